@@ -14,6 +14,7 @@
 #include "Runtime/Utilities/Word.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -30,7 +31,9 @@ int PassCount(float now, float length, bool loops)
     if (now >= length && loops && length != 0.0f)
     {
         const float passes = std::floor(now / length) + 1.0f;
-        return passes < 1.0f ? 0 : static_cast<int>(passes);
+        if (passes < 1.0f)
+            return 0;
+        return passes < float(std::numeric_limits<int>::max()) ? static_cast<int>(passes) : std::numeric_limits<int>::max();
     }
     return 1;
 }
@@ -184,6 +187,10 @@ void AnimationClip::FireAnimationEvents(const AnimationClipEventInfo& info, Vorl
     const float now = info.m_Time;
     const float before = info.m_PreviousTime;
     if (now == before || m_Events.empty())
+        return;
+    // A time that is not finite bounds no interval; its pass count would
+    // not even be a number.
+    if (!std::isfinite(now) || !std::isfinite(before))
         return;
     const float length = GetLength();
     const int passes = PassCount(now, length, IsLooping());

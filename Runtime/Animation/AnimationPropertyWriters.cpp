@@ -1,11 +1,13 @@
 #include "Runtime/Animation/AnimationPropertyWriters.h"
 
 #include "Runtime/Animation/AnimatorGenericBindings.h"
+#include "Runtime/Animation/AvatarBindingConstant.h"
 #include "Runtime/Animation/BoundCurve.h"
 #include "Runtime/Math/Simd/quaternion.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/jorvel/ValueArray.h"
 #include "Runtime/jorvel/animation/Avatar.h"
+#include "Runtime/jorvel/animation/ControllerBindingConstant.h"
 
 #include <cmath>
 
@@ -142,7 +144,7 @@ void SetExposedSkeletonTransforms(const jorvel::animation::AvatarConstant& avata
         exposed.transform->SetLocalPositionWithoutNotification(position, changeMask);
         exposed.transform->SetLocalRotationWithoutNotification(ToQuaternion(rotation), changeMask);
 
-        if (bindings.exposedTransformScales == nullptr || !bindings.exposedTransformScales[i])
+        if (bindings.exposedScaleFlags == nullptr || !bindings.exposedScaleFlags[i])
             continue;
         // Take the root transform and the local rotation off the node's
         // rotation-scale columns: what stays on the diagonal is the scale.

@@ -1,6 +1,7 @@
 #include "Runtime/Animation/Animator.h"
 
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimatorGenericBindings.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/Director/AnimationPlayableOutput.h"
 #include "Runtime/Animation/Director/AnimatorControllerPlayable.h"
@@ -13,6 +14,7 @@
 #include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/Director/Core/PlayableGraph.h"
 #include "Runtime/Graphics/Renderer.h"
+#include "Runtime/Graphics/RendererAnimationBinding.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Mono/MonoScriptCache.h"
@@ -442,6 +444,17 @@ void Animator::MainThreadCleanup()
     for (const BoundPlayable& entry : bound)
         if (AnimationPlayableOutput* output = entry.GetPlayableOutput())
             output->OnPlayerDestroyed(this);
+    // Outputs without a source target the animator without being bound, the
+    // own one among them until its graph goes: they must not keep the pointer.
+    if (DirectorManager* director = GetDirectorManagerPtr())
+        for (List<PlayableGraph>* graphs : {&director->GetPlayingGraphs(), &director->GetStoppedGraphs()})
+            for (PlayableGraph& graph : *graphs)
+                for (PlayableOutput& output : graph.GetOutputs())
+                {
+                    AnimationPlayableOutput* animationOutput = dynamic_cast<AnimationPlayableOutput*>(&output);
+                    if (animationOutput != nullptr && animationOutput->GetTargetAnimator() == this)
+                        animationOutput->OnPlayerDestroyed(this);
+                }
     Super::MainThreadCleanup();
 }
 
@@ -845,8 +858,52 @@ void Animator::SyncPlayStateToCulling()
 
 void Animator::CollectAnimatedRenderers()
 {
-    // Bindings that reach renderers' material properties follow with the
-    // generic bindings; until they exist there is nothing to collect.
+    const VorlaEngine::Animation::AnimatorGenericBindingConstant* bindings = m_BindingsDataSet.m_GenericBindingConstant;
+    if (bindings == nullptr)
+        return;
+    Object* previous = nullptr;
+    for (uint32_t i = 0; i < bindings->genericBindingsCount; ++i)
+    {
+        const VorlaEngine::Animation::BoundCurve& curve = bindings->genericBindings[i];
+        if (curve.bindKind != kRendererMaterialPropertyBinding || curve.boundObject == nullptr || curve.boundObject == previous)
+            continue;
+        previous = curve.boundObject;
+        m_AnimatedRenderers.push_back(PPtr<Renderer>(static_cast<Renderer*>(curve.boundObject)));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Generic binding targets
+
+void Animator::GenericBindingCallback(void* userData, Object* sender, int eventKind)
+{
+    if (eventKind != kDidDestroyObject || userData == nullptr)
+        return;
+    VorlaEngine::Animation::AnimatorGenericBindingConstant& bindings = *static_cast<VorlaEngine::Animation::AnimatorGenericBindingConstant*>(userData);
+    const struct
+    {
+        VorlaEngine::Animation::BoundCurve* curves;
+        uint32_t count;
+    } arrays[] = {{bindings.transformBindings, bindings.transformBindingsCount},
+                  {bindings.genericBindings, bindings.genericBindingsCount},
+                  {bindings.genericIntBindings, bindings.genericIntBindingsCount},
+                  {bindings.genericPPtrBindings, bindings.genericPPtrBindingsCount}};
+    // An emptied curve has kind 0 and no address, so writes skip it.
+    for (const auto& array : arrays)
+        for (uint32_t i = 0; i < array.count; ++i)
+            if (array.curves[i].boundObject == sender)
+                array.curves[i] = VorlaEngine::Animation::BoundCurve();
+}
+
+void Animator::RegisterBoundCurveArray(VorlaEngine::Animation::BoundCurve* curves, uint32_t count,
+                                       VorlaEngine::Animation::AnimatorGenericBindingConstant* bindings)
+{
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        Object* object = curves[i].boundObject;
+        if (object != nullptr && !object->HasEvent(&Animator::GenericBindingCallback, bindings))
+            object->AddEvent(&Animator::GenericBindingCallback, bindings);
+    }
 }
 
 void Animator::ClearRelatedPropertyBlocks()

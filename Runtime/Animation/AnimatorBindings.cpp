@@ -333,33 +333,7 @@ void Animator::WriteDefaultValuesNoDirty()
 }
 
 // ---------------------------------------------------------------------------
-// Generic binding targets
-
-void Animator::GenericBindingCallback(void* userData, Object* sender, int eventKind)
-{
-    if (eventKind != kDidDestroyObject || userData == nullptr || sender == nullptr)
-        return;
-    AnimatorGenericBindingConstant& bindings = *static_cast<AnimatorGenericBindingConstant*>(userData);
-    auto clear = [sender](BoundCurve* curves, uint32_t count) {
-        for (uint32_t i = 0; i < count; ++i)
-            if (curves[i].boundObject == sender)
-                curves[i] = BoundCurve();
-    };
-    clear(bindings.transformBindings, bindings.transformBindingsCount);
-    clear(bindings.genericBindings, bindings.genericBindingsCount);
-    clear(bindings.genericIntBindings, bindings.genericIntBindingsCount);
-    clear(bindings.genericPPtrBindings, bindings.genericPPtrBindingsCount);
-}
-
-void Animator::RegisterBoundCurveArray(BoundCurve* curves, uint32_t count, AnimatorGenericBindingConstant* bindings)
-{
-    for (uint32_t i = 0; i < count; ++i)
-    {
-        Object* object = curves[i].boundObject;
-        if (object != nullptr && !object->HasEvent(&Animator::GenericBindingCallback, bindings))
-            object->AddEvent(&Animator::GenericBindingCallback, bindings);
-    }
-}
+// Releasing the bindings
 
 void Animator::DestroyAnimatorGenericBindings(AnimatorGenericBindingConstant* bindings, jorvel::memory::Allocator& allocator)
 {

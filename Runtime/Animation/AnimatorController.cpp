@@ -63,6 +63,9 @@ void RegisterClass_AnimatorController()
 
 void RegisterAnimatorControllerClasses()
 {
+    // Start-up and tests may both ask.
+    if (TypeManager::Get().FindTypeByPersistentTypeID(91) != nullptr)
+        return;
     RegisterClass_RuntimeAnimatorController();
     RegisterClass_AnimatorController();
 }

@@ -182,8 +182,8 @@ AnimatorGenericBindingConstant* AllocateGenericBindings(uint32_t transformCount,
     bindings->genericPPtrBindings = take(set.pptrBindingsCount);
     if (exposedCount > 0)
     {
-        bindings->exposedTransformScales = bytes + flagsAt;
-        std::memset(bindings->exposedTransformScales, 0, exposedCount);
+        bindings->exposedScaleFlags = bytes + flagsAt;
+        std::memset(bindings->exposedScaleFlags, 0, exposedCount);
     }
     return bindings;
 }
@@ -563,7 +563,7 @@ AnimatorGenericBindingConstant* CreateAnimatorGenericBindingsOpt(const Animation
         for (uint32_t i = 0; i < exposedCount; ++i)
         {
             const int32_t node = avatarBinding->exposedTransforms[i].skeletonIndex;
-            bindings->exposedTransformScales[i] = node >= 0 && uint32_t(node) < skeleton->m_Count ? scaled[node] : 0;
+            bindings->exposedScaleFlags[i] = node >= 0 && uint32_t(node) < skeleton->m_Count ? scaled[node] : 0;
         }
     }
 

@@ -1,83 +1,24 @@
 #pragma once
-// What an animator binds its hierarchy into: the avatar binding (the real
-// transforms behind the avatar skeleton's nodes, or the exposed transforms of
-// an optimized hierarchy) and the generic bindings (one bound curve per
-// transform, float, integer and object-reference slot of the set bindings,
-// plus the value array evaluation writes into). The animator builds both and
-// reads them in its passes; objects that die are cleared in place, so every
-// reader tolerates null transforms and unbound curves.
+// The animator's generic bindings: every transform, float, integer and
+// object-reference slot of its animation set tied to the property it drives
+// (a BoundCurve each, in the set's order), with the controller binding
+// constant that evaluation writes into. Header and arrays come from one
+// allocation of the animator's allocator. Main thread.
 
+#include "Runtime/Animation/AvatarBindingConstant.h"
 #include "Runtime/Containers/dynamic_array.h"
 #include "Runtime/Core/Modules/IAnimationBinding.h"
-#include "Runtime/jorvel/human/SkeletonValues.h"
-#include "Runtime/jorvel/skeleton/Skeleton.h"
+#include "Runtime/jorvel/animation/ControllerBindingConstant.h"
 
 #include <cstdint>
-
-class Transform;
-
-namespace jorvel
-{
-struct ValueArray;
-struct ValueArrayConstant;
-namespace animation
-{
-struct AnimationSet;
-
-// The value array the animator's evaluation writes into.
-struct ControllerBindingConstant
-{
-    ValueArrayConstant* m_DynamicValuesConstant = nullptr;
-    // The scene's values at binding time.
-    ValueArray* m_DynamicValuesDefault = nullptr;
-    // One entry per avatar skeleton node; null without a skeleton.
-    SkeletonTQSMap* m_SkeletonTQSMap = nullptr;
-    AnimationSet* m_AnimationSet = nullptr;
-};
-} // namespace animation
-} // namespace jorvel
 
 namespace VorlaEngine
 {
 namespace Animation
 {
-// One transform of the bound hierarchy.
-struct BoundTransform
-{
-    uint32_t pathHash = 0;
-    Transform* transform = nullptr;
-    // The avatar skeleton node of the transform, -1 for none.
-    int32_t skeletonIndex = -1;
-};
-
-// A transform left below the root of an optimized hierarchy.
-struct ExposedTransform
-{
-    Transform* transform = nullptr;
-    // The node whose pose drives the transform, and the one read when it is
-    // updated (differs for a skinned mesh holder).
-    int32_t skeletonIndex = -1;
-    int32_t updateSkeletonIndex = -1;
-};
-
-struct AvatarBindingConstant
-{
-    // One per avatar skeleton node; null where the node has no transform.
-    uint32_t skeletonBindingsCount = 0;
-    Transform** skeletonBindings = nullptr;
-    // Of the root transform's game object, 0 without one.
-    int32_t transformRootInstanceID = 0;
-    uint32_t exposedTransformCount = 0;
-    ExposedTransform* exposedTransforms = nullptr;
-    // The bound transforms' local positions and rotations at binding time;
-    // null without skeleton nodes.
-    jorvel::skeleton::SkeletonPose* skeletonPose = nullptr;
-};
-
 struct AnimatorGenericBindingConstant
 {
-    // bindKind holds the transform attribute (1 position, 2 rotation,
-    // 3 scale, 4 Euler rotation) and boundObject the Transform.
+    // bindKind holds the transform attribute (1 to 4); boundObject the Transform.
     uint32_t transformBindingsCount = 0;
     BoundCurve* transformBindings = nullptr;
     uint32_t genericBindingsCount = 0;
@@ -86,12 +27,11 @@ struct AnimatorGenericBindingConstant
     BoundCurve* genericIntBindings = nullptr;
     uint32_t genericPPtrBindingsCount = 0;
     BoundCurve* genericPPtrBindings = nullptr;
-    // One per exposed transform, 1 when a clip scales its node; optimized
-    // hierarchy only, null otherwise.
-    uint8_t* exposedTransformScales = nullptr;
+    // One byte per exposed transform of an optimized hierarchy; null otherwise.
+    uint8_t* exposedScaleFlags = nullptr;
     jorvel::animation::ControllerBindingConstant* controllerBindingConstant = nullptr;
     bool constantTransformsMatch = false;
-    // The slots of the root transform itself, -1 for none.
+    // The root transform's own slots; -1 for none.
     int32_t rootPositionIndex = -1;
     int32_t rootRotationIndex = -1;
     int32_t rootScaleIndex = -1;

@@ -11,12 +11,13 @@
 #include "Runtime/Animation/AnimationPropertyWriters.h"
 #include "Runtime/Animation/AnimatorGenericBindings.h"
 #include "Runtime/Animation/AnimatorPlayableGraphEvaluation.h"
+#include "Runtime/Animation/AvatarBindingConstant.h"
 #include "Runtime/Animation/Director/AnimationClipPlayable.h"
 #include "Runtime/Animation/Director/AnimationPlayableOutput.h"
 #include "Runtime/Animation/Director/AnimatorControllerPlayable.h"
 #include "Runtime/BaseClasses/BaseObject.h"
-#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/Director/Core/PlayableGraph.h"
@@ -29,6 +30,7 @@
 #include "Runtime/jorvel/Controller.h"
 #include "Runtime/jorvel/ValueArray.h"
 #include "Runtime/jorvel/animation/Avatar.h"
+#include "Runtime/jorvel/animation/ControllerBindingConstant.h"
 #include "Runtime/jorvel/animation/MotionOutput.h"
 #include "Runtime/jorvel/human/Human.h"
 #include "Runtime/jorvel/human/HumanPose.h"
@@ -156,8 +158,8 @@ void RootMotionBegin(const AnimationPlayableEvaluationConstant& constant, const 
         SetValueMask<false>(*state.m_Mask, false);
 }
 
-void RootMotionMix(const AnimationPlayableEvaluationConstant& constant, const AnimationPlayableEvaluationInput& input,
-                   const AnimationNodeState& state, AnimationNodeState& final, float weight)
+void RootMotionMix(const AnimationPlayableEvaluationConstant& constant, const AnimationPlayableEvaluationInput& input, AnimationNodeState& state,
+                   AnimationNodeState& final, float weight)
 {
     if (final.m_MotionOutput != nullptr && state.m_MotionOutput != nullptr)
         animation::MotionAddOverrideLayer(*final.m_MotionOutput, *state.m_MotionOutput, weight, constant.m_GenericRootMotion, constant.m_IsHuman,
@@ -168,13 +170,14 @@ void RootMotionMix(const AnimationPlayableEvaluationConstant& constant, const An
     const ValueArray& base = MixBase(constant, input);
     if (constant.m_HasRootTransformValues)
     {
-        ValueArrayMask& mask = *const_cast<AnimationNodeState&>(state).m_Mask;
+        ValueArrayMask& mask = *state.m_Mask;
         SetTransformValueMask(constant.m_RootPositionIndex, constant.m_RootRotationIndex, constant.m_RootScaleIndex, mask, true);
         TransformValueArrayAdd(constant.m_RootPositionIndex, constant.m_RootRotationIndex, constant.m_RootScaleIndex, base, *state.m_Values, mask,
                                weight, false, *final.m_Values, *final.m_Mask);
     }
+    // The transforms went through the transform family above.
     if (input.m_PassesExtraValues)
-        ValueArrayAdd<false>(base, *state.m_Values, *state.m_Mask, weight, false, *final.m_Values, *final.m_Mask);
+        ValueArrayAdd<true>(base, *state.m_Values, *state.m_Mask, weight, false, *final.m_Values, *final.m_Mask);
 }
 
 void RootMotionEnd(const AnimationPlayableEvaluationConstant& constant, const AnimationPlayableEvaluationInput& input, AnimationNodeState& state)
@@ -192,7 +195,7 @@ void PoseBegin(const AnimationPlayableEvaluationConstant& constant, const Animat
         animation::ClearHumanPoses(state);
 }
 
-void PoseMix(const AnimationPlayableEvaluationConstant& constant, const AnimationPlayableEvaluationInput& input, const AnimationNodeState& state,
+void PoseMix(const AnimationPlayableEvaluationConstant& constant, const AnimationPlayableEvaluationInput& input, AnimationNodeState& state,
              AnimationNodeState& final, float weight)
 {
     if (constant.m_IsHuman && state.m_HasHumanPose && state.m_HumanPose != nullptr && final.m_HumanPose != nullptr)
@@ -364,9 +367,11 @@ void Animator::BuildJobs(const dynamic_array<PlayableOutput*>& outputs, Animator
         if (!firstPass && humanoidJobs != nullptr && animator->IsHuman())
         {
             humanoidJobs->push_back(job);
-            animation::AvatarWorkspace& workspace = *animator->m_AvatarDataSet.m_AvatarWorkspace;
-            workspace.m_IKHints = 1;
-            workspace.m_IKPass = 1;
+            if (animation::AvatarWorkspace* workspace = animator->m_AvatarDataSet.m_AvatarWorkspace)
+            {
+                workspace->m_IKHints = 1;
+                workspace->m_IKPass = 1;
+            }
         }
     }
 }
@@ -395,7 +400,7 @@ void Animator::ProcessRootMotionJob(AnimatorJob* jobs, unsigned index)
 {
     AnimatorJob& job = jobs[index];
     Animator& animator = *job.m_Animator;
-    if (!animator.IsInitialized())
+    if (!animator.IsInitialized() || animator.m_AvatarDataSet.m_AvatarMemory == nullptr)
         return;
     VorlaEngine::Animation::GlobalXToTRS(job.m_TransformAccess, animator.m_AvatarDataSet.m_AvatarMemory->m_AvatarX);
     animator.ProcessRootMotionStep(job);
@@ -406,7 +411,7 @@ void Animator::ProcessAnimationsJob(AnimatorJob* jobs, unsigned index)
 {
     AnimatorJob& job = jobs[index];
     Animator& animator = *job.m_Animator;
-    if (!animator.IsInitialized())
+    if (!animator.IsInitialized() || animator.m_AvatarDataSet.m_AvatarMemory == nullptr)
         return;
     VorlaEngine::Animation::GlobalXToTRS(job.m_TransformAccess, animator.m_AvatarDataSet.m_AvatarMemory->m_AvatarX);
     animator.ProcessAnimationsStep(job);
@@ -423,7 +428,7 @@ void Animator::IKJob(AnimatorJob* jobs, unsigned index)
 {
     AnimatorJob& job = jobs[index];
     Animator& animator = *job.m_Animator;
-    if (!animator.IsInitialized())
+    if (!animator.IsInitialized() || animator.m_AvatarDataSet.m_AvatarMemory == nullptr)
         return;
     VorlaEngine::Animation::GlobalXToTRS(job.m_TransformAccess, animator.m_AvatarDataSet.m_AvatarMemory->m_AvatarX);
     animator.IKStep(job);
@@ -524,7 +529,8 @@ void Animator::UpdateAvatars(const dynamic_array<PlayableOutput*>& outputs, bool
     for (AnimatorJob& job : jobs)
     {
         layerCount = std::max(layerCount, job.m_Animator->m_MaxLayerCount);
-        job.m_Animator->m_AvatarDataSet.m_AvatarWorkspace->m_WritePending = 1;
+        if (animation::AvatarWorkspace* workspace = job.m_Animator->m_AvatarDataSet.m_AvatarWorkspace)
+            workspace->m_WritePending = 1;
     }
 
     AnimatorJobGroups groups(kMemTempAlloc);
@@ -558,12 +564,12 @@ void Animator::UpdateAvatars(const dynamic_array<PlayableOutput*>& outputs, bool
             }
             if (layerHasIK)
                 animator.ApplyOnAnimatorIK(layer);
-            if (!animator.IsInitialized())
+            animation::AvatarWorkspace* workspace = animator.m_AvatarDataSet.m_AvatarWorkspace;
+            if (!animator.IsInitialized() || workspace == nullptr)
                 continue;
-            animation::AvatarWorkspace& workspace = *animator.m_AvatarDataSet.m_AvatarWorkspace;
-            workspace.m_IKHints = 0;
-            workspace.m_IKPass = layerHasIK;
-            workspace.m_WritePending = layerHasIK;
+            workspace->m_IKHints = 0;
+            workspace->m_IKPass = layerHasIK;
+            workspace->m_WritePending = layerHasIK;
         }
         RunJobs<AnimatorJob, &IKJob>(humanoidJobs.data(), humanoidJobs.size());
         WriteLoop(humanoidGroups);
@@ -674,6 +680,8 @@ bool Animator::HasOnlySingleLayeredController() const
 void Animator::RetargetStep(AnimatorJob&)
 {
     AvatarDataSet& set = m_AvatarDataSet;
+    if (set.m_AvatarInput == nullptr || set.m_AvatarOutput == nullptr || set.m_AvatarMemory == nullptr || set.m_AvatarWorkspace == nullptr)
+        return;
     const bool singleLayer = set.m_AvatarInput->m_RetargetPose != 0 || HasOnlySingleLayeredController();
     animation::EvaluateAvatarRetarget(set.m_AvatarConstant, set.m_AvatarInput, set.m_AvatarOutput, set.m_AvatarMemory, set.m_AvatarWorkspace,
                                       singleLayer);
@@ -682,7 +690,7 @@ void Animator::RetargetStep(AnimatorJob&)
 void Animator::IKStep(AnimatorJob&)
 {
     AvatarDataSet& set = m_AvatarDataSet;
-    if (!set.m_AvatarWorkspace->m_IKPass)
+    if (set.m_AvatarWorkspace == nullptr || set.m_AvatarOutput == nullptr || set.m_AvatarMemory == nullptr || !set.m_AvatarWorkspace->m_IKPass)
         return;
     animation::EvaluateAvatarIK(set.m_AvatarConstant, set.m_AvatarInput, set.m_AvatarOutput, set.m_AvatarMemory, set.m_AvatarWorkspace,
                                 set.m_AvatarWorkspace->m_IKHints != 0);
@@ -692,10 +700,9 @@ void Animator::IKStep(AnimatorJob&)
 void Animator::WriteStep(AnimatorJob& job, uint64_t changeMask)
 {
     AvatarDataSet& set = m_AvatarDataSet;
-    animation::AvatarWorkspace& workspace = *set.m_AvatarWorkspace;
-    if (!workspace.m_WritePending)
+    if (set.m_AvatarWorkspace == nullptr || set.m_AvatarOutput == nullptr || !set.m_AvatarWorkspace->m_WritePending)
         return;
-    workspace.m_WritePending = 0;
+    set.m_AvatarWorkspace->m_WritePending = 0;
 
     const AnimatorGenericBindingConstant& bindings = *m_BindingsDataSet.m_GenericBindingConstant;
     animation::AvatarOutput& output = *set.m_AvatarOutput;
@@ -719,7 +726,7 @@ void Animator::WriteStep(AnimatorJob& job, uint64_t changeMask)
     skeleton::SkeletonPose* pose = output.m_SkeletonPoseOutput;
     skeleton::SkeletonPoseAffine* global = output.m_SkeletonPoseGlobalOutput;
     if (skeleton == nullptr || skeleton->m_Count == 0 || pose == nullptr || global == nullptr || output.m_DynamicValuesOutput == nullptr ||
-        bindings.controllerBindingConstant == nullptr)
+        bindings.controllerBindingConstant == nullptr || set.m_AvatarMemory == nullptr)
         return;
     animation::SkeletonPoseFromValue(skeleton, avatar->m_DefaultPose.Get(), *output.m_DynamicValuesOutput,
                                      bindings.controllerBindingConstant->m_SkeletonTQSMap, pose,

@@ -11,9 +11,10 @@ struct AnimatorEvaluationCallbacks
     typedef void PreProcess(AnimationPlayable& playable, const AnimationPlayableEvaluationConstant& constant);
     typedef void Begin(const AnimationPlayableEvaluationConstant& constant, const AnimationPlayableEvaluationInput& input,
                        jorvel::animation::AnimationNodeState& state);
-    // Blends one playable's result into the final state with its weight.
+    // Blends one playable's result (a temporary state it may re-mask) into
+    // the final state with its weight.
     typedef void Mix(const AnimationPlayableEvaluationConstant& constant, const AnimationPlayableEvaluationInput& input,
-                     const jorvel::animation::AnimationNodeState& state, jorvel::animation::AnimationNodeState& final, float weight);
+                     jorvel::animation::AnimationNodeState& state, jorvel::animation::AnimationNodeState& final, float weight);
     // Fills what no playable wrote with the default values.
     typedef void End(const AnimationPlayableEvaluationConstant& constant, const AnimationPlayableEvaluationInput& input,
                      jorvel::animation::AnimationNodeState& state);

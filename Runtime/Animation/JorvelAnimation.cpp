@@ -88,6 +88,8 @@ void JorvelAnimation::RegisterIAnimationBinding(const Vorla::Type*, int number, 
 
 const JobFence& JorvelAnimation::GetReadWriteGlobalSpaceSkeletonPoseFence(Vorla::Component&)
 {
+    // The animator does not hand out its job fence yet: an empty fence waits
+    // for nothing, which is right while no pass runs the pose on a job.
     static JobFence none;
     return none;
 }

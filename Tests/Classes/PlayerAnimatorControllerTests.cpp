@@ -2,8 +2,8 @@
 // graph built in a running frame, an animation output without target over a
 // controller playable, is prepared by the director in the real loop; its
 // state machine plays Idle, takes the trigger into a fixed transition and
-// makes Move current when the transition's float32 steps reach 1.
-#include "Runtime/Animation/AnimationAssetObjects.h"
+// makes Move current when the transition's float32 steps reach 1. The
+// player's classes of the clip, avatar and controller have no factory.
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/AnimatorStateInfo.h"
 #include "Runtime/Animation/Director/AnimationPlayableOutput.h"
@@ -65,7 +65,10 @@ protected:
         if (manager == nullptr)
             return;
         if (frame == kBuildFrame)
+        {
+            m_InMemoryOnly = InMemoryOnly();
             Build(*manager);
+        }
         if (m_Playable == nullptr || frame <= kBuildFrame)
             return;
         AnimatorStateInfo current;
@@ -83,28 +86,36 @@ protected:
         if (m_MoveFrame == 0 && current.m_FullPath == StatePathKey("Base Layer", "Move"))
             m_MoveFrame = frame;
         if (frame == kLastFrame)
-            std::fprintf(stderr, "idle=%.7f within=%d set=%d transition=%d go=%d move=%llu\n", m_IdleTime,
-                         std::fabs(m_IdleTime - 0.25f) <= 1e-5f ? 1 : 0, int(m_SetResult),
+            std::fprintf(stderr, "assets=%d idle=%.7f within=%d set=%d transition=%d go=%d move=%llu\n", m_InMemoryOnly ? 1 : 0,
+                         m_IdleTime, std::fabs(m_IdleTime - 0.25f) <= 1e-5f ? 1 : 0, int(m_SetResult),
                          m_TransitionAtTrigger ? 1 : 0, m_GoStayedFalse ? 0 : 1, static_cast<unsigned long long>(m_MoveFrame));
     }
 
 private:
+    // The player knows the clip, avatar and controller classes, but stored
+    // data naming them produces nothing.
+    static bool InMemoryOnly()
+    {
+        for (int32_t id : {74, 90, 91})
+        {
+            const Vorla::Type* type = Vorla::Type::FindTypeByPersistentTypeID(id);
+            if (type == nullptr || Object::Produce(TypeOf<Object>(), type, 0, kMemAnimation, kCreateObjectDefault) != nullptr)
+                return false;
+        }
+        return true;
+    }
+
     void Build(DirectorManager& manager)
     {
         m_Idle = std::make_unique<TestClip>(BuildPlainClip(2.0f, true, "Idle"));
         m_Move = std::make_unique<TestClip>(BuildPlainClip(1.0f, true, "Move"));
         m_Constant = std::make_unique<TestController>(IdleToMove());
-        m_Controller = CreateAnimationAsset<AnimatorController>();
-        m_Controller->SetControllerConstant(m_Constant->constant());
-        dynamic_array<AnimationClip*> clips(kMemAnimation);
-        clips.push_back(m_Idle->get());
-        clips.push_back(m_Move->get());
-        m_Controller->SetAnimationClips(clips);
+        m_Controller = WrapController(*m_Constant, {m_Idle->get(), m_Move->get()});
 
         PlayableGraph* graph = manager.ConstructPlayableGraph();
         graph->SetTimeUpdateMode(DirectorUpdateMode::GameTime);
         m_Playable = graph->ConstructPlayable<AnimatorControllerPlayable>();
-        m_Playable->SetAnimatorController(m_Controller);
+        m_Playable->SetAnimatorController(m_Controller.get());
         AnimationPlayableOutput* output = graph->CreateOutput<AnimationPlayableOutput>("Animation");
         output->SetSourcePlayable(m_Playable);
         graph->Play();
@@ -113,8 +124,9 @@ private:
     // Kept until the process ends with the graph that uses them.
     std::unique_ptr<TestClip> m_Idle, m_Move;
     std::unique_ptr<TestController> m_Constant;
-    AnimatorController* m_Controller = nullptr;
+    AssetPtr<AnimatorController> m_Controller;
     AnimatorControllerPlayable* m_Playable = nullptr;
+    bool m_InMemoryOnly = false;
     float m_IdleTime = -1.0f;
     GetSetValueResult m_SetResult = GetSetValueResult(0);
     bool m_TransitionAtTrigger = false;
@@ -151,6 +163,6 @@ TEST(PlayerAnimatorControllerDeathTest, IdlePlaysThenTheTriggerTakesAFixedTransi
     const uint64_t steps = MoveFrameByNumpy();
     ASSERT_GT(steps, 0u);
     // Idle's time after 30 prepared frames: 0.5 s of a 2-second clip.
-    const std::string expected = "within=1 set=1 transition=1 go=0 move=" + std::to_string(kTriggerFrame + steps) + "\n";
+    const std::string expected = "assets=1 idle=[0-9.]+ within=1 set=1 transition=1 go=0 move=" + std::to_string(kTriggerFrame + steps) + "\n";
     EXPECT_EXIT(std::exit(RunOnHeadlessClock()), ::testing::ExitedWithCode(0), expected);
 }

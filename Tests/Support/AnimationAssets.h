@@ -4,7 +4,8 @@
 // (streamed cubic keys, dense samples, constants), engine clips over them
 // with a muscle constant, generic bindings and events, controllers (layers,
 // state machines, states playing clips or 1D blend trees, transitions with
-// conditions, parameters with defaults) and avatars.
+// conditions, parameters with defaults) wrapped in engine controllers, and
+// avatars (generic and a small humanoid).
 //
 // A clip blob's sizes may be set to lie about its arrays, as a damaged file
 // would. Engine objects need the object model: call
@@ -12,6 +13,7 @@
 
 #include "Runtime/Animation/AnimationAssetObjects.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/GenericBinding.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -31,6 +33,7 @@
 #include "Runtime/jorvel/statemachine/StateMachine.h"
 
 #include <cstring>
+#include <map>
 #include <memory>
 #include <new>
 #include <optional>
@@ -72,6 +75,41 @@ struct ClipBuilder
         uint32_t word;
         std::memcpy(&word, &value, sizeof(word));
         return word;
+    }
+
+    // One key of a Hermite curve: value and the slopes on either side.
+    struct HermiteKey
+    {
+        float time, value, inSlope, outSlope;
+    };
+
+    // The curves as streamed cubic keys, one curve each, in their order: a
+    // frame at every key time, each key the cubic of its segment to the next
+    // key (the last one holds its value). Replaces the stream.
+    ClipBuilder& StreamCurves(const std::vector<std::vector<HermiteKey>>& curves)
+    {
+        stream.clear();
+        streamedCurves = uint32_t(curves.size());
+        std::map<float, std::vector<StreamedKey>> frames;
+        for (size_t c = 0; c < curves.size(); ++c)
+            for (size_t k = 0; k < curves[c].size(); ++k)
+            {
+                const HermiteKey& a = curves[c][k];
+                StreamedKey key{uint32_t(c), 0.0f, 0.0f, 0.0f, a.value};
+                if (k + 1 < curves[c].size())
+                {
+                    const HermiteKey& b = curves[c][k + 1];
+                    const float dt = b.time - a.time;
+                    const float rise = (b.value - a.value) / dt;
+                    key.a = (a.outSlope + b.inSlope - 2.0f * rise) / (dt * dt);
+                    key.b = (3.0f * rise - 2.0f * a.outSlope - b.inSlope) / dt;
+                    key.c = a.outSlope;
+                }
+                frames[a.time].push_back(key);
+            }
+        for (const auto& [time, keys] : frames)
+            Frame(time, keys);
+        return *this;
     }
 
     ClipBuilder& Frame(float time, const std::vector<StreamedKey>& keys)
@@ -508,6 +546,19 @@ private:
     jorvel::animation::ControllerConstant* m_Constant = nullptr;
 };
 
+
+// An engine controller over the built records and the clips their states
+// index, in that order; the records and clips must outlive it.
+inline AssetPtr<AnimatorController> WrapController(const TestController& records, const std::vector<AnimationClip*>& clips)
+{
+    AssetPtr<AnimatorController> controller = NewAnimationAsset<AnimatorController>();
+    controller->SetControllerConstant(records.constant());
+    dynamic_array<AnimationClip*> table(kMemAnimation);
+    for (AnimationClip* clip : clips)
+        table.push_back(clip);
+    controller->SetAnimationClips(table);
+    return controller;
+}
 
 // ---- Avatars ----------------------------------------------------------------
 

@@ -108,7 +108,7 @@ void WriteFromFloat(ValueArray& values, uint32_t type, uint32_t slot, float valu
 
 AnimatorControllerPlayable::AnimatorControllerPlayable()
     : m_Controller(nullptr)
-    , m_StateMachineBehaviours(kMemAnimation)
+    , m_StateMachineBehaviours(kMemDynamicArray)
     , m_BehaviourPlayer(this)
     , m_CurveBoundParameters(nullptr)
     , m_ControllerValues(nullptr)

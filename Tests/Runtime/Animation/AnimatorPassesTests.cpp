@@ -3,14 +3,18 @@
 #include "Runtime/Animation/AnimationPropertyWriters.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/AnimatorGenericBindings.h"
+#include "Runtime/Animation/AnimatorPlayableGraphEvaluation.h"
+#include "Runtime/Animation/AvatarBindingConstant.h"
 #include "Runtime/Animation/Director/AnimationPlayableOutput.h"
 #include "Runtime/Animation/Director/AnimatorControllerPlayable.h"
+#include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
-#include "Runtime/jorvel/human/Human.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/jorvel/animation/Avatar.h"
+#include "Runtime/jorvel/animation/ControllerBindingConstant.h"
+#include "Runtime/jorvel/human/Human.h"
 #include "Tests/Runtime/Animation/AnimatorTestSupport.h"
 #include "Tests/Runtime/jorvel/SkeletonTestSupport.h"
 #include "Tests/Support/AnimationPoseSource.h"
@@ -208,6 +212,54 @@ TEST_F(AnimatorPassesTest, AnimatorsOfOneHierarchyShareAWriteGroup)
     DestroyObjectHighLevel(&nested);
 }
 
+// The root-motion walk that the first pass's root-motion step runs.
+class RootMotionGraphTest : public AnimatorTest
+{
+protected:
+    AnimationPoseLayout layout{1, 1, true};
+    PlayableGraph* graph = MakeGraph();
+
+    PoseSourcePlayable& NewPose(float velocity)
+    {
+        PoseSourcePlayable* pose = graph->ConstructPlayable<PoseSourcePlayable>();
+        pose->SetPose(layout.NewState());
+        pose->velocity = velocity;
+        return *pose;
+    }
+};
+
+TEST_F(RootMotionGraphTest, MotionOfTheLastFullWeightPlayableAndDefaultsForUnwrittenRootValues)
+{
+    layout.Defaults().m_PositionValues[0] = math::float4(4.0f, 5.0f, 6.0f, 0.0f);
+    layout.constant.m_RootPositionIndex = 0;
+    layout.constant.m_RootRotationIndex = 0;
+    layout.constant.m_HasRootTransformValues = true;
+    JorvelAllocator allocator(kMemTempAlloc);
+    jorvel::ValueArrayMask* mask = jorvel::CreateValueArrayMask(*layout.constant.m_ValuesConstant, allocator);
+    jorvel::SetValueMask<false>(*mask, false);
+    jorvel::SetTransformValueMask(0, 0, -1, *mask, true);
+    layout.input.m_Mask = mask;
+
+    for (int playables : {1, 2})
+    {
+        SCOPED_TRACE(testing::Message() << playables << " playables");
+        Animator::AnimatorJob job;
+        job.AddPlayable(&NewPose(2.0f), 1.0f);
+        if (playables == 2)
+            job.AddPlayable(&NewPose(3.0f), 1.0f);
+        layout.Out().m_PositionValues[0] = math::float4(9.0f, 9.0f, 9.0f, 0.0f);
+        layout.output.m_NodeState->m_MotionOutput->m_Velocity = math::float4(0.0f);
+
+        ProcessPlayableGraph(job, layout.constant, layout.input, layout.output, kAnimatorRootMotionCallbacks, &AnimationPlayable::ProcessRootMotion);
+
+        EXPECT_EQ(playables == 1 ? 2.0f : 3.0f, layout.output.m_NodeState->m_MotionOutput->m_Velocity.x);
+        EXPECT_EQ(4.0f, layout.Out().m_PositionValues[0].x);
+        EXPECT_EQ(1, layout.OutMask().m_PositionValues[0]);
+        EXPECT_EQ(0, layout.OutMask().m_FloatValues[0]);
+    }
+    jorvel::DestroyValueArrayMask(mask, allocator);
+}
+
 // What one frame of both passes did to an animator.
 struct PassResult
 {
@@ -279,6 +331,39 @@ TEST_F(CullingTest, InvisibleAnimatorRunsThePassesItsCullingModeAllows)
     }
 }
 
+TEST_F(CullingTest, CulledCompletelyKeepsItsFirstPassOnlyUntilTimeMoves)
+{
+    Scene& scene = NewScene("animated");
+    scene.animator->GetGameObject().QueryComponent<Transform>()->SetLocalPosition(Vector3f(5.0f, 0.0f, 0.0f));
+    PoseSourcePlayable& pose = Play(*scene.animator);
+    scene.animator->SetCullingMode(Animator::kCullingCullCompletely);
+    Access::SetVisible(*scene.animator, false);
+    const uint8_t& firstEval = Access::AvatarSet(*scene.animator).m_AvatarMemory->m_FirstEval;
+    ASSERT_EQ(1, firstEval);
+
+    // The passes run with the delta the graph was last prepared with.
+    struct Frame
+    {
+        double delta;
+        bool firstPass;
+        uint8_t firstEvalAfter;
+    };
+    const Frame frames[] = {{0.0, true, 1}, {0.0, true, 1}, {0.1, true, 0}, {0.0, false, 0}, {0.1, false, 0}};
+    int n = 0;
+    for (const Frame& f : frames)
+    {
+        SCOPED_TRACE(testing::Message() << "frame " << n++);
+        graph->PrepareFrame(PrepareFrameType::FrameUpdate, f.delta, 0, 0, DirectorThreadContext::MainThread);
+        Animator::AvatarDataSet& set = Access::AvatarSet(*scene.animator);
+        set.m_AvatarInput->m_DeltaTime = -1.0f;
+        Animator::BatchedFKPass(outputs);
+        Animator::BatchedIKPass(outputs);
+        EXPECT_EQ(f.firstPass, set.m_AvatarInput->m_DeltaTime == float(f.delta));
+        EXPECT_EQ(f.firstEvalAfter, firstEval);
+        EXPECT_EQ(0, pose.animationPasses);
+    }
+}
+
 TEST_F(CullingTest, DisabledAnimatorIsSkippedUnlessForced)
 {
     Scene& scene = NewScene("animated");
@@ -302,6 +387,47 @@ TEST_F(AnimatorPassesTest, InactiveObjectWritesNoProperties)
         EXPECT_EQ(active ? 0.5f : 0.0f, scene.animatedFloat);
         EXPECT_EQ(0u, scene.animator->GetBusyBits());
     }
+}
+
+// A custom binding that notes, at each write, what the animator holds.
+class RecordingBinding : public IAnimationBinding
+{
+public:
+    float GetFloatValue(const BoundCurve&) const override { return 0.0f; }
+    void SetFloatValue(const BoundCurve&, float value) const override
+    {
+        values.push_back(value);
+        restrictions.push_back(GetExecutionRestrictions());
+        busyBits.push_back(animator->GetBusyBits());
+    }
+    void SetPPtrValue(const BoundCurve&, int32_t) const override {}
+    int32_t GetPPtrValue(const BoundCurve&) const override { return 0; }
+    bool GenerateBinding(const core::string&, bool, uint32_t&) const override { return false; }
+    const Vorla::Type* BindValue(Object&, uint32_t, bool, BoundCurve&) const override { return nullptr; }
+
+    Animator* animator = nullptr;
+    mutable std::vector<float> values;
+    mutable std::vector<uint32_t> restrictions;
+    mutable std::vector<uint32_t> busyBits;
+};
+
+TEST_F(AnimatorPassesTest, PropertiesAreWrittenUnderTheRestrictionAndTheBusyBit)
+{
+    Scene& scene = NewScene("animated");
+    RecordingBinding binding;
+    binding.animator = scene.animator;
+    scene.bindings.floats[0] = BoundCurve{nullptr, 30, &binding, scene.child};
+    Play(*scene.animator);
+    const ExecutionRestrictions before = GetExecutionRestrictions();
+
+    Animator::BatchedFKPass(outputs);
+    Animator::BatchedIKPass(outputs);
+
+    ASSERT_EQ(std::vector<float>{0.75f}, binding.values);
+    EXPECT_NE(0u, binding.restrictions[0] & kDisableImmediateDestruction);
+    EXPECT_EQ(uint32_t(Animator::kWritingPropertiesBusy), binding.busyBits[0]);
+    EXPECT_EQ(before, GetExecutionRestrictions());
+    EXPECT_EQ(0u, scene.animator->GetBusyBits());
 }
 
 TEST_F(AnimatorPassesTest, TwoOutputsMixThroughATemporaryStateTheSameEveryFrame)
@@ -394,6 +520,8 @@ struct IKCalls
     Transform* hips = nullptr;
     std::vector<int> layers;
     std::vector<Vector3f> hipsAtCall;
+    std::vector<uint32_t> busyBits;
+    Animator* animator = nullptr;
 } g_IKCalls;
 
 const Vector3f kMovedByHandler(-7.0f, -7.0f, -7.0f);
@@ -402,6 +530,7 @@ void RecordAnimatorIK(void*, int, MessageData& data)
 {
     g_IKCalls.layers.push_back(data.GetInt());
     g_IKCalls.hipsAtCall.push_back(g_IKCalls.hips->GetLocalPosition());
+    g_IKCalls.busyBits.push_back(g_IKCalls.animator->GetBusyBits());
     g_IKCalls.hips->SetLocalPosition(kMovedByHandler);
 }
 
@@ -488,12 +617,14 @@ TEST_F(HumanoidPassesTest, IKOnLayerOneOfThreeSendsOneMessageAndWritesThePoseTwi
     Play(animator);
 
     g_IKCalls.hips = scene.child;
+    g_IKCalls.animator = &animator;
     const Vector3f before(9.0f, 9.0f, 9.0f);
     scene.child->SetLocalPosition(before);
     Animator::BatchedFKPass(outputs);
     Animator::BatchedIKPass(outputs);
 
     EXPECT_EQ(std::vector<int>{1}, g_IKCalls.layers);
+    EXPECT_EQ(std::vector<uint32_t>{Animator::kOnAnimatorIKBusy}, g_IKCalls.busyBits);
     ASSERT_EQ(1u, g_IKCalls.hipsAtCall.size());
     // Written once before the message (after the first IK pass) ...
     const Vector3f first = g_IKCalls.hipsAtCall[0];

@@ -4,15 +4,18 @@
 #include "Runtime/Animation/Animator.h"
 
 #include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/AnimatorGenericBindings.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/Director/AnimationPlayableOutput.h"
 #include "Runtime/Animation/Director/AnimatorControllerPlayable.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
+#include "Runtime/Graphics/RendererAnimationBinding.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Serialize/MemoryCacherReadBlocks.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Transform/Transform.h"
 #include "Runtime/jorvel/crc32.h"
 #include "Tests/Runtime/Animation/AnimatorTestSupport.h"
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
@@ -25,6 +28,16 @@
 #include <vector>
 
 using namespace animatortests;
+
+// The animator's held bindings and its list of animated renderers.
+struct AnimatorTestAccess
+{
+    static void SetGenericBindings(Animator& animator, VorlaEngine::Animation::AnimatorGenericBindingConstant* bindings)
+    {
+        animator.m_BindingsDataSet.m_GenericBindingConstant = bindings;
+    }
+    static const dynamic_array<PPtr<Renderer>>& AnimatedRenderers(const Animator& animator) { return animator.m_AnimatedRenderers; }
+};
 
 namespace
 {
@@ -479,12 +492,91 @@ TEST_F(AnimatorComponentTest, DestroyingTheAnimatorLeavesItsOutputsWithoutTarget
     GameObject& go = NewGameObject("doomed");
     Animator& animator = Add<Animator>(go);
     AnimationPlayableOutput* output = ScriptOutput(animator);
+    // A script's output with a target but no source yet, so not bound.
+    AnimationPlayableOutput* unbound = MakeGraph()->CreateOutput<AnimationPlayableOutput>("waiting");
+    unbound->SetTargetAnimator(&animator);
     HPlayableGraph own = animator.GetGraphHandle();
+    HPlayableOutput ownOutput = animator.GetOutputHandle();
     ASSERT_TRUE(own.IsValid());
     DestroyObjectHighLevel(&go);
     EXPECT_EQ(nullptr, output->GetTargetAnimator());
+    EXPECT_EQ(nullptr, unbound->GetTargetAnimator());
+    if (AnimationPlayableOutput* stillThere = static_cast<AnimationPlayableOutput*>(ownOutput.Get()))
+    {
+        EXPECT_EQ(nullptr, stillThere->GetTargetAnimator());
+    }
+    // A source arriving later binds nothing.
+    unbound->SetSourcePlayable(unbound->GetGraph()->ConstructPlayable<AnimationPlayable>());
     // The own graph is destroyed with the director's next commands.
     manager->ProcessPlayStateChanges();
     manager->UpdatePlayingGraphs();
     EXPECT_FALSE(own.IsValid());
+}
+
+TEST_F(AnimatorComponentTest, ADestroyedBoundObjectEmptiesEveryCurveThatReachesIt)
+{
+    using VorlaEngine::Animation::BoundCurve;
+    GameObject& go = NewGameObject("targets");
+    MeshRenderer& doomed = Add<MeshRenderer>(go);
+    Transform& kept = *go.QueryComponent<Transform>();
+    float value = 0.0f;
+    BoundCurve transforms[2] = {{&value, 1, nullptr, &kept}, {&value, 2, nullptr, &doomed}};
+    BoundCurve floats[3] = {{&value, kRendererMaterialPropertyBinding, nullptr, &doomed},
+                            {&value, VorlaEngine::Animation::kBindFloat, nullptr, &kept},
+                            {&value, kRendererMaterialPropertyBinding, nullptr, &doomed}};
+    BoundCurve pptrs[1] = {{&value, VorlaEngine::Animation::kBindFloat, nullptr, &doomed}};
+    VorlaEngine::Animation::AnimatorGenericBindingConstant bindings;
+    bindings.transformBindingsCount = 2;
+    bindings.transformBindings = transforms;
+    bindings.genericBindingsCount = 3;
+    bindings.genericBindings = floats;
+    bindings.genericPPtrBindingsCount = 1;
+    bindings.genericPPtrBindings = pptrs;
+    Animator::RegisterBoundCurveArray(transforms, 2, &bindings);
+    Animator::RegisterBoundCurveArray(floats, 3, &bindings);
+    Animator::RegisterBoundCurveArray(pptrs, 1, &bindings);
+    EXPECT_TRUE(doomed.HasEvent(&Animator::GenericBindingCallback, &bindings));
+    EXPECT_TRUE(kept.HasEvent(&Animator::GenericBindingCallback, &bindings));
+    // Other event kinds leave the curves alone.
+    Animator::GenericBindingCallback(&bindings, &doomed, kRendererBecameInvisible);
+    EXPECT_EQ(static_cast<Object*>(&doomed), floats[0].boundObject);
+
+    DestroyObjectHighLevel(&doomed);
+    for (const BoundCurve* curve : {&transforms[1], &floats[0], &floats[2], &pptrs[0]})
+    {
+        EXPECT_EQ(nullptr, curve->boundObject);
+        EXPECT_EQ(nullptr, curve->valueAddress);
+        EXPECT_EQ(0, curve->bindKind);
+    }
+    EXPECT_EQ(static_cast<Object*>(&kept), transforms[0].boundObject);
+    EXPECT_EQ(static_cast<Object*>(&kept), floats[1].boundObject);
+    kept.RemoveEvent(&Animator::GenericBindingCallback, &bindings);
+}
+
+TEST_F(AnimatorComponentTest, RenderersWhoseMaterialPropertiesAreBoundAreCollectedOncePerRun)
+{
+    using VorlaEngine::Animation::BoundCurve;
+    Animator& animator = NewAnimator("material");
+    GameObject& go = animator.GetGameObject();
+    MeshRenderer& first = Add<MeshRenderer>(go);
+    GameObject& child = NewGameObject("child", true, &go);
+    MeshRenderer& second = Add<MeshRenderer>(child);
+    float value = 0.0f;
+    BoundCurve floats[5] = {{&value, kRendererMaterialPropertyBinding, nullptr, &first},
+                            {&value, kRendererMaterialPropertyBinding, nullptr, &first},
+                            {&value, VorlaEngine::Animation::kBindFloat, nullptr, &second},
+                            {&value, kRendererMaterialPropertyBinding, nullptr, &second},
+                            {&value, kRendererMaterialPropertyBinding, nullptr, nullptr}};
+    VorlaEngine::Animation::AnimatorGenericBindingConstant bindings;
+    bindings.genericBindingsCount = 5;
+    bindings.genericBindings = floats;
+    AnimatorTestAccess::SetGenericBindings(animator, &bindings);
+    animator.CollectAnimatedRenderers();
+    const dynamic_array<PPtr<Renderer>>& collected = AnimatorTestAccess::AnimatedRenderers(animator);
+    ASSERT_EQ(2u, collected.size());
+    EXPECT_EQ(static_cast<Renderer*>(&first), static_cast<Renderer*>(collected[0]));
+    EXPECT_EQ(static_cast<Renderer*>(&second), static_cast<Renderer*>(collected[1]));
+    animator.ClearRelatedPropertyBlocks();
+    EXPECT_TRUE(AnimatorTestAccess::AnimatedRenderers(animator).empty());
+    AnimatorTestAccess::SetGenericBindings(animator, nullptr);
 }

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -185,6 +186,8 @@ TEST_F(AnimationClipEventsTest, IntervalsFireTheEventsTheyCoverAcrossLoopsAndBac
         {"backwards: the previous time excluded", {0.2f, 0.5f}, 1.0f, false, 0.5f, 0.1f, 1.0f, true, {"int 0"}},
         {"a looping clip of length 0 fires each event once", {0.0f}, 0.0f, true, -0.5f, 3.0f, 1.0f, true, {"int 0"}},
         {"equal times fire nothing", {0.5f}, 1.0f, true, 0.5f, 0.5f, 1.0f, true, {}},
+        {"an infinite time bounds no interval", {0.5f}, 1.0f, true, 0.25f, INFINITY, 1.0f, true, {}},
+        {"nor does a time that is not a number", {0.5f}, 1.0f, true, NAN, 0.75f, 1.0f, true, {}},
     };
     for (const Case& c : cases)
     {

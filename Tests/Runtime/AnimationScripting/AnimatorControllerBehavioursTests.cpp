@@ -42,6 +42,7 @@ std::vector<std::string>& Calls()
     return calls;
 }
 AnimatorController* gController = nullptr;
+AnimatorControllerPlayable* gPlayable = nullptr;
 
 void Enter(StateMachineBehaviourScript* self, AnimatorScript*, AnimatorStateInfoScript info, int32_t layer)
 {
@@ -58,6 +59,15 @@ void ResetDuringAwake(StateMachineBehaviourScript*)
         gController->SetBehaviours(dynamic_array<PPtr<MonoBehaviour>>(kMemTempAlloc), StateMachineBehaviourVectorDescription());
 }
 
+// Resets the animator from a state-machine message: the controller
+// playable loses its memory while its state machine runs.
+void ResetOnMachineEnter(StateMachineBehaviourScript*, AnimatorScript*, int32_t machine)
+{
+    Calls().push_back("MachineEnter " + std::to_string(machine));
+    if (gPlayable != nullptr)
+        gPlayable->SetAnimatorController(nullptr);
+}
+
 constexpr uint32_t kOverride = kDravikMethodPublic | kDravikMethodVirtual | kDravikMethodHideBySig;
 constexpr const char* kState = "VorlaEngine.Animator,VorlaEngine.AnimatorStateInfo,System.Int32";
 const DravikMethodDefinition kEnterMethods[] = {
@@ -65,6 +75,9 @@ const DravikMethodDefinition kEnterMethods[] = {
 };
 const DravikMethodDefinition kResettingMethods[] = {
     {"Awake", "System.Void", "", kDravikMethodPrivate, DravikInstanceThunkFor<&ResetDuringAwake>},
+};
+const DravikMethodDefinition kMachineResetMethods[] = {
+    {"OnStateMachineEnter", "System.Void", "VorlaEngine.Animator,System.Int32", kOverride, DravikInstanceThunkFor<&ResetOnMachineEnter>},
 };
 const DravikAttributeDefinition kShared[] = {{"VorlaEngine.SharedBetweenAnimatorsAttribute"}};
 
@@ -74,6 +87,8 @@ const DravikClassDefinition kClasses[] = {
     {"ControllerTests", "PerAnimator", kBase, kDravikClassPublic, kSize, {}, kEnterMethods},
     {"ControllerTests", "Shared", kBase, kDravikClassPublic, kSize, {}, kEnterMethods, kShared},
     {"ControllerTests", "Resetting", kBase, kDravikClassPublic, kSize, {}, kResettingMethods},
+    // Shared: the reset destroys no clone while it runs.
+    {"ControllerTests", "MachineReset", kBase, kDravikClassPublic, kSize, {}, kMachineResetMethods, kShared},
 };
 
 ScriptingMethodPtr AcceptMethod(ScriptingMethodPtr method, ScriptingClassPtr, Object*)
@@ -85,6 +100,7 @@ ScriptingClassPtr Class(const char* name)
 {
     static const bool registered = [] {
         RegisterValidateMethodCallback(kSlotFirstAnimation, &AcceptMethod, "OnStateEnter");
+        RegisterValidateMethodCallback(kSlotFirstAnimation + 5, &AcceptMethod, "OnStateMachineEnter");
         return dravik_image_add_classes(dravik_image_register("ControllerBehaviourTests.dll"), kClasses);
     }();
     (void)registered;
@@ -106,6 +122,7 @@ protected:
     ~ControllerBehaviours() override
     {
         gController = nullptr;
+        gPlayable = nullptr;
         manager.reset();
         for (MonoBehaviour* behaviour : m_Made)
             DestroySingleObject(behaviour);
@@ -123,8 +140,9 @@ protected:
         m_Made.push_back(behaviour);
         return behaviour;
     }
-    // The behaviours in order, all on Idle of layer 0; null stands for a missing one.
-    void Attach(std::initializer_list<MonoBehaviour*> behaviours)
+    // The behaviours in order, all on key (Idle of layer 0 by default); null
+    // stands for a missing one.
+    void Attach(std::initializer_list<MonoBehaviour*> behaviours, StateKey key = StateKey{kIdle + 2000, 0})
     {
         dynamic_array<PPtr<MonoBehaviour>> list(kMemTempAlloc);
         StateMachineBehaviourVectorDescription description;
@@ -133,7 +151,7 @@ protected:
             description.m_StateMachineBehaviourIndices.push_back(uint32_t(list.size()));
             list.push_back(PPtr<MonoBehaviour>(behaviour));
         }
-        description.m_StateMachineBehaviourRanges.insert_one(StateKey{kIdle + 2000, 0}, StateRange{0, uint32_t(list.size())});
+        description.m_StateMachineBehaviourRanges.insert_one(key, StateRange{0, uint32_t(list.size())});
         m_Controller->SetBehaviours(list, description);
     }
     AnimatorControllerPlayable* MakePlayable()
@@ -196,6 +214,8 @@ TEST_F(ControllerBehaviours, AnAnimatorResetDuringACloneAwakeIsAnErrorAndLeavesT
 {
     MonoBehaviour* resetting = Make("Resetting");
     Attach({resetting, Make("PerAnimator")});
+    dynamic_array<Object*> before(kMemTempAlloc);
+    Object::FindObjectsOfType(TypeOf<MonoBehaviour>(), before);
     LogCapture log;
     AnimatorControllerPlayable* playable = MakePlayable();
 
@@ -210,6 +230,10 @@ TEST_F(ControllerBehaviours, AnAnimatorResetDuringACloneAwakeIsAnErrorAndLeavesT
     EXPECT_FALSE(playable->HasStateMachineBehaviour());
     EXPECT_FALSE(playable->IsInitialized());
     EXPECT_EQ(playable->SetTrigger(kGo), kAnimatorNotInitialized);
+    // The clone made so far does not outlive the list it was made for.
+    dynamic_array<Object*> after(kMemTempAlloc);
+    Object::FindObjectsOfType(TypeOf<MonoBehaviour>(), after);
+    EXPECT_EQ(after.size(), before.size());
 }
 
 TEST_F(ControllerBehaviours, ThePlayableReportsItsModuleTypeAndDerivesFromIt)
@@ -220,4 +244,39 @@ TEST_F(ControllerBehaviours, ThePlayableReportsItsModuleTypeAndDerivesFromIt)
     EXPECT_EQ(playable->GetType(), classes.animatorControllerPlayable);
     EXPECT_TRUE(playable->DerivesFrom(classes.animatorControllerPlayable));
     EXPECT_FALSE(playable->DerivesFrom(classes.animationMixerPlayable));
+}
+
+TEST_F(ControllerBehaviours, AResetFromAStateMachineMessageStopsTheUpdateBeforeItsRecordsAreRead)
+{
+    // Idle's transition on Go leads through an entry selector (key 777) to Move.
+    constexpr uint32_t kSelectorKey = 777;
+    SelectorTransitionConstant toMove;
+    toMove.m_Destination = 1;
+    OffsetPtr<SelectorTransitionConstant> toMoveRef;
+    toMoveRef.Set(&toMove);
+    SelectorNodeConstant selector;
+    selector.m_IsEntry = 1;
+    selector.m_FullPathKey = kSelectorKey;
+    selector.m_TransitionConstantCount = 1;
+    selector.m_TransitionConstantArray.Set(&toMoveRef);
+    OffsetPtr<SelectorNodeConstant> selectorRef;
+    selectorRef.Set(&selector);
+    StateMachineConstant& machine = m_Records.machines[0].constant;
+    machine.m_SelectorStateConstantCount = 1;
+    machine.m_SelectorStateConstantArray.Set(&selectorRef);
+    m_Records.machines[0].transitions[0].m_Destination = kSelectorStateEncodeKey;
+
+    // Machine messages go out only from a playable on the main thread.
+    m_Controller->SetMultithreadable(false);
+    Attach({Make("MachineReset")}, StateKey{kSelectorKey, 0});
+    AnimatorControllerPlayable* playable = MakePlayable();
+    gPlayable = playable;
+    ASSERT_EQ(playable->SetTrigger(kGo), kParameterIsOk);
+    playable->UpdateGraph(kFrame);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"MachineEnter " + std::to_string(kSelectorKey)}));
+    EXPECT_FALSE(playable->IsInitialized());
+    EXPECT_FALSE(playable->GetNeedsPreProcess());
+    // Nothing is left to update.
+    playable->UpdateGraph(kFrame);
+    EXPECT_EQ(Calls().size(), 1u);
 }

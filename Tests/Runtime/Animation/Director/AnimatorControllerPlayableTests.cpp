@@ -10,6 +10,7 @@
 #include "Runtime/Animation/Director/AnimationPosePlayable.h"
 #include "Runtime/Animation/Director/AnimationStateMachineMixerPlayable.h"
 #include "Runtime/Animation/Director/AnimatorControllerPlayable.h"
+#include "Runtime/BaseClasses/UserList.h"
 #include "Runtime/jorvel/AnimationNodeState.h"
 #include "Runtime/jorvel/memory/MemoryBlob.h"
 #include "Tests/Runtime/Animation/Director/AnimatorControllerTestSupport.h"
@@ -39,13 +40,6 @@ void EnsureControllerClasses()
     (void)registered;
 }
 
-// Exposes the curve map, which the animator's bindings make.
-class CurveBoundControllerPlayable : public AnimatorControllerPlayable
-{
-public:
-    using AnimatorControllerPlayable::BindAdditionalCurves;
-};
-
 class ControllerPlayable : public DirectorTest
 {
 protected:
@@ -73,10 +67,9 @@ protected:
         m_Controllers.push_back(controller);
         return controller;
     }
-    template<class T = AnimatorControllerPlayable>
-    T* MakePlayable(RuntimeAnimatorController* controller)
+    AnimatorControllerPlayable* MakePlayable(RuntimeAnimatorController* controller)
     {
-        T* playable = m_Graph->ConstructPlayable<T>();
+        AnimatorControllerPlayable* playable = m_Graph->ConstructPlayable<AnimatorControllerPlayable>();
         playable->SetAnimatorController(controller);
         m_Output->SetSourcePlayable(playable);
         return playable;
@@ -382,7 +375,7 @@ TEST_F(ControllerPlayable, AnInvalidLayerIndexWarnsAndAnswersFalse)
 
 TEST_F(ControllerPlayable, ACurveDrivenParameterRefusesSetFloatAndMovesToTheRootMotionPass)
 {
-    auto* playable = MakePlayable<CurveBoundControllerPlayable>(m_Controller);
+    AnimatorControllerPlayable* playable = MakePlayable(m_Controller);
     // The animator's values: its binding 0 is a float curve on the
     // animator itself that drives Speed.
     CountingAllocator allocator;
@@ -485,6 +478,44 @@ TEST_F(ControllerPlayable, CollectsItselfItsClipsAndItsController)
     dynamic_array<AnimationClip*> clips(kMemTempAlloc);
     playable->GetAnimationClips(clips);
     EXPECT_TRUE(clips.empty()) << "null clips are left out";
-    EXPECT_TRUE(playable->IsMultithreadable());
     EXPECT_FALSE(playable->HasStateMachineBehaviour());
+    // The animator becomes a user of the controller.
+    UserList users(nullptr);
+    playable->AddObjectUser(users);
+    EXPECT_EQ(users.size(), 1u);
+    EXPECT_EQ(m_Controller->GetUserList().size(), 1u);
+    users.Clear();
+}
+
+TEST_F(ControllerPlayable, MultithreadableAsItsControllerAllows)
+{
+    EXPECT_TRUE(MakePlayable(m_Controller)->IsMultithreadable());
+    AnimatorController* mainThreadOnly = MakeController("MainThread", &m_Records.constant);
+    mainThreadOnly->SetMultithreadable(false);
+    EXPECT_FALSE(MakePlayable(mainThreadOnly)->IsMultithreadable());
+}
+
+TEST_F(ControllerPlayable, EventsGiveTheIdleClipsOfBothSidesTheirShareAsInternalWeight)
+{
+    AnimatorControllerPlayable* playable = MakePlayable(m_Controller);
+    ASSERT_EQ(playable->SetTrigger(kGo), kParameterIsOk);
+    Frames(4);
+    ASSERT_TRUE(playable->IsInTransitionInternal(0));
+    AnimationStateMachineMixerPlayable* machine = playable->GetStateMachineMixer(0, 0);
+    const float next = machine->GetInputWeight(1);
+    ASSERT_GT(next, 0.0f);
+    ASSERT_LT(next, 1.0f);
+    AnimationClipEventInfoArray events(kMemTempAlloc);
+    playable->PrepareAnimationEvents(0.5f, events);
+    // The clip inputs play at weight 0 (their leaves have no clip): each
+    // gets layer weight x weight x its side's weight.
+    for (int side = 0; side < 2; ++side)
+    {
+        auto* clip = static_cast<AnimationClipPlayable*>(Input(machine->GetStateMixerPlayable(side == 0), 0));
+        EXPECT_FLOAT_EQ(clip->GetInternalWeight(), 0.5f * machine->GetInputWeight(side)) << side;
+    }
+    EXPECT_TRUE(events.empty());
+    // Layer 1 has weight 0.5 and its own machine, which is not in a transition.
+    auto* rest = static_cast<AnimationClipPlayable*>(Input(playable->GetStateMachineMixer(1, 0)->GetStateMixerPlayable(true), 0));
+    EXPECT_FLOAT_EQ(rest->GetInternalWeight(), 0.5f * 0.5f);
 }
