@@ -105,6 +105,30 @@ TEST_F(AnimatorBindingsTest, AvatarRootIsTheOwnTransformWithoutSkeletonAndTheEar
     EXPECT_EQ(&x, FindAvatarRoot(*avatar.skeleton(), names, 3, TransformOf(animator.GetGameObject()), false));
 }
 
+TEST_F(AnimatorBindingsTest, AvatarBindingTiesHumanNodesToTransformsAndForgetsDestroyedOnes)
+{
+    std::unique_ptr<jorvel_test::TestAvatar> avatar = jorvel_test::TestAvatar::Humanoid();
+    Animator& animator = NewAnimator("human");
+    GameObject& go = animator.GetGameObject();
+    Transform& hips = Child(go, "node1");
+    hips.SetLocalPosition(Vector3f(0.0f, 0.9f, 0.0f));
+    // Deeper nodes' paths are not their IDs here: only the hips bind.
+    Child(hips.GetGameObject(), "node2");
+
+    AvatarBindingConstant* binding = CreateAvatarBindingConstant(TransformOf(go), avatar->constant(), allocator);
+    ASSERT_NE(nullptr, binding);
+    ASSERT_EQ(avatar->skeleton()->m_Count, binding->skeletonBindingsCount);
+    EXPECT_EQ(go.GetInstanceID(), binding->transformRootInstanceID);
+    for (uint32_t node = 0; node < binding->skeletonBindingsCount; ++node)
+        EXPECT_EQ(node == 1 ? &hips : nullptr, binding->skeletonBindings[node]) << node;
+    ASSERT_NE(nullptr, binding->skeletonPose);
+    EXPECT_FLOAT_EQ(0.9f, binding->skeletonPose->m_X[1].t.y);
+
+    DestroyObjectHighLevel(&hips.GetGameObject());
+    EXPECT_EQ(nullptr, binding->skeletonBindings[1]);
+    Animator::DestroyAvatarBindingConstant(binding, allocator);
+}
+
 // ---------------------------------------------------------------------------
 // Constant-clip optimisation
 
