@@ -5,6 +5,7 @@
 #include "Runtime/Animation/Animator.h"
 
 #include "Runtime/Animation/AnimationSetBindings.h"
+#include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/AnimatorGenericBindings.h"
 #include "Runtime/Animation/AvatarBindings.h"
 #include "Runtime/Animation/Director/AnimationClipPlayable.h"
@@ -38,6 +39,20 @@ GenericBinding TransformCurve(const char* path, uint32_t attribute)
     binding.attribute = attribute;
     binding.persistentTypeID = kTransformPersistentTypeID;
     return binding;
+}
+
+// The position of "child" moves from (1, 2, 3) to (3, 6, 9) over one
+// second; its scale is constant (1, 1, 1) within 1e-5.
+jorvel_test::TestClip ChildPositionClip()
+{
+    jorvel_test::ClipDesc desc;
+    desc.curves.denseFrames = 2;
+    desc.curves.denseCurves = 3;
+    desc.curves.denseRate = 1.0f;
+    desc.curves.denseSamples = {1, 2, 3, 3, 6, 9};
+    desc.curves.constants = {1.0f, 1.0f, 1.000005f};
+    desc.bindings = {TransformCurve("child", kBindTransformPosition), TransformCurve("child", kBindTransformScale)};
+    return jorvel_test::BuildClip(desc);
 }
 
 class AnimatorBindingsTest : public AnimatorTest
@@ -299,16 +314,7 @@ TEST_F(AnimatorBindingsTest, AClipOnAChildsLocalPositionIsWrittenByThePasses)
     Transform& child = Child(go, "child");
     child.SetLocalScale(Vector3f(1.0f, 1.0f, 1.0f));
 
-    // The position moves from (1, 2, 3) to (3, 6, 9) over one second; the
-    // scale is constant and already the child's.
-    jorvel_test::ClipDesc desc;
-    desc.curves.denseFrames = 2;
-    desc.curves.denseCurves = 3;
-    desc.curves.denseRate = 1.0f;
-    desc.curves.denseSamples = {1, 2, 3, 3, 6, 9};
-    desc.curves.constants = {1.0f, 1.0f, 1.000005f};
-    desc.bindings = {TransformCurve("child", kBindTransformPosition), TransformCurve("child", kBindTransformScale)};
-    jorvel_test::TestClip clip = jorvel_test::BuildClip(desc);
+    jorvel_test::TestClip clip = ChildPositionClip();
 
     PlayableGraph* graph = MakeGraph();
     AnimationPlayableOutput* output = graph->CreateOutput<AnimationPlayableOutput>("clip");
@@ -349,5 +355,53 @@ TEST_F(AnimatorBindingsTest, AClipOnAChildsLocalPositionIsWrittenByThePasses)
     // Defaults go back in.
     animator.WriteDefaultValuesNoDirty();
     EXPECT_EQ(Vector3f(0.0f, 0.0f, 0.0f), child.GetLocalPosition());
+}
+
+TEST_F(AnimatorBindingsTest, OneOutputWithAControllerBindsThroughTheControllersOwnSetBindings)
+{
+    jorvel_test::TestClip clip = ChildPositionClip();
+    jorvel_test::ControllerDesc desc;
+    desc.layers.emplace_back();
+    desc.layers[0].states.push_back(jorvel_test::ClipState("Move", 0));
+    jorvel_test::TestController controllerConstant(desc);
+    jorvel_test::AssetPtr<AnimatorController> controller = jorvel_test::NewAnimationAsset<AnimatorController>();
+    controller->SetControllerConstant(controllerConstant.constant());
+    dynamic_array<AnimationClip*> clips(kMemTempAlloc);
+    clips.push_back(clip.get());
+    controller->SetAnimationClips(clips);
+    AnimationSetBindings* own = CreateAnimationSetBindings(clips.data(), clips.size(), allocator);
+    controller->SetAnimationSetBindings(own);
+
+    GameObject& go = NewGameObject("animated", false);
+    Transform& child = Child(go, "child");
+    Animator& animator = Add<Animator>(go);
+    animator.SetRuntimeAnimatorController(controller.get());
+    go.Activate();
+    ASSERT_TRUE(animator.Prepare());
+    ASSERT_EQ(1u, animator.GetBoundPlayables().size());
+    EXPECT_EQ(own, animator.GetBindingsDataSet().m_SetBindings);
+    EXPECT_EQ(nullptr, animator.GetBindingsDataSet().m_ReleaseSetBindings);
+
+    // The controller's state plays the clip into the child.
+    dynamic_array<PlayableOutput*> outputs(kMemTempAlloc);
+    outputs.push_back(animator.GetOutputHandle().Get());
+    Animator::BatchedFKPass(outputs);
+    Animator::BatchedIKPass(outputs);
+    EXPECT_NEAR(1.0f, child.GetLocalPosition().x, 1e-5f);
+    EXPECT_NEAR(3.0f, child.GetLocalPosition().z, 1e-5f);
+
+    // A second output: the animator builds and owns set bindings of its own.
+    PlayableGraph* graph = MakeGraph();
+    AnimationPlayableOutput* output = graph->CreateOutput<AnimationPlayableOutput>("clip");
+    AnimationClipPlayable* playable = graph->ConstructPlayable<AnimationClipPlayable>();
+    playable->SetClip(clip.get());
+    output->SetSourcePlayable(playable);
+    output->SetTargetAnimator(&animator);
+    ASSERT_TRUE(animator.Prepare());
+    EXPECT_NE(own, animator.GetBindingsDataSet().m_SetBindings);
+    EXPECT_NE(nullptr, animator.GetBindingsDataSet().m_ReleaseSetBindings);
+
+    DestroyObjectHighLevel(&go);
+    DestroyAnimationSetBindings(own, allocator);
 }
 } // namespace
