@@ -10,6 +10,8 @@
 #include "Runtime/Animation/AvatarBindings.h"
 #include "Runtime/Animation/Director/AnimationClipPlayable.h"
 #include "Runtime/Animation/Director/AnimationPlayableOutput.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/jorvel/animation/Avatar.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/jorvel/AnimationSet.h"
@@ -302,6 +304,76 @@ TEST_F(AnimatorBindingsTest, NoClipsGiveEmptyBindings)
     EXPECT_EQ(-1, bindings->rootPositionIndex);
     Animator::DestroyAnimatorGenericBindings(bindings, allocator);
     DestroyAnimationSetBindings(set, allocator);
+}
+
+TEST_F(AnimatorBindingsTest, OptimizedHierarchyBindsSkeletonPathsOnlyAndFlagsScaledExposedTransforms)
+{
+    // Root, "Hips" and "Hips/Spine"; the hierarchy keeps "Spine" directly
+    // under the root and an "Extra" that no node names.
+    jorvel::skeleton::Skeleton* skeleton = jorvel::skeleton::CreateSkeleton(3, 0, allocator);
+    skeleton->m_Node[1].m_ParentId = 0;
+    skeleton->m_Node[2].m_ParentId = 1;
+    skeleton->m_ID[0] = 0;
+    skeleton->m_ID[1] = Hash("Hips");
+    skeleton->m_ID[2] = Hash("Hips/Spine");
+    uint32_t names[3] = {0, Hash("Hips"), Hash("Spine")};
+    jorvel::animation::AvatarConstant avatar;
+    avatar.m_AvatarSkeleton.Set(skeleton);
+    avatar.m_SkeletonNameIDCount = 3;
+    avatar.m_SkeletonNameIDArray.Set(names);
+
+    Animator& animator = NewAnimator("optimized");
+    animator.SetHasTransformHierarchy(false);
+    GameObject& go = animator.GetGameObject();
+    Transform& spine = Child(go, "Spine");
+    Child(go, "Extra");
+
+    AvatarBindingConstant* binding = CreateAvatarBindingConstantOpt(TransformOf(go), &avatar, allocator);
+    ASSERT_NE(nullptr, binding);
+    EXPECT_EQ(0u, binding->skeletonBindingsCount);
+    ASSERT_EQ(1u, binding->exposedTransformCount);
+    EXPECT_EQ(&spine, binding->exposedTransforms[0].transform);
+    EXPECT_EQ(2, binding->exposedTransforms[0].skeletonIndex);
+
+    // The active state of a skeleton path binds on its exposed transform;
+    // the same property on "Extra", which is no node, stays unbound.
+    GenericBinding onSpine;
+    onSpine.pathHash = Hash("Hips/Spine");
+    onSpine.attribute = Hash("m_IsActive");
+    onSpine.persistentTypeID = TypeOf<GameObject>()->GetPersistentTypeID();
+    GenericBinding onExtra = onSpine;
+    onExtra.pathHash = Hash("Extra");
+    jorvel_test::ClipDesc desc;
+    desc.curves.denseFrames = 2;
+    desc.curves.denseCurves = 5;
+    desc.curves.denseRate = 1.0f;
+    desc.curves.denseSamples = {1, 1, 1, 1, 1, 0, 0, 2, 2, 2};
+    desc.bindings = {onSpine, onExtra, TransformCurve("Hips", kBindTransformScale)};
+    jorvel_test::TestClip clip = jorvel_test::BuildClip(desc);
+    AnimationClip* clips[] = {clip.get()};
+    AnimationSetBindings* set = CreateAnimationSetBindings(clips, 1, allocator);
+    ASSERT_NE(nullptr, set);
+    ASSERT_EQ(2u, set->floatBindingsCount);
+
+    AnimatorGenericBindingConstant* bindings =
+        CreateAnimatorGenericBindingsOpt(*set, TransformOf(go), &avatar, binding, true, allocator, &animator);
+    ASSERT_NE(nullptr, bindings);
+    EXPECT_EQ(0u, bindings->transformBindingsCount);
+    for (uint32_t i = 0; i < 2; ++i)
+    {
+        const bool isSpine = set->floatBindings[i].pathHash == Hash("Hips/Spine");
+        EXPECT_EQ(isSpine ? int32_t(kBindGameObjectActive) : int32_t(kUnbound), bindings->genericBindings[i].bindKind) << i;
+    }
+    // "Hips" is scaled, so is the spine below it.
+    ASSERT_NE(nullptr, bindings->exposedScaleFlags);
+    EXPECT_EQ(1, bindings->exposedScaleFlags[0]);
+    // The scale reaches the map through the node's path.
+    EXPECT_EQ(0u, bindings->controllerBindingConstant->m_SkeletonTQSMap[1].m_SIndex);
+
+    Animator::DestroyAnimatorGenericBindings(bindings, allocator);
+    DestroyAnimationSetBindings(set, allocator);
+    Animator::DestroyAvatarBindingConstant(binding, allocator);
+    jorvel::skeleton::DestroySkeleton(skeleton, allocator);
 }
 
 // ---------------------------------------------------------------------------
