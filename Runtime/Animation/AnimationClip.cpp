@@ -63,21 +63,13 @@ void RegisterUnlessKnown(int32_t persistentTypeID)
     if (TypeManager::Get().FindTypeByPersistentTypeID(persistentTypeID) == nullptr)
         Register();
 }
-
-// The concrete controller is made in memory too: without a factory, stored
-// data naming it produces nothing.
-void RegisterInMemoryAnimatorController()
-{
-    animationassets::RegisterInMemoryClass<AnimatorController>(91);
-}
 } // namespace
 
 void RegisterAnimationAssetClasses()
 {
     RegisterUnlessKnown<&RegisterClass_AnimationClip>(74);
     RegisterUnlessKnown<&RegisterClass_Avatar>(90);
-    RegisterUnlessKnown<&RegisterClass_RuntimeAnimatorController>(93);
-    RegisterUnlessKnown<&RegisterInMemoryAnimatorController>(91);
+    RegisterAnimatorControllerClasses();
 }
 
 namespace

@@ -429,7 +429,14 @@ TEST_F(AnimatorComponentTest, RenderersBelowAreWatchedAndARendererAddedLaterIsTo
 
     // A destroyed renderer leaves the list through its object event.
     DestroyObjectHighLevel(&below);
-    EXPECT_EQ(1u, animator.GetContainedRenderers().size());
+    ASSERT_EQ(1u, animator.GetContainedRenderers().size());
+    // Deactivation stops watching.
+    Renderer* remaining = animator.GetContainedRenderers()[0];
+    ASSERT_NE(nullptr, remaining);
+    EXPECT_TRUE(remaining->HasEvent(&Animator::AnimatorVisibilityCallback, &animator));
+    root.Deactivate();
+    EXPECT_TRUE(animator.GetContainedRenderers().empty());
+    EXPECT_FALSE(remaining->HasEvent(&Animator::AnimatorVisibilityCallback, &animator));
 }
 
 TEST_F(AnimatorComponentTest, BecomingVisibleWithAZeroDeltaLeavesThePlayStatesAlone)
@@ -579,4 +586,44 @@ TEST_F(AnimatorComponentTest, RenderersWhoseMaterialPropertiesAreBoundAreCollect
     animator.ClearRelatedPropertyBlocks();
     EXPECT_TRUE(AnimatorTestAccess::AnimatedRenderers(animator).empty());
     AnimatorTestAccess::SetGenericBindings(animator, nullptr);
+}
+
+TEST_F(AnimatorComponentTest, EveryCachedControllerPlayableGetsTheTriggerAndTheAnswersAreCombined)
+{
+    OneStateController controller;
+    GameObject& go = NewGameObject("two controllers", false);
+    Animator& animator = Add<Animator>(go);
+    animator.SetRuntimeAnimatorController(controller.asset.get());
+    go.Activate();
+    // A script's graph playing the same controller through a second output.
+    PlayableGraph* graph = MakeGraph();
+    AnimatorControllerPlayable* second = graph->ConstructPlayable<AnimatorControllerPlayable>();
+    second->SetAnimatorController(controller.asset.get());
+    AnimationPlayableOutput* output = graph->CreateOutput<AnimationPlayableOutput>("script");
+    output->SetSourcePlayable(second);
+    output->SetTargetAnimator(&animator);
+    const dynamic_array<AnimatorControllerPlayable*>& cache = animator.GetControllerPlayableCache();
+    ASSERT_EQ(2u, cache.size());
+    EXPECT_EQ(animator.GetInternalControllerPlayable(), cache[0]);
+    EXPECT_EQ(second, cache[1]);
+
+    const uint32_t goKey = jorvel::crc32("Go");
+    EXPECT_EQ(1, animator.SetTrigger(int(goKey)));
+    for (AnimatorControllerPlayable* playable : cache)
+    {
+        bool value = false;
+        EXPECT_EQ(kParameterIsOk, playable->GetBool(goKey, value));
+        EXPECT_TRUE(value);
+    }
+    EXPECT_EQ(1, animator.ResetTrigger(int(goKey)));
+    bool value = true;
+    second->GetBool(goKey, value);
+    EXPECT_FALSE(value);
+
+    // Unbinding the script's output leaves the internal playable alone in the cache.
+    output->SetSourcePlayable(nullptr);
+    ASSERT_EQ(1u, cache.size());
+    EXPECT_EQ(animator.GetInternalControllerPlayable(), cache[0]);
+    animator.SetRuntimeAnimatorController(nullptr);
+    DestroyObjectHighLevel(&go);
 }
