@@ -96,6 +96,10 @@ Transform& Animator::GetAvatarRoot()
 void Animator::SetupAvatarDataSet(const jorvel::animation::AvatarConstant* constant, AvatarDataSet& set, bool forceFullPose)
 {
     using namespace jorvel::animation;
+    // The root and the message check need the game object.
+    GameObject* go = GetGameObjectPtr();
+    if (go == nullptr)
+        return;
     set.m_AvatarConstant = constant;
     if (constant == nullptr)
     {
@@ -113,8 +117,7 @@ void Animator::SetupAvatarDataSet(const jorvel::animation::AvatarConstant* const
     set.m_AvatarMemory = CreateAvatarMemory(set.m_Allocator);
     set.m_AvatarInput = CreateAvatarInput(set.m_Allocator);
     set.m_AvatarWorkspace = CreateAvatarWorkspace(constant, set.m_Allocator);
-    GameObject& go = GetGameObject();
-    const bool motionOutput = m_ApplyRootMotion || go.WillHandleMessage(kAnimatorMove);
+    const bool motionOutput = m_ApplyRootMotion || go->WillHandleMessage(kAnimatorMove);
     set.m_AvatarOutput = CreateAvatarOutput(constant, forceFullPose || m_HasTransformHierarchy, motionOutput, set.m_Allocator);
     if (set.m_AvatarMemory == nullptr || set.m_AvatarInput == nullptr || set.m_AvatarWorkspace == nullptr || set.m_AvatarOutput == nullptr)
     {
@@ -127,7 +130,7 @@ void Animator::SetupAvatarDataSet(const jorvel::animation::AvatarConstant* const
                                       ? VorlaEngine::Animation::CreateAvatarBindingConstant(root, constant, set.m_Allocator)
                                       : VorlaEngine::Animation::CreateAvatarBindingConstantOpt(root, constant, set.m_Allocator);
     set.m_IsInitialized = true;
-    Transform* own = go.QueryComponent<Transform>();
+    Transform* own = go->QueryComponent<Transform>();
     if (own != nullptr)
     {
         const TransformAccess access = own->GetTransformAccess();
