@@ -784,7 +784,11 @@ bool Animator::FireBehaviours(uint32_t messageMask)
                 if (!IsInitialized() || m_BindingsDataSet.m_GenericBindingConstant == nullptr || !handle.IsValid())
                     break;
                 const statemachine::StateMachineOutput& record = *workspace->m_StateMachineOutput[s];
-                const bool inTransition = controller->IsInTransitionInternal(static_cast<int>(l));
+                // A transition that finished this frame has already made its
+                // next state the current one: the current word's messages
+                // belong to the state it left (the exit state), the next
+                // word's to the new current state.
+                const bool inTransition = record.m_TransitionCompleted;
                 auto fire = [&](uint32_t messages, StateInfoIndex which) {
                     messages &= messageMask;
                     if (messages == 0)
