@@ -707,7 +707,9 @@ void Animator::WriteStep(AnimatorJob& job, uint64_t changeMask)
     const AnimatorGenericBindingConstant& bindings = *m_BindingsDataSet.m_GenericBindingConstant;
     animation::AvatarOutput& output = *set.m_AvatarOutput;
     const VorlaEngine::Animation::AvatarBindingConstant* avatarBinding = set.m_AvatarBindingConstant;
-    const bool human = IsHuman();
+    // The avatar set's own constant: a write job must not look the avatar
+    // asset up in the object table.
+    const bool human = set.m_AvatarConstant != nullptr && set.m_AvatarConstant->IsHuman();
     if (m_HasTransformHierarchy)
     {
         if (human && avatarBinding != nullptr && output.m_SkeletonPoseOutput != nullptr)
