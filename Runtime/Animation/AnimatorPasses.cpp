@@ -707,7 +707,9 @@ void Animator::WriteStep(AnimatorJob& job, uint64_t changeMask)
     const AnimatorGenericBindingConstant& bindings = *m_BindingsDataSet.m_GenericBindingConstant;
     animation::AvatarOutput& output = *set.m_AvatarOutput;
     const VorlaEngine::Animation::AvatarBindingConstant* avatarBinding = set.m_AvatarBindingConstant;
-    const bool human = IsHuman();
+    // The avatar set's own constant: a write job must not look the avatar
+    // asset up in the object table.
+    const bool human = set.m_AvatarConstant != nullptr && set.m_AvatarConstant->IsHuman();
     if (m_HasTransformHierarchy)
     {
         if (human && avatarBinding != nullptr && output.m_SkeletonPoseOutput != nullptr)
@@ -784,7 +786,11 @@ bool Animator::FireBehaviours(uint32_t messageMask)
                 if (!IsInitialized() || m_BindingsDataSet.m_GenericBindingConstant == nullptr || !handle.IsValid())
                     break;
                 const statemachine::StateMachineOutput& record = *workspace->m_StateMachineOutput[s];
-                const bool inTransition = controller->IsInTransitionInternal(static_cast<int>(l));
+                // A transition that finished this frame has already made its
+                // next state the current one: the current word's messages
+                // belong to the state it left (the exit state), the next
+                // word's to the new current state.
+                const bool inTransition = record.m_TransitionCompleted;
                 auto fire = [&](uint32_t messages, StateInfoIndex which) {
                     messages &= messageMask;
                     if (messages == 0)

@@ -11,6 +11,9 @@
 
 #include <Eigen/Geometry>
 
+#include <utility>
+#include <vector>
+
 using namespace animatortests;
 using VorlaEngine::Animation::AnimatorGenericBindingConstant;
 using VorlaEngine::Animation::AvatarBindingConstant;
@@ -128,6 +131,56 @@ TEST_F(AnimationPropertyWritersTest, FloatAndIntegerCurvesWriteTheirOwnSlotsAndS
     EXPECT_EQ(0.25f, floats[2]);
     EXPECT_EQ(3, ints[0]);
     EXPECT_EQ(-2, ints[1]);
+}
+
+// Notes every object reference it is given.
+class ReferenceRecorder : public IAnimationBinding
+{
+public:
+    float GetFloatValue(const BoundCurve&) const override { return 0.0f; }
+    void SetFloatValue(const BoundCurve&, float) const override {}
+    void SetPPtrValue(const BoundCurve& curve, int32_t instanceID) const override
+    {
+        written.push_back({static_cast<int>(reinterpret_cast<intptr_t>(curve.valueAddress)), instanceID});
+    }
+    int32_t GetPPtrValue(const BoundCurve&) const override { return 0; }
+    bool GenerateBinding(const core::string&, bool, uint32_t&) const override { return false; }
+    const Vorla::Type* BindValue(Object&, uint32_t, bool, BoundCurve&) const override { return nullptr; }
+
+    mutable std::vector<std::pair<int, int32_t>> written;
+};
+
+TEST_F(AnimationPropertyWritersTest, ObjectReferenceCurvesReadTheIntegerSlotsAfterTheIntegerCurves)
+{
+    Transform& owner = NewTransform("owner");
+    ReferenceRecorder recorder;
+    int32_t ints[2] = {0, 0};
+    BoundCurve intCurves[] = {
+        {&ints[0], VorlaEngine::Animation::kBindFloatToInt, nullptr, &owner},
+        {&ints[1], VorlaEngine::Animation::kBindFloatToInt, nullptr, &owner},
+    };
+    // The curve number rides in the value address; the middle curve is unbound.
+    BoundCurve referenceCurves[] = {
+        {reinterpret_cast<void*>(intptr_t(0)), 30, &recorder, &owner},
+        {reinterpret_cast<void*>(intptr_t(1)), VorlaEngine::Animation::kUnbound, &recorder, &owner},
+        {reinterpret_cast<void*>(intptr_t(2)), 30, &recorder, &owner},
+    };
+    AnimatorGenericBindingConstant bindings;
+    bindings.genericIntBindingsCount = 2;
+    bindings.genericIntBindings = intCurves;
+    bindings.genericPPtrBindingsCount = 3;
+    bindings.genericPPtrBindings = referenceCurves;
+    Values v(0, 0, 0, 0, 5);
+    const int32_t slots[] = {7, -3, 1001, 1002, 1003};
+    for (int i = 0; i < 5; ++i)
+        v.values->m_IntValues[i] = slots[i];
+
+    VorlaEngine::Animation::SetGenericPPtrPropertyValues(bindings, *v.values);
+    VorlaEngine::Animation::SetGenericIntPropertyValues(bindings, *v.values);
+
+    EXPECT_EQ((std::vector<std::pair<int, int32_t>>{{0, 1001}, {2, 1003}}), recorder.written);
+    EXPECT_EQ(7, ints[0]);
+    EXPECT_EQ(-3, ints[1]);
 }
 
 TEST_F(AnimationPropertyWritersTest, ExposedTransformTakesItsNodeRelativeToTheRootNode)

@@ -260,6 +260,33 @@ TEST_F(RootMotionGraphTest, MotionOfTheLastFullWeightPlayableAndDefaultsForUnwri
     jorvel::DestroyValueArrayMask(mask, allocator);
 }
 
+TEST_F(RootMotionGraphTest, APartialWeightBlendsOverTheDefaultsTheSameEveryFrame)
+{
+    AnimationPoseLayout poses{1, 1};
+    poses.Defaults().m_FloatValues[0] = 0.2f;
+    poses.Defaults().m_QuaternionValues[0] = math::float4(0.0f, 0.0f, 0.0f, 1.0f);
+    PoseSourcePlayable* pose = graph->ConstructPlayable<PoseSourcePlayable>();
+    pose->SetPose(poses.NewState());
+    jorvel::ValueArrayCopy<false>(poses.Defaults(), pose->Values());
+    pose->Values().m_FloatValues[0] = 0.8f;
+    JorvelAllocator allocator(kMemTempAlloc);
+    jorvel::ValueArrayMask* mask = jorvel::CreateValueArrayMask(*poses.constant.m_ValuesConstant, allocator);
+    jorvel::SetValueMask<false>(*mask, true);
+    poses.input.m_Mask = mask;
+    // What the output held before this frame must not leak into the blend.
+    poses.Out().m_FloatValues[0] = 9.0f;
+    jorvel::SetValueMask<false>(poses.OutMask(), true);
+
+    Animator::AnimatorJob job;
+    job.AddPlayable(pose, 0.5f);
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        ProcessPlayableGraph(job, poses.constant, poses.input, poses.output, kAnimatorPoseCallbacks, &AnimationPlayable::ProcessAnimation);
+        EXPECT_FLOAT_EQ(0.5f, poses.Out().m_FloatValues[0]) << "frame " << frame;
+    }
+    jorvel::DestroyValueArrayMask(mask, allocator);
+}
+
 // What one frame of both passes did to an animator.
 struct PassResult
 {
