@@ -369,6 +369,7 @@ public:
 
 private:
     friend struct AnimatorTestAccess;
+    friend struct AnimatorPassesTestAccess;
 
     bool IsGameObjectActive() const;
     bool AnyContainedRendererVisible() const;

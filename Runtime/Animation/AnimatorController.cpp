@@ -21,6 +21,10 @@ void AnimatorController::SetAnimationClips(const dynamic_array<AnimationClip*>& 
 {
     m_Clips = clips;
     ReleaseAnimationSet();
+    // Made here, on the main thread: controller playables read it from job threads.
+    m_AnimationSet = jorvel::animation::CreateAnimationSet(static_cast<uint32_t>(m_Clips.size()), m_Allocator);
+    for (size_t i = 0; m_AnimationSet != nullptr && i < m_Clips.size(); ++i)
+        m_AnimationSet->m_ClipConstant[i].m_Clip = m_Clips[i];
 }
 
 void AnimatorController::SetBehaviours(const dynamic_array<PPtr<MonoBehaviour>>& behaviours,
@@ -28,17 +32,6 @@ void AnimatorController::SetBehaviours(const dynamic_array<PPtr<MonoBehaviour>>&
 {
     m_Behaviours = behaviours;
     m_Description = description;
-}
-
-const jorvel::animation::AnimationSet* AnimatorController::GetAnimationSet()
-{
-    if (m_AnimationSet == nullptr)
-    {
-        m_AnimationSet = jorvel::animation::CreateAnimationSet(static_cast<uint32_t>(m_Clips.size()), m_Allocator);
-        for (size_t i = 0; m_AnimationSet != nullptr && i < m_Clips.size(); ++i)
-            m_AnimationSet->m_ClipConstant[i].m_Clip = m_Clips[i];
-    }
-    return m_AnimationSet;
 }
 
 void AnimatorController::ReleaseAnimationSet()

@@ -22,7 +22,7 @@ public:
     void SetMultithreadable(bool multithreadable) { m_Multithreadable = multithreadable; }
 
     const jorvel::animation::ControllerConstant* GetAsset() override { return m_Constant; }
-    const jorvel::animation::AnimationSet* GetAnimationSet() override;
+    const jorvel::animation::AnimationSet* GetAnimationSet() override { return m_AnimationSet; }
     VorlaEngine::Animation::AnimationSetBindings* GetAnimationSetBindings() override { return m_SetBindings; }
     const dynamic_array<AnimationClip*>& GetAnimationClips() const override { return m_Clips; }
     const dynamic_array<PPtr<MonoBehaviour>>& GetBehaviours() const override { return m_Behaviours; }
@@ -38,7 +38,7 @@ private:
     StateMachineBehaviourVectorDescription m_Description;
     VorlaEngine::Animation::AnimationSetBindings* m_SetBindings = nullptr;
     JorvelAllocator m_Allocator;
-    // Made on first use from the clips.
+    // Made from the clips; null before they are set.
     jorvel::animation::AnimationSet* m_AnimationSet = nullptr;
     bool m_Multithreadable = true;
 };

@@ -39,7 +39,8 @@ public:
     // Null when the controller is not valid.
     virtual const jorvel::animation::ControllerConstant* GetAsset() = 0;
     // The clip table: the clip of each index the blend trees name, as it
-    // plays now (an override may replace some). Null when it cannot be made.
+    // plays now (an override may replace some); may be null. Read from job
+    // threads: made and changed on the main thread only.
     virtual const jorvel::animation::AnimationSet* GetAnimationSet() = 0;
     // The controller's own set bindings, which the animator binds its curves
     // through; null when it has none.

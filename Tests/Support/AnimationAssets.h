@@ -33,6 +33,7 @@
 #include "Runtime/jorvel/statemachine/StateMachine.h"
 
 #include <cstring>
+#include <map>
 #include <memory>
 #include <new>
 #include <optional>
@@ -74,6 +75,41 @@ struct ClipBuilder
         uint32_t word;
         std::memcpy(&word, &value, sizeof(word));
         return word;
+    }
+
+    // One key of a Hermite curve: value and the slopes on either side.
+    struct HermiteKey
+    {
+        float time, value, inSlope, outSlope;
+    };
+
+    // The curves as streamed cubic keys, one curve each, in their order: a
+    // frame at every key time, each key the cubic of its segment to the next
+    // key (the last one holds its value). Replaces the stream.
+    ClipBuilder& StreamCurves(const std::vector<std::vector<HermiteKey>>& curves)
+    {
+        stream.clear();
+        streamedCurves = uint32_t(curves.size());
+        std::map<float, std::vector<StreamedKey>> frames;
+        for (size_t c = 0; c < curves.size(); ++c)
+            for (size_t k = 0; k < curves[c].size(); ++k)
+            {
+                const HermiteKey& a = curves[c][k];
+                StreamedKey key{uint32_t(c), 0.0f, 0.0f, 0.0f, a.value};
+                if (k + 1 < curves[c].size())
+                {
+                    const HermiteKey& b = curves[c][k + 1];
+                    const float dt = b.time - a.time;
+                    const float rise = (b.value - a.value) / dt;
+                    key.a = (a.outSlope + b.inSlope - 2.0f * rise) / (dt * dt);
+                    key.b = (3.0f * rise - 2.0f * a.outSlope - b.inSlope) / dt;
+                    key.c = a.outSlope;
+                }
+                frames[a.time].push_back(key);
+            }
+        for (const auto& [time, keys] : frames)
+            Frame(time, keys);
+        return *this;
     }
 
     ClipBuilder& Frame(float time, const std::vector<StreamedKey>& keys)

@@ -146,11 +146,9 @@ public:
     StateMachineBehaviourPlayer& GetStateMachineBehaviourPlayer() { return m_BehaviourPlayer; }
     // Null while no animation curve is bound to a parameter.
     const int32_t* GetCurveBoundParameters() const { return m_CurveBoundParameters; }
-
-protected:
-    // The curve-bound parameter map from the animator's bindings:
-    // animatorParameterKeys[i] is the parameter key that binding i drives
-    // when it targets the animator itself, 0 otherwise.
+    // The curve-bound parameter map from the animator's bindings, before
+    // AllocateBindings: animatorParameterKeys[i] is the parameter key that
+    // binding i drives when it targets the animator itself, 0 otherwise.
     void BindAdditionalCurves(const uint32_t* animatorParameterKeys, uint64_t bindingCount);
 
 private:

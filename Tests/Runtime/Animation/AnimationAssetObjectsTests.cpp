@@ -1,6 +1,7 @@
 // Clips and avatars as engine objects: known to the type system under their
 // class IDs but never produced from stored data, and what they carry; and a
-// controller built by the test assets, as the controller playable runs it.
+// controller and streamed curves built by the test assets, as the controller
+// playable and the clip sampler run them.
 #include "Runtime/Animation/AnimationAssetObjects.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimatorController.h"
@@ -9,12 +10,16 @@
 #include "Runtime/Animation/Director/AnimatorControllerPlayable.h"
 #include "Runtime/BaseClasses/UserList.h"
 #include "Runtime/jorvel/AnimationSet.h"
+#include "Runtime/jorvel/animation/Clip.h"
 #include "Runtime/jorvel/animation/ClipMuscleConstant.h"
+#include "Runtime/jorvel/memory/JorvelAllocator.h"
 #include "Tests/Runtime/Director/Core/DirectorTestSupport.h"
 #include "Tests/Support/AnimationAssets.h"
+#include "Tests/Support/RunCommand.h"
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -193,4 +198,58 @@ TEST_F(BuiltController, PlaysItsDefaultsBlendTreeAndTransition)
     ASSERT_TRUE(m_Playable->GetAnimatorStateInfo(0, kCurrentState, info));
     EXPECT_EQ(info.m_FullPath, StatePathKey("Base Layer", "Still"));
     EXPECT_FLOAT_EQ(info.m_Length, 1.0f);
+}
+
+// Keys given as Hermite curves become streamed cubics that the clip sampler
+// evaluates as SciPy's cubic Hermite spline does (held after the last key).
+TEST(AnimationAssetBuilders, StreamedCurvesFollowScipysHermiteSplines)
+{
+    typedef ClipBuilder::HermiteKey Key;
+    const std::vector<std::vector<Key>> curves = {
+        {{0.0f, 0.0f, 1.0f, 1.0f}, {0.5f, 1.0f, 0.0f, 0.0f}, {1.25f, -0.5f, 2.0f, 2.0f}},
+        {{0.0f, 2.0f, 0.0f, 0.0f}, {1.0f, 3.0f, -1.0f, -1.0f}},
+    };
+    ClipBuilder builder;
+    builder.StreamCurves(curves);
+    ClipBlob blob = builder.Build();
+    JorvelAllocator allocator(kMemTempAlloc);
+    jorvel::animation::ClipMemory* memory = jorvel::animation::CreateClipMemory(blob.clip(), 2, allocator);
+    jorvel::animation::ClipOutput* output = jorvel::animation::CreateClipOutput(blob.clip(), allocator);
+    std::vector<float> times;
+    for (int i = 0; i <= 15; ++i)
+        times.push_back(0.1f * float(i));
+
+    std::string script = "import numpy as np\nfrom scipy.interpolate import CubicHermiteSpline\n";
+    script += "curves = [([0, 0.5, 1.25], [0, 1, -0.5], [1, 0, 2]), ([0, 1], [2, 3], [0, -1])]\n";
+    script += "times = np.array([" + [&] {
+        std::string list;
+        for (float t : times)
+            list += std::to_string(t) + ",";
+        return list;
+    }() + "])\n";
+    script += "for x, y, d in curves:\n"
+              "    v = CubicHermiteSpline(x, y, d)(np.minimum(times, x[-1]))\n"
+              "    print(' '.join('%.9g' % f for f in v))\n";
+    int status = -1;
+    std::istringstream reference(RunCommand(std::string(VORLA_NUMPY_PYTHON) + " -c \"" + script + "\"", &status));
+    ASSERT_EQ(status, 0);
+    std::vector<std::vector<double>> expected(2);
+    for (auto& row : expected)
+        for (size_t i = 0; i < times.size(); ++i)
+        {
+            double v = 0.0;
+            reference >> v;
+            row.push_back(v);
+        }
+    ASSERT_TRUE(bool(reference));
+    for (size_t i = 0; i < times.size(); ++i)
+    {
+        jorvel::animation::ClipInput input;
+        input.m_Time = times[i];
+        jorvel::animation::EvaluateClip(blob.clip(), input, *memory, *output);
+        for (int c = 0; c < 2; ++c)
+            EXPECT_NEAR(output->m_Values[uint32_t(c)], expected[size_t(c)][i], 1e-5) << "curve " << c << " at " << times[i];
+    }
+    jorvel::animation::DestroyClipOutput(output, allocator);
+    jorvel::animation::DestroyClipMemory(memory, allocator);
 }

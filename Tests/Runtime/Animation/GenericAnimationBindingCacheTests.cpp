@@ -172,7 +172,8 @@ protected:
 TEST_F(BindingCacheTest, TheActiveStateBindsOnAChildButNotOnTheRoot)
 {
     GenericBinding binding;
-    binding.attribute = Crc("m_IsActive");
+    // Clips name properties by the standard CRC-32 of their path (zlib.crc32).
+    binding.attribute = 0x7C5A22F6u;
     binding.persistentTypeID = TypeOf<GameObject>()->GetPersistentTypeID();
     BoundCurve bound;
     EXPECT_EQ(Cache().BindGeneric(binding, RootTransform(), bound), nullptr);
@@ -348,7 +349,7 @@ TEST_F(BindingCacheTest, AnchoredPositionCurvesReachARectTransformThroughItsCust
     binding.pathHash = Crc("Child");
     binding.persistentTypeID = TypeOf<UI::RectTransform>()->GetPersistentTypeID();
     binding.customBindingType = kRectTransformPropertyBinding;
-    binding.attribute = Crc("m_AnchoredPosition.x");
+    binding.attribute = 0x571305A5u; // zlib.crc32("m_AnchoredPosition.x")
     BoundCurve bound;
     ASSERT_EQ(Cache().BindGeneric(binding, ChildTransform(), bound), TypeOf<float>());
     EXPECT_EQ(bound.bindKind, kRectTransformPropertyBinding);

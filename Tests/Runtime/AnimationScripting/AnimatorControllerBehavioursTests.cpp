@@ -214,6 +214,8 @@ TEST_F(ControllerBehaviours, AnAnimatorResetDuringACloneAwakeIsAnErrorAndLeavesT
 {
     MonoBehaviour* resetting = Make("Resetting");
     Attach({resetting, Make("PerAnimator")});
+    dynamic_array<Object*> before(kMemTempAlloc);
+    Object::FindObjectsOfType(TypeOf<MonoBehaviour>(), before);
     LogCapture log;
     AnimatorControllerPlayable* playable = MakePlayable();
 
@@ -228,6 +230,10 @@ TEST_F(ControllerBehaviours, AnAnimatorResetDuringACloneAwakeIsAnErrorAndLeavesT
     EXPECT_FALSE(playable->HasStateMachineBehaviour());
     EXPECT_FALSE(playable->IsInitialized());
     EXPECT_EQ(playable->SetTrigger(kGo), kAnimatorNotInitialized);
+    // The clone made so far does not outlive the list it was made for.
+    dynamic_array<Object*> after(kMemTempAlloc);
+    Object::FindObjectsOfType(TypeOf<MonoBehaviour>(), after);
+    EXPECT_EQ(after.size(), before.size());
 }
 
 TEST_F(ControllerBehaviours, ThePlayableReportsItsModuleTypeAndDerivesFromIt)

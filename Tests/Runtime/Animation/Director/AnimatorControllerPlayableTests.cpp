@@ -40,13 +40,6 @@ void EnsureControllerClasses()
     (void)registered;
 }
 
-// Exposes the curve map, which the animator's bindings make.
-class CurveBoundControllerPlayable : public AnimatorControllerPlayable
-{
-public:
-    using AnimatorControllerPlayable::BindAdditionalCurves;
-};
-
 class ControllerPlayable : public DirectorTest
 {
 protected:
@@ -74,10 +67,9 @@ protected:
         m_Controllers.push_back(controller);
         return controller;
     }
-    template<class T = AnimatorControllerPlayable>
-    T* MakePlayable(RuntimeAnimatorController* controller)
+    AnimatorControllerPlayable* MakePlayable(RuntimeAnimatorController* controller)
     {
-        T* playable = m_Graph->ConstructPlayable<T>();
+        AnimatorControllerPlayable* playable = m_Graph->ConstructPlayable<AnimatorControllerPlayable>();
         playable->SetAnimatorController(controller);
         m_Output->SetSourcePlayable(playable);
         return playable;
@@ -383,7 +375,7 @@ TEST_F(ControllerPlayable, AnInvalidLayerIndexWarnsAndAnswersFalse)
 
 TEST_F(ControllerPlayable, ACurveDrivenParameterRefusesSetFloatAndMovesToTheRootMotionPass)
 {
-    auto* playable = MakePlayable<CurveBoundControllerPlayable>(m_Controller);
+    AnimatorControllerPlayable* playable = MakePlayable(m_Controller);
     // The animator's values: its binding 0 is a float curve on the
     // animator itself that drives Speed.
     CountingAllocator allocator;
