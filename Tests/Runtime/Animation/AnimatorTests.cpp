@@ -5,6 +5,7 @@
 
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/AnimatorGenericBindings.h"
+#include "Runtime/Animation/AnimationPropertyWriters.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/Director/AnimationPlayableOutput.h"
 #include "Runtime/Animation/Director/AnimatorControllerPlayable.h"
@@ -16,6 +17,7 @@
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/jorvel/ValueArray.h"
 #include "Runtime/jorvel/crc32.h"
 #include "Tests/Runtime/Animation/AnimatorTestSupport.h"
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
@@ -549,15 +551,67 @@ TEST_F(AnimatorComponentTest, ADestroyedBoundObjectEmptiesEveryCurveThatReachesI
     EXPECT_EQ(static_cast<Object*>(&doomed), floats[0].boundObject);
 
     DestroyObjectHighLevel(&doomed);
-    for (const BoundCurve* curve : {&transforms[1], &floats[0], &floats[2], &pptrs[0]})
+    for (const BoundCurve* curve : {&floats[0], &floats[2], &pptrs[0]})
     {
         EXPECT_EQ(nullptr, curve->boundObject);
         EXPECT_EQ(nullptr, curve->valueAddress);
         EXPECT_EQ(0, curve->bindKind);
     }
+    // A transform curve keeps its kind, so it keeps its value slot.
+    EXPECT_EQ(nullptr, transforms[1].boundObject);
+    EXPECT_EQ(2, transforms[1].bindKind);
     EXPECT_EQ(static_cast<Object*>(&kept), transforms[0].boundObject);
     EXPECT_EQ(static_cast<Object*>(&kept), floats[1].boundObject);
     kept.RemoveEvent(&Animator::GenericBindingCallback, &bindings);
+}
+
+// After a bound transform (or a float's target) is destroyed, the curves
+// after it still get their own slot's value.
+TEST_F(AnimatorComponentTest, CurvesAfterADestroyedTargetKeepTheirValueSlots)
+{
+    using VorlaEngine::Animation::BoundCurve;
+    Transform* t[3];
+    for (int i = 0; i < 3; ++i)
+        t[i] = NewGameObject("t").QueryComponent<Transform>();
+    GameObject& doomedFloatOwner = NewGameObject("f");
+    float floatValues[2] = {0.0f, 0.0f};
+    BoundCurve transforms[4] = {{nullptr, 1, nullptr, t[0]}, {nullptr, 1, nullptr, t[1]}, {nullptr, 3, nullptr, t[1]},
+                                {nullptr, 1, nullptr, t[2]}};
+    BoundCurve floats[2] = {{&floatValues[0], VorlaEngine::Animation::kBindFloat, nullptr, &doomedFloatOwner},
+                            {&floatValues[1], VorlaEngine::Animation::kBindFloat, nullptr, t[2]}};
+    VorlaEngine::Animation::AnimatorGenericBindingConstant bindings;
+    bindings.transformBindingsCount = 4;
+    bindings.transformBindings = transforms;
+    bindings.genericBindingsCount = 2;
+    bindings.genericBindings = floats;
+    Animator::RegisterBoundCurveArray(transforms, 4, &bindings);
+    Animator::RegisterBoundCurveArray(floats, 2, &bindings);
+    DestroyObjectHighLevel(&t[1]->GetGameObject());
+    DestroyObjectHighLevel(&doomedFloatOwner);
+
+    JorvelAllocator allocator(kMemTempAlloc);
+    jorvel::ValueArrayConstant* constant = jorvel::CreateValueArrayConstant(jorvel::kFloatType, 6, allocator);
+    const jorvel::ValueType types[] = {jorvel::kPositionType, jorvel::kPositionType, jorvel::kPositionType,
+                                       jorvel::kScaleType, jorvel::kFloatType, jorvel::kFloatType};
+    const uint32_t slots[] = {0, 1, 2, 0, 0, 1};
+    for (uint32_t i = 0; i < 6; ++i)
+        constant->m_ValueArray.Get()[i] = {i + 1, types[i], slots[i]};
+    jorvel::ValueArray* values = jorvel::CreateValueArray(*constant, allocator);
+    for (uint32_t i = 0; i < 3; ++i)
+        values->m_PositionValues[i] = math::float4(float(i + 1), 0.0f, 0.0f, 0.0f);
+    values->m_ScaleValues[0] = math::float4(5.0f, 5.0f, 5.0f, 1.0f);
+    values->m_FloatValues[0] = 7.0f;
+    values->m_FloatValues[1] = 8.0f;
+    VorlaEngine::Animation::SetGenericTransformPropertyValues(bindings, *values, nullptr, 0);
+    VorlaEngine::Animation::SetGenericFloatPropertyValues(bindings, *values);
+    EXPECT_EQ(Vector3f(1.0f, 0.0f, 0.0f), t[0]->GetLocalPosition());
+    EXPECT_EQ(Vector3f(3.0f, 0.0f, 0.0f), t[2]->GetLocalPosition());
+    EXPECT_EQ(0.0f, floatValues[0]);
+    EXPECT_EQ(8.0f, floatValues[1]);
+    jorvel::DestroyValueArray(values, allocator);
+    jorvel::DestroyValueArrayConstant(constant, allocator);
+    for (Transform* transform : {t[0], t[2]})
+        transform->RemoveEvent(&Animator::GenericBindingCallback, &bindings);
 }
 
 TEST_F(AnimatorComponentTest, RenderersWhoseMaterialPropertiesAreBoundAreCollectedOncePerRun)
