@@ -10,6 +10,9 @@
 #include "Runtime/Animation/Director/AnimationPlayableOutput.h"
 #include "Runtime/Animation/Director/AnimatorControllerPlayable.h"
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/MessageIdentifiers.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
 #include "Runtime/Graphics/RendererAnimationBinding.h"
 #include "Runtime/Misc/TimeManager.h"
@@ -26,7 +29,10 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 using namespace animatortests;
@@ -39,7 +45,12 @@ struct AnimatorTestAccess
         animator.m_BindingsDataSet.m_GenericBindingConstant = bindings;
     }
     static const dynamic_array<PPtr<Renderer>>& AnimatedRenderers(const Animator& animator) { return animator.m_AnimatedRenderers; }
+    static void SetBusyBits(Animator& animator, uint32_t bits) { animator.m_BusyBits = bits; }
 };
+
+// The controller's set bindings are the ones the animator's bindings data set holds.
+static_assert(std::is_same_v<decltype(std::declval<RuntimeAnimatorController&>().GetAnimationSetBindings()),
+                             decltype(Animator::BindingsDataSet::m_SetBindings)>);
 
 namespace
 {
@@ -242,6 +253,47 @@ TEST_F(AnimatorComponentTest, TheStoredFieldsAreLaidOutAsAnIndependentWriterLays
     animator.SetRuntimeAnimatorController(nullptr);
     other.SetAvatar(nullptr);
     other.SetRuntimeAnimatorController(nullptr);
+}
+
+// The type tree tolerant readers match by: version 3, each field's type,
+// size and toggle flag, in stored order after the behaviour's own.
+TEST_F(AnimatorComponentTest, TheTypeTreeDeclaresTheStoredFieldsWithTheirTypesSizesAndFlags)
+{
+    Animator& animator = NewAnimator("tree");
+    TypeTree tree;
+    GenerateTree(animator, tree);
+    EXPECT_EQ(3, tree.Root().GetNode().m_Version);
+    struct Field
+    {
+        const char* name;
+        const char* type;
+        int32_t size;
+        uint32_t toggle;
+    };
+    const Field expected[] = {{"m_Avatar", "PPtr<Avatar>", 12, 0},
+                              {"m_Controller", "PPtr<RuntimeAnimatorController>", 12, 0},
+                              {"m_CullingMode", "int", 4, 0},
+                              {"m_UpdateMode", "int", 4, 0},
+                              {"m_ApplyRootMotion", "bool", 1, 0x800000},
+                              {"m_LinearVelocityBlending", "bool", 1, 0x800000},
+                              {"m_HasTransformHierarchy", "bool", 1, 0x800000},
+                              {"m_AllowConstantClipSamplingOptimization", "bool", 1, 0x800000}};
+    std::vector<std::string> names;
+    for (TypeTreeIterator child = tree.Root().Children(); !child.IsNull(); child = child.Next())
+        names.push_back(child.Name());
+    ASSERT_EQ(names.size(), 2u + std::size(expected));
+    EXPECT_EQ("m_GameObject", names[0]);
+    EXPECT_EQ("m_Enabled", names[1]);
+    TypeTreeIterator child = tree.Root().Children().Next().Next();
+    for (const Field& field : expected)
+    {
+        ASSERT_FALSE(child.IsNull());
+        EXPECT_STREQ(field.name, child.Name());
+        EXPECT_STREQ(field.type, child.Type()) << field.name;
+        EXPECT_EQ(field.size, child.GetNode().m_ByteSize) << field.name;
+        EXPECT_EQ(field.toggle, child.GetNode().m_MetaFlag & 0x800000u) << field.name;
+        child = child.Next();
+    }
 }
 
 TEST_F(AnimatorComponentTest, AVersionTwoFormTakesTheUpdateModeFromAnimatePhysics)
@@ -493,6 +545,107 @@ TEST_F(AnimatorComponentTest, AnAvatarTakesTheAnimatorAsItsUserUntilCleared)
     EXPECT_EQ(1u, avatar->GetUserList().size());
     animator.ClearObject();
     EXPECT_EQ(0u, avatar->GetUserList().size());
+    animator.SetAvatar(nullptr);
+}
+
+// The class's messages: each clears the animator (it leaves its avatar's
+// users); a controller change also drops the controller playable, and a
+// motion change or deletion is passed on to the animator's own users.
+TEST_F(AnimatorComponentTest, ModifiedAssetMessagesClearTheAnimatorAndPassMotionChangesOn)
+{
+    jorvel_test::AssetPtr<Avatar> avatar = jorvel_test::NewAnimationAsset<Avatar>();
+    OneStateController controller;
+    struct Case
+    {
+        const MessageIdentifier* message;
+        bool dropsControllerPlayable;
+        bool passedOn;
+    };
+    const Case cases[] = {{&kDidModifyAnimatorController, true, false},
+                          {&kDidModifyAvatar, false, false},
+                          {&kDidModifyMotion, false, true},
+                          {&kDidDeleteMotion, false, true},
+                          {&kDidModifyMesh, false, false}};
+    for (const Case& c : cases)
+    {
+        Animator* animators[2];
+        for (Animator*& animator : animators)
+        {
+            GameObject& go = NewGameObject(c.message->messageName, false);
+            animator = &Add<Animator>(go);
+            animator->SetAvatar(avatar.get());
+            animator->SetRuntimeAnimatorController(controller.asset.get());
+            go.Activate();
+        }
+        Animator& animator = *animators[0];
+        UserListNode user(animators[1]);
+        animator.GetObjectUsers().AddUser(user);
+        ASSERT_EQ(2u, avatar->GetUserList().size());
+        ASSERT_NE(nullptr, animator.GetInternalControllerPlayable());
+
+        MessageData data;
+        SendMessageDirect(animator, *c.message, data);
+        const bool cleared = c.message != &kDidModifyMesh;
+        EXPECT_EQ(size_t(2 - int(cleared) - int(c.passedOn)), avatar->GetUserList().size()) << c.message->messageName;
+        EXPECT_EQ(c.dropsControllerPlayable, animator.GetInternalControllerPlayable() == nullptr) << c.message->messageName;
+        EXPECT_NE(nullptr, animators[1]->GetInternalControllerPlayable()) << c.message->messageName;
+        for (Animator* each : animators)
+        {
+            each->SetAvatar(nullptr);
+            each->SetRuntimeAnimatorController(nullptr);
+            DestroyObjectHighLevel(&each->GetGameObject());
+        }
+    }
+}
+
+// After a script-domain reload every animator is rebound with busy bit 6 set
+// around it.
+TEST_F(AnimatorComponentTest, ADomainReloadRebindsEveryAnimatorUnderItsBusyBit)
+{
+    Animator& first = NewAnimator("first");
+    Animator& second = NewAnimator("second");
+    std::vector<uint32_t> seen;
+    auto record = [](void* userData, Object* sender, int kind) {
+        if (kind == kAnimatorClearedBindings)
+            static_cast<std::vector<uint32_t>*>(userData)->push_back(static_cast<Animator*>(sender)->GetBusyBits());
+    };
+    first.AddEvent(record, &seen);
+    second.AddEvent(record, &seen);
+    GlobalCallbacks::Get().didReloadScriptDomain.Invoke();
+    EXPECT_EQ((std::vector<uint32_t>{64u, 64u}), seen);
+    EXPECT_EQ(0u, first.GetBusyBits());
+    EXPECT_EQ(0u, second.GetBusyBits());
+    first.RemoveEvent(record, &seen);
+    second.RemoveEvent(record, &seen);
+}
+
+// While it writes its properties the animator cannot be cleared, built or
+// rebound from a handler it calls.
+TEST_F(AnimatorComponentTest, WhileWritingPropertiesClearCreateAndRebindDoNothing)
+{
+    jorvel_test::AssetPtr<Avatar> avatar = jorvel_test::NewAnimationAsset<Avatar>();
+    GameObject& go = NewGameObject("writing", false);
+    Animator& animator = Add<Animator>(go);
+    animator.SetAvatar(avatar.get());
+    go.Activate();
+    ASSERT_EQ(1u, avatar->GetUserList().size());
+    int cleared = 0;
+    auto count = [](void* userData, Object*, int kind) {
+        if (kind == kAnimatorClearedBindings)
+            ++*static_cast<int*>(userData);
+    };
+    animator.AddEvent(count, &cleared);
+    AnimatorTestAccess::SetBusyBits(animator, Animator::kWritingPropertiesBusy);
+    animator.ClearObject();
+    animator.CreateObject();
+    animator.Rebind(false);
+    EXPECT_EQ(0, cleared);
+    EXPECT_EQ(1u, avatar->GetUserList().size());
+    AnimatorTestAccess::SetBusyBits(animator, 0);
+    animator.ClearObject();
+    EXPECT_EQ(1, cleared);
+    EXPECT_EQ(0u, avatar->GetUserList().size());
+    animator.RemoveEvent(count, &cleared);
     animator.SetAvatar(nullptr);
 }
 
