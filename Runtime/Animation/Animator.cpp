@@ -374,7 +374,7 @@ void Animator::Transfer(TransferFunction& transfer)
 }
 
 VORLA_IMPLEMENT_OBJECT_SERIALIZE(Animator)
-VORLA_IMPLEMENT_REGISTER_CLASS(Animator, 95, "", kHasInitializeAndCleanupClass)
+VORLA_IMPLEMENT_REGISTER_CLASS(Animator, 95, "Animation", kHasInitializeAndCleanupClass)
 
 void Animator::Reset()
 {
@@ -880,15 +880,20 @@ void Animator::GenericBindingCallback(void* userData, Object* sender, int eventK
     if (eventKind != kDidDestroyObject || userData == nullptr)
         return;
     VorlaEngine::Animation::AnimatorGenericBindingConstant& bindings = *static_cast<VorlaEngine::Animation::AnimatorGenericBindingConstant*>(userData);
+    // A transform curve keeps its kind: the writer counts the value slots of
+    // each kind by it, and skips a curve without a transform in its slot.
+    for (uint32_t i = 0; i < bindings.transformBindingsCount; ++i)
+        if (bindings.transformBindings[i].boundObject == sender)
+            bindings.transformBindings[i].boundObject = nullptr;
+    // The other writers index values by curve, so an emptied curve (kind 0, no
+    // address) is skipped without moving the others.
     const struct
     {
         VorlaEngine::Animation::BoundCurve* curves;
         uint32_t count;
-    } arrays[] = {{bindings.transformBindings, bindings.transformBindingsCount},
-                  {bindings.genericBindings, bindings.genericBindingsCount},
+    } arrays[] = {{bindings.genericBindings, bindings.genericBindingsCount},
                   {bindings.genericIntBindings, bindings.genericIntBindingsCount},
                   {bindings.genericPPtrBindings, bindings.genericPPtrBindingsCount}};
-    // An emptied curve has kind 0 and no address, so writes skip it.
     for (const auto& array : arrays)
         for (uint32_t i = 0; i < array.count; ++i)
             if (array.curves[i].boundObject == sender)

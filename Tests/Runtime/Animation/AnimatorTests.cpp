@@ -5,10 +5,14 @@
 
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/AnimatorGenericBindings.h"
+#include "Runtime/Animation/AnimationPropertyWriters.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/Director/AnimationPlayableOutput.h"
 #include "Runtime/Animation/Director/AnimatorControllerPlayable.h"
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/MessageIdentifiers.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
 #include "Runtime/Graphics/RendererAnimationBinding.h"
 #include "Runtime/Misc/TimeManager.h"
@@ -16,6 +20,7 @@
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/jorvel/ValueArray.h"
 #include "Runtime/jorvel/crc32.h"
 #include "Tests/Runtime/Animation/AnimatorTestSupport.h"
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
@@ -24,7 +29,10 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 using namespace animatortests;
@@ -37,7 +45,12 @@ struct AnimatorTestAccess
         animator.m_BindingsDataSet.m_GenericBindingConstant = bindings;
     }
     static const dynamic_array<PPtr<Renderer>>& AnimatedRenderers(const Animator& animator) { return animator.m_AnimatedRenderers; }
+    static void SetBusyBits(Animator& animator, uint32_t bits) { animator.m_BusyBits = bits; }
 };
+
+// The controller's set bindings are the ones the animator's bindings data set holds.
+static_assert(std::is_same_v<decltype(std::declval<RuntimeAnimatorController&>().GetAnimationSetBindings()),
+                             decltype(Animator::BindingsDataSet::m_SetBindings)>);
 
 namespace
 {
@@ -240,6 +253,47 @@ TEST_F(AnimatorComponentTest, TheStoredFieldsAreLaidOutAsAnIndependentWriterLays
     animator.SetRuntimeAnimatorController(nullptr);
     other.SetAvatar(nullptr);
     other.SetRuntimeAnimatorController(nullptr);
+}
+
+// The type tree tolerant readers match by: version 3, each field's type,
+// size and toggle flag, in stored order after the behaviour's own.
+TEST_F(AnimatorComponentTest, TheTypeTreeDeclaresTheStoredFieldsWithTheirTypesSizesAndFlags)
+{
+    Animator& animator = NewAnimator("tree");
+    TypeTree tree;
+    GenerateTree(animator, tree);
+    EXPECT_EQ(3, tree.Root().GetNode().m_Version);
+    struct Field
+    {
+        const char* name;
+        const char* type;
+        int32_t size;
+        uint32_t toggle;
+    };
+    const Field expected[] = {{"m_Avatar", "PPtr<Avatar>", 12, 0},
+                              {"m_Controller", "PPtr<RuntimeAnimatorController>", 12, 0},
+                              {"m_CullingMode", "int", 4, 0},
+                              {"m_UpdateMode", "int", 4, 0},
+                              {"m_ApplyRootMotion", "bool", 1, 0x800000},
+                              {"m_LinearVelocityBlending", "bool", 1, 0x800000},
+                              {"m_HasTransformHierarchy", "bool", 1, 0x800000},
+                              {"m_AllowConstantClipSamplingOptimization", "bool", 1, 0x800000}};
+    std::vector<std::string> names;
+    for (TypeTreeIterator child = tree.Root().Children(); !child.IsNull(); child = child.Next())
+        names.push_back(child.Name());
+    ASSERT_EQ(names.size(), 2u + std::size(expected));
+    EXPECT_EQ("m_GameObject", names[0]);
+    EXPECT_EQ("m_Enabled", names[1]);
+    TypeTreeIterator child = tree.Root().Children().Next().Next();
+    for (const Field& field : expected)
+    {
+        ASSERT_FALSE(child.IsNull());
+        EXPECT_STREQ(field.name, child.Name());
+        EXPECT_STREQ(field.type, child.Type()) << field.name;
+        EXPECT_EQ(field.size, child.GetNode().m_ByteSize) << field.name;
+        EXPECT_EQ(field.toggle, child.GetNode().m_MetaFlag & 0x800000u) << field.name;
+        child = child.Next();
+    }
 }
 
 TEST_F(AnimatorComponentTest, AVersionTwoFormTakesTheUpdateModeFromAnimatePhysics)
@@ -494,6 +548,107 @@ TEST_F(AnimatorComponentTest, AnAvatarTakesTheAnimatorAsItsUserUntilCleared)
     animator.SetAvatar(nullptr);
 }
 
+// The class's messages: each clears the animator (it leaves its avatar's
+// users); a controller change also drops the controller playable, and a
+// motion change or deletion is passed on to the animator's own users.
+TEST_F(AnimatorComponentTest, ModifiedAssetMessagesClearTheAnimatorAndPassMotionChangesOn)
+{
+    jorvel_test::AssetPtr<Avatar> avatar = jorvel_test::NewAnimationAsset<Avatar>();
+    OneStateController controller;
+    struct Case
+    {
+        const MessageIdentifier* message;
+        bool dropsControllerPlayable;
+        bool passedOn;
+    };
+    const Case cases[] = {{&kDidModifyAnimatorController, true, false},
+                          {&kDidModifyAvatar, false, false},
+                          {&kDidModifyMotion, false, true},
+                          {&kDidDeleteMotion, false, true},
+                          {&kDidModifyMesh, false, false}};
+    for (const Case& c : cases)
+    {
+        Animator* animators[2];
+        for (Animator*& animator : animators)
+        {
+            GameObject& go = NewGameObject(c.message->messageName, false);
+            animator = &Add<Animator>(go);
+            animator->SetAvatar(avatar.get());
+            animator->SetRuntimeAnimatorController(controller.asset.get());
+            go.Activate();
+        }
+        Animator& animator = *animators[0];
+        UserListNode user(animators[1]);
+        animator.GetObjectUsers().AddUser(user);
+        ASSERT_EQ(2u, avatar->GetUserList().size());
+        ASSERT_NE(nullptr, animator.GetInternalControllerPlayable());
+
+        MessageData data;
+        SendMessageDirect(animator, *c.message, data);
+        const bool cleared = c.message != &kDidModifyMesh;
+        EXPECT_EQ(size_t(2 - int(cleared) - int(c.passedOn)), avatar->GetUserList().size()) << c.message->messageName;
+        EXPECT_EQ(c.dropsControllerPlayable, animator.GetInternalControllerPlayable() == nullptr) << c.message->messageName;
+        EXPECT_NE(nullptr, animators[1]->GetInternalControllerPlayable()) << c.message->messageName;
+        for (Animator* each : animators)
+        {
+            each->SetAvatar(nullptr);
+            each->SetRuntimeAnimatorController(nullptr);
+            DestroyObjectHighLevel(&each->GetGameObject());
+        }
+    }
+}
+
+// After a script-domain reload every animator is rebound with busy bit 6 set
+// around it.
+TEST_F(AnimatorComponentTest, ADomainReloadRebindsEveryAnimatorUnderItsBusyBit)
+{
+    Animator& first = NewAnimator("first");
+    Animator& second = NewAnimator("second");
+    std::vector<uint32_t> seen;
+    auto record = [](void* userData, Object* sender, int kind) {
+        if (kind == kAnimatorClearedBindings)
+            static_cast<std::vector<uint32_t>*>(userData)->push_back(static_cast<Animator*>(sender)->GetBusyBits());
+    };
+    first.AddEvent(record, &seen);
+    second.AddEvent(record, &seen);
+    GlobalCallbacks::Get().didReloadScriptDomain.Invoke();
+    EXPECT_EQ((std::vector<uint32_t>{64u, 64u}), seen);
+    EXPECT_EQ(0u, first.GetBusyBits());
+    EXPECT_EQ(0u, second.GetBusyBits());
+    first.RemoveEvent(record, &seen);
+    second.RemoveEvent(record, &seen);
+}
+
+// While it writes its properties the animator cannot be cleared, built or
+// rebound from a handler it calls.
+TEST_F(AnimatorComponentTest, WhileWritingPropertiesClearCreateAndRebindDoNothing)
+{
+    jorvel_test::AssetPtr<Avatar> avatar = jorvel_test::NewAnimationAsset<Avatar>();
+    GameObject& go = NewGameObject("writing", false);
+    Animator& animator = Add<Animator>(go);
+    animator.SetAvatar(avatar.get());
+    go.Activate();
+    ASSERT_EQ(1u, avatar->GetUserList().size());
+    int cleared = 0;
+    auto count = [](void* userData, Object*, int kind) {
+        if (kind == kAnimatorClearedBindings)
+            ++*static_cast<int*>(userData);
+    };
+    animator.AddEvent(count, &cleared);
+    AnimatorTestAccess::SetBusyBits(animator, Animator::kWritingPropertiesBusy);
+    animator.ClearObject();
+    animator.CreateObject();
+    animator.Rebind(false);
+    EXPECT_EQ(0, cleared);
+    EXPECT_EQ(1u, avatar->GetUserList().size());
+    AnimatorTestAccess::SetBusyBits(animator, 0);
+    animator.ClearObject();
+    EXPECT_EQ(1, cleared);
+    EXPECT_EQ(0u, avatar->GetUserList().size());
+    animator.RemoveEvent(count, &cleared);
+    animator.SetAvatar(nullptr);
+}
+
 TEST_F(AnimatorComponentTest, DestroyingTheAnimatorLeavesItsOutputsWithoutTarget)
 {
     GameObject& go = NewGameObject("doomed");
@@ -549,15 +704,67 @@ TEST_F(AnimatorComponentTest, ADestroyedBoundObjectEmptiesEveryCurveThatReachesI
     EXPECT_EQ(static_cast<Object*>(&doomed), floats[0].boundObject);
 
     DestroyObjectHighLevel(&doomed);
-    for (const BoundCurve* curve : {&transforms[1], &floats[0], &floats[2], &pptrs[0]})
+    for (const BoundCurve* curve : {&floats[0], &floats[2], &pptrs[0]})
     {
         EXPECT_EQ(nullptr, curve->boundObject);
         EXPECT_EQ(nullptr, curve->valueAddress);
         EXPECT_EQ(0, curve->bindKind);
     }
+    // A transform curve keeps its kind, so it keeps its value slot.
+    EXPECT_EQ(nullptr, transforms[1].boundObject);
+    EXPECT_EQ(2, transforms[1].bindKind);
     EXPECT_EQ(static_cast<Object*>(&kept), transforms[0].boundObject);
     EXPECT_EQ(static_cast<Object*>(&kept), floats[1].boundObject);
     kept.RemoveEvent(&Animator::GenericBindingCallback, &bindings);
+}
+
+// After a bound transform (or a float's target) is destroyed, the curves
+// after it still get their own slot's value.
+TEST_F(AnimatorComponentTest, CurvesAfterADestroyedTargetKeepTheirValueSlots)
+{
+    using VorlaEngine::Animation::BoundCurve;
+    Transform* t[3];
+    for (int i = 0; i < 3; ++i)
+        t[i] = NewGameObject("t").QueryComponent<Transform>();
+    GameObject& doomedFloatOwner = NewGameObject("f");
+    float floatValues[2] = {0.0f, 0.0f};
+    BoundCurve transforms[4] = {{nullptr, 1, nullptr, t[0]}, {nullptr, 1, nullptr, t[1]}, {nullptr, 3, nullptr, t[1]},
+                                {nullptr, 1, nullptr, t[2]}};
+    BoundCurve floats[2] = {{&floatValues[0], VorlaEngine::Animation::kBindFloat, nullptr, &doomedFloatOwner},
+                            {&floatValues[1], VorlaEngine::Animation::kBindFloat, nullptr, t[2]}};
+    VorlaEngine::Animation::AnimatorGenericBindingConstant bindings;
+    bindings.transformBindingsCount = 4;
+    bindings.transformBindings = transforms;
+    bindings.genericBindingsCount = 2;
+    bindings.genericBindings = floats;
+    Animator::RegisterBoundCurveArray(transforms, 4, &bindings);
+    Animator::RegisterBoundCurveArray(floats, 2, &bindings);
+    DestroyObjectHighLevel(&t[1]->GetGameObject());
+    DestroyObjectHighLevel(&doomedFloatOwner);
+
+    JorvelAllocator allocator(kMemTempAlloc);
+    jorvel::ValueArrayConstant* constant = jorvel::CreateValueArrayConstant(jorvel::kFloatType, 6, allocator);
+    const jorvel::ValueType types[] = {jorvel::kPositionType, jorvel::kPositionType, jorvel::kPositionType,
+                                       jorvel::kScaleType, jorvel::kFloatType, jorvel::kFloatType};
+    const uint32_t slots[] = {0, 1, 2, 0, 0, 1};
+    for (uint32_t i = 0; i < 6; ++i)
+        constant->m_ValueArray.Get()[i] = {i + 1, types[i], slots[i]};
+    jorvel::ValueArray* values = jorvel::CreateValueArray(*constant, allocator);
+    for (uint32_t i = 0; i < 3; ++i)
+        values->m_PositionValues[i] = math::float4(float(i + 1), 0.0f, 0.0f, 0.0f);
+    values->m_ScaleValues[0] = math::float4(5.0f, 5.0f, 5.0f, 1.0f);
+    values->m_FloatValues[0] = 7.0f;
+    values->m_FloatValues[1] = 8.0f;
+    VorlaEngine::Animation::SetGenericTransformPropertyValues(bindings, *values, nullptr, 0);
+    VorlaEngine::Animation::SetGenericFloatPropertyValues(bindings, *values);
+    EXPECT_EQ(Vector3f(1.0f, 0.0f, 0.0f), t[0]->GetLocalPosition());
+    EXPECT_EQ(Vector3f(3.0f, 0.0f, 0.0f), t[2]->GetLocalPosition());
+    EXPECT_EQ(0.0f, floatValues[0]);
+    EXPECT_EQ(8.0f, floatValues[1]);
+    jorvel::DestroyValueArray(values, allocator);
+    jorvel::DestroyValueArrayConstant(constant, allocator);
+    for (Transform* transform : {t[0], t[2]})
+        transform->RemoveEvent(&Animator::GenericBindingCallback, &bindings);
 }
 
 TEST_F(AnimatorComponentTest, RenderersWhoseMaterialPropertiesAreBoundAreCollectedOncePerRun)
