@@ -292,11 +292,11 @@ public:
 
     // Avatar and bindings set-up.
     void InitializeAvatar();
-    static void SetupAvatarDataSet(const jorvel::animation::AvatarConstant* constant, AvatarDataSet& set, bool forceFullPose);
+    // Members: they read the hierarchy and root-motion choices.
+    void SetupAvatarDataSet(const jorvel::animation::AvatarConstant* constant, AvatarDataSet& set, bool forceFullPose);
     void SetupAnimationClipsCache();
     void CreateBindings();
-    static void SetupBindingsDataSet(VorlaEngine::Animation::AnimationSetBindings* setBindings, BindingsDataSet& bindings,
-                                     AvatarDataSet& avatar);
+    void SetupBindingsDataSet(VorlaEngine::Animation::AnimationSetBindings* setBindings, BindingsDataSet& bindings, AvatarDataSet& avatar);
     void SetupPlayableConstant();
     void CreatePlayableMemory();
     void ClearBindings();
@@ -433,6 +433,8 @@ private:
     bool m_HasTransformHierarchy;
 
     dynamic_array<AnimationClip*> m_AnimationClips;
+    // The set bindings' clips as the evaluation constant hands them to the playables.
+    dynamic_array<AnimationClipBindingEntry> m_ClipBindingTable{kMemAnimation};
     AnimatorControllerPlayable* m_ControllerPlayable;
     HPlayableGraph m_Graph;
     HPlayableOutput m_Output;
