@@ -370,6 +370,7 @@ public:
 private:
     friend struct AnimatorTestAccess;
     friend struct AnimatorPassesTestAccess;
+    friend struct AnimatorRootMotionTestAccess;
 
     bool IsGameObjectActive() const;
     bool AnyContainedRendererVisible() const;
