@@ -374,7 +374,7 @@ void Animator::Transfer(TransferFunction& transfer)
 }
 
 VORLA_IMPLEMENT_OBJECT_SERIALIZE(Animator)
-VORLA_IMPLEMENT_REGISTER_CLASS(Animator, 95, "", kHasInitializeAndCleanupClass)
+VORLA_IMPLEMENT_REGISTER_CLASS(Animator, 95, "Animation", kHasInitializeAndCleanupClass)
 
 void Animator::Reset()
 {

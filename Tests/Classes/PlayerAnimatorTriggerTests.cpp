@@ -109,9 +109,7 @@ int RunTriggersInTheLoop()
 }
 } // namespace
 
-// Disabled until the animator's native type names the animation module, so
-// that script code's GetComponent<Animator> finds the native component.
-TEST(PlayerAnimatorTriggerDeathTest, DISABLED_AButtonsAnimationTransitionsSetItsStatesTriggerAndResetTheOthers)
+TEST(PlayerAnimatorTriggerDeathTest, AButtonsAnimationTransitionsSetItsStatesTriggerAndResetTheOthers)
 {
     EXPECT_EXIT(std::exit(RunTriggersInTheLoop()), ::testing::ExitedWithCode(0),
                 "enabled: Normal=1 Highlighted=0 Pressed=0 Disabled=0\n"

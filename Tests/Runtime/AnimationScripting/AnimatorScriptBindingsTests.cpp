@@ -211,9 +211,7 @@ TEST_F(AnimatorScriptBindings, EveryControllerPlayableBoundToTheAnimatorGetsTheT
     EXPECT_FALSE(Trigger(*controllers[1], "Go"));
 }
 
-// Disabled until the animator's native type names the animation module: its
-// wrapper is a plain behaviour until then.
-TEST_F(AnimatorScriptBindings, DISABLED_TheNativeAnimatorsWrapperIsTheModulesAnimator)
+TEST_F(AnimatorScriptBindings, TheNativeAnimatorsWrapperIsTheModulesAnimator)
 {
     Animator& animator = MakeAnimator(nullptr);
     EXPECT_EQ(dravik_object_get_class(Wrapper(animator)), AnimatorClass());
