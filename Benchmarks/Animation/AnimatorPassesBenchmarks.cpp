@@ -2,6 +2,7 @@
 // streamed cubic curves (local positions of four children, rotations of two)
 // through a graph of its own, beside the same keys evaluated and set on the
 // same transforms in a plain loop.
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/Director/AnimationClipPlayable.h"
@@ -68,6 +69,8 @@ void StartObjectModel()
     if (s_Done)
         return;
     s_Done = true;
+    // The heaps the player's start-up makes: temporary job memory without the default heap's lock.
+    MemoryManager::StaticInitialize();
     RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
     if (TypeManager::Get().FindTypeByPersistentTypeID(25) == nullptr)
         RegisterClass_Renderer();
