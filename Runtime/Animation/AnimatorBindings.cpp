@@ -251,7 +251,7 @@ void Animator::SetupPlayableConstant()
     c.m_RootPositionIndex = generic->rootPositionIndex;
     c.m_RootRotationIndex = generic->rootRotationIndex;
     c.m_RootScaleIndex = generic->rootScaleIndex;
-    c.m_HasRootTransformValues = (generic->rootPositionIndex != -1 && generic->rootRotationIndex != -1) || generic->rootScaleIndex != -1;
+    c.m_HasRootTransformValues = generic->rootPositionIndex != -1 || generic->rootRotationIndex != -1 || generic->rootScaleIndex != -1;
     // Constant curves that the scene already holds need not be sampled.
     c.m_UseTableCurveCount = generic->constantTransformsMatch;
     const bool human = HasHumanSkeletonNodes(avatar);

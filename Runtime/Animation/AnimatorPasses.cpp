@@ -628,7 +628,7 @@ void Animator::ProcessAnimationsStep(AnimatorJob& job)
         avatarOutput->m_DynamicValuesOutput == nullptr || avatarOutput->m_DynamicValuesMask == nullptr)
         return;
 
-    JorvelAllocator allocator(kMemTempJobAlloc);
+    JorvelAllocator allocator(kMemTempAlloc);
     AnimationPlayableEvaluationInput input;
     ValueArrayMask* mask = CreatePassMask(m_EvaluationConstant, input, allocator);
     if (mask == nullptr)

@@ -146,7 +146,7 @@ void Animator::ProcessRootMotionStep(AnimatorJob& job)
         avatarOutput->m_DynamicValuesOutput == nullptr || avatarOutput->m_DynamicValuesMask == nullptr)
         return;
 
-    JorvelAllocator allocator(kMemTempJobAlloc);
+    JorvelAllocator allocator(kMemTempAlloc);
     AnimationPlayableEvaluationInput input;
     ValueArrayMask* mask = CreateValueArrayMask(*m_EvaluationConstant.m_ValuesConstant, allocator);
     if (mask == nullptr)
