@@ -7,6 +7,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
+#include "Runtime/Scripting/LazyScriptCache.h"
 #include "Runtime/Scripting/ModuleScriptingClasses.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
@@ -36,6 +37,17 @@ int PassCount(float now, float length, bool loops)
         return passes < float(std::numeric_limits<int>::max()) ? static_cast<int>(passes) : std::numeric_limits<int>::max();
     }
     return 1;
+}
+
+// A backward window of a looping clip that ran across the loop start reaches
+// below 0: the events of each loop before it lie one length further down.
+// Without these passes the end of the previous loop would never fire.
+int BackwardPassCount(float now, float length, bool loops, int passes)
+{
+    if (now >= 0.0f || !loops || !(length > 0.0f))
+        return passes;
+    const float below = std::floor(-now / length) + 2.0f;
+    return below < float(std::numeric_limits<int>::max()) ? static_cast<int>(below) : std::numeric_limits<int>::max();
 }
 
 // Chooses the argument of a method with one parameter; false when the
@@ -105,8 +117,12 @@ void LogSignatureError(const AnimationEvent& event, const MonoBehaviour& behavio
 void DeliverTo(MonoBehaviour& behaviour, const AnimationEvent& event)
 {
     ScriptingObjectPtr instance = behaviour.GetInstance();
-    ScriptingMethodPtr method = behaviour.FindMethod(event.methodName.c_str());
-    if (method == nullptr || instance == nullptr)
+    ScriptingClassPtr klass = behaviour.GetClass();
+    if (instance == nullptr || klass == nullptr)
+        return;
+    // Looked up again every frame an event fires: the cached lookup.
+    ScriptingMethodPtr method = Scripting::FindMethodCached(klass, event.methodName.c_str());
+    if (method == nullptr)
         return;
     ScriptingInvocation invocation(instance, method);
     invocation.objectInstanceIDContextForException = behaviour.GetInstanceID();
@@ -217,7 +233,8 @@ void AnimationClip::FireAnimationEvents(const AnimationClipEventInfo& info, Vorl
         }
         return;
     }
-    for (int pass = 0; pass < passes; ++pass)
+    const int backwardPasses = BackwardPassCount(now, length, IsLooping(), passes);
+    for (int pass = 0; pass < backwardPasses; ++pass)
     {
         const float offset = float(pass) * length;
         for (size_t i = count; i-- > 0;)

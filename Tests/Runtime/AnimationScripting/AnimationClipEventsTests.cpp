@@ -13,6 +13,7 @@
 #include "Runtime/Scripting/ModuleScriptingClasses.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
 #include "Runtime/jorvel/animation/ClipMuscleConstant.h"
+#include "Scripts/Engine/AnimatorScripts.h"
 #include "Scripts/Engine/EngineScriptClasses.h"
 #include "Scripts/Engine/GameObjectScripts.h"
 #include "Tests/Runtime/ScriptingBackend/ScriptingTestEnvironment.h"
@@ -20,7 +21,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -36,12 +39,24 @@ struct ReceiverScript
     VorlaEngineScripts::MonoBehaviourScript base;
 };
 
-// The script-side event as the engine fills it.
-struct EventScript
-{
-    DravikObject header;
-    AnimationEventMono block;
-};
+using VorlaEngineScripts::AnimationEventScript;
+
+// The engine fills the script class's field block through its own record:
+// both must place every field alike.
+constexpr size_t kHeader = kScriptingObjectHeaderSize;
+static_assert(sizeof(DravikObject) == kHeader);
+static_assert(offsetof(AnimationEventScript, m_Time) == kHeader + offsetof(AnimationEventMono, m_EventTime) &&
+              offsetof(AnimationEventScript, m_FunctionName) == kHeader + offsetof(AnimationEventMono, m_MethodName) &&
+              offsetof(AnimationEventScript, m_StringParameter) == kHeader + offsetof(AnimationEventMono, m_TextArgument) &&
+              offsetof(AnimationEventScript, m_ObjectReferenceParameter) == kHeader + offsetof(AnimationEventMono, m_ObjectArgument) &&
+              offsetof(AnimationEventScript, m_FloatParameter) == kHeader + offsetof(AnimationEventMono, m_FloatArgument) &&
+              offsetof(AnimationEventScript, m_IntParameter) == kHeader + offsetof(AnimationEventMono, m_IntArgument) &&
+              offsetof(AnimationEventScript, m_MessageOptions) == kHeader + offsetof(AnimationEventMono, m_MessageFlags) &&
+              offsetof(AnimationEventScript, m_Source) == kHeader + offsetof(AnimationEventMono, m_Source) &&
+              offsetof(AnimationEventScript, m_StateSender) == kHeader + offsetof(AnimationEventMono, m_StateSender) &&
+              offsetof(AnimationEventScript, m_AnimatorStateInfo) == kHeader + offsetof(AnimationEventMono, m_StateInfo) &&
+              offsetof(AnimationEventScript, m_AnimatorClipInfo) == kHeader + offsetof(AnimationEventMono, m_ClipInfo) &&
+              sizeof(AnimationEventScript) == kHeader + sizeof(AnimationEventMono));
 
 void OnPlain(ReceiverScript*) { Calls().push_back("plain"); }
 void OnInt(ReceiverScript*, int32_t value) { Calls().push_back("int " + std::to_string(value)); }
@@ -54,14 +69,14 @@ void OnObject(ReceiverScript*, VorlaEngineScripts::GameObjectScript* object)
 {
     Calls().push_back(object == nullptr ? "object null" : "object " + std::to_string(object->base.m_CachedPtr->GetInstanceID()));
 }
-void OnEvent(ReceiverScript*, EventScript* event)
+void OnEvent(ReceiverScript*, AnimationEventScript* e)
 {
-    const AnimationEventMono& e = event->block;
-    Calls().push_back("event " + dravik_string_to_utf8(reinterpret_cast<DravikString*>(e.m_MethodName)) + " t " + std::to_string(e.m_EventTime) +
-                      " text " + dravik_string_to_utf8(reinterpret_cast<DravikString*>(e.m_TextArgument)) + " int " +
-                      std::to_string(e.m_IntArgument) + " flags " + std::to_string(e.m_MessageFlags) + " source " +
-                      std::to_string(e.m_Source) + " state " + std::to_string(e.m_StateInfo.m_FullPath) + " clip " +
-                      std::to_string(e.m_ClipInfo.m_ClipInstanceID) + " weight " + std::to_string(e.m_ClipInfo.m_Weight));
+    Calls().push_back("event " + dravik_string_to_utf8(e->m_FunctionName) + " t " + std::to_string(e->m_Time) + " text " +
+                      dravik_string_to_utf8(e->m_StringParameter) + " int " + std::to_string(e->m_IntParameter) + " flags " +
+                      std::to_string(e->m_MessageOptions) + " source " + std::to_string(e->m_Source) + " state " +
+                      std::to_string(e->m_AnimatorStateInfo.m_FullPath) + " clip " +
+                      std::to_string(e->m_AnimatorClipInfo.m_ClipInstanceID) + " weight " +
+                      std::to_string(e->m_AnimatorClipInfo.m_Weight));
 }
 
 constexpr uint32_t kMethod = kDravikMethodPublic | kDravikMethodHideBySig;
@@ -84,16 +99,10 @@ const DravikClassDefinition kClasses[] = {
     {"EventTests", "Receiver", "VorlaEngine.MonoBehaviour", kDravikClassPublic, sizeof(ReceiverScript), {}, kReceiverMethods},
     {"EventTests", "Mode", "System.Enum", kDravikClassPublic | kDravikClassSealed, 0, kModeFields, {}, {}, {}, nullptr, 0, "System.Int32"},
 };
-// Stands for the engine's script-side event where no script layer declares it.
-const DravikClassDefinition kEventClass[] = {
-    {"VorlaEngine", "AnimationEvent", nullptr, kDravikClassPublic, sizeof(EventScript)},
-};
 
 ScriptingClassPtr ReceiverClass()
 {
     static const bool registered = [] {
-        if (dravik_class_from_name(dravik_image_loaded("VorlaEngine.AnimationModule.dll"), "VorlaEngine", "AnimationEvent") == nullptr)
-            dravik_image_add_classes(dravik_image_register("VorlaEngine.AnimationModule.dll"), kEventClass);
         const bool added = dravik_image_add_classes(dravik_image_register("AnimationEventTests.dll"), kClasses);
         // The standard assemblies, the animation module's and this file's.
         ScriptingTests::ReplaceMonoManager({"VorlaEngine.dll", "VorlaEngine.CoreModule.dll", "ScriptingTests.dll",
@@ -184,6 +193,13 @@ TEST_F(AnimationClipEventsTest, IntervalsFireTheEventsTheyCoverAcrossLoopsAndBac
         {"minus zero is negative too", {0.5f}, 1.0f, true, 0.25f, 0.75f, -0.0f, true, {}},
         {"backwards: last to first, the current time included", {0.2f, 0.5f, 0.8f}, 1.0f, true, 0.6f, 0.2f, -1.0f, true, {"int 1", "int 0"}},
         {"backwards: the previous time excluded", {0.2f, 0.5f}, 1.0f, false, 0.5f, 0.1f, 1.0f, true, {"int 0"}},
+        // The clip playable reports a backward window across the loop start as
+        // reaching below 0: the previous loop's end lies one length down.
+        {"backwards across the loop start: the previous loop's end fires", {0.3f, 0.95f}, 1.0f, true, 0.05f, -0.1f, -1.0f, true, {"int 1"}},
+        {"backwards across the start: time 0 then the end, once each", {0.0f, 1.0f}, 1.0f, true, 0.05f, -0.05f, -1.0f, true, {"int 0", "int 1"}},
+        {"backwards over two wraps: once per loop", {0.5f}, 1.0f, true, 0.6f, -1.7f, -1.0f, true, {"int 0", "int 0", "int 0"}},
+        {"a clip that does not loop fires nothing below its start", {0.95f}, 1.0f, false, 0.05f, -0.1f, -1.0f, true, {}},
+        {"a looping clip of length 0 fires each event once backwards", {0.0f}, 0.0f, true, 0.5f, -3.0f, -1.0f, true, {"int 0"}},
         {"a looping clip of length 0 fires each event once", {0.0f}, 0.0f, true, -0.5f, 3.0f, 1.0f, true, {"int 0"}},
         {"equal times fire nothing", {0.5f}, 1.0f, true, 0.5f, 0.5f, 1.0f, true, {}},
         {"an infinite time bounds no interval", {0.5f}, 1.0f, true, 0.25f, INFINITY, 1.0f, true, {}},
@@ -258,6 +274,33 @@ TEST_F(AnimationClipEventsTest, AnEventParameterDescribesTheEventTheStateAndTheC
     AnimationEventToMono(event, block);
     EXPECT_EQ(block.m_Source, 0);
     EXPECT_EQ(block.m_ObjectArgument, nullptr);
+}
+
+TEST_F(AnimationClipEventsTest, TheModulesEventClassHasItsFieldsInOrderWhereTheEngineWritesThem)
+{
+    ScriptingClassPtr klass = GetAnimationScriptingClasses().animationEvent;
+    ASSERT_NE(klass, nullptr);
+    EXPECT_EQ(dravik_image_get_name(dravik_class_get_image(reinterpret_cast<DravikClass*>(klass))),
+              std::string("VorlaEngine.AnimationModule.dll"));
+    const std::vector<std::pair<std::string, int>> expected = {
+        {"m_Time", kHeader + offsetof(AnimationEventMono, m_EventTime)},
+        {"m_FunctionName", kHeader + offsetof(AnimationEventMono, m_MethodName)},
+        {"m_StringParameter", kHeader + offsetof(AnimationEventMono, m_TextArgument)},
+        {"m_ObjectReferenceParameter", kHeader + offsetof(AnimationEventMono, m_ObjectArgument)},
+        {"m_FloatParameter", kHeader + offsetof(AnimationEventMono, m_FloatArgument)},
+        {"m_IntParameter", kHeader + offsetof(AnimationEventMono, m_IntArgument)},
+        {"m_MessageOptions", kHeader + offsetof(AnimationEventMono, m_MessageFlags)},
+        {"m_Source", kHeader + offsetof(AnimationEventMono, m_Source)},
+        {"m_StateSender", kHeader + offsetof(AnimationEventMono, m_StateSender)},
+        {"m_AnimatorStateInfo", kHeader + offsetof(AnimationEventMono, m_StateInfo)},
+        {"m_AnimatorClipInfo", kHeader + offsetof(AnimationEventMono, m_ClipInfo)},
+    };
+    dynamic_array<ScriptingFieldPtr> fields(kMemTempAlloc);
+    scripting_class_get_fields(klass, fields);
+    std::vector<std::pair<std::string, int>> actual;
+    for (ScriptingFieldPtr field : fields)
+        actual.emplace_back(scripting_field_get_name(field), scripting_field_get_offset(field));
+    EXPECT_EQ(actual, expected);
 }
 
 TEST_F(AnimationClipEventsTest, AnInactiveGameObjectReceivesNothingAndUnresolvedObjectsArriveAsNull)
