@@ -429,6 +429,116 @@ TEST_F(AnimatorBindingsTest, AClipOnAChildsLocalPositionIsWrittenByThePasses)
     EXPECT_EQ(Vector3f(0.0f, 0.0f, 0.0f), child.GetLocalPosition());
 }
 
+// A clip of the given bindings: the varying ones sampled densely (two
+// frames, each curve going from 1 to 2), then the constant ones at 7.
+jorvel_test::TestClip ClipOf(const std::vector<GenericBinding>& varying, const std::vector<GenericBinding>& constant)
+{
+    jorvel_test::ClipDesc desc;
+    uint32_t denseCurves = 0;
+    for (const GenericBinding& binding : varying)
+        denseCurves += uint32_t(GetCurveCountForBindingType(binding.attribute));
+    if (denseCurves > 0)
+    {
+        desc.curves.denseFrames = 2;
+        desc.curves.denseCurves = denseCurves;
+        desc.curves.denseRate = 1.0f;
+        desc.curves.denseSamples.assign(denseCurves, 1.0f);
+        desc.curves.denseSamples.resize(2 * denseCurves, 2.0f);
+    }
+    for (const GenericBinding& binding : constant)
+        desc.curves.constants.resize(desc.curves.constants.size() + GetCurveCountForBindingType(binding.attribute), 7.0f);
+    desc.bindings = varying;
+    desc.bindings.insert(desc.bindings.end(), constant.begin(), constant.end());
+    return jorvel_test::BuildClip(desc);
+}
+
+GenericBinding AnimatorFloat(const char* name)
+{
+    GenericBinding binding;
+    binding.attribute = Hash(name);
+    binding.persistentTypeID = kAnimatorPersistentTypeID;
+    return binding;
+}
+
+TEST_F(AnimatorBindingsTest, TheEvaluationConstantCarriesTheRootSlotsAndTheGravityWeightSlot)
+{
+    // Root slots are ordinals among the written bindings of their kind; the
+    // root values count as bound with position and rotation, or with scale.
+    struct Case
+    {
+        const char* name;
+        std::vector<GenericBinding> varying, constant;
+        int32_t position, rotation, scale;
+        bool rootValues;
+    };
+    const Case cases[] = {
+        {"position and rotation", {TransformCurve("", kBindTransformPosition), TransformCurve("", kBindTransformRotation)}, {}, 0, 0, -1, true},
+        {"a constant root after a varying child",
+         {TransformCurve("child", kBindTransformPosition)},
+         {TransformCurve("", kBindTransformPosition)},
+         1, -1, -1, false},
+        {"scale alone", {TransformCurve("", kBindTransformScale)}, {}, -1, -1, 0, true},
+        {"Euler rotation alone", {TransformCurve("child", kBindTransformRotation), TransformCurve("", kBindTransformEuler)}, {}, -1, 0, -1, false},
+        {"only a child", {TransformCurve("child", kBindTransformPosition)}, {}, -1, -1, -1, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Animator& animator = NewAnimator("animated");
+        Child(animator.GetGameObject(), "child");
+        jorvel_test::TestClip clip = ClipOf(c.varying, c.constant);
+        PlayableGraph* graph = MakeGraph();
+        AnimationPlayableOutput* output = graph->CreateOutput<AnimationPlayableOutput>("clip");
+        AnimationClipPlayable* playable = graph->ConstructPlayable<AnimationClipPlayable>();
+        playable->SetClip(clip.get());
+        output->SetSourcePlayable(playable);
+        output->SetTargetAnimator(&animator);
+        ASSERT_TRUE(animator.Prepare());
+        const AnimationPlayableEvaluationConstant& constant = animator.GetEvaluationConstant();
+        EXPECT_EQ(c.position, constant.m_RootPositionIndex);
+        EXPECT_EQ(c.rotation, constant.m_RootRotationIndex);
+        EXPECT_EQ(c.scale, constant.m_RootScaleIndex);
+        EXPECT_EQ(c.rootValues, constant.m_HasRootTransformValues);
+        EXPECT_EQ(-1, constant.m_GravityWeightIndex);
+        EXPECT_FALSE(constant.m_IsHuman);
+        EXPECT_FALSE(constant.m_SingleHumanPose);
+        DestroyObjectHighLevel(&animator.GetGameObject());
+    }
+
+    // The root-motion value the passes set apart is the "GravityWeight"
+    // float's slot; the stride that follows it is the set's, 4.
+    for (bool gravity : {false, true})
+    {
+        SCOPED_TRACE(gravity);
+        Animator& animator = NewAnimator("animated");
+        animator.SetApplyRootMotion(gravity);
+        std::vector<GenericBinding> varying = {TransformCurve("", kBindTransformPosition), AnimatorFloat("Speed"), AnimatorFloat("Lean")};
+        if (gravity)
+            varying.push_back(AnimatorFloat("GravityWeight"));
+        jorvel_test::TestClip clip = ClipOf(varying, {});
+        PlayableGraph* graph = MakeGraph();
+        AnimationPlayableOutput* output = graph->CreateOutput<AnimationPlayableOutput>("clip");
+        AnimationClipPlayable* playable = graph->ConstructPlayable<AnimationClipPlayable>();
+        playable->SetClip(clip.get());
+        output->SetSourcePlayable(playable);
+        output->SetTargetAnimator(&animator);
+        ASSERT_TRUE(animator.Prepare());
+        const AnimationPlayableEvaluationConstant& constant = animator.GetEvaluationConstant();
+        ASSERT_EQ(gravity ? 3u : 2u, constant.m_GenericBindingCount);
+        int32_t expected = -1;
+        for (uint32_t i = 0; i < constant.m_GenericBindingCount; ++i)
+            if (constant.m_GenericBindings[i].attribute == Hash("GravityWeight"))
+                expected = int32_t(i);
+        EXPECT_EQ(gravity, expected != -1);
+        EXPECT_EQ(expected, constant.m_GravityWeightIndex);
+        EXPECT_EQ(4u, constant.m_ObjectCurveStride);
+        EXPECT_EQ(1u, constant.m_ClipBindingCount);
+        // Without a humanoid, root motion is generic once a motion output exists.
+        EXPECT_EQ(gravity, constant.m_GenericRootMotion);
+        DestroyObjectHighLevel(&animator.GetGameObject());
+    }
+}
+
 TEST_F(AnimatorBindingsTest, OneOutputWithAControllerBindsThroughTheControllersOwnSetBindings)
 {
     jorvel_test::TestClip clip = ChildPositionClip();
