@@ -429,6 +429,46 @@ TEST_F(AnimatorBindingsTest, AClipOnAChildsLocalPositionIsWrittenByThePasses)
     EXPECT_EQ(Vector3f(0.0f, 0.0f, 0.0f), child.GetLocalPosition());
 }
 
+TEST_F(AnimatorBindingsTest, PassesSkipADestroyedTransformAndTheOthersKeepTheirSlots)
+{
+    Animator& animator = NewAnimator("animated");
+    GameObject& go = animator.GetGameObject();
+    // "b" sorts before "a" by path hash, so its slot comes first.
+    ASSERT_LT(Hash("b"), Hash("a"));
+    Transform& a = Child(go, "a");
+    Transform& b = Child(go, "b");
+    jorvel_test::ClipDesc desc;
+    desc.curves.denseFrames = 2;
+    desc.curves.denseCurves = 6;
+    desc.curves.denseRate = 1.0f;
+    desc.curves.denseSamples = {1, 2, 3, 4, 5, 6, 1, 2, 3, 4, 5, 6};
+    desc.bindings = {TransformCurve("a", kBindTransformPosition), TransformCurve("b", kBindTransformPosition)};
+    jorvel_test::TestClip clip = jorvel_test::BuildClip(desc);
+
+    PlayableGraph* graph = MakeGraph();
+    AnimationPlayableOutput* output = graph->CreateOutput<AnimationPlayableOutput>("clip");
+    AnimationClipPlayable* playable = graph->ConstructPlayable<AnimationClipPlayable>();
+    playable->SetClip(clip.get());
+    output->SetSourcePlayable(playable);
+    output->SetTargetAnimator(&animator);
+    ASSERT_TRUE(animator.Prepare());
+    dynamic_array<PlayableOutput*> outputs(kMemTempAlloc);
+    outputs.push_back(output);
+    Animator::BatchedFKPass(outputs);
+    Animator::BatchedIKPass(outputs);
+    EXPECT_EQ(Vector3f(1.0f, 2.0f, 3.0f), a.GetLocalPosition());
+    EXPECT_EQ(Vector3f(4.0f, 5.0f, 6.0f), b.GetLocalPosition());
+
+    DestroyObjectHighLevel(&b.GetGameObject());
+    a.SetLocalPosition(Vector3f(0.0f, 0.0f, 0.0f));
+    Animator::BatchedFKPass(outputs);
+    Animator::BatchedIKPass(outputs);
+    EXPECT_EQ(Vector3f(1.0f, 2.0f, 3.0f), a.GetLocalPosition());
+    // The defaults skip it too.
+    animator.WriteDefaultValuesNoDirty();
+    EXPECT_EQ(Vector3f(0.0f, 0.0f, 0.0f), a.GetLocalPosition());
+}
+
 // A clip of the given bindings: the varying ones sampled densely (two
 // frames, each curve going from 1 to 2), then the constant ones at 7.
 jorvel_test::TestClip ClipOf(const std::vector<GenericBinding>& varying, const std::vector<GenericBinding>& constant)
