@@ -603,6 +603,8 @@ TEST_F(AnimatorBindingsTest, OneOutputWithAControllerBindsThroughTheControllersO
     ASSERT_EQ(1u, animator.GetBoundPlayables().size());
     EXPECT_EQ(own, animator.GetBindingsDataSet().m_SetBindings);
     EXPECT_EQ(nullptr, animator.GetBindingsDataSet().m_ReleaseSetBindings);
+    // Nor does it link its clip users to what the playables play.
+    const size_t controllerUsers = controller->GetUserList().size();
 
     // The controller's state plays the clip into the child.
     dynamic_array<PlayableOutput*> outputs(kMemTempAlloc);
@@ -622,6 +624,8 @@ TEST_F(AnimatorBindingsTest, OneOutputWithAControllerBindsThroughTheControllersO
     ASSERT_TRUE(animator.Prepare());
     EXPECT_NE(own, animator.GetBindingsDataSet().m_SetBindings);
     EXPECT_NE(nullptr, animator.GetBindingsDataSet().m_ReleaseSetBindings);
+    // Its controller playable links the animator's clip users to the controller.
+    EXPECT_EQ(controllerUsers + 1, controller->GetUserList().size());
 
     DestroyObjectHighLevel(&go);
     DestroyAnimationSetBindings(own, allocator);
