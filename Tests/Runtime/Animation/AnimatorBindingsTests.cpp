@@ -370,6 +370,12 @@ TEST_F(AnimatorBindingsTest, OptimizedHierarchyBindsSkeletonPathsOnlyAndFlagsSca
     // The scale reaches the map through the node's path.
     EXPECT_EQ(0u, bindings->controllerBindingConstant->m_SkeletonTQSMap[1].m_SIndex);
 
+    // Destroying the spine forgets it in both structures.
+    DestroyObjectHighLevel(&spine.GetGameObject());
+    EXPECT_EQ(nullptr, binding->exposedTransforms[0].transform);
+    for (uint32_t i = 0; i < 2; ++i)
+        EXPECT_EQ(int32_t(kUnbound), bindings->genericBindings[i].bindKind) << i;
+
     Animator::DestroyAnimatorGenericBindings(bindings, allocator);
     DestroyAnimationSetBindings(set, allocator);
     Animator::DestroyAvatarBindingConstant(binding, allocator);
