@@ -370,6 +370,12 @@ TEST_F(AnimatorBindingsTest, OptimizedHierarchyBindsSkeletonPathsOnlyAndFlagsSca
     // The scale reaches the map through the node's path.
     EXPECT_EQ(0u, bindings->controllerBindingConstant->m_SkeletonTQSMap[1].m_SIndex);
 
+    // Destroying the spine forgets it in both structures.
+    DestroyObjectHighLevel(&spine.GetGameObject());
+    EXPECT_EQ(nullptr, binding->exposedTransforms[0].transform);
+    for (uint32_t i = 0; i < 2; ++i)
+        EXPECT_EQ(int32_t(kUnbound), bindings->genericBindings[i].bindKind) << i;
+
     Animator::DestroyAnimatorGenericBindings(bindings, allocator);
     DestroyAnimationSetBindings(set, allocator);
     Animator::DestroyAvatarBindingConstant(binding, allocator);
@@ -429,6 +435,156 @@ TEST_F(AnimatorBindingsTest, AClipOnAChildsLocalPositionIsWrittenByThePasses)
     EXPECT_EQ(Vector3f(0.0f, 0.0f, 0.0f), child.GetLocalPosition());
 }
 
+TEST_F(AnimatorBindingsTest, PassesSkipADestroyedTransformAndTheOthersKeepTheirSlots)
+{
+    Animator& animator = NewAnimator("animated");
+    GameObject& go = animator.GetGameObject();
+    // "b" sorts before "a" by path hash, so its slot comes first.
+    ASSERT_LT(Hash("b"), Hash("a"));
+    Transform& a = Child(go, "a");
+    Transform& b = Child(go, "b");
+    jorvel_test::ClipDesc desc;
+    desc.curves.denseFrames = 2;
+    desc.curves.denseCurves = 6;
+    desc.curves.denseRate = 1.0f;
+    desc.curves.denseSamples = {1, 2, 3, 4, 5, 6, 1, 2, 3, 4, 5, 6};
+    desc.bindings = {TransformCurve("a", kBindTransformPosition), TransformCurve("b", kBindTransformPosition)};
+    jorvel_test::TestClip clip = jorvel_test::BuildClip(desc);
+
+    PlayableGraph* graph = MakeGraph();
+    AnimationPlayableOutput* output = graph->CreateOutput<AnimationPlayableOutput>("clip");
+    AnimationClipPlayable* playable = graph->ConstructPlayable<AnimationClipPlayable>();
+    playable->SetClip(clip.get());
+    output->SetSourcePlayable(playable);
+    output->SetTargetAnimator(&animator);
+    ASSERT_TRUE(animator.Prepare());
+    dynamic_array<PlayableOutput*> outputs(kMemTempAlloc);
+    outputs.push_back(output);
+    Animator::BatchedFKPass(outputs);
+    Animator::BatchedIKPass(outputs);
+    EXPECT_EQ(Vector3f(1.0f, 2.0f, 3.0f), a.GetLocalPosition());
+    EXPECT_EQ(Vector3f(4.0f, 5.0f, 6.0f), b.GetLocalPosition());
+
+    DestroyObjectHighLevel(&b.GetGameObject());
+    a.SetLocalPosition(Vector3f(0.0f, 0.0f, 0.0f));
+    Animator::BatchedFKPass(outputs);
+    Animator::BatchedIKPass(outputs);
+    EXPECT_EQ(Vector3f(1.0f, 2.0f, 3.0f), a.GetLocalPosition());
+    // The defaults skip it too.
+    animator.WriteDefaultValuesNoDirty();
+    EXPECT_EQ(Vector3f(0.0f, 0.0f, 0.0f), a.GetLocalPosition());
+}
+
+// A clip of the given bindings: the varying ones sampled densely (two
+// frames, each curve going from 1 to 2), then the constant ones at 7.
+jorvel_test::TestClip ClipOf(const std::vector<GenericBinding>& varying, const std::vector<GenericBinding>& constant)
+{
+    jorvel_test::ClipDesc desc;
+    uint32_t denseCurves = 0;
+    for (const GenericBinding& binding : varying)
+        denseCurves += uint32_t(GetCurveCountForBindingType(binding.attribute));
+    if (denseCurves > 0)
+    {
+        desc.curves.denseFrames = 2;
+        desc.curves.denseCurves = denseCurves;
+        desc.curves.denseRate = 1.0f;
+        desc.curves.denseSamples.assign(denseCurves, 1.0f);
+        desc.curves.denseSamples.resize(2 * denseCurves, 2.0f);
+    }
+    for (const GenericBinding& binding : constant)
+        desc.curves.constants.resize(desc.curves.constants.size() + GetCurveCountForBindingType(binding.attribute), 7.0f);
+    desc.bindings = varying;
+    desc.bindings.insert(desc.bindings.end(), constant.begin(), constant.end());
+    return jorvel_test::BuildClip(desc);
+}
+
+GenericBinding AnimatorFloat(const char* name)
+{
+    GenericBinding binding;
+    binding.attribute = Hash(name);
+    binding.persistentTypeID = kAnimatorPersistentTypeID;
+    return binding;
+}
+
+TEST_F(AnimatorBindingsTest, TheEvaluationConstantCarriesTheRootSlotsAndTheGravityWeightSlot)
+{
+    // Root slots are ordinals among the written bindings of their kind; the
+    // root values count as bound with position and rotation, or with scale.
+    struct Case
+    {
+        const char* name;
+        std::vector<GenericBinding> varying, constant;
+        int32_t position, rotation, scale;
+        bool rootValues;
+    };
+    const Case cases[] = {
+        {"position and rotation", {TransformCurve("", kBindTransformPosition), TransformCurve("", kBindTransformRotation)}, {}, 0, 0, -1, true},
+        {"a constant root after a varying child",
+         {TransformCurve("child", kBindTransformPosition)},
+         {TransformCurve("", kBindTransformPosition)},
+         1, -1, -1, false},
+        {"scale alone", {TransformCurve("", kBindTransformScale)}, {}, -1, -1, 0, true},
+        {"Euler rotation alone", {TransformCurve("child", kBindTransformRotation), TransformCurve("", kBindTransformEuler)}, {}, -1, 0, -1, false},
+        {"only a child", {TransformCurve("child", kBindTransformPosition)}, {}, -1, -1, -1, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Animator& animator = NewAnimator("animated");
+        Child(animator.GetGameObject(), "child");
+        jorvel_test::TestClip clip = ClipOf(c.varying, c.constant);
+        PlayableGraph* graph = MakeGraph();
+        AnimationPlayableOutput* output = graph->CreateOutput<AnimationPlayableOutput>("clip");
+        AnimationClipPlayable* playable = graph->ConstructPlayable<AnimationClipPlayable>();
+        playable->SetClip(clip.get());
+        output->SetSourcePlayable(playable);
+        output->SetTargetAnimator(&animator);
+        ASSERT_TRUE(animator.Prepare());
+        const AnimationPlayableEvaluationConstant& constant = animator.GetEvaluationConstant();
+        EXPECT_EQ(c.position, constant.m_RootPositionIndex);
+        EXPECT_EQ(c.rotation, constant.m_RootRotationIndex);
+        EXPECT_EQ(c.scale, constant.m_RootScaleIndex);
+        EXPECT_EQ(c.rootValues, constant.m_HasRootTransformValues);
+        EXPECT_EQ(-1, constant.m_GravityWeightIndex);
+        EXPECT_FALSE(constant.m_IsHuman);
+        EXPECT_FALSE(constant.m_SingleHumanPose);
+        DestroyObjectHighLevel(&animator.GetGameObject());
+    }
+
+    // The root-motion value the passes set apart is the "GravityWeight"
+    // float's slot; the stride that follows it is the set's, 4.
+    for (bool gravity : {false, true})
+    {
+        SCOPED_TRACE(gravity);
+        Animator& animator = NewAnimator("animated");
+        animator.SetApplyRootMotion(gravity);
+        std::vector<GenericBinding> varying = {TransformCurve("", kBindTransformPosition), AnimatorFloat("Speed"), AnimatorFloat("Lean")};
+        if (gravity)
+            varying.push_back(AnimatorFloat("GravityWeight"));
+        jorvel_test::TestClip clip = ClipOf(varying, {});
+        PlayableGraph* graph = MakeGraph();
+        AnimationPlayableOutput* output = graph->CreateOutput<AnimationPlayableOutput>("clip");
+        AnimationClipPlayable* playable = graph->ConstructPlayable<AnimationClipPlayable>();
+        playable->SetClip(clip.get());
+        output->SetSourcePlayable(playable);
+        output->SetTargetAnimator(&animator);
+        ASSERT_TRUE(animator.Prepare());
+        const AnimationPlayableEvaluationConstant& constant = animator.GetEvaluationConstant();
+        ASSERT_EQ(gravity ? 3u : 2u, constant.m_GenericBindingCount);
+        int32_t expected = -1;
+        for (uint32_t i = 0; i < constant.m_GenericBindingCount; ++i)
+            if (constant.m_GenericBindings[i].attribute == Hash("GravityWeight"))
+                expected = int32_t(i);
+        EXPECT_EQ(gravity, expected != -1);
+        EXPECT_EQ(expected, constant.m_GravityWeightIndex);
+        EXPECT_EQ(4u, constant.m_ObjectCurveStride);
+        EXPECT_EQ(1u, constant.m_ClipBindingCount);
+        // Without a humanoid, root motion is generic once a motion output exists.
+        EXPECT_EQ(gravity, constant.m_GenericRootMotion);
+        DestroyObjectHighLevel(&animator.GetGameObject());
+    }
+}
+
 TEST_F(AnimatorBindingsTest, OneOutputWithAControllerBindsThroughTheControllersOwnSetBindings)
 {
     jorvel_test::TestClip clip = ChildPositionClip();
@@ -453,6 +609,8 @@ TEST_F(AnimatorBindingsTest, OneOutputWithAControllerBindsThroughTheControllersO
     ASSERT_EQ(1u, animator.GetBoundPlayables().size());
     EXPECT_EQ(own, animator.GetBindingsDataSet().m_SetBindings);
     EXPECT_EQ(nullptr, animator.GetBindingsDataSet().m_ReleaseSetBindings);
+    // Nor does it link its clip users to what the playables play.
+    const size_t controllerUsers = controller->GetUserList().size();
 
     // The controller's state plays the clip into the child.
     dynamic_array<PlayableOutput*> outputs(kMemTempAlloc);
@@ -472,6 +630,8 @@ TEST_F(AnimatorBindingsTest, OneOutputWithAControllerBindsThroughTheControllersO
     ASSERT_TRUE(animator.Prepare());
     EXPECT_NE(own, animator.GetBindingsDataSet().m_SetBindings);
     EXPECT_NE(nullptr, animator.GetBindingsDataSet().m_ReleaseSetBindings);
+    // Its controller playable links the animator's clip users to the controller.
+    EXPECT_EQ(controllerUsers + 1, controller->GetUserList().size());
 
     DestroyObjectHighLevel(&go);
     DestroyAnimationSetBindings(own, allocator);
