@@ -173,12 +173,17 @@ protected:
     }
 
     // An animator whose data sets are as its set-up leaves them for generic
-    // root motion, over the one-transform layout.
-    Animator& NewRootMotionAnimator(bool bindRoot)
+    // root motion, over the one-transform layout. With `played`, a pose
+    // playable is bound to it first: binding an output releases the
+    // animator's bindings and rebuilds its constant, so the hand-made records
+    // only go in after it.
+    Animator& NewRootMotionAnimator(bool bindRoot, PoseSourcePlayable** played = nullptr)
     {
         Animator& animator = NewAnimator("mover");
         m_Roots.push_back(&animator.GetGameObject());
         m_Animators.push_back(&animator);
+        if (played != nullptr)
+            *played = &Play(animator);
         Animator::AvatarDataSet& set = Access::AvatarSet(animator);
         JorvelAllocator& allocator = set.m_Allocator;
         set.Reset();
@@ -412,8 +417,9 @@ TEST_F(AnimatorRootMotionTest, TheStepTurnsTheClipVelocityIntoWorldSpaceAndAZero
     {
         SCOPED_TRACE(testing::Message() << "delta " << c.delta << (c.linearBlending ? " linear blending" : ""));
         outputs.clear();
-        Animator& animator = NewRootMotionAnimator(false);
-        PoseSourcePlayable& pose = Play(animator);
+        PoseSourcePlayable* played = nullptr;
+        Animator& animator = NewRootMotionAnimator(false, &played);
+        PoseSourcePlayable& pose = *played;
         pose.velocity = 0.5f;
         Animator::AvatarDataSet& set = Access::AvatarSet(animator);
         set.m_AvatarInput->m_DeltaTime = c.delta;
@@ -439,9 +445,10 @@ TEST_F(AnimatorRootMotionTest, TheStepTurnsTheClipVelocityIntoWorldSpaceAndAZero
 
 TEST_F(AnimatorRootMotionTest, WithoutRootMotionTheStepLeavesTheResultsReset)
 {
-    Animator& animator = NewRootMotionAnimator(false);
+    PoseSourcePlayable* played = nullptr;
+    Animator& animator = NewRootMotionAnimator(false, &played);
     Access::Constant(animator).m_GenericRootMotion = false;
-    PoseSourcePlayable& pose = Play(animator);
+    PoseSourcePlayable& pose = *played;
     pose.velocity = 3.0f;
     Access::Velocity(animator) = Vector3f(9.0f, 9.0f, 9.0f);
     Access::DeltaPosition(animator) = Vector3f(9.0f, 9.0f, 9.0f);
@@ -460,8 +467,9 @@ TEST_F(AnimatorRootMotionTest, WithoutRootMotionTheStepLeavesTheResultsReset)
 // match is interrupted and completes at once, towards the root itself.
 TEST_F(AnimatorRootMotionTest, AnInterruptedMatchBringsTheRootOntoTheTargetInOneStep)
 {
-    Animator& animator = NewRootMotionAnimator(false);
-    PoseSourcePlayable& pose = Play(animator);
+    PoseSourcePlayable* played = nullptr;
+    Animator& animator = NewRootMotionAnimator(false, &played);
+    PoseSourcePlayable& pose = *played;
     Animator::AvatarDataSet& set = Access::AvatarSet(animator);
     set.m_AvatarInput->m_DeltaTime = 0.5f;
     set.m_AvatarInput->m_TargetIndex = 0;
