@@ -21,6 +21,7 @@ struct AnimatorRootMotionTestAccess
     static Vector3f& DeltaPosition(Animator& animator) { return animator.m_DeltaPosition; }
     static bool& LinearVelocityBlending(Animator& animator) { return animator.m_LinearVelocityBlending; }
     static Quaternionf& DeltaRotation(Animator& animator) { return animator.m_DeltaRotation; }
+    static void SetVisible(Animator& animator, bool visible) { animator.m_Visible = visible; }
 
     // A target-matching request, as the operations that make one would leave it.
     static void RequestMatch(Animator& animator, float start, const Vector3f& position, const Quaternionf& rotation, const Vector3f& positionWeights,

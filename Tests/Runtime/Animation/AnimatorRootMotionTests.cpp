@@ -402,6 +402,50 @@ TEST_F(AnimatorRootMotionTest, ApplyingTheMotionTransformSetsTheRootFromIt)
     EXPECT_EQ(0, g_Receivers.builtinMoves);
 }
 
+// Culling the transforms of an invisible animator skips its pose, not its
+// motion: the move is still handed to the script. Culled completely, after the
+// first evaluation, nothing runs and nobody hears of a move.
+TEST_F(AnimatorRootMotionTest, CullingKeepsTheMoveMessageUnlessItCullsCompletely)
+{
+    struct Case
+    {
+        int32_t cullingMode;
+        bool visible;
+        uint8_t firstEval;
+        int moves;
+        int animationPasses;
+    };
+    const Case cases[] = {
+        {Animator::kCullingCullUpdateTransforms, true, 0, 1, 1},
+        {Animator::kCullingCullUpdateTransforms, false, 0, 1, 0},
+        {Animator::kCullingCullCompletely, false, 1, 1, 0},
+        {Animator::kCullingCullCompletely, false, 0, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "culling " << c.cullingMode << (c.visible ? " visible" : " invisible") << " firstEval "
+                                        << int(c.firstEval));
+        outputs.clear();
+        g_Receivers = Receivers();
+        g_Receivers.scriptHandlesMove = true;
+        PoseSourcePlayable* played = nullptr;
+        Animator& animator = NewRootMotionAnimator(false, &played);
+        animator.SetApplyRootMotion(true);
+        animator.SetCullingMode(c.cullingMode);
+        Access::SetVisible(animator, c.visible);
+        Access::AvatarSet(animator).m_AvatarMemory->m_FirstEval = c.firstEval;
+
+        Animator::BatchedFKPass(outputs);
+        Animator::BatchedIKPass(outputs);
+
+        EXPECT_EQ(c.moves, g_Receivers.moves);
+        EXPECT_EQ(c.moves, played->rootMotionPasses);
+        EXPECT_EQ(c.animationPasses, played->animationPasses);
+        // The script took the move: the animator applied nothing itself.
+        EXPECT_EQ(0, g_Receivers.builtinMoves);
+    }
+}
+
 TEST_F(AnimatorRootMotionTest, TheStepTurnsTheClipVelocityIntoWorldSpaceAndAZeroDeltaIntoZero)
 {
     struct Case
