@@ -4,6 +4,7 @@
 #include "Runtime/Animation/AnimatedPropertyEvaluator.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/Avatar.h"
+#include "Runtime/Animation/CalculateSkinMatricesTask.h"
 #include "Runtime/Animation/GenericAnimationBindingCache.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
@@ -114,12 +115,15 @@ void InitializeModule_Animation()
         return;
     gJorvelAnimation = VORLA_NEW(JorvelAnimation, kMemAnimation)();
     SetIAnimation(gJorvelAnimation);
+    SetAnimatorSkinMatricesFunction(&DoCalculateAnimatorSkinMatrices);
     GlobalCallbacks::Get().scriptCacheCreated.RegisterOnce(&SetupMonoScriptCacheForAnimation);
 }
 
 void CleanupModule_Animation()
 {
     GlobalCallbacks::Get().scriptCacheCreated.Unregister(&SetupMonoScriptCacheForAnimation);
+    if (GetAnimatorSkinMatricesFunction() == &DoCalculateAnimatorSkinMatrices)
+        SetAnimatorSkinMatricesFunction(nullptr);
     if (GetIAnimation() == gJorvelAnimation)
         SetIAnimation(nullptr);
     VORLA_DELETE(gJorvelAnimation, kMemAnimation);

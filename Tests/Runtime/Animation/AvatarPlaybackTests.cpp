@@ -2,6 +2,9 @@
 
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/CalculateSkinMatricesTask.h"
+#include "Runtime/Animation/JorvelAnimation.h"
+#include "Runtime/Core/Modules/IAnimation.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/jorvel/animation/Avatar.h"
 #include "Runtime/Math/Simd/affineX.h"
@@ -333,5 +336,36 @@ TEST_F(SkinMatricesTest, BonesAreRelativeToTheRootBoneTimesTheirBindPoses)
     DoCalculateAnimatorSkinMatrices(NewTask(animator, one, 0, untouched));
     EXPECT_EQ(42.0f, untouched[0].m_Data[0]);
     EXPECT_EQ(1, mesh.GetRefCount());
+}
+
+// The skinning side reaches the task through the module: start-up installs
+// it, clean-up takes it away with the service.
+TEST_F(SkinMatricesTest, TheModuleInstallsTheTaskAsTheSkinMatrixFunction)
+{
+    const bool wasStarted = GetIAnimation() != nullptr;
+    if (!wasStarted)
+    {
+        ASSERT_EQ(nullptr, GetAnimatorSkinMatricesFunction());
+        InitializeModule_Animation();
+    }
+    const AnimatorSkinMatricesFunction installed = GetAnimatorSkinMatricesFunction();
+    ASSERT_EQ(&DoCalculateAnimatorSkinMatrices, installed);
+
+    // Run through the installed function: no pose gives identities.
+    Animator& animator = NewAnimatorWithoutPose();
+    alignas(16) Matrix4x4f out[1] = {Garbage()};
+    const uint16_t bones[1] = {0};
+    LogCapture log;
+    installed(NewTask(animator, bones, 1, out));
+    EXPECT_EQ(1u, log.Count("no animated pose. thread failure."));
+    EXPECT_EQ(1.0f, out[0].m_Data[0]);
+    EXPECT_EQ(0.0f, out[0].m_Data[1]);
+
+    if (!wasStarted)
+    {
+        CleanupModule_Animation();
+        EXPECT_EQ(nullptr, GetAnimatorSkinMatricesFunction());
+        EXPECT_EQ(nullptr, GetIAnimation());
+    }
 }
 } // namespace
