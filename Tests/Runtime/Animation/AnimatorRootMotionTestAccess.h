@@ -25,10 +25,10 @@ struct AnimatorRootMotionTestAccess
 
     // A target-matching request, as the operations that make one would leave it.
     static void RequestMatch(Animator& animator, float start, const Vector3f& position, const Quaternionf& rotation, const Vector3f& positionWeights,
-                             float rotationWeight)
+                             float rotationWeight, int32_t stateID = -1)
     {
         animator.m_MatchStartTime = start;
-        animator.m_MatchStateID = -1;
+        animator.m_MatchStateID = stateID;
         animator.m_MatchPosition = position;
         animator.m_MatchRotation = rotation;
         animator.m_MatchPositionWeights = positionWeights;

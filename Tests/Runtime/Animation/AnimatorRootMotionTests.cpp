@@ -4,6 +4,7 @@
 #include "Runtime/Animation/AnimatorGenericBindings.h"
 #include "Runtime/Animation/AnimatorRootMotion.h"
 #include "Runtime/Animation/Director/AnimationPlayableOutput.h"
+#include "Runtime/Animation/Director/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/RootMotionData.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
@@ -14,6 +15,7 @@
 #include "Runtime/jorvel/animation/ControllerBindingConstant.h"
 #include "Tests/Runtime/Animation/AnimatorRootMotionTestAccess.h"
 #include "Tests/Runtime/Animation/AnimatorTestSupport.h"
+#include "Tests/Support/AnimationAssets.h"
 #include "Tests/Support/AnimationPoseSource.h"
 #include "Tests/Support/RunCommand.h"
 
@@ -545,5 +547,75 @@ TEST_F(AnimatorRootMotionTest, AnInterruptedMatchBringsTheRootOntoTheTargetInOne
     // No request: the step leaves the clip's (zero) motion alone.
     animator.ProcessRootMotionStep(job);
     EXPECT_EQ(Vector3f(0.0f, 0.0f, 0.0f), Access::DeltaPosition(animator));
+}
+
+// With a controller the match follows its state. In the request's state the
+// correction comes a share at a time: g = step / (end - (n - step)), here
+// 0.25 / (1 - (0 - 0.25)) = 0.2 of the 5 still missing; an end already
+// passed gives the whole of it. In another state the match is interrupted
+// and completes at once.
+TEST_F(AnimatorRootMotionTest, TheRequestsStateDecidesBetweenAGradualAndAnImmediateMatch)
+{
+    jorvel_test::ClipDesc clipDesc;
+    clipDesc.name = "Walk";
+    const jorvel_test::TestClip clip = jorvel_test::BuildClip(clipDesc);
+    jorvel_test::ControllerDesc desc;
+    desc.layers.emplace_back();
+    desc.layers[0].states.push_back(jorvel_test::ClipState("Walk", 0));
+    const jorvel_test::TestController records(desc);
+    const jorvel_test::AssetPtr<AnimatorController> controller = jorvel_test::WrapController(records, {clip.get()});
+    JorvelAllocator allocator(kMemAnimation);
+    AnimationClip* clips[1] = {clip.get()};
+    VorlaEngine::Animation::AnimationSetBindings* setBindings = VorlaEngine::Animation::CreateAnimationSetBindings(clips, 1, allocator);
+    controller->SetAnimationSetBindings(setBindings);
+
+    struct Case
+    {
+        const char* name;
+        uint32_t stateHash;
+        float endTime;
+        float expectedX;
+        bool requestStands;
+    };
+    const uint32_t walk = jorvel_test::NameKey("Walk");
+    const uint32_t walkPath = jorvel_test::StatePathKey(desc.layers[0].name, "Walk");
+    const Case cases[] = {
+        {"in the state", walk, 1.0f, 1.0f, true},
+        {"in the state by its full path", walkPath, 1.0f, 1.0f, true},
+        {"in the state past its end", walk, -0.25f, 5.0f, false},
+        {"in another state", jorvel_test::NameKey("Run"), 1.0f, 5.0f, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GameObject& go = NewGameObject("matched", false);
+        Animator& animator = Add<Animator>(go);
+        animator.SetApplyRootMotion(true);
+        animator.SetRuntimeAnimatorController(controller.get());
+        go.Activate();
+        ASSERT_TRUE(animator.Prepare());
+        AnimatorControllerPlayable* playable = animator.GetInternalControllerPlayable();
+        ASSERT_NE(nullptr, playable);
+        Animator::AvatarDataSet& set = Access::AvatarSet(animator);
+        ASSERT_NE(nullptr, set.m_AvatarOutput->m_MotionOutput);
+        set.m_AvatarInput->m_DeltaTime = 0.25f;
+        set.m_AvatarInput->m_TargetIndex = 0;
+        set.m_AvatarInput->m_TargetTime = c.endTime;
+        Access::RequestMatch(animator, 0.0f, Vector3f(5.0f, 0.0f, 0.0f), Quaternionf(0.0f, 0.0f, 0.0f, 1.0f), Vector3f(1.0f, 1.0f, 1.0f), 0.0f,
+                             int32_t(c.stateHash));
+
+        Animator::AnimatorJob job;
+        job.m_Animator = &animator;
+        job.AddPlayable(playable, 1.0f);
+        animator.ProcessRootMotionStep(job);
+
+        EXPECT_NEAR(c.expectedX, Access::DeltaPosition(animator).x, 1e-5f);
+        EXPECT_NEAR(0.0f, Access::DeltaPosition(animator).y, 1e-6f);
+        EXPECT_EQ(c.requestStands ? 0.0f : -1.0f, Access::MatchStartTime(animator));
+        EXPECT_FALSE(Access::MatchInterrupted(animator));
+        animator.SetRuntimeAnimatorController(nullptr);
+        DestroyObjectHighLevel(&go);
+    }
+    VorlaEngine::Animation::DestroyAnimationSetBindings(setBindings, allocator);
 }
 } // namespace
