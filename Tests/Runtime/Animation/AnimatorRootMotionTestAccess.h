@@ -22,6 +22,7 @@ struct AnimatorRootMotionTestAccess
     static bool& LinearVelocityBlending(Animator& animator) { return animator.m_LinearVelocityBlending; }
     static Quaternionf& DeltaRotation(Animator& animator) { return animator.m_DeltaRotation; }
     static void SetVisible(Animator& animator, bool visible) { animator.m_Visible = visible; }
+    static int32_t& RecorderMode(Animator& animator) { return animator.m_RecorderMode; }
 
     // A target-matching request, as the operations that make one would leave it.
     static void RequestMatch(Animator& animator, float start, const Vector3f& position, const Quaternionf& rotation, const Vector3f& positionWeights,

@@ -318,6 +318,45 @@ TEST_F(AnimatorRootMotionTest, WhoAppliesTheMotion)
     }
 }
 
+// Playing a recording back puts the recorded root straight into the
+// transform: no script or body is asked, and without root motion the root
+// stays. Outside the move application the built-in motion does nothing.
+TEST_F(AnimatorRootMotionTest, RecorderPlaybackPutsTheRecordedRootIntoTheTransform)
+{
+    for (bool applyRootMotion : {true, false})
+    {
+        SCOPED_TRACE(applyRootMotion ? "root motion on" : "root motion off");
+        g_Receivers = Receivers();
+        g_Receivers.scriptHandlesMove = true;
+        Animator& animator = NewRootMotionAnimator(false);
+        animator.SetApplyRootMotion(applyRootMotion);
+        Access::RecorderMode(animator) = 1;
+        Transform& transform = TransformOf(animator);
+        transform.SetLocalPosition(Vector3f(5.0f, 0.0f, 0.0f));
+        transform.SetHasChangedDeprecated(false);
+        Animator::AvatarDataSet& set = Access::AvatarSet(animator);
+        set.m_AvatarMemory->m_AvatarX.t = math::float4(7.0f, 1.0f, 0.0f, 0.0f);
+        set.m_AvatarMemory->m_AvatarX.q = math::float4(0.0f, 0.0f, 2.0f, 0.0f);
+        Access::Velocity(animator) = Vector3f(0.5f, 0.0f, 0.0f);
+
+        Animator::AnimatorJob job;
+        job.m_Animator = &animator;
+        animator.ApplyOnAnimatorMove(job);
+
+        EXPECT_EQ(0, g_Receivers.moves);
+        EXPECT_EQ(0, g_Receivers.builtinMoves);
+        EXPECT_EQ(applyRootMotion, transform.GetHasChangedDeprecated());
+        EXPECT_EQ(applyRootMotion ? Vector3f(7.0f, 1.0f, 0.0f) : Vector3f(5.0f, 0.0f, 0.0f), transform.GetLocalPosition());
+        EXPECT_EQ(applyRootMotion ? Quaternionf(0.0f, 0.0f, 1.0f, 0.0f) : Quaternionf(0.0f, 0.0f, 0.0f, 1.0f), transform.GetLocalRotation());
+
+        Access::RecorderMode(animator) = 0;
+        transform.SetLocalPosition(Vector3f(5.0f, 0.0f, 0.0f));
+        animator.ApplyBuiltinRootMotion();
+        EXPECT_EQ(0, g_Receivers.builtinMoves);
+        EXPECT_EQ(Vector3f(5.0f, 0.0f, 0.0f), transform.GetLocalPosition());
+    }
+}
+
 TEST_F(AnimatorRootMotionTest, BuiltInMotionUnderAParentLandsInTheParentsSpace)
 {
     Animator& animator = NewRootMotionAnimator(false);
