@@ -87,10 +87,11 @@ void JorvelAnimation::RegisterIAnimationBinding(const Vorla::Type* type, int num
         cache->RegisterIAnimationBinding(type, number, binding);
 }
 
-const JobFence& JorvelAnimation::GetReadWriteGlobalSpaceSkeletonPoseFence(Vorla::Component&)
+const JobFence& JorvelAnimation::GetReadWriteGlobalSpaceSkeletonPoseFence(Vorla::Component& component)
 {
-    // The animator does not hand out its job fence yet: an empty fence waits
-    // for nothing, which is right while no pass runs the pose on a job.
+    if (Animator* animator = dynamic_pptr_cast<Animator>(&component))
+        return animator->GetFence();
+    // Not an animator: nothing guards a pose it does not have.
     static JobFence none;
     return none;
 }

@@ -8,6 +8,7 @@
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/jorvel/animation/Avatar.h"
 #include "Runtime/Math/Simd/affineX.h"
+#include "Runtime/Transform/Transform.h"
 #include "Runtime/jorvel/skeleton/Skeleton.h"
 #include "Tests/Runtime/Animation/AnimatorRootMotionTestAccess.h"
 #include "Tests/Runtime/Animation/AnimatorTestSupport.h"
@@ -360,6 +361,11 @@ TEST_F(SkinMatricesTest, TheModuleInstallsTheTaskAsTheSkinMatrixFunction)
     EXPECT_EQ(1u, log.Count("no animated pose. thread failure."));
     EXPECT_EQ(1.0f, out[0].m_Data[0]);
     EXPECT_EQ(0.0f, out[0].m_Data[1]);
+
+    // The skinning side waits on the animator's own fence.
+    EXPECT_EQ(&animator.GetFence(), &GetIAnimation()->GetReadWriteGlobalSpaceSkeletonPoseFence(animator));
+    Transform& transform = *animator.GetGameObject().QueryComponent<Transform>();
+    EXPECT_NE(&animator.GetFence(), &GetIAnimation()->GetReadWriteGlobalSpaceSkeletonPoseFence(transform));
 
     if (!wasStarted)
     {
