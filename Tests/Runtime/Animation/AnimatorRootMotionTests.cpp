@@ -410,6 +410,35 @@ TEST_F(AnimatorRootMotionTest, BoundRootCurvesDriveTheTransformWithoutRootMotion
     }
 }
 
+// In the physics update mode the root writes raise the change bit the
+// physics side listens to; otherwise they leave it alone.
+TEST_F(AnimatorRootMotionTest, RootWritesRaiseThePhysicsBitOnlyInThePhysicsUpdateMode)
+{
+    const uint64_t kPhysicsBit = 64;
+    for (int32_t updateMode : {Animator::kUpdateNormal, Animator::kUpdateAnimatePhysics})
+    {
+        SCOPED_TRACE(testing::Message() << "update mode " << updateMode);
+        Animator& animator = NewRootMotionAnimator(true);
+        animator.SetApplyRootMotion(false);
+        animator.SetUpdateMode(updateMode);
+        Transform& transform = TransformOf(animator);
+        const TransformAccess access = transform.GetTransformAccess();
+        // As a physics system that registered for it would leave it.
+        access.hierarchy->interestedSystems[access.index] |= kPhysicsBit;
+        access.hierarchy->changedSystems[access.index] &= ~kPhysicsBit;
+        jorvel::ValueArray& values = *Access::AvatarSet(animator).m_AvatarOutput->m_DynamicValuesOutput;
+        values.m_PositionValues[0] = math::float4(1.0f, 2.0f, 3.0f, 0.0f);
+
+        Animator::AnimatorJob job;
+        job.m_Animator = &animator;
+        animator.ApplyOnAnimatorMove(job);
+
+        EXPECT_EQ(Vector3f(1.0f, 2.0f, 3.0f), transform.GetLocalPosition());
+        EXPECT_EQ(updateMode == Animator::kUpdateAnimatePhysics, (access.hierarchy->changedSystems[access.index] & kPhysicsBit) != 0);
+        access.hierarchy->interestedSystems[access.index] &= ~kPhysicsBit;
+    }
+}
+
 // When every bound playable asks for it, generic root motion puts the motion
 // output's own transform into the root instead, and no message goes out.
 TEST_F(AnimatorRootMotionTest, ApplyingTheMotionTransformSetsTheRootFromIt)
