@@ -254,6 +254,9 @@ public:
     void SetApplyRootMotion(bool apply) { m_ApplyRootMotion = apply; }
     bool GetLinearVelocityBlending() const { return m_LinearVelocityBlending; }
     bool GetHasTransformHierarchy() const { return m_HasTransformHierarchy; }
+    // Work still running on the animator's data, its global-space pose among
+    // it: the skin-matrix task is scheduled after it.
+    const JobFence& GetFence() const { return m_Fence; }
     void SetHasTransformHierarchy(bool has) { m_HasTransformHierarchy = has; }
     bool GetAllowConstantClipSamplingOptimization() const { return m_AllowConstantClipSamplingOptimization; }
     float GetSpeed() const { return m_Speed; }

@@ -117,8 +117,9 @@ namespace VorlaEngine
 namespace Animation
 {
 void SetGenericRootTransformPropertyValues(const AnimatorGenericBindingConstant& bindings, const jorvel::ValueArray& values, Transform& transform,
-                                           bool skipPositionAndRotation, uint64_t changeMask)
+                                           bool skipPositionAndRotation, bool withPhysicsBits)
 {
+    const uint64_t changeMask = withPhysicsBits ? kPhysicsChangeMask : 0;
     if (!skipPositionAndRotation)
     {
         if (bindings.rootPositionIndex >= 0 && static_cast<uint32_t>(bindings.rootPositionIndex) < values.m_PositionCount)
@@ -278,7 +279,7 @@ void Animator::ApplyOnAnimatorMove(AnimatorJob&)
             transform.SetLocalRotation(ToQuaternion(NormalizeOrIdentity(motionX.q)));
             if (avatarOutput->m_DynamicValuesOutput != nullptr)
                 VorlaEngine::Animation::SetGenericRootTransformPropertyValues(*m_BindingsDataSet.m_GenericBindingConstant, *avatarOutput->m_DynamicValuesOutput,
-                                                                              transform, true, m_UpdateMode == kUpdateAnimatePhysics ? kPhysicsChangeMask : 0);
+                                                                              transform, true, m_UpdateMode == kUpdateAnimatePhysics);
             return;
         }
         if (!scriptMoved && !behaviourMoved && m_ApplyRootMotion)
@@ -291,14 +292,14 @@ void Animator::ApplyOnAnimatorMove(AnimatorJob&)
     const animation::AvatarOutput* avatarOutput = m_AvatarDataSet.m_AvatarOutput;
     if (avatarOutput == nullptr || avatarOutput->m_DynamicValuesOutput == nullptr)
         return;
-    const uint64_t changeMask = m_UpdateMode == kUpdateAnimatePhysics ? kPhysicsChangeMask : 0;
+    const bool withPhysicsBits = m_UpdateMode == kUpdateAnimatePhysics;
     if (m_ApplyRootMotion)
     {
         if (bindings.rootScaleIndex != -1)
-            VorlaEngine::Animation::SetGenericRootTransformPropertyValues(bindings, *avatarOutput->m_DynamicValuesOutput, transform, true, changeMask);
+            VorlaEngine::Animation::SetGenericRootTransformPropertyValues(bindings, *avatarOutput->m_DynamicValuesOutput, transform, true, withPhysicsBits);
     }
     else if (bindings.rootPositionIndex != -1 || bindings.rootRotationIndex != -1 || bindings.rootScaleIndex != -1)
-        VorlaEngine::Animation::SetGenericRootTransformPropertyValues(bindings, *avatarOutput->m_DynamicValuesOutput, transform, false, changeMask);
+        VorlaEngine::Animation::SetGenericRootTransformPropertyValues(bindings, *avatarOutput->m_DynamicValuesOutput, transform, false, withPhysicsBits);
 }
 
 void Animator::ApplyBuiltinRootMotion()

@@ -3,8 +3,6 @@
 // transform curves: the root-motion application decides which of them reach
 // the animator's transform.
 
-#include <cstdint>
-
 class Transform;
 namespace jorvel { struct ValueArray; }
 
@@ -15,9 +13,9 @@ namespace Animation
 struct AnimatorGenericBindingConstant;
 
 // Local position and rotation (unless skipped) and scale from the root's
-// slots that are bound, without notification and with the given change
-// bits; then the transform's changes are queued.
+// slots that are bound, without notification, raising the physics change
+// bits when asked; then the transform's changes are queued.
 void SetGenericRootTransformPropertyValues(const AnimatorGenericBindingConstant& bindings, const jorvel::ValueArray& values, Transform& transform,
-                                           bool skipPositionAndRotation, uint64_t changeMask);
+                                           bool skipPositionAndRotation, bool withPhysicsBits);
 } // namespace Animation
 } // namespace VorlaEngine

@@ -4,6 +4,7 @@
 #include "Runtime/Animation/AnimatedPropertyEvaluator.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/Avatar.h"
+#include "Runtime/Animation/CalculateSkinMatricesTask.h"
 #include "Runtime/Animation/GenericAnimationBindingCache.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
@@ -86,10 +87,11 @@ void JorvelAnimation::RegisterIAnimationBinding(const Vorla::Type* type, int num
         cache->RegisterIAnimationBinding(type, number, binding);
 }
 
-const JobFence& JorvelAnimation::GetReadWriteGlobalSpaceSkeletonPoseFence(Vorla::Component&)
+const JobFence& JorvelAnimation::GetReadWriteGlobalSpaceSkeletonPoseFence(Vorla::Component& component)
 {
-    // The animator does not hand out its job fence yet: an empty fence waits
-    // for nothing, which is right while no pass runs the pose on a job.
+    if (Animator* animator = dynamic_pptr_cast<Animator>(&component))
+        return animator->GetFence();
+    // Not an animator: nothing guards a pose it does not have.
     static JobFence none;
     return none;
 }
@@ -114,12 +116,15 @@ void InitializeModule_Animation()
         return;
     gJorvelAnimation = VORLA_NEW(JorvelAnimation, kMemAnimation)();
     SetIAnimation(gJorvelAnimation);
+    SetAnimatorSkinMatricesFunction(&DoCalculateAnimatorSkinMatrices);
     GlobalCallbacks::Get().scriptCacheCreated.RegisterOnce(&SetupMonoScriptCacheForAnimation);
 }
 
 void CleanupModule_Animation()
 {
     GlobalCallbacks::Get().scriptCacheCreated.Unregister(&SetupMonoScriptCacheForAnimation);
+    if (GetAnimatorSkinMatricesFunction() == &DoCalculateAnimatorSkinMatrices)
+        SetAnimatorSkinMatricesFunction(nullptr);
     if (GetIAnimation() == gJorvelAnimation)
         SetIAnimation(nullptr);
     VORLA_DELETE(gJorvelAnimation, kMemAnimation);

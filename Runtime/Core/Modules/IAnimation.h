@@ -34,3 +34,11 @@ public:
 
     virtual ~IAnimation() {}
 };
+
+// The animator skin-matrix function: fills the bone matrices of a skinned
+// mesh's task from its animator's pose and frees the task (job threads). The
+// animation module installs it at start-up and clears it at clean-up; null
+// while no module is there.
+typedef void (*AnimatorSkinMatricesFunction)(void* task);
+AnimatorSkinMatricesFunction GetAnimatorSkinMatricesFunction();
+void SetAnimatorSkinMatricesFunction(AnimatorSkinMatricesFunction function);

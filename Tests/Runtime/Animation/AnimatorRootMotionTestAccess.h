@@ -21,13 +21,15 @@ struct AnimatorRootMotionTestAccess
     static Vector3f& DeltaPosition(Animator& animator) { return animator.m_DeltaPosition; }
     static bool& LinearVelocityBlending(Animator& animator) { return animator.m_LinearVelocityBlending; }
     static Quaternionf& DeltaRotation(Animator& animator) { return animator.m_DeltaRotation; }
+    static void SetVisible(Animator& animator, bool visible) { animator.m_Visible = visible; }
+    static int32_t& RecorderMode(Animator& animator) { return animator.m_RecorderMode; }
 
     // A target-matching request, as the operations that make one would leave it.
     static void RequestMatch(Animator& animator, float start, const Vector3f& position, const Quaternionf& rotation, const Vector3f& positionWeights,
-                             float rotationWeight)
+                             float rotationWeight, int32_t stateID = -1)
     {
         animator.m_MatchStartTime = start;
-        animator.m_MatchStateID = -1;
+        animator.m_MatchStateID = stateID;
         animator.m_MatchPosition = position;
         animator.m_MatchRotation = rotation;
         animator.m_MatchPositionWeights = positionWeights;

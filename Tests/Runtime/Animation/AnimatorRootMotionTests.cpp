@@ -4,6 +4,7 @@
 #include "Runtime/Animation/AnimatorGenericBindings.h"
 #include "Runtime/Animation/AnimatorRootMotion.h"
 #include "Runtime/Animation/Director/AnimationPlayableOutput.h"
+#include "Runtime/Animation/Director/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/RootMotionData.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
@@ -14,6 +15,7 @@
 #include "Runtime/jorvel/animation/ControllerBindingConstant.h"
 #include "Tests/Runtime/Animation/AnimatorRootMotionTestAccess.h"
 #include "Tests/Runtime/Animation/AnimatorTestSupport.h"
+#include "Tests/Support/AnimationAssets.h"
 #include "Tests/Support/AnimationPoseSource.h"
 #include "Tests/Support/RunCommand.h"
 
@@ -173,12 +175,17 @@ protected:
     }
 
     // An animator whose data sets are as its set-up leaves them for generic
-    // root motion, over the one-transform layout.
-    Animator& NewRootMotionAnimator(bool bindRoot)
+    // root motion, over the one-transform layout. With `played`, a pose
+    // playable is bound to it first: binding an output releases the
+    // animator's bindings and rebuilds its constant, so the hand-made records
+    // only go in after it.
+    Animator& NewRootMotionAnimator(bool bindRoot, PoseSourcePlayable** played = nullptr)
     {
         Animator& animator = NewAnimator("mover");
         m_Roots.push_back(&animator.GetGameObject());
         m_Animators.push_back(&animator);
+        if (played != nullptr)
+            *played = &Play(animator);
         Animator::AvatarDataSet& set = Access::AvatarSet(animator);
         JorvelAllocator& allocator = set.m_Allocator;
         set.Reset();
@@ -311,6 +318,45 @@ TEST_F(AnimatorRootMotionTest, WhoAppliesTheMotion)
     }
 }
 
+// Playing a recording back puts the recorded root straight into the
+// transform: no script or body is asked, and without root motion the root
+// stays. Outside the move application the built-in motion does nothing.
+TEST_F(AnimatorRootMotionTest, RecorderPlaybackPutsTheRecordedRootIntoTheTransform)
+{
+    for (bool applyRootMotion : {true, false})
+    {
+        SCOPED_TRACE(applyRootMotion ? "root motion on" : "root motion off");
+        g_Receivers = Receivers();
+        g_Receivers.scriptHandlesMove = true;
+        Animator& animator = NewRootMotionAnimator(false);
+        animator.SetApplyRootMotion(applyRootMotion);
+        Access::RecorderMode(animator) = 1;
+        Transform& transform = TransformOf(animator);
+        transform.SetLocalPosition(Vector3f(5.0f, 0.0f, 0.0f));
+        transform.SetHasChangedDeprecated(false);
+        Animator::AvatarDataSet& set = Access::AvatarSet(animator);
+        set.m_AvatarMemory->m_AvatarX.t = math::float4(7.0f, 1.0f, 0.0f, 0.0f);
+        set.m_AvatarMemory->m_AvatarX.q = math::float4(0.0f, 0.0f, 2.0f, 0.0f);
+        Access::Velocity(animator) = Vector3f(0.5f, 0.0f, 0.0f);
+
+        Animator::AnimatorJob job;
+        job.m_Animator = &animator;
+        animator.ApplyOnAnimatorMove(job);
+
+        EXPECT_EQ(0, g_Receivers.moves);
+        EXPECT_EQ(0, g_Receivers.builtinMoves);
+        EXPECT_EQ(applyRootMotion, transform.GetHasChangedDeprecated());
+        EXPECT_EQ(applyRootMotion ? Vector3f(7.0f, 1.0f, 0.0f) : Vector3f(5.0f, 0.0f, 0.0f), transform.GetLocalPosition());
+        EXPECT_EQ(applyRootMotion ? Quaternionf(0.0f, 0.0f, 1.0f, 0.0f) : Quaternionf(0.0f, 0.0f, 0.0f, 1.0f), transform.GetLocalRotation());
+
+        Access::RecorderMode(animator) = 0;
+        transform.SetLocalPosition(Vector3f(5.0f, 0.0f, 0.0f));
+        animator.ApplyBuiltinRootMotion();
+        EXPECT_EQ(0, g_Receivers.builtinMoves);
+        EXPECT_EQ(Vector3f(5.0f, 0.0f, 0.0f), transform.GetLocalPosition());
+    }
+}
+
 TEST_F(AnimatorRootMotionTest, BuiltInMotionUnderAParentLandsInTheParentsSpace)
 {
     Animator& animator = NewRootMotionAnimator(false);
@@ -364,6 +410,35 @@ TEST_F(AnimatorRootMotionTest, BoundRootCurvesDriveTheTransformWithoutRootMotion
     }
 }
 
+// In the physics update mode the root writes raise the change bit the
+// physics side listens to; otherwise they leave it alone.
+TEST_F(AnimatorRootMotionTest, RootWritesRaiseThePhysicsBitOnlyInThePhysicsUpdateMode)
+{
+    const uint64_t kPhysicsBit = 64;
+    for (int32_t updateMode : {Animator::kUpdateNormal, Animator::kUpdateAnimatePhysics})
+    {
+        SCOPED_TRACE(testing::Message() << "update mode " << updateMode);
+        Animator& animator = NewRootMotionAnimator(true);
+        animator.SetApplyRootMotion(false);
+        animator.SetUpdateMode(updateMode);
+        Transform& transform = TransformOf(animator);
+        const TransformAccess access = transform.GetTransformAccess();
+        // As a physics system that registered for it would leave it.
+        access.hierarchy->interestedSystems[access.index] |= kPhysicsBit;
+        access.hierarchy->changedSystems[access.index] &= ~kPhysicsBit;
+        jorvel::ValueArray& values = *Access::AvatarSet(animator).m_AvatarOutput->m_DynamicValuesOutput;
+        values.m_PositionValues[0] = math::float4(1.0f, 2.0f, 3.0f, 0.0f);
+
+        Animator::AnimatorJob job;
+        job.m_Animator = &animator;
+        animator.ApplyOnAnimatorMove(job);
+
+        EXPECT_EQ(Vector3f(1.0f, 2.0f, 3.0f), transform.GetLocalPosition());
+        EXPECT_EQ(updateMode == Animator::kUpdateAnimatePhysics, (access.hierarchy->changedSystems[access.index] & kPhysicsBit) != 0);
+        access.hierarchy->interestedSystems[access.index] &= ~kPhysicsBit;
+    }
+}
+
 // When every bound playable asks for it, generic root motion puts the motion
 // output's own transform into the root instead, and no message goes out.
 TEST_F(AnimatorRootMotionTest, ApplyingTheMotionTransformSetsTheRootFromIt)
@@ -397,6 +472,50 @@ TEST_F(AnimatorRootMotionTest, ApplyingTheMotionTransformSetsTheRootFromIt)
     EXPECT_EQ(0, g_Receivers.builtinMoves);
 }
 
+// Culling the transforms of an invisible animator skips its pose, not its
+// motion: the move is still handed to the script. Culled completely, after the
+// first evaluation, nothing runs and nobody hears of a move.
+TEST_F(AnimatorRootMotionTest, CullingKeepsTheMoveMessageUnlessItCullsCompletely)
+{
+    struct Case
+    {
+        int32_t cullingMode;
+        bool visible;
+        uint8_t firstEval;
+        int moves;
+        int animationPasses;
+    };
+    const Case cases[] = {
+        {Animator::kCullingCullUpdateTransforms, true, 0, 1, 1},
+        {Animator::kCullingCullUpdateTransforms, false, 0, 1, 0},
+        {Animator::kCullingCullCompletely, false, 1, 1, 0},
+        {Animator::kCullingCullCompletely, false, 0, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "culling " << c.cullingMode << (c.visible ? " visible" : " invisible") << " firstEval "
+                                        << int(c.firstEval));
+        outputs.clear();
+        g_Receivers = Receivers();
+        g_Receivers.scriptHandlesMove = true;
+        PoseSourcePlayable* played = nullptr;
+        Animator& animator = NewRootMotionAnimator(false, &played);
+        animator.SetApplyRootMotion(true);
+        animator.SetCullingMode(c.cullingMode);
+        Access::SetVisible(animator, c.visible);
+        Access::AvatarSet(animator).m_AvatarMemory->m_FirstEval = c.firstEval;
+
+        Animator::BatchedFKPass(outputs);
+        Animator::BatchedIKPass(outputs);
+
+        EXPECT_EQ(c.moves, g_Receivers.moves);
+        EXPECT_EQ(c.moves, played->rootMotionPasses);
+        EXPECT_EQ(c.animationPasses, played->animationPasses);
+        // The script took the move: the animator applied nothing itself.
+        EXPECT_EQ(0, g_Receivers.builtinMoves);
+    }
+}
+
 TEST_F(AnimatorRootMotionTest, TheStepTurnsTheClipVelocityIntoWorldSpaceAndAZeroDeltaIntoZero)
 {
     struct Case
@@ -412,8 +531,9 @@ TEST_F(AnimatorRootMotionTest, TheStepTurnsTheClipVelocityIntoWorldSpaceAndAZero
     {
         SCOPED_TRACE(testing::Message() << "delta " << c.delta << (c.linearBlending ? " linear blending" : ""));
         outputs.clear();
-        Animator& animator = NewRootMotionAnimator(false);
-        PoseSourcePlayable& pose = Play(animator);
+        PoseSourcePlayable* played = nullptr;
+        Animator& animator = NewRootMotionAnimator(false, &played);
+        PoseSourcePlayable& pose = *played;
         pose.velocity = 0.5f;
         Animator::AvatarDataSet& set = Access::AvatarSet(animator);
         set.m_AvatarInput->m_DeltaTime = c.delta;
@@ -439,9 +559,10 @@ TEST_F(AnimatorRootMotionTest, TheStepTurnsTheClipVelocityIntoWorldSpaceAndAZero
 
 TEST_F(AnimatorRootMotionTest, WithoutRootMotionTheStepLeavesTheResultsReset)
 {
-    Animator& animator = NewRootMotionAnimator(false);
+    PoseSourcePlayable* played = nullptr;
+    Animator& animator = NewRootMotionAnimator(false, &played);
     Access::Constant(animator).m_GenericRootMotion = false;
-    PoseSourcePlayable& pose = Play(animator);
+    PoseSourcePlayable& pose = *played;
     pose.velocity = 3.0f;
     Access::Velocity(animator) = Vector3f(9.0f, 9.0f, 9.0f);
     Access::DeltaPosition(animator) = Vector3f(9.0f, 9.0f, 9.0f);
@@ -460,8 +581,9 @@ TEST_F(AnimatorRootMotionTest, WithoutRootMotionTheStepLeavesTheResultsReset)
 // match is interrupted and completes at once, towards the root itself.
 TEST_F(AnimatorRootMotionTest, AnInterruptedMatchBringsTheRootOntoTheTargetInOneStep)
 {
-    Animator& animator = NewRootMotionAnimator(false);
-    PoseSourcePlayable& pose = Play(animator);
+    PoseSourcePlayable* played = nullptr;
+    Animator& animator = NewRootMotionAnimator(false, &played);
+    PoseSourcePlayable& pose = *played;
     Animator::AvatarDataSet& set = Access::AvatarSet(animator);
     set.m_AvatarInput->m_DeltaTime = 0.5f;
     set.m_AvatarInput->m_TargetIndex = 0;
@@ -493,5 +615,75 @@ TEST_F(AnimatorRootMotionTest, AnInterruptedMatchBringsTheRootOntoTheTargetInOne
     // No request: the step leaves the clip's (zero) motion alone.
     animator.ProcessRootMotionStep(job);
     EXPECT_EQ(Vector3f(0.0f, 0.0f, 0.0f), Access::DeltaPosition(animator));
+}
+
+// With a controller the match follows its state. In the request's state the
+// correction comes a share at a time: g = step / (end - (n - step)), here
+// 0.25 / (1 - (0 - 0.25)) = 0.2 of the 5 still missing; an end already
+// passed gives the whole of it. In another state the match is interrupted
+// and completes at once.
+TEST_F(AnimatorRootMotionTest, TheRequestsStateDecidesBetweenAGradualAndAnImmediateMatch)
+{
+    jorvel_test::ClipDesc clipDesc;
+    clipDesc.name = "Walk";
+    const jorvel_test::TestClip clip = jorvel_test::BuildClip(clipDesc);
+    jorvel_test::ControllerDesc desc;
+    desc.layers.emplace_back();
+    desc.layers[0].states.push_back(jorvel_test::ClipState("Walk", 0));
+    const jorvel_test::TestController records(desc);
+    const jorvel_test::AssetPtr<AnimatorController> controller = jorvel_test::WrapController(records, {clip.get()});
+    JorvelAllocator allocator(kMemAnimation);
+    AnimationClip* clips[1] = {clip.get()};
+    VorlaEngine::Animation::AnimationSetBindings* setBindings = VorlaEngine::Animation::CreateAnimationSetBindings(clips, 1, allocator);
+    controller->SetAnimationSetBindings(setBindings);
+
+    struct Case
+    {
+        const char* name;
+        uint32_t stateHash;
+        float endTime;
+        float expectedX;
+        bool requestStands;
+    };
+    const uint32_t walk = jorvel_test::NameKey("Walk");
+    const uint32_t walkPath = jorvel_test::StatePathKey(desc.layers[0].name, "Walk");
+    const Case cases[] = {
+        {"in the state", walk, 1.0f, 1.0f, true},
+        {"in the state by its full path", walkPath, 1.0f, 1.0f, true},
+        {"in the state past its end", walk, -0.25f, 5.0f, false},
+        {"in another state", jorvel_test::NameKey("Run"), 1.0f, 5.0f, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GameObject& go = NewGameObject("matched", false);
+        Animator& animator = Add<Animator>(go);
+        animator.SetApplyRootMotion(true);
+        animator.SetRuntimeAnimatorController(controller.get());
+        go.Activate();
+        ASSERT_TRUE(animator.Prepare());
+        AnimatorControllerPlayable* playable = animator.GetInternalControllerPlayable();
+        ASSERT_NE(nullptr, playable);
+        Animator::AvatarDataSet& set = Access::AvatarSet(animator);
+        ASSERT_NE(nullptr, set.m_AvatarOutput->m_MotionOutput);
+        set.m_AvatarInput->m_DeltaTime = 0.25f;
+        set.m_AvatarInput->m_TargetIndex = 0;
+        set.m_AvatarInput->m_TargetTime = c.endTime;
+        Access::RequestMatch(animator, 0.0f, Vector3f(5.0f, 0.0f, 0.0f), Quaternionf(0.0f, 0.0f, 0.0f, 1.0f), Vector3f(1.0f, 1.0f, 1.0f), 0.0f,
+                             int32_t(c.stateHash));
+
+        Animator::AnimatorJob job;
+        job.m_Animator = &animator;
+        job.AddPlayable(playable, 1.0f);
+        animator.ProcessRootMotionStep(job);
+
+        EXPECT_NEAR(c.expectedX, Access::DeltaPosition(animator).x, 1e-5f);
+        EXPECT_NEAR(0.0f, Access::DeltaPosition(animator).y, 1e-6f);
+        EXPECT_EQ(c.requestStands ? 0.0f : -1.0f, Access::MatchStartTime(animator));
+        EXPECT_FALSE(Access::MatchInterrupted(animator));
+        animator.SetRuntimeAnimatorController(nullptr);
+        DestroyObjectHighLevel(&go);
+    }
+    VorlaEngine::Animation::DestroyAnimationSetBindings(setBindings, allocator);
 }
 } // namespace

@@ -2,9 +2,15 @@
 
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/CalculateSkinMatricesTask.h"
+#include "Runtime/Animation/JorvelAnimation.h"
+#include "Runtime/Core/Modules/IAnimation.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
+#include "Runtime/jorvel/Controller.h"
 #include "Runtime/jorvel/animation/Avatar.h"
+#include "Runtime/jorvel/statemachine/StateMachineMemory.h"
 #include "Runtime/Math/Simd/affineX.h"
+#include "Runtime/Transform/Transform.h"
 #include "Runtime/jorvel/skeleton/Skeleton.h"
 #include "Tests/Runtime/Animation/AnimatorRootMotionTestAccess.h"
 #include "Tests/Runtime/Animation/AnimatorTestSupport.h"
@@ -119,6 +125,8 @@ TEST_F(AvatarPlaybackTest, RecordingBeforeTheCapacityIsSetOnlyLogs)
     LogCapture log;
     RecordNumbered(playback, 1, 1, 0.5f);
     EXPECT_EQ(1u, log.Count(kNoCapacity));
+    ASSERT_EQ(1u, log.Lines().size());
+    EXPECT_EQ(LogType_Warning, log.Lines()[0].channel);
     EXPECT_TRUE(playback.GetFrames().empty());
     EXPECT_EQ(-1, playback.GetCursorIndex());
     EXPECT_EQ(-1.0f, playback.CursorTime());
@@ -128,6 +136,47 @@ TEST_F(AvatarPlaybackTest, RecordingBeforeTheCapacityIsSetOnlyLogs)
     jorvel::animation::ControllerMemory* controller = nullptr;
     EXPECT_EQ(0.0f, playback.PlayFrame(1.0f, memory, controller));
     EXPECT_EQ(m_Memory, memory);
+}
+
+// The controller memory is copied with the frame; the played copy has every
+// state machine marked to rebuild its graph, the animator's own memory not.
+TEST_F(AvatarPlaybackTest, PlayingAFrameHandsOutItsControllerMemoryMarkedForAGraphReset)
+{
+    jorvel::statemachine::StateMachineMemory machines[2];
+    machines[1].m_CurrentStateIndex = 4;
+    OffsetPtr<jorvel::statemachine::StateMachineMemory> refs[2];
+    for (int i = 0; i < 2; ++i)
+        refs[i].Set(&machines[i]);
+    jorvel::animation::ControllerMemory controller;
+    controller.m_StateMachineCount = 2;
+    controller.m_StateMachineMemory.Set(refs);
+    controller.m_FirstEval = 2;
+
+    AvatarPlayback playback(kMemTempAlloc);
+    playback.SetFrameCapacity(0);
+    playback.RecordFrame(0.5f, m_Memory, &controller);
+    playback.RecordFrame(0.5f, m_Memory, nullptr);
+
+    jorvel::animation::AvatarMemory* memory = nullptr;
+    jorvel::animation::ControllerMemory* played = nullptr;
+    EXPECT_EQ(0.0f, playback.PlayFrame(0.2f, memory, played));
+    ASSERT_NE(nullptr, played);
+    EXPECT_NE(&controller, played);
+    EXPECT_EQ(2, played->m_FirstEval);
+    ASSERT_EQ(2u, played->m_StateMachineCount);
+    for (uint32_t i = 0; i < 2; ++i)
+    {
+        ASSERT_NE(nullptr, played->m_StateMachineMemory[i].Get());
+        EXPECT_NE(&machines[i], played->m_StateMachineMemory[i].Get());
+        EXPECT_EQ(1, played->m_StateMachineMemory[i]->m_ResetPlayableGraph) << i;
+        EXPECT_EQ(0, machines[i].m_ResetPlayableGraph) << i;
+    }
+    EXPECT_EQ(4u, played->m_StateMachineMemory[1]->m_CurrentStateIndex);
+
+    // A frame recorded without controller memory plays back none.
+    played = &controller;
+    EXPECT_EQ(0.5f, playback.PlayFrame(9.0f, memory, played));
+    EXPECT_EQ(nullptr, played);
 }
 
 // Clear used to keep the indices of the frames it freed, so the next play
@@ -247,6 +296,8 @@ TEST_F(SkinMatricesTest, NoPoseLogsAndGivesIdentityMatricesAndReleasesTheMesh)
     LogCapture log;
     DoCalculateAnimatorSkinMatrices(task);
     EXPECT_EQ(1u, log.Count("no animated pose. thread failure."));
+    ASSERT_EQ(1u, log.Lines().size());
+    EXPECT_EQ(LogType_Error, log.Lines()[0].channel);
     for (const Matrix4x4f& m : out)
         for (int k = 0; k < 16; ++k)
             EXPECT_EQ(Matrix4x4f::identity.m_Data[k], m.m_Data[k]) << k;
@@ -333,5 +384,41 @@ TEST_F(SkinMatricesTest, BonesAreRelativeToTheRootBoneTimesTheirBindPoses)
     DoCalculateAnimatorSkinMatrices(NewTask(animator, one, 0, untouched));
     EXPECT_EQ(42.0f, untouched[0].m_Data[0]);
     EXPECT_EQ(1, mesh.GetRefCount());
+}
+
+// The skinning side reaches the task through the module: start-up installs
+// it, clean-up takes it away with the service.
+TEST_F(SkinMatricesTest, TheModuleInstallsTheTaskAsTheSkinMatrixFunction)
+{
+    const bool wasStarted = GetIAnimation() != nullptr;
+    if (!wasStarted)
+    {
+        ASSERT_EQ(nullptr, GetAnimatorSkinMatricesFunction());
+        InitializeModule_Animation();
+    }
+    const AnimatorSkinMatricesFunction installed = GetAnimatorSkinMatricesFunction();
+    ASSERT_EQ(&DoCalculateAnimatorSkinMatrices, installed);
+
+    // Run through the installed function: no pose gives identities.
+    Animator& animator = NewAnimatorWithoutPose();
+    alignas(16) Matrix4x4f out[1] = {Garbage()};
+    const uint16_t bones[1] = {0};
+    LogCapture log;
+    installed(NewTask(animator, bones, 1, out));
+    EXPECT_EQ(1u, log.Count("no animated pose. thread failure."));
+    EXPECT_EQ(1.0f, out[0].m_Data[0]);
+    EXPECT_EQ(0.0f, out[0].m_Data[1]);
+
+    // The skinning side waits on the animator's own fence.
+    EXPECT_EQ(&animator.GetFence(), &GetIAnimation()->GetReadWriteGlobalSpaceSkeletonPoseFence(animator));
+    Transform& transform = *animator.GetGameObject().QueryComponent<Transform>();
+    EXPECT_NE(&animator.GetFence(), &GetIAnimation()->GetReadWriteGlobalSpaceSkeletonPoseFence(transform));
+
+    if (!wasStarted)
+    {
+        CleanupModule_Animation();
+        EXPECT_EQ(nullptr, GetAnimatorSkinMatricesFunction());
+        EXPECT_EQ(nullptr, GetIAnimation());
+    }
 }
 } // namespace
