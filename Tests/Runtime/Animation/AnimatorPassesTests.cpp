@@ -53,6 +53,9 @@ class AnimatorPassesTest : public AnimatorTest
 protected:
     ~AnimatorPassesTest() override
     {
+        // The hand-made records live in the fixture: clearing must not free them.
+        for (const std::unique_ptr<Scene>& scene : m_Scenes)
+            Detach(*scene, true);
         // Before the layouts the animators evaluate against go.
         for (GameObject* go : m_Roots)
             if (go != nullptr)
@@ -65,6 +68,9 @@ protected:
         Transform* child = nullptr;
         float animatedFloat = 0.0f;
         Bindings bindings;
+        // The evaluation constant the hand-made bindings go with.
+        AnimationPlayableEvaluationConstant evaluation;
+        bool ownAvatarBinding = false;
     };
 
     // An animator with a child and its data sets as a binding set-up over
@@ -80,9 +86,23 @@ protected:
         return scene;
     }
 
+    // A second animator on an object of an existing scene.
+    Scene& SceneOn(Animator& animator, Transform* child)
+    {
+        Scene& scene = *m_Scenes.emplace_back(std::make_unique<Scene>());
+        scene.animator = &animator;
+        scene.child = child;
+        Initialize(scene);
+        return scene;
+    }
+
+    // Releases, through the animator, what its own set-up built, then puts
+    // the hand-made records in its place.
     void Initialize(Scene& scene)
     {
         Animator& animator = *scene.animator;
+        Detach(scene, true);
+        animator.ClearBindings();
         Animator::AvatarDataSet& set = Access::AvatarSet(animator);
         JorvelAllocator& allocator = set.m_Allocator;
         set.Reset();
@@ -106,11 +126,46 @@ protected:
         b.generic.transformBindingsCount = 3;
         b.generic.transformBindings = b.transforms;
         b.generic.controllerBindingConstant = &b.controller;
-        Access::BindingsSet(animator).m_GenericBindingConstant = &b.generic;
-
-        Access::Constant(animator) = layout.constant;
-        Access::Constant(animator).m_Animator = &animator;
+        scene.evaluation = layout.constant;
+        scene.evaluation.m_Animator = &animator;
+        Attach(scene);
         ASSERT_TRUE(animator.IsInitialized());
+    }
+
+    void Attach(Scene& scene)
+    {
+        Access::BindingsSet(*scene.animator).m_GenericBindingConstant = &scene.bindings.generic;
+        Access::Constant(*scene.animator) = scene.evaluation;
+    }
+
+    // Takes the hand-made records out of the data sets before anything
+    // clears them (binding an output does); with the avatar binding too
+    // when the animator itself is about to be cleared.
+    void Detach(Scene& scene, bool avatarBinding)
+    {
+        Animator::BindingsDataSet& bindings = Access::BindingsSet(*scene.animator);
+        if (bindings.m_GenericBindingConstant == &scene.bindings.generic)
+            bindings.m_GenericBindingConstant = nullptr;
+        if (avatarBinding && scene.ownAvatarBinding)
+        {
+            Access::AvatarSet(*scene.animator).m_AvatarBindingConstant = nullptr;
+            scene.ownAvatarBinding = false;
+        }
+    }
+
+    // Activation sets the animator up anew: the hand-made records step aside.
+    void Activate(Scene& scene)
+    {
+        Detach(scene, true);
+        scene.animator->GetGameObject().Activate();
+    }
+
+    Scene* SceneOf(Animator& animator)
+    {
+        for (const std::unique_ptr<Scene>& scene : m_Scenes)
+            if (scene->animator == &animator)
+                return scene.get();
+        return nullptr;
     }
 
     // An output of the test's graph playing a fixed pose into the animator.
@@ -120,7 +175,13 @@ protected:
         PoseSourcePlayable* pose = graph->ConstructPlayable<PoseSourcePlayable>();
         pose->SetPose(state != nullptr ? state : m_Pose);
         output->SetSourcePlayable(pose);
+        // Binding the output clears the animator's bindings.
+        Scene* scene = SceneOf(animator);
+        if (scene != nullptr)
+            Detach(*scene, false);
         output->SetTargetAnimator(&animator);
+        if (scene != nullptr)
+            Attach(*scene);
         outputs.push_back(output);
         return *pose;
     }
@@ -160,7 +221,7 @@ TEST_F(AnimatorPassesTest, TwoOutputsOnOneAnimatorMakeOneJobWithTheInternalContr
     Scene& scene = NewScene("animated", false);
     Animator& animator = *scene.animator;
     animator.SetRuntimeAnimatorController(controller.get());
-    animator.GetGameObject().Activate();
+    Activate(scene);
     Initialize(scene);
     AnimatorControllerPlayable* internal = animator.GetInternalControllerPlayable();
     ASSERT_NE(nullptr, internal);
@@ -192,10 +253,7 @@ TEST_F(AnimatorPassesTest, AnimatorsOfOneHierarchyShareAWriteGroup)
     Scene& b = NewScene("B");
     // A second animator on A's child: the same transform hierarchy.
     Animator& nested = Add<Animator>(a.child->GetGameObject());
-    Scene inner;
-    inner.animator = &nested;
-    inner.child = a.child;
-    Initialize(inner);
+    SceneOn(nested, a.child);
     for (Animator* animator : {a.animator, b.animator, &nested})
         Play(*animator);
 
@@ -209,7 +267,6 @@ TEST_F(AnimatorPassesTest, AnimatorsOfOneHierarchyShareAWriteGroup)
     ASSERT_EQ(2u, groups[shared].size());
     EXPECT_EQ(groups[shared][0]->m_TransformAccess.hierarchy, groups[shared][1]->m_TransformAccess.hierarchy);
     EXPECT_EQ(b.animator, groups[1 - shared][0]->m_Animator);
-    DestroyObjectHighLevel(&nested);
 }
 
 // The root-motion walk that the first pass's root-motion step runs.
@@ -598,12 +655,13 @@ protected:
         m_AvatarBinding.skeletonBindingsCount = TestHumanoid::kNodeCount;
         m_AvatarBinding.skeletonBindings = m_SkeletonBindings.data();
         set.m_AvatarBindingConstant = &m_AvatarBinding;
+        scene.ownAvatarBinding = true;
         // Human bones take no transform curves.
         scene.bindings.generic.transformBindingsCount = 0;
 
-        AnimationPlayableEvaluationConstant& evaluation = Access::Constant(*scene.animator);
-        evaluation.m_AvatarConstant = constant;
-        evaluation.m_IsHuman = true;
+        scene.evaluation.m_AvatarConstant = constant;
+        scene.evaluation.m_IsHuman = true;
+        Attach(scene);
     }
 
     std::vector<Transform*> m_SkeletonBindings;
@@ -634,7 +692,7 @@ TEST_F(HumanoidPassesTest, IKOnLayerOneOfThreeSendsOneMessageAndWritesThePoseTwi
     animator.SetRuntimeAnimatorController(controller.get());
     animator.SetAvatar(avatar.get());
     Add<MeshRenderer>(animator.GetGameObject());
-    animator.GetGameObject().Activate();
+    Activate(scene);
     InitializeHumanoid(scene, humanoid.constant);
     ASSERT_TRUE(animator.IsHuman());
     ASSERT_EQ(1u, animator.GetControllerPlayableCache().size());

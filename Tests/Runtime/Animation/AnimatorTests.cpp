@@ -21,6 +21,7 @@
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/jorvel/ValueArray.h"
+#include "Runtime/jorvel/animation/Avatar.h"
 #include "Runtime/jorvel/crc32.h"
 #include "Tests/Runtime/Animation/AnimatorTestSupport.h"
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
@@ -519,13 +520,25 @@ TEST_F(AnimatorComponentTest, BecomingVisibleWithAZeroDeltaLeavesThePlayStatesAl
     EXPECT_EQ(PlayState::Paused, source->GetPlayState());
 }
 
-TEST_F(AnimatorComponentTest, WithoutAvatarTheAnimatorStaysUninitializedAndSaysNothing)
+// With its transform hierarchy an animator without an avatar makes its own
+// default one; without the hierarchy, or inactive, it stays uninitialized.
+TEST_F(AnimatorComponentTest, WithoutAvatarTheAnimatorUsesADefaultOneOnlyWithItsHierarchyAndSaysNothing)
 {
     LogCapture log;
     Animator& animator = NewAnimator();
+    EXPECT_TRUE(animator.Prepare());
+    EXPECT_TRUE(animator.IsInitialized());
+    EXPECT_FALSE(animator.IsHuman());
+    const jorvel::animation::AvatarConstant* constant = animator.GetAvatarConstant();
+    ASSERT_NE(nullptr, constant);
+    EXPECT_EQ(nullptr, constant->m_AvatarSkeleton.Get());
+    EXPECT_EQ(nullptr, constant->m_Human.Get());
+    EXPECT_EQ(-1, constant->m_RootMotionBoneIndex);
+
+    animator.SetHasTransformHierarchy(false);
+    animator.Rebind(false);
     EXPECT_FALSE(animator.Prepare());
     EXPECT_FALSE(animator.IsInitialized());
-    EXPECT_FALSE(animator.IsHuman());
     EXPECT_EQ(nullptr, animator.GetAvatarConstant());
     // An inactive game object builds nothing either.
     Animator& inactive = NewAnimator("inactive", false);

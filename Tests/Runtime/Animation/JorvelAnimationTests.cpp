@@ -40,13 +40,17 @@ TEST_F(JorvelAnimationTest, PathHashesMapToTheAvatarsSkeletonOnlyWithoutATransfo
     EXPECT_FALSE(service.PathHashesToIndices(animator, &hips, 1, &index));
     EXPECT_EQ(log.Text(), "");
 
+    // A new avatar takes effect when the animator is set up again.
     animator.SetAvatar(avatar.get());
+    animator.Rebind(false);
     EXPECT_TRUE(service.PathHashesToIndices(animator, &hips, 1, &index));
     EXPECT_EQ(index, 1);
     const uint32_t tail = jorvel::crc32("Hips/Tail");
     EXPECT_FALSE(service.PathHashesToIndices(animator, &tail, 1, &index));
     EXPECT_EQ(log.Count("The input bones do not match the skeleton of the Avatar(Runner)."), 1u) << log.Text();
     animator.SetAvatar(nullptr);
+    // Nothing built from the avatar may outlive its skeleton.
+    animator.ClearObject();
     jorvel::skeleton::DestroySkeleton(skeleton, allocator);
 }
 } // namespace
