@@ -251,6 +251,8 @@ void Animator::SetupPlayableConstant()
     c.m_RootPositionIndex = generic->rootPositionIndex;
     c.m_RootRotationIndex = generic->rootRotationIndex;
     c.m_RootScaleIndex = generic->rootScaleIndex;
+    // Any one root value counts: requiring position and rotation together
+    // left a clip that moves only the root's position unwritten.
     c.m_HasRootTransformValues = generic->rootPositionIndex != -1 || generic->rootRotationIndex != -1 || generic->rootScaleIndex != -1;
     // Constant curves that the scene already holds need not be sampled.
     c.m_UseTableCurveCount = generic->constantTransformsMatch;

@@ -509,7 +509,8 @@ GenericBinding AnimatorFloat(const char* name)
 TEST_F(AnimatorBindingsTest, TheEvaluationConstantCarriesTheRootSlotsAndTheGravityWeightSlot)
 {
     // Root slots are ordinals among the written bindings of their kind; the
-    // root values count as bound with position and rotation, or with scale.
+    // root values count as bound with any one of position, rotation or scale
+    // (a clip moving only the root's position must still move it).
     struct Case
     {
         const char* name;
@@ -522,9 +523,9 @@ TEST_F(AnimatorBindingsTest, TheEvaluationConstantCarriesTheRootSlotsAndTheGravi
         {"a constant root after a varying child",
          {TransformCurve("child", kBindTransformPosition)},
          {TransformCurve("", kBindTransformPosition)},
-         1, -1, -1, false},
+         1, -1, -1, true},
         {"scale alone", {TransformCurve("", kBindTransformScale)}, {}, -1, -1, 0, true},
-        {"Euler rotation alone", {TransformCurve("child", kBindTransformRotation), TransformCurve("", kBindTransformEuler)}, {}, -1, 0, -1, false},
+        {"Euler rotation alone", {TransformCurve("child", kBindTransformRotation), TransformCurve("", kBindTransformEuler)}, {}, -1, 0, -1, true},
         {"only a child", {TransformCurve("child", kBindTransformPosition)}, {}, -1, -1, -1, false},
     };
     for (const Case& c : cases)
