@@ -6,7 +6,8 @@
 
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/PPtr.h"
-#include "Runtime/Core/String.h"
+#include "Runtime/Containers/dynamic_array.h"
+#include "Runtime/Dynamics/ColliderDiagnostic.h"
 #include "Runtime/Dynamics/PhysicsScene.h"
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Math/Vector3.h"
@@ -24,16 +25,6 @@ namespace Vorla
 {
 class Component;
 }
-
-// A collider's message waiting for the next step, which logs it with the
-// object's scene path (a warning when `warning` is set, else an error).
-struct PhysicsDiagnostic
-{
-    ListNode<PhysicsDiagnostic> node{this};
-    core::string message;
-    Object* object = nullptr;
-    bool warning = false;
-};
 
 enum BroadphaseType
 {
@@ -78,7 +69,8 @@ public:
     bool GetIgnoreCollision(const ShapeFilterData& a, const ShapeFilterData& b) const;
     // Both ways: sets or clears bit B of row A and bit A of row B.
     void IgnoreCollision(int layerA, int layerB, bool ignore);
-    const uint32_t* GetLayerCollisionMatrix() const { return m_LayerCollisionMatrix; }
+    // Always 32 rows: row i bit j set when layers i and j collide.
+    const uint32_t* GetLayerCollisionMatrix() const { return m_LayerCollisionMatrix.data(); }
 
     const Vector3f& GetGravity() const { return m_Gravity; }
     void SetGravity(const Vector3f& gravity);
@@ -132,7 +124,7 @@ public:
 
     List<ListNode<RigidbodyInterpolationInfo>>& GetInterpolatedBodies() { return m_InterpolatedBodies; }
     List<ListNode<Rigidbody>>& GetBodiesAtDepth(int depth) { return m_BodiesByDepth[depth]; }
-    List<ListNode<PhysicsDiagnostic>>& GetPendingDiagnostics() { return m_PendingDiagnostics; }
+    PendingColliderDiagnosticList& GetPendingDiagnostics() { return m_PendingDiagnostics; }
     double GetLastSimulationTime() const { return m_LastSimulationTime; }
     float GetLastSimulationStep() const { return m_LastSimulationStep; }
 
@@ -153,8 +145,8 @@ private:
     int m_DefaultSolverVelocityIterations;
     List<ListNode<RigidbodyInterpolationInfo>> m_InterpolatedBodies;
     List<ListNode<Rigidbody>> m_BodiesByDepth[kDepthListCount];
-    List<ListNode<PhysicsDiagnostic>> m_PendingDiagnostics;
-    uint32_t m_LayerCollisionMatrix[kLayerCount];
+    PendingColliderDiagnosticList m_PendingDiagnostics;
+    dynamic_array<uint32_t> m_LayerCollisionMatrix;
     bool m_BodiesPresent;
     int m_ContactsGeneration;
     bool m_QueriesHitBackfaces;
