@@ -7,7 +7,7 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Containers/dynamic_array.h"
-#include "Runtime/Dynamics/ColliderDiagnostic.h"
+#include "Runtime/Core/String.h"
 #include "Runtime/Dynamics/PhysicsScene.h"
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Math/Vector3.h"
@@ -25,6 +25,17 @@ namespace Vorla
 {
 class Component;
 }
+
+// A collider's message waiting for the next step, which logs it with the
+// object's scene path (a warning when `warning` is set, else an error) and
+// unlinks it. Lives inside its collider; queued at most once.
+struct PhysicsDiagnostic
+{
+    ListNode<PhysicsDiagnostic> node{this};
+    core::string message;
+    Object* object = nullptr;
+    bool warning = false;
+};
 
 enum BroadphaseType
 {
@@ -50,6 +61,9 @@ public:
     // Kit start and stop: engine start and shut-down.
     static void InitializeClass();
     static void CleanupClass();
+    // The kit start of InitializeClass with a given version word; a word the
+    // kit refuses logs "Couldn't load physics" and leaves the kit absent.
+    static void StartKit(uint32_t versionWord);
 
     static void CreateDynamicsScene(bool adaptiveForce, bool persistentContactManifold, int broadphaseType,
                                     int contactPairsMode, const AABB& worldBounds, int subdivisions);
@@ -66,7 +80,7 @@ public:
     // error and answer false.
     bool GetIgnoreCollision(int layerA, int layerB) const;
     // True when both filter datas name a collider and the two ignore each other.
-    bool GetIgnoreCollision(const ShapeFilterData& a, const ShapeFilterData& b) const;
+    bool GetIgnoreCollision(const physx::PxFilterData& a, const physx::PxFilterData& b) const;
     // Both ways: sets or clears bit B of row A and bit A of row B.
     void IgnoreCollision(int layerA, int layerB, bool ignore);
     // Always 32 rows: row i bit j set when layers i and j collide.
@@ -124,7 +138,7 @@ public:
 
     List<ListNode<RigidbodyInterpolationInfo>>& GetInterpolatedBodies() { return m_InterpolatedBodies; }
     List<ListNode<Rigidbody>>& GetBodiesAtDepth(int depth) { return m_BodiesByDepth[depth]; }
-    PendingColliderDiagnosticList& GetPendingDiagnostics() { return m_PendingDiagnostics; }
+    List<ListNode<PhysicsDiagnostic>>& GetPendingDiagnostics() { return m_PendingDiagnostics; }
     double GetLastSimulationTime() const { return m_LastSimulationTime; }
     float GetLastSimulationStep() const { return m_LastSimulationStep; }
 
@@ -145,7 +159,7 @@ private:
     int m_DefaultSolverVelocityIterations;
     List<ListNode<RigidbodyInterpolationInfo>> m_InterpolatedBodies;
     List<ListNode<Rigidbody>> m_BodiesByDepth[kDepthListCount];
-    PendingColliderDiagnosticList m_PendingDiagnostics;
+    List<ListNode<PhysicsDiagnostic>> m_PendingDiagnostics;
     dynamic_array<uint32_t> m_LayerCollisionMatrix;
     bool m_BodiesPresent;
     int m_ContactsGeneration;
