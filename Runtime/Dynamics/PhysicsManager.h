@@ -20,6 +20,7 @@ class Rigidbody;
 class Collider;
 class Transform;
 struct JobFence;
+struct TransformAccess;
 struct RigidbodyInterpolationInfo;
 namespace Vorla
 {
@@ -50,7 +51,9 @@ enum ContactPairsMode
     kEnableKinematicStaticPairs = 2,
 };
 
-class PhysicsManager : public GlobalGameManager
+// Also the scene's simulation-event callback: the kit calls it from
+// fetchResults on the main thread.
+class PhysicsManager : public GlobalGameManager, public physx::PxSimulationEventCallback
 {
     VORLA_DECLARE_OBJECT(PhysicsManager, GlobalGameManager)
     VORLA_DECLARE_SERIALIZE_OBJECT(PhysicsManager)
@@ -130,11 +133,20 @@ public:
                                                              bool interested);
     static void SetColliderTransformChangeInterest(Collider& collider, bool interested);
     static void SetBodyTransformChangeInterest(Rigidbody& body, bool interested);
-    static void HandleColliderHierarchyChanges(const Transform* const* transforms, uint32_t count);
+    static void HandleColliderHierarchyChanges(const TransformAccess* transforms, uint32_t count);
 
-    // Report delivery after a step; nothing is recorded yet, so both do nothing.
+    // Report delivery after a step; nothing is recorded yet, so these do nothing.
     void ProcessRecordedReports();
     void ExecuteDeferredTriggerErase();
+    void onConstraintBreak(physx::PxConstraintInfo* constraints, physx::PxU32 count) override;
+    void onWake(physx::PxActor** actors, physx::PxU32 count) override;
+    void onSleep(physx::PxActor** actors, physx::PxU32 count) override;
+    void onContact(const physx::PxContactPairHeader& pairHeader, const physx::PxContactPair* pairs,
+                   physx::PxU32 count) override;
+    void onTrigger(physx::PxTriggerPair* pairs, physx::PxU32 count) override;
+
+    // A kit material made with the first scene (static and dynamic friction 1, restitution 0.01).
+    static physx::PxMaterial* s_HoleMaterial;
 
     List<ListNode<RigidbodyInterpolationInfo>>& GetInterpolatedBodies() { return m_InterpolatedBodies; }
     List<ListNode<Rigidbody>>& GetBodiesAtDepth(int depth) { return m_BodiesByDepth[depth]; }

@@ -13,11 +13,11 @@ physx::PxPhysics* gPhysicsSDK = nullptr;
 physx::PxCooking* gCooking = nullptr;
 physx::PxScene* gPhysicsScene = nullptr;
 
-int gColliderChangeHandle_S = -1;
-int gColliderChangeHandle_TR = -1;
-int gBodyChangeHandle = -1;
-int gBodyPhysicsAnimationHandle = -1;
-int gColliderHierarchyChangeHandle = -1;
+TransformChangeSystemHandle gColliderChangeHandle_S;
+TransformChangeSystemHandle gColliderChangeHandle_TR;
+TransformChangeSystemHandle gBodyChangeHandle;
+TransformChangeSystemHandle gBodyPhysicsAnimationHandle;
+TransformHierarchyChangeSystemHandle gColliderHierarchyChangeHandle = -1;
 
 NovodexAllocator gAllocator;
 ErrorStream gErrorStream;
@@ -34,10 +34,12 @@ physx::PxFilterFlags _SimulationFilterShader(physx::PxFilterObjectAttributes att
                                              physx::PxFilterData filterData1, physx::PxPairFlags& pairFlags,
                                              const void*, physx::PxU32)
 {
-    const PhysicsManager& manager = GetPhysicsManager();
-    const bool ignoreLayers = manager.GetIgnoreCollision(int(filterData0.word0 & kFilterLayerMask),
-                                                         int(filterData1.word0 & kFilterLayerMask));
-    const bool ignorePair = manager.GetIgnoreCollision(filterData0, filterData1);
+    // Without a manager no layer rule or ignore list exists yet.
+    const PhysicsManager* manager = GetPhysicsManagerPtr();
+    const bool ignoreLayers = manager != nullptr &&
+                              manager->GetIgnoreCollision(int(filterData0.word0 & kFilterLayerMask),
+                                                          int(filterData1.word0 & kFilterLayerMask));
+    const bool ignorePair = manager != nullptr && manager->GetIgnoreCollision(filterData0, filterData1);
     if ((filterData0.word2 & kFilterCollisionsDisabled) != 0 || (filterData1.word2 & kFilterCollisionsDisabled) != 0 ||
         ignoreLayers || ignorePair)
         return physx::PxFilterFlag::eSUPPRESS;

@@ -8,6 +8,8 @@
 #include "Platform/Physics/PxFoundation.h"
 #include "Platform/Physics/PxPhysicsAPI.h"
 #include "Platform/Physics/PxTask.h"
+#include "Runtime/Transform/TransformChangeDispatch.h"
+#include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 
 #include <cstdint>
 
@@ -21,12 +23,12 @@ physx::PxScene* GetDynamicsScene();
 
 // Transform-change systems of colliders (scale; position and rotation),
 // bodies (any change; changes made by animation) and the collider hierarchy
-// system; -1 while no scene exists.
-extern int gColliderChangeHandle_S;
-extern int gColliderChangeHandle_TR;
-extern int gBodyChangeHandle;
-extern int gBodyPhysicsAnimationHandle;
-extern int gColliderHierarchyChangeHandle;
+// system; invalid (-1) while no scene exists.
+extern TransformChangeSystemHandle gColliderChangeHandle_S;
+extern TransformChangeSystemHandle gColliderChangeHandle_TR;
+extern TransformChangeSystemHandle gBodyChangeHandle;
+extern TransformChangeSystemHandle gBodyPhysicsAnimationHandle;
+extern TransformHierarchyChangeSystemHandle gColliderHierarchyChangeHandle;
 
 // A shape's simulation filter data: word 0 the game object's layer in bits
 // 0-7 and extra pair flags from bit 8; words 1 and 3 the low and high halves
