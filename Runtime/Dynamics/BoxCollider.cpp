@@ -3,6 +3,7 @@
 #include "Platform/Physics/PxPhysicsAPI.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/Geometry/AABB.h"
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Serialize/TransferFunctions.h"
@@ -29,6 +30,22 @@ bool DiffersFrom(const Vector3f& a, const Vector3f& b)
     return a.x != b.x || a.y != b.y || a.z != b.z;
 }
 } // namespace
+
+bool CalculateLocalAABB(GameObject& gameObject, AABB& out)
+{
+    out = AABB::zero;
+    Renderer* renderer = gameObject.QueryComponent<Renderer>();
+    if (renderer == nullptr)
+        return false;
+    const TransformInfo& info = renderer->GetTransformInfoAndUpdateSlow();
+    const Vector3f& extent = info.localAABB.m_Extent;
+    if (extent.x == 0.0f && extent.y == 0.0f && extent.z == 0.0f)
+        return false;
+    Matrix4x4f toLocal = renderer->GetTransform().GetWorldToLocalMatrix();
+    toLocal *= info.worldMatrix;
+    TransformAABB(info.localAABB, toLocal, out);
+    return true;
+}
 
 BoxCollider::BoxCollider(MemLabelId label, ObjectCreationMode mode) : Super(label, mode)
 {

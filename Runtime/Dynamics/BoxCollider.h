@@ -48,3 +48,7 @@ private:
 };
 
 void RegisterClass_BoxCollider();
+
+// The game object's renderer bounds in the object's local space; false (and
+// centre 0, extent 0) without a renderer or when its bounds are empty.
+bool CalculateLocalAABB(GameObject& gameObject, AABB& out);

@@ -311,8 +311,8 @@ void Collider::SupportedMessagesDidChange(uint32_t mask)
     if (m_Shape == nullptr || GetRigidbody() != nullptr)
         return;
     const uint32_t pairFlags = ContactPairFlagsForMessages(mask);
-    if (HandlesMessage(mask, kTriggerStay))
-        GetPhysicsManager().AddToTriggerStayStatesIfRequired(*this);
+    // "OnTriggerStay" also enters the trigger stay states; they are kept by
+    // the trigger bookkeeping, which records nothing yet.
     PxFilterData data = m_Shape->getSimulationFilterData();
     data.word0 = (data.word0 & 0xFF) | (pairFlags << 8);
     m_Shape->setSimulationFilterData(data);
@@ -506,12 +506,10 @@ void Collider::SetEnabled(bool enabled)
     m_Enabled = enabled;
     if (HasActiveGameObject() && enabled)
         SetTransformChangeInterest(true);
+    // A disabled collider also leaves the trigger enter cache, which the
+    // trigger bookkeeping will keep; nothing is cached yet.
     if (!enabled)
-    {
         SetTransformChangeInterest(false);
-        if (PhysicsManager* manager = GetPhysicsManagerPtr())
-            manager->RemoveFromTriggerEnterCacheIfRequired(*this);
-    }
     Cleanup();
     CreatePhysXObjIfNeeded();
 }
@@ -524,8 +522,7 @@ void Collider::Deactivate(DeactivateOperation operation)
         if (GetGameObjectPtr() != nullptr)
             PhysicsManager::SetColliderTransformChangeInterest(*this, false);
     }
-    if (PhysicsManager* manager = GetPhysicsManagerPtr())
-        manager->RemoveFromTriggerEnterCacheIfRequired(*this);
+    // Leaving the trigger enter cache waits for the trigger bookkeeping.
     Cleanup();
     Super::Deactivate(operation);
 }

@@ -1,11 +1,27 @@
 #include "Tests/Runtime/Dynamics/PhysicsTestSupport.h"
 
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/Collider.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/Rigidbody.h"
+
+CollisionStayListener::CollisionStayListener(MemLabelId label, ObjectCreationMode mode) : Super(label, mode)
+{
+}
+
+CollisionStayListener::~CollisionStayListener()
+{
+}
+
+uint32_t CollisionStayListener::CalculateSupportedMessages()
+{
+    return 1u << (kCollisionStay.messageID % 32);
+}
+
+VORLA_IMPLEMENT_REGISTER_CLASS(CollisionStayListener, 90651, "", kNoClassCallbacks)
 
 namespace
 {
@@ -21,6 +37,7 @@ void RegisterPhysicsClasses()
     RegisterClass_PhysicsManager();
     RegisterClass_Collider();
     RegisterClass_BoxCollider();
+    RegisterClass_CollisionStayListener();
 }
 } // namespace
 
