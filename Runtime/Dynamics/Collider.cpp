@@ -475,7 +475,8 @@ void Collider::SetTransformChangeInterest(bool interested)
     if (m_TransformInterest == interested)
         return;
     m_TransformInterest = interested;
-    PhysicsManager::SetColliderTransformChangeInterest(*this, interested);
+    if (GetGameObjectPtr() != nullptr)
+        PhysicsManager::SetColliderTransformChangeInterest(*this, interested);
 }
 
 void Collider::AwakeFromLoad(AwakeFromLoadMode mode)
@@ -516,12 +517,7 @@ void Collider::SetEnabled(bool enabled)
 
 void Collider::Deactivate(DeactivateOperation operation)
 {
-    if (m_TransformInterest)
-    {
-        m_TransformInterest = false;
-        if (GetGameObjectPtr() != nullptr)
-            PhysicsManager::SetColliderTransformChangeInterest(*this, false);
-    }
+    SetTransformChangeInterest(false);
     // Leaving the trigger enter cache waits for the trigger bookkeeping.
     Cleanup();
     Super::Deactivate(operation);
