@@ -254,7 +254,13 @@ TEST_F(ColliderTest, TheLastAllowedShapeIsMadeAndTheNextIsRefused)
         LogCapture log;
         BoxCollider* refused = NewBox("refused");
         EXPECT_EQ(refused->GetShape(), nullptr);
+        EXPECT_GE(log.Count(kShapeLimitText), 1u);
+        // One error per refused creation; nothing else is logged.
+        log.Clear();
+        refused->CreateWithoutIgnoreAttach();
+        EXPECT_EQ(refused->GetShape(), nullptr);
         EXPECT_EQ(log.Count(kShapeLimitText), 1u);
+        EXPECT_EQ(log.Lines().size(), 1u);
     }
     physics.onShapeCountChanged(-filler);
 }
