@@ -275,7 +275,8 @@ protected:
 
 class PxRigidStatic : public PxRigidActor
 {
-protected:
+private:
+    friend class PxPhysics;
     using PxRigidActor::PxRigidActor;
 };
 

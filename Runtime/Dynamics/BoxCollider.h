@@ -3,7 +3,7 @@
 // object's local space. Main thread only.
 
 #include "Runtime/Dynamics/Collider.h"
-#include "Runtime/Dynamics/ColliderDiagnostic.h"
+#include "Runtime/Dynamics/PhysicsManager.h"
 
 class BoxCollider : public Collider
 {
@@ -34,17 +34,21 @@ public:
     Vector3f GetGlobalExtents(const Vector3f& scale);
     Vector3f GetGlobalCenter() const;
 
-    const PendingColliderDiagnostic& GetNegativeSizeDiagnostic() const { return m_NegativeSizeDiagnostic; }
-    const PendingColliderDiagnostic& GetStaticBatchDiagnostic() const { return m_StaticBatchDiagnostic; }
+    const PhysicsDiagnostic& GetNegativeSizeDiagnostic() const { return m_NegativeSizeDiagnostic; }
+    const PhysicsDiagnostic& GetStaticBatchDiagnostic() const { return m_StaticBatchDiagnostic; }
 
 private:
     void UnlinkDiagnostics();
-    void QueueDiagnostic(PendingColliderDiagnostic& diagnostic, const char* message);
+    void QueueDiagnostic(PhysicsDiagnostic& diagnostic, const char* message);
 
     Vector3f m_Center{0.0f, 0.0f, 0.0f};
     Vector3f m_Size{1.0f, 1.0f, 1.0f};
-    PendingColliderDiagnostic m_NegativeSizeDiagnostic;
-    PendingColliderDiagnostic m_StaticBatchDiagnostic;
+    PhysicsDiagnostic m_NegativeSizeDiagnostic;
+    PhysicsDiagnostic m_StaticBatchDiagnostic;
 };
 
 void RegisterClass_BoxCollider();
+
+// The game object's renderer bounds in the object's local space; false (and
+// centre 0, extent 0) without a renderer or when its bounds are empty.
+bool CalculateLocalAABB(GameObject& gameObject, AABB& out);

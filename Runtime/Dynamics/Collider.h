@@ -114,11 +114,17 @@ protected:
     bool HasActiveGameObject() const;
     void SetTransformChangeInterest(bool interested);
 
-    PPtr<PhysicMaterial> m_Material;
+    // Stored as "PPtr<PhysicMaterial>"; no material class is built, so it
+    // resolves to nothing and every shape takes the kit's first material.
+    PPtr<Object> m_Material;
     physx::PxShape* m_Shape = nullptr;
     bool m_IsTrigger = false;
     bool m_Enabled = true;
     sorted_vector<Collider*> m_IgnoredColliders;
+    // Colliders whose ignored sets name this one, so that a collider going
+    // away leaves no stale address behind even when only the other side
+    // asked to ignore it.
+    sorted_vector<Collider*> m_IgnoredBy;
     float m_ContactOffset = 0.0f;
     bool m_TransformInterest = false;
 
