@@ -154,12 +154,14 @@ void PhysicsManager::Reset()
 
 void PhysicsManager::StartKit(uint32_t versionWord)
 {
-    gFoundation = physx::PxCreateFoundation(versionWord, gAllocator, gErrorStream);
-    if (gFoundation == nullptr)
+    // A kit already running keeps its handles.
+    physx::PxFoundation* foundation = physx::PxCreateFoundation(versionWord, gAllocator, gErrorStream);
+    if (foundation == nullptr)
     {
         ErrorString("Couldn't load physics");
         return;
     }
+    gFoundation = foundation;
     // Every code but debug warnings (2) and performance warnings (128).
     gFoundation->setErrorLevel(physx::PxErrorCode::Enum(0xFFFFFF7D));
 
