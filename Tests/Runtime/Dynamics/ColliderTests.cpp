@@ -169,6 +169,47 @@ TEST_F(ColliderTest, ABoxBelowAnActiveBodyJoinsItsActorRelativeToTheBody)
     EXPECT_NE(box->GetActor()->isRigidStatic(), nullptr);
 }
 
+TEST_F(ColliderTest, ANewParentWithAnotherBodyMovesTheShape)
+{
+    GameObject* root = NewObject("body root");
+    Rigidbody* body = AddPhysicsTestComponent<Rigidbody>(*root);
+    GameObject* child = NewObject("moving child", root);
+    BoxCollider* box = AddPhysicsTestComponent<BoxCollider>(*child);
+    ASSERT_EQ(box->GetRigidbody(), body);
+    PxShape* before = box->GetShape();
+    // Same body: the shape stays.
+    box->ParentingChanged();
+    EXPECT_EQ(box->GetShape(), before);
+
+    child->QueryComponent<Transform>()->SetParent(nullptr);
+    m_Objects.push_back(child);
+    box->ParentingChanged();
+    ASSERT_NE(box->GetShape(), nullptr);
+    EXPECT_EQ(box->GetRigidbody(), nullptr);
+    EXPECT_NE(box->GetActor()->isRigidStatic(), nullptr);
+}
+
+TEST_F(ColliderTest, WorldBoundsComeFromTheShapeOrTheTransform)
+{
+    GameObject* go = NewObject("bounds");
+    go->QueryComponent<Transform>()->SetPosition(Vector3f(1, 2, 3));
+    BoxCollider* box = AddPhysicsTestComponent<BoxCollider>(*go);
+    box->SetSize(Vector3f(2, 4, 6));
+    box->SetCenter(Vector3f(0, 1, 0));
+    AABB bounds = box->GetBounds();
+    EXPECT_NEAR(bounds.m_Center.x, 1.0f, 1e-5f);
+    EXPECT_NEAR(bounds.m_Center.y, 3.0f, 1e-5f);
+    EXPECT_NEAR(bounds.m_Center.z, 3.0f, 1e-5f);
+    EXPECT_NEAR(bounds.m_Extent.x, 1.0f, 1e-5f);
+    EXPECT_NEAR(bounds.m_Extent.y, 2.0f, 1e-5f);
+    EXPECT_NEAR(bounds.m_Extent.z, 3.0f, 1e-5f);
+
+    box->SetEnabled(false);
+    bounds = box->GetBounds();
+    EXPECT_EQ(bounds.m_Center.y, 2.0f);
+    EXPECT_EQ(bounds.m_Extent.x, 0.0f);
+}
+
 TEST_F(ColliderTest, TriggerShapesNeverSimulate)
 {
     GameObject* go = NewObject("trigger");
