@@ -210,6 +210,43 @@ TEST_F(ColliderTest, WorldBoundsComeFromTheShapeOrTheTransform)
     EXPECT_EQ(bounds.m_Extent.x, 0.0f);
 }
 
+TEST_F(ColliderTest, ANonFinitePoseLogsThePathAndKeepsTheLastLocalPose)
+{
+    GameObject* root = NewObject("finite root");
+    AddPhysicsTestComponent<Rigidbody>(*root);
+    GameObject* child = NewObject("nan child", root);
+    child->QueryComponent<Transform>()->SetLocalPosition(Vector3f(0, 1, 0));
+    BoxCollider* box = AddPhysicsTestComponent<BoxCollider>(*child);
+    ASSERT_NE(box->GetShape(), nullptr);
+    LogCapture log;
+    box->SetCenter(Vector3f(std::nanf(""), 0, 0));
+    EXPECT_TRUE(log.Contains("Infinity or NaN floating point numbers appear when calculating the transform matrix for "
+                             "a Collider. "));
+    EXPECT_NEAR(box->GetShape()->getLocalPose().p.y, 1.0f, 1e-5f);
+}
+
+TEST_F(ColliderTest, TransformChangesReachTheStaticActorAndTheBoxSize)
+{
+    GameObject* go = NewObject("moved");
+    BoxCollider* box = AddPhysicsTestComponent<BoxCollider>(*go);
+    box->SetCenter(Vector3f(0, 0, 1));
+    Transform* t = go->QueryComponent<Transform>();
+    t->SetPosition(Vector3f(5, 0, 0));
+    t->SetLocalScale(Vector3f(2, -3, 4));
+    box->PoseChanged(false);
+    box->ScaleChanged();
+    // The centre is scaled with the object: (5, 0, 4).
+    const PxTransform pose = box->GetActor()->getGlobalPose();
+    EXPECT_NEAR(pose.p.x, 5.0f, 1e-5f);
+    EXPECT_NEAR(pose.p.z, 4.0f, 1e-5f);
+    const Vector3f e = HalfExtents(*box);
+    EXPECT_EQ(e.x, 1.0f);
+    EXPECT_EQ(e.y, 1.5f);
+    EXPECT_EQ(e.z, 2.0f);
+    // The negative scale queues the warning like a negative size.
+    EXPECT_EQ(QueuedCount(box->GetNegativeSizeDiagnostic()), 1);
+}
+
 TEST_F(ColliderTest, TriggerShapesNeverSimulate)
 {
     GameObject* go = NewObject("trigger");
