@@ -469,6 +469,25 @@ TEST_F(ColliderTest, TheStoredFormMatchesAnIndependentWriter)
     EXPECT_EQ(copy->GetCenter().z, 0.25f);
 }
 
+TEST_F(ColliderTest, TheTypeTreeNamesTheFieldsInOrderAtVersionTwo)
+{
+    BoxCollider* box = NewBox("tree");
+    TypeTree tree;
+    GenerateTypeTreeTransfer transfer(tree, 0, box, sizeof(BoxCollider));
+    box->VirtualRedirectTransfer(transfer);
+    TypeTreeIterator root = tree.Root();
+    EXPECT_STREQ(root.Type(), "BoxCollider");
+    EXPECT_EQ(root.GetNode().m_Version, 2);
+    std::vector<std::string> fields;
+    for (TypeTreeIterator it = root.Children(); !it.IsNull(); it = it.Next())
+        fields.push_back(std::string(it.Name()) + ":" + it.Type());
+    const std::vector<std::string> expected = {"m_GameObject:PPtr<GameObject>", "m_Material:PPtr<PhysicMaterial>",
+                                               "m_IsTrigger:bool", "m_Enabled:bool", "m_Size:Vector3f",
+                                               "m_Center:Vector3f"};
+    EXPECT_EQ(fields, expected);
+    EXPECT_EQ(FindNode(tree, "m_Enabled").GetNode().m_MetaFlag & 0x101u, 0x101u);
+}
+
 TEST_F(ColliderTest, AVersionOneFormReadsItsExtentsAsTwiceTheSize)
 {
     BoxCollider* box = NewBox("old");
