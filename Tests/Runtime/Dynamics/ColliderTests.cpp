@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/BatchDelete.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/Dynamics/BoxCollider.h"
+#include "Runtime/Dynamics/CapsuleCollider.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Math/Quaternion.h"
@@ -504,5 +505,49 @@ TEST_F(ColliderTest, AVersionOneFormReadsItsExtentsAsTwiceTheSize)
     EXPECT_EQ(box->GetSize().y, 4.0f);
     EXPECT_EQ(box->GetSize().z, 6.0f);
     EXPECT_EQ(box->GetCenter().y, 0.5f);
+}
+} // namespace
+
+namespace
+{
+// The capsule's record with its fields set directly; its class has no
+// factory, so the test makes one by hand.
+class TestCapsule : public CapsuleCollider
+{
+public:
+    TestCapsule() : CapsuleCollider(kMemBaseObject, kCreateObjectDefault) {}
+    void Create(const Rigidbody*) override {}
+    void Set(float radius, float height, int direction)
+    {
+        m_Radius = radius;
+        m_Height = height;
+        m_Direction = direction;
+    }
+};
+
+TEST(CapsuleCollider, ExtentsFollowTheDirectionAndStayAboveTheMinimum)
+{
+    struct Case
+    {
+        float radius, height;
+        int direction;
+        Vector3f scale;
+        float expectedRadius, expectedHeight;
+    };
+    const Case cases[] = {
+        {0.5f, 2.0f, 1, Vector3f(1, 1, 1), 0.5f, 1.0f},
+        {0.5f, 2.0f, 1, Vector3f(2, 3, -4), 2.0f, 2.0f},
+        {0.5f, 2.0f, 0, Vector3f(2, 3, 4), 2.0f, 1e-5f},
+        {0.5f, 0.5f, 2, Vector3f(1, 1, 1), 0.5f, 1e-5f},
+        {0.0f, 3.0f, 1, Vector3f(1, 1, 1), 1e-5f, 3.0f},
+    };
+    for (const Case& c : cases)
+    {
+        TestCapsule capsule;
+        capsule.Set(c.radius, c.height, c.direction);
+        const Vector2f e = capsule.GetGlobalExtents(c.scale);
+        EXPECT_FLOAT_EQ(e.x, c.expectedRadius) << c.radius << " " << c.height << " " << c.direction;
+        EXPECT_FLOAT_EQ(e.y, c.expectedHeight) << c.radius << " " << c.height << " " << c.direction;
+    }
 }
 } // namespace
