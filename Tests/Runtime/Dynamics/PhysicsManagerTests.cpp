@@ -413,8 +413,10 @@ TEST(PhysicsKitMessages, ALongMessageIsCutToTheFormattingBuffer)
     const std::string message(20000, 'x');
     LogCapture log;
     gErrorStream.reportError(physx::PxErrorCode::eINTERNAL_ERROR, message.c_str(), "kit.cpp", 5);
-    ASSERT_EQ(log.Lines().size(), 1u);
-    const std::string& text = log.Lines()[0].text;
+    const std::vector<LogCapture::Line> lines = log.Lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].channel, LogType_Error);
+    const std::string& text = lines[0].text;
     const size_t at = text.find("[Physics.PhysX] x");
     ASSERT_NE(at, std::string::npos);
     size_t end = at;
