@@ -338,7 +338,11 @@ TEST(PhysicsManager, AnEmptySceneIsRebuiltWithTheStoredSettings)
                             scene->getNbBroadPhaseRegions() == 64 && scene->getGravity().y == -3.0f &&
                             scene->getBounceThresholdVelocity() == 1.5f &&
                             scene->getSimulationEventCallback() == &manager;
-            std::exit(ok ? 0 : 1);
+            // A stored count far beyond any region table sizes no buffer from it.
+            ReadStreamed(manager, PythonStoredForm("broadphase=1, subdivisions=2000000000"));
+            manager.RecreateScene();
+            const bool capped = GetDynamicsScene() != nullptr && GetDynamicsScene()->getNbBroadPhaseRegions() == 65536;
+            std::exit(ok && capped ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }
