@@ -98,6 +98,18 @@ TEST_F(ColliderTest, ANegativeSizeIsForcedPositiveAndQueuesOneWarning)
     box->SetSize(Vector3f(1, -2, 1));
     box->ScaleChanged();
     EXPECT_EQ(QueuedCount(box->GetNegativeSizeDiagnostic()), 1);
+    {
+        // The next step logs it as a warning and empties the queue.
+        LogCapture log;
+        GetTestPhysicsManager().Simulate(0.02f);
+        EXPECT_EQ(log.Count(kNegativeSizeText), 1u);
+        EXPECT_EQ(QueuedCount(box->GetNegativeSizeDiagnostic()), 0);
+        const std::vector<LogCapture::Line> lines = log.Lines();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines[0].channel, LogType_Warning);
+    }
+    box->SetSize(Vector3f(1, -2, 1));
+    EXPECT_EQ(QueuedCount(box->GetNegativeSizeDiagnostic()), 1);
 
     // A positive size unlinks the record again.
     box->SetSize(Vector3f(1, 2, 1));
