@@ -159,6 +159,17 @@ struct PxActorImpl
         RefreshBroadphase();
     }
 
+    // Drops the cached contact work of every pair with this actor, so each
+    // pair goes through the filter afresh at the next step.
+    void ResetPairs()
+    {
+        if (!scene || !object->getBroadphaseHandle())
+            return;
+        btDiscreteDynamicsWorld* world = SceneWorld(scene);
+        world->getBroadphase()->getOverlappingPairCache()->cleanProxyFromPairs(object->getBroadphaseHandle(),
+            world->getDispatcher());
+    }
+
     void RefreshBroadphase()
     {
         if (!scene)
@@ -770,15 +781,9 @@ void PxRigidActor::detachShape(PxShape& shape, bool)
     }
     m_Impl->shapes.erase(found);
     m_Impl->compound->removeChildShape(shape.m_Impl->shape);
-    if (m_Impl->scene)
-    {
-        // Cached contact algorithms may hold the child: drop the actor's pairs.
-        btDiscreteDynamicsWorld* world = m_Impl->scene->impl()->world;
-        if (m_Impl->object->getBroadphaseHandle())
-            world->getBroadphase()->getOverlappingPairCache()->cleanProxyFromPairs(m_Impl->object->getBroadphaseHandle(),
-                world->getDispatcher());
-        m_Impl->RefreshBroadphase();
-    }
+    // Cached contact algorithms may hold the child.
+    m_Impl->ResetPairs();
+    m_Impl->RefreshBroadphase();
     KitDelete(shape.m_Impl->shape);
     KitDelete(shape.m_Impl);
     shape.~PxShape();
@@ -1127,8 +1132,9 @@ void PxRigidBodyExt::addForceAtPos(PxRigidBody& body, const PxVec3& force, const
 
 void PxShape::setSimulationFilterData(const PxFilterData& data)
 {
-    // Pairs are filtered on every step, so a new filter data takes effect at the next one.
     m_SimulationFilter = data;
+    if (m_Actor)
+        m_Actor->impl()->ResetPairs();
 }
 
 void PxShape::setFlag(PxShapeFlag::Enum flag, bool value)
@@ -1144,6 +1150,8 @@ void PxShape::setFlags(PxU32 flags)
         return;
     }
     m_Flags = flags;
+    if (m_Actor)
+        m_Actor->impl()->ResetPairs();
 }
 
 void PxShape::setLocalPose(const PxTransform& pose)

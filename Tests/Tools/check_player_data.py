@@ -517,6 +517,9 @@ def check_contents(ck, files, app_scripts=None):
                            "m_LayerCollisionMatrix", "m_AutoSimulation", "m_AutoSyncTransforms",
                            "m_ClothInterCollisionSettingsToggle", "m_ContactPairsMode", "m_BroadphaseType",
                            "m_WorldBounds", "m_WorldSubdivisions"], "PhysicsManager fields %r" % (names,))
+        types = dict((name, kind) for kind, name in field_names(nodes))
+        kinds = (types.get("m_DefaultMaterial"), types.get("m_LayerCollisionMatrix"), types.get("m_WorldBounds"))
+        ck.check(kinds == ("PPtr<PhysicMaterial>", "vector", "AABB"), "PhysicsManager field types %r" % (kinds,))
         p = physics[2]
         g = p.get("m_Gravity") or {}
         f32 = lambda v: struct.unpack("<f", struct.pack("<f", v))[0]

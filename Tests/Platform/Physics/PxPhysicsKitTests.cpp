@@ -257,6 +257,26 @@ TEST_F(PhysicsKit, SuppressedAndTriggerPairsDoNotCollide)
     EXPECT_NEAR(solid->getGlobalPose().p.y, 0.5f, 0.04f);
 }
 
+// A new filter data runs the pair filter again, also for a pair in contact.
+TEST_F(PhysicsKit, NewFilterDataRefiltersATouchingPair)
+{
+    MakeScene(SuppressMarked);
+    PxRigidStatic* floor = MakeFloor();
+    PxShape* floorShape = nullptr;
+    floor->getShapes(&floorShape, 1);
+    floorShape->setSimulationFilterData(PxFilterData(1, 0, 0, 0));
+    PxRigidDynamic* box = MakeBox(PxVec3(0, 0.5f, 0));
+    for (int k = 0; k < 50; ++k)
+        Step();
+    ASSERT_NEAR(box->getGlobalPose().p.y, 0.5f, 0.04f);
+    PxShape* shape = nullptr;
+    box->getShapes(&shape, 1);
+    shape->setSimulationFilterData(PxFilterData(1, 0, 0, 0));
+    for (int k = 0; k < 50; ++k)
+        Step();
+    EXPECT_LT(box->getGlobalPose().p.y, -1.0f);
+}
+
 TEST_F(PhysicsKit, MassAndInertiaFromShapes)
 {
     MakeScene();
