@@ -12,6 +12,7 @@
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Modules/ImageConversion/ImageConversion.h"
 #include "Modules/JSONSerialize/JSONScriptCommands.h"
+#include "Runtime/Animation/JorvelAnimation.h"
 #include "Runtime/Core/Modules/ModuleManager.h"
 #include "Runtime/Core/RuntimeInitialize.h"
 #include "Runtime/Graphics/DisplayList.h"
@@ -133,6 +134,7 @@ namespace
 // JSON module is the list's last entry.
 void RegisterShellLinkedModules()
 {
+    RegisterModule_Animation();
     RegisterModule_ImageConversion();
     UI::RegisterModule_UI();
     RegisterModule_TextRendering();

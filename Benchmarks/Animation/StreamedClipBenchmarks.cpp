@@ -3,7 +3,7 @@
 // over per-curve records.
 #include "Runtime/jorvel/animation/Clip.h"
 #include "Runtime/jorvel/memory/JorvelAllocator.h"
-#include "Tests/Runtime/jorvel/animation/ClipBuilder.h"
+#include "Tests/Support/AnimationAssets.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,6 +5,14 @@
 #include "Runtime/jorvel/animation/BlendTree.h"
 #include "Runtime/jorvel/statemachine/StateMachine.h"
 
+RuntimeAnimatorController::RuntimeAnimatorController(MemLabelId label, ObjectCreationMode mode) : Super(label, mode), m_UserList(this)
+{
+}
+
+RuntimeAnimatorController::~RuntimeAnimatorController()
+{
+}
+
 void RuntimeAnimatorController::DestroyCustomController(jorvel::animation::ControllerConstant* constant,
                                                         jorvel::memory::Allocator& allocator)
 {
@@ -26,3 +34,5 @@ void RuntimeAnimatorController::DestroyCustomController(jorvel::animation::Contr
     jorvel::DestroyValueArrayConstant(constant->m_Values.Get(), allocator);
     jorvel::animation::DestroyControllerConstant(constant, allocator);
 }
+
+VORLA_IMPLEMENT_REGISTER_ABSTRACT_CLASS(RuntimeAnimatorController, 93, "", kNoClassCallbacks)

@@ -144,11 +144,9 @@ Rigidbody* Collider::FindNewAttachedRigidbody(const Rigidbody* ignore) const
     GameObject* go = GetGameObjectPtr();
     if (go == nullptr)
         return nullptr;
-    // The parent chain of a loaded hierarchy ends at a root; the depth cap
-    // only guards against a damaged file that makes it loop.
+    // Own object first, then each ancestor, parent first.
     const Transform* transform = go->QueryComponent<Transform>();
-    GameObject* current = go;
-    for (int depth = 0; current != nullptr && depth < 100000; ++depth)
+    for (GameObject* current = go; current != nullptr;)
     {
         Rigidbody* body = current->QueryComponent<Rigidbody>();
         if (body != nullptr && body != ignore)

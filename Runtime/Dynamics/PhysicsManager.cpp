@@ -95,7 +95,6 @@ PhysicsManager::PhysicsManager(MemLabelId label, ObjectCreationMode mode)
     : Super(label, mode), m_LayerCollisionMatrix(kMemPhysics)
 {
     m_CachedDefaultMaterial = nullptr;
-    m_BodiesPresent = false;
     m_LastSimulationTime = 0.0;
     m_LastSimulationStep = 0.0f;
     m_InSimulation = false;
@@ -103,8 +102,7 @@ PhysicsManager::PhysicsManager(MemLabelId label, ObjectCreationMode mode)
     m_WorldBounds = AABB(Vector3f(0, 0, 0), Vector3f(250, 250, 250));
     m_WorldSubdivisions = 8;
     SetDefaults();
-    const Vorla::Type* bodyType = Vorla::Type::FindTypeByName("Rigidbody");
-    m_BodiesPresent = bodyType != nullptr;
+    m_BodiesPresent = Vorla::Type::FindTypeByName("Rigidbody") != nullptr;
     if (gPhysicsSDK != nullptr)
     {
         SetupDefaultMaterial();

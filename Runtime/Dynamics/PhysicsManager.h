@@ -73,6 +73,8 @@ public:
     static void CleanupDynamicsScene();
     // Rebuilds the scene with the stored settings, only when it holds no actors.
     void RecreateScene();
+    // The kit offers no visual-debugger connection, so none is ever made.
+    static bool IsPvdConnected() { return false; }
 
     void Reset() override;
     void AwakeFromLoad(AwakeFromLoadMode mode) override;

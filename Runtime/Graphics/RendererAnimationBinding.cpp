@@ -1,5 +1,7 @@
 #include "Runtime/Graphics/RendererAnimationBinding.h"
 
+#include "Runtime/Core/Modules/GenericPropertyBinding.h"
+#include "Runtime/Core/Modules/IAnimation.h"
 #include "Runtime/Core/Modules/IEnlighten.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Graphics/Renderer.h"
@@ -200,13 +202,108 @@ float GetReceiveShadowsValue(const Renderer& renderer)
 }
 } // namespace RendererAnimationBinding
 
+namespace
+{
+using VorlaEngine::Animation::BoundCurve;
+
+uint32_t StoredAttribute(const BoundCurve& bound)
+{
+    return uint32_t(reinterpret_cast<uintptr_t>(bound.valueAddress));
+}
+
+Renderer& BoundRenderer(const BoundCurve& bound)
+{
+    return *static_cast<Renderer*>(bound.boundObject);
+}
+
+// Object-reference curves on "m_Materials.Array.data[slot]": the curve keeps the slot.
+class MaterialSlotBinding : public IAnimationBinding
+{
+public:
+    float GetFloatValue(const BoundCurve&) const override { return 0.0f; }
+    void SetFloatValue(const BoundCurve&, float) const override {}
+    void SetPPtrValue(const BoundCurve& bound, int32_t instanceID) const override
+    {
+        RendererAnimationBinding::SetMaterialSlotValue(BoundRenderer(bound), StoredAttribute(bound), instanceID);
+    }
+    int32_t GetPPtrValue(const BoundCurve& bound) const override
+    {
+        return RendererAnimationBinding::GetMaterialSlotValue(BoundRenderer(bound), StoredAttribute(bound));
+    }
+    bool GenerateBinding(const core::string& attribute, bool pptrCurve, uint32_t& outAttribute) const override
+    {
+        return RendererAnimationBinding::GenerateMaterialSlotBinding(attribute, pptrCurve, outAttribute);
+    }
+    const Vorla::Type* BindValue(Object&, uint32_t attribute, bool pptrCurve, BoundCurve& bound) const override
+    {
+        if (!pptrCurve)
+            return nullptr;
+        bound.valueAddress = reinterpret_cast<void*>(uintptr_t(attribute));
+        return TypeOf<Material>();
+    }
+};
+
+// Float curves on "material.<property>[.<component>]": the curve keeps the bound property.
+class MaterialPropertyBinding : public IAnimationBinding
+{
+public:
+    float GetFloatValue(const BoundCurve& bound) const override
+    {
+        return RendererAnimationBinding::GetMaterialPropertyValue(BoundRenderer(bound), StoredAttribute(bound));
+    }
+    void SetFloatValue(const BoundCurve& bound, float value) const override
+    {
+        RendererAnimationBinding::SetMaterialPropertyValue(BoundRenderer(bound), StoredAttribute(bound), value);
+    }
+    void SetPPtrValue(const BoundCurve&, int32_t) const override {}
+    int32_t GetPPtrValue(const BoundCurve&) const override { return 0; }
+    bool GenerateBinding(const core::string& attribute, bool pptrCurve, uint32_t& outAttribute) const override
+    {
+        return RendererAnimationBinding::GenerateMaterialPropertyBinding(attribute, pptrCurve, outAttribute);
+    }
+    const Vorla::Type* BindValue(Object&, uint32_t attribute, bool pptrCurve, BoundCurve& bound) const override
+    {
+        if (pptrCurve)
+            return nullptr;
+        bound.valueAddress = reinterpret_cast<void*>(uintptr_t(RendererAnimationBinding::BindMaterialProperty(attribute)));
+        return TypeOf<float>();
+    }
+};
+
+float GetReceiveShadows(Object& renderer)
+{
+    return RendererAnimationBinding::GetReceiveShadowsValue(static_cast<Renderer&>(renderer));
+}
+
+void SetReceiveShadows(Object& renderer, float value)
+{
+    RendererAnimationBinding::SetReceiveShadowsValue(static_cast<Renderer&>(renderer), value);
+}
+
+MaterialSlotBinding gMaterialSlotBinding;
+MaterialPropertyBinding gMaterialPropertyBinding;
+
+GenericPropertyBinding& RendererPropertyBinding()
+{
+    static GenericPropertyBinding binding = [] {
+        GenericPropertyBinding made;
+        made.Register("m_ReceiveShadows", TypeOf<bool>(), &GetReceiveShadows, &SetReceiveShadows);
+        return made;
+    }();
+    return binding;
+}
+} // namespace
+
 void InitializeRendererAnimationBindingInterface()
 {
     // The animation module's binding registry is its own; without the module
-    // no curve can reach a renderer and nothing is made.
-    if (GetIAnimation() == nullptr)
+    // no curve can reach a renderer.
+    IAnimation* animation = GetIAnimation();
+    if (animation == nullptr)
         return;
-    // Waits for animation: the bindings are registered with its registry once it comes.
+    animation->RegisterIAnimationBinding(TypeOf<Renderer>(), kRendererMaterialSlotBinding, &gMaterialSlotBinding);
+    animation->RegisterIAnimationBinding(TypeOf<Renderer>(), kRendererMaterialPropertyBinding, &gMaterialPropertyBinding);
+    animation->RegisterIAnimationBinding(TypeOf<Renderer>(), kRendererPropertyBinding, &RendererPropertyBinding());
 }
 
 void CleanupRendererAnimationBindingInterface()

@@ -2,9 +2,9 @@
 // How animation curves reach a renderer: material slots (object-reference
 // curves on "m_Materials.Array.data[i]"), material properties (float curves
 // on "material.<name>[.<component>]", written into the renderer's own
-// property sheet) and the receive-shadows flag. The bindings are made and
-// handed to the animation module at class start-up only when that module is
-// present. Main thread.
+// property sheet) and the receive-shadows flag. The bindings are handed to
+// the animation module at class start-up only when that module is present.
+// Main thread.
 
 #include "Runtime/Core/String.h"
 
@@ -45,6 +45,14 @@ float GetMaterialPropertyValue(Renderer& renderer, uint32_t bound);
 void SetReceiveShadowsValue(Renderer& renderer, float value);
 float GetReceiveShadowsValue(const Renderer& renderer);
 } // namespace RendererAnimationBinding
+
+// The custom binding numbers the renderer registers.
+enum
+{
+    kRendererMaterialSlotBinding = 21,
+    kRendererMaterialPropertyBinding = 22,
+    kRendererPropertyBinding = 26,
+};
 
 // Class start-up and clean-up of the bindings; nothing without the animation module.
 void InitializeRendererAnimationBindingInterface();

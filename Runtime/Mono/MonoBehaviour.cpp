@@ -9,6 +9,7 @@
 #include "Runtime/Misc/DelayedCallManager.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/ImageFilterHooks.h"
+#include "Runtime/Mono/MonoBehaviourAnimationBinding.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
@@ -151,6 +152,7 @@ MonoBehaviour::~MonoBehaviour()
 
 void MonoBehaviour::InitializeClass()
 {
+    InitializeMonoBehaviourAnimationBindingInterface();
     MessageHandler::Get().RegisterAllMessagesCallback(TypeOf<MonoBehaviour>(), &HandleNotifications, &CanHandleNotifications);
     SafeBinaryRead::RegisterAllowNameConversion("GUISkin", "customStyles", "m_CustomStyles");
     SafeBinaryRead::RegisterAllowNameConversion("MonoBehaviour", "m_EditorClassIdentifier", "m_ScriptingClassIdentifier");

@@ -1,4 +1,5 @@
 #include "Runtime/Transform/RectTransform.h"
+#include "Runtime/Transform/RectTransformAnimationBinding.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -79,6 +80,7 @@ void RectTransform::SetDefaults()
 
 void RectTransform::InitializeClass()
 {
+    InitializeRectTransformAnimationBindingInterface();
     SafeBinaryRead::RegisterAllowNameConversion(RectTransform::GetClassNameStatic(), "m_Position", "m_AnchoredPosition");
     if (TransformChangeDispatch::gTransformChangeDispatch != nullptr && !gRectTransformGlobalTChangeSystem.IsValid())
         gRectTransformGlobalTChangeSystem = TransformChangeDispatch::gTransformChangeDispatch->RegisterPermanentInterestSystem(

@@ -20,10 +20,13 @@ struct bitset
         else
             m_Words[i / 32] &= ~(1u << (i % 32));
     }
+    // Whole words at once: the passes make a full mask for every animator.
     void set_all()
     {
-        for (uint32_t i = 0; i < Bits; ++i)
-            set(i);
+        for (uint32_t& w : m_Words)
+            w = ~0u;
+        if constexpr (Bits % 32 != 0)
+            m_Words[kWords - 1] = (1u << (Bits % 32)) - 1u;
     }
     void reset()
     {

@@ -1,7 +1,9 @@
 #pragma once
 // Script side of the animation playables: value types holding one playable
-// handle each. Incomplete: only the handle, so that the types exist for the
-// playables' script type; their members come with the animation module.
+// handle each, and the animation output holding its output handle. The
+// typed constructors refuse a live handle of another playable type
+// (System.InvalidCastException); an invalid handle is stored unchecked.
+// Main thread.
 
 #include "Scripts/Engine/PlayableScripts.h"
 
@@ -40,6 +42,18 @@ struct AnimatorControllerPlayableScript
     static constexpr const char* kScriptClassName = "VorlaEngine.Animations.AnimatorControllerPlayable";
 };
 static_assert(sizeof(AnimatorControllerPlayableScript) == 16);
+
+struct AnimationPlayableOutputScript
+{
+    PlayableOutputHandleScript m_Handle;
+    static constexpr const char* kScriptClassName = "VorlaEngine.Animations.AnimationPlayableOutput";
+};
+
+// The constructor from a handle, as script code calls it.
+AnimatorControllerPlayableScript NewAnimatorControllerPlayable(PlayableHandleScript handle);
+// Raises System.InvalidOperationException when the playable already holds a
+// valid handle.
+void AnimatorControllerPlayableSetHandle(AnimatorControllerPlayableScript* self, PlayableHandleScript handle);
 
 std::span<const DravikClassDefinition> GetAnimationPlayableScriptClasses();
 } // namespace VorlaEngineScripts

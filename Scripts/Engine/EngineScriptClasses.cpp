@@ -33,7 +33,7 @@ std::span<const std::span<const DravikClassDefinition>> GetEngineScriptClassGrou
         GetCoroutineScriptClasses(), GetAttributeScriptClasses(), GetEventScriptClasses(), GetMathScriptClasses(),
         GetGeometryScriptClasses(),  GetVorlaStringScriptClasses(), GetApplicationScriptClasses(), GetTransformScriptClasses(), GetInputScriptClasses(), GetPlayerConnectionScriptClasses(),
         GetTextureScriptClasses(), GetImageConversionScriptClasses(), GetRenderingScriptClasses(), GetMeshScriptClasses(), GetPlayableScriptClasses(), GetMouseEventScriptClasses(), GetJavaBridgeScriptClasses(),
-        GetPhysicsScriptClasses(), GetAnimatorScriptClasses(),
+        GetPhysicsScriptClasses(),
     };
     return groups;
 }
@@ -50,6 +50,7 @@ void RegisterEngineScriptClasses()
             added = dravik_image_add_classes(core, group) && added;
         // The animation module's own assembly, where its class table looks.
         DravikImage* animation = dravik_image_register("VorlaEngine.AnimationModule.dll");
+        added = dravik_image_add_classes(animation, GetAnimatorScriptClasses()) && added;
         added = dravik_image_add_classes(animation, GetAnimationPlayableScriptClasses()) && added;
         added = dravik_image_add_classes(animation, GetStateMachineBehaviourScriptClasses()) && added;
         added = dravik_image_add_classes(animation, GetAnimationModuleAttributeClasses()) && added;

@@ -68,8 +68,8 @@ std::span<const DravikClassDefinition> GetPlayableScriptClasses();
 std::span<const DravikClassDefinition> GetMouseEventScriptClasses();
 std::span<const DravikClassDefinition> GetJavaBridgeScriptClasses();
 std::span<const DravikClassDefinition> GetPhysicsScriptClasses();
-std::span<const DravikClassDefinition> GetAnimatorScriptClasses();
 // The animation module's assembly ("VorlaEngine.AnimationModule.dll").
+std::span<const DravikClassDefinition> GetAnimatorScriptClasses();
 std::span<const DravikClassDefinition> GetAnimationPlayableScriptClasses();
 std::span<const DravikClassDefinition> GetStateMachineBehaviourScriptClasses();
 std::span<const DravikClassDefinition> GetAnimationModuleAttributeClasses();

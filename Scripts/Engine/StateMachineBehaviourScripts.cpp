@@ -39,21 +39,7 @@ const DravikMethodDefinition kBehaviourMethods[] = {
     {"OnStateMachineExit", "System.Void", kStateMachineController, kVirtual, DravikInstanceThunkFor<&IgnoreStateMachineWithController>},
 };
 
-const DravikFieldDefinition kStateInfoFields[] = {
-    {"m_Name", "System.Int32", offsetof(AnimatorStateInfoScript, m_Name), kDravikFieldPrivate},
-    {"m_Path", "System.Int32", offsetof(AnimatorStateInfoScript, m_Path), kDravikFieldPrivate},
-    {"m_FullPath", "System.Int32", offsetof(AnimatorStateInfoScript, m_FullPath), kDravikFieldPrivate},
-    {"m_NormalizedTime", "System.Single", offsetof(AnimatorStateInfoScript, m_NormalizedTime), kDravikFieldPrivate},
-    {"m_Length", "System.Single", offsetof(AnimatorStateInfoScript, m_Length), kDravikFieldPrivate},
-    {"m_Speed", "System.Single", offsetof(AnimatorStateInfoScript, m_Speed), kDravikFieldPrivate},
-    {"m_SpeedMultiplier", "System.Single", offsetof(AnimatorStateInfoScript, m_SpeedMultiplier), kDravikFieldPrivate},
-    {"m_Tag", "System.Int32", offsetof(AnimatorStateInfoScript, m_Tag), kDravikFieldPrivate},
-    {"m_Loop", "System.Int32", offsetof(AnimatorStateInfoScript, m_Loop), kDravikFieldPrivate},
-};
-
 const DravikClassDefinition kClasses[] = {
-    {"VorlaEngine", "AnimatorStateInfo", "System.ValueType", kDravikClassPublic | kDravikClassSealed | kDravikClassSequentialLayout,
-     sizeof(AnimatorStateInfoScript), kStateInfoFields},
     {"VorlaEngine", "StateMachineBehaviour", "VorlaEngine.ScriptableObject", kDravikClassPublic | kDravikClassAbstract,
      sizeof(StateMachineBehaviourScript), {}, kBehaviourMethods},
 };

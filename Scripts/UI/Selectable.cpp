@@ -174,7 +174,7 @@ void DoSpriteSwap(SelectableScript* self, ObjectScript* sprite)
 void TriggerAnimation(SelectableScript* self, DravikString* trigger)
 {
     AnimatorScript* animator = AnimatorOf(self);
-    if (self->m_Transition != kTransitionAnimation || IsNull(animator) || !IsActiveAndEnabled(&animator->base.base) ||
+    if (self->m_Transition != kTransitionAnimation || IsNull(animator) || !IsActiveAndEnabled(&animator->base) ||
         !AnimatorHasBoundPlayables(animator) || trigger == nullptr || dravik_string_length(trigger) == 0)
         return;
     AnimationTriggersScript* triggers = self->m_AnimationTriggers;

@@ -1,10 +1,13 @@
 // The whole player on the built data folder, for the animation output: an
-// output built in a running frame, whose target stands for an animator, has
-// its forward- and inverse-kinematics passes run once per frame by the
-// director's animation steps, after the graph's preparation and FK first.
-#include "Runtime/Animation/Director/AnimationOutputHooks.h"
+// output built in a running frame, targeting an animator the player made by
+// class name, is bound to that animator, names the animator's two passes as
+// its stage callbacks, and its graph is prepared once per frame by the
+// director's animation steps.
+#include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/Director/AnimationPlayable.h"
 #include "Runtime/Animation/Director/AnimationPlayableOutput.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/Director/Core/PlayableGraph.h"
 #include "Runtime/Misc/TimeManager.h"
@@ -26,37 +29,31 @@ public:
     int prepared = 0;
 };
 
-struct PassLog
+struct OutputLog
 {
     CountingAnimationPlayable* playable = nullptr;
     AnimationPlayableOutput* output = nullptr;
-    int fk = 0;
-    int ik = 0;
-    int binds = 0;
-    // Every FK pass came after that frame's preparation and before its IK pass.
-    bool ordered = true;
-    bool outputsMatch = true;
+    Animator* animator = nullptr;
 };
-PassLog s_Passes;
+OutputLog s_Log;
 
-// The animator this stands for is never dereferenced.
-alignas(16) unsigned char s_Animator[16];
+// 1 when the output's stages are the animator's FK pass, then its IK pass.
+int StagesNamePasses(const AnimationPlayableOutput& output)
+{
+    dynamic_array<StageDescription> stages(kMemTempAlloc);
+    output.GetStages(stages);
+    return stages.size() == 2 && stages[0].callback == &Animator::BatchedFKPass && stages[1].callback == &Animator::BatchedIKPass &&
+                   stages[0].stage == DirectorStage::AnimationBegin && stages[1].stage == DirectorStage::AnimationEnd
+               ? 1
+               : 0;
+}
 
-void CheckOutputs(const dynamic_array<PlayableOutput*>& outputs)
+int BoundTo(const Animator& animator, const AnimationPlayableOutput* output)
 {
-    s_Passes.outputsMatch = s_Passes.outputsMatch && outputs.size() == 1 && outputs[0] == s_Passes.output;
-}
-void FKPass(const dynamic_array<PlayableOutput*>& outputs)
-{
-    CheckOutputs(outputs);
-    ++s_Passes.fk;
-    s_Passes.ordered = s_Passes.ordered && s_Passes.fk == s_Passes.ik + 1 && s_Passes.playable->prepared == s_Passes.fk;
-}
-void IKPass(const dynamic_array<PlayableOutput*>& outputs)
-{
-    CheckOutputs(outputs);
-    ++s_Passes.ik;
-    s_Passes.ordered = s_Passes.ordered && s_Passes.ik == s_Passes.fk;
+    int count = 0;
+    for (const BoundPlayable& entry : animator.GetBoundPlayables())
+        count += entry.GetPlayableOutput() == output ? 1 : 0;
+    return count;
 }
 
 class AnimationOutputController : public CountingController
@@ -69,22 +66,22 @@ protected:
             return;
         if (frame == 2)
         {
-            AnimationOutputHooks hooks = {};
-            hooks.bind = [](Animator*, AnimationPlayableOutput*) { ++s_Passes.binds; };
-            hooks.fkPass = &FKPass;
-            hooks.ikPass = &IKPass;
-            SetAnimationOutputHooks(hooks);
+            GameObject& go = CreateGameObject(core::string("Animated"), "Transform", "Animator", nullptr);
+            s_Log.animator = go.QueryComponent<Animator>();
+            if (s_Log.animator == nullptr)
+                return;
             PlayableGraph* graph = manager->ConstructPlayableGraph();
             graph->SetTimeUpdateMode(DirectorUpdateMode::GameTime);
-            s_Passes.playable = graph->ConstructPlayable<CountingAnimationPlayable>();
-            s_Passes.output = graph->CreateOutput<AnimationPlayableOutput>("Animation");
-            s_Passes.output->SetSourcePlayable(s_Passes.playable);
-            s_Passes.output->SetTargetAnimator(reinterpret_cast<Animator*>(s_Animator));
+            s_Log.playable = graph->ConstructPlayable<CountingAnimationPlayable>();
+            s_Log.output = graph->CreateOutput<AnimationPlayableOutput>("Animation");
+            s_Log.output->SetSourcePlayable(s_Log.playable);
+            s_Log.output->SetTargetAnimator(s_Log.animator);
             graph->Play();
         }
-        if (frame == 30)
-            std::fprintf(stderr, "fk=%d ik=%d prepared=%d ordered=%d outputs=%d binds=%d\n", s_Passes.fk, s_Passes.ik,
-                         s_Passes.playable->prepared, s_Passes.ordered ? 1 : 0, s_Passes.outputsMatch ? 1 : 0, s_Passes.binds);
+        if (frame == 30 && s_Log.animator != nullptr)
+            std::fprintf(stderr, "prepared=%d bound=%d passes=%d own=%d\n", s_Log.playable->prepared,
+                         BoundTo(*s_Log.animator, s_Log.output), StagesNamePasses(*s_Log.output),
+                         s_Log.animator->GetGraphHandle().IsValid() ? 1 : 0);
     }
 };
 
@@ -97,9 +94,9 @@ int RunOnHeadlessClock()
 }
 } // namespace
 
-// Built after frame 2, the graph is prepared and both passes run in frames 3 to 30.
-TEST(PlayerAnimationOutputDeathTest, BothPassesRunOncePerFrameAfterThePreparation)
+// Built after frame 2, the graph is prepared in frames 3 to 30; the animator
+// has its own graph as well.
+TEST(PlayerAnimationOutputDeathTest, AnOutputTargetingAnAnimatorIsBoundAndPreparedOncePerFrame)
 {
-    EXPECT_EXIT(std::exit(RunOnHeadlessClock()), ::testing::ExitedWithCode(0),
-                "fk=28 ik=28 prepared=28 ordered=1 outputs=1 binds=1\n");
+    EXPECT_EXIT(std::exit(RunOnHeadlessClock()), ::testing::ExitedWithCode(0), "prepared=28 bound=1 passes=1 own=1\n");
 }

@@ -8,7 +8,7 @@
 #include "Runtime/jorvel/animation/ClipBindings.h"
 #include "Runtime/jorvel/human/SkeletonValues.h"
 #include "Runtime/jorvel/memory/JorvelAllocator.h"
-#include "Tests/Runtime/jorvel/animation/ClipBuilder.h"
+#include "Tests/Support/AnimationAssets.h"
 #include "Tests/Support/PlayerFrames.h"
 
 #include <gtest/gtest.h>

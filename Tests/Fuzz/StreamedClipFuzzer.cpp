@@ -8,7 +8,7 @@
 #include "Runtime/jorvel/animation/ClipBindings.h"
 #include "Runtime/jorvel/memory/JorvelAllocator.h"
 #include "Tests/Fuzz/FuzzSupport.h"
-#include "Tests/Runtime/jorvel/animation/ClipBuilder.h"
+#include "Tests/Support/AnimationAssets.h"
 
 #include <cstdlib>
 #include <cstring>

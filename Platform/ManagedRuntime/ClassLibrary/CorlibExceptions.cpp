@@ -182,6 +182,7 @@ const DravikClassDefinition kExceptionClasses[] = {
     DRAVIK_EXCEPTION("System.Reflection", "TargetInvocationException", "System.Exception"),
     DRAVIK_EXCEPTION("System.Reflection", "TargetException", "System.Exception"),
     DRAVIK_EXCEPTION("System.Reflection", "TargetParameterCountException", "System.Exception"),
+    DRAVIK_EXCEPTION("System.Runtime.InteropServices", "MarshalDirectiveException", "System.SystemException"),
 };
 #undef DRAVIK_EXCEPTION
 } // namespace

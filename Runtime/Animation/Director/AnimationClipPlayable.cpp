@@ -77,7 +77,10 @@ float ClipSeconds(const ClipMuscleConstant& constant, float normalizedTime, floa
 }
 } // namespace
 
-AnimationClipPlayable::AnimationClipPlayable() = default;
+AnimationClipPlayable::AnimationClipPlayable()
+{
+    SetTag(kKindTag);
+}
 
 AnimationClipPlayable::~AnimationClipPlayable()
 {

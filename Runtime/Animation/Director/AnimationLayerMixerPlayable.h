@@ -63,6 +63,11 @@ public:
     // After AllocateBindings: the values layer index may write and whether its root motion counts.
     const jorvel::ValueArrayMask* GetLayerValueMask(int index) const;
     bool GetLayerRootMotion(int index) const;
+    // What layer index evaluates into; null before AllocateBindings.
+    jorvel::animation::AnimationNodeState* GetLayerNodeState(int index) const
+    {
+        return index >= 0 && size_t(index) < m_LayerNodeStates.size() ? m_LayerNodeStates[index] : nullptr;
+    }
 
 private:
     void UpdateLayerParameters();

@@ -99,6 +99,10 @@ public:
     bool GetSubtreeBindingsDirty() const { return m_SubtreeBindingsDirty; }
     void SetSubtreeBindingsDirty(bool dirty) { m_SubtreeBindingsDirty = dirty; }
     bool GetBindingsAllocated() const { return m_BindingsAllocated; }
+    // The playable's kind (1 clip, 3 controller), or 7 for the playables a
+    // controller playable made for itself; 0 for the others.
+    int32_t GetTag() const { return m_Tag; }
+    void SetTag(int32_t tag) { m_Tag = tag; }
 
 protected:
     // For overrides of the binding operations.
@@ -129,5 +133,6 @@ private:
     // On the root of a branch: some playable below asked for a rebuild.
     bool m_SubtreeBindingsDirty;
     bool m_BindingsAllocated;
+    int32_t m_Tag = 0;
     AssetReference m_Asset;
 };

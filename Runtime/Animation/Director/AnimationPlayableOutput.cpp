@@ -1,12 +1,10 @@
 #include "Runtime/Animation/Director/AnimationPlayableOutput.h"
 
-#include "Runtime/Animation/Director/AnimationOutputHooks.h"
+#include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/Director/AnimationPlayable.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Director/Core/Playable.h"
 #include "Runtime/Scripting/ModuleScriptingClasses.h"
-
-VORLA_DEFINE_SEAM(AnimationOutputHooks)
 
 AnimationPlayableOutput::AnimationPlayableOutput(uint32_t nameHash, PlayableGraph* graph)
     : PlayableOutput(nameHash, graph), m_TargetAnimator(nullptr)
@@ -30,10 +28,7 @@ DirectorPlayerType AnimationPlayableOutput::GetPlayerType() const
 
 void AnimationPlayableOutput::GetStages(dynamic_array<StageDescription>& stages) const
 {
-    const AnimationOutputHooks& hooks = GetAnimationOutputHooks();
-    int32_t mode = 0;
-    if (m_TargetAnimator != nullptr && hooks.getUpdateMode != nullptr)
-        mode = hooks.getUpdateMode(m_TargetAnimator);
+    const int32_t mode = m_TargetAnimator != nullptr ? m_TargetAnimator->GetUpdateMode() : 0;
     DirectorStage fk = DirectorStage::Update;
     DirectorStage ik = DirectorStage::LateUpdate;
     // Animate-physics follows the fixed steps; any other mode is taken as
@@ -43,8 +38,8 @@ void AnimationPlayableOutput::GetStages(dynamic_array<StageDescription>& stages)
         fk = mode == 1 ? DirectorStage::FixedUpdate : DirectorStage::AnimationBegin;
         ik = mode == 1 ? DirectorStage::FixedUpdatePostPhysics : DirectorStage::AnimationEnd;
     }
-    stages.push_back(StageDescription{hooks.fkPass, fk});
-    stages.push_back(StageDescription{hooks.ikPass, ik});
+    stages.push_back(StageDescription{&Animator::BatchedFKPass, fk});
+    stages.push_back(StageDescription{&Animator::BatchedIKPass, ik});
 }
 
 bool AnimationPlayableOutput::SetSourcePlayable(Playable* playable)
@@ -64,8 +59,7 @@ void AnimationPlayableOutput::SetSourceInputPort(int port)
 
 void AnimationPlayableOutput::OnPlayerDestroyed(Object* object)
 {
-    // The animator's object base is its first base, so the addresses agree.
-    if (object == nullptr || static_cast<const void*>(object) != static_cast<const void*>(m_TargetAnimator))
+    if (object == nullptr || object != static_cast<Object*>(m_TargetAnimator))
         return;
     Unbind();
     m_TargetAnimator = nullptr;
@@ -74,9 +68,8 @@ void AnimationPlayableOutput::OnPlayerDestroyed(Object* object)
 
 void AnimationPlayableOutput::OnConnectionHashChange()
 {
-    const AnimationOutputHooks& hooks = GetAnimationOutputHooks();
-    if (m_TargetAnimator != nullptr && hooks.topologyChanged != nullptr)
-        hooks.topologyChanged(m_TargetAnimator, GetSourcePlayable(), GetSourceInputPort());
+    if (m_TargetAnimator != nullptr)
+        m_TargetAnimator->OnGraphTopologyChanged(GetSourcePlayable(), GetSourceInputPort());
 }
 
 void AnimationPlayableOutput::Destroy()
@@ -94,16 +87,14 @@ void AnimationPlayableOutput::SetTargetAnimator(Animator* animator)
 
 void AnimationPlayableOutput::Bind()
 {
-    const AnimationOutputHooks& hooks = GetAnimationOutputHooks();
-    if (GetSourcePlayable() != nullptr && m_TargetAnimator != nullptr && hooks.bind != nullptr)
-        hooks.bind(m_TargetAnimator, this);
+    if (GetSourcePlayable() != nullptr && m_TargetAnimator != nullptr)
+        m_TargetAnimator->OnPlayableBind(this);
 }
 
 void AnimationPlayableOutput::Unbind()
 {
     // Unchecked: a source scheduled for destruction is still bound, and the
     // graph clears it from the output before freeing it.
-    const AnimationOutputHooks& hooks = GetAnimationOutputHooks();
-    if (GetSourcePlayableUnsafe() != nullptr && m_TargetAnimator != nullptr && hooks.unbind != nullptr)
-        hooks.unbind(m_TargetAnimator, this);
+    if (GetSourcePlayableUnsafe() != nullptr && m_TargetAnimator != nullptr)
+        m_TargetAnimator->OnPlayableUnbind(this);
 }

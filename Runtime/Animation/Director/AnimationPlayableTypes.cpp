@@ -5,6 +5,7 @@
 #include "Runtime/Animation/Director/AnimationClipPlayable.h"
 #include "Runtime/Animation/Director/AnimationLayerMixerPlayable.h"
 #include "Runtime/Animation/Director/AnimationMixerPlayable.h"
+#include "Runtime/Animation/Director/AnimatorControllerPlayable.h"
 #include "Runtime/Scripting/ModuleScriptingClasses.h"
 
 ScriptingClassPtr GetAnimationManagedClass(ScriptingClassPtr AnimationScriptingClasses::*klass)
@@ -39,6 +40,16 @@ ScriptingClassPtr AnimationLayerMixerPlayable::GetType() const
 }
 
 bool AnimationLayerMixerPlayable::DerivesFrom(ScriptingClassPtr klass) const
+{
+    return klass == GetType() || AnimationPlayable::DerivesFrom(klass);
+}
+
+ScriptingClassPtr AnimatorControllerPlayable::GetType() const
+{
+    return GetAnimationManagedClass(&AnimationScriptingClasses::animatorControllerPlayable);
+}
+
+bool AnimatorControllerPlayable::DerivesFrom(ScriptingClassPtr klass) const
 {
     return klass == GetType() || AnimationPlayable::DerivesFrom(klass);
 }

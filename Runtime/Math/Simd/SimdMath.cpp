@@ -1,6 +1,8 @@
 #include "Runtime/Math/Simd/RotationOrderLUT.h"
 #include "Runtime/Math/Simd/quaternion.h"
 
+#include <algorithm>
+
 namespace math
 {
 float4 kRotationOrderLUT[2 * kRotationOrderCount];
@@ -31,8 +33,55 @@ float4 eulerToQuat(const float4& euler, RotationOrder order)
     return first + second * kRotationOrderLUT[2 * order] * kRotationOrderLUT[2 * order + 1];
 }
 
+namespace
+{
+// Single-precision atan2 through an odd polynomial on [0, 1]; 0 for 0 / 0
+// rather than the quotient's NaN.
+float PolyAtan2(float n, float d)
+{
+    if (n == 0.0f && d == 0.0f)
+        return 0.0f;
+    const float t = std::fabs(n / d);
+    auto series = [](float x) {
+        const float x2 = x * x;
+        return x * (0.99999946f + x2 * (-0.33326459f + x2 * (0.19881524f + x2 * (-0.13487266f + x2 * (0.08387136f + x2 * (-0.036769003f + x2 * 0.0078625083f))))));
+    };
+    float a = t > 1.0f ? 0.5f * kPi - series(1.0f / t) : series(t);
+    if (d < 0.0f)
+        a = kPi - a;
+    return std::copysign(a, n);
+}
+
+// Angles of Rz(az) * Ry(ay) * Rx(ax), with a gimbal branch near ay = ±pi/2.
+float4 QuatToEulerXYZ(const float4& q)
+{
+    const float x = q.x, y = q.y, z = q.z, w = q.w;
+    float s = 2.0f * (x * z - w * y);
+    float ax, ay, az;
+    if (s * s < 0.99999595f)
+    {
+        ax = PolyAtan2(2.0f * (y * z + w * x), w * w - x * x - y * y + z * z);
+        ay = PolyAtan2(-s, std::sqrt(1.0f - s * s));
+        az = PolyAtan2(2.0f * (x * y + w * z), w * w + x * x - y * y - z * z);
+    }
+    else
+    {
+        s = std::min(std::max(s, -1.0f), 1.0f);
+        ay = PolyAtan2(-s, std::sqrt(1.0f - s * s));
+        az = 0.0f;
+        const float xz2 = 2.0f * x * z, wz2 = 2.0f * w * z, wy2 = 2.0f * w * y, xy2 = 2.0f * x * y;
+        ax = PolyAtan2(2.0f * (xz2 * wz2 + wy2 * xy2), wy2 * wy2 + wz2 * wz2 - xz2 * xz2 - xy2 * xy2);
+    }
+    return float4(ax, ay, az, 0.0f);
+}
+} // namespace
+
 float4 quatToEuler(const float4& q, RotationOrder order)
 {
+    // Other orders keep their own decomposition, so the angles compose back
+    // to the rotation under the order they were asked for.
+    if (order == kOrderXYZ)
+        return QuatToEulerXYZ(q);
     Vector3f e = QuaternionToEuler(Quaternionf(q.x, q.y, q.z, q.w), order);
     return float4(e.x, e.y, e.z, 0.0f);
 }

@@ -98,9 +98,10 @@ struct AvatarWorkspace
     // The body transform the step's delta leads to.
     math::trsX m_AvatarX;
     // Set by the animator: ask the IK stage for the goals' hint positions,
-    // and run the IK stage at all.
+    // run the IK stage at all, and write the pose into the transforms.
     uint8_t m_IKHints = 0;
     uint8_t m_IKPass = 0;
+    uint8_t m_WritePending = 0;
 };
 
 struct AvatarOutput

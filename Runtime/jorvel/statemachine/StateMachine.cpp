@@ -311,12 +311,14 @@ struct Evaluation
 
             memory.m_InTransition = 1;
             memory.m_TransitionType = kTransitionTypeState;
-            memory.m_NextStateIndex = uint32_t(EvaluateSelectors(int32_t(transition.m_Destination), constant, input, memory, workspace));
+            const int32_t next = EvaluateSelectors(int32_t(transition.m_Destination), constant, input, memory, workspace);
+            // A selector's behaviour may have reset the animator and freed this memory.
             if (IsDisabled(input))
             {
                 disabled = true;
                 return false;
             }
+            memory.m_NextStateIndex = uint32_t(next);
             memory.m_TransitionIndex = int32_t(i);
             memory.m_TransitionSourceStateIndex = source;
             memory.m_TransitionTime = 0.0f;

@@ -8,6 +8,7 @@
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Director/Core/PlayableMethods.h"
 #include "Runtime/Director/Core/PropertyAccessor.h"
+#include "Runtime/Jobs/JobFence.h"
 #include "Scripts/Engine/PlayableScripts.h"
 #include "Tests/Runtime/Director/Core/DirectorTestSupport.h"
 #include "Tests/Runtime/ScriptingBackend/ScriptingTestEnvironment.h"
@@ -598,12 +599,19 @@ public:
 class DeletingAnimation : public IAnimation
 {
 public:
+    bool PathHashesToIndices(Vorla::Component&, const uint32_t*, size_t, uint16_t*) override { return false; }
+    void RegisterIAnimationBinding(const Vorla::Type*, int, IAnimationBinding*) override {}
+    const JobFence& GetReadWriteGlobalSpaceSkeletonPoseFence(Vorla::Component&) override { return m_Fence; }
+    IAnimatedPropertyEvaluator* BuildAnimatedProperties(AnimationClip*, ScriptingObjectPtr) override { return nullptr; }
     void DeleteAnimatedProperties(IAnimatedPropertyEvaluator*& evaluator) override
     {
         ScriptLog().push_back("DeleteAnimatedProperties");
         delete evaluator;
         evaluator = nullptr;
     }
+
+private:
+    JobFence m_Fence;
 };
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/BatchDelete.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/Dynamics/BoxCollider.h"
+#include "Runtime/Dynamics/CapsuleCollider.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Math/Quaternion.h"
@@ -96,6 +97,18 @@ TEST_F(ColliderTest, ANegativeSizeIsForcedPositiveAndQueuesOneWarning)
     EXPECT_TRUE(box->GetNegativeSizeDiagnostic().warning);
     box->SetSize(Vector3f(1, -2, 1));
     box->ScaleChanged();
+    EXPECT_EQ(QueuedCount(box->GetNegativeSizeDiagnostic()), 1);
+    {
+        // The next step logs it as a warning and empties the queue.
+        LogCapture log;
+        GetTestPhysicsManager().Simulate(0.02f);
+        EXPECT_EQ(log.Count(kNegativeSizeText), 1u);
+        EXPECT_EQ(QueuedCount(box->GetNegativeSizeDiagnostic()), 0);
+        const std::vector<LogCapture::Line> lines = log.Lines();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines[0].channel, LogType_Warning);
+    }
+    box->SetSize(Vector3f(1, -2, 1));
     EXPECT_EQ(QueuedCount(box->GetNegativeSizeDiagnostic()), 1);
 
     // A positive size unlinks the record again.
@@ -469,6 +482,25 @@ TEST_F(ColliderTest, TheStoredFormMatchesAnIndependentWriter)
     EXPECT_EQ(copy->GetCenter().z, 0.25f);
 }
 
+TEST_F(ColliderTest, TheTypeTreeNamesTheFieldsInOrderAtVersionTwo)
+{
+    BoxCollider* box = NewBox("tree");
+    TypeTree tree;
+    GenerateTypeTreeTransfer transfer(tree, 0, box, sizeof(BoxCollider));
+    box->VirtualRedirectTransfer(transfer);
+    TypeTreeIterator root = tree.Root();
+    EXPECT_STREQ(root.Type(), "BoxCollider");
+    EXPECT_EQ(root.GetNode().m_Version, 2);
+    std::vector<std::string> fields;
+    for (TypeTreeIterator it = root.Children(); !it.IsNull(); it = it.Next())
+        fields.push_back(std::string(it.Name()) + ":" + it.Type());
+    const std::vector<std::string> expected = {"m_GameObject:PPtr<GameObject>", "m_Material:PPtr<PhysicMaterial>",
+                                               "m_IsTrigger:bool", "m_Enabled:bool", "m_Size:Vector3f",
+                                               "m_Center:Vector3f"};
+    EXPECT_EQ(fields, expected);
+    EXPECT_EQ(FindNode(tree, "m_Enabled").GetNode().m_MetaFlag & 0x101u, 0x101u);
+}
+
 TEST_F(ColliderTest, AVersionOneFormReadsItsExtentsAsTwiceTheSize)
 {
     BoxCollider* box = NewBox("old");
@@ -485,5 +517,49 @@ TEST_F(ColliderTest, AVersionOneFormReadsItsExtentsAsTwiceTheSize)
     EXPECT_EQ(box->GetSize().y, 4.0f);
     EXPECT_EQ(box->GetSize().z, 6.0f);
     EXPECT_EQ(box->GetCenter().y, 0.5f);
+}
+} // namespace
+
+namespace
+{
+// The capsule's record with its fields set directly; its class has no
+// factory, so the test makes one by hand.
+class TestCapsule : public CapsuleCollider
+{
+public:
+    TestCapsule() : CapsuleCollider(kMemBaseObject, kCreateObjectDefault) {}
+    void Create(const Rigidbody*) override {}
+    void Set(float radius, float height, int direction)
+    {
+        m_Radius = radius;
+        m_Height = height;
+        m_Direction = direction;
+    }
+};
+
+TEST(CapsuleCollider, ExtentsFollowTheDirectionAndStayAboveTheMinimum)
+{
+    struct Case
+    {
+        float radius, height;
+        int direction;
+        Vector3f scale;
+        float expectedRadius, expectedHeight;
+    };
+    const Case cases[] = {
+        {0.5f, 2.0f, 1, Vector3f(1, 1, 1), 0.5f, 1.0f},
+        {0.5f, 2.0f, 1, Vector3f(2, 3, -4), 2.0f, 2.0f},
+        {0.5f, 2.0f, 0, Vector3f(2, 3, 4), 2.0f, 1e-5f},
+        {0.5f, 0.5f, 2, Vector3f(1, 1, 1), 0.5f, 1e-5f},
+        {0.0f, 3.0f, 1, Vector3f(1, 1, 1), 1e-5f, 3.0f},
+    };
+    for (const Case& c : cases)
+    {
+        TestCapsule capsule;
+        capsule.Set(c.radius, c.height, c.direction);
+        const Vector2f e = capsule.GetGlobalExtents(c.scale);
+        EXPECT_FLOAT_EQ(e.x, c.expectedRadius) << c.radius << " " << c.height << " " << c.direction;
+        EXPECT_FLOAT_EQ(e.y, c.expectedHeight) << c.radius << " " << c.height << " " << c.direction;
+    }
 }
 } // namespace

@@ -68,6 +68,14 @@ PhysicsManager* NewManager()
     return manager;
 }
 
+// A new manager takes the scene's event callback: give it back to the one in the slot.
+void DestroyManager(PhysicsManager* manager)
+{
+    DestroySingleObject(manager);
+    if (PhysicsManager* current = GetPhysicsManagerPtr(); current != nullptr && GetDynamicsScene() != nullptr)
+        GetDynamicsScene()->setSimulationEventCallback(current);
+}
+
 // An older stored manager as a writer of that version laid it out, with its type tree.
 struct OldStoredManager
 {
@@ -132,7 +140,19 @@ TEST(PhysicsManager, DefaultsMatchAnIndependentWriter)
     EXPECT_FLOAT_EQ(manager->GetDefaultContactOffset(), 0.01f);
     EXPECT_EQ(manager->GetDefaultSolverIterations(), 6);
     EXPECT_EQ(manager->GetDefaultSolverVelocityIterations(), 1);
+    DestroyManager(manager);
+}
+
+TEST(PhysicsManager, ADestroyedManagerLeavesNoEventCallbackBehind)
+{
+    PhysicsManager* manager = NewManager();
+    ASSERT_NE(GetDynamicsScene(), nullptr);
+    EXPECT_EQ(GetDynamicsScene()->getSimulationEventCallback(), manager);
     DestroySingleObject(manager);
+    EXPECT_EQ(GetDynamicsScene()->getSimulationEventCallback(), nullptr);
+    GetTestPhysicsManager();
+    DestroyManager(NewManager());
+    EXPECT_EQ(GetDynamicsScene()->getSimulationEventCallback(), GetPhysicsManagerPtr());
 }
 
 TEST(PhysicsManager, StoredFieldsAreReadAndWrittenBack)
@@ -162,7 +182,7 @@ TEST(PhysicsManager, StoredFieldsAreReadAndWrittenBack)
     EXPECT_EQ(manager->GetWorldBounds().m_Extent, Vector3f(10, 20, 30));
     EXPECT_EQ(manager->GetWorldSubdivisions(), 4);
     EXPECT_EQ(WriteStreamed(*manager), bytes);
-    DestroySingleObject(manager);
+    DestroyManager(manager);
 }
 
 TEST(PhysicsManager, StoredSolverIterationsAreClampedToOneTo255)
@@ -178,7 +198,7 @@ TEST(PhysicsManager, StoredSolverIterationsAreClampedToOneTo255)
         ReadStreamed(*manager, PythonStoredForm("iterations=" + value + ", velocity_iterations=" + value));
         EXPECT_EQ(manager->GetDefaultSolverIterations(), c.expected) << c.stored;
         EXPECT_EQ(manager->GetDefaultSolverVelocityIterations(), c.expected) << c.stored;
-        DestroySingleObject(manager);
+        DestroyManager(manager);
     }
 }
 
@@ -195,7 +215,7 @@ TEST(PhysicsManager, AStoredLayerMatrixOfAnotherLengthKeepsThirtyTwoRows)
     EXPECT_TRUE(manager->GetIgnoreCollision(31, 0));
     // Written back as the 32 rows the manager holds.
     EXPECT_EQ(WriteStreamed(*manager), PythonStoredForm("layer_matrix=(0,) * 32"));
-    DestroySingleObject(manager);
+    DestroyManager(manager);
 }
 
 TEST(PhysicsManager, OlderVersionsReadTheirFormerFields)
@@ -226,7 +246,7 @@ TEST(PhysicsManager, OlderVersionsReadTheirFormerFields)
         EXPECT_EQ(manager->GetGravity(), Vector3f(0, -20, 0));
         // The former iteration name, clamped.
         EXPECT_EQ(manager->GetDefaultSolverIterations(), 255) << c.version;
-        DestroySingleObject(manager);
+        DestroyManager(manager);
     }
 }
 
@@ -248,7 +268,7 @@ TEST(PhysicsManager, ANonPositiveContactOffsetIsRefusedAndKeepsTheOldValue)
     ReadStreamed(*manager, PythonStoredForm("contact_offset=0.0"));
     EXPECT_TRUE(log.Contains("The default contact offset must be greater than zero"));
     EXPECT_FLOAT_EQ(manager->GetDefaultContactOffset(), 0.02f);
-    DestroySingleObject(manager);
+    DestroyManager(manager);
 }
 
 TEST(PhysicsManager, LayersOutsideTheMatrixLogAndAreNotIgnored)
@@ -318,7 +338,11 @@ TEST(PhysicsManager, AnEmptySceneIsRebuiltWithTheStoredSettings)
                             scene->getNbBroadPhaseRegions() == 64 && scene->getGravity().y == -3.0f &&
                             scene->getBounceThresholdVelocity() == 1.5f &&
                             scene->getSimulationEventCallback() == &manager;
-            std::exit(ok ? 0 : 1);
+            // A stored count far beyond any region table sizes no buffer from it.
+            ReadStreamed(manager, PythonStoredForm("broadphase=1, subdivisions=2000000000"));
+            manager.RecreateScene();
+            const bool capped = GetDynamicsScene() != nullptr && GetDynamicsScene()->getNbBroadPhaseRegions() == 65536;
+            std::exit(ok && capped ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }

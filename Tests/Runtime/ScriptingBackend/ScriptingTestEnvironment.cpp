@@ -216,6 +216,12 @@ void DestroyMonoManager()
     gMonoManager = nullptr;
 }
 
+std::vector<void (*)()>& ClassRegistrations()
+{
+    static std::vector<void (*)()> registrations;
+    return registrations;
+}
+
 const std::vector<std::string> kStandardAssemblies = {"VorlaEngine.dll", "VorlaEngine.CoreModule.dll", "ScriptingTests.dll"};
 
 class ScriptingEnvironment : public ::testing::Environment
@@ -239,6 +245,8 @@ public:
         RegisterClass_ResourceManager();
         UI::RegisterClass_RectTransform();
         RegisterScriptingClasses();
+        for (void (*registerClasses)() : ClassRegistrations())
+            registerClasses();
         TypeManager::Get().InitializeAllTypes();
         MessageHandler::Get().Initialize(TypeOf<Object>());
         TypeManager::Get().CallInitializeTypes();
@@ -280,6 +288,11 @@ ScriptingImagePtr TestImage() { return dravik_image_loaded("ScriptingTests.dll")
 ScriptingClassPtr TestClass(const char* name) { return dravik_class_from_name(TestImage(), "ScriptTests", name); }
 ScriptingClassPtr EngineClass(const char* name) { return dravik_class_from_name(dravik_image_loaded("VorlaEngine.CoreModule.dll"), "VorlaEngine", name); }
 bool RuntimeWasRunningAtRegistration() { return gRuntimeRunningAtRegistration; }
+
+void AddClassRegistration(void (*registerClasses)())
+{
+    ClassRegistrations().push_back(registerClasses);
+}
 
 MonoManager& ReplaceMonoManager(const std::vector<std::string>& assemblies)
 {

@@ -25,6 +25,11 @@ ScriptingClassPtr EngineClass(const char* name);
 // Whether the runtime was running when the internal calls were registered.
 bool RuntimeWasRunningAtRegistration();
 
+// Engine classes a test executable needs beyond the environment's own,
+// registered with them before the types are numbered. Call before main (from
+// a static's constructor).
+void AddClassRegistration(void (*registerClasses)());
+
 // Replaces the script manager with one listing the given assemblies; the
 // standard one comes back with RestoreStandardMonoManager.
 MonoManager& ReplaceMonoManager(const std::vector<std::string>& assemblies);

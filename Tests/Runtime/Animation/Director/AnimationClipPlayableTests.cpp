@@ -10,7 +10,7 @@
 #include "Runtime/jorvel/animation/MotionOutput.h"
 #include "Runtime/jorvel/statemachine/StateMachineMemory.h"
 #include "Tests/Runtime/Director/Core/DirectorTestSupport.h"
-#include "Tests/Runtime/jorvel/animation/ClipBuilder.h"
+#include "Tests/Support/AnimationAssets.h"
 
 using namespace jorvel;
 using namespace jorvel::animation;
@@ -39,7 +39,7 @@ protected:
         input.m_ReferenceValues = reference;
         bindings.m_FloatCount = 2;
         bindings.m_FloatIndex.Set(floatIndex);
-        entry.clip = &clip;
+        entry.clip = clip.get();
         entry.curveCount = 2;
         entry.bindings = &bindings;
         constant.m_ValuesConstant = valuesConstant;
@@ -47,7 +47,7 @@ protected:
         constant.m_ClipBindingTable = &entry;
         constant.m_ClipBindingCount = 1;
         SetLength(1.0f);
-        clip.SetRuntimeAsset(&muscle);
+        clip->SetRuntimeAsset(&muscle);
     }
     void TearDown() override
     {
@@ -77,11 +77,16 @@ protected:
         constant.m_GenericRootMotion = rootMotion;
         state = CreateAnimationNodeState(*valuesConstant, rootMotion, false, true, allocator);
         AnimationClipPlayable* playable = graph->ConstructPlayable<AnimationClipPlayable>();
-        playable->SetClip(&clip);
+        playable->SetClip(clip.get());
         playable->AllocateBindings(constant);
         output.m_NodeState = state;
         state->m_Values->m_FloatValues[0] = state->m_Values->m_FloatValues[1] = kNotSet;
         return playable;
+    }
+    void GiveAnEvent()
+    {
+        const AnimationEvent event = jorvel_test::MakeEvent(0.5f, "OnEvent");
+        clip->SetEvents(&event, 1);
     }
     float Value(int i) const { return state->m_Values->m_FloatValues[i]; }
     int Mask(int i) const { return state->m_Mask->m_FloatValues[i]; }
@@ -96,7 +101,7 @@ protected:
     ClipBindings bindings;
     jorvel_test::ClipBlob blob;
     ClipMuscleConstant muscle;
-    AnimationClip clip;
+    jorvel_test::AssetPtr<AnimationClip> clip = jorvel_test::NewAnimationAsset<AnimationClip>();
     AnimationClipBindingEntry entry;
     AnimationPlayableEvaluationConstant constant;
     AnimationPlayableEvaluationInput input;
@@ -196,8 +201,7 @@ TEST_F(AnimationClipPlayableTest, SampledTimeFollowsLengthSpeedAndLooping)
 
 TEST_F(AnimationClipPlayableTest, AWeightDroppingToZeroReportsOneLastEventWindow)
 {
-    clip.SetEventCount(1);
-    clip.SetInstanceID(-42);
+    GiveAnEvent();
     AnimationClipPlayable* playable = Make();
     AnimationClipEventInfoArray events(kMemAnimation);
 
@@ -209,7 +213,7 @@ TEST_F(AnimationClipPlayableTest, AWeightDroppingToZeroReportsOneLastEventWindow
     // Started: the window opens just before the previous time, so an event there fires.
     EXPECT_FLOAT_EQ(0.0f - 0.000001f, events[0].m_PreviousTime);
     EXPECT_FLOAT_EQ(0.25f, events[0].m_Time);
-    EXPECT_EQ(-42, events[0].m_ClipInfo.m_ClipInstanceID);
+    EXPECT_EQ(clip->GetInstanceID(), events[0].m_ClipInfo.m_ClipInstanceID);
     EXPECT_EQ(1.0f, events[0].m_ClipInfo.m_Weight);
     EXPECT_EQ(1.0f, events[0].m_Speed);
     EXPECT_TRUE(events[0].m_FireEvents);
@@ -235,7 +239,7 @@ TEST_F(AnimationClipPlayableTest, AWeightDroppingToZeroReportsOneLastEventWindow
 
 TEST_F(AnimationClipPlayableTest, EventWindowStaysOneStretchAcrossALoopAndIsCutAtTheTransitionEnd)
 {
-    clip.SetEventCount(1);
+    GiveAnEvent();
     muscle.m_LoopTime = 1;
     AnimationClipPlayable* playable = Make();
     AnimationClipEventInfoArray events(kMemAnimation);
@@ -342,7 +346,7 @@ TEST_F(AnimationClipPlayableTest, AdditiveHumanPoseIsRelativeToTheReferencePoseW
         DestroyAnimationNodeState(state, allocator);
         state = CreateAnimationNodeState(*valuesConstant, false, true, false, allocator);
         AnimationClipPlayable* playable = graph->ConstructPlayable<AnimationClipPlayable>();
-        playable->SetClip(&clip);
+        playable->SetClip(clip.get());
         playable->AllocateBindings(constant);
         output.m_NodeState = state;
         output.m_HumanIKPass = false;
@@ -404,7 +408,7 @@ TEST_F(AnimationClipPlayableTest, RootMotionTakesItsGravityWeightFromTheCurveOnl
 
 TEST_F(AnimationClipPlayableTest, NegativeSpeedRunsTheEventWindowBackwards)
 {
-    clip.SetEventCount(1);
+    GiveAnEvent();
     AnimationClipPlayable* playable = Make();
     playable->SetClipSpeed(-1.0f);
     AnimationClipEventInfoArray events(kMemAnimation);
@@ -478,7 +482,7 @@ TEST_F(AnimationClipPlayableTest, EventWindowPlayedBackwardsStaysOneStretchAcros
         {-1.0f, 1.1, 0.9, 0.9f, 1.1f},
         {1.0f, 0.9, 1.1, 0.9f, 1.1f},
     };
-    clip.SetEventCount(1);
+    GiveAnEvent();
     muscle.m_LoopTime = 1;
     for (const Case& c : cases)
     {

@@ -8,6 +8,7 @@
 #include "Runtime/jorvel/human/Human.h"
 #include "Runtime/jorvel/skeleton/Skeleton.h"
 #include "Tests/Runtime/Director/Core/DirectorTestSupport.h"
+#include "Tests/Support/AnimationAssets.h"
 #include "Tests/Support/AnimationPoseSource.h"
 
 #include <cmath>
@@ -322,13 +323,13 @@ TEST_F(AnimationMixerTest, StateMachineMixerRearrangesForInterruptionAndTransiti
 
     // A plain transition end: the next state (current, at input 1) becomes
     // current and the former one keeps only its last input, without its clips.
-    AnimationClip clip;
+    jorvel_test::AssetPtr<AnimationClip> clip = jorvel_test::NewAnimationAsset<AnimationClip>();
     AnimationClipPlayable* played = graph->ConstructPlayable<AnimationClipPlayable>();
     AnimationClipPlayable* held = graph->ConstructPlayable<AnimationClipPlayable>();
     for (AnimationClipPlayable* p : {played, held})
     {
         p->SetOutputCount(1);
-        p->SetClip(&clip);
+        p->SetClip(clip.get());
     }
     ASSERT_TRUE(Playable::Connect(played, next, 0, 0));
     ASSERT_TRUE(Playable::Connect(held, next, 0, 1));
@@ -339,7 +340,7 @@ TEST_F(AnimationMixerTest, StateMachineMixerRearrangesForInterruptionAndTransiti
     EXPECT_EQ(0.0f, next->GetInputWeight(0));
     EXPECT_EQ(1.0f, next->GetInputWeight(1));
     EXPECT_EQ(nullptr, played->GetClip());
-    EXPECT_EQ(&clip, held->GetClip());
+    EXPECT_EQ(clip.get(), held->GetClip());
     EXPECT_FLOAT_EQ(1.0f, machine->GetInputWeight(0));
     EXPECT_EQ(0.0f, machine->GetInputWeight(1));
     EXPECT_EQ(0.0f, machine->GetInputWeight(2));

@@ -1,60 +1,33 @@
-#include "Runtime/Animation/Director/AnimationOutputHooks.h"
-#include "Runtime/Animation/Director/AnimationPlayable.h"
 #include "Runtime/Animation/Director/AnimationPlayableOutput.h"
+
+#include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/Director/AnimationPlayable.h"
 #include "Runtime/BaseClasses/GameManager.h"
-#include "Tests/Runtime/Director/Core/DirectorTestSupport.h"
+#include "Tests/Runtime/Animation/AnimatorTestSupport.h"
+
+using namespace animatortests;
 
 namespace
 {
-// What the animator side was told, in order.
-struct AnimatorLog
+// Counts what a bound animator asks of the branch it plays.
+class RecordingAnimationPlayable : public AnimationPlayable
 {
-    std::vector<std::string> calls;
-    int32_t updateMode = 0;
-    Playable* topologySource = nullptr;
-    int topologyPort = -2;
+public:
+    bool ComputeNeedsBindingRebuilded() override
+    {
+        ++rebuildQuestions;
+        return false;
+    }
+    void CollectAnimatorControllerPlayables(dynamic_array<AnimatorControllerPlayable*>&) override { ++collects; }
+    int rebuildQuestions = 0;
+    int collects = 0;
 };
-AnimatorLog* s_Log = nullptr;
 
-// Animators are opaque to the output: two distinct addresses stand for two animators.
-alignas(16) unsigned char s_AnimatorStorage[2][16];
-Animator* AnimatorAt(int i)
-{
-    return reinterpret_cast<Animator*>(s_AnimatorStorage[i]);
-}
-std::string Name(const Animator* animator)
-{
-    return animator == AnimatorAt(0) ? "A" : "B";
-}
-
-void FKPass(const dynamic_array<PlayableOutput*>&) {}
-void IKPass(const dynamic_array<PlayableOutput*>&) {}
-
-class AnimationPlayableOutputTest : public DirectorTest
+class AnimationPlayableOutputTest : public AnimatorTest
 {
 protected:
-    AnimationPlayableOutputTest() : m_Saved(GetAnimationOutputHooks())
-    {
-        s_Log = &log;
-        AnimationOutputHooks hooks = {};
-        hooks.bind = [](Animator* animator, AnimationPlayableOutput*) { s_Log->calls.push_back("bind " + Name(animator)); };
-        hooks.unbind = [](Animator* animator, AnimationPlayableOutput*) { s_Log->calls.push_back("unbind " + Name(animator)); };
-        hooks.topologyChanged = [](Animator* animator, Playable* source, int port) {
-            s_Log->calls.push_back("topology " + Name(animator));
-            s_Log->topologySource = source;
-            s_Log->topologyPort = port;
-        };
-        hooks.getUpdateMode = [](const Animator*) { return s_Log->updateMode; };
-        hooks.fkPass = &FKPass;
-        hooks.ikPass = &IKPass;
-        SetAnimationOutputHooks(hooks);
-    }
-    ~AnimationPlayableOutputTest() override
-    {
-        SetAnimationOutputHooks(m_Saved);
-        SetIsWorldPlaying(true);
-        s_Log = nullptr;
-    }
+    ~AnimationPlayableOutputTest() override { SetIsWorldPlaying(true); }
+
     std::vector<DirectorStage> Stages(const AnimationPlayableOutput& output)
     {
         dynamic_array<StageDescription> stages(kMemTempAlloc);
@@ -65,20 +38,26 @@ protected:
             result.push_back(stage.stage);
         if (stages.size() == 2)
         {
-            EXPECT_EQ(&FKPass, stages[0].callback);
-            EXPECT_EQ(&IKPass, stages[1].callback);
+            EXPECT_EQ(&Animator::BatchedFKPass, stages[0].callback);
+            EXPECT_EQ(&Animator::BatchedIKPass, stages[1].callback);
         }
         return result;
     }
+    // Whether the output is in the animator's bound list.
+    static bool IsBound(const Animator& animator, AnimationPlayableOutput* output)
+    {
+        for (const BoundPlayable& entry : animator.GetBoundPlayables())
+            if (entry.GetPlayableOutput() == output)
+                return true;
+        return false;
+    }
 
-    AnimatorLog log;
+    Animator& a = NewAnimator("A");
+    Animator& b = NewAnimator("B");
     PlayableGraph* graph = MakeGraph();
     AnimationPlayableOutput* output = graph->CreateOutput<AnimationPlayableOutput>("anim");
-
-private:
-    AnimationOutputHooks m_Saved;
 };
-}
+} // namespace
 
 TEST_F(AnimationPlayableOutputTest, StagesFollowTheUpdateModeWhileTheWorldPlays)
 {
@@ -95,16 +74,16 @@ TEST_F(AnimationPlayableOutputTest, StagesFollowTheUpdateModeWhileTheWorldPlays)
         {1, true, S::FixedUpdate, S::FixedUpdatePostPhysics}, {0, false, S::Update, S::LateUpdate},
         {1, false, S::Update, S::LateUpdate},                 {2, false, S::Update, S::LateUpdate},
     };
-    output->SetTargetAnimator(AnimatorAt(0));
+    output->SetTargetAnimator(&a);
     for (const Case& c : cases)
     {
-        log.updateMode = c.mode;
+        a.SetUpdateMode(c.mode);
         SetIsWorldPlaying(c.playing);
         EXPECT_EQ((std::vector<S>{c.fk, c.ik}), Stages(*output)) << "mode " << c.mode << " playing " << c.playing;
     }
     // Without a target the mode counts as 0.
     output->SetTargetAnimator(nullptr);
-    log.updateMode = 1;
+    a.SetUpdateMode(1);
     SetIsWorldPlaying(true);
     EXPECT_EQ((std::vector<S>{S::AnimationBegin, S::AnimationEnd}), Stages(*output));
     EXPECT_EQ(kAnimationPlayerType, output->GetPlayerType());
@@ -114,60 +93,71 @@ TEST_F(AnimationPlayableOutputTest, EveryChangeOfSourceOrTargetIsAnUnbindTheChan
 {
     AnimationPlayable* source = graph->ConstructPlayable<AnimationPlayable>();
     // Neither side alone binds.
-    output->SetTargetAnimator(AnimatorAt(0));
+    output->SetTargetAnimator(&a);
+    EXPECT_FALSE(IsBound(a, output));
     output->SetTargetAnimator(nullptr);
     EXPECT_TRUE(output->SetSourcePlayable(source));
-    EXPECT_TRUE(log.calls.empty());
+    EXPECT_FALSE(IsBound(a, output));
 
-    output->SetTargetAnimator(AnimatorAt(0));
+    output->SetTargetAnimator(&a);
+    EXPECT_TRUE(IsBound(a, output));
+    // A new port rebinds: the entry carries the port it was bound with.
     output->SetSourceInputPort(1);
-    output->SetTargetAnimator(AnimatorAt(1));
+    ASSERT_EQ(1u, a.GetBoundPlayables().size());
+    EXPECT_EQ(1, a.GetBoundPlayables()[0].sourcePort);
+    output->SetTargetAnimator(&b);
+    EXPECT_FALSE(IsBound(a, output));
+    EXPECT_TRUE(IsBound(b, output));
     // A playable of another player type is refused; the old source stays bound.
     Playable* other = graph->ConstructPlayable<Playable>(1);
     EXPECT_FALSE(output->SetSourcePlayable(other));
     EXPECT_EQ(source, output->GetSourcePlayable());
+    EXPECT_TRUE(IsBound(b, output));
     output->SetSourcePlayable(nullptr);
-    EXPECT_EQ((std::vector<std::string>{"bind A", "unbind A", "bind A", "unbind A", "bind B", "unbind B", "bind B", "unbind B"}), log.calls);
+    EXPECT_FALSE(IsBound(b, output));
+    EXPECT_FALSE(a.HasBoundPlayables());
 }
 
 TEST_F(AnimationPlayableOutputTest, DestroyedTargetUnbindsAndLeavesModeZeroStages)
 {
     AnimationPlayable* source = graph->ConstructPlayable<AnimationPlayable>();
     output->SetSourcePlayable(source);
-    output->SetTargetAnimator(AnimatorAt(0));
-    log.updateMode = 1;
+    output->SetTargetAnimator(&a);
+    a.SetUpdateMode(1);
     // Another object's destruction changes nothing.
-    output->OnPlayerDestroyed(reinterpret_cast<Object*>(AnimatorAt(1)));
-    EXPECT_EQ(AnimatorAt(0), output->GetTargetAnimator());
-    output->OnPlayerDestroyed(reinterpret_cast<Object*>(AnimatorAt(0)));
+    output->OnPlayerDestroyed(&b);
+    EXPECT_EQ(&a, output->GetTargetAnimator());
+    output->OnPlayerDestroyed(&a);
     EXPECT_EQ(nullptr, output->GetTargetAnimator());
-    EXPECT_EQ((std::vector<std::string>{"bind A", "unbind A"}), log.calls);
+    EXPECT_FALSE(IsBound(a, output));
     EXPECT_EQ((std::vector<DirectorStage>{DirectorStage::AnimationBegin, DirectorStage::AnimationEnd}), Stages(*output));
-    // It keeps working without a target: no topology report, no bind.
+    // It keeps working without a target.
     output->OnConnectionHashChange();
     output->SetSourcePlayable(nullptr);
-    EXPECT_EQ(2u, log.calls.size());
+    EXPECT_FALSE(a.HasBoundPlayables());
 }
 
 TEST_F(AnimationPlayableOutputTest, TopologyChangesReachTheTargetWithSourceAndPort)
 {
-    AnimationPlayable* source = graph->ConstructPlayable<AnimationPlayable>();
+    RecordingAnimationPlayable* source = graph->ConstructPlayable<RecordingAnimationPlayable>();
     output->SetSourcePlayable(source);
     output->SetSourceInputPort(3);
     output->OnConnectionHashChange();
-    EXPECT_TRUE(log.calls.empty());
-    output->SetTargetAnimator(AnimatorAt(1));
+    EXPECT_EQ(0, source->rebuildQuestions);
+    output->SetTargetAnimator(&b);
+    const int collectsAfterBind = source->collects;
+    EXPECT_EQ(1, collectsAfterBind);
     output->OnConnectionHashChange();
-    EXPECT_EQ("topology B", log.calls.back());
-    EXPECT_EQ(source, log.topologySource);
-    EXPECT_EQ(3, log.topologyPort);
+    EXPECT_EQ(1, source->rebuildQuestions);
+    EXPECT_EQ(collectsAfterBind + 1, source->collects);
 }
 
 TEST_F(AnimationPlayableOutputTest, GraphDestructionUnbindsTheOutputOnce)
 {
     AnimationPlayable* source = graph->ConstructPlayable<AnimationPlayable>();
     output->SetSourcePlayable(source);
-    output->SetTargetAnimator(AnimatorAt(0));
+    output->SetTargetAnimator(&a);
+    EXPECT_TRUE(a.HasBoundPlayables());
     graph->Destroy();
-    EXPECT_EQ((std::vector<std::string>{"bind A", "unbind A"}), log.calls);
+    EXPECT_FALSE(a.HasBoundPlayables());
 }

@@ -9,6 +9,7 @@
 #include "Runtime/jorvel/animation/ClipMuscleConstant.h"
 #include "Tests/Runtime/Director/Core/DirectorTestSupport.h"
 #include "Tests/Runtime/jorvel/statemachine/StateMachineTestSupport.h"
+#include "Tests/Support/AnimationAssets.h"
 
 #include <cmath>
 
@@ -25,9 +26,9 @@ protected:
     {
         m_Muscle.m_StartTime = 0.0f;
         m_Muscle.m_StopTime = 2.0f;
-        m_Clip.SetRuntimeAsset(&m_Muscle);
+        m_Clip->SetRuntimeAsset(&m_Muscle);
         m_Set = jorvel::animation::CreateAnimationSet(1, m_Allocator);
-        m_Set->m_ClipConstant[0].m_Clip = &m_Clip;
+        m_Set->m_ClipConstant[0].m_Clip = m_Clip.get();
         m_Leaf.m_ClipIndex = 0;
         m_LeafRef.Set(&m_Leaf);
         m_Tree.m_NodeCount = 1;
@@ -62,7 +63,7 @@ protected:
     Parameters m_Parameters{{{kFlag, jorvel::kBoolType}}, m_Allocator};
     uint8_t m_ReadTriggers[1] = {};
     jorvel::animation::ClipMuscleConstant m_Muscle;
-    AnimationClip m_Clip;
+    AssetPtr<AnimationClip> m_Clip = NewAnimationAsset<AnimationClip>();
     jorvel::animation::AnimationSet* m_Set = nullptr;
     jorvel::animation::BlendTreeNodeConstant m_Leaf;
     OffsetPtr<jorvel::animation::BlendTreeNodeConstant> m_LeafRef;
@@ -96,7 +97,7 @@ TEST_F(StateMachinePlayables, ClipStateThenStateWithoutMotionHoldingThePose)
     // The initial state starts at time 0 with its clip and full weight.
     run.m_Input.m_DeltaTime = 0.0f;
     SetStateMachineInInitialState(run.m_Constant, run.m_Input, *run.m_Output, *run.m_Memory, *run.m_Workspace);
-    EXPECT_EQ(m_Clips[0]->GetClip(), &m_Clip);
+    EXPECT_EQ(m_Clips[0]->GetClip(), m_Clip.get());
     EXPECT_EQ(run.m_Memory->m_MotionSetAutoWeightArray[0], 1.0f);
     EXPECT_EQ(run.m_Memory->m_CurrentStatePreviousTime, 0.0f);
     EXPECT_EQ(run.m_Output->m_CurrentMessage, kStateMachineMessageEnter);
@@ -105,7 +106,7 @@ TEST_F(StateMachinePlayables, ClipStateThenStateWithoutMotionHoldingThePose)
     for (int frame = 0; frame < 30; ++frame)
         run.Step();
     // The clip was assigned when the state started, and plays at 1/(2 s).
-    EXPECT_EQ(m_Clips[0]->GetClip(), &m_Clip);
+    EXPECT_EQ(m_Clips[0]->GetClip(), m_Clip.get());
     EXPECT_EQ(m_States[0]->GetInputWeight(0), 1.0f);
     EXPECT_EQ(m_States[0]->GetInputWeight(1), 0.0f);
     EXPECT_NEAR(run.m_Memory->m_CurrentStatePreviousTime, 0.25f, 1e-5f);
@@ -201,7 +202,7 @@ TEST_F(StateMachinePlayables, InterruptionFreezesTheBlendInThePosePlayable)
     EXPECT_EQ(m_Machine->GetInterruptedInputIndex(), 2);
     EXPECT_EQ(m_Machine->GetInput(2).playable, m_Interrupted);
     EXPECT_EQ(m_Machine->GetInputWeight(0), 1.0f);
-    EXPECT_EQ(m_Clips[1]->GetClip(), &m_Clip);
+    EXPECT_EQ(m_Clips[1]->GetClip(), m_Clip.get());
 }
 
 // Parameters drive the state's speed, mirror, cycle offset and time; the
@@ -277,7 +278,7 @@ TEST_F(StateMachinePlayables, GotoGivesTheNextSideTheTargetStatesClips)
     run.m_Memory->m_ActiveGotoState = 1;
     run.Step();
     ASSERT_TRUE(run.m_Memory->m_InDynamicTransition);
-    EXPECT_EQ(m_Clips[1]->GetClip(), &m_Clip);
+    EXPECT_EQ(m_Clips[1]->GetClip(), m_Clip.get());
     EXPECT_EQ(m_States[1]->GetInputWeight(0), 1.0f);
     EXPECT_FALSE(run.m_Output->m_HoldsPose);
 }

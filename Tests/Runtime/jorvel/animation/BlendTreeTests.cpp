@@ -8,6 +8,7 @@
 #include "Runtime/jorvel/animation/ClipMuscleConstant.h"
 #include "Tests/Runtime/jorvel/ParameterTestSupport.h"
 #include "Tests/Runtime/jorvel/SkeletonTestSupport.h"
+#include "Tests/Support/AnimationAssets.h"
 
 #include <gtest/gtest.h>
 
@@ -45,8 +46,9 @@ protected:
         {
             m_Muscles[i].m_StartTime = times[i][0];
             m_Muscles[i].m_StopTime = times[i][1];
-            m_Clips[i].SetRuntimeAsset(&m_Muscles[i]);
-            m_Set->m_ClipConstant[i].m_Clip = &m_Clips[i];
+            m_Clips[i] = jorvel_test::NewAnimationAsset<AnimationClip>();
+            m_Clips[i]->SetRuntimeAsset(&m_Muscles[i]);
+            m_Set->m_ClipConstant[i].m_Clip = m_Clips[i].get();
         }
         m_Baseline = m_Allocator.Live();
     }
@@ -181,7 +183,7 @@ protected:
 
     jorvel_test::CountingAllocator m_Allocator;
     ClipMuscleConstant m_Muscles[3];
-    AnimationClip m_Clips[3];
+    jorvel_test::AssetPtr<AnimationClip> m_Clips[3];
     AnimationSet* m_Set = nullptr;
     std::vector<BlendTreeConstant*> m_Trees;
     BlendTreeOutput* m_Output = nullptr;
@@ -361,7 +363,7 @@ TEST_F(BlendTrees, LeafRootGivesOneEntryAndItsScaledLength)
     EXPECT_FLOAT_EQ(output.m_Duration, 6.0f);
 
     // A clip without runtime data, or past the set's clips, has length 0.
-    m_Clips[1].SetRuntimeAsset(nullptr);
+    m_Clips[1]->SetRuntimeAsset(nullptr);
     EXPECT_EQ(Evaluate(*Tree({Leaf(1, 1.5f)}), parameters).m_Duration, 0.0f);
     EXPECT_EQ(Evaluate(*Tree({Leaf(9)}), parameters).m_Duration, 0.0f);
     EXPECT_EQ(Entries(output).size(), 1u);

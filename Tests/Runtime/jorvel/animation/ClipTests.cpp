@@ -2,7 +2,7 @@
 // numpy reader of the same key stream, and crafted streams that lie.
 #include "Runtime/jorvel/animation/Clip.h"
 #include "Runtime/jorvel/memory/JorvelAllocator.h"
-#include "Tests/Runtime/jorvel/animation/ClipBuilder.h"
+#include "Tests/Support/AnimationAssets.h"
 #include "Tests/Support/RunCommand.h"
 #include "Tests/Support/TempFolder.h"
 

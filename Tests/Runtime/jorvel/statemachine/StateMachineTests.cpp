@@ -8,6 +8,7 @@
 #include "Runtime/Serialize/SafeBinaryRead.h"
 #include "Runtime/jorvel/AnimationSet.h"
 #include "Runtime/jorvel/animation/ClipMuscleConstant.h"
+#include "Tests/Support/AnimationAssets.h"
 
 #include <gtest/gtest.h>
 
@@ -549,7 +550,7 @@ TEST(StateMachineDuration, HigherMotionSetsCoverLowerOnesByWeight)
     CountingAllocator allocator;
     Parameters parameters{{}, allocator};
     animation::ClipMuscleConstant muscles[2];
-    AnimationClip clips[2];
+    jorvel_test::AssetPtr<AnimationClip> clips[2];
     animation::AnimationSet* set = animation::CreateAnimationSet(2, allocator);
     animation::BlendTreeNodeConstant leaves[2];
     OffsetPtr<animation::BlendTreeNodeConstant> leafRefs[2];
@@ -558,8 +559,9 @@ TEST(StateMachineDuration, HigherMotionSetsCoverLowerOnesByWeight)
     for (int i = 0; i < 2; ++i)
     {
         muscles[i].m_StopTime = 2.0f * float(i + 1);
-        clips[i].SetRuntimeAsset(&muscles[i]);
-        set->m_ClipConstant[i].m_Clip = &clips[i];
+        clips[i] = jorvel_test::NewAnimationAsset<AnimationClip>();
+        clips[i]->SetRuntimeAsset(&muscles[i]);
+        set->m_ClipConstant[i].m_Clip = clips[i].get();
         leaves[i].m_ClipIndex = i;
         leafRefs[i].Set(&leaves[i]);
         trees[i].m_NodeCount = 1;

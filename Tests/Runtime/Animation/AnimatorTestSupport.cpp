@@ -1,0 +1,93 @@
+#include "Tests/Runtime/Animation/AnimatorTestSupport.h"
+
+#include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/RuntimeAnimatorController.h"
+#include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer.h"
+#include "Runtime/Graphics/Renderer.h"
+#include "Runtime/Transform/Transform.h"
+
+namespace animatortests
+{
+namespace
+{
+template<void (*Register)()>
+void RegisterOnce(int32_t persistentTypeID)
+{
+    if (TypeManager::Get().FindTypeByPersistentTypeID(persistentTypeID) == nullptr)
+        Register();
+}
+
+void RegisterAnimatorClasses()
+{
+    static bool s_Done = false;
+    if (s_Done)
+        return;
+    s_Done = true;
+    // Creates the type manager; the object model's start repeats nothing.
+    RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
+    RegisterOnce<&RegisterClass_Renderer>(25);
+    RegisterOnce<&RegisterClass_MeshRenderer>(23);
+    RegisterOnce<&RegisterClass_RuntimeAnimatorController>(93);
+    RegisterOnce<&RegisterClass_AnimatorController>(91);
+    RegisterOnce<&RegisterClass_Animator>(95);
+}
+
+// Registers before any test, so the classes are in place when the object
+// model starts, whichever test of the program starts it; starting it is
+// left to the tests that need it.
+class AnimatorClasses : public ::testing::Environment
+{
+public:
+    void SetUp() override { RegisterAnimatorClasses(); }
+};
+[[maybe_unused]] ::testing::Environment* const s_Environment = ::testing::AddGlobalTestEnvironment(new AnimatorClasses);
+} // namespace
+
+void EnsureAnimatorClasses()
+{
+    static bool s_Done = false;
+    if (s_Done)
+        return;
+    s_Done = true;
+    RegisterAnimatorClasses();
+    jorvel_test::EnsureAnimationAssetClasses();
+    TypeManager::Get().CallPostInitializeTypes();
+    if (!IsBatchDeleteInitialized())
+        InitializeBatchDelete();
+}
+
+AnimatorTest::AnimatorTest()
+{
+    EnsureAnimatorClasses();
+}
+
+AnimatorTest::~AnimatorTest()
+{
+    // Children were made after their parents; a parent takes its children with it.
+    for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
+        if (GameObject* go = PPtr<GameObject>(*it))
+            DestroyObjectHighLevel(go);
+    m_Objects.clear();
+    // Graphs the animators left are destroyed with the director.
+    manager->UpdatePlayingGraphs();
+}
+
+GameObject& AnimatorTest::NewGameObject(const char* name, bool active, GameObject* parent)
+{
+    GameObject& go = CreateGameObjectWithHideFlags(core::string(name), false, Object::kHideFlagsNone, "Transform", nullptr);
+    if (parent != nullptr)
+        go.QueryComponent<Transform>()->SetParent(parent->QueryComponent<Transform>(), Transform::kSetParentKeepLocalPose);
+    else
+        m_Objects.push_back(go.GetInstanceID());
+    if (active)
+        go.Activate();
+    return go;
+}
+
+Animator& AnimatorTest::NewAnimator(const char* name, bool active)
+{
+    GameObject& go = NewGameObject(name, active);
+    return Add<Animator>(go);
+}
+} // namespace animatortests
