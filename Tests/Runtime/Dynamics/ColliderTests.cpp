@@ -292,6 +292,9 @@ TEST_F(ColliderTest, WordZeroCarriesTheLayerAndTheContactReportFlags)
     plain->SetLayer(5);
     BoxCollider* quiet = AddPhysicsTestComponent<BoxCollider>(*plain);
     EXPECT_EQ(quiet->GetShape()->getSimulationFilterData().word0, 5u);
+    // A handler added later reaches the static shape through the message mask.
+    AddPhysicsTestComponent<CollisionStayListener>(*plain);
+    EXPECT_EQ(quiet->GetShape()->getSimulationFilterData().word0, 0x21C00u + 5u);
     // A layer change keeps the report flags.
     go->SetLayer(7);
     box->SetupLayer();
