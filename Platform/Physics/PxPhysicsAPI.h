@@ -258,6 +258,8 @@ protected:
 class PxRigidActor : public PxActor
 {
 public:
+    // The pose as of the last fetchResults or setGlobalPose; workers may read
+    // it while a step runs.
     PxTransform getGlobalPose() const;
     void setGlobalPose(const PxTransform& pose, bool autowake = true);
     // A new exclusive shape at the identity local pose, or none when the

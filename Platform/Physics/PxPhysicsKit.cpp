@@ -81,6 +81,9 @@ struct PxActorImpl
     PxU32 positionIterations = 4, velocityIterations = 1;
     bool hasTarget = false;
     PxTransform target;
+    // The actor's pose as of the last fetchResults or setGlobalPose, written
+    // only on the main thread: readers on workers never see a step half done.
+    PxTransform pose;
     // Every actor not yet released, so the physics object can release them with itself.
     PxActorImpl* prevLive = nullptr;
     PxActorImpl* nextLive = nullptr;
@@ -319,6 +322,8 @@ struct PxSceneImpl
     {
         for (PxActorImpl* actor : actors)
         {
+            if (actor->body)
+                actor->pose = ToPx(actor->body->getWorldTransform()) * actor->cmassLocal.getInverse();
             actor->hasTarget = false;
             if (actor->body && actor->kinematic())
             {
@@ -608,6 +613,7 @@ PxActorImpl* CreateActorImpl(const PxTransform& pose, bool dynamic)
     PxActorImpl* impl = KitNew<PxActorImpl>();
     if (!impl)
         return nullptr;
+    impl->pose = pose;
     impl->nextLive = s_LiveActors.head;
     if (s_LiveActors.head)
         s_LiveActors.head->prevLive = impl;
@@ -704,12 +710,12 @@ void PxActor::release()
 
 PxTransform PxRigidActor::getGlobalPose() const
 {
-    const PxTransform world = ToPx(m_Impl->object->getWorldTransform());
-    return m_Impl->dynamic() ? world * m_Impl->cmassLocal.getInverse() : world;
+    return m_Impl->pose;
 }
 
 void PxRigidActor::setGlobalPose(const PxTransform& pose, bool autowake)
 {
+    m_Impl->pose = pose;
     const btTransform world = ToBt(m_Impl->dynamic() ? pose * m_Impl->cmassLocal : pose);
     m_Impl->object->setWorldTransform(world);
     if (m_Impl->body)

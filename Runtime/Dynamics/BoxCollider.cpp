@@ -50,10 +50,8 @@ bool CalculateLocalAABB(GameObject& gameObject, AABB& out)
 BoxCollider::BoxCollider(MemLabelId label, ObjectCreationMode mode) : Super(label, mode)
 {
     m_NegativeSizeDiagnostic.object = this;
-    m_NegativeSizeDiagnostic.message = kNegativeSizeMessage;
     m_NegativeSizeDiagnostic.warning = true;
     m_StaticBatchDiagnostic.object = this;
-    m_StaticBatchDiagnostic.message = kStaticBatchMessage;
     m_StaticBatchDiagnostic.warning = true;
 }
 
@@ -68,11 +66,15 @@ void BoxCollider::UnlinkDiagnostics()
     m_StaticBatchDiagnostic.node.RemoveFromList();
 }
 
-void BoxCollider::QueueDiagnostic(PhysicsDiagnostic& diagnostic, const char*)
+// The text is filled only when queued: most colliders never need it.
+void BoxCollider::QueueDiagnostic(PhysicsDiagnostic& diagnostic, const char* message)
 {
     PhysicsManager* manager = GetPhysicsManagerPtr();
-    if (manager != nullptr && !diagnostic.node.IsInList())
-        manager->GetPendingDiagnostics().push_back(diagnostic.node);
+    if (manager == nullptr || diagnostic.node.IsInList())
+        return;
+    if (diagnostic.message.empty())
+        diagnostic.message = message;
+    manager->GetPendingDiagnostics().push_back(diagnostic.node);
 }
 
 void BoxCollider::MainThreadCleanup()

@@ -8,6 +8,11 @@
 #include "Runtime/Dynamics/Collider.h"
 #include "Runtime/Dynamics/CompletionTask.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/MessageIdentifiers.h"
+#include "Runtime/Jobs/BlockRange.h"
+#include "Runtime/Jobs/JobFence.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/RepeatingLogMessage.h"
 #include "Runtime/Misc/TimeManager.h"
@@ -16,6 +21,7 @@
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 #include "Runtime/Utilities/Word.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace
@@ -71,6 +77,98 @@ void LogPendingDiagnostics(List<ListNode<PhysicsDiagnostic>>& pending)
     }
     pending.clear();
 }
+
+Vector3f ToVector(const physx::PxVec3& v)
+{
+    return Vector3f(v.x, v.y, v.z);
+}
+
+Quaternionf ToQuaternion(const physx::PxQuat& q)
+{
+    return Quaternionf(q.x, q.y, q.z, q.w);
+}
+
+Transform* TransformOfBody(Rigidbody& body)
+{
+    return TransformOf(body);
+}
+
+// One job per block range of the interpolated bodies: the poses before the step.
+struct StoreInterpolationPosesJobData
+{
+    static constexpr int kMaxJobs = 16;
+    BlockRange ranges[kMaxJobs];
+    List<ListNode<RigidbodyInterpolationInfo>>* list = nullptr;
+
+    static void Job(void* userData, unsigned index)
+    {
+        StoreInterpolationPosesJobData& data = *static_cast<StoreInterpolationPosesJobData*>(userData);
+        const BlockRange& range = data.ranges[index];
+        auto it = data.list->begin();
+        for (uint64_t i = 0; i < range.startIndex; ++i)
+            ++it;
+        for (uint64_t i = 0; i < range.rangeSize; ++i, ++it)
+        {
+            RigidbodyInterpolationInfo& entry = **it;
+            entry.disabled = 0;
+            if (entry.body->GetInterpolation() == 1)
+                entry.body->ReadPose(entry.position, entry.rotation);
+        }
+    }
+
+    static void Combine(void* userData)
+    {
+        StoreInterpolationPosesJobData* data = static_cast<StoreInterpolationPosesJobData*>(userData);
+        VORLA_DELETE(data, kMemTempJobAlloc);
+    }
+};
+
+struct InterpolationDepthHandle
+{
+    RigidbodyInterpolationInfo* entry;
+    int depth;
+};
+
+void SetTransformFromActor(Rigidbody& body, const physx::PxRigidDynamic& actor)
+{
+    Transform* transform = TransformOfBody(body);
+    if (transform == nullptr)
+        return;
+    const physx::PxTransform pose = actor.getGlobalPose();
+    transform->SetPositionAndRotation(ToVector(pose.p), ToQuaternion(pose.q));
+}
+// Parents before children: list by list in depth order.
+void WriteBackBodies(PhysicsManager& manager)
+{
+    for (int depth = 0; depth < PhysicsManager::kDepthListCount; ++depth)
+    {
+        for (ListNode<Rigidbody>& node : manager.GetBodiesAtDepth(depth))
+        {
+            Rigidbody& body = *node;
+            if (body.GetIsKinematic() && body.IsTransformDriven())
+            {
+                body.WritePose(true);
+                continue;
+            }
+            physx::PxRigidDynamic* actor = body.GetActor();
+            if (actor == nullptr || actor->isSleeping())
+                continue;
+            if (body.GetConstraints() != 0)
+                body.ApplyConstraints();
+            SetTransformFromActor(body, *actor);
+            GameObject* go = body.GetGameObjectPtr();
+            if (go != nullptr && go->WillHandleMessage(kDidVelocityChange))
+            {
+                Vector3f velocity = ToVector(actor->getLinearVelocity());
+                MessageData message;
+                message.type = kDidVelocityChange.parameterType;
+                message.data = reinterpret_cast<intptr_t>(&velocity);
+                go->SendMessageAny(kDidVelocityChange, message);
+            }
+        }
+    }
+}
+
 } // namespace
 
 float PhysicsInterpolationFraction(double now, double lastSimulationTime, float lastSimulationStep)
@@ -111,6 +209,8 @@ void PhysicsManager::Simulate(float step)
         return;
 
     SyncTransforms();
+    JobFence poses;
+    StoreInterpolationPoses(poses);
 
     m_InSimulation = true;
     m_LastSimulationTime = GetTimeManager().fixedClock.curTime;
@@ -120,7 +220,12 @@ void PhysicsManager::Simulate(float step)
     scene->simulate(step, &s_SceneCompletionTask, nullptr, 0, true);
     s_SceneCompletionTask.removeReference();
     s_SceneCompletionTask.ProcessAllPhysicsTasks();
+    // The pose jobs read the poses the kit publishes; fetchResults publishes
+    // the new ones, so the jobs end first.
+    CompleteFenceInternal(poses);
     scene->fetchResults(true);
+
+    WriteBackBodies(*this);
 
     ClearPendingChanges(ColliderSystems() | BodySystems());
     ProcessRecordedReports();
@@ -136,24 +241,141 @@ void PhysicsManager::SyncTransforms()
     dynamic_array<TransformAccessReadOnly> changed(kMemTempAlloc);
     dynamic_array<uint64_t> masks(kMemTempAlloc);
 
-    const uint64_t colliderSystems = ColliderSystems();
-    if (colliderSystems == 0)
-        return;
-    dispatch->GetAndClearChangedTransformsForMultipleSystems(colliderSystems, changed, masks);
-    for (size_t i = 0; i < changed.size(); ++i)
+    if (const uint64_t bodySystems = BodySystems())
     {
-        Transform* transform = changed[i].hierarchy->transforms[changed[i].index];
-        GameObject* go = transform ? transform->GetGameObjectPtr() : nullptr;
-        if (go == nullptr)
-            continue;
-        const uint64_t mask = masks[i];
-        ForEachCollider(*go, [mask](Collider& collider) {
-            if (mask & gColliderChangeHandle_S.Mask())
-                collider.ScaleChanged();
-            if (mask & gColliderChangeHandle_TR.Mask())
-                collider.PoseChanged(false);
-        });
+        dispatch->GetAndClearChangedTransformsForMultipleSystems(bodySystems, changed, masks);
+        for (size_t i = 0; i < changed.size(); ++i)
+        {
+            Transform* transform = changed[i].hierarchy->transforms[changed[i].index];
+            GameObject* go = transform ? transform->GetGameObjectPtr() : nullptr;
+            if (Rigidbody* body = go ? go->QueryComponent<Rigidbody>() : nullptr)
+                body->WritePose((masks[i] & gBodyPhysicsAnimationHandle.Mask()) == 0);
+        }
     }
+
+    if (const uint64_t colliderSystems = ColliderSystems())
+    {
+        changed.clear();
+        masks.clear();
+        dispatch->GetAndClearChangedTransformsForMultipleSystems(colliderSystems, changed, masks);
+        for (size_t i = 0; i < changed.size(); ++i)
+        {
+            Transform* transform = changed[i].hierarchy->transforms[changed[i].index];
+            GameObject* go = transform ? transform->GetGameObjectPtr() : nullptr;
+            if (go == nullptr)
+                continue;
+            const uint64_t mask = masks[i];
+            ForEachCollider(*go, [mask](Collider& collider) {
+                if (mask & gColliderChangeHandle_S.Mask())
+                    collider.ScaleChanged();
+                if (mask & gColliderChangeHandle_TR.Mask())
+                    collider.PoseChanged(false);
+            });
+        }
+    }
+}
+
+void PhysicsManager::StoreInterpolationPoses(JobFence& fence)
+{
+    const int count = m_InterpolatedBodies.size();
+    if (count == 0)
+        return;
+    StoreInterpolationPosesJobData* data = VORLA_NEW(StoreInterpolationPosesJobData, kMemTempJobAlloc)();
+    data->list = &m_InterpolatedBodies;
+    const int jobs = std::min(ConfigureBlockRangesWithMinIndicesPerJob(data->ranges, count, 256),
+                              StoreInterpolationPosesJobData::kMaxJobs);
+    if (!fence.IsEmpty())
+        CompleteFenceInternal(fence);
+    ScheduleJobForEachInternal(fence, &StoreInterpolationPosesJobData::Job, data, jobs,
+                               &StoreInterpolationPosesJobData::Combine);
+}
+
+void PhysicsManager::Update()
+{
+    if (!m_BodiesPresent)
+        return;
+    SyncTransforms();
+    const double elapsed = GetTimeManager().GetCurTime() - m_LastSimulationTime;
+    const float t = PhysicsInterpolationFraction(GetTimeManager().GetCurTime(), m_LastSimulationTime, m_LastSimulationStep);
+
+    // Parents before children; a small set sorts on the stack.
+    constexpr size_t kStackHandles = 2000 / sizeof(InterpolationDepthHandle);
+    InterpolationDepthHandle stackHandles[kStackHandles];
+    dynamic_array<InterpolationDepthHandle> heapHandles(kMemTempAlloc);
+    const size_t count = (size_t)m_InterpolatedBodies.size();
+    InterpolationDepthHandle* handles = stackHandles;
+    if (count > kStackHandles)
+    {
+        heapHandles.resize_uninitialized(count);
+        handles = heapHandles.data();
+    }
+    size_t filled = 0;
+    for (ListNode<RigidbodyInterpolationInfo>& node : m_InterpolatedBodies)
+    {
+        Transform* transform = TransformOfBody(*node->body);
+        handles[filled++] = InterpolationDepthHandle{node.GetData(), transform ? GetTransformDepth(*transform) : 0};
+    }
+    std::stable_sort(handles, handles + filled,
+                     [](const InterpolationDepthHandle& a, const InterpolationDepthHandle& b) { return a.depth < b.depth; });
+    for (size_t i = 0; i < filled; ++i)
+        ApplyInterpolation(*handles[i].entry, t, (float)elapsed);
+    ClearPendingChanges(ColliderSystems() | BodySystems());
+}
+
+void PhysicsManager::ApplyInterpolation(RigidbodyInterpolationInfo& entry, float t, float elapsed)
+{
+    if (entry.disabled)
+        return;
+    Rigidbody& body = *entry.body;
+    physx::PxRigidDynamic* actor = body.GetActor();
+    if (actor == nullptr || actor->isSleeping())
+        return;
+    Transform* transform = TransformOfBody(body);
+    if (transform == nullptr)
+        return;
+    Vector3f p;
+    Quaternionf q;
+    body.ReadPose(p, q);
+    const int mode = body.GetInterpolation();
+    if (mode == 2)
+    {
+        p = p + ToVector(actor->getLinearVelocity()) * elapsed;
+        const Vector3f w = ToVector(actor->getAngularVelocity());
+        const float length = Magnitude(w);
+        Quaternionf d(0, 0, 0, 1);
+        if (length > 1e-5f)
+        {
+            const float h = length * elapsed * 0.5f;
+            const float s = std::sin(h) / length;
+            const Quaternionf turn(w.x * s, w.y * s, w.z * s, std::cos(h));
+            const float turnLength = Magnitude(turn);
+            if (turnLength >= 1e-5f)
+                d = turn * (1.0f / turnLength);
+        }
+        q = d * q;
+    }
+    else if (mode == 1)
+    {
+        p = p * t + entry.position * (1.0f - t);
+        q = Slerp(entry.rotation, q, t);
+    }
+    else
+        return;
+    transform->SetPositionAndRotation(p, q);
+}
+
+void PhysicsManager::ResetInterpolatedTransformPosition()
+{
+    if (m_InterpolatedBodies.empty())
+        return;
+    SyncTransforms();
+    for (ListNode<RigidbodyInterpolationInfo>& node : m_InterpolatedBodies)
+    {
+        physx::PxRigidDynamic* actor = node->body->GetActor();
+        if (actor != nullptr && !actor->isSleeping())
+            SetTransformFromActor(*node->body, *actor);
+    }
+    ClearPendingChanges(ColliderSystems() | BodySystems());
 }
 
 void PhysicsManager::AutoSyncTransforms()
@@ -193,6 +415,12 @@ void PhysicsManager::SetComponentTransformHierarchyChangeInterest(Vorla::Compone
     if (gTransformHierarchyChangeDispatch == nullptr || transform == nullptr || system < 0)
         return;
     gTransformHierarchyChangeDispatch->SetSystemInterested(transform->GetTransformAccess(), system, interested);
+}
+
+void PhysicsManager::SetBodyTransformChangeInterest(Rigidbody& body, bool interested)
+{
+    SetComponentTransformChangeInterest(body, gBodyChangeHandle.index, interested);
+    SetComponentTransformChangeInterest(body, gBodyPhysicsAnimationHandle.index, interested);
 }
 
 void PhysicsManager::SetColliderTransformChangeInterest(Collider& collider, bool interested)

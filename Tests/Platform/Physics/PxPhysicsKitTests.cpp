@@ -375,6 +375,36 @@ TEST_F(PhysicsKit, CompletionRunsAfterStepOnWorker)
     EXPECT_TRUE(scene->fetchResults(true));
 }
 
+// Poses read while a step runs are the poses before it, until fetchResults.
+TEST_F(PhysicsKit, PosesArePublishedByFetchResults)
+{
+    struct HeldDispatcher : PxCpuDispatcher
+    {
+        void submitTask(PxBaseTask& task) override { held.push_back(&task); }
+        PxU32 getWorkerCount() const override { return 1; }
+        std::vector<PxBaseTask*> held;
+    } held;
+    PxSceneDesc desc(physics->getTolerancesScale());
+    desc.gravity = PxVec3(0, -9.81f, 0);
+    desc.cpuDispatcher = &held;
+    desc.filterShader = PassAll;
+    scene = physics->createScene(desc);
+    PxRigidDynamic* box = MakeBox(PxVec3(0, 10, 0));
+    scene->simulate(0.02f);
+    EXPECT_FALSE(scene->checkResults(false));
+    while (!held.held.empty())
+    {
+        PxBaseTask* task = held.held.back();
+        held.held.pop_back();
+        task->run();
+        task->release();
+    }
+    EXPECT_TRUE(scene->checkResults(false));
+    EXPECT_FLOAT_EQ(box->getGlobalPose().p.y, 10.0f);
+    EXPECT_TRUE(scene->fetchResults(true));
+    EXPECT_LT(box->getGlobalPose().p.y, 10.0f);
+}
+
 TEST_F(PhysicsKit, ShapeLimitAndDetach)
 {
     MakeScene();

@@ -7,6 +7,7 @@
 #include "Runtime/Dynamics/Collider.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/Misc/TimeManager.h"
 
 CollisionStayListener::CollisionStayListener(MemLabelId label, ObjectCreationMode mode) : Super(label, mode)
 {
@@ -61,6 +62,13 @@ PhysicsManager& GetTestPhysicsManager()
     EnsurePhysicsTestClasses();
     if (PhysicsManager* manager = GetPhysicsManagerPtr())
         return *manager;
+    // The step reads the fixed clock.
+    if (GetManagerPtrFromContext(kTimeManager) == nullptr)
+    {
+        TimeManager* time = NewPlayerTestObject<TimeManager>();
+        time->Reset();
+        SetManagerPtrInContext(kTimeManager, time);
+    }
     PhysicsManager* manager = NewPlayerTestObject<PhysicsManager>();
     manager->Reset();
     SetManagerPtrInContext(kPhysicsManager, manager);

@@ -18,7 +18,8 @@ public:
 
 // Registers and initialises the classes the first time; later calls do nothing.
 void EnsurePhysicsTestClasses();
-// The manager in context slot 9, created by the first call.
+// The manager in context slot 9, created by the first call (with a time
+// manager in its slot when none is there).
 PhysicsManager& GetTestPhysicsManager();
 
 // A named, active game object under the parent (local pose kept) when one is given.
