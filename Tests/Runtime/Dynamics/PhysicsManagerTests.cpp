@@ -1,5 +1,7 @@
 #include "Runtime/Dynamics/PhysicsManager.h"
 
+#include "Runtime/BaseClasses/BatchDelete.h"
+#include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/PhysicsScene.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Jobs/JobSystem.h"
@@ -413,6 +415,34 @@ TEST(PhysicsSceneFilter, PairsAreSuppressedTriggeredOrSolved)
     }
     manager.IgnoreCollision(3, 9, false);
     EXPECT_FALSE(manager.GetIgnoreCollision(9, 3));
+}
+
+TEST(PhysicsSceneFilter, APairOneColliderIgnoresIsSuppressed)
+{
+    GetTestPhysicsManager();
+    if (!IsBatchDeleteInitialized())
+        InitializeBatchDelete();
+    GameObject* first = NewPhysicsTestGameObject("first");
+    GameObject* second = NewPhysicsTestGameObject("second");
+    BoxCollider* a = AddPhysicsTestComponent<BoxCollider>(*first);
+    BoxCollider* b = AddPhysicsTestComponent<BoxCollider>(*second);
+    ASSERT_NE(a->GetShape(), nullptr);
+    ASSERT_NE(b->GetShape(), nullptr);
+    const physx::PxFilterData da = a->GetShape()->getSimulationFilterData();
+    const physx::PxFilterData db = b->GetShape()->getSimulationFilterData();
+    physx::PxPairFlags pairFlags = 0;
+    EXPECT_EQ(_SimulationFilterShader(0, da, 0, db, pairFlags, nullptr, 0), physx::PxFilterFlag::eDEFAULT);
+    // The first shape's collider is asked: a one-sided rule holds in its order only.
+    b->IgnoreCollision(a, true);
+    EXPECT_TRUE(GetPhysicsManager().GetIgnoreCollision(db, da));
+    EXPECT_FALSE(GetPhysicsManager().GetIgnoreCollision(da, db));
+    EXPECT_EQ(_SimulationFilterShader(0, db, 0, da, pairFlags, nullptr, 0), physx::PxFilterFlag::eSUPPRESS);
+    a->IgnoreCollision(b, true);
+    EXPECT_EQ(_SimulationFilterShader(0, da, 0, db, pairFlags, nullptr, 0), physx::PxFilterFlag::eSUPPRESS);
+    // Words that name no collider never match an ignore list.
+    EXPECT_FALSE(GetPhysicsManager().GetIgnoreCollision(physx::PxFilterData(0, 0, 0, 0), db));
+    DestroyObjectHighLevel(first);
+    DestroyObjectHighLevel(second);
 }
 
 TEST(PhysicsKitMessages, DebugAndPerformanceWarningsAreDropped)
