@@ -23,6 +23,8 @@ class PhysicsStepTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // The kit's step runs as engine jobs.
+        CreateJobQueue("Physics Step Jobs", "Physics Step Worker", 3);
         GetTestPhysicsManager();
         if (!IsBatchDeleteInitialized())
             InitializeBatchDelete();
@@ -39,6 +41,7 @@ protected:
         m_Objects.clear();
         SetManagerPtrInContext(kTimeManager, nullptr);
         DestroySingleObject(m_Time);
+        DestroyJobQueue();
     }
 
     // A unit box with a body, at the position.
@@ -160,7 +163,6 @@ TEST_F(PhysicsStepTest, AScriptMoveReachesTheKitBeforeTheNextStep)
 // pose before the step and is enabled again.
 TEST_F(PhysicsStepTest, PosesBeforeTheStepAreStoredByJobs)
 {
-    CreateJobQueue("Physics Step Jobs", "Physics Step Worker", 3);
     PhysicsManager& manager = GetTestPhysicsManager();
     std::vector<Rigidbody*> bodies;
     for (int i = 0; i < 600; ++i)
@@ -183,5 +185,4 @@ TEST_F(PhysicsStepTest, PosesBeforeTheStepAreStoredByJobs)
         EXPECT_EQ(info.disabled, 0) << i;
         EXPECT_NEAR(info.position.y, before[i], 1e-5f) << i;
     }
-    DestroyJobQueue();
 }
