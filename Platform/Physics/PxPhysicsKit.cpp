@@ -619,7 +619,8 @@ PxActorImpl* CreateActorImpl(const PxTransform& pose, bool dynamic)
         s_LiveActors.head->prevLive = impl;
     s_LiveActors.head = impl;
     impl->compound = KitNew<btCompoundShape>(true, 0);
-    // Keeps the compound's bounds finite while it has no shape of its own.
+    // Keeps the compound's bounds finite while it has no shape of its own;
+    // the first shape takes its place.
     impl->placeholder = KitNew<btEmptyShape>();
     impl->compound->addChildShape(btTransform::getIdentity(), impl->placeholder);
     if (dynamic)
@@ -758,6 +759,8 @@ PxShape* PxRigidActor::createShape(const PxGeometry& geometry, const PxMaterial&
     shape->m_Impl->shape->setUserPointer(shape);
     shape->m_Impl->shape->setMargin(std::clamp(shape->m_ContactOffset, kMinMargin, kMaxMargin));
     m_Impl->compound->addChildShape(m_Impl->ChildTransform(*shape), shape->m_Impl->shape);
+    if (m_Impl->shapes.empty())
+        m_Impl->compound->removeChildShape(m_Impl->placeholder);
     m_Impl->shapes.push_back(shape);
     m_Impl->RefreshBroadphase();
     s_Physics->onShapeCountChanged(1);
@@ -786,6 +789,8 @@ void PxRigidActor::detachShape(PxShape& shape, bool)
         return;
     }
     m_Impl->shapes.erase(found);
+    if (m_Impl->shapes.empty())
+        m_Impl->compound->addChildShape(btTransform::getIdentity(), m_Impl->placeholder);
     m_Impl->compound->removeChildShape(shape.m_Impl->shape);
     // Cached contact algorithms may hold the child.
     m_Impl->ResetPairs();
