@@ -7,6 +7,7 @@
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/CapsuleCollider.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Dynamics/PhysicsScene.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Serialize/TypeTree.h"
@@ -291,6 +292,9 @@ TEST_F(ColliderTest, WordZeroCarriesTheLayerAndTheContactReportFlags)
     plain->SetLayer(5);
     BoxCollider* quiet = AddPhysicsTestComponent<BoxCollider>(*plain);
     EXPECT_EQ(quiet->GetShape()->getSimulationFilterData().word0, 5u);
+    // A handler added later reaches the static shape through the message mask.
+    AddPhysicsTestComponent<CollisionStayListener>(*plain);
+    EXPECT_EQ(quiet->GetShape()->getSimulationFilterData().word0, 0x21C00u + 5u);
     // A layer change keeps the report flags.
     go->SetLayer(7);
     box->SetupLayer();
@@ -367,6 +371,31 @@ TEST_F(ColliderTest, IgnoringIsOneSidedAndSelfIsRefused)
     EXPECT_FALSE(a->ShouldIgnoreCollision(b));
     b->IgnoreCollision(a, false);
     EXPECT_FALSE(b->ShouldIgnoreCollision(a));
+}
+
+// The filter words a collider writes, read by the scene's pair filter.
+TEST_F(ColliderTest, ThePairFilterReadsTheIgnoreSetOfTheFirstShapesCollider)
+{
+    BoxCollider* a = NewBox("first");
+    BoxCollider* b = NewBox("second");
+    b->SetCCDMode(1);
+    a->SetCCDMode(2);
+    const PxFilterData da = a->GetShape()->getSimulationFilterData();
+    const PxFilterData db = b->GetShape()->getSimulationFilterData();
+    PxPairFlags flags = 0;
+    EXPECT_EQ(_SimulationFilterShader(0, da, 0, db, flags, nullptr, 0), PxFilterFlag::eDEFAULT);
+    EXPECT_EQ(flags, 0x401u | 0x801u);
+
+    b->IgnoreCollision(a, true);
+    flags = 0;
+    EXPECT_EQ(_SimulationFilterShader(0, db, 0, da, flags, nullptr, 0), PxFilterFlag::eSUPPRESS);
+    // Only the set of the first shape's collider is asked.
+    EXPECT_EQ(_SimulationFilterShader(0, da, 0, db, flags, nullptr, 0), PxFilterFlag::eDEFAULT);
+
+    b->IgnoreCollision(a, false);
+    b->SetDisableCollision(true);
+    EXPECT_EQ(_SimulationFilterShader(0, da, 0, b->GetShape()->getSimulationFilterData(), flags, nullptr, 0),
+              PxFilterFlag::eSUPPRESS);
 }
 
 // B ignores A alone; once A is gone, a new collider at A's address must not

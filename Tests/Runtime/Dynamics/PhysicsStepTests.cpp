@@ -5,6 +5,8 @@
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/Jobs/JobFence.h"
+#include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Transform/Transform.h"
 #include "Tests/Runtime/Dynamics/PhysicsTestSupport.h"
@@ -21,6 +23,8 @@ class PhysicsStepTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // The kit's step runs as engine jobs.
+        CreateJobQueue("Physics Step Jobs", "Physics Step Worker", 3);
         GetTestPhysicsManager();
         if (!IsBatchDeleteInitialized())
             InitializeBatchDelete();
@@ -37,6 +41,7 @@ protected:
         m_Objects.clear();
         SetManagerPtrInContext(kTimeManager, nullptr);
         DestroySingleObject(m_Time);
+        DestroyJobQueue();
     }
 
     // A unit box with a body, at the position.
@@ -152,4 +157,32 @@ TEST_F(PhysicsStepTest, AScriptMoveReachesTheKitBeforeTheNextStep)
     EXPECT_NEAR(p.x, 5.0f, 1e-5f);
     EXPECT_LT(p.y, 20.0f);
     EXPECT_GT(p.y, 19.9f);
+}
+
+// Over 256 bodies the poses are stored by several jobs; each entry gets the
+// pose before the step and is enabled again.
+TEST_F(PhysicsStepTest, PosesBeforeTheStepAreStoredByJobs)
+{
+    PhysicsManager& manager = GetTestPhysicsManager();
+    std::vector<Rigidbody*> bodies;
+    for (int i = 0; i < 600; ++i)
+    {
+        bodies.push_back(NewBody(Vector3f((float)(i % 30) * 2.0f, 10.0f + (float)(i / 30) * 2.0f, 0)));
+        bodies.back()->SetInterpolation(kInterpolate);
+    }
+    manager.Simulate(0.02f);
+    std::vector<float> before;
+    for (Rigidbody* body : bodies)
+    {
+        ASSERT_NE(body->GetInterpolationInfo(), nullptr);
+        body->GetInterpolationInfo()->disabled = 1;
+        before.push_back(TransformOf(*body).GetPosition().y);
+    }
+    manager.Simulate(0.02f);
+    for (size_t i = 0; i < bodies.size(); ++i)
+    {
+        const RigidbodyInterpolationInfo& info = *bodies[i]->GetInterpolationInfo();
+        EXPECT_EQ(info.disabled, 0) << i;
+        EXPECT_NEAR(info.position.y, before[i], 1e-5f) << i;
+    }
 }
