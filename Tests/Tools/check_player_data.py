@@ -41,7 +41,7 @@ CLASS_NAMES = {1: "GameObject", 4: "Transform", 20: "Camera", 23: "MeshRenderer"
                47: "QualitySettings", 78: "TagManager", 98: "DelayedCallManager", 129: "PlayerSettings",
                141: "BuildSettings", 150: "PreloadData", 300: "RuntimeInitializeOnLoadManager",
                114: "MonoBehaviour", 115: "MonoScript", 116: "MonoManager", 48: "Shader", 94: "ScriptMapper",
-               21: "Material", 28: "Texture2D", 128: "Font"}
+               21: "Material", 28: "Texture2D", 128: "Font", 55: "PhysicsManager"}
 # The files the global managers refer to: the built-in resources, whose shaders the script mapper
 # names, and the assets loaded by path, which the resource manager lists.
 BUILTIN_RESOURCES = "Library/vorla default resources"
@@ -475,7 +475,7 @@ def check_contents(ck, files, app_scripts=None):
     slots = {0: (129, "PlayerSettings"), 1: (13, "InputManager"), 2: (78, "TagManager"), 4: (94, "ScriptMapper"),
              5: (116, "MonoManager"),
              6: (30, "GraphicsSettings"),
-             7: (5, "TimeManager"), 8: (98, "DelayedCallManager"),
+             7: (5, "TimeManager"), 8: (98, "DelayedCallManager"), 9: (55, "PhysicsManager"),
              10: (141, "BuildSettings"), 11: (47, "QualitySettings"), 12: (147, "ResourceManager"),
              18: (300, "RuntimeInitializeOnLoadManager")}
     for slot, (class_id, class_name) in slots.items():
@@ -505,6 +505,29 @@ def check_contents(ck, files, app_scripts=None):
         types = scripts[2].get("m_AssemblyTypes")
         ck.check(isinstance(types, list) and isinstance(names, list) and len(types) == len(names),
                  "MonoManager assembly types %r" % (types,))
+    physics = managers.get(10)
+    if physics and ck.check(isinstance(physics[2], dict), "PhysicsManager not a record"):
+        nodes = next(o["type"]["tree"] for o in files["globalgamemanagers"]["objects"] if o["path_id"] == 10)
+        ck.check(nodes[0]["version"] == 7, "PhysicsManager stored version %d" % nodes[0]["version"])
+        names = [name for _, name in field_names(nodes)]
+        ck.check(names == ["m_Gravity", "m_DefaultMaterial", "m_BounceThreshold", "m_SleepThreshold",
+                           "m_DefaultContactOffset", "m_DefaultSolverIterations", "m_DefaultSolverVelocityIterations",
+                           "m_QueriesHitBackfaces", "m_QueriesHitTriggers", "m_EnableAdaptiveForce",
+                           "m_ClothInterCollisionDistance", "m_ClothInterCollisionStiffness", "m_ContactsGeneration",
+                           "m_LayerCollisionMatrix", "m_AutoSimulation", "m_AutoSyncTransforms",
+                           "m_ClothInterCollisionSettingsToggle", "m_ContactPairsMode", "m_BroadphaseType",
+                           "m_WorldBounds", "m_WorldSubdivisions"], "PhysicsManager fields %r" % (names,))
+        types = dict((name, kind) for kind, name in field_names(nodes))
+        kinds = (types.get("m_DefaultMaterial"), types.get("m_LayerCollisionMatrix"), types.get("m_WorldBounds"))
+        ck.check(kinds == ("PPtr<PhysicMaterial>", "vector", "AABB"), "PhysicsManager field types %r" % (kinds,))
+        p = physics[2]
+        g = p.get("m_Gravity") or {}
+        f32 = lambda v: struct.unpack("<f", struct.pack("<f", v))[0]
+        defaults = (g.get("x"), g.get("y"), g.get("z"), p.get("m_SleepThreshold"), p.get("m_DefaultContactOffset"),
+                    p.get("m_DefaultSolverIterations"), p.get("m_DefaultSolverVelocityIterations"))
+        ck.check(defaults == (0.0, f32(-9.81), 0.0, f32(0.005), f32(0.01), 6, 1), "PhysicsManager defaults %r" % (defaults,))
+        matrix = p.get("m_LayerCollisionMatrix")
+        ck.check(matrix == [0xFFFFFFFF] * 32, "PhysicsManager layer matrix %r" % (matrix,))
     time = managers.get(8)
     if time and isinstance(time[2], dict):
         step = time[2].get("Fixed Timestep")

@@ -16,6 +16,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
@@ -1439,6 +1440,7 @@ bool WriteGlobalGameManagers(const std::string& data, bool showSplashScreen)
     writer.AddObject(*graphics, kGraphicsSettings + 1);
     writer.AddObject(*New<TimeManager>(), kTimeManager + 1);
     writer.AddObject(*New<DelayedCallManager>(), kDelayedCallManager + 1);
+    writer.AddObject(*New<PhysicsManager>(), kPhysicsManager + 1);
 
     BuildSettings* build = New<BuildSettings>();
     build->m_Version = VORLA_VERSION_TEXT;
@@ -1920,6 +1922,7 @@ int main(int argc, char** argv)
         {128, TextRendering::RegisterClass_Font}, {104, RegisterClass_RenderSettings},
         {157, RegisterClass_LightmapSettings}, {1500000184, RegisterClass_SubstanceArchive},
         {1500000185, RegisterClass_ProceduralMaterial}, {1500000186, RegisterClass_ProceduralTexture},
+        {55, RegisterClass_PhysicsManager},
     };
     for (const auto& [id, registerClass] : classes)
         if (TypeManager::Get().FindTypeByPersistentTypeID(id) == nullptr)

@@ -1,0 +1,9 @@
+#include "Runtime/Dynamics/MeshCollider.h"
+
+MeshCollider::MeshCollider(MemLabelId label, ObjectCreationMode mode) : Super(label, mode)
+{
+}
+
+MeshCollider::~MeshCollider()
+{
+}
