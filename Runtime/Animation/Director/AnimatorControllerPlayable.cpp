@@ -307,85 +307,95 @@ GetSetValueResult AnimatorControllerPlayable::FindParameter(uint32_t key, bool s
     return kParameterIsOk;
 }
 
-GetSetValueResult AnimatorControllerPlayable::SetFloat(uint32_t key, float value)
+namespace
 {
+// Where values of each parameter type live in the controller values; bools
+// and triggers share the bool slots.
+template<typename Stored> struct ParameterSlots;
+template<> struct ParameterSlots<float>
+{
+    static bool Accepts(uint32_t type) { return type == kFloatType; }
+    static uint32_t Count(const ValueArray& values) { return values.m_FloatCount; }
+    static float* Slot(ValueArray& values, uint32_t slot) { return &values.m_FloatValues[slot]; }
+};
+template<> struct ParameterSlots<int32_t>
+{
+    static bool Accepts(uint32_t type) { return type == kInt32Type; }
+    static uint32_t Count(const ValueArray& values) { return values.m_IntCount; }
+    static int32_t* Slot(ValueArray& values, uint32_t slot) { return &values.m_IntValues[slot]; }
+};
+template<> struct ParameterSlots<uint8_t>
+{
+    static bool Accepts(uint32_t type) { return type == kBoolType || type == kTriggerType; }
+    static uint32_t Count(const ValueArray& values) { return values.m_BoolCount; }
+    static uint8_t* Slot(ValueArray& values, uint32_t slot) { return &values.m_BoolValues[slot]; }
+};
+} // namespace
+
+template<typename Stored>
+GetSetValueResult AnimatorControllerPlayable::FindParameterSlot(uint32_t key, bool setting, Stored*& stored) const
+{
+    stored = nullptr;
     uint32_t type = 0, slot = 0;
-    const GetSetValueResult result = FindParameter(key, true, type, slot);
+    const GetSetValueResult result = FindParameter(key, setting, type, slot);
     if (result != kParameterIsOk)
         return result;
     ValueArray& values = *m_ControllerMemory.memory->m_Values;
-    if (type != kFloatType || slot >= values.m_FloatCount)
+    if (!ParameterSlots<Stored>::Accepts(type) || slot >= ParameterSlots<Stored>::Count(values))
         return kParameterMismatchType;
-    values.m_FloatValues[slot] = value;
+    stored = ParameterSlots<Stored>::Slot(values, slot);
     return kParameterIsOk;
+}
+
+template<typename Stored, typename Value>
+GetSetValueResult AnimatorControllerPlayable::WriteParameter(uint32_t key, Value value)
+{
+    Stored* stored = nullptr;
+    const GetSetValueResult result = FindParameterSlot(key, true, stored);
+    if (result == kParameterIsOk)
+        *stored = static_cast<Stored>(value);
+    return result;
+}
+
+template<typename Stored, typename Value>
+GetSetValueResult AnimatorControllerPlayable::ReadParameter(uint32_t key, Value& value) const
+{
+    value = Value();
+    Stored* stored = nullptr;
+    const GetSetValueResult result = FindParameterSlot(key, false, stored);
+    if (result == kParameterIsOk)
+        value = static_cast<Value>(*stored);
+    return result;
+}
+
+GetSetValueResult AnimatorControllerPlayable::SetFloat(uint32_t key, float value)
+{
+    return WriteParameter<float>(key, value);
 }
 
 GetSetValueResult AnimatorControllerPlayable::SetInteger(uint32_t key, int32_t value)
 {
-    uint32_t type = 0, slot = 0;
-    const GetSetValueResult result = FindParameter(key, true, type, slot);
-    if (result != kParameterIsOk)
-        return result;
-    ValueArray& values = *m_ControllerMemory.memory->m_Values;
-    if (type != kInt32Type || slot >= values.m_IntCount)
-        return kParameterMismatchType;
-    values.m_IntValues[slot] = value;
-    return kParameterIsOk;
+    return WriteParameter<int32_t>(key, value);
 }
 
 GetSetValueResult AnimatorControllerPlayable::SetBool(uint32_t key, bool value)
 {
-    uint32_t type = 0, slot = 0;
-    const GetSetValueResult result = FindParameter(key, true, type, slot);
-    if (result != kParameterIsOk)
-        return result;
-    ValueArray& values = *m_ControllerMemory.memory->m_Values;
-    if ((type != kBoolType && type != kTriggerType) || slot >= values.m_BoolCount)
-        return kParameterMismatchType;
-    values.m_BoolValues[slot] = value ? 1 : 0;
-    return kParameterIsOk;
+    return WriteParameter<uint8_t>(key, value);
 }
 
 GetSetValueResult AnimatorControllerPlayable::GetFloat(uint32_t key, float& value) const
 {
-    value = 0.0f;
-    uint32_t type = 0, slot = 0;
-    const GetSetValueResult result = FindParameter(key, false, type, slot);
-    if (result != kParameterIsOk)
-        return result;
-    const ValueArray& values = *m_ControllerMemory.memory->m_Values;
-    if (type != kFloatType || slot >= values.m_FloatCount)
-        return kParameterMismatchType;
-    value = values.m_FloatValues[slot];
-    return kParameterIsOk;
+    return ReadParameter<float>(key, value);
 }
 
 GetSetValueResult AnimatorControllerPlayable::GetInteger(uint32_t key, int32_t& value) const
 {
-    value = 0;
-    uint32_t type = 0, slot = 0;
-    const GetSetValueResult result = FindParameter(key, false, type, slot);
-    if (result != kParameterIsOk)
-        return result;
-    const ValueArray& values = *m_ControllerMemory.memory->m_Values;
-    if (type != kInt32Type || slot >= values.m_IntCount)
-        return kParameterMismatchType;
-    value = values.m_IntValues[slot];
-    return kParameterIsOk;
+    return ReadParameter<int32_t>(key, value);
 }
 
 GetSetValueResult AnimatorControllerPlayable::GetBool(uint32_t key, bool& value) const
 {
-    value = false;
-    uint32_t type = 0, slot = 0;
-    const GetSetValueResult result = FindParameter(key, false, type, slot);
-    if (result != kParameterIsOk)
-        return result;
-    const ValueArray& values = *m_ControllerMemory.memory->m_Values;
-    if ((type != kBoolType && type != kTriggerType) || slot >= values.m_BoolCount)
-        return kParameterMismatchType;
-    value = values.m_BoolValues[slot] != 0;
-    return kParameterIsOk;
+    return ReadParameter<uint8_t>(key, value);
 }
 
 AnimationLayerMixerPlayable* AnimatorControllerPlayable::GetLayerMixer() const

@@ -1,6 +1,8 @@
 #include "Tests/Runtime/Animation/AnimatorTestSupport.h"
 
 #include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/Director/AnimationClipPlayable.h"
+#include "Runtime/Animation/Director/AnimationPlayableOutput.h"
 #include "Runtime/Animation/RuntimeAnimatorController.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
@@ -71,6 +73,17 @@ AnimatorTest::~AnimatorTest()
     m_Objects.clear();
     // Graphs the animators left are destroyed with the director.
     manager->UpdatePlayingGraphs();
+}
+
+AnimatorTest::ClipOutput AnimatorTest::PlayClip(Animator& animator, AnimationClip* clip)
+{
+    PlayableGraph* graph = MakeGraph();
+    AnimationPlayableOutput* output = graph->CreateOutput<AnimationPlayableOutput>("clip");
+    AnimationClipPlayable* playable = graph->ConstructPlayable<AnimationClipPlayable>();
+    playable->SetClip(clip);
+    output->SetSourcePlayable(playable);
+    output->SetTargetAnimator(&animator);
+    return {output, playable};
 }
 
 GameObject& AnimatorTest::NewGameObject(const char* name, bool active, GameObject* parent)
