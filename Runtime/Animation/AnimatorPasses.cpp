@@ -225,6 +225,28 @@ bool ComputeApplyMotionX(const dynamic_array<BoundPlayable>& bound)
 const AnimatorEvaluationCallbacks kAnimatorRootMotionCallbacks = {&RootMotionPreProcess, &RootMotionBegin, &RootMotionMix, &RootMotionEnd};
 const AnimatorEvaluationCallbacks kAnimatorPoseCallbacks = {&PosePreProcess, &PoseBegin, &PoseMix, &PoseEnd};
 
+AnimationNodeState AvatarOutputNodeState(const AnimationPlayableEvaluationConstant& constant, animation::AvatarOutput& avatarOutput)
+{
+    AnimationNodeState state;
+    state.m_Values = avatarOutput.m_DynamicValuesOutput;
+    state.m_Mask = avatarOutput.m_DynamicValuesMask;
+    state.m_MotionOutput = avatarOutput.m_MotionOutput;
+    state.m_HasRootMotion = avatarOutput.m_MotionOutput != nullptr;
+    if (constant.m_IsHuman)
+    {
+        // One pose: the retarget works from the target pose alone.
+        if (constant.m_SingleHumanPose)
+            state.m_HumanPose = avatarOutput.m_HumanPoseOutput;
+        else
+        {
+            state.m_HumanPose = avatarOutput.m_HumanPoseBaseOutput;
+            state.m_SecondHumanPose = avatarOutput.m_HumanPoseOutput;
+        }
+        state.m_HasHumanPose = state.m_HumanPose != nullptr;
+    }
+    return state;
+}
+
 void ProcessPlayableGraph(Animator::AnimatorJob& job, const AnimationPlayableEvaluationConstant& constant, AnimationPlayableEvaluationInput& input,
                           AnimationPlayableEvaluationOutput& output, const AnimatorEvaluationCallbacks& callbacks,
                           AnimationPlayableOperation operation)
@@ -612,23 +634,7 @@ void Animator::ProcessAnimationsStep(AnimatorJob& job)
     input.m_AvatarInput = m_AvatarDataSet.m_AvatarInput;
     input.m_HumanMask = &bodyMask;
 
-    AnimationNodeState state;
-    state.m_Values = avatarOutput->m_DynamicValuesOutput;
-    state.m_Mask = avatarOutput->m_DynamicValuesMask;
-    state.m_MotionOutput = avatarOutput->m_MotionOutput;
-    state.m_HasRootMotion = avatarOutput->m_MotionOutput != nullptr;
-    if (m_EvaluationConstant.m_IsHuman)
-    {
-        // One pose: the retarget works from the target pose alone.
-        if (m_EvaluationConstant.m_SingleHumanPose)
-            state.m_HumanPose = avatarOutput->m_HumanPoseOutput;
-        else
-        {
-            state.m_HumanPose = avatarOutput->m_HumanPoseBaseOutput;
-            state.m_SecondHumanPose = avatarOutput->m_HumanPoseOutput;
-        }
-        state.m_HasHumanPose = state.m_HumanPose != nullptr;
-    }
+    AnimationNodeState state = AvatarOutputNodeState(m_EvaluationConstant, *avatarOutput);
     AnimationPlayableEvaluationOutput output{&state, false};
 
     m_EvaluationConstant.m_ApplyMotionX = ComputeApplyMotionX(m_BoundPlayables);

@@ -143,22 +143,7 @@ void Animator::ProcessRootMotionStep(AnimatorJob& job)
     input.m_AvatarInput = set.m_AvatarInput;
     input.m_HumanMask = &bodyMask;
 
-    animation::AnimationNodeState state;
-    state.m_Values = avatarOutput->m_DynamicValuesOutput;
-    state.m_Mask = avatarOutput->m_DynamicValuesMask;
-    state.m_MotionOutput = avatarOutput->m_MotionOutput;
-    state.m_HasRootMotion = avatarOutput->m_MotionOutput != nullptr;
-    if (m_EvaluationConstant.m_IsHuman)
-    {
-        if (m_EvaluationConstant.m_SingleHumanPose)
-            state.m_HumanPose = avatarOutput->m_HumanPoseOutput;
-        else
-        {
-            state.m_HumanPose = avatarOutput->m_HumanPoseBaseOutput;
-            state.m_SecondHumanPose = avatarOutput->m_HumanPoseOutput;
-        }
-        state.m_HasHumanPose = state.m_HumanPose != nullptr;
-    }
+    animation::AnimationNodeState state = AvatarOutputNodeState(m_EvaluationConstant, *avatarOutput);
     if (state.m_MotionOutput != nullptr)
         animation::MotionOutputClear(*state.m_MotionOutput);
     SetValueMask<false>(*state.m_Mask, false);

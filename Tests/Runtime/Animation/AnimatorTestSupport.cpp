@@ -8,6 +8,7 @@
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/jorvel/animation/Avatar.h"
 
 namespace animatortests
 {
@@ -57,6 +58,20 @@ void EnsureAnimatorClasses()
     TypeManager::Get().CallPostInitializeTypes();
     if (!IsBatchDeleteInitialized())
         InitializeBatchDelete();
+}
+
+void SetGenericAvatar(Animator::AvatarDataSet& set, const jorvel::ValueArrayConstant* values, bool rootMotion)
+{
+    JorvelAllocator& allocator = set.m_Allocator;
+    set.Reset();
+    set.m_AvatarConstant = jorvel::animation::CreateAvatarConstant(nullptr, nullptr, nullptr, nullptr, nullptr, -1, math::trsX(), allocator);
+    set.m_OwnsAvatarConstant = true;
+    set.m_AvatarInput = jorvel::animation::CreateAvatarInput(allocator);
+    set.m_AvatarMemory = jorvel::animation::CreateAvatarMemory(allocator);
+    set.m_AvatarWorkspace = jorvel::animation::CreateAvatarWorkspace(set.m_AvatarConstant, allocator);
+    set.m_AvatarOutput = jorvel::animation::CreateAvatarOutput(set.m_AvatarConstant, true, rootMotion, allocator);
+    jorvel::animation::AllocateAvatarOuputForBindings(set.m_AvatarOutput, rootMotion, values, allocator);
+    set.m_IsInitialized = true;
 }
 
 AnimatorTest::AnimatorTest()

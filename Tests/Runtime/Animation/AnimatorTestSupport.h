@@ -23,6 +23,10 @@ namespace animatortests
 // starts the object model; once.
 void EnsureAnimatorClasses();
 
+// Resets the animator's avatar set to a generic avatar of its own with no
+// skeleton, its output sized for the values, with or without root motion.
+void SetGenericAvatar(Animator::AvatarDataSet& set, const jorvel::ValueArrayConstant* values, bool rootMotion);
+
 class AnimatorTest : public DirectorTest
 {
 protected:
