@@ -917,26 +917,8 @@ void AnimatorControllerPlayable::DeallocateBindings()
     AnimationPlayable::DeallocateBindings();
 }
 
-void AnimatorControllerPlayable::WriteParameterDefaults(const AnimationPlayableEvaluationConstant& constant, ValueArray& values) const
-{
-    const ControllerConstant* controller = m_ControllerMemory.constant;
-    const ValueArrayConstant* parameters = Parameters(controller);
-    if (m_CurveBoundParameters == nullptr || parameters == nullptr || constant.m_ValuesConstant == nullptr ||
-        controller->m_DefaultValues.IsNull())
-        return;
-    const ValueArrayConstant& animatorValues = *constant.m_ValuesConstant;
-    for (uint32_t p = 0; p < parameters->m_Count; ++p)
-    {
-        const int32_t binding = m_CurveBoundParameters[p];
-        if (binding < 0 || uint32_t(binding) >= animatorValues.m_Count)
-            continue;
-        const ValueConstant& parameter = parameters->m_ValueArray[p];
-        const ValueConstant& value = animatorValues.m_ValueArray[uint32_t(binding)];
-        WriteFromFloat(values, value.m_Type, value.m_Index, ReadAsFloat(*controller->m_DefaultValues, parameter.m_Type, parameter.m_Index));
-    }
-}
-
-void AnimatorControllerPlayable::ReadCurveDrivenParameters(const AnimationPlayableEvaluationConstant& constant, const ValueArray& values)
+template<typename Visit>
+void AnimatorControllerPlayable::VisitCurveDrivenParameters(const AnimationPlayableEvaluationConstant& constant, Visit&& visit) const
 {
     const ValueArrayConstant* parameters = Parameters(m_ControllerMemory.constant);
     if (m_CurveBoundParameters == nullptr || parameters == nullptr || constant.m_ValuesConstant == nullptr)
@@ -947,31 +929,37 @@ void AnimatorControllerPlayable::ReadCurveDrivenParameters(const AnimationPlayab
         const int32_t binding = m_CurveBoundParameters[p];
         if (binding < 0 || uint32_t(binding) >= animatorValues.m_Count)
             continue;
-        const ValueConstant& parameter = parameters->m_ValueArray[p];
-        const ValueConstant& value = animatorValues.m_ValueArray[uint32_t(binding)];
+        visit(parameters->m_ValueArray[p], animatorValues.m_ValueArray[uint32_t(binding)]);
+    }
+}
+
+void AnimatorControllerPlayable::WriteParameterDefaults(const AnimationPlayableEvaluationConstant& constant, ValueArray& values) const
+{
+    const ControllerConstant* controller = m_ControllerMemory.constant;
+    if (controller == nullptr || controller->m_DefaultValues.IsNull())
+        return;
+    VisitCurveDrivenParameters(constant, [&](const ValueConstant& parameter, const ValueConstant& value) {
+        WriteFromFloat(values, value.m_Type, value.m_Index, ReadAsFloat(*controller->m_DefaultValues, parameter.m_Type, parameter.m_Index));
+    });
+}
+
+void AnimatorControllerPlayable::ReadCurveDrivenParameters(const AnimationPlayableEvaluationConstant& constant, const ValueArray& values)
+{
+    VisitCurveDrivenParameters(constant, [&](const ValueConstant& parameter, const ValueConstant& value) {
         WriteFromFloat(*m_ControllerMemory.memory->m_Values, parameter.m_Type, parameter.m_Index,
                        ReadAsFloat(values, value.m_Type, value.m_Index));
-    }
+    });
 }
 
 void AnimatorControllerPlayable::SetCurveDrivenValueMask(const AnimationPlayableEvaluationConstant& constant, ValueArrayMask& mask,
                                                          bool on) const
 {
-    const ValueArrayConstant* parameters = Parameters(m_ControllerMemory.constant);
-    if (m_CurveBoundParameters == nullptr || parameters == nullptr || constant.m_ValuesConstant == nullptr)
-        return;
-    const ValueArrayConstant& animatorValues = *constant.m_ValuesConstant;
-    for (uint32_t p = 0; p < parameters->m_Count; ++p)
-    {
-        const int32_t binding = m_CurveBoundParameters[p];
-        if (binding < 0 || uint32_t(binding) >= animatorValues.m_Count)
-            continue;
-        const ValueConstant& value = animatorValues.m_ValueArray[uint32_t(binding)];
+    VisitCurveDrivenParameters(constant, [&](const ValueConstant&, const ValueConstant& value) {
         if (value.m_Type == kFloatType && value.m_Index < mask.m_FloatCount)
             mask.m_FloatValues[value.m_Index] = on ? 1 : 0;
         else if (value.m_Type == kInt32Type && value.m_Index < mask.m_IntCount)
             mask.m_IntValues[value.m_Index] = on ? 1 : 0;
-    }
+    });
 }
 
 void AnimatorControllerPlayable::ProcessRootMotion(const AnimationPlayableEvaluationConstant& constant,

@@ -182,6 +182,9 @@ private:
     template<typename Stored> GetSetValueResult FindParameterSlot(uint32_t key, bool setting, Stored*& stored) const;
     template<typename Stored, typename Value> GetSetValueResult WriteParameter(uint32_t key, Value value);
     template<typename Stored, typename Value> GetSetValueResult ReadParameter(uint32_t key, Value& value) const;
+    // Calls visit(parameter, animator value) for each parameter a curve drives.
+    template<typename Visit>
+    void VisitCurveDrivenParameters(const AnimationPlayableEvaluationConstant& constant, Visit&& visit) const;
     // The parameter defaults into the animator values fed by their curves.
     void WriteParameterDefaults(const AnimationPlayableEvaluationConstant& constant, jorvel::ValueArray& values) const;
     void ReadCurveDrivenParameters(const AnimationPlayableEvaluationConstant& constant, const jorvel::ValueArray& values);
