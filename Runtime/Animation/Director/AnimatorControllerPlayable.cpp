@@ -55,6 +55,25 @@ StateMachineMemory* MachineMemory(const ControllerMemory& memory, uint32_t index
                                                                                         : nullptr;
 }
 
+// Where a layer's memory keeps each state it reports, by StateInfoIndex.
+struct LayerStateFields
+{
+    uint32_t StateMachineMemory::*index;
+    float StateMachineMemory::*time;
+    float StateMachineMemory::*duration;
+    float StateMachineMemory::*modifier;
+};
+constexpr LayerStateFields kLayerStateFields[] = {
+    {&StateMachineMemory::m_CurrentStateIndex, &StateMachineMemory::m_CurrentStatePreviousTime, &StateMachineMemory::m_CurrentStateDuration,
+     &StateMachineMemory::m_CurrentStateSpeedModifier},
+    {&StateMachineMemory::m_NextStateIndex, &StateMachineMemory::m_NextStatePreviousTime, &StateMachineMemory::m_NextStateDuration,
+     &StateMachineMemory::m_NextStateSpeedModifier},
+    {&StateMachineMemory::m_ExitStateIndex, &StateMachineMemory::m_ExitStatePreviousTime, &StateMachineMemory::m_ExitStateDuration,
+     &StateMachineMemory::m_ExitStateSpeedModifier},
+    {&StateMachineMemory::m_InterruptedStateIndex, &StateMachineMemory::m_InterruptedStatePreviousTime,
+     &StateMachineMemory::m_InterruptedStateDuration, &StateMachineMemory::m_InterruptedStateSpeedModifier},
+};
+
 // Null without a controller.
 const ValueArrayConstant* Parameters(const ControllerConstant* constant)
 {
@@ -245,38 +264,15 @@ bool AnimatorControllerPlayable::GetAnimatorStateInfo(int layer, StateInfoIndex 
     const StateMachineMemory* memory = GetStateMachineMemory(layer);
     if (machine == nullptr || memory == nullptr)
         return false;
-    uint32_t index = 0;
-    float time = 0.0f, duration = 0.0f, modifier = 0.0f;
-    switch (which)
-    {
-        case kCurrentState:
-            index = memory->m_CurrentStateIndex;
-            time = memory->m_CurrentStatePreviousTime;
-            duration = memory->m_CurrentStateDuration;
-            modifier = memory->m_CurrentStateSpeedModifier;
-            break;
-        case kNextState:
-            if (!memory->m_InTransition)
-                return false;
-            index = memory->m_NextStateIndex;
-            time = memory->m_NextStatePreviousTime;
-            duration = memory->m_NextStateDuration;
-            modifier = memory->m_NextStateSpeedModifier;
-            break;
-        case kExitState:
-            index = memory->m_ExitStateIndex;
-            time = memory->m_ExitStatePreviousTime;
-            duration = memory->m_ExitStateDuration;
-            modifier = memory->m_ExitStateSpeedModifier;
-            break;
-        case kInterruptedState:
-            index = memory->m_InterruptedStateIndex;
-            time = memory->m_InterruptedStatePreviousTime;
-            duration = memory->m_InterruptedStateDuration;
-            modifier = memory->m_InterruptedStateSpeedModifier;
-            break;
-        default: return false;
-    }
+    if (which < kCurrentState || which > kInterruptedState)
+        return false;
+    if (which == kNextState && !memory->m_InTransition)
+        return false;
+    const LayerStateFields& fields = kLayerStateFields[which];
+    const uint32_t index = memory->*fields.index;
+    const float time = memory->*fields.time;
+    const float duration = memory->*fields.duration;
+    const float modifier = memory->*fields.modifier;
     const StateConstant* state = index < machine->m_StateConstantCount ? machine->m_StateConstantArray[index].Get() : nullptr;
     if (state == nullptr)
         return false;
