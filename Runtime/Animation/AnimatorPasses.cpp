@@ -10,6 +10,7 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationPropertyWriters.h"
 #include "Runtime/Animation/AnimatorGenericBindings.h"
+#include "Runtime/Animation/AnimatorPassScopes.h"
 #include "Runtime/Animation/AnimatorPlayableGraphEvaluation.h"
 #include "Runtime/Animation/AvatarBindingConstant.h"
 #include "Runtime/Animation/Director/AnimationClipPlayable.h"
@@ -48,33 +49,6 @@ namespace
 // Behaviour message bits of the state-machine outputs.
 constexpr uint32_t kBehaviourEnterExitUpdate = 1 | 2 | 4;
 constexpr uint32_t kBehaviourIK = 16;
-
-// Adds bit 1 (no immediate destruction) for the scope: events, behaviour
-// messages and property writes may not destroy objects under the passes.
-class ScopedExecutionRestriction
-{
-public:
-    ScopedExecutionRestriction()
-        : m_Previous(SetExecutionRestrictions(static_cast<ExecutionRestrictions>(GetExecutionRestrictions() | kDisableImmediateDestruction)))
-    {
-    }
-    ~ScopedExecutionRestriction() { SetExecutionRestrictions(m_Previous); }
-
-private:
-    ExecutionRestrictions m_Previous;
-};
-
-// Sets a busy bit for the scope and restores the word as it was.
-class ScopedBusyBit
-{
-public:
-    ScopedBusyBit(uint32_t& bits, uint32_t bit) : m_Bits(bits), m_Previous(bits) { m_Bits |= bit; }
-    ~ScopedBusyBit() { m_Bits = m_Previous; }
-
-private:
-    uint32_t& m_Bits;
-    uint32_t m_Previous;
-};
 
 float UnscaledFrameDeltaTime()
 {
@@ -250,6 +224,28 @@ bool ComputeApplyMotionX(const dynamic_array<BoundPlayable>& bound)
 
 const AnimatorEvaluationCallbacks kAnimatorRootMotionCallbacks = {&RootMotionPreProcess, &RootMotionBegin, &RootMotionMix, &RootMotionEnd};
 const AnimatorEvaluationCallbacks kAnimatorPoseCallbacks = {&PosePreProcess, &PoseBegin, &PoseMix, &PoseEnd};
+
+AnimationNodeState AvatarOutputNodeState(const AnimationPlayableEvaluationConstant& constant, animation::AvatarOutput& avatarOutput)
+{
+    AnimationNodeState state;
+    state.m_Values = avatarOutput.m_DynamicValuesOutput;
+    state.m_Mask = avatarOutput.m_DynamicValuesMask;
+    state.m_MotionOutput = avatarOutput.m_MotionOutput;
+    state.m_HasRootMotion = avatarOutput.m_MotionOutput != nullptr;
+    if (constant.m_IsHuman)
+    {
+        // One pose: the retarget works from the target pose alone.
+        if (constant.m_SingleHumanPose)
+            state.m_HumanPose = avatarOutput.m_HumanPoseOutput;
+        else
+        {
+            state.m_HumanPose = avatarOutput.m_HumanPoseBaseOutput;
+            state.m_SecondHumanPose = avatarOutput.m_HumanPoseOutput;
+        }
+        state.m_HasHumanPose = state.m_HumanPose != nullptr;
+    }
+    return state;
+}
 
 void ProcessPlayableGraph(Animator::AnimatorJob& job, const AnimationPlayableEvaluationConstant& constant, AnimationPlayableEvaluationInput& input,
                           AnimationPlayableEvaluationOutput& output, const AnimatorEvaluationCallbacks& callbacks,
@@ -492,7 +488,7 @@ void Animator::UpdateAvatars(const dynamic_array<PlayableOutput*>& outputs, bool
         RunJobs<AnimatorJob, &ProcessRootMotionJob>(jobs.data(), jobs.size());
 
         {
-            ScopedExecutionRestriction restriction;
+            AnimatorScopedExecutionRestriction restriction;
             for (AnimatorJob& job : jobs)
             {
                 Animator& animator = *job.m_Animator;
@@ -577,7 +573,7 @@ void Animator::UpdateAvatars(const dynamic_array<PlayableOutput*>& outputs, bool
 
     WriteLoop(groups);
 
-    ScopedExecutionRestriction restriction;
+    AnimatorScopedExecutionRestriction restriction;
     for (AnimatorJob& job : jobs)
         job.m_Animator->WriteProperties(delta, unscaledDelta);
 }
@@ -638,23 +634,7 @@ void Animator::ProcessAnimationsStep(AnimatorJob& job)
     input.m_AvatarInput = m_AvatarDataSet.m_AvatarInput;
     input.m_HumanMask = &bodyMask;
 
-    AnimationNodeState state;
-    state.m_Values = avatarOutput->m_DynamicValuesOutput;
-    state.m_Mask = avatarOutput->m_DynamicValuesMask;
-    state.m_MotionOutput = avatarOutput->m_MotionOutput;
-    state.m_HasRootMotion = avatarOutput->m_MotionOutput != nullptr;
-    if (m_EvaluationConstant.m_IsHuman)
-    {
-        // One pose: the retarget works from the target pose alone.
-        if (m_EvaluationConstant.m_SingleHumanPose)
-            state.m_HumanPose = avatarOutput->m_HumanPoseOutput;
-        else
-        {
-            state.m_HumanPose = avatarOutput->m_HumanPoseBaseOutput;
-            state.m_SecondHumanPose = avatarOutput->m_HumanPoseOutput;
-        }
-        state.m_HasHumanPose = state.m_HumanPose != nullptr;
-    }
+    AnimationNodeState state = AvatarOutputNodeState(m_EvaluationConstant, *avatarOutput);
     AnimationPlayableEvaluationOutput output{&state, false};
 
     m_EvaluationConstant.m_ApplyMotionX = ComputeApplyMotionX(m_BoundPlayables);
@@ -747,7 +727,7 @@ void Animator::FireAnimationEvents(AnimatorJob& job)
     if ((m_BusyBits & kFiringEventsBusy) != 0)
         return;
     {
-        ScopedBusyBit busy(m_BusyBits, kFiringEventsBusy);
+        AnimatorScopedBusyBit busy(m_BusyBits, kFiringEventsBusy);
         if (m_FireEvents)
         {
             for (const AnimationClipEventInfo& info : job.m_AnimationEvents)
@@ -812,7 +792,7 @@ bool Animator::FireBehaviours(uint32_t messageMask)
 void Animator::ApplyOnAnimatorIK(int layer)
 {
     {
-        ScopedBusyBit busy(m_BusyBits, kOnAnimatorIKBusy);
+        AnimatorScopedBusyBit busy(m_BusyBits, kOnAnimatorIKBusy);
         GameObject& gameObject = GetGameObject();
         if (gameObject.WillHandleMessage(kAnimatorIK))
         {
@@ -820,7 +800,7 @@ void Animator::ApplyOnAnimatorIK(int layer)
             data.SetData(layer, TypeOf<int>());
             gameObject.SendMessageAny(kAnimatorIK, data);
         }
-        ScopedExecutionRestriction restriction;
+        AnimatorScopedExecutionRestriction restriction;
         FireBehaviours(kBehaviourIK);
     }
 }
@@ -829,7 +809,7 @@ void Animator::WriteProperties(float deltaTime, float unscaledDeltaTime)
 {
     if (!IsGameObjectActive())
         return;
-    ScopedBusyBit busy(m_BusyBits, kWritingPropertiesBusy);
+    AnimatorScopedBusyBit busy(m_BusyBits, kWritingPropertiesBusy);
     const AnimatorGenericBindingConstant* bindings = m_BindingsDataSet.m_GenericBindingConstant;
     const animation::AvatarOutput* output = m_AvatarDataSet.m_AvatarOutput;
     if (bindings == nullptr || output == nullptr || output->m_DynamicValuesOutput == nullptr)

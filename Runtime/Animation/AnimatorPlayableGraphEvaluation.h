@@ -6,6 +6,8 @@
 
 #include "Runtime/Animation/Animator.h"
 
+namespace jorvel { namespace animation { struct AvatarOutput; } }
+
 struct AnimatorEvaluationCallbacks
 {
     typedef void PreProcess(AnimationPlayable& playable, const AnimationPlayableEvaluationConstant& constant);
@@ -37,3 +39,8 @@ typedef void (AnimationPlayable::*AnimationPlayableOperation)(const AnimationPla
 void ProcessPlayableGraph(Animator::AnimatorJob& job, const AnimationPlayableEvaluationConstant& constant,
                           AnimationPlayableEvaluationInput& input, AnimationPlayableEvaluationOutput& output,
                           const AnimatorEvaluationCallbacks& callbacks, AnimationPlayableOperation operation);
+
+// The node state a pass evaluates into: the avatar output's values, mask and
+// motion, and for a humanoid its target pose (and base pose unless one pose serves).
+jorvel::animation::AnimationNodeState AvatarOutputNodeState(const AnimationPlayableEvaluationConstant& constant,
+                                                            jorvel::animation::AvatarOutput& avatarOutput);

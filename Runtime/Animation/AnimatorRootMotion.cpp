@@ -7,6 +7,7 @@
 
 #include "Runtime/Animation/AnimationSetBindings.h"
 #include "Runtime/Animation/AnimatorGenericBindings.h"
+#include "Runtime/Animation/AnimatorPassScopes.h"
 #include "Runtime/Animation/AnimatorPlayableGraphEvaluation.h"
 #include "Runtime/Animation/AnimatorRootMotion.h"
 #include "Runtime/Animation/Director/AnimatorControllerPlayable.h"
@@ -59,31 +60,6 @@ float4 NormalizeOrIdentity(const float4& q)
 {
     return math::dot(q, q) > 1e-30f ? math::normalizeSqrt(q) : math::quatIdentity();
 }
-
-// Adds bit 1 (no immediate destruction) for the scope.
-class ScopedExecutionRestriction
-{
-public:
-    ScopedExecutionRestriction()
-        : m_Previous(SetExecutionRestrictions(static_cast<ExecutionRestrictions>(GetExecutionRestrictions() | kDisableImmediateDestruction)))
-    {
-    }
-    ~ScopedExecutionRestriction() { SetExecutionRestrictions(m_Previous); }
-
-private:
-    ExecutionRestrictions m_Previous;
-};
-
-class ScopedBusyBit
-{
-public:
-    ScopedBusyBit(uint32_t& bits, uint32_t bit) : m_Bits(bits), m_Previous(bits) { m_Bits |= bit; }
-    ~ScopedBusyBit() { m_Bits = m_Previous; }
-
-private:
-    uint32_t& m_Bits;
-    uint32_t m_Previous;
-};
 
 // The avatar root's world position and rotation straight into the transform,
 // in its parent's space; only what changed is written.
@@ -167,22 +143,7 @@ void Animator::ProcessRootMotionStep(AnimatorJob& job)
     input.m_AvatarInput = set.m_AvatarInput;
     input.m_HumanMask = &bodyMask;
 
-    animation::AnimationNodeState state;
-    state.m_Values = avatarOutput->m_DynamicValuesOutput;
-    state.m_Mask = avatarOutput->m_DynamicValuesMask;
-    state.m_MotionOutput = avatarOutput->m_MotionOutput;
-    state.m_HasRootMotion = avatarOutput->m_MotionOutput != nullptr;
-    if (m_EvaluationConstant.m_IsHuman)
-    {
-        if (m_EvaluationConstant.m_SingleHumanPose)
-            state.m_HumanPose = avatarOutput->m_HumanPoseOutput;
-        else
-        {
-            state.m_HumanPose = avatarOutput->m_HumanPoseBaseOutput;
-            state.m_SecondHumanPose = avatarOutput->m_HumanPoseOutput;
-        }
-        state.m_HasHumanPose = state.m_HumanPose != nullptr;
-    }
+    animation::AnimationNodeState state = AvatarOutputNodeState(m_EvaluationConstant, *avatarOutput);
     if (state.m_MotionOutput != nullptr)
         animation::MotionOutputClear(*state.m_MotionOutput);
     SetValueMask<false>(*state.m_Mask, false);
@@ -242,7 +203,7 @@ void Animator::ProcessRootMotionStep(AnimatorJob& job)
 
 void Animator::ApplyOnAnimatorMove(AnimatorJob&)
 {
-    ScopedBusyBit busy(m_BusyBits, kOnAnimatorMoveBusy);
+    AnimatorScopedBusyBit busy(m_BusyBits, kOnAnimatorMoveBusy);
     Transform& transform = *GetGameObject().QueryComponent<Transform>();
     const bool playback = m_RecorderMode == 1 || (m_RecorderMode == 2 && m_Speed < 0.0f);
 
@@ -263,7 +224,7 @@ void Animator::ApplyOnAnimatorMove(AnimatorJob&)
         }
         bool behaviourMoved = false;
         {
-            ScopedExecutionRestriction restriction;
+            AnimatorScopedExecutionRestriction restriction;
             behaviourMoved = FireBehaviours(kBehaviourMove);
         }
         if (!IsInitialized())

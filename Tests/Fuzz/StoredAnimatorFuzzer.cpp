@@ -25,6 +25,7 @@
 #include "Runtime/Serialize/TypeTree.h"
 #include "Tests/Fuzz/FuzzObjectModel.h"
 #include "Tests/Fuzz/FuzzSupport.h"
+#include "Tests/Runtime/Animation/AnimatorVersion2.h"
 
 namespace
 {
@@ -73,37 +74,6 @@ void RunPasses(Animator& animator)
     Animator::BatchedFKPass(outputs);
     Animator::BatchedIKPass(outputs);
 }
-
-// The version-2 fields: no update mode, "m_AnimatePhysics" in its place.
-struct AnimatorVersion2
-{
-    PPtr<Object> m_GameObject;
-    uint8_t m_Enabled = 1;
-    PPtr<Object> m_Avatar;
-    PPtr<Object> m_Controller;
-    int32_t m_CullingMode = 1;
-    bool m_ApplyRootMotion = true, m_LinearVelocityBlending = false, m_AnimatePhysics = true;
-    bool m_HasTransformHierarchy = true, m_AllowConstantClipSamplingOptimization = true;
-    static const char* GetTypeString() { return "Animator"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.SetVersion(2);
-        transfer.Transfer(m_GameObject, "m_GameObject");
-        transfer.Transfer(m_Enabled, "m_Enabled");
-        transfer.Align();
-        transfer.Transfer(m_Avatar, "m_Avatar");
-        transfer.Transfer(m_Controller, "m_Controller");
-        transfer.Transfer(m_CullingMode, "m_CullingMode");
-        transfer.Transfer(m_ApplyRootMotion, "m_ApplyRootMotion");
-        transfer.Transfer(m_LinearVelocityBlending, "m_LinearVelocityBlending");
-        transfer.Transfer(m_AnimatePhysics, "m_AnimatePhysics");
-        transfer.Align();
-        transfer.Transfer(m_HasTransformHierarchy, "m_HasTransformHierarchy");
-        transfer.Transfer(m_AllowConstantClipSamplingOptimization, "m_AllowConstantClipSamplingOptimization");
-        transfer.Align();
-    }
-};
 
 void AppendTyped(dynamic_array<uint8_t>& out, uint8_t mode, const TypeTree& tree, const dynamic_array<uint8_t>& stored)
 {
@@ -169,6 +139,9 @@ bool WriteFuzzSeeds(const std::string& folder)
     DestroySingleObject(animator);
 
     AnimatorVersion2 old;
+    old.m_CullingMode = 1;
+    old.m_ApplyRootMotion = true;
+    old.m_AnimatePhysics = true;
     TypeTree oldTree(kMemTempAlloc);
     {
         GenerateTypeTreeTransfer transfer(oldTree, 0, &old, sizeof(old));

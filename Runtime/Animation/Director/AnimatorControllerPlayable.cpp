@@ -55,6 +55,25 @@ StateMachineMemory* MachineMemory(const ControllerMemory& memory, uint32_t index
                                                                                         : nullptr;
 }
 
+// Where a layer's memory keeps each state it reports, by StateInfoIndex.
+struct LayerStateFields
+{
+    uint32_t StateMachineMemory::*index;
+    float StateMachineMemory::*time;
+    float StateMachineMemory::*duration;
+    float StateMachineMemory::*modifier;
+};
+constexpr LayerStateFields kLayerStateFields[] = {
+    {&StateMachineMemory::m_CurrentStateIndex, &StateMachineMemory::m_CurrentStatePreviousTime, &StateMachineMemory::m_CurrentStateDuration,
+     &StateMachineMemory::m_CurrentStateSpeedModifier},
+    {&StateMachineMemory::m_NextStateIndex, &StateMachineMemory::m_NextStatePreviousTime, &StateMachineMemory::m_NextStateDuration,
+     &StateMachineMemory::m_NextStateSpeedModifier},
+    {&StateMachineMemory::m_ExitStateIndex, &StateMachineMemory::m_ExitStatePreviousTime, &StateMachineMemory::m_ExitStateDuration,
+     &StateMachineMemory::m_ExitStateSpeedModifier},
+    {&StateMachineMemory::m_InterruptedStateIndex, &StateMachineMemory::m_InterruptedStatePreviousTime,
+     &StateMachineMemory::m_InterruptedStateDuration, &StateMachineMemory::m_InterruptedStateSpeedModifier},
+};
+
 // Null without a controller.
 const ValueArrayConstant* Parameters(const ControllerConstant* constant)
 {
@@ -245,38 +264,15 @@ bool AnimatorControllerPlayable::GetAnimatorStateInfo(int layer, StateInfoIndex 
     const StateMachineMemory* memory = GetStateMachineMemory(layer);
     if (machine == nullptr || memory == nullptr)
         return false;
-    uint32_t index = 0;
-    float time = 0.0f, duration = 0.0f, modifier = 0.0f;
-    switch (which)
-    {
-        case kCurrentState:
-            index = memory->m_CurrentStateIndex;
-            time = memory->m_CurrentStatePreviousTime;
-            duration = memory->m_CurrentStateDuration;
-            modifier = memory->m_CurrentStateSpeedModifier;
-            break;
-        case kNextState:
-            if (!memory->m_InTransition)
-                return false;
-            index = memory->m_NextStateIndex;
-            time = memory->m_NextStatePreviousTime;
-            duration = memory->m_NextStateDuration;
-            modifier = memory->m_NextStateSpeedModifier;
-            break;
-        case kExitState:
-            index = memory->m_ExitStateIndex;
-            time = memory->m_ExitStatePreviousTime;
-            duration = memory->m_ExitStateDuration;
-            modifier = memory->m_ExitStateSpeedModifier;
-            break;
-        case kInterruptedState:
-            index = memory->m_InterruptedStateIndex;
-            time = memory->m_InterruptedStatePreviousTime;
-            duration = memory->m_InterruptedStateDuration;
-            modifier = memory->m_InterruptedStateSpeedModifier;
-            break;
-        default: return false;
-    }
+    if (which < kCurrentState || which > kInterruptedState)
+        return false;
+    if (which == kNextState && !memory->m_InTransition)
+        return false;
+    const LayerStateFields& fields = kLayerStateFields[which];
+    const uint32_t index = memory->*fields.index;
+    const float time = memory->*fields.time;
+    const float duration = memory->*fields.duration;
+    const float modifier = memory->*fields.modifier;
     const StateConstant* state = index < machine->m_StateConstantCount ? machine->m_StateConstantArray[index].Get() : nullptr;
     if (state == nullptr)
         return false;
@@ -307,85 +303,95 @@ GetSetValueResult AnimatorControllerPlayable::FindParameter(uint32_t key, bool s
     return kParameterIsOk;
 }
 
-GetSetValueResult AnimatorControllerPlayable::SetFloat(uint32_t key, float value)
+namespace
 {
+// Where values of each parameter type live in the controller values; bools
+// and triggers share the bool slots.
+template<typename Stored> struct ParameterSlots;
+template<> struct ParameterSlots<float>
+{
+    static bool Accepts(uint32_t type) { return type == kFloatType; }
+    static uint32_t Count(const ValueArray& values) { return values.m_FloatCount; }
+    static float* Slot(ValueArray& values, uint32_t slot) { return &values.m_FloatValues[slot]; }
+};
+template<> struct ParameterSlots<int32_t>
+{
+    static bool Accepts(uint32_t type) { return type == kInt32Type; }
+    static uint32_t Count(const ValueArray& values) { return values.m_IntCount; }
+    static int32_t* Slot(ValueArray& values, uint32_t slot) { return &values.m_IntValues[slot]; }
+};
+template<> struct ParameterSlots<uint8_t>
+{
+    static bool Accepts(uint32_t type) { return type == kBoolType || type == kTriggerType; }
+    static uint32_t Count(const ValueArray& values) { return values.m_BoolCount; }
+    static uint8_t* Slot(ValueArray& values, uint32_t slot) { return &values.m_BoolValues[slot]; }
+};
+} // namespace
+
+template<typename Stored>
+GetSetValueResult AnimatorControllerPlayable::FindParameterSlot(uint32_t key, bool setting, Stored*& stored) const
+{
+    stored = nullptr;
     uint32_t type = 0, slot = 0;
-    const GetSetValueResult result = FindParameter(key, true, type, slot);
+    const GetSetValueResult result = FindParameter(key, setting, type, slot);
     if (result != kParameterIsOk)
         return result;
     ValueArray& values = *m_ControllerMemory.memory->m_Values;
-    if (type != kFloatType || slot >= values.m_FloatCount)
+    if (!ParameterSlots<Stored>::Accepts(type) || slot >= ParameterSlots<Stored>::Count(values))
         return kParameterMismatchType;
-    values.m_FloatValues[slot] = value;
+    stored = ParameterSlots<Stored>::Slot(values, slot);
     return kParameterIsOk;
+}
+
+template<typename Stored, typename Value>
+GetSetValueResult AnimatorControllerPlayable::WriteParameter(uint32_t key, Value value)
+{
+    Stored* stored = nullptr;
+    const GetSetValueResult result = FindParameterSlot(key, true, stored);
+    if (result == kParameterIsOk)
+        *stored = static_cast<Stored>(value);
+    return result;
+}
+
+template<typename Stored, typename Value>
+GetSetValueResult AnimatorControllerPlayable::ReadParameter(uint32_t key, Value& value) const
+{
+    value = Value();
+    Stored* stored = nullptr;
+    const GetSetValueResult result = FindParameterSlot(key, false, stored);
+    if (result == kParameterIsOk)
+        value = static_cast<Value>(*stored);
+    return result;
+}
+
+GetSetValueResult AnimatorControllerPlayable::SetFloat(uint32_t key, float value)
+{
+    return WriteParameter<float>(key, value);
 }
 
 GetSetValueResult AnimatorControllerPlayable::SetInteger(uint32_t key, int32_t value)
 {
-    uint32_t type = 0, slot = 0;
-    const GetSetValueResult result = FindParameter(key, true, type, slot);
-    if (result != kParameterIsOk)
-        return result;
-    ValueArray& values = *m_ControllerMemory.memory->m_Values;
-    if (type != kInt32Type || slot >= values.m_IntCount)
-        return kParameterMismatchType;
-    values.m_IntValues[slot] = value;
-    return kParameterIsOk;
+    return WriteParameter<int32_t>(key, value);
 }
 
 GetSetValueResult AnimatorControllerPlayable::SetBool(uint32_t key, bool value)
 {
-    uint32_t type = 0, slot = 0;
-    const GetSetValueResult result = FindParameter(key, true, type, slot);
-    if (result != kParameterIsOk)
-        return result;
-    ValueArray& values = *m_ControllerMemory.memory->m_Values;
-    if ((type != kBoolType && type != kTriggerType) || slot >= values.m_BoolCount)
-        return kParameterMismatchType;
-    values.m_BoolValues[slot] = value ? 1 : 0;
-    return kParameterIsOk;
+    return WriteParameter<uint8_t>(key, value);
 }
 
 GetSetValueResult AnimatorControllerPlayable::GetFloat(uint32_t key, float& value) const
 {
-    value = 0.0f;
-    uint32_t type = 0, slot = 0;
-    const GetSetValueResult result = FindParameter(key, false, type, slot);
-    if (result != kParameterIsOk)
-        return result;
-    const ValueArray& values = *m_ControllerMemory.memory->m_Values;
-    if (type != kFloatType || slot >= values.m_FloatCount)
-        return kParameterMismatchType;
-    value = values.m_FloatValues[slot];
-    return kParameterIsOk;
+    return ReadParameter<float>(key, value);
 }
 
 GetSetValueResult AnimatorControllerPlayable::GetInteger(uint32_t key, int32_t& value) const
 {
-    value = 0;
-    uint32_t type = 0, slot = 0;
-    const GetSetValueResult result = FindParameter(key, false, type, slot);
-    if (result != kParameterIsOk)
-        return result;
-    const ValueArray& values = *m_ControllerMemory.memory->m_Values;
-    if (type != kInt32Type || slot >= values.m_IntCount)
-        return kParameterMismatchType;
-    value = values.m_IntValues[slot];
-    return kParameterIsOk;
+    return ReadParameter<int32_t>(key, value);
 }
 
 GetSetValueResult AnimatorControllerPlayable::GetBool(uint32_t key, bool& value) const
 {
-    value = false;
-    uint32_t type = 0, slot = 0;
-    const GetSetValueResult result = FindParameter(key, false, type, slot);
-    if (result != kParameterIsOk)
-        return result;
-    const ValueArray& values = *m_ControllerMemory.memory->m_Values;
-    if ((type != kBoolType && type != kTriggerType) || slot >= values.m_BoolCount)
-        return kParameterMismatchType;
-    value = values.m_BoolValues[slot] != 0;
-    return kParameterIsOk;
+    return ReadParameter<uint8_t>(key, value);
 }
 
 AnimationLayerMixerPlayable* AnimatorControllerPlayable::GetLayerMixer() const
@@ -907,26 +913,8 @@ void AnimatorControllerPlayable::DeallocateBindings()
     AnimationPlayable::DeallocateBindings();
 }
 
-void AnimatorControllerPlayable::WriteParameterDefaults(const AnimationPlayableEvaluationConstant& constant, ValueArray& values) const
-{
-    const ControllerConstant* controller = m_ControllerMemory.constant;
-    const ValueArrayConstant* parameters = Parameters(controller);
-    if (m_CurveBoundParameters == nullptr || parameters == nullptr || constant.m_ValuesConstant == nullptr ||
-        controller->m_DefaultValues.IsNull())
-        return;
-    const ValueArrayConstant& animatorValues = *constant.m_ValuesConstant;
-    for (uint32_t p = 0; p < parameters->m_Count; ++p)
-    {
-        const int32_t binding = m_CurveBoundParameters[p];
-        if (binding < 0 || uint32_t(binding) >= animatorValues.m_Count)
-            continue;
-        const ValueConstant& parameter = parameters->m_ValueArray[p];
-        const ValueConstant& value = animatorValues.m_ValueArray[uint32_t(binding)];
-        WriteFromFloat(values, value.m_Type, value.m_Index, ReadAsFloat(*controller->m_DefaultValues, parameter.m_Type, parameter.m_Index));
-    }
-}
-
-void AnimatorControllerPlayable::ReadCurveDrivenParameters(const AnimationPlayableEvaluationConstant& constant, const ValueArray& values)
+template<typename Visit>
+void AnimatorControllerPlayable::VisitCurveDrivenParameters(const AnimationPlayableEvaluationConstant& constant, Visit&& visit) const
 {
     const ValueArrayConstant* parameters = Parameters(m_ControllerMemory.constant);
     if (m_CurveBoundParameters == nullptr || parameters == nullptr || constant.m_ValuesConstant == nullptr)
@@ -937,31 +925,37 @@ void AnimatorControllerPlayable::ReadCurveDrivenParameters(const AnimationPlayab
         const int32_t binding = m_CurveBoundParameters[p];
         if (binding < 0 || uint32_t(binding) >= animatorValues.m_Count)
             continue;
-        const ValueConstant& parameter = parameters->m_ValueArray[p];
-        const ValueConstant& value = animatorValues.m_ValueArray[uint32_t(binding)];
+        visit(parameters->m_ValueArray[p], animatorValues.m_ValueArray[uint32_t(binding)]);
+    }
+}
+
+void AnimatorControllerPlayable::WriteParameterDefaults(const AnimationPlayableEvaluationConstant& constant, ValueArray& values) const
+{
+    const ControllerConstant* controller = m_ControllerMemory.constant;
+    if (controller == nullptr || controller->m_DefaultValues.IsNull())
+        return;
+    VisitCurveDrivenParameters(constant, [&](const ValueConstant& parameter, const ValueConstant& value) {
+        WriteFromFloat(values, value.m_Type, value.m_Index, ReadAsFloat(*controller->m_DefaultValues, parameter.m_Type, parameter.m_Index));
+    });
+}
+
+void AnimatorControllerPlayable::ReadCurveDrivenParameters(const AnimationPlayableEvaluationConstant& constant, const ValueArray& values)
+{
+    VisitCurveDrivenParameters(constant, [&](const ValueConstant& parameter, const ValueConstant& value) {
         WriteFromFloat(*m_ControllerMemory.memory->m_Values, parameter.m_Type, parameter.m_Index,
                        ReadAsFloat(values, value.m_Type, value.m_Index));
-    }
+    });
 }
 
 void AnimatorControllerPlayable::SetCurveDrivenValueMask(const AnimationPlayableEvaluationConstant& constant, ValueArrayMask& mask,
                                                          bool on) const
 {
-    const ValueArrayConstant* parameters = Parameters(m_ControllerMemory.constant);
-    if (m_CurveBoundParameters == nullptr || parameters == nullptr || constant.m_ValuesConstant == nullptr)
-        return;
-    const ValueArrayConstant& animatorValues = *constant.m_ValuesConstant;
-    for (uint32_t p = 0; p < parameters->m_Count; ++p)
-    {
-        const int32_t binding = m_CurveBoundParameters[p];
-        if (binding < 0 || uint32_t(binding) >= animatorValues.m_Count)
-            continue;
-        const ValueConstant& value = animatorValues.m_ValueArray[uint32_t(binding)];
+    VisitCurveDrivenParameters(constant, [&](const ValueConstant&, const ValueConstant& value) {
         if (value.m_Type == kFloatType && value.m_Index < mask.m_FloatCount)
             mask.m_FloatValues[value.m_Index] = on ? 1 : 0;
         else if (value.m_Type == kInt32Type && value.m_Index < mask.m_IntCount)
             mask.m_IntValues[value.m_Index] = on ? 1 : 0;
-    }
+    });
 }
 
 void AnimatorControllerPlayable::ProcessRootMotion(const AnimationPlayableEvaluationConstant& constant,

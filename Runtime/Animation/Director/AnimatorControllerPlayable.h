@@ -178,6 +178,13 @@ private:
     void ClearReadTriggers();
     // The parameter's type and slot in the values, or the failing result.
     GetSetValueResult FindParameter(uint32_t key, bool setting, uint32_t& type, uint32_t& slot) const;
+    // The parameter's slot among the values of its stored type, or the failing result.
+    template<typename Stored> GetSetValueResult FindParameterSlot(uint32_t key, bool setting, Stored*& stored) const;
+    template<typename Stored, typename Value> GetSetValueResult WriteParameter(uint32_t key, Value value);
+    template<typename Stored, typename Value> GetSetValueResult ReadParameter(uint32_t key, Value& value) const;
+    // Calls visit(parameter, animator value) for each parameter a curve drives.
+    template<typename Visit>
+    void VisitCurveDrivenParameters(const AnimationPlayableEvaluationConstant& constant, Visit&& visit) const;
     // The parameter defaults into the animator values fed by their curves.
     void WriteParameterDefaults(const AnimationPlayableEvaluationConstant& constant, jorvel::ValueArray& values) const;
     void ReadCurveDrivenParameters(const AnimationPlayableEvaluationConstant& constant, const jorvel::ValueArray& values);

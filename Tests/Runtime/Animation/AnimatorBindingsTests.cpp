@@ -394,12 +394,7 @@ TEST_F(AnimatorBindingsTest, AClipOnAChildsLocalPositionIsWrittenByThePasses)
 
     jorvel_test::TestClip clip = ChildPositionClip();
 
-    PlayableGraph* graph = MakeGraph();
-    AnimationPlayableOutput* output = graph->CreateOutput<AnimationPlayableOutput>("clip");
-    AnimationClipPlayable* playable = graph->ConstructPlayable<AnimationClipPlayable>();
-    playable->SetClip(clip.get());
-    output->SetSourcePlayable(playable);
-    output->SetTargetAnimator(&animator);
+    const auto [output, playable] = PlayClip(animator, clip.get());
     ASSERT_TRUE(animator.Prepare());
 
     const AnimatorGenericBindingConstant* bindings = animator.GetBindingsDataSet().m_GenericBindingConstant;
@@ -451,12 +446,7 @@ TEST_F(AnimatorBindingsTest, PassesSkipADestroyedTransformAndTheOthersKeepTheirS
     desc.bindings = {TransformCurve("a", kBindTransformPosition), TransformCurve("b", kBindTransformPosition)};
     jorvel_test::TestClip clip = jorvel_test::BuildClip(desc);
 
-    PlayableGraph* graph = MakeGraph();
-    AnimationPlayableOutput* output = graph->CreateOutput<AnimationPlayableOutput>("clip");
-    AnimationClipPlayable* playable = graph->ConstructPlayable<AnimationClipPlayable>();
-    playable->SetClip(clip.get());
-    output->SetSourcePlayable(playable);
-    output->SetTargetAnimator(&animator);
+    AnimationPlayableOutput* output = PlayClip(animator, clip.get()).output;
     ASSERT_TRUE(animator.Prepare());
     dynamic_array<PlayableOutput*> outputs(kMemTempAlloc);
     outputs.push_back(output);
@@ -534,12 +524,7 @@ TEST_F(AnimatorBindingsTest, TheEvaluationConstantCarriesTheRootSlotsAndTheGravi
         Animator& animator = NewAnimator("animated");
         Child(animator.GetGameObject(), "child");
         jorvel_test::TestClip clip = ClipOf(c.varying, c.constant);
-        PlayableGraph* graph = MakeGraph();
-        AnimationPlayableOutput* output = graph->CreateOutput<AnimationPlayableOutput>("clip");
-        AnimationClipPlayable* playable = graph->ConstructPlayable<AnimationClipPlayable>();
-        playable->SetClip(clip.get());
-        output->SetSourcePlayable(playable);
-        output->SetTargetAnimator(&animator);
+        PlayClip(animator, clip.get());
         ASSERT_TRUE(animator.Prepare());
         const AnimationPlayableEvaluationConstant& constant = animator.GetEvaluationConstant();
         EXPECT_EQ(c.position, constant.m_RootPositionIndex);
@@ -563,12 +548,7 @@ TEST_F(AnimatorBindingsTest, TheEvaluationConstantCarriesTheRootSlotsAndTheGravi
         if (gravity)
             varying.push_back(AnimatorFloat("GravityWeight"));
         jorvel_test::TestClip clip = ClipOf(varying, {});
-        PlayableGraph* graph = MakeGraph();
-        AnimationPlayableOutput* output = graph->CreateOutput<AnimationPlayableOutput>("clip");
-        AnimationClipPlayable* playable = graph->ConstructPlayable<AnimationClipPlayable>();
-        playable->SetClip(clip.get());
-        output->SetSourcePlayable(playable);
-        output->SetTargetAnimator(&animator);
+        PlayClip(animator, clip.get());
         ASSERT_TRUE(animator.Prepare());
         const AnimationPlayableEvaluationConstant& constant = animator.GetEvaluationConstant();
         ASSERT_EQ(gravity ? 3u : 2u, constant.m_GenericBindingCount);
@@ -622,12 +602,7 @@ TEST_F(AnimatorBindingsTest, OneOutputWithAControllerBindsThroughTheControllersO
     EXPECT_NEAR(3.0f, child.GetLocalPosition().z, 1e-5f);
 
     // A second output: the animator builds and owns set bindings of its own.
-    PlayableGraph* graph = MakeGraph();
-    AnimationPlayableOutput* output = graph->CreateOutput<AnimationPlayableOutput>("clip");
-    AnimationClipPlayable* playable = graph->ConstructPlayable<AnimationClipPlayable>();
-    playable->SetClip(clip.get());
-    output->SetSourcePlayable(playable);
-    output->SetTargetAnimator(&animator);
+    PlayClip(animator, clip.get());
     ASSERT_TRUE(animator.Prepare());
     EXPECT_NE(own, animator.GetBindingsDataSet().m_SetBindings);
     EXPECT_NE(nullptr, animator.GetBindingsDataSet().m_ReleaseSetBindings);

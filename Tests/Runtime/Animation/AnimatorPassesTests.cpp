@@ -103,17 +103,7 @@ protected:
         Animator& animator = *scene.animator;
         Detach(scene, true);
         animator.ClearBindings();
-        Animator::AvatarDataSet& set = Access::AvatarSet(animator);
-        JorvelAllocator& allocator = set.m_Allocator;
-        set.Reset();
-        set.m_AvatarConstant = jorvel::animation::CreateAvatarConstant(nullptr, nullptr, nullptr, nullptr, nullptr, -1, math::trsX(), allocator);
-        set.m_OwnsAvatarConstant = true;
-        set.m_AvatarInput = jorvel::animation::CreateAvatarInput(allocator);
-        set.m_AvatarMemory = jorvel::animation::CreateAvatarMemory(allocator);
-        set.m_AvatarWorkspace = jorvel::animation::CreateAvatarWorkspace(set.m_AvatarConstant, allocator);
-        set.m_AvatarOutput = jorvel::animation::CreateAvatarOutput(set.m_AvatarConstant, true, false, allocator);
-        jorvel::animation::AllocateAvatarOuputForBindings(set.m_AvatarOutput, false, layout.constant.m_ValuesConstant, allocator);
-        set.m_IsInitialized = true;
+        SetGenericAvatar(Access::AvatarSet(animator), layout.constant.m_ValuesConstant, false);
 
         Bindings& b = scene.bindings;
         b.floats[0] = BoundCurve{&scene.animatedFloat, VorlaEngine::Animation::kBindFloat, nullptr, scene.child};

@@ -186,17 +186,7 @@ protected:
         m_Animators.push_back(&animator);
         if (played != nullptr)
             *played = &Play(animator);
-        Animator::AvatarDataSet& set = Access::AvatarSet(animator);
-        JorvelAllocator& allocator = set.m_Allocator;
-        set.Reset();
-        set.m_AvatarConstant = jorvel::animation::CreateAvatarConstant(nullptr, nullptr, nullptr, nullptr, nullptr, -1, math::trsX(), allocator);
-        set.m_OwnsAvatarConstant = true;
-        set.m_AvatarInput = jorvel::animation::CreateAvatarInput(allocator);
-        set.m_AvatarMemory = jorvel::animation::CreateAvatarMemory(allocator);
-        set.m_AvatarWorkspace = jorvel::animation::CreateAvatarWorkspace(set.m_AvatarConstant, allocator);
-        set.m_AvatarOutput = jorvel::animation::CreateAvatarOutput(set.m_AvatarConstant, true, true, allocator);
-        jorvel::animation::AllocateAvatarOuputForBindings(set.m_AvatarOutput, true, layout.constant.m_ValuesConstant, allocator);
-        set.m_IsInitialized = true;
+        SetGenericAvatar(Access::AvatarSet(animator), layout.constant.m_ValuesConstant, true);
 
         RootBindings& b = *m_Bindings.emplace_back(std::make_unique<RootBindings>());
         Transform* own = animator.GetGameObject().QueryComponent<Transform>();

@@ -36,12 +36,7 @@ TEST_F(AnimatorRootPositionTest, APositionOnlyClipOnTheOwnTransformIsWritten)
     desc.bindings = {position};
     jorvel_test::TestClip clip = jorvel_test::BuildClip(desc);
 
-    PlayableGraph* graph = MakeGraph();
-    AnimationPlayableOutput* output = graph->CreateOutput<AnimationPlayableOutput>("clip");
-    AnimationClipPlayable* playable = graph->ConstructPlayable<AnimationClipPlayable>();
-    playable->SetClip(clip.get());
-    output->SetSourcePlayable(playable);
-    output->SetTargetAnimator(&animator);
+    const auto [output, playable] = PlayClip(animator, clip.get());
     ASSERT_TRUE(animator.Prepare());
     EXPECT_TRUE(animator.GetEvaluationConstant().m_HasRootTransformValues);
 

@@ -1,11 +1,14 @@
 #include "Tests/Runtime/Animation/AnimatorTestSupport.h"
 
 #include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/Director/AnimationClipPlayable.h"
+#include "Runtime/Animation/Director/AnimationPlayableOutput.h"
 #include "Runtime/Animation/RuntimeAnimatorController.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/jorvel/animation/Avatar.h"
 
 namespace animatortests
 {
@@ -57,6 +60,20 @@ void EnsureAnimatorClasses()
         InitializeBatchDelete();
 }
 
+void SetGenericAvatar(Animator::AvatarDataSet& set, const jorvel::ValueArrayConstant* values, bool rootMotion)
+{
+    JorvelAllocator& allocator = set.m_Allocator;
+    set.Reset();
+    set.m_AvatarConstant = jorvel::animation::CreateAvatarConstant(nullptr, nullptr, nullptr, nullptr, nullptr, -1, math::trsX(), allocator);
+    set.m_OwnsAvatarConstant = true;
+    set.m_AvatarInput = jorvel::animation::CreateAvatarInput(allocator);
+    set.m_AvatarMemory = jorvel::animation::CreateAvatarMemory(allocator);
+    set.m_AvatarWorkspace = jorvel::animation::CreateAvatarWorkspace(set.m_AvatarConstant, allocator);
+    set.m_AvatarOutput = jorvel::animation::CreateAvatarOutput(set.m_AvatarConstant, true, rootMotion, allocator);
+    jorvel::animation::AllocateAvatarOuputForBindings(set.m_AvatarOutput, rootMotion, values, allocator);
+    set.m_IsInitialized = true;
+}
+
 AnimatorTest::AnimatorTest()
 {
     EnsureAnimatorClasses();
@@ -71,6 +88,17 @@ AnimatorTest::~AnimatorTest()
     m_Objects.clear();
     // Graphs the animators left are destroyed with the director.
     manager->UpdatePlayingGraphs();
+}
+
+AnimatorTest::ClipOutput AnimatorTest::PlayClip(Animator& animator, AnimationClip* clip)
+{
+    PlayableGraph* graph = MakeGraph();
+    AnimationPlayableOutput* output = graph->CreateOutput<AnimationPlayableOutput>("clip");
+    AnimationClipPlayable* playable = graph->ConstructPlayable<AnimationClipPlayable>();
+    playable->SetClip(clip);
+    output->SetSourcePlayable(playable);
+    output->SetTargetAnimator(&animator);
+    return {output, playable};
 }
 
 GameObject& AnimatorTest::NewGameObject(const char* name, bool active, GameObject* parent)

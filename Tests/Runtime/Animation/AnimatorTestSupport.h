@@ -13,11 +13,19 @@
 
 #include <vector>
 
+class AnimationClip;
+class AnimationClipPlayable;
+class AnimationPlayableOutput;
+
 namespace animatortests
 {
 // Registers the animator's classes (a test environment already did), then
 // starts the object model; once.
 void EnsureAnimatorClasses();
+
+// Resets the animator's avatar set to a generic avatar of its own with no
+// skeleton, its output sized for the values, with or without root motion.
+void SetGenericAvatar(Animator::AvatarDataSet& set, const jorvel::ValueArrayConstant* values, bool rootMotion);
 
 class AnimatorTest : public DirectorTest
 {
@@ -29,6 +37,13 @@ protected:
     GameObject& NewGameObject(const char* name, bool active = true, GameObject* parent = nullptr);
     // A game object with a transform and an animator, added as the engine adds components.
     Animator& NewAnimator(const char* name = "animated", bool active = true);
+    // A graph of its own playing the clip into the animator.
+    struct ClipOutput
+    {
+        AnimationPlayableOutput* output;
+        AnimationClipPlayable* playable;
+    };
+    ClipOutput PlayClip(Animator& animator, AnimationClip* clip);
     template<class T>
     T& Add(GameObject& go)
     {

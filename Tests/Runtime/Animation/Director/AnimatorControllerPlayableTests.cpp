@@ -15,6 +15,7 @@
 #include "Runtime/jorvel/AnimationNodeState.h"
 #include "Runtime/jorvel/animation/ClipBindings.h"
 #include "Runtime/jorvel/memory/MemoryBlob.h"
+#include "Runtime/jorvel/statemachine/StateMachineMemory.h"
 #include "Tests/Runtime/Animation/Director/AnimatorControllerTestSupport.h"
 #include "Tests/Runtime/Director/Core/DirectorTestSupport.h"
 #include "Tests/Support/AnimationAssets.h"
@@ -252,6 +253,57 @@ TEST_F(ControllerPlayable, ATriggerStaysSetUntilATransitionConsumesIt)
     EXPECT_FALSE(playable->IsInTransitionInternal(0));
     ASSERT_TRUE(playable->GetAnimatorStateInfo(0, kCurrentState, current));
     EXPECT_EQ(current.m_Name, kMove);
+}
+
+TEST_F(ControllerPlayable, EachStateSlotReportsItsOwnIndexTimeLengthAndSpeed)
+{
+    AnimatorControllerPlayable* playable = MakePlayable(m_Controller);
+    jorvel::statemachine::StateMachineMemory* memory = playable->GetStateMachineMemory(0);
+    ASSERT_NE(nullptr, memory);
+    memory->m_InTransition = 1;
+    memory->m_CurrentStateIndex = 0;
+    memory->m_CurrentStatePreviousTime = 0.1f;
+    memory->m_CurrentStateDuration = 1.1f;
+    memory->m_CurrentStateSpeedModifier = 2.1f;
+    memory->m_NextStateIndex = 1;
+    memory->m_NextStatePreviousTime = 0.2f;
+    memory->m_NextStateDuration = 1.2f;
+    memory->m_NextStateSpeedModifier = 2.2f;
+    memory->m_ExitStateIndex = 1;
+    memory->m_ExitStatePreviousTime = 0.3f;
+    memory->m_ExitStateDuration = 1.3f;
+    memory->m_ExitStateSpeedModifier = 2.3f;
+    memory->m_InterruptedStateIndex = 0;
+    memory->m_InterruptedStatePreviousTime = 0.4f;
+    memory->m_InterruptedStateDuration = 1.4f;
+    memory->m_InterruptedStateSpeedModifier = 2.4f;
+    struct Case
+    {
+        StateInfoIndex which;
+        uint32_t name;
+        float time, length, speed;
+    };
+    const Case cases[] = {
+        {kCurrentState, kIdle, 0.1f, 1.1f, 2.1f},
+        {kNextState, kMove, 0.2f, 1.2f, 2.2f},
+        {kExitState, kMove, 0.3f, 1.3f, 2.3f},
+        {kInterruptedState, kIdle, 0.4f, 1.4f, 2.4f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.which);
+        AnimatorStateInfo info;
+        ASSERT_TRUE(playable->GetAnimatorStateInfo(0, c.which, info));
+        EXPECT_EQ(c.name, info.m_Name);
+        EXPECT_EQ(c.time, info.m_NormalizedTime);
+        EXPECT_EQ(c.length, info.m_Length);
+        EXPECT_EQ(c.speed, info.m_SpeedMultiplier);
+    }
+    memory->m_InTransition = 0;
+    AnimatorStateInfo info;
+    EXPECT_FALSE(playable->GetAnimatorStateInfo(0, kNextState, info)) << "no next state outside a transition";
+    EXPECT_TRUE(playable->GetAnimatorStateInfo(0, kExitState, info));
+    EXPECT_FALSE(playable->GetAnimatorStateInfo(0, StateInfoIndex(-1), info));
 }
 
 TEST_F(ControllerPlayable, FirstEvaluationRunsFromZeroToOneToTwo)
