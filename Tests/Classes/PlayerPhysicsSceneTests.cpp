@@ -68,6 +68,14 @@ class TrackingController : public CountingController
     }
     FILE* m_Out = nullptr;
 };
+
+// The run loop on the headless clock, as the other in-process scene runs.
+int RunOnHeadlessClock(const std::string& bundle)
+{
+    UseHeadlessClock(false);
+    SetTimeSinceStartupFunction(&ClockSeconds);
+    return RunPlayerHere("physics-scene", bundle, *new TrackingController(), kFrames + 5);
+}
 } // namespace
 
 TEST(PlayerPhysicsSceneDeathTest, AFallingBoxFollowsNumpysEulerStepsThenRestsOnTheFloor)
@@ -76,7 +84,7 @@ TEST(PlayerPhysicsSceneDeathTest, AFallingBoxFollowsNumpysEulerStepsThenRestsOnT
     ASSERT_FALSE(bundle.empty());
     TrackFile() = bundle + "/track.txt";
     EXPECT_EXIT(BootAndWriteScene(bundle, MakeScene), ::testing::ExitedWithCode(0), "");
-    EXPECT_EXIT(std::exit(RunPlayerHere("physics-scene", bundle, *new TrackingController(), kFrames + 5)),
+    EXPECT_EXIT(std::exit(RunOnHeadlessClock(bundle)),
                 ::testing::ExitedWithCode(0), "");
     int status = -1;
     const std::string compare = RunReference("physics_fall_reference.py", TrackFile(), "", &status);
