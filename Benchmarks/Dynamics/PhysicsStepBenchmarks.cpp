@@ -31,6 +31,7 @@ Vector3f BoxPosition(int i)
 
 void BM_Simulate_1000Boxes(benchmark::State& state)
 {
+    // The kit's step runs as engine jobs: a queue is needed.
     BenchmarkJobWorkers workers((int)state.range(0), "Physics Bench Jobs", "Physics Bench Worker");
     PhysicsManager& manager = GetTestPhysicsManager();
     if (!IsBatchDeleteInitialized())
@@ -61,7 +62,7 @@ void BM_Simulate_1000Boxes(benchmark::State& state)
     SetManagerPtrInContext(kTimeManager, nullptr);
     DestroySingleObject(time);
 }
-BENCHMARK(BM_Simulate_1000Boxes)->Arg(0)->Arg(3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Simulate_1000Boxes)->Arg(1)->Arg(3)->Unit(benchmark::kMicrosecond);
 
 // The anchor: the same boxes, floor, gravity and solver in Bullet directly.
 void BM_BulletStep_1000Boxes(benchmark::State& state)

@@ -134,7 +134,7 @@ struct PxActorImpl
             return;
         }
         btVector3 mn, mx;
-        compound->getAabb(btTransform::getIdentity(), mn, mx);
+        object->getCollisionShape()->getAabb(btTransform::getIdentity(), mn, mx);
         const btVector3 size = mx - mn;
         const btScalar smallest = std::max<btScalar>(std::min(size.x(), std::min(size.y(), size.z())), 0.01f);
         body->setCcdMotionThreshold(smallest * 0.5f);
@@ -159,6 +159,28 @@ struct PxActorImpl
         const int index = ChildIndex(shape.impl()->shape);
         if (index >= 0)
             compound->updateChildTransform(index, ChildTransform(shape), true);
+        ChooseCollisionShape();
+        RefreshBroadphase();
+    }
+
+    // An actor of one shape in its own frame collides through that shape
+    // alone, which spares Bullet the compound's child traversal; any other
+    // actor through its compound.
+    void ChooseCollisionShape()
+    {
+        btCollisionShape* chosen = compound;
+        if (shapes.size() == 1)
+        {
+            const btTransform child = ChildTransform(*shapes[0]);
+            const btQuaternion q = child.getRotation();
+            if (child.getOrigin().length2() < 1e-12f && btVector3(q.x(), q.y(), q.z()).length2() < 1e-12f)
+                chosen = shapes[0]->impl()->shape;
+        }
+        if (object->getCollisionShape() == chosen)
+            return;
+        // Contact work cached for the old shape cannot serve the new one.
+        ResetPairs();
+        object->setCollisionShape(chosen);
         RefreshBroadphase();
     }
 
@@ -237,6 +259,19 @@ bool ShapePairFilter(const btCollisionShape* child0, const btCollisionShape* chi
     return (pairFlags & PxPairFlag::eSOLVE_CONTACT) != 0;
 }
 
+// Pairs of actors that collide through one shape each meet the filter here;
+// compounds meet it per child pair.
+void FilteringNearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info)
+{
+    const btCollisionObject* a = (const btCollisionObject*)pair.m_pProxy0->m_clientObject;
+    const btCollisionObject* b = (const btCollisionObject*)pair.m_pProxy1->m_clientObject;
+    const btCollisionShape* shapeA = a->getCollisionShape();
+    const btCollisionShape* shapeB = b->getCollisionShape();
+    if (!shapeA->isCompound() && !shapeB->isCompound() && !ShapePairFilter(shapeA, shapeB))
+        return;
+    btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+}
+
 // The kit combines frictions and restitutions by their average.
 btScalar AverageFriction(const btCollisionObject* a, const btCollisionObject* b)
 {
@@ -270,6 +305,7 @@ struct PxSceneImpl
         configuration = KitNew<btDefaultCollisionConfiguration>();
         dispatcher = KitNew<btCollisionDispatcher>(configuration);
         solver = KitNew<btSequentialImpulseConstraintSolver>();
+        dispatcher->setNearCallback(FilteringNearCallback);
         world = KitNew<btDiscreteDynamicsWorld>(dispatcher, broadphase, solver, configuration);
         broadphase->getOverlappingPairCache()->setOverlapFilterCallback(&pairFilter);
         world->setGravity(ToBt(desc.gravity));
@@ -619,7 +655,8 @@ PxActorImpl* CreateActorImpl(const PxTransform& pose, bool dynamic)
         s_LiveActors.head->prevLive = impl;
     s_LiveActors.head = impl;
     impl->compound = KitNew<btCompoundShape>(true, 0);
-    // Keeps the compound's bounds finite while it has no shape of its own.
+    // Keeps the compound's bounds finite while it has no shape of its own;
+    // the first shape takes its place.
     impl->placeholder = KitNew<btEmptyShape>();
     impl->compound->addChildShape(btTransform::getIdentity(), impl->placeholder);
     if (dynamic)
@@ -758,7 +795,10 @@ PxShape* PxRigidActor::createShape(const PxGeometry& geometry, const PxMaterial&
     shape->m_Impl->shape->setUserPointer(shape);
     shape->m_Impl->shape->setMargin(std::clamp(shape->m_ContactOffset, kMinMargin, kMaxMargin));
     m_Impl->compound->addChildShape(m_Impl->ChildTransform(*shape), shape->m_Impl->shape);
+    if (m_Impl->shapes.empty())
+        m_Impl->compound->removeChildShape(m_Impl->placeholder);
     m_Impl->shapes.push_back(shape);
+    m_Impl->ChooseCollisionShape();
     m_Impl->RefreshBroadphase();
     s_Physics->onShapeCountChanged(1);
     return shape;
@@ -786,9 +826,12 @@ void PxRigidActor::detachShape(PxShape& shape, bool)
         return;
     }
     m_Impl->shapes.erase(found);
+    if (m_Impl->shapes.empty())
+        m_Impl->compound->addChildShape(btTransform::getIdentity(), m_Impl->placeholder);
     m_Impl->compound->removeChildShape(shape.m_Impl->shape);
     // Cached contact algorithms may hold the child.
     m_Impl->ResetPairs();
+    m_Impl->ChooseCollisionShape();
     m_Impl->RefreshBroadphase();
     KitDelete(shape.m_Impl->shape);
     KitDelete(shape.m_Impl);
@@ -811,6 +854,7 @@ void PxRigidBody::setCMassLocalPose(const PxTransform& pose)
             m_Impl->compound->updateChildTransform(index, m_Impl->ChildTransform(*shape), false);
     }
     m_Impl->compound->recalculateLocalAabb();
+    m_Impl->ChooseCollisionShape();
     setGlobalPose(global, false);
 }
 
@@ -1221,8 +1265,10 @@ void PxShape::setGeometry(const PxGeometry& geometry)
                 actor->compound->removeChildShape(shape);
                 actor->compound->addChildShape(actor->ChildTransform(*this), replacement);
             }
-            KitDelete(shape);
             m_Impl->shape = replacement;
+            if (m_Actor)
+                m_Actor->impl()->ChooseCollisionShape();
+            KitDelete(shape);
             break;
         }
         default: break;

@@ -277,6 +277,30 @@ TEST_F(PhysicsKit, NewFilterDataRefiltersATouchingPair)
     EXPECT_LT(box->getGlobalPose().p.y, -1.0f);
 }
 
+// One shape in the actor's frame collides alone, more shapes through the
+// compound: adding and detaching shapes switches between them.
+TEST_F(PhysicsKit, ShapeChangesKeepTheBodyOnTheFloor)
+{
+    MakeScene(SuppressMarked);
+    MakeFloor();
+    PxRigidDynamic* box = MakeBox(PxVec3(0, 0.5f, 0));
+    for (int k = 0; k < 25; ++k)
+        Step();
+    ASSERT_NEAR(box->getGlobalPose().p.y, 0.5f, 0.04f);
+    PxShape* second = box->createShape(PxSphereGeometry(0.25f), *material);
+    second->setLocalPose(PxTransform(PxVec3(0, 0.75f, 0)));
+    for (int k = 0; k < 25; ++k)
+        Step();
+    EXPECT_NEAR(box->getGlobalPose().p.y, 0.5f, 0.04f);
+    // Through the compound the filter still sees each child pair.
+    second->setSimulationFilterData(PxFilterData(1, 0, 0, 0));
+    box->detachShape(*second);
+    for (int k = 0; k < 25; ++k)
+        Step();
+    EXPECT_NEAR(box->getGlobalPose().p.y, 0.5f, 0.04f);
+    EXPECT_EQ(box->getNbShapes(), 1u);
+}
+
 TEST_F(PhysicsKit, MassAndInertiaFromShapes)
 {
     MakeScene();

@@ -176,6 +176,13 @@ TEST_F(ColliderTest, ABoxBelowAnActiveBodyJoinsItsActorRelativeToTheBody)
     EXPECT_NEAR(local.p.y, 0.0f, 1e-5f);
     EXPECT_NEAR(local.p.z, 0.0f, 1e-5f);
 
+    // A second box on the body shares its actor; the first keeps its shape.
+    PxShape* firstShape = box->GetShape();
+    BoxCollider* second = AddPhysicsTestComponent<BoxCollider>(*root);
+    EXPECT_EQ(second->GetActor(), box->GetActor());
+    EXPECT_EQ(box->GetShape(), firstShape);
+    EXPECT_EQ(body->GetActor()->getNbShapes(), 2u);
+
     // Without the body the box moves to a static actor of its own.
     box->RecreateCollider(body);
     ASSERT_NE(box->GetShape(), nullptr);

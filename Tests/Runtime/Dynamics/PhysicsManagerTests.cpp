@@ -1,6 +1,8 @@
 #include "Runtime/Dynamics/PhysicsManager.h"
 
 #include "Runtime/BaseClasses/BatchDelete.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Misc/PlayerLoopCallbacks.h"
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/PhysicsScene.h"
 #include "Runtime/Jobs/JobQueue.h"
@@ -345,6 +347,38 @@ TEST(PhysicsManager, AnEmptySceneIsRebuiltWithTheStoredSettings)
             manager.RecreateScene();
             const bool capped = GetDynamicsScene() != nullptr && GetDynamicsScene()->getNbBroadPhaseRegions() == 65536;
             std::exit(ok && capped ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST(PhysicsManager, TheKitStartFillsThePlayerLoopAndTheWorldDestroyedCallback)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EnsurePhysicsTestClasses();
+    EXPECT_NE(gPlayerLoopCallbacks.FixedUpdate.PhysicsFixedUpdate, nullptr);
+    EXPECT_NE(gPlayerLoopCallbacks.PreUpdate.PhysicsUpdate, nullptr);
+    EXPECT_NE(gPlayerLoopCallbacks.EarlyUpdate.PhysicsResetInterpolatedTransformPosition, nullptr);
+    // A destroyed world rebuilds the scene with the stored settings, only while it is empty.
+    EXPECT_EXIT(
+        {
+            if (!IsBatchDeleteInitialized())
+                InitializeBatchDelete();
+            PhysicsManager& manager = GetTestPhysicsManager();
+            ReadStreamed(manager, PythonStoredForm("broadphase=1"));
+            const uint32_t callbacks = GlobalCallbacks::Get().didDestroyWorld.GetNumRegistered();
+            PhysicsManager::InitializeClass();
+            const bool once = GlobalCallbacks::Get().didDestroyWorld.GetNumRegistered() == callbacks;
+            GameObject* go = NewPhysicsTestGameObject("floor");
+            AddPhysicsTestComponent<BoxCollider>(*go);
+            physx::PxScene* occupied = GetDynamicsScene();
+            GlobalCallbacks::Get().didDestroyWorld.Invoke();
+            const bool kept = GetDynamicsScene() == occupied &&
+                              occupied->getBroadPhaseType() == physx::PxBroadPhaseType::eSAP;
+            DestroyObjectHighLevel(go);
+            GlobalCallbacks::Get().didDestroyWorld.Invoke();
+            const bool rebuilt = GetDynamicsScene() != nullptr &&
+                                 GetDynamicsScene()->getBroadPhaseType() == physx::PxBroadPhaseType::eMBP;
+            std::exit(once && kept && rebuilt ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }
