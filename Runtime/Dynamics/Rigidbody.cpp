@@ -429,18 +429,19 @@ void Rigidbody::SetIsKinematic(bool kinematic)
 
     // Mesh shapes simulate only on kinematic bodies, so they are re-created
     // around the switch.
-    MeshCollider* meshColliders[32];
-    int meshCount = 0;
+    // Copied first: re-creating a collider relinks it. Every one is kept,
+    // however many there are.
+    dynamic_array<MeshCollider*> meshColliders(kMemTempAlloc);
+    meshColliders.reserve(32);
     for (ListNode<MeshCollider>& node : m_AttachedMeshColliders)
-        if (meshCount < 32)
-            meshColliders[meshCount++] = node.GetData();
+        meshColliders.push_back(node.GetData());
     if (!kinematic && m_InScene)
-        for (int i = 0; i < meshCount; ++i)
-            meshColliders[i]->CreateWithoutIgnoreAttach();
+        for (MeshCollider* collider : meshColliders)
+            collider->CreateWithoutIgnoreAttach();
     m_Actor->setRigidBodyFlag(PxRigidBodyFlag::eKINEMATIC, kinematic);
     if (kinematic && m_InScene)
-        for (int i = 0; i < meshCount; ++i)
-            meshColliders[i]->CreateWithoutIgnoreAttach();
+        for (MeshCollider* collider : meshColliders)
+            collider->CreateWithoutIgnoreAttach();
 
     UpdateInterpolationNode();
     SetConstraints(m_Constraints);

@@ -406,6 +406,25 @@ TEST_F(RigidbodyTest, ReplacingTheActorKeepsTheSettingsAndMovesTheColliders)
     EXPECT_TRUE(body->GetDepthListNode().IsInList());
 }
 
+TEST_F(RigidbodyTest, RemovingTheBodyLeavesItsCollidersOnStaticActors)
+{
+    Rigidbody* body = NewBoxBody("removed");
+    BoxCollider* box = body->GetGameObject().QueryComponent<BoxCollider>();
+    PhysicsManager& manager = GetTestPhysicsManager();
+    ASSERT_EQ(box->GetRigidbody(), body);
+    body->SetInterpolation(kInterpolate);
+    DestroyObjectHighLevel(body);
+    ASSERT_NE(box->GetShape(), nullptr);
+    EXPECT_EQ(box->GetRigidbody(), nullptr);
+    EXPECT_NE(box->GetActor()->isRigidStatic(), nullptr);
+    for (ListNode<RigidbodyInterpolationInfo>& node : manager.GetInterpolatedBodies())
+        EXPECT_NE(node->body, body);
+    for (int depth = 0; depth < PhysicsManager::kDepthListCount; ++depth)
+        EXPECT_TRUE(manager.GetBodiesAtDepth(depth).empty()) << depth;
+    // The scene now holds no dynamic actor: a step does nothing.
+    manager.Simulate(0.02f);
+}
+
 TEST_F(RigidbodyTest, ContactReportsRewriteEveryShapesFlags)
 {
     Rigidbody* body = NewBoxBody("reports");

@@ -1,0 +1,44 @@
+// The player registers the physics classes with the others at start-up; a
+// class a test or tool registered already is left alone.
+#include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Dynamics/BoxCollider.h"
+#include "Runtime/Dynamics/Collider.h"
+#include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/Misc/Player.h"
+#include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
+
+void InstallPhysicsClasses(void*);
+
+namespace
+{
+void (*s_RegisterOtherClasses)() = nullptr;
+
+template<void (*Register)()>
+void RegisterUnlessKnown(int32_t persistentTypeID)
+{
+    if (TypeManager::Get().FindTypeByPersistentTypeID(persistentTypeID) == nullptr)
+        Register();
+}
+
+void RegisterPhysicsClassesAtStartup()
+{
+    if (s_RegisterOtherClasses != nullptr)
+        s_RegisterOtherClasses();
+    RegisterUnlessKnown<&RegisterClass_Rigidbody>(54);
+    RegisterUnlessKnown<&RegisterClass_PhysicsManager>(55);
+    RegisterUnlessKnown<&RegisterClass_Collider>(56);
+    RegisterUnlessKnown<&RegisterClass_BoxCollider>(65);
+}
+
+RegisterRuntimeInitializeAndCleanup s_PhysicsClassesRegistration(&InstallPhysicsClasses, nullptr, 0);
+} // namespace
+
+void InstallPhysicsClasses(void*)
+{
+    PlayerStartupHooks startup = GetPlayerStartupHooks();
+    if (startup.registerMoreClasses != &RegisterPhysicsClassesAtStartup)
+        s_RegisterOtherClasses = startup.registerMoreClasses;
+    startup.registerMoreClasses = &RegisterPhysicsClassesAtStartup;
+    SetPlayerStartupHooks(startup);
+}
