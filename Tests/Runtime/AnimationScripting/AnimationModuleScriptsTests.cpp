@@ -227,16 +227,18 @@ TEST_F(AnimationModuleScripts, NewAnimationEventHasOneLiteralForBothStringsAndZe
 TEST_F(AnimationModuleScripts, AnimationEventRefusesMarshallingBothWays)
 {
     auto* event = reinterpret_cast<AnimationEventScript*>(dravik_object_new(GetAnimationScriptingClasses().animationEvent));
-    AnimationEventNative* native = nullptr;
+    // The native side is opaque here and never touched: marshalling refuses first.
+    alignas(16) unsigned char nativeStorage[256] = {};
+    AnimationEventNative& native = *reinterpret_cast<AnimationEventNative*>(nativeStorage);
     for (bool toNative : {true, false})
     {
         std::string message;
         const std::string raised = RaisedBy(
             [&] {
                 if (toNative)
-                    MarshalToNative(*event, *native);
+                    MarshalToNative(*event, native);
                 else
-                    MarshalFromNative(*native, *event);
+                    MarshalFromNative(native, *event);
             },
             &message);
         EXPECT_EQ(raised, "System.Runtime.InteropServices.MarshalDirectiveException");
