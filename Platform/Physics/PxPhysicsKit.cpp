@@ -521,6 +521,13 @@ PxU32 PxBroadPhaseExt::createRegionsFromWorldBounds(PxBounds3* regions, const Px
 
 PxPhysics* PxCreateBasePhysics(PxU32 version, PxFoundation& foundation, const PxTolerancesScale& scale, bool, void*)
 {
+    // A caller whose foundation was refused hands us a null reference; only the process's one foundation is usable.
+    PxFoundation* given = &foundation;
+    if (given != PxGetFoundation())
+    {
+        KitError(PxErrorCode::eINVALID_PARAMETER, "PxCreateBasePhysics: no valid foundation, the physics object was not created");
+        return nullptr;
+    }
     if (version != PX_PHYSICS_VERSION)
     {
         foundation.error(PxErrorCode::eINVALID_PARAMETER, __FILE__, __LINE__, "Wrong version: physics version does not match the kit");

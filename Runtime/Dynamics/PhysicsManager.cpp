@@ -459,6 +459,11 @@ void PhysicsManager::MainThreadCleanup()
 {
     if (gPhysicsScene != nullptr && gPhysicsScene->getSimulationEventCallback() == this)
         gPhysicsScene->setSimulationEventCallback(nullptr);
+    // Bodies and colliders outlive this manager; leave none of their nodes pointing into it.
+    m_InterpolatedBodies.clear();
+    for (List<ListNode<Rigidbody>>& bodies : m_BodiesByDepth)
+        bodies.clear();
+    m_PendingDiagnostics.clear();
     Super::MainThreadCleanup();
 }
 

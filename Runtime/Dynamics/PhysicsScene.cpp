@@ -4,6 +4,7 @@
 #include "Runtime/Dynamics/Collider.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Jobs/JobFence.h"
+#include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
@@ -90,6 +91,12 @@ void PhysxJobFunc(void* data)
 
 void PhysxJobDispatcher::submitTask(physx::PxBaseTask& task)
 {
+    // Without a job queue (tests, tools) the caller's thread is the only worker.
+    if (!JobQueueCreated())
+    {
+        PhysxJobFunc(&task);
+        return;
+    }
     JobFence fence;
     ScheduleJobInternal(fence, &PhysxJobFunc, &task);
     ClearFenceWithoutSync(fence);

@@ -193,6 +193,20 @@ TEST_F(PhysicsKit, ErrorLevelFiltersCodes)
     EXPECT_EQ(errors.messages.back(), "kept 7");
 }
 
+// A second foundation is refused (null); handing that on must be refused too, not dereferenced.
+TEST_F(PhysicsKit, BasePhysicsRefusesRefusedFoundation)
+{
+    RecordingErrors other;
+    PxFoundation* second = PxCreateFoundation(PX_PHYSICS_VERSION, allocator, other);
+    ASSERT_EQ(second, nullptr);
+    PxFoundation* volatile none = second;
+    const size_t before = errors.codes.size();
+    EXPECT_EQ(PxCreateBasePhysics(PX_PHYSICS_VERSION, *none, PxTolerancesScale()), nullptr);
+    ASSERT_EQ(errors.codes.size(), before + 1);
+    EXPECT_EQ(errors.codes.back(), PxErrorCode::eINVALID_PARAMETER);
+    EXPECT_EQ(PxGetPhysics(), physics);
+}
+
 TEST_F(PhysicsKit, SceneNeedsDispatcherAndShader)
 {
     PxSceneDesc desc(physics->getTolerancesScale());

@@ -1,5 +1,6 @@
 #include "Runtime/Dynamics/CompletionTask.h"
 #include "Runtime/Dynamics/Joint.h"
+#include "Runtime/Dynamics/PhysicsScene.h"
 
 #include "Platform/Physics/PxPhysicsAPI.h"
 #include "Runtime/Jobs/JobFence.h"
@@ -67,8 +68,15 @@ protected:
     void SetUp() override
     {
         CreateJobQueue("Physics Test Jobs", "Physics Test Worker", GetParam());
-        foundation = PxCreateFoundation(PX_PHYSICS_VERSION, allocator, errors);
-        physics = PxCreateBasePhysics(PX_PHYSICS_VERSION, *foundation, PxTolerancesScale());
+        // The kit is process-wide: reuse one the physics manager already started.
+        physics = PxGetPhysics();
+        if (physics == nullptr)
+        {
+            foundation = PxCreateFoundation(PX_PHYSICS_VERSION, allocator, errors);
+            ASSERT_NE(foundation, nullptr);
+            physics = PxCreateBasePhysics(PX_PHYSICS_VERSION, *foundation, PxTolerancesScale());
+            ASSERT_NE(physics, nullptr);
+        }
         PxSceneDesc desc(physics->getTolerancesScale());
         desc.gravity = PxVec3(0, -9.81f, 0);
         desc.cpuDispatcher = &dispatcher;
@@ -78,9 +86,13 @@ protected:
 
     void TearDown() override
     {
-        scene->release();
-        physics->release();
-        foundation->release();
+        if (scene)
+            scene->release();
+        if (foundation)
+        {
+            physics->release();
+            foundation->release();
+        }
         DestroyJobQueue();
     }
 
@@ -127,6 +139,61 @@ TEST_P(CompletionTaskTest, StepRunsAsJobsAndEndsWithTheTask)
         EXPECT_NEAR(body->getGlobalPose().p.y, 10.0f - 9.81f * 0.0004f * k * (k + 1) / 2, 1e-4f);
     }
     EXPECT_EQ(errors.count, 0);
+}
+
+struct ThreadTask : PxLightCpuTask
+{
+    void run() override { ranOn = std::this_thread::get_id(); }
+    const char* getName() const override { return "Thread"; }
+    std::thread::id ranOn;
+};
+
+// Tests and benchmarks may have no job queue: the engine's dispatcher then runs kit tasks inline.
+TEST(PhysxJobDispatcher, WithoutJobQueueRunsTaskOnCallingThread)
+{
+    ASSERT_FALSE(JobQueueCreated());
+    ThreadTask task;
+    gCpuDispatcher.submitTask(task);
+    EXPECT_EQ(task.ranOn, std::this_thread::get_id());
+}
+
+TEST(PhysxJobDispatcher, WithoutJobQueueSceneStepCompletes)
+{
+    ASSERT_FALSE(JobQueueCreated());
+    TestAllocator allocator;
+    QuietErrors errors;
+    PxFoundation* foundation = nullptr;
+    PxPhysics* physics = PxGetPhysics();
+    if (physics == nullptr)
+    {
+        foundation = PxCreateFoundation(PX_PHYSICS_VERSION, allocator, errors);
+        ASSERT_NE(foundation, nullptr);
+        physics = PxCreateBasePhysics(PX_PHYSICS_VERSION, *foundation, PxTolerancesScale());
+        ASSERT_NE(physics, nullptr);
+    }
+    PxSceneDesc desc(physics->getTolerancesScale());
+    desc.gravity = PxVec3(0, -9.81f, 0);
+    desc.cpuDispatcher = &gCpuDispatcher;
+    desc.filterShader = Contacts;
+    PxScene* scene = physics->createScene(desc);
+    ASSERT_NE(scene, nullptr);
+    PxMaterial* material = physics->createMaterial(0.6f, 0.6f, 0);
+    PxRigidDynamic* body = physics->createRigidDynamic(PxTransform(PxVec3(0, 10, 0)));
+    body->createShape(PxBoxGeometry(0.5f, 0.5f, 0.5f), *material);
+    scene->addActor(*body);
+    s_SceneCompletionTask.Init(scene);
+    scene->simulate(0.02f, &s_SceneCompletionTask);
+    s_SceneCompletionTask.removeReference();
+    EXPECT_TRUE(s_SceneCompletionTask.ProcessAllPhysicsTasks());
+    EXPECT_TRUE(scene->fetchResults(true));
+    EXPECT_NEAR(body->getGlobalPose().p.y, 10.0f - 9.81f * 0.0004f, 1e-4f);
+    scene->release();
+    material->release();
+    if (foundation)
+    {
+        physics->release();
+        foundation->release();
+    }
 }
 
 TEST(CompletionTask, Name)

@@ -5,6 +5,7 @@
 #include "Runtime/Misc/PlayerLoopCallbacks.h"
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/PhysicsScene.h"
+#include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Serialize/MemoryCacherReadBlocks.h"
@@ -157,6 +158,33 @@ TEST(PhysicsManager, ADestroyedManagerLeavesNoEventCallbackBehind)
     GetTestPhysicsManager();
     DestroyManager(NewManager());
     EXPECT_EQ(GetDynamicsScene()->getSimulationEventCallback(), GetPhysicsManagerPtr());
+}
+
+// Bodies, interpolation records and diagnostics outlive the manager: its clean-up must unlink them all.
+TEST(PhysicsManager, CleanupLeavesNoBodyInterpolationOrDiagnosticNodeLinked)
+{
+    PhysicsManager* manager = NewManager();
+    ListNode<Rigidbody> shallow(nullptr);
+    ListNode<Rigidbody> deep(nullptr);
+    ListNode<Rigidbody> neighbour(nullptr);
+    RigidbodyInterpolationInfo interpolation;
+    PhysicsDiagnostic diagnostic;
+    manager->AddBody(0, shallow);
+    manager->AddBody(PhysicsManager::kDepthListCount - 1, deep);
+    manager->AddBody(PhysicsManager::kDepthListCount - 1, neighbour);
+    manager->GetInterpolatedBodies().push_back(interpolation.node);
+    manager->GetPendingDiagnostics().push_back(diagnostic.node);
+    manager->MainThreadCleanup();
+    for (const ListElement* node : {(const ListElement*)&shallow, (const ListElement*)&deep, (const ListElement*)&neighbour,
+                                    (const ListElement*)&interpolation.node, (const ListElement*)&diagnostic.node})
+        EXPECT_FALSE(node->IsInList());
+    for (int depth = 0; depth < PhysicsManager::kDepthListCount; ++depth)
+        EXPECT_TRUE(manager->GetBodiesAtDepth(depth).empty()) << depth;
+    DestroyManager(manager);
+    // The body can still be filed with the manager in use now.
+    GetTestPhysicsManager().AddBody(0, deep);
+    EXPECT_TRUE(deep.IsInList());
+    deep.RemoveFromList();
 }
 
 TEST(PhysicsManager, StoredFieldsAreReadAndWrittenBack)
