@@ -199,9 +199,12 @@ TEST_F(PhysicsKit, BasePhysicsRefusesRefusedFoundation)
     RecordingErrors other;
     PxFoundation* second = PxCreateFoundation(PX_PHYSICS_VERSION, allocator, other);
     ASSERT_EQ(second, nullptr);
-    PxFoundation* volatile none = second;
+    // Any foundation but the process's one is refused by address, never read:
+    // a block that merely stands where another foundation would be will do.
+    alignas(PxFoundation) unsigned char foreignStorage[sizeof(PxFoundation)] = {};
+    PxFoundation& foreign = *reinterpret_cast<PxFoundation*>(foreignStorage);
     const size_t before = errors.codes.size();
-    EXPECT_EQ(PxCreateBasePhysics(PX_PHYSICS_VERSION, *none, PxTolerancesScale()), nullptr);
+    EXPECT_EQ(PxCreateBasePhysics(PX_PHYSICS_VERSION, foreign, PxTolerancesScale()), nullptr);
     ASSERT_EQ(errors.codes.size(), before + 1);
     EXPECT_EQ(errors.codes.back(), PxErrorCode::eINVALID_PARAMETER);
     EXPECT_EQ(PxGetPhysics(), physics);
