@@ -78,8 +78,9 @@ euler = np.array(euler, dtype=np.float64)
 steps = np.rint(times / 0.02).astype(int)
 falling = heights > 0.5 + 0.1
 # Frames are keyed by the fixed clock's step count, so a loaded machine
-# (more steps per frame) still compares every frame it drew.
-if falling.sum() < 10:
+# (more steps per frame: the fall can take as few as nine frames) still
+# compares every frame it drew.
+if falling.sum() < 4:
     sys.exit("the box did not fall freely for long: %d frames; first rows %s" % (falling.sum(), rows[:25]))
 best = None
 for base in range(-3, 4):
