@@ -774,9 +774,17 @@ void Rigidbody::SetPosition(const Vector3f& position)
         return;
     PxTransform pose = m_Actor->getGlobalPose();
     pose.p = ToPx(position);
+    TeleportTo(pose, position);
+}
+
+// A script set the pose: a kinematic body also takes it as its target; a
+// dynamic one stops interpolating towards the old pose.
+template <class PosePart>
+void Rigidbody::TeleportTo(const PxTransform& pose, const PosePart& part)
+{
     if (m_IsKinematic)
     {
-        UpdateKinematicTarget(position);
+        UpdateKinematicTarget(part);
         m_TransformDriven = false;
     }
     else if (m_InterpolationInfo != nullptr)
@@ -797,16 +805,7 @@ void Rigidbody::SetRotation(const Quaternionf& rotation)
         return;
     PxTransform pose = m_Actor->getGlobalPose();
     pose.q = ToPx(rotation);
-    if (m_IsKinematic)
-    {
-        UpdateKinematicTarget(rotation);
-        m_TransformDriven = false;
-    }
-    else if (m_InterpolationInfo != nullptr)
-    {
-        m_InterpolationInfo->disabled = 1;
-    }
-    m_Actor->setGlobalPose(pose, true);
+    TeleportTo(pose, rotation);
 }
 
 void Rigidbody::MoveRotation(const Quaternionf& rotation)

@@ -129,6 +129,8 @@ public:
     void FetchPoseFromTransform();
     void UpdateKinematicTarget(const Vector3f& position);
     void UpdateKinematicTarget(const Quaternionf& rotation);
+    template <class PosePart>
+    void TeleportTo(const physx::PxTransform& pose, const PosePart& part);
 
     // Force modes: 1 impulse, 2 mass x impulse, 5 mass x force, others force.
     void AddForce(const Vector3f& force, int mode);
