@@ -1,49 +1,11 @@
-#include "Platform/Physics/PxPhysicsAPI.h"
-#include "Platform/Physics/PxKitMemory.h"
+#include "Platform/Physics/PxKitInternal.h"
 
-#include <btBulletDynamicsCommon.h>
-#include <BulletCollision/BroadphaseCollision/btAxisSweep3.h>
-#include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
-#include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
-#include <BulletCollision/CollisionShapes/btEmptyShape.h>
-#include <LinearMath/btTransformUtil.h>
-
-#include <algorithm>
-#include <atomic>
 #include <thread>
-#include <vector>
 
 namespace physx
 {
-namespace
-{
 PxPhysics* s_Physics = nullptr;
-struct PxActorImplList
-{
-    PxActorImpl* head = nullptr;
-} s_LiveActors;
-
-template <class T>
-struct KitStlAllocator
-{
-    typedef T value_type;
-    KitStlAllocator() = default;
-    template <class U>
-    KitStlAllocator(const KitStlAllocator<U>&) {}
-    T* allocate(size_t n) { return (T*)KitAllocate(n * sizeof(T)); }
-    void deallocate(T* p, size_t) { KitDeallocate(p); }
-    template <class U>
-    bool operator==(const KitStlAllocator<U>&) const { return true; }
-};
-template <class T>
-using KitVector = std::vector<T, KitStlAllocator<T>>;
-
-inline btVector3 ToBt(const PxVec3& v) { return btVector3(v.x, v.y, v.z); }
-inline btQuaternion ToBt(const PxQuat& q) { return btQuaternion(q.x, q.y, q.z, q.w); }
-inline btTransform ToBt(const PxTransform& t) { return btTransform(ToBt(t.q), ToBt(t.p)); }
-inline PxVec3 ToPx(const btVector3& v) { return PxVec3(v.x(), v.y(), v.z()); }
-inline PxQuat ToPx(const btQuaternion& q) { return PxQuat(q.x(), q.y(), q.z(), q.w()); }
-inline PxTransform ToPx(const btTransform& t) { return PxTransform(ToPx(t.getOrigin()), ToPx(t.getRotation())); }
+PxActorImplList s_LiveActors;
 
 void KitError(PxErrorCode::Enum code, const char* text)
 {
@@ -51,176 +13,15 @@ void KitError(PxErrorCode::Enum code, const char* text)
         foundation->error(code, __FILE__, __LINE__, "%s", text);
 }
 
-// Bullet's margins stay small beside the kit's contact offsets.
-const PxReal kMaxMargin = 0.04f;
-const PxReal kMinMargin = 0.001f;
-} // namespace
-
-struct PxShapeImpl
+bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) const
 {
-    btCollisionShape* shape = nullptr;
-};
-
-struct PxActorImpl
-{
-    PxRigidActor* owner = nullptr;
-    PxScene* scene = nullptr;
-    btCompoundShape* compound = nullptr;
-    btEmptyShape* placeholder = nullptr;
-    btCollisionObject* object = nullptr;
-    btRigidBody* body = nullptr;
-    KitVector<PxShape*> shapes;
-    PxU32 actorFlags = PxActorFlag::eVISUALIZATION;
-    PxU32 bodyFlags = 0;
-    PxTransform cmassLocal;
-    PxReal mass = 1.0f;
-    PxVec3 inertia = PxVec3(1.0f);
-    PxReal linearDamping = 0.0f, angularDamping = 0.05f;
-    PxReal maxAngularVelocity = 7.0f, maxDepenetrationVelocity = 1e32f;
-    PxReal sleepThreshold = 0.005f;
-    PxU32 positionIterations = 4, velocityIterations = 1;
-    bool hasTarget = false;
-    PxTransform target;
-    // The actor's pose as of the last fetchResults or setGlobalPose, written
-    // only on the main thread: readers on workers never see a step half done.
-    PxTransform pose;
-    // Every actor not yet released, so the physics object can release them with itself.
-    PxActorImpl* prevLive = nullptr;
-    PxActorImpl* nextLive = nullptr;
-
-    bool dynamic() const { return body != nullptr; }
-    bool kinematic() const { return (bodyFlags & PxRigidBodyFlag::eKINEMATIC) != 0; }
-
-    void ApplyMassProps()
-    {
-        if (!body)
-            return;
-        if (kinematic())
-            body->setMassProps(0, btVector3(0, 0, 0));
-        else
-            body->setMassProps(mass, ToBt(inertia));
-        body->updateInertiaTensor();
-    }
-
-    void ApplyGravityFlag()
-    {
-        if (!body)
-            return;
-        const bool off = (actorFlags & PxActorFlag::eDISABLE_GRAVITY) != 0;
-        body->setFlags(off ? (body->getFlags() | BT_DISABLE_WORLD_GRAVITY) : (body->getFlags() & ~BT_DISABLE_WORLD_GRAVITY));
-        if (off)
-            body->setGravity(btVector3(0, 0, 0));
-        else if (scene)
-            body->setGravity(ToBt(scene->getGravity()));
-    }
-
-    void ApplySleepThreshold()
-    {
-        if (!body)
-            return;
-        // Mass-normalised kinetic energy to a speed.
-        const btScalar speed = std::sqrt(2.0f * std::max(sleepThreshold, 0.0f));
-        body->setSleepingThresholds(speed, speed);
-    }
-
-    void ApplyCcd()
-    {
-        if (!body)
-            return;
-        if (!(bodyFlags & PxRigidBodyFlag::eENABLE_CCD) || kinematic())
-        {
-            body->setCcdMotionThreshold(0);
-            body->setCcdSweptSphereRadius(0);
-            return;
-        }
-        btVector3 mn, mx;
-        object->getCollisionShape()->getAabb(btTransform::getIdentity(), mn, mx);
-        const btVector3 size = mx - mn;
-        const btScalar smallest = std::max<btScalar>(std::min(size.x(), std::min(size.y(), size.z())), 0.01f);
-        body->setCcdMotionThreshold(smallest * 0.5f);
-        body->setCcdSweptSphereRadius(smallest * 0.2f);
-    }
-
-    btTransform ChildTransform(const PxShape& shape) const
-    {
-        return ToBt(cmassLocal.getInverse() * shape.getLocalPose());
-    }
-
-    int ChildIndex(const btCollisionShape* child) const
-    {
-        for (int i = 0; i < compound->getNumChildShapes(); ++i)
-            if (compound->getChildShape(i) == child)
-                return i;
-        return -1;
-    }
-
-    void UpdateChild(PxShape& shape)
-    {
-        const int index = ChildIndex(shape.impl()->shape);
-        if (index >= 0)
-            compound->updateChildTransform(index, ChildTransform(shape), true);
-        ChooseCollisionShape();
-        RefreshBroadphase();
-    }
-
-    // An actor of one shape in its own frame collides through that shape
-    // alone, which spares Bullet the compound's child traversal; any other
-    // actor through its compound.
-    void ChooseCollisionShape()
-    {
-        btCollisionShape* chosen = compound;
-        if (shapes.size() == 1)
-        {
-            const btTransform child = ChildTransform(*shapes[0]);
-            const btQuaternion q = child.getRotation();
-            if (child.getOrigin().length2() < 1e-12f && btVector3(q.x(), q.y(), q.z()).length2() < 1e-12f)
-                chosen = shapes[0]->impl()->shape;
-        }
-        if (object->getCollisionShape() == chosen)
-            return;
-        // Contact work cached for the old shape cannot serve the new one.
-        ResetPairs();
-        object->setCollisionShape(chosen);
-        RefreshBroadphase();
-    }
-
-    // Drops the cached contact work of every pair with this actor, so each
-    // pair goes through the filter afresh at the next step.
-    void ResetPairs()
-    {
-        if (!scene || !object->getBroadphaseHandle())
-            return;
-        btDiscreteDynamicsWorld* world = SceneWorld(scene);
-        world->getBroadphase()->getOverlappingPairCache()->cleanProxyFromPairs(object->getBroadphaseHandle(),
-            world->getDispatcher());
-    }
-
-    void RefreshBroadphase()
-    {
-        if (!scene)
-            return;
-        btDiscreteDynamicsWorld* world = SceneWorld(scene);
-        if (object->getBroadphaseHandle())
-            world->updateSingleAabb(object);
-    }
-
-    static btDiscreteDynamicsWorld* SceneWorld(PxScene* scene);
-};
-
-namespace
-{
-struct PairFilter : btOverlapFilterCallback
-{
-    bool needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) const override
-    {
-        if (!(proxy0->m_collisionFilterGroup & proxy1->m_collisionFilterMask) ||
-            !(proxy1->m_collisionFilterGroup & proxy0->m_collisionFilterMask))
-            return false;
-        const btCollisionObject* a = (const btCollisionObject*)proxy0->m_clientObject;
-        const btCollisionObject* b = (const btCollisionObject*)proxy1->m_clientObject;
-        return !(a->isStaticOrKinematicObject() && b->isStaticOrKinematicObject());
-    }
-};
+    if (!(proxy0->m_collisionFilterGroup & proxy1->m_collisionFilterMask) ||
+        !(proxy1->m_collisionFilterGroup & proxy0->m_collisionFilterMask))
+        return false;
+    const btCollisionObject* a = (const btCollisionObject*)proxy0->m_clientObject;
+    const btCollisionObject* b = (const btCollisionObject*)proxy1->m_clientObject;
+    return !(a->isStaticOrKinematicObject() && b->isStaticOrKinematicObject());
+}
 
 PxFilterObjectAttributes Attributes(const PxShape& shape)
 {
@@ -282,109 +83,6 @@ btScalar AverageRestitution(const btCollisionObject* a, const btCollisionObject*
 {
     return (a->getRestitution() + b->getRestitution()) * 0.5f;
 }
-} // namespace
-
-struct PxSceneImpl
-{
-    struct StepTask : PxLightCpuTask
-    {
-        PxSceneImpl* scene = nullptr;
-        void run() override { scene->Step(); }
-        const char* getName() const override { return "PxKitStep"; }
-    };
-
-    explicit PxSceneImpl(PxScene& owner, const PxSceneDesc& desc)
-        : owner(&owner), tasks(desc.cpuDispatcher)
-    {
-        if (desc.broadPhaseType == PxBroadPhaseType::eMBP)
-            broadphase = KitNew<btDbvtBroadphase>();
-        else
-            // Each shape may carry an actor of its own: room for the most shapes.
-            broadphase = KitNew<bt32BitAxisSweep3>(btVector3(-1e5f, -1e5f, -1e5f), btVector3(1e5f, 1e5f, 1e5f),
-                kPxMaxShapes + 2, nullptr, true);
-        configuration = KitNew<btDefaultCollisionConfiguration>();
-        dispatcher = KitNew<btCollisionDispatcher>(configuration);
-        solver = KitNew<btSequentialImpulseConstraintSolver>();
-        dispatcher->setNearCallback(FilteringNearCallback);
-        world = KitNew<btDiscreteDynamicsWorld>(dispatcher, broadphase, solver, configuration);
-        broadphase->getOverlappingPairCache()->setOverlapFilterCallback(&pairFilter);
-        world->setGravity(ToBt(desc.gravity));
-        world->getDispatchInfo().m_useContinuous = (desc.flags & PxSceneFlag::eENABLE_CCD) != 0;
-        stepTask.scene = this;
-    }
-
-    ~PxSceneImpl()
-    {
-        KitDelete(world);
-        KitDelete(solver);
-        KitDelete(dispatcher);
-        KitDelete(configuration);
-        KitDelete(broadphase);
-    }
-
-    void Step()
-    {
-        // Solver iterations are per body in the kit, one count in Bullet: the most any body asks.
-        int iterations = 1;
-        for (PxActorImpl* actor : actors)
-        {
-            if (!actor->body)
-                continue;
-            iterations = std::max<int>(iterations, actor->positionIterations + actor->velocityIterations);
-            if (actor->kinematic() && actor->hasTarget)
-            {
-                btVector3 linear, angular;
-                const btTransform target = ToBt(actor->target * actor->cmassLocal);
-                btTransformUtil::calculateVelocity(actor->body->getWorldTransform(), target, stepLength, linear, angular);
-                actor->body->setLinearVelocity(linear);
-                actor->body->setAngularVelocity(angular);
-                actor->body->setWorldTransform(target);
-                actor->body->setInterpolationWorldTransform(target);
-            }
-            else if (!actor->kinematic())
-            {
-                const btVector3 w = actor->body->getAngularVelocity();
-                const btScalar limit = actor->maxAngularVelocity;
-                if (w.length2() > limit * limit)
-                    actor->body->setAngularVelocity(w * (limit / w.length()));
-            }
-        }
-        world->getSolverInfo().m_numIterations = iterations;
-        world->stepSimulation(stepLength, 0);
-        stepDone.store(true, std::memory_order_release);
-    }
-
-    void FinishStep()
-    {
-        for (PxActorImpl* actor : actors)
-        {
-            if (actor->body)
-                actor->pose = ToPx(actor->body->getWorldTransform()) * actor->cmassLocal.getInverse();
-            actor->hasTarget = false;
-            if (actor->body && actor->kinematic())
-            {
-                actor->body->setLinearVelocity(btVector3(0, 0, 0));
-                actor->body->setAngularVelocity(btVector3(0, 0, 0));
-            }
-        }
-    }
-
-    PxScene* owner;
-    PxTaskManager tasks;
-    btBroadphaseInterface* broadphase = nullptr;
-    btDefaultCollisionConfiguration* configuration = nullptr;
-    btCollisionDispatcher* dispatcher = nullptr;
-    btSequentialImpulseConstraintSolver* solver = nullptr;
-    btDiscreteDynamicsWorld* world = nullptr;
-    PairFilter pairFilter;
-    KitVector<PxActorImpl*> actors;
-    KitVector<PxBroadPhaseRegion> regions;
-    PxSimulationEventCallback* callback = nullptr;
-    StepTask stepTask;
-    PxReal stepLength = 0;
-    bool simulating = false;
-    std::atomic<bool> stepDone{false};
-};
 
 btDiscreteDynamicsWorld* PxActorImpl::SceneWorld(PxScene* scene)
 {
