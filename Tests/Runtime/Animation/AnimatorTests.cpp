@@ -56,41 +56,6 @@ static_assert(std::is_same_v<decltype(std::declval<RuntimeAnimatorController&>()
 
 namespace
 {
-std::vector<uint8_t> WriteStreamed(Object& object)
-{
-    dynamic_array<uint8_t> data(kMemTempAlloc);
-    MemoryCacheWriter writer(data, 64);
-    StreamedBinaryWrite<false> transfer;
-    CachedWriter& cache = transfer.Init(0);
-    cache.InitWrite(writer);
-    object.VirtualRedirectTransfer(transfer);
-    cache.CompleteWriting();
-    return std::vector<uint8_t>(data.begin(), data.end());
-}
-
-void ReadStreamed(Object& object, const std::vector<uint8_t>& bytes)
-{
-    MemoryCacheReader reader(bytes.data(), bytes.size(), 64);
-    StreamedBinaryRead<false> transfer;
-    CachedReader& cache = transfer.Init(0);
-    cache.InitRead(reader, 0, bytes.size());
-    object.VirtualRedirectTransfer(transfer);
-    cache.End();
-}
-
-void SafeRead(Object& object, const TypeTree& tree, const std::vector<uint8_t>& bytes)
-{
-    MemoryCacheReader reader(bytes.data(), bytes.size(), 64);
-    SafeBinaryRead transfer;
-    CachedReader& cache = transfer.Init(tree.Root(), 0, bytes.size(), 0);
-    cache.InitRead(reader, 0, bytes.size());
-    ConversionFunction* converter;
-    transfer.BeginTransfer("Base", "Animator", &converter, true);
-    object.VirtualRedirectTransfer(transfer);
-    transfer.EndTransfer();
-    cache.End();
-}
-
 // The bytes animator_writer.py lays out for the call.
 std::vector<uint8_t> PythonStoredForm(const std::string& call)
 {
@@ -283,7 +248,7 @@ TEST_F(AnimatorComponentTest, AVersionTwoFormTakesTheUpdateModeFromAnimatePhysic
         std::string call = std::to_string(animator.GetGameObject().GetInstanceID()) + ", version=2, culling=1, apply_root_motion=1";
         if (c.present)
             call += ", animate_physics=" + std::to_string(c.animatePhysics);
-        SafeRead(animator, tree, PythonStoredForm(call));
+        SafeReadObjectAs(animator, tree, PythonStoredForm(call), "Animator");
         EXPECT_EQ(c.expected, animator.GetUpdateMode()) << call;
         EXPECT_EQ(1, animator.GetCullingMode()) << call;
         EXPECT_TRUE(animator.GetApplyRootMotion()) << call;

@@ -442,18 +442,6 @@ std::vector<uint8_t> PythonBytes(const std::string& body)
     return std::vector<uint8_t>(out.begin(), out.end());
 }
 
-std::vector<uint8_t> WriteStreamed(Object& object)
-{
-    dynamic_array<uint8_t> data(kMemTempAlloc);
-    MemoryCacheWriter writer(data, 64);
-    StreamedBinaryWrite<false> transfer;
-    CachedWriter& cache = transfer.Init(0);
-    cache.InitWrite(writer);
-    object.VirtualRedirectTransfer(transfer);
-    cache.CompleteWriting();
-    return std::vector<uint8_t>(data.begin(), data.end());
-}
-
 // A box collider's fields as the older writer declared them.
 struct BoxColliderVersion1
 {
@@ -477,19 +465,6 @@ struct BoxColliderVersion1
         transfer.Transfer(m_Center, "m_Center");
     }
 };
-
-void SafeRead(Object& object, const TypeTree& tree, const std::vector<uint8_t>& bytes)
-{
-    MemoryCacheReader reader(bytes.data(), bytes.size(), 64);
-    SafeBinaryRead transfer;
-    CachedReader& cache = transfer.Init(tree.Root(), 0, bytes.size(), 0);
-    cache.InitRead(reader, 0, bytes.size());
-    ConversionFunction* converter;
-    transfer.BeginTransfer("Base", "BoxCollider", &converter, true);
-    object.VirtualRedirectTransfer(transfer);
-    transfer.EndTransfer();
-    cache.End();
-}
 
 TEST_F(ColliderTest, TheStoredFormMatchesAnIndependentWriter)
 {
@@ -548,7 +523,7 @@ TEST_F(ColliderTest, AVersionOneFormReadsItsExtentsAsTwiceTheSize)
         "out = struct.pack('<iq', " + std::to_string(go) +
         ", 0) + struct.pack('<iq', 0, 0) + struct.pack('<??xx', False, True) + struct.pack('<3f', 1, 2, 3) + "
         "struct.pack('<3f', 0, 0.5, 0)");
-    SafeRead(*box, tree, bytes);
+    SafeReadObjectAs(*box, tree, bytes, "BoxCollider");
     EXPECT_EQ(box->GetSize().x, 2.0f);
     EXPECT_EQ(box->GetSize().y, 4.0f);
     EXPECT_EQ(box->GetSize().z, 6.0f);

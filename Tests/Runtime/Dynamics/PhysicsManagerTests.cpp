@@ -13,6 +13,7 @@
 #include "Tests/Runtime/Dynamics/PhysicsTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/RunCommand.h"
+#include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -26,28 +27,6 @@
 
 namespace
 {
-std::vector<uint8_t> WriteStreamed(Object& object)
-{
-    dynamic_array<uint8_t> data(kMemTempAlloc);
-    MemoryCacheWriter writer(data, 64);
-    StreamedBinaryWrite<false> transfer;
-    CachedWriter& cache = transfer.Init(0);
-    cache.InitWrite(writer);
-    object.VirtualRedirectTransfer(transfer);
-    cache.CompleteWriting();
-    return std::vector<uint8_t>(data.begin(), data.end());
-}
-
-void ReadStreamed(Object& object, const std::vector<uint8_t>& bytes)
-{
-    MemoryCacheReader reader(bytes.data(), bytes.size(), 64);
-    StreamedBinaryRead<false> transfer;
-    CachedReader& cache = transfer.Init(0);
-    cache.InitRead(reader, 0, bytes.size());
-    object.VirtualRedirectTransfer(transfer);
-    cache.End();
-}
-
 // The bytes the independent writer lays out for one call of physics_manager(out, ...).
 std::vector<uint8_t> PythonStoredForm(const std::string& arguments)
 {

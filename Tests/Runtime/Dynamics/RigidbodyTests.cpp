@@ -514,31 +514,6 @@ std::vector<uint8_t> PythonBytes(const std::string& body)
     return std::vector<uint8_t>(out.begin(), out.end());
 }
 
-std::vector<uint8_t> WriteStreamed(Object& object)
-{
-    dynamic_array<uint8_t> data(kMemTempAlloc);
-    MemoryCacheWriter writer(data, 64);
-    StreamedBinaryWrite<false> transfer;
-    CachedWriter& cache = transfer.Init(0);
-    cache.InitWrite(writer);
-    object.VirtualRedirectTransfer(transfer);
-    cache.CompleteWriting();
-    return std::vector<uint8_t>(data.begin(), data.end());
-}
-
-void SafeRead(Object& object, const TypeTree& tree, const std::vector<uint8_t>& bytes)
-{
-    MemoryCacheReader reader(bytes.data(), bytes.size(), 64);
-    SafeBinaryRead transfer;
-    CachedReader& cache = transfer.Init(tree.Root(), 0, bytes.size(), 0);
-    cache.InitRead(reader, 0, bytes.size());
-    ConversionFunction* converter;
-    transfer.BeginTransfer("Base", "Rigidbody", &converter, true);
-    object.VirtualRedirectTransfer(transfer);
-    transfer.EndTransfer();
-    cache.End();
-}
-
 // A body's fields as the older writer declared them.
 struct RigidbodyVersion1
 {
@@ -631,7 +606,7 @@ TEST_F(RigidbodyTest, AVersionOneFreezeRotationLoadsAllRotationBits)
             "out = struct.pack('<iq', " + std::to_string(go) + ", 0) + struct.pack('<3f', " + (freeze ? "4" : "0") +
             ", 0, 0.05) + "
             "struct.pack('<??B?', True, False, 1, " + (freeze ? "True" : "False") + ") + struct.pack('<i', 1)");
-        SafeRead(*body, tree, bytes);
+        SafeReadObjectAs(*body, tree, bytes, "Rigidbody");
         EXPECT_EQ(body->GetConstraints(), freeze ? 0x70 : 0) << freeze;
         // A stored mass of 0 is raised by the consistency check.
         body->CheckConsistency();

@@ -1,6 +1,7 @@
 #include "Runtime/Scripting/TextAsset.h"
 #include "Runtime/Serialize/MemoryCacherReadBlocks.h"
 #include "Runtime/Serialize/TransferFunctions.h"
+#include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -13,18 +14,6 @@ namespace
 TextAsset* NewTextAsset()
 {
     return static_cast<TextAsset*>(Object::Produce(TypeOf<TextAsset>(), TypeOf<TextAsset>(), 0, kMemBaseObject, kCreateObjectDefault));
-}
-
-std::vector<uint8_t> Write(Object& object)
-{
-    dynamic_array<uint8_t> data(kMemTempAlloc);
-    MemoryCacheWriter writer(data, 64);
-    StreamedBinaryWrite<false> transfer;
-    CachedWriter& cache = transfer.Init(0);
-    cache.InitWrite(writer);
-    object.VirtualRedirectTransfer(transfer);
-    cache.CompleteWriting();
-    return std::vector<uint8_t>(data.begin(), data.end());
 }
 
 size_t Read(Object& object, const std::vector<uint8_t>& bytes)
@@ -66,7 +55,7 @@ TEST(TextAsset, StoredFormIsNameThenAlignedScriptText)
         std::vector<uint8_t> expected;
         AppendString(expected, c.name);
         AppendString(expected, c.script);
-        const std::vector<uint8_t> bytes = Write(*asset);
+        const std::vector<uint8_t> bytes = WriteStreamed(*asset);
         EXPECT_EQ(bytes, expected);
 
         TextAsset* loaded = NewTextAsset();
@@ -83,7 +72,7 @@ TEST(TextAsset, FiveByteTextIsFollowedByThreeBytesOfAlignment)
     TextAsset* asset = NewTextAsset();
     EXPECT_TRUE(asset->GetText().empty());
     asset->SetText(core::string("12345"));
-    const std::vector<uint8_t> bytes = Write(*asset);
+    const std::vector<uint8_t> bytes = WriteStreamed(*asset);
     ASSERT_EQ(bytes.size(), 4u + 4u + 5u + 3u);
     EXPECT_EQ(std::memcmp(bytes.data() + 8, "12345\0\0\0", 8), 0);
     DestroySingleObject(asset);
@@ -129,6 +118,6 @@ TEST(TextAsset, TheOlderProgramTypeIsATextAssetOfTheSameStoredForm)
     EXPECT_EQ(Read(*program, stored), stored.size());
     EXPECT_STREQ(program->GetName(), "Hidden/Program");
     EXPECT_EQ(std::string(program->GetText().c_str()), "void main() {}");
-    EXPECT_EQ(Write(*program), stored);
+    EXPECT_EQ(WriteStreamed(*program), stored);
     DestroySingleObject(program);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers that run one value through the transfers over memory.
 
+#include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Serialize/MemoryCacherReadBlocks.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 
@@ -51,6 +52,57 @@ size_t SafeReadValue(T& value, const TypeTree& tree, const std::vector<uint8_t>&
     value.Transfer(transfer);
     transfer.EndTransfer();
     return cache.End();
+}
+
+// An engine object's stored form through its virtual transfer.
+inline std::vector<uint8_t> WriteStreamed(Object& object, uint32_t flags = 0)
+{
+    dynamic_array<uint8_t> data(kMemTempAlloc);
+    MemoryCacheWriter writer(data, 64);
+    StreamedBinaryWrite<false> transfer;
+    CachedWriter& cache = transfer.Init(flags);
+    cache.InitWrite(writer);
+    object.VirtualRedirectTransfer(transfer);
+    cache.CompleteWriting();
+    return std::vector<uint8_t>(data.begin(), data.end());
+}
+
+// Returns the number of bytes consumed.
+inline size_t ReadStreamed(Object& object, const std::vector<uint8_t>& bytes, uint32_t flags = 0)
+{
+    MemoryCacheReader reader(bytes.data(), bytes.size(), 64);
+    StreamedBinaryRead<false> transfer;
+    CachedReader& cache = transfer.Init(flags);
+    cache.InitRead(reader, 0, bytes.size());
+    object.VirtualRedirectTransfer(transfer);
+    return cache.End();
+}
+
+// The tolerant reader over bytes laid out as tree says. With a root type the
+// transfer is opened under it, as the loader opens an object it converts.
+inline size_t SafeReadObjectAs(Object& object, const TypeTree& tree, const std::vector<uint8_t>& bytes,
+                               const char* rootType = nullptr, uint32_t flags = 0)
+{
+    MemoryCacheReader reader(bytes.data(), bytes.size(), 64);
+    SafeBinaryRead transfer;
+    CachedReader& cache = transfer.Init(tree.Root(), 0, bytes.size(), flags);
+    cache.InitRead(reader, 0, bytes.size());
+    ConversionFunction* converter;
+    if (rootType != nullptr)
+        transfer.BeginTransfer("Base", rootType, &converter, true);
+    object.VirtualRedirectTransfer(transfer);
+    if (rootType != nullptr)
+        transfer.EndTransfer();
+    return cache.End();
+}
+
+// An older layout's value written under its own tree, then read into object.
+template<class Stored>
+size_t SafeReadOlderForm(Stored& stored, Object& object)
+{
+    TypeTree tree;
+    GenerateTree(stored, tree);
+    return SafeReadObjectAs(object, tree, WriteValue(stored));
 }
 
 // A node by its path of field names below the root ("a/Array/data").

@@ -12,17 +12,6 @@
 
 namespace
 {
-std::vector<uint8_t> WriteObject(Object& object, uint32_t flags = 0)
-{
-    dynamic_array<uint8_t> data(kMemTempAlloc);
-    MemoryCacheWriter writer(data, 64);
-    StreamedBinaryWrite<false> transfer;
-    transfer.Init(flags).InitWrite(writer);
-    object.VirtualRedirectTransfer(transfer);
-    transfer.GetCachedWriter().CompleteWriting();
-    return std::vector<uint8_t>(data.begin(), data.end());
-}
-
 class RecordingFunctor : public GenerateIDFunctor
 {
 public:
@@ -128,14 +117,14 @@ TEST(StoredForms, GameObjectTreeAndStreamRoundTrip)
     EXPECT_STREQ("UInt16", FindNode(tree, "m_Tag").Type());
     EXPECT_STREQ("bool", FindNode(tree, "m_IsActive").Type());
 
-    std::vector<uint8_t> bytes = WriteObject(*go);
+    std::vector<uint8_t> bytes = WriteStreamed(*go);
     // count, one reference (4 + 8), layer, "Hero", tag, active.
     EXPECT_EQ(4u + 12u + 4u + 8u + 2u + 1u, bytes.size());
-    std::vector<uint8_t> skipped = WriteObject(*go, kIgnoreOwnershipFields);
+    std::vector<uint8_t> skipped = WriteStreamed(*go, kIgnoreOwnershipFields);
     EXPECT_EQ(bytes.size() - 16, skipped.size());
 
     Vorla::Component& component = go->GetComponentAtIndex(0);
-    std::vector<uint8_t> componentBytes = WriteObject(component);
+    std::vector<uint8_t> componentBytes = WriteStreamed(component);
     ASSERT_EQ(12u, componentBytes.size());
     int32_t owner;
     std::memcpy(&owner, componentBytes.data(), 4);

@@ -22,28 +22,6 @@ std::vector<uint8_t> PythonFont(const std::string& call)
     return std::vector<uint8_t>(out.begin(), out.end());
 }
 
-std::vector<uint8_t> WriteStreamed(Object& object)
-{
-    dynamic_array<uint8_t> data(kMemTempAlloc);
-    MemoryCacheWriter writer(data, 64);
-    StreamedBinaryWrite<false> transfer;
-    CachedWriter& cache = transfer.Init(0);
-    cache.InitWrite(writer);
-    object.VirtualRedirectTransfer(transfer);
-    cache.CompleteWriting();
-    return std::vector<uint8_t>(data.begin(), data.end());
-}
-
-void ReadStreamed(Object& object, const std::vector<uint8_t>& bytes)
-{
-    MemoryCacheReader reader(bytes.data(), bytes.size(), 64);
-    StreamedBinaryRead<false> transfer;
-    CachedReader& cache = transfer.Init(0);
-    cache.InitRead(reader, 0, bytes.size());
-    object.VirtualRedirectTransfer(transfer);
-    cache.End();
-}
-
 // The font's fields as older versions declared them.
 struct OldFont
 {
@@ -104,26 +82,6 @@ struct OldFont
         transfer.Transfer(m_UseLegacyBoundsCalculation, "m_UseLegacyBoundsCalculation");
     }
 };
-
-void SafeReadOld(Object& object, OldFont& old)
-{
-    TypeTree tree;
-    GenerateTree(old, tree);
-    dynamic_array<uint8_t> data(kMemTempAlloc);
-    MemoryCacheWriter writer(data, 64);
-    StreamedBinaryWrite<false> write;
-    CachedWriter& out = write.Init(0);
-    out.InitWrite(writer);
-    old.Transfer(write);
-    out.CompleteWriting();
-
-    MemoryCacheReader reader(data.data(), data.size(), 64);
-    SafeBinaryRead transfer;
-    CachedReader& cache = transfer.Init(tree.Root(), 0, data.size(), 0);
-    cache.InitRead(reader, 0, data.size());
-    object.VirtualRedirectTransfer(transfer);
-    cache.End();
-}
 
 FontImpl::CharacterInfo Glyph(uint32_t index, float advance, Rectf vert = Rectf(0, 0, 10, -12))
 {
@@ -204,7 +162,7 @@ TEST_F(FontTest, OlderStoredVersionsAreConverted)
         old.m_LineSpacing = 18.0f;
         old.m_Ascent = 14.0f;
         TextRendering::Font* font = NewFont();
-        SafeReadOld(*font, old);
+        SafeReadOlderForm(old, *font);
         const float spacing = version == 1 ? 19.0f : 18.0f;
         EXPECT_EQ(font->GetLineSpacing(), spacing) << version;
         EXPECT_EQ(Impl(*font).m_Descent, 14.0f - spacing) << version;
@@ -223,7 +181,7 @@ TEST_F(FontTest, OlderStoredVersionsAreConverted)
     ASSERT_TRUE(texture->InitTexture(256, 64, kTexFormatAlpha8, Texture2D::kNoMipmap, 1, 1, 0, kTexDim2D));
     grid.m_Texture = PPtr<Object>(texture->GetInstanceID());
     TextRendering::Font* font = NewFont();
-    SafeReadOld(*font, grid);
+    SafeReadOlderForm(grid, *font);
     FontImpl& impl = Impl(*font);
     EXPECT_EQ(impl.m_PixelScale, -16.0f);
     ASSERT_EQ(impl.m_CharacterRects.size(), 32u);

@@ -6,6 +6,7 @@
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/UI/RectTransformUtil.h"
 #include "Tests/Runtime/UI/CanvasTestSupport.h"
+#include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 
 #include <Eigen/Geometry>
 
@@ -22,15 +23,6 @@ std::vector<uint8_t> PythonGroupForm(const std::string& call)
     return PythonCanvasWriter(call);
 }
 
-void ReadStreamed(Object& object, const std::vector<uint8_t>& bytes)
-{
-    MemoryCacheReader reader(bytes.data(), bytes.size(), 64);
-    StreamedBinaryRead<false> transfer;
-    CachedReader& cache = transfer.Init(0);
-    cache.InitRead(reader, 0, bytes.size());
-    object.VirtualRedirectTransfer(transfer);
-    cache.End();
-}
 } // namespace
 
 TEST_F(CanvasTest, GroupAlphaIsClampedAndAChangeIsSentOnlyWhenEnabled)

@@ -27,18 +27,6 @@ std::vector<uint8_t> PythonStoredForm(const std::string& call)
     return PythonCanvasWriter(call);
 }
 
-std::vector<uint8_t> WriteStreamed(Object& object)
-{
-    dynamic_array<uint8_t> data(kMemTempAlloc);
-    MemoryCacheWriter writer(data, 64);
-    StreamedBinaryWrite<false> transfer;
-    CachedWriter& cache = transfer.Init(0);
-    cache.InitWrite(writer);
-    object.VirtualRedirectTransfer(transfer);
-    cache.CompleteWriting();
-    return std::vector<uint8_t>(data.begin(), data.end());
-}
-
 // The canvas's fields as an older writer declared them.
 struct CanvasVersion2
 {
@@ -76,19 +64,6 @@ struct CanvasVersion2
         transfer.Transfer(m_TargetDisplay, "m_TargetDisplay");
     }
 };
-
-void SafeRead(Object& object, const TypeTree& tree, const std::vector<uint8_t>& bytes)
-{
-    MemoryCacheReader reader(bytes.data(), bytes.size(), 64);
-    SafeBinaryRead transfer;
-    CachedReader& cache = transfer.Init(tree.Root(), 0, bytes.size(), 0);
-    cache.InitRead(reader, 0, bytes.size());
-    ConversionFunction* converter;
-    transfer.BeginTransfer("Base", "Canvas", &converter, true);
-    object.VirtualRedirectTransfer(transfer);
-    transfer.EndTransfer();
-    cache.End();
-}
 
 } // namespace
 
@@ -203,7 +178,7 @@ TEST_F(CanvasTest, AVersionTwoFormReadsWithTheThreeExtraChannels)
     const std::vector<uint8_t> bytes = PythonStoredForm(
         "canvas(out, " + std::to_string(go) + ", render_mode=0, plane_distance=42.5, pixel_perfect=1, channels=3, "
         "sorting_order=-7, target_display=2)");
-    SafeRead(*canvas, tree, bytes);
+    SafeReadObjectAs(*canvas, tree, bytes, "Canvas");
     EXPECT_EQ(canvas->GetAdditionalShaderChannels(), 25);
     EXPECT_EQ(canvas->GetOwnRenderMode(), 0);
     EXPECT_EQ(canvas->GetPlaneDistance(), 42.5f);

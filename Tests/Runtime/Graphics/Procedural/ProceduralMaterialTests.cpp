@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/Substance/SubstancePackageWriter.h"
+#include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 
 #include <algorithm>
 #include <atomic>
@@ -62,18 +63,6 @@ T* NewObject(const char* name)
     object->Reset();
     object->SetName(name);
     return object;
-}
-
-std::vector<uint8_t> Write(Object& object)
-{
-    dynamic_array<uint8_t> data(kMemTempAlloc);
-    MemoryCacheWriter writer(data, 64);
-    StreamedBinaryWrite<false> transfer;
-    CachedWriter& cache = transfer.Init(0);
-    cache.InitWrite(writer);
-    object.VirtualRedirectTransfer(transfer);
-    cache.CompleteWriting();
-    return std::vector<uint8_t>(data.begin(), data.end());
 }
 
 void Read(Object& object, const std::vector<uint8_t>& bytes)
@@ -543,7 +532,7 @@ TEST_F(ProceduralTest, StoredMaterialsReadTheirFlagsBehaviourAndPrototype)
     ProceduralMaterial* plain = Keep(NewObject<ProceduralMaterial>("base"));
     // The material's own part of the stream, as our writer makes it; Python adds the rest.
     Material* base = Keep(NewObject<Material>("base"));
-    WriteFile(folder + "/base.bin", Write(*base));
+    WriteFile(folder + "/base.bin", WriteStreamed(*base));
     struct Case
     {
         const char* flags;
@@ -582,10 +571,10 @@ TEST_F(ProceduralTest, StoredMaterialsReadTheirFlagsBehaviourAndPrototype)
     plain->GetProceduralData().prototypeName = "graph";
     plain->SetSubstanceFlags(ProceduralMaterialData::kBypassCache | ProceduralMaterialData::kReadable);
     plain->SetLoadingBehavior(4);
-    WriteFile(folder + "/written.bin", Write(*plain));
+    WriteFile(folder + "/written.bin", WriteStreamed(*plain));
     EXPECT_EQ(uint32_t(ProceduralMaterialData::kReadable), plain->GetSubstanceFlags());
     std::map<std::string, std::string> fields =
-        RunReader("read-material " + folder + "/written.bin " + std::to_string(Write(*base).size()));
+        RunReader("read-material " + folder + "/written.bin " + std::to_string(WriteStreamed(*base).size()));
     EXPECT_EQ("0x21000", fields["flags"]);
     EXPECT_EQ("4", fields["behaviour"]);
     EXPECT_EQ("$outputsize", fields["input"]);
@@ -630,26 +619,6 @@ struct FlagsOnlyProceduralMaterial
     }
 };
 
-template<class Stored>
-void SafeReadInto(Stored& stored, Object& object)
-{
-    TypeTree tree;
-    GenerateTypeTreeTransfer generate(tree, 0, &stored, sizeof(stored));
-    generate.TransferWithTypeString(stored, "Base", Stored::GetTypeString(), 0);
-    dynamic_array<uint8_t> bytes(kMemTempAlloc);
-    MemoryCacheWriter writer(bytes, 64);
-    StreamedBinaryWrite<false> write;
-    CachedWriter& out = write.Init(0);
-    out.InitWrite(writer);
-    stored.Transfer(write);
-    out.CompleteWriting();
-    MemoryCacheReader reader(bytes.data(), bytes.size(), 64);
-    SafeBinaryRead transfer;
-    CachedReader& cache = transfer.Init(tree.Root(), 0, bytes.size(), 0);
-    cache.InitRead(reader, 0, bytes.size());
-    object.VirtualRedirectTransfer(transfer);
-    cache.End();
-}
 } // namespace
 
 TEST_F(ProceduralTest, FlagsWithoutALoadingBehaviourTakeItFromBitZero)
@@ -657,7 +626,7 @@ TEST_F(ProceduralTest, FlagsWithoutALoadingBehaviourTakeItFromBitZero)
     FlagsOnlyProceduralMaterial stored;
     ProceduralMaterial* material = Keep(NewObject<ProceduralMaterial>("flags"));
     material->SetLoadingBehavior(0);
-    SafeReadInto(stored, *material);
+    SafeReadOlderForm(stored, *material);
     EXPECT_EQ(1, material->GetLoadingBehavior());
     EXPECT_EQ(0u, material->GetSubstanceFlags());
 }
@@ -677,7 +646,7 @@ TEST_F(ProceduralTest, VersionTwoReadsItsMaximumSizeAsBothSides)
 {
     OldProceduralMaterial old;
     ProceduralMaterial* material = Keep(NewObject<ProceduralMaterial>("old"));
-    SafeReadInto(old, *material);
+    SafeReadOlderForm(old, *material);
     EXPECT_EQ(10, material->GetWidth());
     EXPECT_EQ(10, material->GetHeight());
     EXPECT_EQ("old", std::string(material->GetProceduralData().prototypeName.c_str()));

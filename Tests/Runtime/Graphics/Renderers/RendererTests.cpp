@@ -14,6 +14,7 @@
 #include "Runtime/Serialize/MemoryCacherReadBlocks.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -350,28 +351,6 @@ TEST_F(RendererTest, ANewMeshDropsTheStaticBatch)
 
 namespace
 {
-std::vector<uint8_t> WriteStreamed(Object& object)
-{
-    dynamic_array<uint8_t> data(kMemTempAlloc);
-    MemoryCacheWriter writer(data, 64);
-    StreamedBinaryWrite<false> transfer;
-    CachedWriter& cache = transfer.Init(0);
-    cache.InitWrite(writer);
-    object.VirtualRedirectTransfer(transfer);
-    cache.CompleteWriting();
-    return std::vector<uint8_t>(data.begin(), data.end());
-}
-
-void ReadStreamed(Object& object, const std::vector<uint8_t>& bytes)
-{
-    MemoryCacheReader reader(bytes.data(), bytes.size(), 64);
-    StreamedBinaryRead<false> transfer;
-    CachedReader& cache = transfer.Init(0);
-    cache.InitRead(reader, 0, bytes.size());
-    object.VirtualRedirectTransfer(transfer);
-    cache.End();
-}
-
 std::vector<uint8_t> PythonStoredForm(const std::string& call)
 {
     const std::string program = "import sys\nsys.path.insert(0, '" VORLA_SOURCE_DIR
