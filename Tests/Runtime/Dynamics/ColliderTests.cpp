@@ -357,6 +357,36 @@ TEST_F(ColliderTest, WordZeroCarriesTheLayerAndTheContactReportFlags)
     EXPECT_EQ(box->GetShape()->getSimulationFilterData().word0, 0x21C00u + 7u);
 }
 
+TEST_F(ColliderTest, ContactReportFlagsFollowTheHandledCollisionMessages)
+{
+    auto bit = [](const MessageIdentifier& message) { return 1u << (message.messageID % 32); };
+    struct Case
+    {
+        uint32_t mask;
+        uint32_t flags;
+    };
+    const Case cases[] = {
+        {0, 0},
+        {bit(kCollisionEnter), 0x214},
+        {bit(kCollisionExit), 0x214},
+        {bit(kCollisionStay), 0x21C},
+        {bit(kCollisionEnter) | bit(kCollisionStay), 0x21C},
+        {bit(kTriggerStay), 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Collider::ContactPairFlagsForMessages(c.mask), c.flags) << std::hex << c.mask;
+
+    // On a body's actor the body's object counts too.
+    GameObject* root = NewObject("listening body");
+    AddPhysicsTestComponent<CollisionStayListener>(*root);
+    AddPhysicsTestComponent<Rigidbody>(*root);
+    GameObject* child = NewObject("quiet child", root);
+    child->SetLayer(2);
+    BoxCollider* box = AddPhysicsTestComponent<BoxCollider>(*child);
+    ASSERT_EQ(box->GetRigidbody(), root->QueryComponent<Rigidbody>());
+    EXPECT_EQ(box->GetShape()->getSimulationFilterData().word0, 0x21C00u + 2u);
+}
+
 TEST_F(ColliderTest, ContinuousDetectionAndDisabledCollisionsRewriteWordTwo)
 {
     BoxCollider* box = NewBox("ccd");
