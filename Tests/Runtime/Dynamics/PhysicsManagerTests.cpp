@@ -112,12 +112,35 @@ struct OldStoredManager
     }
 };
 
-void ReadOld(PhysicsManager& manager, OldStoredManager& old)
+// A current stored manager holding one setting under a former name.
+struct RenamedStoredField
+{
+    const char* name;
+    bool isFloat;
+    float floatValue = 0.0f;
+    int intValue = 0;
+
+    static const char* GetTypeString() { return "PhysicsManager"; }
+    static constexpr bool AllowTransferOptimization() { return false; }
+    static constexpr bool MightContainPPtr() { return false; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(7);
+        if (isFloat)
+            transfer.Transfer(floatValue, name);
+        else
+            transfer.Transfer(intValue, name);
+    }
+};
+
+template<class Stored>
+void ReadOld(PhysicsManager& manager, Stored& old)
 {
     TypeTree tree;
     {
         GenerateTypeTreeTransfer generate(tree, 0, &old, sizeof(old));
-        generate.TransferWithTypeString(old, "Base", OldStoredManager::GetTypeString(), 0);
+        generate.TransferWithTypeString(old, "Base", Stored::GetTypeString(), 0);
     }
     dynamic_array<uint8_t> data(kMemTempAlloc);
     {
@@ -282,6 +305,24 @@ TEST(PhysicsManager, OlderVersionsReadTheirFormerFields)
         EXPECT_EQ(manager->GetDefaultSolverIterations(), 255) << c.version;
         DestroyManager(manager);
     }
+}
+
+TEST(PhysicsManager, SettingsStoredUnderFormerNamesAreRead)
+{
+    PhysicsManager* manager = NewManager();
+    RenamedStoredField bounce{"m_BounceTreshold", true, 0.75f};
+    ReadOld(*manager, bounce);
+    EXPECT_EQ(manager->GetBounceThreshold(), 0.75f);
+    int value = 20;
+    for (const char* name : {"m_SolverIterationCount", "m_SolverVelocityIterationCount", "m_SolverVelocityIterations"})
+    {
+        RenamedStoredField iterations{name, false, 0.0f, ++value};
+        ReadOld(*manager, iterations);
+        const bool velocity = std::strstr(name, "Velocity") != nullptr;
+        EXPECT_EQ(velocity ? manager->GetDefaultSolverVelocityIterations() : manager->GetDefaultSolverIterations(), value)
+            << name;
+    }
+    DestroyManager(manager);
 }
 
 TEST(PhysicsManager, ANonPositiveContactOffsetIsRefusedAndKeepsTheOldValue)
