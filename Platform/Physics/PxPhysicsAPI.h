@@ -602,6 +602,7 @@ public:
     void* getUserData() const { return m_UserData; }
     void setUserData(void* data) { m_UserData = data; }
     PxRigidDynamic* getActor() const { return m_Actor; }
+    void setActor(PxRigidDynamic* actor) { m_Actor = actor; }
 
 private:
     void* m_UserData = nullptr;
@@ -620,6 +621,55 @@ private:
     PxScene* m_Scene;
 };
 PxControllerManager* PxCreateControllerManager(PxScene& scene);
+
+// What a moving controller reports; no controller moves in this kit, so only
+// the engine's callbacks and their tests fill these.
+struct PxExtendedVec3
+{
+    double x = 0.0, y = 0.0, z = 0.0;
+};
+
+struct PxControllerHit
+{
+    PxController* controller = nullptr;
+    PxExtendedVec3 worldPos;
+    PxVec3 worldNormal;
+    PxVec3 dir;
+    PxReal length = 0.0f;
+};
+
+struct PxControllerShapeHit : PxControllerHit
+{
+    PxShape* shape = nullptr;
+    PxRigidActor* actor = nullptr;
+    PxU32 triangleIndex = 0;
+};
+
+struct PxControllersHit : PxControllerHit
+{
+    PxController* other = nullptr;
+};
+
+struct PxControllerObstacleHit : PxControllerHit
+{
+    const void* userData = nullptr;
+};
+
+class PxControllerFilterCallback
+{
+public:
+    virtual ~PxControllerFilterCallback() = default;
+    virtual bool filter(const PxController& a, const PxController& b) = 0;
+};
+
+class PxUserControllerHitReport
+{
+public:
+    virtual ~PxUserControllerHitReport() = default;
+    virtual void onShapeHit(const PxControllerShapeHit& hit) = 0;
+    virtual void onControllerHit(const PxControllersHit& hit) = 0;
+    virtual void onObstacleHit(const PxControllerObstacleHit& hit) = 0;
+};
 
 class PxConstraint
 {

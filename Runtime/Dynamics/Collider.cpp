@@ -604,3 +604,93 @@ AABB getShapeWorldBounds(const PxShape& shape)
 
 VORLA_IMPLEMENT_OBJECT_SERIALIZE(Collider)
 VORLA_IMPLEMENT_REGISTER_ABSTRACT_CLASS(Collider, 56, "", kHasInitializeAndCleanupClass)
+
+// Character-controller hooks
+
+PxControllerManager* gControllerManager = nullptr;
+ControllerFilterCallback gControllerFilterCallback;
+ControllerHitReport gControllerHitReport;
+
+void CharacterController::CreateControllerManager()
+{
+    PxScene* scene = GetDynamicsScene();
+    gControllerManager = scene != nullptr ? PxCreateControllerManager(*scene) : nullptr;
+}
+
+void CharacterController::UpdateControllerManager()
+{
+    if (gControllerManager == nullptr)
+        return;
+    gControllerManager->release();
+    CreateControllerManager();
+}
+
+void CharacterController::CleanupControllerManager()
+{
+    if (gControllerManager == nullptr)
+        return;
+    gControllerManager->release();
+    gControllerManager = nullptr;
+}
+
+namespace
+{
+const PxShape* FirstShapeOf(const PxController& controller)
+{
+    const PxRigidDynamic* actor = controller.getActor();
+    PxShape* shape = nullptr;
+    if (actor == nullptr || actor->getShapes(&shape, 1, 0) != 1)
+        return nullptr;
+    return shape;
+}
+} // namespace
+
+bool ControllerFilterCallback::filter(const PxController& a, const PxController& b)
+{
+    const PhysicsManager* manager = GetPhysicsManagerPtr();
+    if (manager == nullptr)
+        return true;
+    const Collider* colliderA = static_cast<const Collider*>(a.getUserData());
+    const Collider* colliderB = static_cast<const Collider*>(b.getUserData());
+    GameObject* objectA = colliderA != nullptr ? colliderA->GetGameObjectPtr() : nullptr;
+    GameObject* objectB = colliderB != nullptr ? colliderB->GetGameObjectPtr() : nullptr;
+    if (objectA != nullptr && objectB != nullptr)
+    {
+        const uint32_t row = manager->GetLayerCollisionMatrix()[objectA->GetLayer() & 31];
+        if ((row & (1u << (objectB->GetLayer() & 31))) == 0)
+            return false;
+    }
+    const PxShape* shapeA = FirstShapeOf(a);
+    const PxShape* shapeB = FirstShapeOf(b);
+    if (shapeA == nullptr || shapeB == nullptr)
+        return true;
+    const PxFilterData dataA = shapeA->getQueryFilterData();
+    const PxFilterData dataB = shapeB->getQueryFilterData();
+    return !manager->GetIgnoreCollision(int(dataA.word0 & 0xFF), int(dataB.word0 & 0xFF)) &&
+           !manager->GetIgnoreCollision(dataA, dataB);
+}
+
+void ControllerHitReport::onShapeHit(const PxControllerShapeHit& hit)
+{
+    onHit(hit, hit.shape != nullptr ? static_cast<Collider*>(hit.shape->userData) : nullptr);
+}
+
+void ControllerHitReport::onControllerHit(const PxControllersHit& hit)
+{
+    onHit(hit, hit.other != nullptr ? static_cast<Collider*>(hit.other->getUserData()) : nullptr);
+}
+
+void ControllerHitReport::onHit(const PxControllerHit& hit, Collider* collider)
+{
+    const Collider* mover = hit.controller != nullptr ? static_cast<const Collider*>(hit.controller->getUserData())
+                                                      : nullptr;
+    GameObject* go = mover != nullptr ? mover->GetGameObjectPtr() : nullptr;
+    if (go == nullptr || !HandlesMessage(go->GetSupportedMessages(), kControllerColliderHit))
+        return;
+    RecordedControllerColliderHit& record = m_RecordedHits.emplace_back();
+    record.collider = collider;
+    record.point = Vector3f(float(hit.worldPos.x), float(hit.worldPos.y), float(hit.worldPos.z));
+    record.normal = Vector3f(hit.worldNormal.x, hit.worldNormal.y, hit.worldNormal.z);
+    record.moveDirection = Vector3f(hit.dir.x, hit.dir.y, hit.dir.z);
+    record.moveLength = hit.length;
+}

@@ -8,7 +8,9 @@
 // between steps.
 
 #include "Runtime/BaseClasses/Component.h"
+#include "Platform/Physics/PxPhysicsAPI.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Containers/dynamic_array.h"
 #include "Runtime/Containers/sorted_vector.h"
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Math/Vector3.h"
@@ -20,14 +22,6 @@ class Rigidbody;
 class Transform;
 class Matrix4x4f;
 struct MessageData;
-
-namespace physx
-{
-class PxShape;
-class PxRigidActor;
-class PxGeometry;
-class PxMaterial;
-} // namespace physx
 
 class Collider : public Vorla::Component
 {
@@ -142,3 +136,54 @@ void RegisterClass_Collider();
 void SetShapeLocalPoseAndWakeUpActor(physx::PxShape& shape, physx::PxRigidActor& actor, const Matrix4x4f& m);
 // World bounds of a shape's geometry at its actor's pose, inflation 1.
 AABB getShapeWorldBounds(const physx::PxShape& shape);
+
+// The character-controller hooks the physics manager calls when it starts the
+// kit, rebuilds the scene and stops the kit. The controller component itself
+// does not exist in this system.
+class CharacterController
+{
+public:
+    // A manager for the current scene, kept in gControllerManager.
+    static void CreateControllerManager();
+    // Only when a manager exists: a new one for the current scene.
+    static void UpdateControllerManager();
+    // Only when a manager exists: released and cleared.
+    static void CleanupControllerManager();
+};
+extern physx::PxControllerManager* gControllerManager;
+
+// Whether two controllers collide: the layer matrix first, then the ignore
+// rules of their actors' first shapes. A controller's user data is its collider.
+class ControllerFilterCallback : public physx::PxControllerFilterCallback
+{
+public:
+    bool filter(const physx::PxController& a, const physx::PxController& b) override;
+};
+extern ControllerFilterCallback gControllerFilterCallback;
+
+// Records the hits of a moving controller whose object handles
+// "OnControllerColliderHit"; the records are delivered after the move.
+class ControllerHitReport : public physx::PxUserControllerHitReport
+{
+public:
+    struct RecordedControllerColliderHit
+    {
+        Collider* collider;
+        Vector3f point;
+        Vector3f normal;
+        Vector3f moveDirection;
+        float moveLength;
+    };
+
+    void onShapeHit(const physx::PxControllerShapeHit& hit) override;
+    void onControllerHit(const physx::PxControllersHit& hit) override;
+    void onObstacleHit(const physx::PxControllerObstacleHit&) override {}
+
+    dynamic_array<RecordedControllerColliderHit>& GetRecordedHits() { return m_RecordedHits; }
+
+private:
+    void onHit(const physx::PxControllerHit& hit, Collider* collider);
+
+    dynamic_array<RecordedControllerColliderHit> m_RecordedHits{kMemPhysics};
+};
+extern ControllerHitReport gControllerHitReport;

@@ -528,6 +528,22 @@ def check_contents(ck, files, app_scripts=None):
         ck.check(defaults == (0.0, f32(-9.81), 0.0, f32(0.005), f32(0.01), 6, 1), "PhysicsManager defaults %r" % (defaults,))
         matrix = p.get("m_LayerCollisionMatrix")
         ck.check(matrix == [0xFFFFFFFF] * 32, "PhysicsManager layer matrix %r" % (matrix,))
+        settings = {k: p.get(k) for k in ("m_BounceThreshold", "m_QueriesHitBackfaces", "m_QueriesHitTriggers",
+                                          "m_EnableAdaptiveForce", "m_ClothInterCollisionDistance",
+                                          "m_ClothInterCollisionStiffness", "m_ContactsGeneration", "m_AutoSimulation",
+                                          "m_AutoSyncTransforms", "m_ClothInterCollisionSettingsToggle",
+                                          "m_ContactPairsMode", "m_BroadphaseType", "m_WorldSubdivisions")}
+        ck.check(settings == {"m_BounceThreshold": 2.0, "m_QueriesHitBackfaces": False, "m_QueriesHitTriggers": True,
+                              "m_EnableAdaptiveForce": False, "m_ClothInterCollisionDistance": 0.0,
+                              "m_ClothInterCollisionStiffness": 0.0, "m_ContactsGeneration": 1,
+                              "m_AutoSimulation": True, "m_AutoSyncTransforms": True,
+                              "m_ClothInterCollisionSettingsToggle": False, "m_ContactPairsMode": 0,
+                              "m_BroadphaseType": 0, "m_WorldSubdivisions": 8}, "PhysicsManager settings %r" % (settings,))
+        axes = lambda v: {"x": v, "y": v, "z": v}
+        ck.check(p.get("m_WorldBounds") == {"m_Center": axes(0.0), "m_Extent": axes(250.0)},
+                 "PhysicsManager world bounds %r" % (p.get("m_WorldBounds"),))
+        toggle = [n["flags"] for n in nodes if n["depth"] == 1 and n["name"] == "m_ClothInterCollisionSettingsToggle"]
+        ck.check(toggle and toggle[0] & 0x800000, "PhysicsManager cloth toggle flags %r" % (toggle,))
     time = managers.get(8)
     if time and isinstance(time[2], dict):
         step = time[2].get("Fixed Timestep")

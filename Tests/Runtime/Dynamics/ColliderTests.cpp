@@ -3,6 +3,7 @@
 // stored forms against an independent writer.
 #include "Platform/Physics/PxPhysicsAPI.h"
 #include "Runtime/BaseClasses/BatchDelete.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/CapsuleCollider.h"
@@ -231,6 +232,54 @@ TEST_F(ColliderTest, WorldBoundsComeFromTheShapeOrTheTransform)
     EXPECT_EQ(bounds.m_Extent.x, 0.0f);
 }
 
+// A shape on a turned body: its world box is the body's pose times the
+// shape's local pose, so the child's offset and the box turn with the body.
+TEST_F(ColliderTest, WorldBoundsOfAShapeOnATurnedBody)
+{
+    GameObject* root = NewObject("turned body");
+    Transform* rootTransform = root->QueryComponent<Transform>();
+    rootTransform->SetPosition(Vector3f(0, 10, 0));
+    // A quarter turn about z: local x becomes world y.
+    rootTransform->SetRotation(Quaternionf(0, 0, 0.70710678f, 0.70710678f));
+    AddPhysicsTestComponent<Rigidbody>(*root)->SetIsKinematic(true);
+    GameObject* child = NewObject("offset child", root);
+    child->QueryComponent<Transform>()->SetLocalPosition(Vector3f(1, 0, 0));
+    BoxCollider* box = AddPhysicsTestComponent<BoxCollider>(*child);
+    box->SetSize(Vector3f(2, 4, 6));
+    const AABB bounds = box->GetBounds();
+    EXPECT_NEAR(bounds.m_Center.x, 0.0f, 1e-4f);
+    EXPECT_NEAR(bounds.m_Center.y, 11.0f, 1e-4f);
+    EXPECT_NEAR(bounds.m_Center.z, 0.0f, 1e-4f);
+    EXPECT_NEAR(bounds.m_Extent.x, 2.0f, 1e-4f);
+    EXPECT_NEAR(bounds.m_Extent.y, 1.0f, 1e-4f);
+    EXPECT_NEAR(bounds.m_Extent.z, 3.0f, 1e-4f);
+}
+
+// The two engine messages colliders take: a layer change rewrites word 0's
+// layer, "ForceRecreateCollider" builds the shape again from the component.
+TEST_F(ColliderTest, LayerAndRecreateMessagesReachTheShape)
+{
+    GameObject* go = NewObject("messages");
+    AddPhysicsTestComponent<CollisionStayListener>(*go);
+    BoxCollider* box = AddPhysicsTestComponent<BoxCollider>(*go);
+    ASSERT_NE(box->GetShape(), nullptr);
+    go->SetLayer(9);
+    EXPECT_EQ(box->GetShape()->getSimulationFilterData().word0, 0x21C00u + 9u);
+    EXPECT_EQ(box->GetShape()->getQueryFilterData().word0, 0x21C00u + 9u);
+
+    // Spoil the kit shape behind the component's back; re-creation repairs it.
+    box->GetShape()->setSimulationFilterData(PxFilterData(0, 0, 0, 0));
+    box->GetShape()->setContactOffset(0.5f);
+    MessageData data;
+    go->SendMessageAny(kForceRecreateCollider, data);
+    ASSERT_NE(box->GetShape(), nullptr);
+    const PxFilterData rebuilt = box->GetShape()->getSimulationFilterData();
+    EXPECT_EQ(rebuilt.word0, 0x21C00u + 9u);
+    EXPECT_EQ(rebuilt.word2, 1u);
+    EXPECT_EQ(Collider::WordsToPointer(rebuilt.word1, rebuilt.word3), box);
+    EXPECT_EQ(box->GetShape()->getContactOffset(), box->GetContactOffset());
+}
+
 TEST_F(ColliderTest, ANonFinitePoseLogsThePathAndKeepsTheLastLocalPose)
 {
     GameObject* root = NewObject("finite root");
@@ -306,6 +355,36 @@ TEST_F(ColliderTest, WordZeroCarriesTheLayerAndTheContactReportFlags)
     go->SetLayer(7);
     box->SetupLayer();
     EXPECT_EQ(box->GetShape()->getSimulationFilterData().word0, 0x21C00u + 7u);
+}
+
+TEST_F(ColliderTest, ContactReportFlagsFollowTheHandledCollisionMessages)
+{
+    auto bit = [](const MessageIdentifier& message) { return 1u << (message.messageID % 32); };
+    struct Case
+    {
+        uint32_t mask;
+        uint32_t flags;
+    };
+    const Case cases[] = {
+        {0, 0},
+        {bit(kCollisionEnter), 0x214},
+        {bit(kCollisionExit), 0x214},
+        {bit(kCollisionStay), 0x21C},
+        {bit(kCollisionEnter) | bit(kCollisionStay), 0x21C},
+        {bit(kTriggerStay), 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Collider::ContactPairFlagsForMessages(c.mask), c.flags) << std::hex << c.mask;
+
+    // On a body's actor the body's object counts too.
+    GameObject* root = NewObject("listening body");
+    AddPhysicsTestComponent<CollisionStayListener>(*root);
+    AddPhysicsTestComponent<Rigidbody>(*root);
+    GameObject* child = NewObject("quiet child", root);
+    child->SetLayer(2);
+    BoxCollider* box = AddPhysicsTestComponent<BoxCollider>(*child);
+    ASSERT_EQ(box->GetRigidbody(), root->QueryComponent<Rigidbody>());
+    EXPECT_EQ(box->GetShape()->getSimulationFilterData().word0, 0x21C00u + 2u);
 }
 
 TEST_F(ColliderTest, ContinuousDetectionAndDisabledCollisionsRewriteWordTwo)
@@ -528,6 +607,12 @@ TEST_F(ColliderTest, AVersionOneFormReadsItsExtentsAsTwiceTheSize)
     EXPECT_EQ(box->GetSize().y, 4.0f);
     EXPECT_EQ(box->GetSize().z, 6.0f);
     EXPECT_EQ(box->GetCenter().y, 0.5f);
+    // Waking the loaded collider gives its existing shape the loaded size.
+    box->AwakeFromLoad(kDefaultAwakeFromLoad);
+    const Vector3f e = HalfExtents(*box);
+    EXPECT_EQ(e.x, 1.0f);
+    EXPECT_EQ(e.y, 2.0f);
+    EXPECT_EQ(e.z, 3.0f);
 }
 } // namespace
 
@@ -572,5 +657,96 @@ TEST(CapsuleCollider, ExtentsFollowTheDirectionAndStayAboveTheMinimum)
         EXPECT_FLOAT_EQ(e.x, c.expectedRadius) << c.radius << " " << c.height << " " << c.direction;
         EXPECT_FLOAT_EQ(e.y, c.expectedHeight) << c.radius << " " << c.height << " " << c.direction;
     }
+}
+} // namespace
+
+namespace
+{
+TEST(CapsuleCollider, SetHeightRewritesTheHalfHeightAndKeepsTheRadius)
+{
+    GetTestPhysicsManager();
+    // A capsule shape on a static actor of the test's own, handed to the record.
+    class ShapedCapsule : public TestCapsule
+    {
+    public:
+        void Attach(PxShape* shape) { m_Shape = shape; }
+    };
+    PxMaterial* material = nullptr;
+    ASSERT_EQ(gPhysicsSDK->getMaterials(&material, 1, 0), 1u);
+    PxRigidStatic* actor = gPhysicsSDK->createRigidStatic(PxTransform());
+    ASSERT_NE(actor, nullptr);
+    PxShape* shape = actor->createShape(PxCapsuleGeometry(0.7f, 0.25f), *material, 0x3);
+    ASSERT_NE(shape, nullptr);
+    ShapedCapsule capsule;
+    capsule.Set(0.5f, 2.0f, 1);
+    capsule.Attach(shape);
+    // Height 4 less twice the radius 0.5 leaves a cylinder of 3.
+    capsule.SetHeight(4.0f);
+    EXPECT_EQ(capsule.GetHeight(), 4.0f);
+    PxCapsuleGeometry geometry;
+    ASSERT_TRUE(shape->getCapsuleGeometry(geometry));
+    EXPECT_FLOAT_EQ(geometry.halfHeight, 1.5f);
+    EXPECT_EQ(geometry.radius, 0.7f);
+    capsule.Attach(nullptr);
+    actor->release();
+}
+
+class ControllerTest : public ColliderTest
+{
+};
+
+TEST_F(ControllerTest, TheManagerHooksFollowTheScene)
+{
+    ASSERT_NE(gPhysicsScene, nullptr);
+    CharacterController::UpdateControllerManager();
+    EXPECT_EQ(gControllerManager, nullptr);
+    CharacterController::CreateControllerManager();
+    ASSERT_NE(gControllerManager, nullptr);
+    EXPECT_EQ(&gControllerManager->getScene(), gPhysicsScene);
+    CharacterController::UpdateControllerManager();
+    ASSERT_NE(gControllerManager, nullptr);
+    EXPECT_EQ(&gControllerManager->getScene(), gPhysicsScene);
+    CharacterController::CleanupControllerManager();
+    EXPECT_EQ(gControllerManager, nullptr);
+    CharacterController::CleanupControllerManager();
+    EXPECT_EQ(gControllerManager, nullptr);
+}
+
+// Two controllers, each a body with a box; the filter asks the layer matrix,
+// then the layer and collider ignore rules of the actors' first shapes.
+TEST_F(ControllerTest, TheFilterRefusesIgnoredLayersAndIgnoredColliders)
+{
+    PhysicsManager& manager = GetTestPhysicsManager();
+    GameObject* goA = NewObject("controller a");
+    GameObject* goB = NewObject("controller b");
+    goA->SetLayer(3);
+    goB->SetLayer(4);
+    Rigidbody* bodyA = AddPhysicsTestComponent<Rigidbody>(*goA);
+    Rigidbody* bodyB = AddPhysicsTestComponent<Rigidbody>(*goB);
+    BoxCollider* boxA = AddPhysicsTestComponent<BoxCollider>(*goA);
+    BoxCollider* boxB = AddPhysicsTestComponent<BoxCollider>(*goB);
+    PxController a, b;
+    a.setUserData(boxA);
+    a.setActor(bodyA->GetActor());
+    b.setUserData(boxB);
+    b.setActor(bodyB->GetActor());
+
+    EXPECT_TRUE(gControllerFilterCallback.filter(a, b));
+    manager.IgnoreCollision(3, 4, true);
+    EXPECT_FALSE(gControllerFilterCallback.filter(a, b));
+    EXPECT_FALSE(gControllerFilterCallback.filter(b, a));
+    manager.IgnoreCollision(3, 4, false);
+    EXPECT_TRUE(gControllerFilterCallback.filter(a, b));
+
+    // The collider rule is asked of the first controller's collider.
+    boxA->IgnoreCollision(boxB, true);
+    EXPECT_FALSE(gControllerFilterCallback.filter(a, b));
+    EXPECT_TRUE(gControllerFilterCallback.filter(b, a));
+    boxA->IgnoreCollision(boxB, false);
+
+    // A controller without an actor passes on the layer rule alone.
+    PxController bare;
+    bare.setUserData(boxB);
+    EXPECT_TRUE(gControllerFilterCallback.filter(a, bare));
 }
 } // namespace

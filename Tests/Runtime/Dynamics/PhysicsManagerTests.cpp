@@ -3,6 +3,8 @@
 #include "Runtime/BaseClasses/BatchDelete.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Misc/PlayerLoopCallbacks.h"
+#include "Runtime/Misc/TimeManager.h"
+#include "Runtime/Transform/Transform.h"
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/PhysicsScene.h"
 #include "Runtime/Dynamics/Rigidbody.h"
@@ -89,12 +91,35 @@ struct OldStoredManager
     }
 };
 
-void ReadOld(PhysicsManager& manager, OldStoredManager& old)
+// A current stored manager holding one setting under a former name.
+struct RenamedStoredField
+{
+    const char* name;
+    bool isFloat;
+    float floatValue = 0.0f;
+    int intValue = 0;
+
+    static const char* GetTypeString() { return "PhysicsManager"; }
+    static constexpr bool AllowTransferOptimization() { return false; }
+    static constexpr bool MightContainPPtr() { return false; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(7);
+        if (isFloat)
+            transfer.Transfer(floatValue, name);
+        else
+            transfer.Transfer(intValue, name);
+    }
+};
+
+template<class Stored>
+void ReadOld(PhysicsManager& manager, Stored& old)
 {
     TypeTree tree;
     {
         GenerateTypeTreeTransfer generate(tree, 0, &old, sizeof(old));
-        generate.TransferWithTypeString(old, "Base", OldStoredManager::GetTypeString(), 0);
+        generate.TransferWithTypeString(old, "Base", Stored::GetTypeString(), 0);
     }
     dynamic_array<uint8_t> data(kMemTempAlloc);
     {
@@ -259,6 +284,24 @@ TEST(PhysicsManager, OlderVersionsReadTheirFormerFields)
         EXPECT_EQ(manager->GetDefaultSolverIterations(), 255) << c.version;
         DestroyManager(manager);
     }
+}
+
+TEST(PhysicsManager, SettingsStoredUnderFormerNamesAreRead)
+{
+    PhysicsManager* manager = NewManager();
+    RenamedStoredField bounce{"m_BounceTreshold", true, 0.75f};
+    ReadOld(*manager, bounce);
+    EXPECT_EQ(manager->GetBounceThreshold(), 0.75f);
+    int value = 20;
+    for (const char* name : {"m_SolverIterationCount", "m_SolverVelocityIterationCount", "m_SolverVelocityIterations"})
+    {
+        RenamedStoredField iterations{name, false, 0.0f, ++value};
+        ReadOld(*manager, iterations);
+        const bool velocity = std::strstr(name, "Velocity") != nullptr;
+        EXPECT_EQ(velocity ? manager->GetDefaultSolverVelocityIterations() : manager->GetDefaultSolverIterations(), value)
+            << name;
+    }
+    DestroyManager(manager);
 }
 
 TEST(PhysicsManager, ANonPositiveContactOffsetIsRefusedAndKeepsTheOldValue)
@@ -484,6 +527,59 @@ TEST(PhysicsSceneFilter, APairOneColliderIgnoresIsSuppressed)
     EXPECT_FALSE(GetPhysicsManager().GetIgnoreCollision(physx::PxFilterData(0, 0, 0, 0), db));
     DestroyObjectHighLevel(first);
     DestroyObjectHighLevel(second);
+}
+
+// The layer matrix and a body's switched-off collisions reach the kit's pair
+// filter in a real step: a box dropped on a floor rests on it only while the
+// pair is simulated.
+TEST(PhysicsSceneFilter, AFloorStopsABodyOnlyWhileTheirPairIsSimulated)
+{
+    PhysicsManager& manager = GetTestPhysicsManager();
+    if (!IsBatchDeleteInitialized())
+        InitializeBatchDelete();
+    TimeManager* time = nullptr;
+    if (GetManagerPtrFromContext(kTimeManager) == nullptr)
+    {
+        time = NewPlayerTestObject<TimeManager>();
+        time->Reset();
+        SetManagerPtrInContext(kTimeManager, time);
+    }
+    struct Case
+    {
+        const char* what;
+        bool ignoreLayers, detectCollisions, rests;
+    };
+    const Case cases[] = {{"layers that collide", false, true, true},
+                          {"layers the matrix keeps apart", true, true, false},
+                          {"collisions switched off", false, false, false}};
+    for (const Case& c : cases)
+    {
+        manager.IgnoreCollision(3, 9, c.ignoreLayers);
+        GameObject* floor = NewPhysicsTestGameObject("floor");
+        floor->SetLayer(9);
+        AddPhysicsTestComponent<BoxCollider>(*floor)->SetSize(Vector3f(10, 1, 10));
+        GameObject* box = NewPhysicsTestGameObject("box");
+        box->SetLayer(3);
+        box->QueryComponent<Transform>()->SetPosition(Vector3f(0, 1.5f, 0));
+        AddPhysicsTestComponent<BoxCollider>(*box);
+        AddPhysicsTestComponent<Rigidbody>(*box)->SetDetectCollisions(c.detectCollisions);
+        // One second of fall: 4.9 units without the floor, whose top is at 0.5.
+        for (int k = 0; k < 50; ++k)
+            manager.Simulate(0.02f);
+        const float y = box->QueryComponent<Transform>()->GetPosition().y;
+        if (c.rests)
+            EXPECT_NEAR(y, 1.0f, 0.02f) << c.what;
+        else
+            EXPECT_LT(y, -3.0f) << c.what;
+        DestroyObjectHighLevel(box);
+        DestroyObjectHighLevel(floor);
+    }
+    manager.IgnoreCollision(3, 9, false);
+    if (time != nullptr)
+    {
+        SetManagerPtrInContext(kTimeManager, nullptr);
+        DestroySingleObject(time);
+    }
 }
 
 TEST(PhysicsKitMessages, DebugAndPerformanceWarningsAreDropped)
