@@ -36,7 +36,6 @@ void StoredBounds::Transfer(TransferFunction& transfer)
     transfer.Transfer(box->m_Extent, "m_Extent");
 }
 bool s_PhysicsManagerInitialized = false;
-physx::PxControllerManager* s_ControllerManager = nullptr;
 
 void PhysicsFixedUpdateStep()
 {
@@ -190,8 +189,7 @@ void PhysicsManager::StartKit(uint32_t versionWord)
     gCooking = physx::PxCreateCooking(versionWord, *gFoundation, params);
 
     CreateDynamicsScene(false, true, kSweepAndPruneBroadphase, kDefaultContactPairs, AABB::zero, 1);
-    if (gPhysicsScene != nullptr)
-        s_ControllerManager = physx::PxCreateControllerManager(*gPhysicsScene);
+    CharacterController::CreateControllerManager();
 }
 
 void PhysicsManager::InitializeClass()
@@ -222,11 +220,7 @@ void PhysicsManager::CleanupClass()
     GlobalCallbacks::Get().didDestroyWorld.Unregister(&RecreateSceneOnWorldDestroyed);
     if (gPhysicsSDK == nullptr)
         return;
-    if (s_ControllerManager != nullptr)
-    {
-        s_ControllerManager->release();
-        s_ControllerManager = nullptr;
-    }
+    CharacterController::CleanupControllerManager();
     if (gPhysicsScene != nullptr)
         gPhysicsScene->setSimulationEventCallback(nullptr);
     CleanupDynamicsScene();
@@ -353,17 +347,12 @@ void PhysicsManager::RecreateScene()
     if (gPhysicsScene->getNbActors(physx::PxActorTypeFlag::eRIGID_DYNAMIC | physx::PxActorTypeFlag::eRIGID_STATIC) != 0)
         return;
     gPhysicsScene->setSimulationEventCallback(nullptr);
-    if (s_ControllerManager != nullptr)
-    {
-        s_ControllerManager->release();
-        s_ControllerManager = nullptr;
-    }
     CleanupDynamicsScene();
     CreateDynamicsScene(m_EnableAdaptiveForce, m_ContactsGeneration == 1, m_BroadphaseType, m_ContactPairsMode,
                         m_WorldBounds, m_WorldSubdivisions);
     if (gPhysicsScene == nullptr)
         return;
-    s_ControllerManager = physx::PxCreateControllerManager(*gPhysicsScene);
+    CharacterController::UpdateControllerManager();
     gPhysicsScene->setSimulationEventCallback(nullptr);
     gPhysicsScene->setSimulationEventCallback(this);
     AwakeFromLoad(kDefaultAwakeFromLoad);

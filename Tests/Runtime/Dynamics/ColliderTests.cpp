@@ -697,19 +697,23 @@ class ControllerTest : public ColliderTest
 
 TEST_F(ControllerTest, TheManagerHooksFollowTheScene)
 {
+    // The kit start made one for the first scene.
     ASSERT_NE(gPhysicsScene, nullptr);
+    ASSERT_NE(gControllerManager, nullptr);
+    EXPECT_EQ(&gControllerManager->getScene(), gPhysicsScene);
+    CharacterController::UpdateControllerManager();
+    ASSERT_NE(gControllerManager, nullptr);
+    EXPECT_EQ(&gControllerManager->getScene(), gPhysicsScene);
+    CharacterController::CleanupControllerManager();
+    EXPECT_EQ(gControllerManager, nullptr);
+    CharacterController::CleanupControllerManager();
+    EXPECT_EQ(gControllerManager, nullptr);
+    // Without a manager an update makes none.
     CharacterController::UpdateControllerManager();
     EXPECT_EQ(gControllerManager, nullptr);
     CharacterController::CreateControllerManager();
     ASSERT_NE(gControllerManager, nullptr);
     EXPECT_EQ(&gControllerManager->getScene(), gPhysicsScene);
-    CharacterController::UpdateControllerManager();
-    ASSERT_NE(gControllerManager, nullptr);
-    EXPECT_EQ(&gControllerManager->getScene(), gPhysicsScene);
-    CharacterController::CleanupControllerManager();
-    EXPECT_EQ(gControllerManager, nullptr);
-    CharacterController::CleanupControllerManager();
-    EXPECT_EQ(gControllerManager, nullptr);
 }
 
 // Two controllers, each a body with a box; the filter asks the layer matrix,
