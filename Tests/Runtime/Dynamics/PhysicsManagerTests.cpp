@@ -6,6 +6,7 @@
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Dynamics/BoxCollider.h"
+#include "Runtime/Dynamics/Collider.h"
 #include "Runtime/Dynamics/PhysicsScene.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Jobs/JobQueue.h"
@@ -391,7 +392,8 @@ TEST(PhysicsManager, AnEmptySceneIsRebuiltWithTheStoredSettings)
                             scene->getBroadPhaseType() == physx::PxBroadPhaseType::eMBP &&
                             scene->getNbBroadPhaseRegions() == 64 && scene->getGravity().y == -3.0f &&
                             scene->getBounceThresholdVelocity() == 1.5f &&
-                            scene->getSimulationEventCallback() == &manager;
+                            scene->getSimulationEventCallback() == &manager &&
+                            gControllerManager != nullptr && &gControllerManager->getScene() == scene;
             // A stored count far beyond any region table sizes no buffer from it.
             ReadStreamed(manager, PythonStoredForm("broadphase=1, subdivisions=2000000000"));
             manager.RecreateScene();
