@@ -451,6 +451,35 @@ TEST_F(RigidbodyTest, ContactReportsRewriteEveryShapesFlags)
     EXPECT_EQ(shapes[0]->getSimulationFilterData().word0, 5u);
 }
 
+TEST_F(RigidbodyTest, SettingsReachEveryShapeOfTheBody)
+{
+    // 260 shapes pass the list the body keeps on the stack and end in a
+    // batch of 4 when the report flags go out 8 at a time.
+    for (int count : {3, 260})
+    {
+        SCOPED_TRACE(count);
+        Rigidbody* body = NewBoxBody("many");
+        for (int i = 1; i < count; ++i)
+            AddPhysicsTestComponent<BoxCollider>(*NewPhysicsTestGameObject("part", &TransformOf(*body)));
+        ASSERT_EQ(body->GetActor()->getNbShapes(), PxU32(count));
+        body->SetDetectCollisions(false);
+        body->SetCollisionDetectionMode(2);
+        body->SupportedMessagesDidChange(1u << (kCollisionStay.messageID % 32));
+        std::vector<PxShape*> shapes(static_cast<size_t>(count));
+        body->GetActor()->getShapes(shapes.data(), PxU32(count), 0);
+        int reached = 0;
+        for (PxShape* shape : shapes)
+        {
+            const PxFilterData data = shape->getSimulationFilterData();
+            // Word 2: 0x10 collisions off, 0x4 | 0x8 continuous against static and moving.
+            reached += (data.word2 & 0x1C) == 0x1C && (data.word0 >> 8) == 0x21C;
+        }
+        EXPECT_EQ(reached, count);
+        DestroyObjectHighLevel(&body->GetGameObject());
+        m_Objects.pop_back();
+    }
+}
+
 // Root motion arrives as the animator sends it: a message to the game object.
 void SendRootMotion(GameObject& go, RootMotionData& motion)
 {
