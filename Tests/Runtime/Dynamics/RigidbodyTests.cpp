@@ -451,6 +451,36 @@ TEST_F(RigidbodyTest, ContactReportsRewriteEveryShapesFlags)
     EXPECT_EQ(shapes[0]->getSimulationFilterData().word0, 5u);
 }
 
+TEST_F(RigidbodyTest, SettingsThatFreeASleepingBodyWakeIt)
+{
+    struct Case
+    {
+        const char* name;
+        void (*before)(Rigidbody&);
+        void (*change)(Rigidbody&);
+        bool wakes;
+    };
+    const Case cases[] = {
+        {"gravity back on", [](Rigidbody& b) { b.SetUseGravity(false); }, [](Rigidbody& b) { b.SetUseGravity(true); }, true},
+        {"gravity off", [](Rigidbody&) {}, [](Rigidbody& b) { b.SetUseGravity(false); }, false},
+        {"a freeze bit removed", [](Rigidbody& b) { b.SetConstraints(kFreezePositionY | kFreezeRotationX); },
+         [](Rigidbody& b) { b.SetConstraints(kFreezeRotationX); }, true},
+        {"a freeze bit added", [](Rigidbody&) {}, [](Rigidbody& b) { b.SetConstraints(kFreezePositionY); }, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Rigidbody* body = NewBoxBody("sleeper", Vector3f(0, 0, 0));
+        c.before(*body);
+        body->GetActor()->putToSleep();
+        ASSERT_TRUE(body->IsSleeping());
+        c.change(*body);
+        EXPECT_EQ(body->IsSleeping(), !c.wakes);
+        DestroyObjectHighLevel(&body->GetGameObject());
+        m_Objects.pop_back();
+    }
+}
+
 TEST_F(RigidbodyTest, SettingsReachEveryShapeOfTheBody)
 {
     // 260 shapes pass the list the body keeps on the stack and end in a
