@@ -181,8 +181,13 @@ void Rigidbody::Reset()
 void Rigidbody::CheckConsistency()
 {
     Super::CheckConsistency();
+    // Stored data is read from disk and awoken without the setters: the
+    // upper limit is kept here too, or an infinite mass reaches the kit and
+    // the body never moves.
     if (!(m_Mass > kMinMass))
         m_Mass = kMinMass;
+    else if (m_Mass > kMaxMass)
+        m_Mass = kMaxMass;
 }
 
 // Actor lifetime

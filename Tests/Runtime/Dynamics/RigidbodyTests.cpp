@@ -867,6 +867,42 @@ TEST_F(RigidbodyTest, TheStoredFormMatchesAnIndependentWriter)
     EXPECT_EQ(FindNode(tree, "m_CollisionDetection").GetNode().m_MetaFlag & 0x800000u, 0x800000u);
 }
 
+TEST_F(RigidbodyTest, AStoredMassOutsideItsLimitsIsBroughtWithinThemOnLoad)
+{
+    // Loaded as a scene loads it: read, checked, then awoken from disk on its
+    // active object, which re-applies none of the settings.
+    struct Case
+    {
+        const char* stored;
+        float mass;
+    };
+    const Case cases[] = {{"2e9", 1e9f}, {"float('inf')", 1e9f}, {"-3", 1e-7f}, {"4", 4.0f}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.stored);
+        GameObject* go = NewObject("loaded", Vector3f(0, 5, 0));
+        Rigidbody* body = NewPlayerTestObject<Rigidbody>();
+        body->Reset();
+        const std::vector<uint8_t> bytes =
+            PythonBytes(std::string("out = struct.pack('<iq', 0, 0) + struct.pack('<3f', ") + c.stored +
+                        ", 0, 0.05) + struct.pack('<??Bx', True, False, 0) + struct.pack('<ii', 0, 0)");
+        MemoryCacheReader reader(bytes.data(), bytes.size(), 64);
+        StreamedBinaryRead<false> transfer;
+        CachedReader& cache = transfer.Init(0);
+        cache.InitRead(reader, 0, bytes.size());
+        body->VirtualRedirectTransfer(transfer);
+        cache.End();
+        body->CheckConsistency();
+        GameObject::AddComponentInternal(*go, body);
+        body->AwakeFromLoad(kDidLoadFromDisk);
+        EXPECT_EQ(body->GetMass(), c.mass);
+        EXPECT_EQ(body->GetActor()->getMass(), c.mass);
+        // Whatever its mass, it falls.
+        GetTestPhysicsManager().Simulate(0.02f);
+        EXPECT_NEAR(body->GetVelocity().y, -9.81f * 0.02f, 1e-4f);
+    }
+}
+
 TEST_F(RigidbodyTest, AVersionOneFreezeRotationLoadsAllRotationBits)
 {
     RigidbodyVersion1 old;
