@@ -61,14 +61,37 @@ bool IsSaneQuaternion(const Quaternionf& q)
     return std::fabs(length - 1.0f) < 0.01f;
 }
 
-// The actor's shapes; the list is rarely long, so the temporary allocator
-// keeps it off the heap's long-lived blocks.
-void GetShapes(const PxRigidActor& actor, dynamic_array<PxShape*>& shapes)
+// The actor's shapes, fetched onto the stack while they need fewer than 2000
+// bytes (the usual case, and mass updates run often), else from the
+// temporary allocator.
+class ActorShapes
 {
-    shapes.resize_uninitialized(actor.getNbShapes());
-    if (!shapes.empty())
-        actor.getShapes(shapes.data(), PxU32(shapes.size()), 0);
-}
+public:
+    explicit ActorShapes(const PxRigidActor& actor) : m_Heap(kMemTempAlloc)
+    {
+        m_Count = actor.getNbShapes();
+        m_Shapes = m_Stack;
+        if (m_Count > kStackShapes)
+        {
+            m_Heap.resize_uninitialized(m_Count);
+            m_Shapes = m_Heap.data();
+        }
+        if (m_Count != 0)
+            m_Count = actor.getShapes(m_Shapes, m_Count, 0);
+    }
+    ActorShapes(const ActorShapes&) = delete;
+    ActorShapes& operator=(const ActorShapes&) = delete;
+
+    PxShape* const* begin() const { return m_Shapes; }
+    PxShape* const* end() const { return m_Shapes + m_Count; }
+
+private:
+    static constexpr PxU32 kStackShapes = (2000 - 1) / sizeof(PxShape*);
+    PxShape* m_Stack[kStackShapes];
+    dynamic_array<PxShape*> m_Heap;
+    PxShape** m_Shapes;
+    PxU32 m_Count;
+};
 
 Collider* ColliderOf(const PxShape* shape)
 {
@@ -158,8 +181,13 @@ void Rigidbody::Reset()
 void Rigidbody::CheckConsistency()
 {
     Super::CheckConsistency();
+    // Stored data is read from disk and awoken without the setters: the
+    // upper limit is kept here too, or an infinite mass reaches the kit and
+    // the body never moves.
     if (!(m_Mass > kMinMass))
         m_Mass = kMinMass;
+    else if (m_Mass > kMaxMass)
+        m_Mass = kMaxMass;
 }
 
 // Actor lifetime
@@ -258,8 +286,7 @@ void Rigidbody::CleanupInternal(bool recreateColliders)
 {
     if (m_Actor != nullptr)
     {
-        dynamic_array<PxShape*> shapes(kMemTempAlloc);
-        GetShapes(*m_Actor, shapes);
+        const ActorShapes shapes(*m_Actor);
         dynamic_array<Collider*> colliders(kMemTempAlloc);
         for (PxShape* shape : shapes)
             if (Collider* collider = ColliderOf(shape))
@@ -391,8 +418,7 @@ void Rigidbody::SetCollisionDetectionMode(int mode)
     if (m_Actor == nullptr)
         return;
     m_Actor->setRigidBodyFlag(PxRigidBodyFlag::eENABLE_CCD, mode != 0);
-    dynamic_array<PxShape*> shapes(kMemTempAlloc);
-    GetShapes(*m_Actor, shapes);
+    const ActorShapes shapes(*m_Actor);
     for (PxShape* shape : shapes)
         if (Collider* collider = ColliderOf(shape))
             collider->SetCCDMode(mode);
@@ -405,8 +431,7 @@ void Rigidbody::SetDetectCollisions(bool detect)
     m_DetectCollisions = m_AppliedDetectCollisions = detect;
     if (m_Actor == nullptr)
         return;
-    dynamic_array<PxShape*> shapes(kMemTempAlloc);
-    GetShapes(*m_Actor, shapes);
+    const ActorShapes shapes(*m_Actor);
     for (PxShape* shape : shapes)
         if (Collider* collider = ColliderOf(shape))
             collider->SetDisableCollision(!detect);
@@ -571,8 +596,7 @@ void Rigidbody::UpdateMassDistribution()
     if (!m_ImplicitTensor && !m_ImplicitCenterOfMass)
         return;
 
-    dynamic_array<PxShape*> shapes(kMemTempAlloc);
-    GetShapes(*m_Actor, shapes);
+    const ActorShapes shapes(*m_Actor);
     const bool anySolid = std::any_of(shapes.begin(), shapes.end(), [](const PxShape* shape) {
         return (shape->getFlags() & PxShapeFlag::eTRIGGER_SHAPE) == 0;
     });

@@ -6,6 +6,7 @@
 // state machines, states playing clips or 1D blend trees, transitions with
 // conditions, parameters with defaults) wrapped in engine controllers, and
 // avatars (generic and a small humanoid).
+// Root-path clips move a root in straight lines through the root-motion slots.
 //
 // A clip blob's sizes may be set to lie about its arrays, as a damaged file
 // would. Engine objects need the object model: call
@@ -26,6 +27,7 @@
 #include "Runtime/jorvel/animation/BlendTree.h"
 #include "Runtime/jorvel/animation/Clip.h"
 #include "Runtime/jorvel/animation/ClipMuscleConstant.h"
+#include "Runtime/jorvel/animation/ClipMuscleTables.h"
 #include "Runtime/jorvel/crc32.h"
 #include "Runtime/jorvel/human/Human.h"
 #include "Runtime/jorvel/memory/JorvelAllocator.h"
@@ -634,5 +636,69 @@ private:
     jorvel::animation::AvatarConstant* m_Constant = nullptr;
     AssetPtr<Avatar> m_Avatar;
 };
+
+// ---- Root motion ------------------------------------------------------------
+
+// A point of a root's path: a time and the position there.
+struct RootPathKey
+{
+    float time;
+    float x, y, z;
+};
+
+// A clip whose root moves in straight lines from key to key and does not
+// turn: curves 0, 1 and 2 are the position's x, y and z as streamed keys, in
+// the position slots of the motion (kClipMuscleMotionSlot) or of the body
+// root (kClipMuscleRootSlot), named by muscle bindings on the animator, with
+// the first and last keys' values as their start and stop values. The clip
+// runs from the first key's time to the last's.
+inline ClipDesc RootPathClipDesc(const std::vector<RootPathKey>& keys, int32_t firstSlot = jorvel::animation::kClipMuscleMotionSlot)
+{
+    ClipDesc desc;
+    if (keys.empty())
+        return desc;
+    std::vector<std::vector<ClipBuilder::HermiteKey>> curves(3);
+    for (size_t k = 0; k < keys.size(); ++k)
+    {
+        const RootPathKey& key = keys[k];
+        const float values[3] = {key.x, key.y, key.z};
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            // Each side's slope is its segment's rise: straight segments.
+            float in = 0.0f, out = 0.0f;
+            if (k > 0)
+            {
+                const RootPathKey& before = keys[k - 1];
+                const float was[3] = {before.x, before.y, before.z};
+                in = (values[axis] - was[axis]) / (key.time - before.time);
+            }
+            if (k + 1 < keys.size())
+            {
+                const RootPathKey& after = keys[k + 1];
+                const float next[3] = {after.x, after.y, after.z};
+                out = (next[axis] - values[axis]) / (after.time - key.time);
+            }
+            curves[size_t(axis)].push_back({key.time, values[axis], in, out});
+        }
+    }
+    desc.curves.StreamCurves(curves);
+    desc.start = keys.front().time;
+    desc.stop = keys.back().time;
+    const bool root = firstSlot == jorvel::animation::kClipMuscleRootSlot;
+    const char* const names[3] = {"x", "y", "z"};
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        desc.muscleSlots.push_back({firstSlot + axis, axis});
+        const float first[3] = {keys.front().x, keys.front().y, keys.front().z};
+        const float last[3] = {keys.back().x, keys.back().y, keys.back().z};
+        desc.deltas.push_back({first[axis], last[axis]});
+        VorlaEngine::Animation::GenericBinding binding;
+        binding.persistentTypeID = VorlaEngine::Animation::kAnimatorPersistentTypeID;
+        binding.customBindingType = VorlaEngine::Animation::kBindMuscle;
+        binding.attribute = NameKey(std::string(root ? "RootT." : "MotionT.") + names[axis]);
+        desc.bindings.push_back(binding);
+    }
+    return desc;
+}
 
 } // namespace jorvel_test

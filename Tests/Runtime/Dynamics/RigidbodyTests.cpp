@@ -1,23 +1,32 @@
 // Rigid bodies over the physics kit: mass limits, force modes, freeze
 // constraints, pose checks, explicit mass properties, kinematic targets,
-// interpolation records, root motion and the stored forms against an
-// independent writer.
+// interpolation records, root motion (by hand and from a playing animator)
+// and the stored forms against an independent writer.
 #include "Platform/Physics/PxPhysicsAPI.h"
+#include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/Director/AnimationClipPlayable.h"
+#include "Runtime/Animation/Director/AnimationPlayableOutput.h"
 #include "Runtime/Animation/RootMotionData.h"
 #include "Runtime/BaseClasses/BatchDelete.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
+#include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Director/Core/DirectorManager.h"
+#include "Runtime/Director/Core/PlayableGraph.h"
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Jobs/JobQueue.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer.h"
+#include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Transform/Transform.h"
 #include "Tests/Runtime/Dynamics/PhysicsTestSupport.h"
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
+#include "Tests/Support/AnimationAssets.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/RunCommand.h"
 
@@ -442,6 +451,65 @@ TEST_F(RigidbodyTest, ContactReportsRewriteEveryShapesFlags)
     EXPECT_EQ(shapes[0]->getSimulationFilterData().word0, 5u);
 }
 
+TEST_F(RigidbodyTest, SettingsThatFreeASleepingBodyWakeIt)
+{
+    struct Case
+    {
+        const char* name;
+        void (*before)(Rigidbody&);
+        void (*change)(Rigidbody&);
+        bool wakes;
+    };
+    const Case cases[] = {
+        {"gravity back on", [](Rigidbody& b) { b.SetUseGravity(false); }, [](Rigidbody& b) { b.SetUseGravity(true); }, true},
+        {"gravity off", [](Rigidbody&) {}, [](Rigidbody& b) { b.SetUseGravity(false); }, false},
+        {"a freeze bit removed", [](Rigidbody& b) { b.SetConstraints(kFreezePositionY | kFreezeRotationX); },
+         [](Rigidbody& b) { b.SetConstraints(kFreezeRotationX); }, true},
+        {"a freeze bit added", [](Rigidbody&) {}, [](Rigidbody& b) { b.SetConstraints(kFreezePositionY); }, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Rigidbody* body = NewBoxBody("sleeper", Vector3f(0, 0, 0));
+        c.before(*body);
+        body->GetActor()->putToSleep();
+        ASSERT_TRUE(body->IsSleeping());
+        c.change(*body);
+        EXPECT_EQ(body->IsSleeping(), !c.wakes);
+        DestroyObjectHighLevel(&body->GetGameObject());
+        m_Objects.pop_back();
+    }
+}
+
+TEST_F(RigidbodyTest, SettingsReachEveryShapeOfTheBody)
+{
+    // 260 shapes pass the list the body keeps on the stack and end in a
+    // batch of 4 when the report flags go out 8 at a time.
+    for (int count : {3, 260})
+    {
+        SCOPED_TRACE(count);
+        Rigidbody* body = NewBoxBody("many");
+        for (int i = 1; i < count; ++i)
+            AddPhysicsTestComponent<BoxCollider>(*NewPhysicsTestGameObject("part", &TransformOf(*body)));
+        ASSERT_EQ(body->GetActor()->getNbShapes(), PxU32(count));
+        body->SetDetectCollisions(false);
+        body->SetCollisionDetectionMode(2);
+        body->SupportedMessagesDidChange(1u << (kCollisionStay.messageID % 32));
+        std::vector<PxShape*> shapes(static_cast<size_t>(count));
+        body->GetActor()->getShapes(shapes.data(), PxU32(count), 0);
+        int reached = 0;
+        for (PxShape* shape : shapes)
+        {
+            const PxFilterData data = shape->getSimulationFilterData();
+            // Word 2: 0x10 collisions off, 0x4 | 0x8 continuous against static and moving.
+            reached += (data.word2 & 0x1C) == 0x1C && (data.word0 >> 8) == 0x21C;
+        }
+        EXPECT_EQ(reached, count);
+        DestroyObjectHighLevel(&body->GetGameObject());
+        m_Objects.pop_back();
+    }
+}
+
 // Root motion arrives as the animator sends it: a message to the game object.
 void SendRootMotion(GameObject& go, RootMotionData& motion)
 {
@@ -499,6 +567,188 @@ TEST_F(RigidbodyTest, RootMotionSetsADynamicBodysVelocity)
     // Gravity acts with weight 0.25 only: the step adds 0.25 g dt on top.
     GetTestPhysicsManager().Simulate(0.02f);
     EXPECT_NEAR(body->GetVelocity().y, 1.0f - 0.25f * 9.81f * 0.02f, 1e-4f);
+}
+
+// The animator and its assets join the physics classes; installed before
+// main, so the physics registration runs this one first.
+void (*s_ClassesBeforeAnimator)() = nullptr;
+
+template<void (*Register)()>
+void RegisterUnlessKnown(int32_t persistentTypeID)
+{
+    if (TypeManager::Get().FindTypeByPersistentTypeID(persistentTypeID) == nullptr)
+        Register();
+}
+
+void RegisterAnimatorClasses()
+{
+    if (s_ClassesBeforeAnimator != nullptr)
+        s_ClassesBeforeAnimator();
+    // The animator watches the renderers below it.
+    RegisterUnlessKnown<&RegisterClass_Renderer>(25);
+    RegisterUnlessKnown<&RegisterClass_MeshRenderer>(23);
+    RegisterAnimationAssetClasses();
+    RegisterUnlessKnown<&RegisterClass_Animator>(95);
+}
+
+struct InstallAnimatorClasses
+{
+    InstallAnimatorClasses()
+    {
+        s_ClassesBeforeAnimator = g_RegisterMorePlayerTestClasses;
+        g_RegisterMorePlayerTestClasses = &RegisterAnimatorClasses;
+    }
+} s_InstallAnimatorClasses;
+
+// A clip moves the root of an animator on the body's object: (0, 0, 0) at 0,
+// (1, 0.4, 0.5) at 0.5 s, (1.5, 0.4, 1.5) at 1 s.
+const std::vector<jorvel_test::RootPathKey> kRootPath = {{0.0f, 0, 0, 0}, {0.5f, 1, 0.4f, 0.5f}, {1.0f, 1.5f, 0.4f, 1.5f}};
+
+// The path between its keys, straight from the key values.
+Vector3f RootPathAt(float time)
+{
+    for (size_t k = 1; k < kRootPath.size(); ++k)
+    {
+        const jorvel_test::RootPathKey& a = kRootPath[k - 1];
+        const jorvel_test::RootPathKey& b = kRootPath[k];
+        if (time <= b.time)
+        {
+            const float f = (time - a.time) / (b.time - a.time);
+            return Vector3f(a.x + f * (b.x - a.x), a.y + f * (b.y - a.y), a.z + f * (b.z - a.z));
+        }
+    }
+    const jorvel_test::RootPathKey& last = kRootPath.back();
+    return Vector3f(last.x, last.y, last.z);
+}
+
+class RigidbodyAnimatorTest : public RigidbodyTest
+{
+protected:
+    void SetUp() override
+    {
+        RigidbodyTest::SetUp();
+        // One director for the process, unless start-up made one.
+        if (GetDirectorManagerPtr() == nullptr)
+            new DirectorManager();
+        m_Clip = jorvel_test::BuildClip(jorvel_test::RootPathClipDesc(kRootPath));
+    }
+    void TearDown() override
+    {
+        if (m_Graph != nullptr)
+        {
+            GetDirectorManager().ScheduleGraphDestroy(m_Graph->Handle());
+            GetDirectorManager().UpdatePlayingGraphs();
+        }
+        RigidbodyTest::TearDown();
+    }
+
+    // An animator applying root motion on the body's object, playing the clip
+    // from its start in a graph of the test's own.
+    Animator& PlayRootPath(Rigidbody& body)
+    {
+        Animator& animator = *AddPhysicsTestComponent<Animator>(body.GetGameObject());
+        animator.SetApplyRootMotion(true);
+        animator.SetCullingMode(Animator::kCullingAlwaysAnimate);
+        m_Graph = GetDirectorManager().ConstructPlayableGraph();
+        m_Graph->SetTimeUpdateMode(DirectorUpdateMode::GameTime);
+        AnimationPlayableOutput* output = m_Graph->CreateOutput<AnimationPlayableOutput>("root path");
+        AnimationClipPlayable* playable = m_Graph->ConstructPlayable<AnimationClipPlayable>();
+        playable->SetClip(m_Clip.get());
+        output->SetSourcePlayable(playable);
+        output->SetTargetAnimator(&animator);
+        m_Graph->Play();
+        GetDirectorManager().ProcessPlayStateChanges();
+        return animator;
+    }
+
+    // One frame of the director's stages from the update to the late update,
+    // as the player loop runs them: the graph advances, the animator's two
+    // passes run (root motion goes out in the first).
+    void AnimatorFrame(float delta)
+    {
+        DirectorManager& director = GetDirectorManager();
+        director.OnSampleTime();
+        director.GetFrameTime().deltaTime = delta;
+        director.GetFrameTime().unscaledDeltaTime = delta;
+        m_Time->activeClock.invDeltaTime = 1.0f / delta;
+        for (DirectorStage stage :
+             {DirectorStage::Update, DirectorStage::AnimationBegin, DirectorStage::AnimationEnd, DirectorStage::LateUpdate})
+        {
+            director.ProcessPlayStateChanges();
+            director.ExecutePrepareFrames(stage);
+            director.ExecuteProcessCallbacks(stage);
+        }
+    }
+
+    jorvel_test::TestClip m_Clip;
+    PlayableGraph* m_Graph = nullptr;
+};
+
+TEST_F(RigidbodyAnimatorTest, AnAnimatorsRootMotionMovesAKinematicBodysTarget)
+{
+    // Turned a quarter about y: the clip's motion is the root's own, the
+    // target moves by it in world space: (x, y, z) -> (z, y, -x).
+    Rigidbody* body = NewBoxBody("walker", Vector3f(1, 0, 2));
+    const Quaternionf quarter(0, 0.70710678f, 0, 0.70710678f);
+    TransformOf(*body).SetRotation(quarter);
+    body->SetIsKinematic(true);
+    PlayRootPath(*body);
+
+    Vector3f expected(1, 0, 2);
+    float time = 0.0f;
+    // The second frame crosses the key at 0.5 s.
+    for (float delta : {0.4f, 0.2f})
+    {
+        SCOPED_TRACE(delta);
+        const Vector3f d = RootPathAt(time + delta) - RootPathAt(time);
+        const Vector3f start = expected;
+        time += delta;
+        expected += Vector3f(d.z, d.y, -d.x);
+        AnimatorFrame(delta);
+        PxTransform target;
+        ASSERT_TRUE(body->GetActor()->getKinematicTarget(target));
+        EXPECT_NEAR(target.p.x, expected.x, 1e-5f);
+        EXPECT_NEAR(target.p.y, expected.y, 1e-5f);
+        EXPECT_NEAR(target.p.z, expected.z, 1e-5f);
+        // The clip does not turn: the target keeps the body's rotation.
+        EXPECT_NEAR(std::fabs(target.q.y), 0.70710678f, 1e-5f);
+        EXPECT_NEAR(std::fabs(target.q.w), 0.70710678f, 1e-5f);
+        // The animator left the transform where it was; the step moves it.
+        const Vector3f before = TransformOf(*body).GetPosition();
+        EXPECT_NEAR(before.x, start.x, 1e-5f);
+        EXPECT_NEAR(before.y, start.y, 1e-5f);
+        EXPECT_NEAR(before.z, start.z, 1e-5f);
+        GetTestPhysicsManager().Simulate(0.02f);
+        const Vector3f after = TransformOf(*body).GetPosition();
+        EXPECT_NEAR(after.x, expected.x, 1e-5f);
+        EXPECT_NEAR(after.y, expected.y, 1e-5f);
+        EXPECT_NEAR(after.z, expected.z, 1e-5f);
+    }
+}
+
+TEST_F(RigidbodyAnimatorTest, AnAnimatorsRootMotionSetsADynamicBodysVelocity)
+{
+    Rigidbody* body = NewBody("runner", Vector3f(0, 5, 0));
+    body->SetVelocity(Vector3f(0, -2, 0));
+    PlayRootPath(*body);
+
+    const float delta = 0.2f;
+    const Vector3f d = RootPathAt(delta) - RootPathAt(0.0f);
+    AnimatorFrame(delta);
+    // Velocity = delta / dt across the ground; a generic clip's gravity
+    // weight is 1, so the body keeps its own vertical speed.
+    const Vector3f v = body->GetVelocity();
+    EXPECT_NEAR(v.x, d.x / delta, 1e-4f);
+    EXPECT_NEAR(v.y, -2.0f, 1e-5f);
+    EXPECT_NEAR(v.z, d.z / delta, 1e-4f);
+    const Vector3f before = TransformOf(*body).GetPosition();
+    EXPECT_EQ(before.x, 0.0f);
+    EXPECT_EQ(before.y, 5.0f);
+    EXPECT_EQ(before.z, 0.0f);
+    GetTestPhysicsManager().Simulate(0.02f);
+    const Vector3f after = TransformOf(*body).GetPosition();
+    EXPECT_NEAR(after.x, d.x / delta * 0.02f, 1e-5f);
+    EXPECT_NEAR(after.z, d.z / delta * 0.02f, 1e-5f);
 }
 
 // The stored forms through Python's struct.
@@ -590,6 +840,42 @@ TEST_F(RigidbodyTest, TheStoredFormMatchesAnIndependentWriter)
     EXPECT_EQ(fields, names);
     EXPECT_EQ(FindNode(tree, "m_Constraints").GetNode().m_MetaFlag & 0xC00001u, 0xC00001u);
     EXPECT_EQ(FindNode(tree, "m_CollisionDetection").GetNode().m_MetaFlag & 0x800000u, 0x800000u);
+}
+
+TEST_F(RigidbodyTest, AStoredMassOutsideItsLimitsIsBroughtWithinThemOnLoad)
+{
+    // Loaded as a scene loads it: read, checked, then awoken from disk on its
+    // active object, which re-applies none of the settings.
+    struct Case
+    {
+        const char* stored;
+        float mass;
+    };
+    const Case cases[] = {{"2e9", 1e9f}, {"float('inf')", 1e9f}, {"-3", 1e-7f}, {"4", 4.0f}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.stored);
+        GameObject* go = NewObject("loaded", Vector3f(0, 5, 0));
+        Rigidbody* body = NewPlayerTestObject<Rigidbody>();
+        body->Reset();
+        const std::vector<uint8_t> bytes =
+            PythonBytes(std::string("out = struct.pack('<iq', 0, 0) + struct.pack('<3f', ") + c.stored +
+                        ", 0, 0.05) + struct.pack('<??Bx', True, False, 0) + struct.pack('<ii', 0, 0)");
+        MemoryCacheReader reader(bytes.data(), bytes.size(), 64);
+        StreamedBinaryRead<false> transfer;
+        CachedReader& cache = transfer.Init(0);
+        cache.InitRead(reader, 0, bytes.size());
+        body->VirtualRedirectTransfer(transfer);
+        cache.End();
+        body->CheckConsistency();
+        GameObject::AddComponentInternal(*go, body);
+        body->AwakeFromLoad(kDidLoadFromDisk);
+        EXPECT_EQ(body->GetMass(), c.mass);
+        EXPECT_EQ(body->GetActor()->getMass(), c.mass);
+        // Whatever its mass, it falls.
+        GetTestPhysicsManager().Simulate(0.02f);
+        EXPECT_NEAR(body->GetVelocity().y, -9.81f * 0.02f, 1e-4f);
+    }
 }
 
 TEST_F(RigidbodyTest, AVersionOneFreezeRotationLoadsAllRotationBits)
