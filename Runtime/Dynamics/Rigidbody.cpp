@@ -112,6 +112,19 @@ void ModeToForceOrImpulse(int mode, bool& mass, PxForceMode::Enum& kitMode)
         default: break;
     }
 }
+
+// A velocity with the axes the constraints freeze set to 0; firstAxisBit
+// is the x bit, y and z follow it.
+PxVec3 WithoutFrozenAxes(PxVec3 v, int constraints, int firstAxisBit)
+{
+    if (constraints & firstAxisBit)
+        v.x = 0.0f;
+    if (constraints & (firstAxisBit << 1))
+        v.y = 0.0f;
+    if (constraints & (firstAxisBit << 2))
+        v.z = 0.0f;
+    return v;
+}
 } // namespace
 
 bool ComparePosesApproximately(const Vector3f& transformPosition, const Quaternionf& transformRotation,
@@ -505,14 +518,7 @@ void Rigidbody::SetVelocity(const Vector3f& velocity)
 {
     if (m_Actor == nullptr)
         return;
-    PxVec3 v = ToPx(velocity);
-    if (m_Constraints & kFreezePositionX)
-        v.x = 0.0f;
-    if (m_Constraints & kFreezePositionY)
-        v.y = 0.0f;
-    if (m_Constraints & kFreezePositionZ)
-        v.z = 0.0f;
-    m_Actor->setLinearVelocity(v, true);
+    m_Actor->setLinearVelocity(WithoutFrozenAxes(ToPx(velocity), m_Constraints, kFreezePositionX), true);
 }
 
 Vector3f Rigidbody::GetVelocity() const
@@ -524,14 +530,7 @@ void Rigidbody::SetAngularVelocity(const Vector3f& velocity)
 {
     if (m_Actor == nullptr)
         return;
-    PxVec3 w = ToPx(velocity);
-    if (m_Constraints & kFreezeRotationX)
-        w.x = 0.0f;
-    if (m_Constraints & kFreezeRotationY)
-        w.y = 0.0f;
-    if (m_Constraints & kFreezeRotationZ)
-        w.z = 0.0f;
-    m_Actor->setAngularVelocity(w, true);
+    m_Actor->setAngularVelocity(WithoutFrozenAxes(ToPx(velocity), m_Constraints, kFreezeRotationX), true);
 }
 
 Vector3f Rigidbody::GetAngularVelocity() const
