@@ -17,7 +17,7 @@ class GameObject;
 class Mesh;
 class MeshCollider;
 class Rigidbody;
-struct Collision;
+class Collision;
 struct PhysicsStats;
 namespace Vorla { class Component; }
 namespace physx { struct PxQueryHit; }
