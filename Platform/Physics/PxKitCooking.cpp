@@ -82,8 +82,9 @@ bool HullOf(const KitVector<PxVec3>& points, KitVector<PxVec3>& vertices, KitVec
         return false;
     vertices.clear();
     triangles.clear();
+    // The computer's own coordinates are rounded; its vertices are input points.
     for (int i = 0; i < hull.vertices.size(); ++i)
-        vertices.push_back(ToPx(hull.vertices[i]));
+        vertices.push_back(points[hull.original_vertex_index[i]]);
     PxVec3 centre(0.0f);
     for (const PxVec3& v : vertices)
         centre += v;
