@@ -323,6 +323,36 @@ TEST_F(PhysicsQueryTest, TheInstalledInterfaceCastsAndNamesTheBodysGameObject)
     EXPECT_EQ(raycast->GetGameObjectForRaycastHit(hit), nullptr);
 }
 
+struct CollectedColliders : IPhysics::IUserCollect
+{
+    void Collect(Collider* collider, const physx::PxQueryHit&) override { colliders.push_back(collider); }
+    std::vector<Collider*> colliders;
+};
+
+TEST_F(PhysicsQueryTest, TheBoxOverlapCollectsEveryTouchingColliderWhateverTheMaskAndTriggerSay)
+{
+    BoxCollider* trigger = NewBox("trigger on layer two", Vector3f(0, 0, 0));
+    trigger->SetIsTrigger(true);
+    trigger->GetGameObject().SetLayer(2);
+    BoxCollider* turned = NewBox("turned", Vector3f(2.0f, 0, 0));
+    const float half = 0.3926991f;
+    turned->GetGameObject().QueryComponent<Transform>()->SetRotation(Quaternionf(0, 0, std::sin(half), std::cos(half)));
+    NewBox("away", Vector3f(0, 5, 0));
+
+    // Half extents 1 from the origin reach x = 1; the turned box's corner reaches 2 - 0.707.
+    CollectedColliders collected;
+    EXPECT_FALSE(GetPhysicsQuery().OverlapBoxUserCollect(Vector3f(0, 0, 0), Vector3f(1, 1, 1), Quaternionf(0, 0, 0, 1), -5,
+                                                         kQueryTriggerInteractionIgnore, collected));
+    EXPECT_EQ(collected.colliders, std::vector<Collider*>{trigger});
+
+    // Turned by 45 degrees about z, the query's corner reaches the turned box.
+    collected.colliders.clear();
+    GetPhysicsQuery().OverlapBoxUserCollect(Vector3f(0, 0, 0), Vector3f(1, 1, 1),
+                                            Quaternionf(0, 0, std::sin(half), std::cos(half)), 0,
+                                            kQueryTriggerInteractionIgnore, collected);
+    EXPECT_EQ(collected.colliders, (std::vector<Collider*>{trigger, turned}));
+}
+
 BatchedRaycasts OneParticle(int index, const Vector3f& start, const Vector3f& end, float radius)
 {
     BatchedRaycasts batch{};
