@@ -4,7 +4,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Dynamics/Collider.h"
-#include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Dynamics/PhysicsScene.h"
 #include "Runtime/Dynamics/PhysicsQuery.h"
 #include "Runtime/Dynamics/PhysicsQueryFilters.h"
 #include "Runtime/Dynamics/Rigidbody.h"
@@ -243,7 +243,6 @@ void PhysXRaycast::FindParticleIntersections(float timeStep, const dynamic_array
 {
     if (parameters.maxShapes <= 0 || batches.empty() || GetDynamicsScene() == nullptr)
         return;
-    GetPhysicsManager().AutoSyncTransforms();
     dynamic_array<PxShape*> gathered(kMemTempAlloc);
     GetShapes(BoxAroundBatches(batches.data(), batches.size()), parameters.layerMask,
               parameters.includeDynamicColliders, parameters.maxShapes, gathered);
@@ -311,7 +310,6 @@ void PhysXRaycast::FindParticleOverlaps(dynamic_array<BatchedOverlaps>& batches,
 {
     if (batches.empty() || GetDynamicsScene() == nullptr)
         return;
-    GetPhysicsManager().AutoSyncTransforms();
     const AABB around = BoxAroundBatches(batches.data(), batches.size());
     dynamic_array<PxShape*> shapes(kMemTempAlloc);
     dynamic_array<AABB> boxes(kMemTempAlloc);
