@@ -382,6 +382,110 @@ private:
     PxGeometryHolder m_Geometry;
 };
 
+// Scene queries: hit records, the query filter and the hit callbacks.
+
+namespace PxQueryFlag
+{
+enum Enum { eSTATIC = 0x1, eDYNAMIC = 0x2, ePREFILTER = 0x4, ePOSTFILTER = 0x8, eANY_HIT = 0x10, eNO_BLOCK = 0x20 };
+}
+
+namespace PxHitFlag
+{
+enum Enum { ePOSITION = 0x1, eNORMAL = 0x2, eDISTANCE = 0x4, eUV = 0x8, eMESH_BOTH_SIDES = 0x80, eMTD = 0x200 };
+}
+
+namespace PxQueryHitType
+{
+enum Enum { eNONE = 0, eTOUCH = 1, eBLOCK = 2 };
+}
+
+typedef PxU32 PxQueryFlags;
+typedef PxU32 PxHitFlags;
+
+struct PxQueryHit
+{
+    PxRigidActor* actor = nullptr;
+    PxShape* shape = nullptr;
+    // A triangle-mesh hit's triangle in cooked order; all bits set otherwise.
+    PxU32 faceIndex = 0xFFFFFFFFu;
+};
+
+struct PxLocationHit : PxQueryHit
+{
+    PxHitFlags flags = 0;
+    PxVec3 position;
+    PxVec3 normal;
+    // Along the query's unit direction; 0 or less when the query starts inside the shape.
+    PxReal distance = 0;
+};
+
+struct PxRaycastHit : PxLocationHit
+{
+    // Barycentric coordinates of a triangle-mesh hit, else 0.
+    PxReal u = 0, v = 0;
+};
+
+struct PxOverlapHit : PxQueryHit
+{
+};
+
+struct PxSweepHit : PxLocationHit
+{
+};
+
+struct PxQueryFilterData
+{
+    PxQueryFilterData() = default;
+    explicit PxQueryFilterData(PxQueryFlags f) : flags(f) {}
+    PxQueryFilterData(const PxFilterData& d, PxQueryFlags f) : data(d), flags(f) {}
+    PxFilterData data;
+    PxQueryFlags flags = PxQueryFlag::eSTATIC | PxQueryFlag::eDYNAMIC;
+};
+
+// The caller's say per candidate shape (pre-filter, before the exact test)
+// and per hit (post-filter); each answers a PxQueryHitType.
+class PxQueryFilterCallback
+{
+public:
+    virtual PxQueryHitType::Enum preFilter(const PxFilterData& filterData, const PxShape* shape,
+        const PxRigidActor* actor, PxHitFlags& queryFlags) = 0;
+    virtual PxQueryHitType::Enum postFilter(const PxFilterData& filterData, const PxQueryHit& hit) = 0;
+    virtual ~PxQueryFilterCallback() {}
+};
+
+// Receives a query's hits: the closest block in `block`, touches through the
+// caller's buffer. processTouches gets each full buffer and, at the end, the
+// rest (nbTouches then still counts them); answering false stops the query.
+template <class HitType>
+struct PxHitCallback
+{
+    PxHitCallback(HitType* touchBuffer, PxU32 touchCount) : touches(touchBuffer), maxNbTouches(touchCount) {}
+    virtual ~PxHitCallback() {}
+    virtual bool processTouches(const HitType* buffer, PxU32 nbHits) = 0;
+    virtual void finalizeQuery() {}
+    bool hasAnyHits() const { return hasBlock || nbTouches > 0; }
+
+    HitType block;
+    bool hasBlock = false;
+    HitType* touches;
+    PxU32 maxNbTouches;
+    PxU32 nbTouches = 0;
+};
+
+// Keeps what fits: the block and the first buffer of touches.
+template <class HitType>
+struct PxHitBuffer : PxHitCallback<HitType>
+{
+    explicit PxHitBuffer(HitType* touchBuffer = nullptr, PxU32 touchCount = 0)
+        : PxHitCallback<HitType>(touchBuffer, touchCount) {}
+    bool processTouches(const HitType*, PxU32) override { return false; }
+};
+
+typedef PxHitCallback<PxRaycastHit> PxRaycastCallback;
+typedef PxHitCallback<PxOverlapHit> PxOverlapCallback;
+typedef PxHitBuffer<PxRaycastHit> PxRaycastBuffer;
+typedef PxHitBuffer<PxOverlapHit> PxOverlapBuffer;
+
 // Scene
 
 struct PxConstraintInfo;
@@ -471,6 +575,14 @@ public:
     PxBroadPhaseType::Enum getBroadPhaseType() const { return m_BroadPhase; }
     PxSimulationFilterShader getFilterShader() const { return m_FilterShader; }
     PxPhysics& getPhysics() const { return *m_Physics; }
+    // Every query shape the ray meets within distance, through the filter;
+    // true when the callback got a block or touches.
+    bool raycast(const PxVec3& origin, const PxVec3& unitDir, PxReal distance, PxRaycastCallback& hitCall,
+        PxHitFlags hitFlags = PxHitFlag::ePOSITION | PxHitFlag::eNORMAL | PxHitFlag::eDISTANCE,
+        const PxQueryFilterData& filterData = PxQueryFilterData(), PxQueryFilterCallback* filterCall = nullptr) const;
+    // Every query shape that overlaps the geometry (box, sphere or capsule) at the pose.
+    bool overlap(const PxGeometry& geometry, const PxTransform& pose, PxOverlapCallback& hitCall,
+        const PxQueryFilterData& filterData = PxQueryFilterData(), PxQueryFilterCallback* filterCall = nullptr) const;
 
     void* userData = nullptr;
     PxSceneImpl* impl() const { return m_Impl; }
@@ -584,6 +696,20 @@ class PxGeometryQuery
 {
 public:
     static PxBounds3 getWorldBounds(const PxGeometry& geometry, const PxTransform& pose, PxReal inflation = 1.01f);
+};
+
+// One shape of an actor as the queries see it.
+class PxShapeExt
+{
+public:
+    // World bounds of the shape at the actor's pose x the shape's local pose.
+    static PxBounds3 getWorldBounds(const PxShape& shape, const PxRigidActor& actor, PxReal inflation = 1.01f);
+    // Sweeps the geometry (a sphere) from the pose along unitDir over distance
+    // against the shape; true with the first contact. A geometry overlapping
+    // at the start gives a hit at distance 0, or with eMTD in the flags the
+    // negative penetration depth and the direction that separates them.
+    static bool sweep(const PxShape& shape, const PxRigidActor& actor, const PxVec3& unitDir, PxReal distance,
+        const PxGeometry& otherGeom, const PxTransform& otherPose, PxSweepHit& sweepHit, PxHitFlags hitFlags);
 };
 
 class PxBroadPhaseExt

@@ -25,6 +25,7 @@ struct RigidbodyInterpolationInfo;
 namespace Vorla
 {
 class Component;
+class PhysicsQuery;
 }
 
 // A collider's message waiting for the next step, which logs it with the
@@ -154,6 +155,8 @@ public:
     List<ListNode<Rigidbody>>& GetBodiesAtDepth(int depth) { return m_BodiesByDepth[depth]; }
     List<ListNode<PhysicsDiagnostic>>& GetPendingDiagnostics() { return m_PendingDiagnostics; }
     double GetLastSimulationTime() const { return m_LastSimulationTime; }
+    // The scene queries and their result buffers, built and freed with the manager.
+    Vorla::PhysicsQuery& GetPhysicsQuery() { return *m_PhysicsQuery; }
     float GetLastSimulationStep() const { return m_LastSimulationStep; }
 
 private:
@@ -190,6 +193,7 @@ private:
     int m_BroadphaseType;
     AABB m_WorldBounds;
     int m_WorldSubdivisions;
+    Vorla::PhysicsQuery* m_PhysicsQuery;
 };
 
 // The manager in its context slot; null before the global managers load.
