@@ -143,8 +143,9 @@ TEST_F(PhysicsScripting, AZeroDirectionRunsNoQuery)
 {
     Box("ahead", Vector3f(0, 0, 5));
     ASSERT_TRUE(PhysicsRaycast(kOrigin, kForward)) << "the box is there to be hit";
-    const Vector3Script zero{0, 0, 0}, tiny{0, 0, 9e-6f};
-    for (Vector3Script direction : {zero, tiny})
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Vector3Script zero{0, 0, 0}, tiny{0, 0, 9e-6f}, invalid{0, nan, 1};
+    for (Vector3Script direction : {zero, tiny, invalid})
     {
         EXPECT_FALSE(PhysicsRaycast(kOrigin, direction));
         RaycastHitScript hit{};
