@@ -766,4 +766,75 @@ public:
 private:
     PxConstraint* m_Constraint = nullptr;
 };
+
+// Simulation reports: what fetchResults hands the scene's event callback.
+// Pair records live until the callback returns.
+
+namespace PxTriggerPairFlag
+{
+enum Enum { eREMOVED_SHAPE_TRIGGER = 0x1, eREMOVED_SHAPE_OTHER = 0x2 };
+}
+
+// A trigger shape and another shape that began (status eNOTIFY_TOUCH_FOUND)
+// or stopped (eNOTIFY_TOUCH_LOST) overlapping. A shape named by a removal
+// flag is gone: its pointer is only a key.
+struct PxTriggerPair
+{
+    PxShape* triggerShape = nullptr;
+    PxShape* otherShape = nullptr;
+    PxPairFlag::Enum status = PxPairFlag::eNOTIFY_TOUCH_FOUND;
+    PxU32 flags = 0;
+};
+
+namespace PxContactPairHeaderFlag
+{
+enum Enum { eREMOVED_ACTOR_0 = 0x1, eREMOVED_ACTOR_1 = 0x2 };
+}
+
+// The two actors of a group of contact pairs; a removed actor's pointer is null.
+struct PxContactPairHeader
+{
+    PxRigidActor* actors[2] = {nullptr, nullptr};
+    PxU32 flags = 0;
+};
+
+namespace PxContactPairFlag
+{
+enum Enum { eREMOVED_SHAPE_0 = 0x1, eREMOVED_SHAPE_1 = 0x2, eINTERNAL_HAS_IMPULSES = 0x20 };
+}
+
+// One contact point. The normal points from shape 1 to shape 0; the point
+// lies on shape 1; the separation is negative while the shapes overlap.
+struct PxContactPairPoint
+{
+    PxVec3 position;
+    PxReal separation = 0;
+    PxVec3 normal;
+    PxU32 internalFaceIndex0 = 0xFFFFFFFF;
+    PxVec3 impulse;
+    PxU32 internalFaceIndex1 = 0xFFFFFFFF;
+};
+
+// Two shapes of the header's actors in contact. `events` holds the pair's
+// touch flags of this step (found, persists, lost); `flags` the removal and
+// impulse flags. Shapes named by a removal flag are null.
+struct PxContactPair
+{
+    PxShape* shapes[2] = {nullptr, nullptr};
+    PxU32 contactCount = 0;
+    PxU32 flags = 0;
+    PxPairFlags events = 0;
+    // Copies up to bufferSize points, answering how many.
+    PxU32 extractContacts(PxContactPairPoint* userBuffer, PxU32 bufferSize) const;
+
+    const PxContactPairPoint* points = nullptr;
+};
+
+// A constraint whose joint broke in the last step.
+struct PxConstraintInfo
+{
+    PxConstraint* constraint = nullptr;
+    void* externalReference = nullptr;
+    PxU32 type = 0;
+};
 } // namespace physx

@@ -123,6 +123,11 @@ uint32_t Collider::ContactPairFlagsForMessages(uint32_t supportedMessages)
     return 0;
 }
 
+bool Collider::HandlesTriggerStay(uint32_t supportedMessages)
+{
+    return HandlesMessage(supportedMessages, kTriggerStay);
+}
+
 bool Collider::HasActiveGameObject() const
 {
     GameObject* go = GetGameObjectPtr();
@@ -309,8 +314,9 @@ void Collider::SupportedMessagesDidChange(uint32_t mask)
     if (m_Shape == nullptr || GetRigidbody() != nullptr)
         return;
     const uint32_t pairFlags = ContactPairFlagsForMessages(mask);
-    // "OnTriggerStay" also enters the trigger stay states; they are kept by
-    // the trigger bookkeeping, which records nothing yet.
+    if (HandlesTriggerStay(mask))
+        if (PhysicsManager* manager = GetPhysicsManagerPtr())
+            manager->AddToTriggerStayStatesIfRequired(this);
     PxFilterData data = m_Shape->getSimulationFilterData();
     data.word0 = (data.word0 & 0xFF) | (pairFlags << 8);
     m_Shape->setSimulationFilterData(data);
@@ -505,10 +511,12 @@ void Collider::SetEnabled(bool enabled)
     m_Enabled = enabled;
     if (HasActiveGameObject() && enabled)
         SetTransformChangeInterest(true);
-    // A disabled collider also leaves the trigger enter cache, which the
-    // trigger bookkeeping will keep; nothing is cached yet.
     if (!enabled)
+    {
         SetTransformChangeInterest(false);
+        if (PhysicsManager* manager = GetPhysicsManagerPtr())
+            manager->RemoveFromTriggerEnterCacheIfRequired(this);
+    }
     Cleanup();
     CreatePhysXObjIfNeeded();
 }
@@ -516,7 +524,8 @@ void Collider::SetEnabled(bool enabled)
 void Collider::Deactivate(DeactivateOperation operation)
 {
     SetTransformChangeInterest(false);
-    // Leaving the trigger enter cache waits for the trigger bookkeeping.
+    if (PhysicsManager* manager = GetPhysicsManagerPtr())
+        manager->RemoveFromTriggerEnterCacheIfRequired(this);
     Cleanup();
     Super::Deactivate(operation);
 }

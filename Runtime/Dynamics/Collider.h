@@ -102,6 +102,8 @@ public:
     }
     // Contact-report pair flags for a supported-message mask: 0x21C, 0x214 or 0.
     static uint32_t ContactPairFlagsForMessages(uint32_t supportedMessages);
+    // Whether a supported-message mask holds "OnTriggerStay".
+    static bool HandlesTriggerStay(uint32_t supportedMessages);
 
 protected:
     void FinalizeCreate(const physx::PxGeometry& geometry, const Rigidbody* ignore);

@@ -148,6 +148,7 @@ void PhysicsManager::SetDefaults()
 void PhysicsManager::Reset()
 {
     Super::Reset();
+    ClearReports();
     if (gPhysicsSDK == nullptr)
         return;
     SetDefaults();
@@ -365,6 +366,7 @@ void PhysicsManager::RecreateScene()
         s_ControllerManager = nullptr;
     }
     CleanupDynamicsScene();
+    ClearReports();
     CreateDynamicsScene(m_EnableAdaptiveForce, m_ContactsGeneration == 1, m_BroadphaseType, m_ContactPairsMode,
                         m_WorldBounds, m_WorldSubdivisions);
     if (gPhysicsScene == nullptr)
@@ -471,34 +473,6 @@ void PhysicsManager::MainThreadCleanup()
         bodies.clear();
     m_PendingDiagnostics.clear();
     Super::MainThreadCleanup();
-}
-
-void PhysicsManager::ProcessRecordedReports()
-{
-}
-
-void PhysicsManager::ExecuteDeferredTriggerErase()
-{
-}
-
-void PhysicsManager::onConstraintBreak(physx::PxConstraintInfo*, physx::PxU32)
-{
-}
-
-void PhysicsManager::onWake(physx::PxActor**, physx::PxU32)
-{
-}
-
-void PhysicsManager::onSleep(physx::PxActor**, physx::PxU32)
-{
-}
-
-void PhysicsManager::onContact(const physx::PxContactPairHeader&, const physx::PxContactPair*, physx::PxU32)
-{
-}
-
-void PhysicsManager::onTrigger(physx::PxTriggerPair*, physx::PxU32)
-{
 }
 
 template<class TransferFunction>

@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Containers/dynamic_array.h"
 #include "Runtime/Core/String.h"
+#include "Runtime/Dynamics/PhysicsReports.h"
 #include "Runtime/Dynamics/PhysicsScene.h"
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Math/Vector3.h"
@@ -138,9 +139,20 @@ public:
     static void SetBodyTransformChangeInterest(Rigidbody& body, bool interested);
     static void HandleColliderHierarchyChanges(const TransformAccess* transforms, uint32_t count);
 
-    // Report delivery after a step; nothing is recorded yet, so these do nothing.
+    // Contact and trigger reports (PhysicsReports.cpp). The kit callbacks
+    // below only record; after the step ProcessRecordedReports sends the
+    // messages and ExecuteDeferredTriggerErase drops the trigger pairs that
+    // ended.
     void ProcessRecordedReports();
     void ExecuteDeferredTriggerErase();
+    // A body or collider that gained an "OnTriggerStay" receiver: its entered
+    // pairs start their stays.
+    void AddToTriggerStayStatesIfRequired(const Rigidbody* body);
+    void AddToTriggerStayStatesIfRequired(const Collider* collider);
+    // A body or collider going away: its pairs are marked and erased after the step.
+    void RemoveFromTriggerEnterCacheIfRequired(const Rigidbody* body);
+    void RemoveFromTriggerEnterCacheIfRequired(const Collider* collider);
+    const PhysicsReports& GetReports() const { return m_Reports; }
     void onConstraintBreak(physx::PxConstraintInfo* constraints, physx::PxU32 count) override;
     void onWake(physx::PxActor** actors, physx::PxU32 count) override;
     void onSleep(physx::PxActor** actors, physx::PxU32 count) override;
@@ -162,6 +174,12 @@ public:
 private:
     // Applies every table default but the broad-phase settings.
     void SetDefaults();
+    void ProcessTriggerEnterExits();
+    void ProcessTriggerStays();
+    void ProcessContacts();
+    void ClearReports();
+
+    PhysicsReports m_Reports;
 
     Vector3f m_Gravity;
     float m_SleepThreshold;

@@ -324,8 +324,8 @@ void Rigidbody::AwakeFromLoad(AwakeFromLoadMode mode)
 
 void Rigidbody::Deactivate(DeactivateOperation operation)
 {
-    // Leaving the trigger enter cache waits for the trigger bookkeeping,
-    // which records nothing yet.
+    if (PhysicsManager* manager = GetPhysicsManagerPtr())
+        manager->RemoveFromTriggerEnterCacheIfRequired(this);
     PhysicsManager::SetBodyTransformChangeInterest(*this, false);
     if (operation != kDeactivateToDestroyHierarchy)
         Create(false);
@@ -676,8 +676,9 @@ void Rigidbody::SupportedMessagesDidChange(uint32_t mask)
     if (m_Actor == nullptr)
         return;
     const uint32_t pairFlags = Collider::ContactPairFlagsForMessages(mask);
-    // "OnTriggerStay" also enters the trigger stay states, which the trigger
-    // bookkeeping keeps; it records nothing yet.
+    if (Collider::HandlesTriggerStay(mask))
+        if (PhysicsManager* manager = GetPhysicsManagerPtr())
+            manager->AddToTriggerStayStatesIfRequired(this);
     PxShape* batch[kShapeBatch];
     const PxU32 count = m_Actor->getNbShapes();
     for (PxU32 start = 0; start < count; start += kShapeBatch)
