@@ -1,14 +1,18 @@
 // Physics reaching scripts in the whole player. A camera with a physics
-// raycaster, an event system and two box colliders: the left cube's event
-// trigger hides a red image on a click, the right cube's script component
-// hears the mouse messages that the camera's ray test finds it for. Taps come
-// from a touches file; the captures are read with PIL. And a box falling onto
-// a floor tells its script component once that the collision began, at the
-// fixed step numpy's integration of the fall gives.
+// raycaster, an event system and two drawn cubes with box colliders: the
+// left cube's event trigger hides a red image on a click, the right cube's
+// script component hears the mouse messages that the camera's ray test finds
+// it for. Taps come from a touches file; the captures are read with PIL. And
+// a box falling onto a floor tells its script component once that the
+// collision began, at the fixed step numpy's integration of the fall gives.
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/Graphics/Mesh/MeshFilter.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer.h"
 #include "Runtime/Misc/TimeManager.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Scripts/BleMeter/BleMeterPlugin.h"
 #include "Scripts/UI/Events/EventTrigger.h"
 #include "Tests/Support/PlayerSceneBuilder.h"
@@ -78,13 +82,21 @@ DravikClass* TestClass(const char* name)
     return added ? dravik_class_from_name(dravik_image_loaded(BleMeter::kBleMeterAssembly), "", name) : nullptr;
 }
 
-GameObject* AddCube(Scene& scene, const char* name, float x)
+// A unit box collider drawn as the built-in cube in the material.
+GameObject* AddCube(Scene& scene, const char* name, float x, Mesh& mesh, Material& material)
 {
     GameObject* cube = scene.AddPlain(name);
     cube->QueryComponent<Transform>()->SetPosition(Vector3f(x, 0, 0));
     auto* box = New<BoxCollider>();
     cube->AddComponentInternal(box);
-    scene.objects.push_back(box);
+    auto* filter = New<MeshFilter>();
+    cube->AddComponentInternal(filter);
+    filter->SetSharedMesh(PPtr<Mesh>(&mesh));
+    auto* renderer = New<MeshRenderer>();
+    cube->AddComponentInternal(renderer);
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterial(PPtr<Material>(&material), 0);
+    scene.objects.insert(scene.objects.end(), {box, filter, renderer});
     return cube;
 }
 
@@ -101,9 +113,21 @@ int MakeScene(Scene& scene)
     GameObject* redObject = scene.Add("Red", canvasObject, kRedX, kRedY, kRedW, kRedH);
     GraphicScript* red = scene.AddGraphic(*redObject, "Image", {1, 0, 0, 1});
 
-    GameObject* left = AddCube(scene, "Left", -kCubeX);
+    auto* mesh = static_cast<Mesh*>(GetBuiltinResourceManager().GetResource(TypeOf<Mesh>(), "Cube.fbx"));
+    Shader* unlit = GetScriptMapper().FindShader(core::string("Unlit/Color"));
+    if (mesh == nullptr || unlit == nullptr || !scene.ReferToLoaded(*mesh) || !scene.ReferToLoaded(*unlit))
+    {
+        std::fprintf(stderr, "the built-in cube or the colour shader is missing\n");
+        return 1;
+    }
+    Material* blue = New<Material>();
+    blue->SetShader(unlit);
+    blue->SetColor(Lumaq::FastPropertyName("_Color"), ColorRGBAf(0, 0, 1, 1));
+    scene.objects.push_back(blue);
+
+    GameObject* left = AddCube(scene, "Left", -kCubeX, *mesh, *blue);
     auto* trigger = reinterpret_cast<EventTriggerScript*>(scene.AddScript(*left, "EventTrigger"));
-    GameObject* right = AddCube(scene, "Right", kCubeX);
+    GameObject* right = AddCube(scene, "Right", kCubeX, *mesh, *blue);
     DravikClass* listener = TestClass("MouseListener");
     DravikObject* heard = listener != nullptr ? scene.AddScript(*right, listener) : nullptr;
     if (raycaster == nullptr || !events || red == nullptr || trigger == nullptr || heard == nullptr)
@@ -131,16 +155,6 @@ class ListeningController : public CountingController
         CountingController::preStartVorla();
     }
     void BeforeFrame(uint64_t frame) override { s_Frame = frame; }
-    void AfterFrame(uint64_t frame) override
-    {
-        if (frame != kFrames)
-            return;
-        std::string heard;
-        for (const std::string& e : s_Heard)
-            heard += (heard.empty() ? "" : ",") + e;
-        std::fprintf(stderr, "heard=%s\n", heard.c_str());
-        std::exit(heard == "30:OnMouseDown,31:OnMouseUpAsButton" ? 0 : 1);
-    }
 };
 
 int RunWithTaps(const std::string& bundle, const std::string& frames)
@@ -160,7 +174,12 @@ int RunWithTaps(const std::string& bundle, const std::string& frames)
     options.frames = frames;
     options.every = 5;
     options.frame = &CountingController::Frame;
-    return RunPlayerHere("physics-raycast", bundle, *new ListeningController(), kFrames + 5, options);
+    const int status = RunPlayerHere("physics-raycast", bundle, *new ListeningController(), kFrames, options);
+    std::string heard;
+    for (const std::string& e : s_Heard)
+        heard += (heard.empty() ? "" : ",") + e;
+    std::fprintf(stderr, "status=%d heard=%s\n", status, heard.c_str());
+    return status == 0 && heard == "30:OnMouseDown,31:OnMouseUpAsButton" ? 0 : 1;
 }
 } // namespace
 
@@ -171,6 +190,8 @@ TEST(PlayerPhysicsRaycastDeathTest, TapsOnCollidersReachTheEventTriggerAndTheMou
     const std::string frames = MakeTestFolder("physics-raycast-frames");
     EXPECT_EXIT(BootAndWriteScene(bundle, MakeScene), ::testing::ExitedWithCode(0), "");
     EXPECT_EXIT(std::exit(RunWithTaps(bundle, frames)), ::testing::ExitedWithCode(0), "heard=30:OnMouseDown,31:OnMouseUpAsButton");
+    // The taps' pixels: the cubes are drawn where the touches land.
+    EXPECT_EQ(ColoursAt(Capture(frames, 15), {{3 * 103 - 562.5f, 0}, {0, 0}, {3 * 272 - 562.5f, 0}}), "blue (64, 64, 64) blue");
     EXPECT_EQ(ColoursAt(Capture(frames, 15), {{kRedX, kRedY}, {kRedX, kRedY - kRedH / 2 - 20}}), "red (64, 64, 64)")
         << "the tap between the cubes hides nothing";
     EXPECT_EQ(ColoursAt(Capture(frames, 25), {{kRedX, kRedY}}), "(64, 64, 64)") << "the tap on the left cube hid the image";
