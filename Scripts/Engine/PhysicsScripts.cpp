@@ -49,6 +49,10 @@ bool InternalRaycast(Vector3Script origin, Vector3Script direction, RaycastHitSc
     return InternalCallRaycast(origin, direction, hit, maxDistance, layerMask, interaction);
 }
 
+// The overloads are named by their parameters: O origin, D direction, R ray,
+// M max distance, L layer mask, Q trigger interaction; Test answers whether
+// anything is hit, Hit fills the closest hit, All gives every hit.
+
 // ---- Physics.Raycast (origin, direction, ...) ----
 
 bool TestOD(Vector3Script o, Vector3Script d) { return InternalRaycastTest(o, d, kNoLimit, kDefaultLayers, QTI::UseGlobal); }
