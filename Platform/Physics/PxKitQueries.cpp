@@ -116,14 +116,33 @@ bool RayShape(const btVector3& origin, const btVector3& dir, PxReal t0, PxReal t
     const PxReal from = std::max(t0 - pad, 0.0f), to = t1 + pad;
     ShapeRayResult result;
     result.basis = pose.getBasis();
-    result.m_flags = btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
-    if (!(hitFlags & PxHitFlag::eMESH_BOTH_SIDES))
-        result.m_flags |= btTriangleRaycastCallback::kF_FilterBackfaces;
-    const btTransform rayFrom(btQuaternion::getIdentity(), origin + dir * from);
-    const btTransform rayTo(btQuaternion::getIdentity(), origin + dir * to);
-    btCollisionWorld::rayTestSingle(rayFrom, rayTo, actor.object, shape.impl()->shape, pose, result);
-    if (!result.hasHit())
-        return false;
+    const btCollisionShape* bulletShape = shape.impl()->shape;
+    if (bulletShape->getShapeType() == BOX_SHAPE_PROXYTYPE)
+    {
+        // Boxes by Bullet's exact slab test in the box's frame (its normal
+        // points into the box); a start inside gives fraction 0 and no normal.
+        const btVector3 half = ((const btBoxShape*)bulletShape)->getHalfExtentsWithMargin();
+        btScalar fraction = 1;
+        btVector3 normal(0, 0, 0);
+        if (!btRayAabb(pose.invXform(origin + dir * from), pose.invXform(origin + dir * to), -half, half, fraction,
+                normal))
+            return false;
+        result.m_closestHitFraction = fraction;
+        result.normal = pose.getBasis() * -normal;
+    }
+    else
+    {
+        // Bullet's GJK cast is exact on thin convex shapes where its
+        // sub-simplex cast misses.
+        result.m_flags = btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+        if (!(hitFlags & PxHitFlag::eMESH_BOTH_SIDES))
+            result.m_flags |= btTriangleRaycastCallback::kF_FilterBackfaces;
+        const btTransform rayFrom(btQuaternion::getIdentity(), origin + dir * from);
+        const btTransform rayTo(btQuaternion::getIdentity(), origin + dir * to);
+        btCollisionWorld::rayTestSingle(rayFrom, rayTo, actor.object, shape.impl()->shape, pose, result);
+        if (!result.hasHit())
+            return false;
+    }
     hit.actor = actor.owner;
     hit.shape = &shape;
     hit.flags = hitFlags & (PxHitFlag::ePOSITION | PxHitFlag::eNORMAL | PxHitFlag::eDISTANCE | PxHitFlag::eUV);

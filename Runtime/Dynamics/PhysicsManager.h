@@ -103,6 +103,7 @@ public:
     int GetDefaultSolverIterations() const { return m_DefaultSolverIterations; }
     int GetDefaultSolverVelocityIterations() const { return m_DefaultSolverVelocityIterations; }
     bool GetQueriesHitTriggers() const { return m_QueriesHitTriggers; }
+    void SetQueriesHitTriggers(bool value) { m_QueriesHitTriggers = value; }
     bool GetQueriesHitBackfaces() const { return m_QueriesHitBackfaces; }
     bool GetEnableAdaptiveForce() const { return m_EnableAdaptiveForce; }
     int GetContactsGeneration() const { return m_ContactsGeneration; }

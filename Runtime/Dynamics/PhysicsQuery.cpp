@@ -88,6 +88,12 @@ PxQueryHitType::Enum CastFilter::postFilter(const PxFilterData&, const PxQueryHi
     return static_cast<const PxLocationHit&>(hit).distance <= 0.0f ? PxQueryHitType::eNONE : m_HitType;
 }
 
+PxQueryHitType::Enum PostFilteredUserCollector::postFilter(const PxFilterData&, const PxQueryHit& hit)
+{
+    m_Collect.Collect(static_cast<Collider*>(hit.shape->userData), hit);
+    return PxQueryHitType::eNONE;
+}
+
 void PxLocationHitToRaycastHit(const PxLocationHit& hit, RaycastHit& out)
 {
     out.collider = static_cast<Collider*>(hit.shape->userData);
@@ -165,6 +171,23 @@ void PhysicsQuery::RaycastInternal(const Ray& ray, float maxDistance, int layerM
     const Vector3f& d = ray.m_Direction;
     scene->raycast(PxVec3(o.x, o.y, o.z), PxVec3(d.x, d.y, d.z), KitDistance(maxDistance), callback, RayHitFlags(),
                    PxQueryFilterData(PxFilterData(), kRayQueryFlags), &filter);
+}
+
+bool PhysicsQuery::OverlapBoxUserCollect(const Vector3f& center, const Vector3f& halfExtents,
+                                         const Quaternionf& rotation, int layerMask,
+                                         QueryTriggerInteraction interaction, IPhysics::IUserCollect& collect)
+{
+    PxScene* scene = GetDynamicsScene();
+    if (scene == nullptr)
+        return false;
+    GetPhysicsManager().AutoSyncTransforms();
+    PostFilteredUserCollector filter(layerMask, QueriesHitTriggers(interaction), collect);
+    PxOverlapBuffer unused;
+    const PxTransform pose(PxVec3(center.x, center.y, center.z), PxQuat(rotation.x, rotation.y, rotation.z, rotation.w));
+    return scene->overlap(PxBoxGeometry(halfExtents.x, halfExtents.y, halfExtents.z), pose, unused,
+                          PxQueryFilterData(PxFilterData(), PxQueryFlag::eSTATIC | PxQueryFlag::eDYNAMIC |
+                                                                PxQueryFlag::ePOSTFILTER),
+                          &filter);
 }
 } // namespace Vorla
 

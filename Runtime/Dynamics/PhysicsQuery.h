@@ -7,6 +7,7 @@
 
 #include "Platform/Physics/PxPhysicsAPI.h"
 #include "Runtime/Containers/dynamic_array.h"
+#include "Runtime/Core/Modules/IPhysics.h"
 #include "Runtime/Core/Modules/IRaycast.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
@@ -32,6 +33,12 @@ public:
                                                 QueryTriggerInteraction interaction);
     void RaycastInternal(const Ray& ray, float maxDistance, int layerMask, QueryTriggerInteraction interaction,
                          physx::PxRaycastCallback& callback);
+    // Hands every shape overlapping the box to the collector. The mask and the
+    // trigger interaction reach the filter but restrict nothing: the overlap
+    // asks for no pre-filter pass. Answers whether the kit kept a hit, which
+    // it never does: the collector takes them all.
+    bool OverlapBoxUserCollect(const Vector3f& center, const Vector3f& halfExtents, const Quaternionf& rotation,
+                               int layerMask, QueryTriggerInteraction interaction, IPhysics::IUserCollect& collect);
 
 private:
     dynamic_array<physx::PxSweepHit> m_SweepHits;
