@@ -304,6 +304,53 @@ void ActorLeavesScene(PxSceneImpl& scene, PxActorImpl& actor)
 
 namespace
 {
+// The entry of a pair that asks for reports, made on its first point of the
+// step; null for a pair that asks for none. A sleeping pair keeps the flags
+// of its last step: Bullet leaves its manifold as it was, and so does this.
+CurrentContact* EntryFor(PxSceneReports& r, PxShape* shape0, PxShape* shape1, bool awake, bool& swapped)
+{
+    // One order per pair, so steps compare.
+    swapped = shape1 < shape0;
+    const PairKey key = swapped ? PairKey{shape1, shape0} : PairKey{shape0, shape1};
+    auto found = r.currentIndex.find(key);
+    if (found != r.currentIndex.end())
+        return &r.current[found->second];
+    PxPairFlags flags = 0;
+    if (!awake)
+    {
+        auto last = r.contacts.find(key);
+        if (last == r.contacts.end())
+            return nullptr;
+        flags = last->second;
+    }
+    else if (!ShaderPairFlags(*key.first, *key.second, flags) || !(flags & kContactNotify))
+        return nullptr;
+    r.currentIndex.emplace(key, (PxU32)r.current.size());
+    CurrentContact* entry = &r.current.emplace_back();
+    entry->key = key;
+    entry->flags = flags;
+    entry->awake = awake;
+    return entry;
+}
+
+void AddPoint(PxSceneReports& r, CurrentContact& entry, const btManifoldPoint& point, const PxShape& shape0,
+    const PxShape& shape1, bool swapped)
+{
+    if (point.getDistance() > shape0.getContactOffset() + shape1.getContactOffset())
+        return;
+    entry.touching = true;
+    if (!(entry.flags & PxPairFlag::eNOTIFY_CONTACT_POINTS))
+        return;
+    // The normal points from the pair's second shape to its first; the point lies on the second.
+    ScratchPoint& out = r.scratchPoints.emplace_back();
+    out.pair = PxU32(&entry - r.current.data());
+    const btVector3 normal = swapped ? -point.m_normalWorldOnB : point.m_normalWorldOnB;
+    out.point.normal = ToPx(normal);
+    out.point.position = ToPx(swapped ? point.m_positionWorldOnA : point.m_positionWorldOnB);
+    out.point.separation = point.getDistance();
+    out.point.impulse = ToPx(normal * point.getAppliedImpulse());
+}
+
 void CollectContacts(PxSceneImpl& scene, PxSceneReports& r)
 {
     r.currentIndex.clear();
@@ -318,10 +365,23 @@ void CollectContacts(PxSceneImpl& scene, PxSceneReports& r)
         const btCollisionObject* object1 = manifold->getBody1();
         if (manifold->getNumContacts() == 0 || IsGhost(object0) || IsGhost(object1))
             continue;
-        // A manifold serves one child pair as a rule: the filter runs once per run of equal shapes.
+        const bool awake = Awake(object0) || Awake(object1);
+        bool swapped = false;
+        if (!object0->getCollisionShape()->isCompound() && !object1->getCollisionShape()->isCompound())
+        {
+            // One shape a side: the pair is known without reading the points.
+            PxShape* shape0 = (PxShape*)object0->getCollisionShape()->getUserPointer();
+            PxShape* shape1 = (PxShape*)object1->getCollisionShape()->getUserPointer();
+            CurrentContact* entry = shape0 && shape1 ? EntryFor(r, shape0, shape1, awake, swapped) : nullptr;
+            if (!entry)
+                continue;
+            for (int p = 0; p < manifold->getNumContacts(); ++p)
+                AddPoint(r, *entry, manifold->getContactPoint(p), *shape0, *shape1, swapped);
+            continue;
+        }
+        // A compound side names its child per point.
         PxShape* lastShapes[2] = {nullptr, nullptr};
         CurrentContact* entry = nullptr;
-        bool swapped = false;
         for (int p = 0; p < manifold->getNumContacts(); ++p)
         {
             const btManifoldPoint& point = manifold->getContactPoint(p);
@@ -333,40 +393,10 @@ void CollectContacts(PxSceneImpl& scene, PxSceneReports& r)
             {
                 lastShapes[0] = shape0;
                 lastShapes[1] = shape1;
-                entry = nullptr;
-                // One order per pair, so steps compare.
-                swapped = shape1 < shape0;
-                const PairKey key = swapped ? PairKey{shape1, shape0} : PairKey{shape0, shape1};
-                auto found = r.currentIndex.find(key);
-                if (found != r.currentIndex.end())
-                    entry = &r.current[found->second];
-                else
-                {
-                    PxPairFlags flags;
-                    if (!ShaderPairFlags(*key.first, *key.second, flags) || !(flags & kContactNotify))
-                        continue;
-                    r.currentIndex.emplace(key, (PxU32)r.current.size());
-                    entry = &r.current.emplace_back();
-                    entry->key = key;
-                    entry->flags = flags;
-                    entry->awake = Awake(object0) || Awake(object1);
-                }
+                entry = EntryFor(r, shape0, shape1, awake, swapped);
             }
-            if (!entry)
-                continue;
-            if (point.getDistance() > shape0->getContactOffset() + shape1->getContactOffset())
-                continue;
-            entry->touching = true;
-            if (!(entry->flags & PxPairFlag::eNOTIFY_CONTACT_POINTS))
-                continue;
-            // The normal points from the pair's second shape to its first; the point lies on the second.
-            ScratchPoint& out = r.scratchPoints.emplace_back();
-            out.pair = PxU32(entry - r.current.data());
-            const btVector3 normal = swapped ? -point.m_normalWorldOnB : point.m_normalWorldOnB;
-            out.point.normal = ToPx(normal);
-            out.point.position = ToPx(swapped ? point.m_positionWorldOnA : point.m_positionWorldOnB);
-            out.point.separation = point.getDistance();
-            out.point.impulse = ToPx(normal * point.getAppliedImpulse());
+            if (entry)
+                AddPoint(r, *entry, point, *shape0, *shape1, swapped);
         }
     }
 }
