@@ -7,6 +7,7 @@
 #include <BulletCollision/BroadphaseCollision/btAxisSweep3.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
+#include <BulletCollision/CollisionDispatch/btGhostObject.h>
 #include <BulletCollision/CollisionShapes/btEmptyShape.h>
 #include <LinearMath/btTransformUtil.h>
 
@@ -55,7 +56,16 @@ inline constexpr PxReal kMinMargin = 0.001f;
 struct PxShapeImpl
 {
     btCollisionShape* shape = nullptr;
+    // A trigger shape is no child of its actor's compound: it overlaps others
+    // as a ghost object of its own, which never takes part in the solve.
+    btPairCachingGhostObject* ghost = nullptr;
 };
+
+struct PxActorImpl;
+// Reports (PxKitReports.cpp): trigger ghosts follow their actor; shapes
+// leaving a scene end their pairs.
+void SyncGhosts(PxActorImpl& actor);
+void ResetGhostPairs(PxActorImpl& actor);
 
 struct PxActorImpl
 {
@@ -67,6 +77,8 @@ struct PxActorImpl
     btRigidBody* body = nullptr;
     KitVector<PxShape*> shapes;
     PxU32 actorFlags = PxActorFlag::eVISUALIZATION;
+    // Shapes of this actor that are trigger ghosts.
+    PxU32 ghostCount = 0;
     PxU32 bodyFlags = 0;
     PxTransform cmassLocal;
     PxReal mass = 1.0f;
@@ -150,8 +162,30 @@ struct PxActorImpl
         return -1;
     }
 
+    // The compound holds the placeholder exactly while it holds no shape.
+    void AddToCompound(PxShape& shape)
+    {
+        compound->addChildShape(ChildTransform(shape), shape.impl()->shape);
+        if (ChildIndex(placeholder) >= 0)
+            compound->removeChildShape(placeholder);
+    }
+
+    void RemoveFromCompound(PxShape& shape)
+    {
+        if (ChildIndex(shape.impl()->shape) < 0)
+            return;
+        if (compound->getNumChildShapes() == 1)
+            compound->addChildShape(btTransform::getIdentity(), placeholder);
+        compound->removeChildShape(shape.impl()->shape);
+    }
+
     void UpdateChild(PxShape& shape)
     {
+        if (shape.impl()->ghost)
+        {
+            SyncGhosts(*this);
+            return;
+        }
         const int index = ChildIndex(shape.impl()->shape);
         if (index >= 0)
             compound->updateChildTransform(index, ChildTransform(shape), true);
@@ -165,12 +199,13 @@ struct PxActorImpl
     void ChooseCollisionShape()
     {
         btCollisionShape* chosen = compound;
-        if (shapes.size() == 1)
+        if (shapes.size() == ghostCount + 1)
         {
-            const btTransform child = ChildTransform(*shapes[0]);
+            PxShape* only = *std::find_if(shapes.begin(), shapes.end(), [](PxShape* s) { return !s->impl()->ghost; });
+            const btTransform child = ChildTransform(*only);
             const btQuaternion q = child.getRotation();
             if (child.getOrigin().length2() < 1e-12f && btVector3(q.x(), q.y(), q.z()).length2() < 1e-12f)
-                chosen = shapes[0]->impl()->shape;
+                chosen = only->impl()->shape;
         }
         if (object->getCollisionShape() == chosen)
             return;
@@ -189,6 +224,8 @@ struct PxActorImpl
         btDiscreteDynamicsWorld* world = SceneWorld(scene);
         world->getBroadphase()->getOverlappingPairCache()->cleanProxyFromPairs(object->getBroadphaseHandle(),
             world->getDispatcher());
+        if (ghostCount)
+            ResetGhostPairs(*this);
     }
 
     void RefreshBroadphase()
@@ -198,6 +235,8 @@ struct PxActorImpl
         btDiscreteDynamicsWorld* world = SceneWorld(scene);
         if (object->getBroadphaseHandle())
             world->updateSingleAabb(object);
+        if (ghostCount)
+            SyncGhosts(*this);
     }
 
     static btDiscreteDynamicsWorld* SceneWorld(PxScene* scene);
@@ -215,6 +254,21 @@ bool ShapePairFilter(const btCollisionShape* child0, const btCollisionShape* chi
 void FilteringNearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info);
 btScalar AverageFriction(const btCollisionObject* a, const btCollisionObject* b);
 btScalar AverageRestitution(const btCollisionObject* a, const btCollisionObject* b);
+
+struct PxSceneReports;
+PxSceneReports* CreateSceneReports(PxSceneImpl& scene);
+void ReleaseSceneReports(PxSceneReports* reports);
+// Step end, on the stepping thread: this step's touches against the last step's.
+void CollectReports(PxSceneImpl& scene);
+// fetchResults, on the caller's thread: hands the step's pairs to the callback.
+void DeliverReports(PxSceneImpl& scene);
+// Between steps: an actor joins or leaves the scene, a shape leaves its actor or changes its trigger flag.
+void AddGhosts(PxSceneImpl& scene, PxActorImpl& actor);
+void ActorLeavesScene(PxSceneImpl& scene, PxActorImpl& actor);
+void ShapeLeavesScene(PxSceneImpl& scene, PxShape& shape);
+// Gives a shape of an actor its trigger ghost (entering the actor's scene
+// with it), or takes the ghost away; the compound is the caller's.
+void SetShapeTrigger(PxShape& shape, bool trigger);
 
 struct PxSceneImpl
 {
@@ -243,10 +297,12 @@ struct PxSceneImpl
         world->setGravity(ToBt(desc.gravity));
         world->getDispatchInfo().m_useContinuous = (desc.flags & PxSceneFlag::eENABLE_CCD) != 0;
         stepTask.scene = this;
+        reports = CreateSceneReports(*this);
     }
 
     ~PxSceneImpl()
     {
+        ReleaseSceneReports(reports);
         KitDelete(world);
         KitDelete(solver);
         KitDelete(dispatcher);
@@ -282,7 +338,11 @@ struct PxSceneImpl
             }
         }
         world->getSolverInfo().m_numIterations = iterations;
+        for (PxActorImpl* actor : actors)
+            if (actor->ghostCount)
+                SyncGhosts(*actor);
         world->stepSimulation(stepLength, 0);
+        CollectReports(*this);
         stepDone.store(true, std::memory_order_release);
     }
 
@@ -312,6 +372,7 @@ struct PxSceneImpl
     KitVector<PxActorImpl*> actors;
     KitVector<PxBroadPhaseRegion> regions;
     PxSimulationEventCallback* callback = nullptr;
+    PxSceneReports* reports = nullptr;
     StepTask stepTask;
     PxReal stepLength = 0;
     bool simulating = false;

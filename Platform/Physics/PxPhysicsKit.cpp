@@ -20,7 +20,16 @@ bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphase
         return false;
     const btCollisionObject* a = (const btCollisionObject*)proxy0->m_clientObject;
     const btCollisionObject* b = (const btCollisionObject*)proxy1->m_clientObject;
-    return !(a->isStaticOrKinematicObject() && b->isStaticOrKinematicObject());
+    const bool ghostA = a->getInternalType() == btCollisionObject::CO_GHOST_OBJECT;
+    const bool ghostB = b->getInternalType() == btCollisionObject::CO_GHOST_OBJECT;
+    if (!ghostA && !ghostB)
+        return !(a->isStaticOrKinematicObject() && b->isStaticOrKinematicObject());
+    // A trigger meets the shapes of other actors when either actor is a body.
+    const PxRigidActor* actorA = (const PxRigidActor*)a->getUserPointer();
+    const PxRigidActor* actorB = (const PxRigidActor*)b->getUserPointer();
+    if (!actorA || !actorB || actorA == actorB)
+        return false;
+    return actorA->impl()->dynamic() || actorB->impl()->dynamic();
 }
 
 PxFilterObjectAttributes Attributes(const PxShape& shape)
@@ -46,7 +55,12 @@ bool ShapePairFilter(const btCollisionShape* child0, const btCollisionShape* chi
     const PxU32 takesPart = PxShapeFlag::eSIMULATION_SHAPE | PxShapeFlag::eTRIGGER_SHAPE;
     if (!(a->getFlags() & takesPart) || !(b->getFlags() & takesPart))
         return false;
-    if ((a->getFlags() | b->getFlags()) & PxShapeFlag::eTRIGGER_SHAPE)
+    const bool triggerA = (a->getFlags() & PxShapeFlag::eTRIGGER_SHAPE) != 0;
+    const bool triggerB = (b->getFlags() & PxShapeFlag::eTRIGGER_SHAPE) != 0;
+    // Triggers meet simulation shapes only, and only as ghosts, never inside a compound.
+    if (triggerA && triggerB)
+        return false;
+    if ((triggerA && !a->impl()->ghost) || (triggerB && !b->impl()->ghost))
         return false;
     const PxScene* scene = a->getActor()->impl()->scene;
     PxSimulationFilterShader shader = scene ? scene->getFilterShader() : nullptr;
@@ -57,6 +71,8 @@ bool ShapePairFilter(const btCollisionShape* child0, const btCollisionShape* chi
         b->getSimulationFilterData(), pairFlags, nullptr, 0);
     if (result & (PxFilterFlag::eKILL | PxFilterFlag::eSUPPRESS))
         return false;
+    if (triggerA || triggerB)
+        return (pairFlags & (PxPairFlag::eNOTIFY_TOUCH_FOUND | PxPairFlag::eNOTIFY_TOUCH_LOST)) != 0;
     return (pairFlags & PxPairFlag::eSOLVE_CONTACT) != 0;
 }
 
@@ -499,10 +515,11 @@ PxShape* PxRigidActor::createShape(const PxGeometry& geometry, const PxMaterial&
     shape->m_Impl->shape = CreateBulletShape(holder);
     shape->m_Impl->shape->setUserPointer(shape);
     shape->m_Impl->shape->setMargin(std::clamp(shape->m_ContactOffset, kMinMargin, kMaxMargin));
-    m_Impl->compound->addChildShape(m_Impl->ChildTransform(*shape), shape->m_Impl->shape);
-    if (m_Impl->shapes.empty())
-        m_Impl->compound->removeChildShape(m_Impl->placeholder);
     m_Impl->shapes.push_back(shape);
+    if (shapeFlags & PxShapeFlag::eTRIGGER_SHAPE)
+        SetShapeTrigger(*shape, true);
+    else
+        m_Impl->AddToCompound(*shape);
     m_Impl->ChooseCollisionShape();
     m_Impl->RefreshBroadphase();
     s_Physics->onShapeCountChanged(1);
@@ -530,10 +547,12 @@ void PxRigidActor::detachShape(PxShape& shape, bool)
         KitError(PxErrorCode::eINVALID_PARAMETER, "PxRigidActor::detachShape: shape is not attached to this actor!");
         return;
     }
-    m_Impl->shapes.erase(found);
-    if (m_Impl->shapes.empty())
-        m_Impl->compound->addChildShape(btTransform::getIdentity(), m_Impl->placeholder);
-    m_Impl->compound->removeChildShape(shape.m_Impl->shape);
+    if (m_Impl->scene)
+        ShapeLeavesScene(*m_Impl->scene->impl(), shape);
+    if (shape.m_Impl->ghost)
+        SetShapeTrigger(shape, false);
+    m_Impl->RemoveFromCompound(shape);
+    m_Impl->shapes.erase(std::find(m_Impl->shapes.begin(), m_Impl->shapes.end(), &shape));
     // Cached contact algorithms may hold the child.
     m_Impl->ResetPairs();
     m_Impl->ChooseCollisionShape();
@@ -904,6 +923,28 @@ void PxShape::setFlags(PxU32 flags)
         KitError(PxErrorCode::eINVALID_PARAMETER, "PxShape::setFlag(s): A shape can not be a trigger and a simulation shape at once.");
         return;
     }
+    const bool wasTrigger = (m_Flags & PxShapeFlag::eTRIGGER_SHAPE) != 0;
+    const bool trigger = (flags & PxShapeFlag::eTRIGGER_SHAPE) != 0;
+    if (m_Actor && wasTrigger != trigger)
+    {
+        // The old pairs end as if the shape had left; the new ones start at the next step.
+        PxActorImpl* actor = m_Actor->impl();
+        if (actor->scene)
+            ShapeLeavesScene(*actor->scene->impl(), *this);
+        m_Flags = flags;
+        if (trigger)
+        {
+            actor->RemoveFromCompound(*this);
+            SetShapeTrigger(*this, true);
+        }
+        else
+        {
+            SetShapeTrigger(*this, false);
+            actor->AddToCompound(*this);
+        }
+        actor->ChooseCollisionShape();
+        actor->RefreshBroadphase();
+    }
     m_Flags = flags;
     if (m_Actor)
         m_Actor->impl()->ResetPairs();
@@ -964,7 +1005,9 @@ void PxShape::setGeometry(const PxGeometry& geometry)
             btCollisionShape* replacement = CreateBulletShape(m_Geometry);
             replacement->setUserPointer(this);
             replacement->setMargin(shape->getMargin());
-            if (m_Actor)
+            if (m_Impl->ghost)
+                m_Impl->ghost->setCollisionShape(replacement);
+            else if (m_Actor)
             {
                 PxActorImpl* actor = m_Actor->impl();
                 actor->compound->removeChildShape(shape);
@@ -1111,6 +1154,7 @@ void PxScene::addActor(PxActor& actor)
         m_Impl->world->addCollisionObject(impl->object, btBroadphaseProxy::StaticFilter,
             btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
     m_Impl->actors.push_back(impl);
+    AddGhosts(*m_Impl, *impl);
 }
 
 void PxScene::removeActor(PxActor& actor, bool)
@@ -1126,6 +1170,7 @@ void PxScene::removeActor(PxActor& actor, bool)
         KitError(PxErrorCode::eINVALID_OPERATION, "PxScene::removeActor() not allowed while simulation is running.");
         return;
     }
+    ActorLeavesScene(*m_Impl, *impl);
     if (impl->body)
         m_Impl->world->removeRigidBody(impl->body);
     else
@@ -1175,6 +1220,7 @@ bool PxScene::fetchResults(bool block)
         return false;
     m_Impl->FinishStep();
     m_Impl->simulating = false;
+    DeliverReports(*m_Impl);
     return true;
 }
 
