@@ -14,7 +14,6 @@
 #include <BulletCollision/CollisionShapes/btConvexHullShape.h>
 #include <BulletCollision/CollisionShapes/btTriangleIndexVertexArray.h>
 #include <LinearMath/btConvexHullComputer.h>
-#include <LinearMath/btGeometryUtil.h>
 
 #include <cmath>
 #include <cstring>
@@ -73,8 +72,10 @@ PxCookedMeshInfo InfoFor(const PxCookingParams& params, PxU32 flags)
     return info;
 }
 
-// The hull as vertices and fan-triangulated faces; false when it encloses no volume.
-bool HullOf(const KitVector<PxVec3>& points, KitVector<PxVec3>& vertices, KitVector<PxU32>& triangles)
+// The hull as vertices and fan-triangulated faces, and (when asked) each
+// face's vertex loop; false when it encloses no volume.
+bool HullOf(const KitVector<PxVec3>& points, KitVector<PxVec3>& vertices, KitVector<PxU32>& triangles,
+            KitVector<KitVector<PxU32>>* faces = nullptr)
 {
     btConvexHullComputer hull;
     hull.compute(&points[0].x, sizeof(PxVec3), int(points.size()), 0.0f, 0.0f);
@@ -82,6 +83,8 @@ bool HullOf(const KitVector<PxVec3>& points, KitVector<PxVec3>& vertices, KitVec
         return false;
     vertices.clear();
     triangles.clear();
+    if (faces != nullptr)
+        faces->assign(size_t(hull.faces.size()), KitVector<PxU32>());
     // The computer's own coordinates are rounded; its vertices are input points.
     for (int i = 0; i < hull.vertices.size(); ++i)
         vertices.push_back(points[hull.original_vertex_index[i]]);
@@ -94,9 +97,13 @@ bool HullOf(const KitVector<PxVec3>& points, KitVector<PxVec3>& vertices, KitVec
     {
         const btConvexHullComputer::Edge* first = &hull.edges[hull.faces[f]];
         const int a = first->getSourceVertex();
+        if (faces != nullptr)
+            (*faces)[f].push_back(PxU32(a));
         const btConvexHullComputer::Edge* edge = first->getNextEdgeOfFace();
         while (edge->getTargetVertex() != a)
         {
+            if (faces != nullptr)
+                (*faces)[f].push_back(PxU32(edge->getSourceVertex()));
             const int b = edge->getSourceVertex(), c = edge->getTargetVertex();
             triangles.push_back(PxU32(a));
             triangles.push_back(PxU32(b));
@@ -105,6 +112,8 @@ bool HullOf(const KitVector<PxVec3>& points, KitVector<PxVec3>& vertices, KitVec
             volume += double(da.dot(db.cross(dc)));
             edge = edge->getNextEdgeOfFace();
         }
+        if (faces != nullptr)
+            (*faces)[f].push_back(PxU32(edge->getSourceVertex()));
     }
     PxVec3 lo = vertices[0], hi = vertices[0];
     for (const PxVec3& v : vertices)
@@ -144,28 +153,79 @@ void SpreadSubset(const KitVector<PxVec3>& vertices, PxU32 limit, KitVector<PxVe
     }
 }
 
+// The hull's faces pushed out by the skin width: the new corners are where
+// three pushed faces around one old corner meet, inside every pushed face.
+bool InflateHull(const KitVector<PxVec3>& vertices, const KitVector<KitVector<PxU32>>& faces, PxReal skinWidth,
+                 KitVector<PxVec3>& out)
+{
+    PxVec3 centre(0.0f);
+    for (const PxVec3& v : vertices)
+        centre += v;
+    centre = centre * (1.0f / PxReal(vertices.size()));
+    KitVector<PxVec3> normals;
+    KitVector<PxReal> distances;
+    KitVector<KitVector<PxU32>> around(vertices.size());
+    for (const KitVector<PxU32>& loop : faces)
+    {
+        // Newell's normal copes with loops of more than three corners.
+        PxVec3 n(0.0f), mid(0.0f);
+        for (size_t i = 0; i < loop.size(); ++i)
+        {
+            const PxVec3& a = vertices[loop[i]];
+            const PxVec3& b = vertices[loop[(i + 1) % loop.size()]];
+            n += PxVec3((a.y - b.y) * (a.z + b.z), (a.z - b.z) * (a.x + b.x), (a.x - b.x) * (a.y + b.y));
+            mid += a;
+        }
+        mid = mid * (1.0f / PxReal(loop.size()));
+        const PxReal length = n.magnitude();
+        if (!(length > 0.0f))
+            continue;
+        n = n * (1.0f / length);
+        if (n.dot(mid - centre) < 0.0f)
+            n = -n;
+        for (PxU32 corner : loop)
+            around[corner].push_back(PxU32(normals.size()));
+        normals.push_back(n);
+        distances.push_back(n.dot(mid) + skinWidth);
+    }
+    PxReal extent = skinWidth;
+    for (const PxVec3& v : vertices)
+        extent = std::max(extent, (v - centre).magnitude());
+    const PxReal slack = 1e-5f * extent;
+    out.clear();
+    for (const KitVector<PxU32>& planes : around)
+        for (size_t i = 0; i < planes.size(); ++i)
+            for (size_t j = i + 1; j < planes.size(); ++j)
+                for (size_t k = j + 1; k < planes.size(); ++k)
+                {
+                    const PxVec3 &na = normals[planes[i]], &nb = normals[planes[j]], &nc = normals[planes[k]];
+                    const PxVec3 bc = nb.cross(nc), ca = nc.cross(na), ab = na.cross(nb);
+                    const PxReal det = na.dot(bc);
+                    if (std::fabs(det) < 1e-6f)
+                        continue;
+                    const PxVec3 x =
+                        (bc * distances[planes[i]] + ca * distances[planes[j]] + ab * distances[planes[k]]) *
+                        (1.0f / det);
+                    bool inside = IsFinite(x);
+                    for (size_t f = 0; inside && f < normals.size(); ++f)
+                        inside = normals[f].dot(x) <= distances[f] + slack;
+                    if (inside)
+                        out.push_back(x);
+                }
+    return out.size() >= 4;
+}
+
 bool CookConvex(const PxConvexMeshDesc& desc, const PxCookingParams& params, CookedData& out)
 {
     KitVector<PxVec3> points;
     if (!ReadPoints(desc.points, points) || (desc.flags & PxConvexFlag::eCOMPUTE_CONVEX) == 0)
         return false;
-    if (!HullOf(points, out.vertices, out.indices))
+    KitVector<KitVector<PxU32>> faces;
+    if (!HullOf(points, out.vertices, out.indices, &faces))
         return false;
     if ((desc.flags & PxConvexFlag::eINFLATE_CONVEX) != 0 && params.skinWidth > 0.0f)
     {
-        btAlignedObjectArray<btVector3> hullPoints, planes, inflated;
-        for (const PxVec3& v : out.vertices)
-            hullPoints.push_back(ToBt(v));
-        btGeometryUtil::getPlaneEquationsFromVertices(hullPoints, planes);
-        for (int i = 0; i < planes.size(); ++i)
-            planes[i][3] -= params.skinWidth;
-        btGeometryUtil::getVerticesFromPlaneEquations(planes, inflated);
-        if (inflated.size() < 4)
-            return false;
-        points.clear();
-        for (int i = 0; i < inflated.size(); ++i)
-            points.push_back(ToPx(inflated[i]));
-        if (!HullOf(points, out.vertices, out.indices))
+        if (!InflateHull(out.vertices, faces, params.skinWidth, points) || !HullOf(points, out.vertices, out.indices))
             return false;
     }
     const PxU32 limit = std::clamp<PxU32>(desc.vertexLimit, 4, kMaxHullVertices);
@@ -280,12 +340,23 @@ bool WriteCooked(const CookedData& data, PxOutputStream& stream)
            (data.kind != kKindTriangles || stream.write(data.remap.data(), remapBytes) == remapBytes);
 }
 
+// Grows with the bytes that arrive, so a stream claiming more than it holds
+// costs no more memory than it holds.
 template <class T>
 bool ReadArray(PxInputStream& stream, KitVector<T>& out, PxU32 count)
 {
-    out.resize(count);
-    const PxU32 bytes = PxU32(count * sizeof(T));
-    return count == 0 || stream.read(out.data(), bytes) == bytes;
+    constexpr PxU32 kChunk = 4096;
+    out.clear();
+    while (out.size() < count)
+    {
+        const size_t at = out.size();
+        const PxU32 n = std::min<PxU32>(kChunk, count - PxU32(at));
+        out.resize(at + n);
+        const PxU32 bytes = PxU32(n * sizeof(T));
+        if (stream.read(&out[at], bytes) != bytes)
+            return false;
+    }
+    return true;
 }
 
 bool ReadCooked(PxInputStream& stream, PxU32 kind, CookedData& out)

@@ -10,6 +10,7 @@
 #include "Runtime/Dynamics/MemoryStream.h"
 #include "Runtime/Dynamics/MeshCollider.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Dynamics/PhysicsQuery.h"
 #include "Runtime/Dynamics/PhysicsScene.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Dynamics/SphereCollider.h"
@@ -37,10 +38,12 @@ Quaternionf WorldRotation(const Vorla::Component& component)
 }
 } // namespace
 
-bool PhysicsModule::OverlapBoxUserCollect(const Vector3f&, const Vector3f&, const Quaternionf&, int,
-                                          QueryTriggerInteraction, IUserCollect&)
+bool PhysicsModule::OverlapBoxUserCollect(const Vector3f& center, const Vector3f& halfExtents,
+                                          const Quaternionf& orientation, int layerMask,
+                                          QueryTriggerInteraction triggerInteraction, IUserCollect& collector)
 {
-    return false;
+    return GetPhysicsQuery().OverlapBoxUserCollect(center, halfExtents, orientation, layerMask, triggerInteraction,
+                                                   collector);
 }
 
 bool PhysicsModule::GetCollisionShapeForCollider(const Vorla::Component* component, ColliderShape& out)

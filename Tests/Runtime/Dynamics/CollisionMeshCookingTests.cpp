@@ -448,6 +448,12 @@ TEST_F(CookingTest, HullsMatchScipyAndStayWithinTheVertexLimit)
             EXPECT_GT(ours.volume, 0.9 * scipyVolume);
             EXPECT_LE(ours.volume, scipyVolume * (1 + 1e-5));
         }
+        // Pushing the faces out by the skin width grows the hull, still within the limit.
+        dynamic_array<uint8_t> inflated(kMemTempAlloc);
+        m_Physics->BakeNxMeshStreamFromVorlaMesh(mesh, true, kMeshColliderCookingInflateConvex, false, inflated);
+        const Summary grown = Summarise(inflated);
+        EXPECT_LE(grown.vertices, 256u);
+        EXPECT_GT(grown.volume, ours.volume);
     }
 }
 
