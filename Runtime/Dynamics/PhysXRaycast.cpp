@@ -4,7 +4,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Dynamics/Collider.h"
-#include "Runtime/Dynamics/PhysicsScene.h"
+#include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/PhysicsQuery.h"
 #include "Runtime/Dynamics/PhysicsQueryFilters.h"
 #include "Runtime/Dynamics/Rigidbody.h"
@@ -131,16 +131,23 @@ void PhysXRaycast::CleanupClass()
     s_Instance = nullptr;
 }
 
+// The interface is installed at engine start, before the global managers
+// (and the query object inside the physics manager) load.
 bool PhysXRaycast::Raycast(const Ray& ray, float maxDistance, int layerMask, QueryTriggerInteraction interaction,
                            RaycastHit& hit)
 {
-    return GetPhysicsQuery().Raycast(ray, maxDistance, hit, layerMask, interaction);
+    PhysicsManager* manager = GetPhysicsManagerPtr();
+    return manager != nullptr && manager->GetPhysicsQuery().Raycast(ray, maxDistance, hit, layerMask, interaction);
 }
 
 void PhysXRaycast::RaycastAll(const Ray& ray, float maxDistance, int layerMask, QueryTriggerInteraction interaction,
                               dynamic_array<RaycastHit>& hits)
 {
-    const dynamic_array<RaycastHit>& found = GetPhysicsQuery().RaycastAll(ray, maxDistance, layerMask, interaction);
+    PhysicsManager* manager = GetPhysicsManagerPtr();
+    if (manager == nullptr)
+        return;
+    const dynamic_array<RaycastHit>& found =
+        manager->GetPhysicsQuery().RaycastAll(ray, maxDistance, layerMask, interaction);
     hits.insert(hits.end(), found.begin(), found.end());
 }
 
