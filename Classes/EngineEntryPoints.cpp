@@ -15,6 +15,7 @@
 #include "Runtime/Animation/JorvelAnimation.h"
 #include "Runtime/Core/Modules/ModuleManager.h"
 #include "Runtime/Core/RuntimeInitialize.h"
+#include "Runtime/Dynamics/PhysicsModule.h"
 #include "Runtime/Graphics/DisplayList.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Input/InputManager.h"
@@ -135,6 +136,7 @@ namespace
 void RegisterShellLinkedModules()
 {
     RegisterModule_Animation();
+    RegisterModule_Physics();
     RegisterModule_ImageConversion();
     UI::RegisterModule_UI();
     RegisterModule_TextRendering();

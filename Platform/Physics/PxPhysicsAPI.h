@@ -14,6 +14,10 @@ namespace physx
 {
 class PxPhysics;
 class PxScene;
+class PxConvexMesh;
+class PxTriangleMesh;
+class PxInputStream;
+class PxPhysicsInsertionCallback;
 class PxActor;
 class PxRigidActor;
 class PxRigidStatic;
@@ -41,7 +45,7 @@ struct PxFilterData
 
 namespace PxConcreteType
 {
-enum Enum { eUNDEFINED = 0, eRIGID_DYNAMIC = 5, eRIGID_STATIC = 6, eSHAPE = 7, eMATERIAL = 8 };
+enum Enum { eUNDEFINED = 0, eTRIANGLE_MESH = 2, eCONVEX_MESH = 4, eRIGID_DYNAMIC = 5, eRIGID_STATIC = 6, eSHAPE = 7, eMATERIAL = 8 };
 }
 
 namespace PxActorFlag
@@ -382,6 +386,110 @@ private:
     PxGeometryHolder m_Geometry;
 };
 
+// Scene queries: hit records, the query filter and the hit callbacks.
+
+namespace PxQueryFlag
+{
+enum Enum { eSTATIC = 0x1, eDYNAMIC = 0x2, ePREFILTER = 0x4, ePOSTFILTER = 0x8, eANY_HIT = 0x10, eNO_BLOCK = 0x20 };
+}
+
+namespace PxHitFlag
+{
+enum Enum { ePOSITION = 0x1, eNORMAL = 0x2, eDISTANCE = 0x4, eUV = 0x8, eMESH_BOTH_SIDES = 0x80, eMTD = 0x200 };
+}
+
+namespace PxQueryHitType
+{
+enum Enum { eNONE = 0, eTOUCH = 1, eBLOCK = 2 };
+}
+
+typedef PxU32 PxQueryFlags;
+typedef PxU32 PxHitFlags;
+
+struct PxQueryHit
+{
+    PxRigidActor* actor = nullptr;
+    PxShape* shape = nullptr;
+    // A triangle-mesh hit's triangle in cooked order; all bits set otherwise.
+    PxU32 faceIndex = 0xFFFFFFFFu;
+};
+
+struct PxLocationHit : PxQueryHit
+{
+    PxHitFlags flags = 0;
+    PxVec3 position;
+    PxVec3 normal;
+    // Along the query's unit direction; 0 or less when the query starts inside the shape.
+    PxReal distance = 0;
+};
+
+struct PxRaycastHit : PxLocationHit
+{
+    // Barycentric coordinates of a triangle-mesh hit, else 0.
+    PxReal u = 0, v = 0;
+};
+
+struct PxOverlapHit : PxQueryHit
+{
+};
+
+struct PxSweepHit : PxLocationHit
+{
+};
+
+struct PxQueryFilterData
+{
+    PxQueryFilterData() = default;
+    explicit PxQueryFilterData(PxQueryFlags f) : flags(f) {}
+    PxQueryFilterData(const PxFilterData& d, PxQueryFlags f) : data(d), flags(f) {}
+    PxFilterData data;
+    PxQueryFlags flags = PxQueryFlag::eSTATIC | PxQueryFlag::eDYNAMIC;
+};
+
+// The caller's say per candidate shape (pre-filter, before the exact test)
+// and per hit (post-filter); each answers a PxQueryHitType.
+class PxQueryFilterCallback
+{
+public:
+    virtual PxQueryHitType::Enum preFilter(const PxFilterData& filterData, const PxShape* shape,
+        const PxRigidActor* actor, PxHitFlags& queryFlags) = 0;
+    virtual PxQueryHitType::Enum postFilter(const PxFilterData& filterData, const PxQueryHit& hit) = 0;
+    virtual ~PxQueryFilterCallback() {}
+};
+
+// Receives a query's hits: the closest block in `block`, touches through the
+// caller's buffer. processTouches gets each full buffer and, at the end, the
+// rest (nbTouches then still counts them); answering false stops the query.
+template <class HitType>
+struct PxHitCallback
+{
+    PxHitCallback(HitType* touchBuffer, PxU32 touchCount) : touches(touchBuffer), maxNbTouches(touchCount) {}
+    virtual ~PxHitCallback() {}
+    virtual bool processTouches(const HitType* buffer, PxU32 nbHits) = 0;
+    virtual void finalizeQuery() {}
+    bool hasAnyHits() const { return hasBlock || nbTouches > 0; }
+
+    HitType block;
+    bool hasBlock = false;
+    HitType* touches;
+    PxU32 maxNbTouches;
+    PxU32 nbTouches = 0;
+};
+
+// Keeps what fits: the block and the first buffer of touches.
+template <class HitType>
+struct PxHitBuffer : PxHitCallback<HitType>
+{
+    explicit PxHitBuffer(HitType* touchBuffer = nullptr, PxU32 touchCount = 0)
+        : PxHitCallback<HitType>(touchBuffer, touchCount) {}
+    bool processTouches(const HitType*, PxU32) override { return false; }
+};
+
+typedef PxHitCallback<PxRaycastHit> PxRaycastCallback;
+typedef PxHitCallback<PxOverlapHit> PxOverlapCallback;
+typedef PxHitBuffer<PxRaycastHit> PxRaycastBuffer;
+typedef PxHitBuffer<PxOverlapHit> PxOverlapBuffer;
+
 // Scene
 
 struct PxConstraintInfo;
@@ -471,6 +579,14 @@ public:
     PxBroadPhaseType::Enum getBroadPhaseType() const { return m_BroadPhase; }
     PxSimulationFilterShader getFilterShader() const { return m_FilterShader; }
     PxPhysics& getPhysics() const { return *m_Physics; }
+    // Every query shape the ray meets within distance, through the filter;
+    // true when the callback got a block or touches.
+    bool raycast(const PxVec3& origin, const PxVec3& unitDir, PxReal distance, PxRaycastCallback& hitCall,
+        PxHitFlags hitFlags = PxHitFlag::ePOSITION | PxHitFlag::eNORMAL | PxHitFlag::eDISTANCE,
+        const PxQueryFilterData& filterData = PxQueryFilterData(), PxQueryFilterCallback* filterCall = nullptr) const;
+    // Every query shape that overlaps the geometry (box, sphere or capsule) at the pose.
+    bool overlap(const PxGeometry& geometry, const PxTransform& pose, PxOverlapCallback& hitCall,
+        const PxQueryFilterData& filterData = PxQueryFilterData(), PxQueryFilterCallback* filterCall = nullptr) const;
 
     void* userData = nullptr;
     PxSceneImpl* impl() const { return m_Impl; }
@@ -508,6 +624,11 @@ public:
     PxFoundation& getFoundation() const { return *m_Foundation; }
     // This kit has no visual debugger.
     PxVisualDebuggerConnectionManager* getPvdConnectionManager() const { return nullptr; }
+    // Meshes from cooked streams (PxKitCooking.cpp); none when the stream holds
+    // no valid cooked mesh of that kind. Any thread.
+    PxConvexMesh* createConvexMesh(PxInputStream& stream);
+    PxTriangleMesh* createTriangleMesh(PxInputStream& stream);
+    PxPhysicsInsertionCallback& getPhysicsInsertionCallback();
 
     // Bookkeeping of the kit's own objects.
     void onMaterialReleased(PxMaterial* material);
@@ -536,10 +657,20 @@ void PxRegisterHeightFields(PxPhysics& physics);
 bool PxInitExtensions(PxPhysics& physics);
 void PxCloseExtensions();
 
-// Cooking: parameters only; meshes are not cooked by this kit.
+// Cooking (PxKitCooking.cpp): convex hulls and triangle meshes cooked into
+// streams of this kit's own format and created from them.
 namespace PxPlatform
 {
 enum Enum { ePC = 0, eXENON = 1, ePLAYSTATION3 = 2, eARM = 3 };
+}
+namespace PxMeshCookingHint
+{
+enum Enum { eSIM_PERFORMANCE = 0, eCOOKING_PERFORMANCE = 1 };
+}
+namespace PxMeshPreprocessingFlag
+{
+// Without it, cooking drops degenerate and repeated triangles and unused vertices.
+enum Enum { eDISABLE_CLEAN_MESH = 0x8 };
 }
 struct PxCookingParams
 {
@@ -551,12 +682,27 @@ struct PxCookingParams
     PxTolerancesScale scale;
     bool suppressTriangleMeshRemapTable = false;
     bool buildTriangleAdjacencies = false;
+    PxU32 meshPreprocessParams = 0;
+    PxMeshCookingHint::Enum meshCookingHint = PxMeshCookingHint::eSIM_PERFORMANCE;
+    PxReal meshWeldTolerance = 0.0f;
 };
+class PxOutputStream;
+class PxPhysicsInsertionCallback;
+class PxTriangleMesh;
+struct PxConvexMeshDesc;
+struct PxTriangleMeshDesc;
 class PxCooking
 {
 public:
     const PxCookingParams& getParams() const { return m_Params; }
     void setParams(const PxCookingParams& params) { m_Params = params; }
+    // False (nothing written) when the points span no volume or the
+    // description is invalid. Any thread, one cooking at a time.
+    bool cookConvexMesh(const PxConvexMeshDesc& desc, PxOutputStream& stream);
+    // False (nothing written) for an invalid description.
+    bool cookTriangleMesh(const PxTriangleMeshDesc& desc, PxOutputStream& stream);
+    // Cooks and creates in one step; none for an invalid description.
+    PxTriangleMesh* createTriangleMesh(const PxTriangleMeshDesc& desc, PxPhysicsInsertionCallback& insertion);
     void release();
 
 private:
@@ -584,6 +730,20 @@ class PxGeometryQuery
 {
 public:
     static PxBounds3 getWorldBounds(const PxGeometry& geometry, const PxTransform& pose, PxReal inflation = 1.01f);
+};
+
+// One shape of an actor as the queries see it.
+class PxShapeExt
+{
+public:
+    // World bounds of the shape at the actor's pose x the shape's local pose.
+    static PxBounds3 getWorldBounds(const PxShape& shape, const PxRigidActor& actor, PxReal inflation = 1.01f);
+    // Sweeps the geometry (a sphere) from the pose along unitDir over distance
+    // against the shape; true with the first contact. A geometry overlapping
+    // at the start gives a hit at distance 0, or with eMTD in the flags the
+    // negative penetration depth and the direction that separates them.
+    static bool sweep(const PxShape& shape, const PxRigidActor& actor, const PxVec3& unitDir, PxReal distance,
+        const PxGeometry& otherGeom, const PxTransform& otherPose, PxSweepHit& sweepHit, PxHitFlags hitFlags);
 };
 
 class PxBroadPhaseExt
@@ -689,6 +849,132 @@ public:
 
 private:
     PxConstraint* m_Constraint = nullptr;
+};
+
+// ---- Cooked meshes and streams (PxKitCooking.cpp) ----
+
+class PxOutputStream
+{
+public:
+    virtual PxU32 write(const void* src, PxU32 count) = 0;
+    virtual ~PxOutputStream() {}
+};
+
+class PxInputStream
+{
+public:
+    // The bytes copied, fewer than asked at the stream's end.
+    virtual PxU32 read(void* dest, PxU32 count) = 0;
+    virtual ~PxInputStream() {}
+};
+
+struct PxBoundedData
+{
+    PxU32 stride = 0;
+    const void* data = nullptr;
+    PxU32 count = 0;
+};
+
+namespace PxConvexFlag
+{
+enum Enum { eCOMPUTE_CONVEX = 0x4, eINFLATE_CONVEX = 0x8 };
+}
+
+namespace PxMeshFlag
+{
+enum Enum { eFLIPNORMALS = 0x1, e16_BIT_INDICES = 0x2 };
+}
+
+// Points only (no polygons, no indices): the hull is computed, at most
+// vertexLimit vertices; eINFLATE_CONVEX pushes its faces out by the skin width.
+struct PxConvexMeshDesc
+{
+    PxBoundedData points;
+    PxBoundedData polygons;
+    PxBoundedData indices;
+    PxU32 flags = 0;
+    PxU16 vertexLimit = 256;
+};
+
+// Triangles of three 32-bit indices (or 16-bit with e16_BIT_INDICES);
+// eFLIPNORMALS reverses every triangle's winding.
+struct PxTriangleMeshDesc
+{
+    PxBoundedData points;
+    PxBoundedData triangles;
+    PxU32 flags = 0;
+    PxBoundedData materialIndices;
+    PxReal convexEdgeThreshold = 0.001f;
+};
+
+// What a cooked mesh was cooked with: its description flags and the cooking
+// parameters that shape it.
+struct PxCookedMeshInfo
+{
+    PxU32 flags = 0;
+    PxU32 meshCookingHint = 0;
+    PxU32 meshPreprocessParams = 0;
+    PxU32 targetPlatform = 0;
+    PxReal skinWidth = 0;
+};
+
+struct PxCookedMeshImpl;
+
+// A kit mesh is reference counted: release drops the creator's reference.
+class PxConvexMesh
+{
+public:
+    PxU32 getNbVertices() const;
+    const PxVec3* getVertices() const;
+    // The hull's faces as triangles.
+    PxU32 getNbTriangles() const;
+    const PxU32* getTriangles() const;
+    PxBounds3 getLocalBounds() const;
+    const PxCookedMeshInfo& getCookedInfo() const;
+    PxU32 getReferenceCount() const;
+    void acquireReference();
+    void release();
+    PxCookedMeshImpl* impl() const { return m_Impl; }
+
+private:
+    friend struct PxCookedMeshImpl;
+    explicit PxConvexMesh(PxCookedMeshImpl* impl) : m_Impl(impl) {}
+    ~PxConvexMesh() = default;
+    PxCookedMeshImpl* m_Impl;
+};
+
+class PxTriangleMesh
+{
+public:
+    PxU32 getNbVertices() const;
+    const PxVec3* getVertices() const;
+    PxU32 getNbTriangles() const;
+    // Three 32-bit indices per triangle.
+    const PxU32* getTriangles() const;
+    // The source triangle of every cooked triangle.
+    const PxU32* getTrianglesRemap() const;
+    PxBounds3 getLocalBounds() const;
+    const PxCookedMeshInfo& getCookedInfo() const;
+    PxU32 getReferenceCount() const;
+    void acquireReference();
+    void release();
+    PxCookedMeshImpl* impl() const { return m_Impl; }
+
+private:
+    friend struct PxCookedMeshImpl;
+    explicit PxTriangleMesh(PxCookedMeshImpl* impl) : m_Impl(impl) {}
+    ~PxTriangleMesh() = default;
+    PxCookedMeshImpl* m_Impl;
+};
+
+// How directly created meshes enter the physics object.
+class PxPhysicsInsertionCallback
+{
+public:
+    virtual void* buildObjectFromData(PxConcreteType::Enum type, void* data) = 0;
+
+protected:
+    virtual ~PxPhysicsInsertionCallback() {}
 };
 
 // Simulation reports: what fetchResults hands the scene's event callback.

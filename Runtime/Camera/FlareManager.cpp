@@ -45,52 +45,57 @@ struct VisibilityJobData
 {
     struct Item
     {
-        const FlareManager::FlareEntry* entry;
         float* visibility;
-        Vector3f viewport;
+        float fadeSpeed;
+        float target;
     };
     Item items[kFlaresPerVisibilityJob];
     int count = 0;
-    float farPlane = 0.0f;
-    Vector3f cameraPosition{0, 0, 0};
     float deltaTime = 1.0f;
 };
+
+// 1 when the flare is in view and nothing solid lies between it and the
+// camera. The cast moves transforms into the physics scene first, so it
+// runs here on the main thread rather than in the fading jobs.
+float FlareTarget(const FlareManager::FlareEntry& entry, const Vector3f& viewport, float farPlane,
+                  const Vector3f& cameraPosition, IRaycast* raycast)
+{
+    const bool inDepth = entry.directional != 0 || viewport.z < farPlane;
+    if (!inDepth || !(viewport.x > 0.0f && viewport.x < 1.0f && viewport.y > 0.0f && viewport.y < 1.0f))
+        return 0.0f;
+    if (raycast == nullptr)
+        return 1.0f;
+    Vector3f direction;
+    float length;
+    if (entry.directional != 0)
+    {
+        direction = entry.position * -1.0f;
+        length = kDirectionalRayLength;
+    }
+    else
+    {
+        const Vector3f towards = entry.position - cameraPosition;
+        length = Magnitude(towards);
+        direction = length > 0.0f ? towards / length : Vector3f(0, 0, 1);
+    }
+    RaycastHit hit;
+    return raycast->Raycast(Ray(cameraPosition, direction), length, int(~entry.ignoreLayers),
+                            kQueryTriggerInteractionUseGlobal, hit)
+               ? 0.0f
+               : 1.0f;
+}
 
 void UpdateVisibilityJob(void* userData)
 {
     VisibilityJobData& job = *static_cast<VisibilityJobData*>(userData);
-    IRaycast* raycast = GetRaycastInterface();
     for (int i = 0; i < job.count; ++i)
     {
         const VisibilityJobData::Item& item = job.items[i];
-        const FlareManager::FlareEntry& entry = *item.entry;
-        float target = 0.0f;
-        const bool inDepth = entry.directional != 0 || item.viewport.z < job.farPlane;
-        if (inDepth && item.viewport.x > 0.0f && item.viewport.x < 1.0f && item.viewport.y > 0.0f &&
-            item.viewport.y < 1.0f)
-        {
-            target = 1.0f;
-            Vector3f direction;
-            float length;
-            if (entry.directional != 0)
-            {
-                direction = entry.position * -1.0f;
-                length = kDirectionalRayLength;
-            }
-            else
-            {
-                const Vector3f towards = entry.position - job.cameraPosition;
-                length = Magnitude(towards);
-                direction = length > 0.0f ? towards / length : Vector3f(0, 0, 1);
-            }
-            if (raycast != nullptr && raycast->Raycast(Ray(job.cameraPosition, direction), length, ~entry.ignoreLayers) != 0)
-                target = 0.0f;
-        }
         float& v = *item.visibility;
-        const float step = entry.fadeSpeed * job.deltaTime;
-        if (target > v)
+        const float step = item.fadeSpeed * job.deltaTime;
+        if (item.target > v)
             v = std::min(v + step, 1.0f);
-        else if (target < v)
+        else if (item.target < v)
             v = std::max(v - step * 0.5f, 0.0f);
     }
     VisibilityJobData* done = &job;
@@ -254,6 +259,9 @@ void FlareManager::Update()
     const float deltaTime = IsWorldPlaying() && time != nullptr ? time->GetDeltaTime() : 1.0f;
     dynamic_array<Job> jobs(kMemTempAlloc);
     VisibilityJobData* job = nullptr;
+    IRaycast* raycast = GetRaycastInterface();
+    const float farPlane = camera->GetFar();
+    const Vector3f cameraPosition = camera->GetPosition();
     for (size_t i = 0; i < m_Flares.size(); ++i)
     {
         FlareEntry& entry = m_Flares[i];
@@ -265,18 +273,15 @@ void FlareManager::Update()
         if (job == nullptr || job->count == kFlaresPerVisibilityJob)
         {
             job = VORLA_NEW(VisibilityJobData, kMemTempJobAlloc)();
-            job->farPlane = camera->GetFar();
-            job->cameraPosition = camera->GetPosition();
             job->deltaTime = deltaTime;
             jobs.push_back(Job{&UpdateVisibilityJob, job});
         }
-        const Vector3f point = entry.directional != 0 ? job->cameraPosition + entry.position : entry.position;
-        job->items[job->count++] = VisibilityJobData::Item{&entry, &visibilities[i], camera->WorldToViewportPoint(point)};
+        const Vector3f point = entry.directional != 0 ? cameraPosition + entry.position : entry.position;
+        const float target = FlareTarget(entry, camera->WorldToViewportPoint(point), farPlane, cameraPosition, raycast);
+        job->items[job->count++] = VisibilityJobData::Item{&visibilities[i], entry.fadeSpeed, target};
     }
     if (jobs.empty())
         return;
-    // The raycast interface answers from job threads; no physics module with
-    // transform syncing exists in this build to hold still meanwhile.
     JobFence fence;
     ScheduleDifferentJobsConcurrent(fence, jobs.data(), int(jobs.size()));
     CompleteFenceInternal(fence);

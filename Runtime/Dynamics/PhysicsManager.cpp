@@ -3,6 +3,8 @@
 #include "Runtime/BaseClasses/Type.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Dynamics/Collider.h"
+#include "Runtime/Dynamics/PhysXRaycast.h"
+#include "Runtime/Dynamics/PhysicsQuery.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/PlayerLoopCallbacks.h"
@@ -100,6 +102,7 @@ PhysicsManager::PhysicsManager(MemLabelId label, ObjectCreationMode mode)
     m_BroadphaseType = kSweepAndPruneBroadphase;
     m_WorldBounds = AABB(Vector3f(0, 0, 0), Vector3f(250, 250, 250));
     m_WorldSubdivisions = 8;
+    m_PhysicsQuery = VORLA_NEW(Vorla::PhysicsQuery, kMemPhysics)(kMemPhysics);
     SetDefaults();
     m_BodiesPresent = Vorla::Type::FindTypeByName("Rigidbody") != nullptr;
     if (gPhysicsSDK != nullptr)
@@ -115,6 +118,7 @@ PhysicsManager::PhysicsManager(MemLabelId label, ObjectCreationMode mode)
 
 PhysicsManager::~PhysicsManager()
 {
+    VORLA_DELETE(m_PhysicsQuery, kMemPhysics);
 }
 
 void PhysicsManager::SetDefaults()
@@ -203,6 +207,7 @@ void PhysicsManager::InitializeClass()
     SafeBinaryRead::RegisterAllowNameConversion(GetClassNameStatic(), "m_SolverVelocityIterations",
                                                 "m_DefaultSolverVelocityIterations");
     StartKit(kPhysicsKitVersion);
+    PhysXRaycast::InitializeClass();
 
     gPlayerLoopCallbacks.FixedUpdate.PhysicsFixedUpdate = &PhysicsFixedUpdateStep;
     gPlayerLoopCallbacks.PreUpdate.PhysicsUpdate = &PhysicsUpdateStep;
@@ -219,6 +224,7 @@ void PhysicsManager::CleanupClass()
     gPlayerLoopCallbacks.PreUpdate.PhysicsUpdate = nullptr;
     gPlayerLoopCallbacks.EarlyUpdate.PhysicsResetInterpolatedTransformPosition = nullptr;
     GlobalCallbacks::Get().didDestroyWorld.Unregister(&RecreateSceneOnWorldDestroyed);
+    PhysXRaycast::CleanupClass();
     if (gPhysicsSDK == nullptr)
         return;
     CharacterController::CleanupControllerManager();

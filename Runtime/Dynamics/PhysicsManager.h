@@ -26,6 +26,7 @@ struct RigidbodyInterpolationInfo;
 namespace Vorla
 {
 class Component;
+class PhysicsQuery;
 }
 
 // A collider's message waiting for the next step, which logs it with the
@@ -102,6 +103,7 @@ public:
     int GetDefaultSolverIterations() const { return m_DefaultSolverIterations; }
     int GetDefaultSolverVelocityIterations() const { return m_DefaultSolverVelocityIterations; }
     bool GetQueriesHitTriggers() const { return m_QueriesHitTriggers; }
+    void SetQueriesHitTriggers(bool value) { m_QueriesHitTriggers = value; }
     bool GetQueriesHitBackfaces() const { return m_QueriesHitBackfaces; }
     bool GetEnableAdaptiveForce() const { return m_EnableAdaptiveForce; }
     int GetContactsGeneration() const { return m_ContactsGeneration; }
@@ -166,6 +168,8 @@ public:
     List<ListNode<Rigidbody>>& GetBodiesAtDepth(int depth) { return m_BodiesByDepth[depth]; }
     List<ListNode<PhysicsDiagnostic>>& GetPendingDiagnostics() { return m_PendingDiagnostics; }
     double GetLastSimulationTime() const { return m_LastSimulationTime; }
+    // The scene queries and their result buffers, built and freed with the manager.
+    Vorla::PhysicsQuery& GetPhysicsQuery() { return *m_PhysicsQuery; }
     float GetLastSimulationStep() const { return m_LastSimulationStep; }
 
 private:
@@ -208,6 +212,7 @@ private:
     int m_BroadphaseType;
     AABB m_WorldBounds;
     int m_WorldSubdivisions;
+    Vorla::PhysicsQuery* m_PhysicsQuery;
 };
 
 // The manager in its context slot; null before the global managers load.

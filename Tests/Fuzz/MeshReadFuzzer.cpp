@@ -1,7 +1,14 @@
 // The stored mesh form read by the streamed reader, then uploaded to the
 // recording device and read back as triangles: plain and compressed meshes,
-// with whatever counts, layouts, packed vectors and indices the bytes hold.
+// with whatever counts, layouts, packed vectors and indices the bytes hold,
+// and cooked collision arrays that the physics module turns into kit meshes.
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Core/Modules/IPhysics.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Dynamics/PhysicsModule.h"
 #include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
@@ -20,6 +27,7 @@ void RegisterMeshClasses()
 {
     RegisterAllClasses();
     RegisterClass_Mesh();
+    RegisterClass_PhysicsManager();
 }
 
 void Prepare()
@@ -27,6 +35,12 @@ void Prepare()
     static const bool ready = [] {
         FloatToHalfConverter::InitializePrecomputeTables();
         InitializeFuzzObjectModel(&RegisterMeshClasses);
+        // The physics manager's class initialisation starts the kit that cooks.
+        MessageHandler::Get().Initialize(TypeOf<Object>());
+        TypeManager::Get().CallInitializeTypes();
+        MessageHandler::Get().ResolveCallbacks();
+        TypeManager::Get().CallPostInitializeTypes();
+        InitializeModule_Physics();
         GfxDeviceShellHooks shell = GetGfxDeviceShellHooks();
         shell.getSelectedRenderingAPI = [] { return 3; };
         SetGfxDeviceShellHooks(shell);
@@ -51,6 +65,33 @@ std::string Store(Mesh& mesh)
     mesh.VirtualRedirectTransfer(transfer);
     cache.CompleteWriting();
     return std::string(data.begin(), data.end());
+}
+void AppendArray(std::string& out, const dynamic_array<uint8_t>& bytes)
+{
+    const uint32_t size = uint32_t(bytes.size());
+    out.append(reinterpret_cast<const char*>(&size), 4);
+    out.append(bytes.begin(), bytes.end());
+    out.resize((out.size() + 3) & ~size_t(3), '\0');
+}
+
+// The stored form ends with the two cooked arrays, written empty: put in a
+// cooked hull of a box and the mesh's own cooked triangles.
+std::string WithCookedArrays(std::string stored, Mesh& mesh)
+{
+    Mesh* box = NewMesh();
+    const Vector3f corners[8] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(1, 1, 0), Vector3f(0, 1, 0),
+                                 Vector3f(0, 0, 1), Vector3f(1, 0, 1), Vector3f(1, 1, 1), Vector3f(0, 1, 1)};
+    box->SetVertices(corners, 8);
+    const uint32_t faces[12] = {0, 1, 6, 0, 6, 3, 2, 5, 7, 4, 1, 2};
+    box->SetIndices(faces, 12, 0, kPrimitiveTriangles);
+    dynamic_array<uint8_t> convex(kMemTempAlloc), triangles(kMemTempAlloc);
+    GetIPhysics()->BakeNxMeshStreamFromVorlaMesh(box, true, kMeshColliderCookingNone, false, convex);
+    GetIPhysics()->BakeNxMeshStreamFromVorlaMesh(&mesh, false, kMeshColliderCookingNone, false, triangles);
+    DestroySingleObject(box);
+    stored.resize(stored.size() - 8);
+    AppendArray(stored, convex);
+    AppendArray(stored, triangles);
+    return stored;
 }
 } // namespace
 
@@ -111,7 +152,10 @@ bool WriteFuzzSeeds(const std::string& folder)
         mesh->SetIndices(tri, 6, 0, kPrimitiveTriangles);
         mesh->SetIndices(strip, 5, 1, level == 2 ? kPrimitiveQuads : kPrimitiveTriangleStrip);
         mesh->SetMeshCompression(uint8_t(level));
-        ok = SaveFuzzSeed(folder, "mesh-level-" + std::to_string(level), Store(*mesh)) && ok;
+        const std::string stored = Store(*mesh);
+        ok = SaveFuzzSeed(folder, "mesh-level-" + std::to_string(level), stored) && ok;
+        ok = SaveFuzzSeed(folder, "mesh-level-" + std::to_string(level) + "-cooked", WithCookedArrays(stored, *mesh)) &&
+             ok;
         DestroySingleObject(mesh);
     }
     return ok;

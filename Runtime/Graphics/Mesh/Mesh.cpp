@@ -3,6 +3,7 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
+#include "Runtime/Core/Modules/IPhysics.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
@@ -172,15 +173,49 @@ void CopyFloats(uint8_t* out, size_t stride, const float* data, size_t count)
 }
 } // namespace
 
-void CollisionMeshData::AwakeFromLoadThreaded(Mesh&)
+void CollisionMeshData::AwakeFromLoadThreaded(Mesh& mesh)
 {
-    // Cooking needs the physics module; without it the mesh has no physics meshes.
+    IPhysics* physics = GetIPhysics();
+    if (physics == nullptr)
+        return;
+    const int32_t flags = mesh.GetMeshUsageFlags();
+    if ((flags & kMeshUsageCookTriangleMesh) != 0 && triangleMesh == nullptr)
+        triangleMesh = physics->CreateNxMeshFromVorlaMesh(&mesh, false, kMeshColliderCookingAtLoad,
+                                                          Matrix4x4f::identity, kNoScaleTransform, 0.0f);
+    if ((flags & kMeshUsageCookConvexMesh) != 0 && convexMesh == nullptr)
+        convexMesh = physics->CreateNxMeshFromVorlaMesh(&mesh, true, kMeshColliderCookingAtLoad,
+                                                        Matrix4x4f::identity, kNoScaleTransform, 0.0f);
+}
+
+void CollisionMeshData::ReadBaked(const dynamic_array<uint8_t>& convex, const dynamic_array<uint8_t>& triangles)
+{
+    IPhysics* physics = GetIPhysics();
+    if (physics == nullptr)
+        return;
+    if (!convex.empty())
+    {
+        if (convexMesh != nullptr)
+            physics->ReleaseNxConvexMesh(static_cast<PhysicsModuleMesh*>(convexMesh));
+        convexMesh = physics->CreateNxMeshFromNxStream(true, convex.data(), convex.size());
+    }
+    if (!triangles.empty())
+    {
+        if (triangleMesh != nullptr)
+            physics->ReleaseNxTriangleMesh(static_cast<PhysicsModuleMesh*>(triangleMesh));
+        triangleMesh = physics->CreateNxMeshFromNxStream(false, triangles.data(), triangles.size());
+    }
 }
 
 void CollisionMeshData::Cleanup()
 {
-    convexMesh = nullptr;
+    // Without the module the kit is gone with it; nothing is left to release.
+    IPhysics* physics = GetIPhysics();
+    if (triangleMesh != nullptr && physics != nullptr)
+        physics->ReleaseNxTriangleMesh(static_cast<PhysicsModuleMesh*>(triangleMesh));
     triangleMesh = nullptr;
+    if (convexMesh != nullptr && physics != nullptr)
+        physics->ReleaseNxConvexMesh(static_cast<PhysicsModuleMesh*>(convexMesh));
+    convexMesh = nullptr;
 }
 
 void CollisionMeshData::VertexDataHasChanged()

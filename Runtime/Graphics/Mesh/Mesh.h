@@ -77,18 +77,36 @@ public:
     virtual void OnAssetBoundsChanged() = 0;
 };
 
-// The mesh's cooked physics meshes. Without a physics module nothing is
-// cooked and stored cooked data is dropped.
+// The mesh's cooked physics meshes, made and released through the physics
+// module (IPhysics). Without a physics module nothing is cooked and stored
+// cooked data is dropped. Cooked meshes are not re-cooked when the vertices
+// change; only the dirty flag is set.
 struct CollisionMeshData
 {
     void* convexMesh = nullptr;
     void* triangleMesh = nullptr;
     bool changed = false;
 
+    CollisionMeshData() = default;
+    CollisionMeshData(const CollisionMeshData&) = delete;
+    CollisionMeshData& operator=(const CollisionMeshData&) = delete;
+    ~CollisionMeshData() { Cleanup(); }
+
     void AwakeFromLoad() {}
+    // Cooks what the mesh's usage flags ask for and does not hold yet; any thread.
     void AwakeFromLoadThreaded(class Mesh& mesh);
+    // Kit meshes from stored cooked streams (convex, then triangle); an empty
+    // array keeps what is there, a stream the kit refuses gives none.
+    void ReadBaked(const dynamic_array<uint8_t>& convex, const dynamic_array<uint8_t>& triangles);
     void Cleanup();
     void VertexDataHasChanged();
+};
+
+// What the mesh cooks for physics when it wakes up after loading.
+enum MeshUsageFlags
+{
+    kMeshUsageCookConvexMesh = 2,
+    kMeshUsageCookTriangleMesh = 4,
 };
 
 enum SetIndicesFlags
@@ -153,6 +171,10 @@ public:
     const dynamic_array<BoneWeights4, 16>& GetSkin() const { return m_SharedData->m_Skin; }
     dynamic_array<Matrix4x4f, 16>& GetBindposes() { return m_SharedData->m_Bindposes; }
     void SetInternalMesh() { m_StateBits |= kInternalMesh; }
+    // Bits of MeshUsageFlags.
+    int32_t GetMeshUsageFlags() const { return m_MeshUsageFlags; }
+    void SetMeshUsageFlags(int32_t flags) { m_MeshUsageFlags = flags; }
+    CollisionMeshData& GetCollisionMeshData() { return m_CollisionMesh; }
 
     template<class T>
     StrideIterator<T> GetChannelBegin(int channel, uint8_t format, uint8_t dimension) const;

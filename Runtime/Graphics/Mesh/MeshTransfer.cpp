@@ -228,14 +228,18 @@ void TransferLegacyChannels(Mesh& mesh, TransferFunction& transfer)
     CopyLegacyChannel(vd, kShaderChannelColor, kVertexFormatColor, 4, colors);
 }
 
-// The collision arrays: never written from memory; read and dropped while
-// no physics module cooks them.
+// The cooked collision arrays: written empty; read into kit meshes by the
+// physics module, dropped while there is none.
 template<class TransferFunction>
-void TransferCollisionData(TransferFunction& transfer)
+void TransferCollisionData(TransferFunction& transfer, CollisionMeshData& collision)
 {
     dynamic_array<uint8_t> convex(kMemTempAlloc), triangles(kMemTempAlloc);
     transfer.Transfer(convex, "m_BakedConvexCollisionMesh");
+    transfer.Align();
     transfer.Transfer(triangles, "m_BakedTriangleCollisionMesh");
+    transfer.Align();
+    if constexpr (TransferFunction::IsReading())
+        collision.ReadBaked(convex, triangles);
 }
 } // namespace
 
@@ -330,7 +334,7 @@ void Mesh::Transfer(TransferFunction& transfer)
 
     transfer.Transfer(m_LocalAABB, "m_LocalAABB");
     transfer.Transfer(m_MeshUsageFlags, "m_MeshUsageFlags");
-    TransferCollisionData(transfer);
+    TransferCollisionData(transfer, m_CollisionMesh);
 
     if constexpr (TransferFunction::IsReading())
     {

@@ -7,6 +7,7 @@
 #include "Runtime/Camera/FlareLayer.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/Modules/IRaycast.h"
+#include "Tests/Support/RaycastStub.h"
 #include "Runtime/Geometry/Ray.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -21,21 +22,26 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 namespace
 {
-struct FakeRaycast : IRaycast
+struct FakeRaycast : RaycastStub
 {
-    int32_t hit = 0;
+    bool hit = false;
     int calls = 0;
     float distance = 0;
     uint32_t mask = 0;
+    int interaction = -1;
     Vector3f direction{0, 0, 0};
-    int32_t Raycast(const Ray& ray, float length, uint32_t layers) override
+    std::thread::id thread;
+    bool Raycast(const Ray& ray, float length, int layers, QueryTriggerInteraction triggers, RaycastHit&) override
     {
         ++calls;
+        thread = std::this_thread::get_id();
         distance = length;
-        mask = layers;
+        mask = uint32_t(layers);
+        interaction = triggers;
         direction = ray.m_Direction;
         return hit;
     }
@@ -151,12 +157,16 @@ TEST_F(FlareManagerTest, AHitOnTheRayTowardsTheFlareKeepsItHidden)
     FakeRaycast raycast;
     SetRaycastInterface(&raycast);
     Entry().ignoreLayers = 0x0000FFFFu;
-    raycast.hit = 42;
+    raycast.hit = true;
     EXPECT_EQ(-1, FramesUntil(1.0f));
     EXPECT_EQ(0.0f, Visibility());
     EXPECT_FLOAT_EQ(10.0f, raycast.distance);
     EXPECT_EQ(0xFFFF0000u, raycast.mask);
-    raycast.hit = 0;
+    // Triggers count as the physics settings say; the cast syncs the
+    // physics scene, so it runs on the calling thread, not in a job.
+    EXPECT_EQ(0, raycast.interaction);
+    EXPECT_EQ(std::this_thread::get_id(), raycast.thread);
+    raycast.hit = false;
     GetFlareManager().Update();
     EXPECT_FLOAT_EQ(0.05f, Visibility());
 

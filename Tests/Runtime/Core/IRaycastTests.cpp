@@ -1,4 +1,5 @@
 #include "Runtime/Core/Modules/IRaycast.h"
+#include "Tests/Support/RaycastStub.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Geometry/AABB.h"
 
@@ -44,9 +45,9 @@ TEST(ModuleInterfaces, AbsentUntilSetAndSetBackToNull)
 {
     EXPECT_EQ(GetRaycastInterface(), nullptr);
     EXPECT_EQ(GetIPhysics(), nullptr);
-    struct NoHits : IRaycast
+    struct NoHits : RaycastStub
     {
-        int32_t Raycast(const Ray&, float, uint32_t) override { return 0; }
+        bool Raycast(const Ray&, float, int, QueryTriggerInteraction, RaycastHit&) override { return false; }
     } r;
     SetRaycastInterface(&r);
     EXPECT_EQ(GetRaycastInterface(), &r);

@@ -97,8 +97,10 @@ ScriptingObjectPtr RaycastTry(IRaycast* raycast, Camera& camera, const Ray& ray,
         return nullptr;
     const Ray unit(ray.m_Origin, Vector3f(d.x / length, d.y / length, d.z / length));
     const uint32_t mask = camera.GetCullingMask() & camera.GetState().eventMask & ~(1u << 2);
-    const int32_t hit = raycast->Raycast(unit, distance, mask);
-    return hit != 0 ? Scripting::GetScriptingWrapperForInstanceID(hit) : nullptr;
+    RaycastHit hit;
+    if (!raycast->Raycast(unit, distance, int(mask), kQueryTriggerInteractionUseGlobal, hit))
+        return nullptr;
+    return Scripting::ScriptingWrapperFor(raycast->GetGameObjectForRaycastHit(hit));
 }
 
 ScriptingObjectPtr Camera_CUSTOM_INTERNAL_CALL_RaycastTry(ScriptingObjectPtr self, const Ray* ray, float distance, int32_t)

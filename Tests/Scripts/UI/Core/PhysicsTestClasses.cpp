@@ -1,7 +1,7 @@
 #include "Tests/Scripts/UI/Core/PhysicsTestClasses.h"
 
 #include "Platform/ManagedRuntime/DravikInvoke.h"
-#include "Scripts/UI/Core/ReflectionMethodsCache.h"
+#include "Runtime/ScriptingBackend/ScriptingApi.h"
 #include "Scripts/UI/UIScriptClasses.h"
 #include "Tests/Scripts/UI/UITestSupport.h"
 
@@ -15,67 +15,30 @@ using namespace VorlaEngineScripts;
 
 PhysicsTestState gState;
 
-void Record(RayScript ray, float distance, int32_t mask)
+void Record(const Vector3Script* origin, const Vector3Script* direction, float distance, int32_t mask)
 {
-    gState.lastRay = ray;
+    gState.lastRay = {*origin, *direction};
     gState.lastDistance = distance;
     gState.lastMask = mask;
     ++gState.calls;
 }
 
-DravikClass* HitClass()
+bool Raycast(const Vector3Script* origin, const Vector3Script* direction, RaycastHitScript* hit, float distance, int32_t mask, int32_t)
 {
-    return ScriptClassOf<RaycastHitScript>();
-}
-
-bool Raycast(RayScript ray, RaycastHitScript& hit, float distance, int32_t mask)
-{
-    Record(ray, distance, mask);
+    Record(origin, direction, distance, mask);
     if (gState.hits.empty())
         return false;
-    hit = gState.hits.front();
+    *hit = gState.hits.front();
     return true;
 }
 
-DravikArray* RaycastAll(RayScript ray, float distance, int32_t mask)
+DravikArray* RaycastAll(const Vector3Script* origin, const Vector3Script* direction, float distance, int32_t mask, int32_t)
 {
-    Record(ray, distance, mask);
-    DravikArray* array = dravik_array_new(HitClass(), static_cast<uint32_t>(gState.hits.size()));
+    Record(origin, direction, distance, mask);
+    DravikArray* array = dravik_array_new(ScriptClassOf<RaycastHitScript>(), static_cast<uint32_t>(gState.hits.size()));
     std::copy(gState.hits.begin(), gState.hits.end(), dravik_array_data<RaycastHitScript>(array));
     return array;
 }
-
-int32_t RaycastNonAlloc(RayScript ray, DravikArray* results, float distance, int32_t mask)
-{
-    Record(ray, distance, mask);
-    const uint32_t n = std::min<uint32_t>(dravik_array_length(results), static_cast<uint32_t>(gState.hits.size()));
-    std::copy_n(gState.hits.begin(), n, dravik_array_data<RaycastHitScript>(results));
-    return static_cast<int32_t>(n) + gState.extraCount;
-}
-
-// Same name, another distance type: never bound.
-bool RaycastDouble(RayScript, RaycastHitScript&, double, int32_t)
-{
-    ADD_FAILURE() << "the overload with a double distance was called";
-    return false;
-}
-
-constexpr uint32_t kStatic = kDravikMethodPublic | kDravikMethodStatic;
-const DravikMethodDefinition kPhysicsMethods[] = {
-    {"Raycast", "System.Boolean", "VorlaEngine.Ray,VorlaEngine.RaycastHit&,System.Double,System.Int32", kStatic, DravikThunkFor<&RaycastDouble>},
-    {"Raycast", "System.Boolean", "VorlaEngine.Ray,VorlaEngine.RaycastHit&,System.Single,System.Int32", kStatic, DravikThunkFor<&Raycast>},
-    {"RaycastAll", "VorlaEngine.RaycastHit[]", "VorlaEngine.Ray,System.Single,System.Int32", kStatic, DravikThunkFor<&RaycastAll>},
-    {"RaycastNonAlloc", "System.Int32", "VorlaEngine.Ray,VorlaEngine.RaycastHit[],System.Single,System.Int32", kStatic,
-     DravikThunkFor<&RaycastNonAlloc>},
-};
-const DravikClassDefinition kClasses[] = {
-    {"VorlaEngine", "Physics", nullptr, kDravikClassPublic | kDravikClassSealed, sizeof(DravikObject), {}, kPhysicsMethods},
-};
-
-struct CacheStatics
-{
-    UIScripts::ReflectionMethodsCacheScript* s_Instance;
-};
 } // namespace
 
 PhysicsTestState& PhysicsTest()
@@ -86,11 +49,12 @@ PhysicsTestState& PhysicsTest()
 void EnsurePhysicsTestClasses()
 {
     EnsureUIClasses();
-    static const bool added = dravik_image_add_classes(dravik_image_register("PhysicsTests.dll"), kClasses);
-    ASSERT_TRUE(added);
-    auto* statics = static_cast<CacheStatics*>(dravik_class_get_static_data(UIScripts::UIClass("ReflectionMethodsCache")));
-    if (statics->s_Instance != nullptr && statics->s_Instance->raycast3D == nullptr)
-        statics->s_Instance = nullptr;
+    static const bool registered = [] {
+        scripting_add_internal_call<&Raycast>("VorlaEngine.Physics::INTERNAL_CALL_Internal_Raycast");
+        scripting_add_internal_call<&RaycastAll>("VorlaEngine.Physics::INTERNAL_CALL_RaycastAll");
+        return true;
+    }();
+    (void)registered;
     gState = PhysicsTestState{};
 }
 

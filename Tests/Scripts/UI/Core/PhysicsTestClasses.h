@@ -1,8 +1,9 @@
 #pragma once
-// A test stand-in of the 3D physics queries, registered under the physics
-// class's name with the query signatures the UI binds: it answers the hits
-// the test set, in the order set, and records what it was asked. No 2D
-// physics class is registered, so the 2D queries stay unbound.
+// A test stand-in of the native 3D physics queries under the engine's
+// VorlaEngine.Physics script class: its ray-cast internal calls answer the
+// hits the test set, in the order set, and record what they were asked. The
+// physics class has no array-filling query and Physics2D no queries at all,
+// so those bindings of the UI stay empty.
 
 #include "Scripts/Engine/PhysicsScripts.h"
 #include "Scripts/Engine/GeometryScripts.h"
@@ -18,12 +19,10 @@ struct PhysicsTestState
     int32_t lastMask = 0;
     VorlaEngineScripts::RayScript lastRay{};
     int calls = 0;
-    // Added to the count the filling query answers, as a faulty query might.
-    int32_t extraCount = 0;
 };
 PhysicsTestState& PhysicsTest();
 
-// Registers the classes once and makes the cache look its queries up again.
+// Registers the stand-in calls once and clears the recorded state.
 void EnsurePhysicsTestClasses();
 // A hit on the game object of the component (any component stands in for its collider).
 VorlaEngineScripts::RaycastHitScript TestHit(VorlaEngineScripts::ComponentScript* collider, float distance);

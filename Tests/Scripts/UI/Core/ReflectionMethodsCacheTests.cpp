@@ -1,5 +1,6 @@
-// The physics method cache over a test 3D physics class: the queries it binds
-// by exact signature, the ones it leaves empty, and calls through the bindings.
+// The physics method cache over the engine's physics classes: the queries it
+// binds by exact signature, the ones it leaves empty, and calls through the
+// bindings to stand-in native queries.
 #include "Scripts/UI/Core/ReflectionMethodsCache.h"
 
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibDelegates.h"
@@ -15,7 +16,7 @@ using namespace VorlaEngineScripts;
 
 namespace
 {
-TEST(ReflectionMethodsCache, BindsThe3DQueriesOnceAndLeavesTheMissing2DOnesEmpty)
+TEST(ReflectionMethodsCache, BindsTheTwo3DRayCastsOnceAndLeavesTheMissingQueriesEmpty)
 {
     EnsurePhysicsTestClasses();
     ReflectionMethodsCacheScript* cache = ReflectionMethodsCacheSingleton();
@@ -30,11 +31,13 @@ TEST(ReflectionMethodsCache, BindsThe3DQueriesOnceAndLeavesTheMissing2DOnesEmpty
 
     ASSERT_NE(cache->raycast3D, nullptr);
     ASSERT_NE(cache->raycast3DAll, nullptr);
-    ASSERT_NE(cache->getRaycastNonAlloc, nullptr);
     EXPECT_EQ(std::string(dravik_method_get_full_name(dravik_delegate_get_method(cache->raycast3D))),
               "VorlaEngine.Physics:Raycast (VorlaEngine.Ray,VorlaEngine.RaycastHit&,System.Single,System.Int32)")
-        << "the overload with the exact parameter types";
-    EXPECT_EQ(cache->raycast2D, nullptr);
+        << "the overload with the exact parameter types among the sixteen";
+    EXPECT_EQ(std::string(dravik_method_get_full_name(dravik_delegate_get_method(cache->raycast3DAll))),
+              "VorlaEngine.Physics:RaycastAll (VorlaEngine.Ray,System.Single,System.Int32)");
+    EXPECT_EQ(cache->getRaycastNonAlloc, nullptr) << "the physics class has no array-filling query";
+    EXPECT_EQ(cache->raycast2D, nullptr) << "Physics2D has no queries";
     EXPECT_EQ(cache->getRayIntersectionAll, nullptr);
     EXPECT_EQ(cache->getRayIntersectionAllNonAlloc, nullptr);
 }
@@ -55,11 +58,7 @@ TEST(ReflectionMethodsCache, CallsReachTheBoundQueries)
     EXPECT_EQ(PhysicsTest().lastDistance, 50.0f);
     EXPECT_EQ(PhysicsTest().lastMask, 6);
     EXPECT_EQ(PhysicsTest().lastRay.m_Origin.y, 2.0f);
-
-    DravikArray* two = dravik_array_new(ScriptClassOf<RaycastHitScript>(), 2);
-    EXPECT_EQ(CacheGetRaycastNonAlloc(cache, ray, two, 10.0f, -1), 2);
-    EXPECT_EQ(dravik_array_data<RaycastHitScript>(two)[0].m_Distance, 7.0f);
-    EXPECT_EQ(dravik_array_data<RaycastHitScript>(two)[1].m_Collider, reinterpret_cast<ColliderScript*>(collider));
+    EXPECT_EQ(dravik_array_data<RaycastHitScript>(all)[2].m_Collider, reinterpret_cast<ColliderScript*>(collider));
     DestroyNow(target);
     CleanupBatchDelete();
 }

@@ -1,5 +1,6 @@
-// The physics raycasters over a real camera and the test 3D physics class:
-// hits nearest first into a reused array, the masks, the camera's depth, and
+// The physics raycasters over a real camera and the engine's physics class
+// with stand-in native queries: all hits nearest first, nothing with ray
+// slots (no array-filling query exists), the masks, the camera's depth, and
 // nothing from the 2D raycaster without 2D physics.
 #include "Scripts/UI/Events/Physics2DRaycaster.h"
 #include "Scripts/UI/Events/PhysicsRaycaster.h"
@@ -70,28 +71,19 @@ struct PhysicsRaycasterTest : ::testing::Test
     }
 };
 
-TEST_F(PhysicsRaycasterTest, FourSlotsAndTwoCollidersGiveTheTwoHitsNearestFirst)
+TEST_F(PhysicsRaycasterTest, TwoCollidersGiveTheTwoHitsNearestFirst)
 {
     auto* raycaster = Add<PhysicsRaycasterScript>("PhysicsRaycaster");
     ASSERT_NE(camera, nullptr) << "the required camera comes with it";
-    raycaster->m_MaxRayIntersections = 4;
     PhysicsTest().hits = {TestHit(Collider(*first), 7.0f), TestHit(Collider(*second), 3.0f)};
     EXPECT_EQ(Hits(&raycaster->base), "second 3 i0, first 7 i1");
-    EXPECT_EQ(dravik_array_length(raycaster->m_Hits), 4u);
-    DravikArray* reused = raycaster->m_Hits;
-    EXPECT_EQ(Hits(&raycaster->base), "second 3 i0, first 7 i1");
-    EXPECT_EQ(raycaster->m_Hits, reused) << "one array per size";
     EXPECT_FLOAT_EQ(PhysicsTest().lastDistance, camera->GetFar() - camera->GetNear()) << "straight ahead, z of the ray is 1";
-
-    raycaster->m_MaxRayIntersections = 1;
-    EXPECT_EQ(Hits(&raycaster->base), "first 7 i0") << "one slot, the query's first hit";
-    raycaster->m_MaxRayIntersections = 0;
-    EXPECT_EQ(Hits(&raycaster->base), "second 3 i0, first 7 i1") << "all hits in a new array";
     EXPECT_EQ(Hits(&raycaster->base, {-5, 1218}), "") << "outside the camera's pixels";
 
-    raycaster->m_MaxRayIntersections = 2;
-    PhysicsTest().extraCount = 1000;
-    EXPECT_EQ(Hits(&raycaster->base), "second 3 i0, first 7 i1") << "a count beyond the array reads only the array";
+    raycaster->m_MaxRayIntersections = 4;
+    const int calls = PhysicsTest().calls;
+    EXPECT_EQ(Hits(&raycaster->base), "") << "ray slots need an array-filling query, which physics does not offer";
+    EXPECT_EQ(PhysicsTest().calls, calls);
 }
 
 TEST_F(PhysicsRaycasterTest, DepthAndMasksComeFromTheCamera)

@@ -6,6 +6,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/Modules/IRaycast.h"
+#include "Tests/Support/RaycastStub.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Geometry/Ray.h"
 #include "Runtime/Graphics/GraphicsSettings.h"
@@ -76,21 +77,21 @@ protected:
 };
 
 // Records the casts it is asked for and hits one game object.
-struct RecordingRaycast : IRaycast
+struct RecordingRaycast : RaycastStub
 {
-    int32_t Raycast(const Ray& ray, float distance, uint32_t mask) override
+    bool Raycast(const Ray& ray, float distance, int mask, QueryTriggerInteraction interaction, RaycastHit&) override
     {
-        casts.push_back({ray, distance, mask});
-        return hit;
+        casts.push_back({ray, distance, uint32_t(mask), interaction});
+        return hitObject != nullptr;
     }
     struct Cast
     {
         Ray ray;
         float distance;
         uint32_t mask;
+        int interaction;
     };
     std::vector<Cast> casts;
-    int32_t hit = 0;
 };
 } // namespace
 
@@ -130,7 +131,7 @@ TEST_F(GraphicsBindingsTest, RaycastTryCastsWithCullingAndEventMaskButNeverLayer
     GameObjectScript* target = MakeGameObject("target");
 
     RecordingRaycast raycast;
-    raycast.hit = NativeOf<GameObject>(target)->GetInstanceID();
+    raycast.hitObject = NativeOf<GameObject>(target);
     const RayScript ray{{0, 0, 0}, {0, 0, 2}};
     // No interface: nothing.
     EXPECT_EQ(nullptr, CameraRaycastTry(camera, ray, 10, -1));
@@ -142,6 +143,7 @@ TEST_F(GraphicsBindingsTest, RaycastTryCastsWithCullingAndEventMaskButNeverLayer
     EXPECT_EQ(target, CameraRaycastTry(camera, ray, 10, 0));
     ASSERT_EQ(1u, raycast.casts.size());
     EXPECT_EQ(0x00F3u, raycast.casts[0].mask);
+    EXPECT_EQ(0, raycast.casts[0].interaction);
     EXPECT_FLOAT_EQ(10, raycast.casts[0].distance);
     EXPECT_FLOAT_EQ(1, raycast.casts[0].ray.m_Direction.z);
     // The 2D cast has no interface here.

@@ -6,6 +6,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/Modules/IRaycast.h"
+#include "Tests/Support/RaycastStub.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Geometry/Ray.h"
@@ -40,12 +41,13 @@ T* NativeOf(void* wrapper)
 }
 
 // Hits whatever game object it is set to.
-struct PointedRaycast : IRaycast
+struct PointedRaycast : RaycastStub
 {
-    int32_t Raycast(const Ray&, float, uint32_t) override
+    bool Raycast(const Ray&, float, int, QueryTriggerInteraction, RaycastHit&) override
     {
         ++casts;
-        return hit;
+        hitObject = static_cast<GameObject*>(Object::IDToPointer(hit));
+        return hit != 0;
     }
     int32_t hit = 0;
     int casts = 0;
@@ -227,13 +229,14 @@ DravikObject* RecorderType()
 }
 
 // Answers each camera's cast in turn from a list: one entry per camera.
-struct PerCameraRaycast : IRaycast
+struct PerCameraRaycast : RaycastStub
 {
-    int32_t Raycast(const Ray&, float, uint32_t) override
+    bool Raycast(const Ray&, float, int, QueryTriggerInteraction, RaycastHit&) override
     {
         const int32_t hit = next < hits.size() ? hits[next] : 0;
         ++next;
-        return hit;
+        hitObject = static_cast<GameObject*>(Object::IDToPointer(hit));
+        return hit != 0;
     }
     std::vector<int32_t> hits;
     size_t next = 0;
