@@ -141,7 +141,7 @@ void ReportRecorder::InitializeClass()
         handler.RegisterMessageCallback(TypeOf<ReportRecorder>(), *message, &RecordCollision, TypeOf<Collision>());
 }
 
-VORLA_IMPLEMENT_REGISTER_CLASS(ReportRecorder, 90661, "", kHasInitializeAndCleanupClass)
+VORLA_IMPLEMENT_REGISTER_CLASS(ReportRecorder, 90671, "", kHasInitializeAndCleanupClass)
 
 TriggerStayReceiver::TriggerStayReceiver(MemLabelId label, ObjectCreationMode mode) : Super(label, mode)
 {
@@ -151,7 +151,7 @@ TriggerStayReceiver::~TriggerStayReceiver()
 {
 }
 
-VORLA_IMPLEMENT_REGISTER_CLASS(TriggerStayReceiver, 90662, "", kNoClassCallbacks)
+VORLA_IMPLEMENT_REGISTER_CLASS(TriggerStayReceiver, 90672, "", kNoClassCallbacks)
 
 namespace
 {
