@@ -186,3 +186,30 @@ TEST_F(PhysicsStepTest, PosesBeforeTheStepAreStoredByJobs)
         EXPECT_NEAR(info.position.y, before[i], 1e-5f) << i;
     }
 }
+
+// Layers that stop colliding while a body rests between them: the body no
+// longer rests on the old contact and falls.
+TEST_F(PhysicsStepTest, LayersIgnoredWhileRestingLetTheBodyFall)
+{
+    PhysicsManager& manager = GetTestPhysicsManager();
+    GameObject* floor = NewPhysicsTestGameObject("Floor");
+    m_Objects.push_back(floor);
+    floor->SetLayer(8);
+    floor->QueryComponent<Transform>()->SetPosition(Vector3f(0, -0.5f, 0));
+    AddPhysicsTestComponent<BoxCollider>(*floor)->SetSize(Vector3f(20, 1, 20));
+    GameObject* box = NewPhysicsTestGameObject("Box");
+    m_Objects.push_back(box);
+    box->SetLayer(9);
+    box->QueryComponent<Transform>()->SetPosition(Vector3f(0, 0.5f, 0));
+    AddPhysicsTestComponent<BoxCollider>(*box);
+    AddPhysicsTestComponent<Rigidbody>(*box);
+    Transform& transform = *box->QueryComponent<Transform>();
+    for (int k = 0; k < 30; ++k)
+        manager.Simulate(0.02f);
+    ASSERT_NEAR(transform.GetPosition().y, 0.5f, 0.02f);
+    manager.IgnoreCollision(8, 9, true);
+    for (int k = 0; k < 30; ++k)
+        manager.Simulate(0.02f);
+    manager.IgnoreCollision(8, 9, false);
+    EXPECT_LT(transform.GetPosition().y, -0.5f);
+}
