@@ -97,10 +97,10 @@ const btCollisionShape* ChildShape(const btCollisionObject* object, int index)
 
 // Bullet keeps the contacts of a child pair that the filter turns away after
 // letting it through once; only pairs the filter still lets through keep theirs.
-void DropRefusedChildContacts(btCollisionAlgorithm& algorithm)
+void DropRefusedChildContacts(btCollisionAlgorithm& algorithm, btDispatcher* dispatcher)
 {
-    // The step runs on one thread at a time; the array keeps its room.
-    thread_local btManifoldArray manifolds;
+    // One step of the scene runs at a time; its dispatcher's array keeps its room.
+    btManifoldArray& manifolds = static_cast<KitDispatcher*>(dispatcher)->manifolds;
     manifolds.resize(0);
     algorithm.getAllContactManifolds(manifolds);
     for (int m = 0; m < manifolds.size(); ++m)
@@ -125,7 +125,7 @@ struct FilteredCompoundAlgorithm : Base
         const btDispatcherInfo& info, btManifoldResult* result) override
     {
         Base::processCollision(body0, body1, info, result);
-        DropRefusedChildContacts(*this);
+        DropRefusedChildContacts(*this, this->m_dispatcher);
     }
 
     template <bool kSwapped>
@@ -144,7 +144,7 @@ using CompoundAlgorithm = FilteredCompoundAlgorithm<btCompoundCollisionAlgorithm
 using CompoundCompoundAlgorithm = FilteredCompoundAlgorithm<btCompoundCompoundCollisionAlgorithm>;
 } // namespace
 
-void UseFilteredCompoundAlgorithms(btCollisionDispatcher& dispatcher)
+void UseFilteredCompoundAlgorithms(KitDispatcher& dispatcher)
 {
     static CompoundAlgorithm::CreateFunc<false> compound;
     static CompoundAlgorithm::CreateFunc<true> swapped;
