@@ -178,8 +178,9 @@ void WriteBackBodies(PhysicsManager& manager)
             if (body.GetConstraints() != 0)
                 body.ApplyConstraints();
             SetTransformFromActor(body, *actor);
+            // The game object's supported messages say whether anything receives it.
             GameObject* go = body.GetGameObjectPtr();
-            if (go != nullptr && go->WillHandleMessage(kDidVelocityChange))
+            if (go != nullptr && (go->GetSupportedMessages() & (1u << (kDidVelocityChange.messageID % 32))) != 0)
             {
                 Vector3f velocity = ToVector(actor->getLinearVelocity());
                 MessageData message;

@@ -163,21 +163,21 @@ void OnDidVelocityChange(void*, int, MessageData& data)
 }
 } // namespace
 
-// The write-back hands the body's velocity to a game object that receives
-// "OnDidVelocityChange"; one without a receiver gets nothing.
+// The write-back hands the body's velocity to a game object whose supported
+// messages include "OnDidVelocityChange"; one without gets nothing.
 TEST_F(PhysicsStepTest, WriteBackSendsTheVelocityToAReceiver)
 {
     static bool s_Registered = false;
     if (!s_Registered)
     {
         s_Registered = true;
-        MessageHandler::Get().RegisterMessageCallback(TypeOf<CollisionStayListener>(), kDidVelocityChange,
+        MessageHandler::Get().RegisterMessageCallback(TypeOf<VelocityChangeListener>(), kDidVelocityChange,
                                                       &OnDidVelocityChange, TypeOf<Vector3f>());
         MessageHandler::Get().ResolveCallbacks();
     }
     PhysicsManager& manager = GetTestPhysicsManager();
     Rigidbody* listening = NewBody(Vector3f(0, 10, 0));
-    AddPhysicsTestComponent<CollisionStayListener>(listening->GetGameObject());
+    AddPhysicsTestComponent<VelocityChangeListener>(listening->GetGameObject());
     NewBody(Vector3f(5, 10, 0));
     g_VelocityMessages = 0;
     manager.Simulate(0.02f);
