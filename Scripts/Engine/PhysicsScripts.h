@@ -67,7 +67,9 @@ struct RaycastHitScript
 {
     Vector3Script m_Point;
     Vector3Script m_Normal;
-    uint32_t m_FaceID;
+    // The native record's unsigned face index read as a script int: -1 for
+    // every shape but a triangle mesh.
+    int32_t m_FaceID;
     float m_Distance;
     Vector2Script m_UV;
     ColliderScript* m_Collider;
