@@ -148,9 +148,9 @@ TEST_F(PhysicsScripting, AZeroDirectionRunsNoQuery)
     BoxCollider& box = Box("ahead", Vector3f(0, 0, 5));
     ASSERT_TRUE(PhysicsRaycast(kOrigin, kForward)) << "the box is there to be hit";
     box.GetGameObject().QueryComponent<Transform>()->SetPosition(Vector3f(0, 0, 7));
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    const Vector3Script zero{0, 0, 0}, tiny{0, 0, 9e-6f}, invalid{0, nan, 1};
-    for (Vector3Script direction : {zero, tiny, invalid})
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const Vector3Script zero{0, 0, 0}, tiny{0, 0, 9e-6f}, invalid{0, nan, 1}, endless{0, 0, inf};
+    for (Vector3Script direction : {zero, tiny, invalid, endless})
     {
         EXPECT_FALSE(PhysicsRaycast(kOrigin, direction));
         RaycastHitScript hit{};
@@ -172,8 +172,15 @@ TEST_F(PhysicsScripting, TheDirectionIsNormalisedAndAMissClearsTheCollider)
     BoxCollider& box = Box("ahead", Vector3f(0, 0, 5));
     RaycastHitScript unit{}, scaled{};
     ASSERT_TRUE(PhysicsRaycast(kOrigin, kForward, unit));
-    ASSERT_TRUE(PhysicsRaycast(kOrigin, {0, 0, 10}, scaled));
-    EXPECT_EQ(std::memcmp(&unit, &scaled, sizeof(unit)), 0) << "the same hit, collider included";
+    // Long directions too: their squared length is beyond a float's range.
+    for (float length : {10.0f, 1e20f, 3e38f})
+    {
+        scaled = {};
+        ASSERT_TRUE(PhysicsRaycast(kOrigin, {0, 0, length}, scaled)) << length;
+        EXPECT_EQ(std::memcmp(&unit, &scaled, sizeof(unit)), 0) << "the same hit, collider included: " << length;
+        EXPECT_TRUE(PhysicsRaycast(kOrigin, {0, 0, length})) << length;
+        EXPECT_EQ(dravik_array_length(PhysicsRaycastAll(kOrigin, {0, 0, length})), 1u) << length;
+    }
     EXPECT_FLOAT_EQ(unit.m_Distance, 4.5f);
     EXPECT_FLOAT_EQ(unit.m_Point.z, 4.5f);
     EXPECT_FLOAT_EQ(unit.m_Normal.z, -1.0f);
