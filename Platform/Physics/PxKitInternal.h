@@ -252,6 +252,14 @@ PxFilterObjectAttributes Attributes(const PxShape& shape);
 // it lets the solver see produce contacts.
 bool ShapePairFilter(const btCollisionShape* child0, const btCollisionShape* child1);
 void FilteringNearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info);
+// The scene's dispatcher, with room its compound pairs reuse every step.
+struct KitDispatcher : btCollisionDispatcher
+{
+    using btCollisionDispatcher::btCollisionDispatcher;
+    btManifoldArray manifolds;
+};
+// Compound pairs keep the contacts of those child pairs only that the filter lets through.
+void UseFilteredCompoundAlgorithms(KitDispatcher& dispatcher);
 btScalar AverageFriction(const btCollisionObject* a, const btCollisionObject* b);
 btScalar AverageRestitution(const btCollisionObject* a, const btCollisionObject* b);
 
@@ -289,9 +297,11 @@ struct PxSceneImpl
             broadphase = KitNew<bt32BitAxisSweep3>(btVector3(-1e5f, -1e5f, -1e5f), btVector3(1e5f, 1e5f, 1e5f),
                 kPxMaxShapes + 2, nullptr, true);
         configuration = KitNew<btDefaultCollisionConfiguration>();
-        dispatcher = KitNew<btCollisionDispatcher>(configuration);
+        KitDispatcher* kitDispatcher = KitNew<KitDispatcher>(configuration);
+        dispatcher = kitDispatcher;
         solver = KitNew<btSequentialImpulseConstraintSolver>();
         dispatcher->setNearCallback(FilteringNearCallback);
+        UseFilteredCompoundAlgorithms(*kitDispatcher);
         world = KitNew<btDiscreteDynamicsWorld>(dispatcher, broadphase, solver, configuration);
         broadphase->getOverlappingPairCache()->setOverlapFilterCallback(&pairFilter);
         world->setGravity(ToBt(desc.gravity));
@@ -350,14 +360,19 @@ struct PxSceneImpl
     {
         for (PxActorImpl* actor : actors)
         {
-            if (actor->body)
-                actor->pose = ToPx(actor->body->getWorldTransform()) * actor->cmassLocal.getInverse();
-            actor->hasTarget = false;
-            if (actor->body && actor->kinematic())
+            if (!actor->body)
+                continue;
+            if (actor->kinematic())
             {
+                actor->pose = ToPx(actor->body->getWorldTransform()) * actor->cmassLocal.getInverse();
+                actor->hasTarget = false;
                 actor->body->setLinearVelocity(btVector3(0, 0, 0));
                 actor->body->setAngularVelocity(btVector3(0, 0, 0));
             }
+            // A body asleep through the step was not moved by it; its pose
+            // is still the one published last (or set since).
+            else if (actor->body->getActivationState() != ISLAND_SLEEPING)
+                actor->pose = ToPx(actor->body->getWorldTransform()) * actor->cmassLocal.getInverse();
         }
     }
 

@@ -85,8 +85,94 @@ void FilteringNearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispat
     const btCollisionShape* shapeA = a->getCollisionShape();
     const btCollisionShape* shapeB = b->getCollisionShape();
     if (!shapeA->isCompound() && !shapeB->isCompound() && !ShapePairFilter(shapeA, shapeB))
+    {
+        // The filter may turn away a pair it let through before (the layers
+        // stopped colliding): its contacts go with it, or the solver would
+        // keep pushing on them.
+        if (pair.m_algorithm)
+        {
+            pair.m_algorithm->~btCollisionAlgorithm();
+            dispatcher.freeCollisionAlgorithm(pair.m_algorithm);
+            pair.m_algorithm = nullptr;
+        }
         return;
+    }
     btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+}
+
+namespace
+{
+const btCollisionShape* ChildShape(const btCollisionObject* object, int index)
+{
+    const btCollisionShape* shape = object->getCollisionShape();
+    if (!shape->isCompound())
+        return shape;
+    const btCompoundShape* compound = static_cast<const btCompoundShape*>(shape);
+    return index >= 0 && index < compound->getNumChildShapes() ? compound->getChildShape(index) : nullptr;
+}
+
+// Bullet keeps the contacts of a child pair that the filter turns away after
+// letting it through once; only pairs the filter still lets through keep theirs.
+void DropRefusedChildContacts(btCollisionAlgorithm& algorithm, btDispatcher* dispatcher)
+{
+    // One step of the scene runs at a time; its dispatcher's array keeps its room.
+    btManifoldArray& manifolds = static_cast<KitDispatcher*>(dispatcher)->manifolds;
+    manifolds.resize(0);
+    algorithm.getAllContactManifolds(manifolds);
+    for (int m = 0; m < manifolds.size(); ++m)
+    {
+        btPersistentManifold* manifold = manifolds[m];
+        for (int i = manifold->getNumContacts() - 1; i >= 0; --i)
+        {
+            const btManifoldPoint& point = manifold->getContactPoint(i);
+            const btCollisionShape* a = ChildShape(manifold->getBody0(), point.m_index0);
+            const btCollisionShape* b = ChildShape(manifold->getBody1(), point.m_index1);
+            if (!a || !b || !ShapePairFilter(a, b))
+                manifold->removeContactPoint(i);
+        }
+    }
+}
+
+template <class Base>
+struct FilteredCompoundAlgorithm : Base
+{
+    using Base::Base;
+    void processCollision(const btCollisionObjectWrapper* body0, const btCollisionObjectWrapper* body1,
+        const btDispatcherInfo& info, btManifoldResult* result) override
+    {
+        Base::processCollision(body0, body1, info, result);
+        DropRefusedChildContacts(*this, this->m_dispatcher);
+    }
+
+    template <bool kSwapped>
+    struct CreateFunc : btCollisionAlgorithmCreateFunc
+    {
+        btCollisionAlgorithm* CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& ci,
+            const btCollisionObjectWrapper* body0, const btCollisionObjectWrapper* body1) override
+        {
+            static_assert(sizeof(FilteredCompoundAlgorithm) == sizeof(Base), "fits Bullet's algorithm pool");
+            void* memory = ci.m_dispatcher1->allocateCollisionAlgorithm(sizeof(FilteredCompoundAlgorithm));
+            return new (memory) FilteredCompoundAlgorithm(ci, body0, body1, kSwapped);
+        }
+    };
+};
+using CompoundAlgorithm = FilteredCompoundAlgorithm<btCompoundCollisionAlgorithm>;
+using CompoundCompoundAlgorithm = FilteredCompoundAlgorithm<btCompoundCompoundCollisionAlgorithm>;
+} // namespace
+
+void UseFilteredCompoundAlgorithms(KitDispatcher& dispatcher)
+{
+    static CompoundAlgorithm::CreateFunc<false> compound;
+    static CompoundAlgorithm::CreateFunc<true> swapped;
+    static CompoundCompoundAlgorithm::CreateFunc<false> both;
+    for (int other = 0; other < MAX_BROADPHASE_COLLISION_TYPES; ++other)
+    {
+        if (other == COMPOUND_SHAPE_PROXYTYPE)
+            continue;
+        dispatcher.registerCollisionCreateFunc(COMPOUND_SHAPE_PROXYTYPE, other, &compound);
+        dispatcher.registerCollisionCreateFunc(other, COMPOUND_SHAPE_PROXYTYPE, &swapped);
+    }
+    dispatcher.registerCollisionCreateFunc(COMPOUND_SHAPE_PROXYTYPE, COMPOUND_SHAPE_PROXYTYPE, &both);
 }
 
 // The kit combines frictions and restitutions by their average.

@@ -7,10 +7,12 @@
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Dynamics/Collider.h"
 #include "Runtime/Dynamics/CompletionTask.h"
+#include "Runtime/Dynamics/MeshCollider.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Jobs/BlockRange.h"
 #include "Runtime/Jobs/JobFence.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -65,12 +67,32 @@ void ClearPendingChanges(uint64_t systems)
             dispatch->CheckAndClearChangedForMultipleSystems(systems);
 }
 
+// The mesh's asset path for a message; empty for no mesh. Meshes carry no
+// asset path in the player.
+core::string GetMeshAssetPathDescriptive(const Mesh* mesh)
+{
+    return mesh != nullptr ? core::string("Mesh asset path \"\"") : core::string();
+}
+
+// Where the object is: its scene path, and for a mesh collider its mesh.
+core::string DiagnosticLocation(Object* object)
+{
+    core::string location = GetSceneHierarchyPathDescriptive(object);
+    MeshCollider* collider = dynamic_pptr_cast<MeshCollider>(object);
+    if (Mesh* mesh = collider != nullptr ? dynamic_instanceID_cast<Mesh>(collider->GetSharedMesh()) : nullptr)
+    {
+        location = ConcatWithSeparator(location, ", ", GetMeshAssetPathDescriptive(mesh));
+        location = ConcatWithSeparator(location, " ", "Mesh name \"" + core::string(mesh->GetName()) + "\"");
+    }
+    return location;
+}
+
 void LogPendingDiagnostics(List<ListNode<PhysicsDiagnostic>>& pending)
 {
     for (ListNode<PhysicsDiagnostic>& node : pending)
     {
         PhysicsDiagnostic& record = *node;
-        const core::string location = GetSceneHierarchyPathDescriptive(record.object);
+        const core::string location = DiagnosticLocation(record.object);
         const core::string text = ConcatWithSeparator(record.message, " ", location);
         const int32_t instanceID = record.object ? record.object->GetInstanceID() : 0;
         LogRepeatingStringWithFlags(text, record.warning ? kLogMessageFlagScriptingWarning : kLogMessageFlagError, instanceID);
@@ -156,8 +178,9 @@ void WriteBackBodies(PhysicsManager& manager)
             if (body.GetConstraints() != 0)
                 body.ApplyConstraints();
             SetTransformFromActor(body, *actor);
+            // The game object's supported messages say whether anything receives it.
             GameObject* go = body.GetGameObjectPtr();
-            if (go != nullptr && go->WillHandleMessage(kDidVelocityChange))
+            if (go != nullptr && (go->GetSupportedMessages() & (1u << (kDidVelocityChange.messageID % 32))) != 0)
             {
                 Vector3f velocity = ToVector(actor->getLinearVelocity());
                 MessageData message;
@@ -205,7 +228,7 @@ void PhysicsManager::Simulate(float step)
         return;
     physx::PxSimulationStatistics statistics;
     scene->getSimulationStatistics(statistics);
-    if (statistics.nbDynamicBodies == 0)
+    if (statistics.nbDynamicBodies == 0 && !IsPvdConnected())
         return;
 
     SyncTransforms();
@@ -388,7 +411,9 @@ void PhysicsManager::AddBody(int depth, ListNode<Rigidbody>& node)
 {
     if (depth >= kDepthListCount - 1)
     {
-        ErrorString("Too deep hierarchy to perform rigidbody ordering. Nested rigidbodies might look strange");
+        const Rigidbody* body = node.GetData();
+        ErrorStringObject("Too deep hierarchy to perform rigidbody ordering. Nested rigidbodies might look strange",
+                          body != nullptr ? body->GetInstanceID() : 0);
         depth = kDepthListCount - 1;
     }
     node.RemoveFromList();

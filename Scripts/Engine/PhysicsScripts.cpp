@@ -213,7 +213,7 @@ const DravikMethodDefinition kBoxColliderMethods[] = {
 const DravikFieldDefinition kHitFields[] = {
     {"m_Point", kV3, offsetof(RaycastHitScript, m_Point), kDravikFieldPrivate},
     {"m_Normal", kV3, offsetof(RaycastHitScript, m_Normal), kDravikFieldPrivate},
-    {"m_FaceID", "System.UInt32", offsetof(RaycastHitScript, m_FaceID), kDravikFieldPrivate},
+    {"m_FaceID", "System.Int32", offsetof(RaycastHitScript, m_FaceID), kDravikFieldPrivate},
     {"m_Distance", "System.Single", offsetof(RaycastHitScript, m_Distance), kDravikFieldPrivate},
     {"m_UV", "VorlaEngine.Vector2", offsetof(RaycastHitScript, m_UV), kDravikFieldPrivate},
     {"m_Collider", "VorlaEngine.Collider", offsetof(RaycastHitScript, m_Collider), kDravikFieldPrivate},

@@ -67,7 +67,9 @@ struct RaycastHitScript
 {
     Vector3Script m_Point;
     Vector3Script m_Normal;
-    uint32_t m_FaceID;
+    // The native record's unsigned face index read as a script int: -1 for
+    // every shape but a triangle mesh.
+    int32_t m_FaceID;
     float m_Distance;
     Vector2Script m_UV;
     ColliderScript* m_Collider;
@@ -131,8 +133,8 @@ struct ControllerColliderHitScript
 };
 static_assert(offsetof(ControllerColliderHitScript, m_Controller) == 16);
 
-// Physics. A direction no longer than 1e-5 runs no query: false, or an empty
-// array. The defaults: every layer but 2 (-5), no distance limit, triggers as
+// Physics. A direction no longer than 1e-5, or with an infinite or NaN
+// component, runs no query: false, or an empty array. The defaults: every layer but 2 (-5), no distance limit, triggers as
 // the manager says. The all-hits array is unsorted; its colliders are script
 // objects.
 bool PhysicsRaycast(Vector3Script origin, Vector3Script direction, float maxDistance = std::numeric_limits<float>::infinity(), int32_t layerMask = -5,

@@ -25,13 +25,16 @@ ScriptingClassPtr RaycastHitClass()
 }
 
 // The query's ray: the caller's origin, the direction divided by its length;
-// false when the direction is too short to have one.
+// false when the direction is too short to have one. The length is taken in
+// double so that a long finite direction does not overflow into a zero one;
+// an infinite or NaN component gives no direction at all.
 bool UnitRay(const Vector3f& origin, const Vector3f& direction, Ray& ray)
 {
-    const float length = std::sqrt(direction.x * direction.x + direction.y * direction.y + direction.z * direction.z);
-    if (!(length > kMinDirectionLength))
+    const double x = direction.x, y = direction.y, z = direction.z;
+    const double length = std::sqrt(x * x + y * y + z * z);
+    if (!(length > kMinDirectionLength) || !std::isfinite(length))
         return false;
-    ray = Ray(origin, Vector3f(direction.x / length, direction.y / length, direction.z / length));
+    ray = Ray(origin, Vector3f(static_cast<float>(x / length), static_cast<float>(y / length), static_cast<float>(z / length)));
     return true;
 }
 

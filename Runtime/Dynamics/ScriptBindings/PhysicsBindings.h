@@ -1,8 +1,9 @@
 #pragma once
 // The physics internal calls: the three ray queries of VorlaEngine.Physics
-// and BoxCollider's centre and size setters. A direction no longer than 1e-5
-// runs no query; other directions are normalised before the query. Hit
-// colliders reach scripts as their script objects. Main thread.
+// and BoxCollider's centre and size setters. A direction no longer than 1e-5,
+// or with an infinite or NaN component, runs no query; other directions are
+// normalised before the query. Hit colliders reach scripts as their script
+// objects. Main thread.
 
 #include "Runtime/Containers/dynamic_array.h"
 #include "Runtime/Core/Modules/IRaycast.h"

@@ -96,6 +96,16 @@ PxFilterFlags SuppressMarked(PxFilterObjectAttributes a0, PxFilterData d0, PxFil
     return PassAll(a0, d0, a1, d1, flags, block, size);
 }
 
+// Turns every pair away while set, as a layer matrix change would.
+std::atomic<bool> s_SuppressAll{false};
+PxFilterFlags SuppressWhenAsked(PxFilterObjectAttributes a0, PxFilterData d0, PxFilterObjectAttributes a1, PxFilterData d1,
+    PxPairFlags& flags, const void* block, PxU32 size)
+{
+    if (s_SuppressAll.load())
+        return PxFilterFlag::eSUPPRESS;
+    return PassAll(a0, d0, a1, d1, flags, block, size);
+}
+
 class PhysicsKit : public ::testing::Test
 {
 protected:
@@ -292,6 +302,43 @@ TEST_F(PhysicsKit, NewFilterDataRefiltersATouchingPair)
     for (int k = 0; k < 50; ++k)
         Step();
     EXPECT_LT(box->getGlobalPose().p.y, -1.0f);
+}
+
+// The filter's verdict changing for a resting pair (no new filter data) drops
+// the contact the pair had: for a body of one shape and of two (a compound,
+// each child pair filtered on its own).
+TEST_F(PhysicsKit, APairTurnedAwayLaterKeepsNoContact)
+{
+    MakeScene(SuppressWhenAsked);
+    PxRigidStatic* floor = MakeFloor();
+    // Shapes on both sides are compounds too.
+    PxRigidStatic* wideFloor = physics->createRigidStatic(PxTransform(PxVec3(10, -0.5f, 0)));
+    wideFloor->createShape(PxBoxGeometry(2, 0.5f, 2), *material)->setLocalPose(PxTransform(PxVec3(-2, 0, 0)));
+    wideFloor->createShape(PxBoxGeometry(2, 0.5f, 2), *material)->setLocalPose(PxTransform(PxVec3(2, 0, 0)));
+    scene->addActor(*wideFloor);
+    (void)floor;
+    PxRigidDynamic* single = MakeBox(PxVec3(0, 0.5f, 0));
+    std::vector<PxRigidDynamic*> pairs;
+    for (float x : {-6.0f, 10.0f})
+    {
+        PxRigidDynamic* body = physics->createRigidDynamic(PxTransform(PxVec3(x, 0.5f, 0)));
+        body->createShape(PxBoxGeometry(0.5f, 0.5f, 0.5f), *material)->setLocalPose(PxTransform(PxVec3(-0.5f, 0, 0)));
+        body->createShape(PxBoxGeometry(0.5f, 0.5f, 0.5f), *material)->setLocalPose(PxTransform(PxVec3(0.5f, 0, 0)));
+        PxRigidBodyExt::setMassAndUpdateInertia(*body, 1.0f);
+        scene->addActor(*body);
+        pairs.push_back(body);
+    }
+    for (int k = 0; k < 50; ++k)
+        Step();
+    for (PxRigidDynamic* body : {single, pairs[0], pairs[1]})
+        ASSERT_NEAR(body->getGlobalPose().p.y, 0.5f, 0.04f);
+    s_SuppressAll = true;
+    for (int k = 0; k < 50; ++k)
+        Step();
+    s_SuppressAll = false;
+    EXPECT_LT(single->getGlobalPose().p.y, -1.0f);
+    EXPECT_LT(pairs[0]->getGlobalPose().p.y, -1.0f) << "compound on a box";
+    EXPECT_LT(pairs[1]->getGlobalPose().p.y, -1.0f) << "compound on a compound";
 }
 
 // One shape in the actor's frame collides alone, more shapes through the

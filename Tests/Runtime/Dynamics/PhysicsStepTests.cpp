@@ -2,6 +2,8 @@
 #include "Runtime/BaseClasses/BatchDelete.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/Rigidbody.h"
@@ -12,7 +14,10 @@
 #include "Tests/Runtime/Dynamics/PhysicsTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 
+#include <Eigen/Geometry>
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include <vector>
 
@@ -146,6 +151,68 @@ TEST_F(PhysicsStepTest, ExtrapolationWithoutSpinKeepsTheRotation)
     EXPECT_NEAR(q.w, turned.w, 1e-5f);
 }
 
+namespace
+{
+int g_VelocityMessages = 0;
+Vector3f g_LastVelocity;
+
+void OnDidVelocityChange(void*, int, MessageData& data)
+{
+    ++g_VelocityMessages;
+    g_LastVelocity = *reinterpret_cast<const Vector3f*>(data.data);
+}
+} // namespace
+
+// The write-back hands the body's velocity to a game object whose supported
+// messages include "OnDidVelocityChange"; one without gets nothing.
+TEST_F(PhysicsStepTest, WriteBackSendsTheVelocityToAReceiver)
+{
+    static bool s_Registered = false;
+    if (!s_Registered)
+    {
+        s_Registered = true;
+        MessageHandler::Get().RegisterMessageCallback(TypeOf<VelocityChangeListener>(), kDidVelocityChange,
+                                                      &OnDidVelocityChange, TypeOf<Vector3f>());
+        MessageHandler::Get().ResolveCallbacks();
+    }
+    PhysicsManager& manager = GetTestPhysicsManager();
+    Rigidbody* listening = NewBody(Vector3f(0, 10, 0));
+    AddPhysicsTestComponent<VelocityChangeListener>(listening->GetGameObject());
+    NewBody(Vector3f(5, 10, 0));
+    g_VelocityMessages = 0;
+    manager.Simulate(0.02f);
+    EXPECT_EQ(g_VelocityMessages, 1);
+    EXPECT_NEAR(g_LastVelocity.y, -9.81f * 0.02f, 1e-5f);
+    EXPECT_EQ(g_LastVelocity.x, 0.0f);
+}
+
+// Spin about a world axis turns the kit rotation by angle |w| x elapsed,
+// the turn applied on the left (world frame); Eigen is the reference.
+TEST_F(PhysicsStepTest, ExtrapolationTurnsTheRotationByTheSpin)
+{
+    PhysicsManager& manager = GetTestPhysicsManager();
+    Rigidbody* body = NewBody(Vector3f(0, 10, 0));
+    body->SetUseGravity(false);
+    body->SetInterpolation(kExtrapolate);
+    TransformOf(*body).SetRotation(Normalize(Quaternionf(0, 0.3826834f, 0, 0.9238795f)));
+    manager.Simulate(0.02f);
+    body->SetAngularVelocity(Vector3f(2, 0, 0));
+    m_Time->fixedClock.curTime = 3.0;
+    manager.Simulate(0.02f);
+    const physx::PxQuat kit = body->GetActor()->getGlobalPose().q;
+    const physx::PxVec3 w = body->GetActor()->getAngularVelocity();
+    m_Time->activeClock.curTime = 3.25;
+    manager.Update();
+
+    const Eigen::Vector3f spin(w.x, w.y, w.z);
+    const Eigen::Quaternionf expected =
+        Eigen::Quaternionf(Eigen::AngleAxisf(spin.norm() * 0.25f, spin.normalized())) *
+        Eigen::Quaternionf(kit.w, kit.x, kit.y, kit.z);
+    const Quaternionf q = TransformOf(*body).GetRotation();
+    const float dot = q.x * expected.x() + q.y * expected.y() + q.z * expected.z() + q.w * expected.w();
+    EXPECT_NEAR(std::fabs(dot), 1.0f, 1e-5f);
+}
+
 TEST_F(PhysicsStepTest, AScriptMoveReachesTheKitBeforeTheNextStep)
 {
     PhysicsManager& manager = GetTestPhysicsManager();
@@ -185,4 +252,31 @@ TEST_F(PhysicsStepTest, PosesBeforeTheStepAreStoredByJobs)
         EXPECT_EQ(info.disabled, 0) << i;
         EXPECT_NEAR(info.position.y, before[i], 1e-5f) << i;
     }
+}
+
+// Layers that stop colliding while a body rests between them: the body no
+// longer rests on the old contact and falls.
+TEST_F(PhysicsStepTest, LayersIgnoredWhileRestingLetTheBodyFall)
+{
+    PhysicsManager& manager = GetTestPhysicsManager();
+    GameObject* floor = NewPhysicsTestGameObject("Floor");
+    m_Objects.push_back(floor);
+    floor->SetLayer(8);
+    floor->QueryComponent<Transform>()->SetPosition(Vector3f(0, -0.5f, 0));
+    AddPhysicsTestComponent<BoxCollider>(*floor)->SetSize(Vector3f(20, 1, 20));
+    GameObject* box = NewPhysicsTestGameObject("Box");
+    m_Objects.push_back(box);
+    box->SetLayer(9);
+    box->QueryComponent<Transform>()->SetPosition(Vector3f(0, 0.5f, 0));
+    AddPhysicsTestComponent<BoxCollider>(*box);
+    AddPhysicsTestComponent<Rigidbody>(*box);
+    Transform& transform = *box->QueryComponent<Transform>();
+    for (int k = 0; k < 30; ++k)
+        manager.Simulate(0.02f);
+    ASSERT_NEAR(transform.GetPosition().y, 0.5f, 0.02f);
+    manager.IgnoreCollision(8, 9, true);
+    for (int k = 0; k < 30; ++k)
+        manager.Simulate(0.02f);
+    manager.IgnoreCollision(8, 9, false);
+    EXPECT_LT(transform.GetPosition().y, -0.5f);
 }

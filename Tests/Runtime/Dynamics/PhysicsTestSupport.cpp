@@ -24,6 +24,21 @@ uint32_t CollisionStayListener::CalculateSupportedMessages()
 
 VORLA_IMPLEMENT_REGISTER_CLASS(CollisionStayListener, 90651, "", kNoClassCallbacks)
 
+VelocityChangeListener::VelocityChangeListener(MemLabelId label, ObjectCreationMode mode) : Super(label, mode)
+{
+}
+
+VelocityChangeListener::~VelocityChangeListener()
+{
+}
+
+uint32_t VelocityChangeListener::CalculateSupportedMessages()
+{
+    return 1u << (kDidVelocityChange.messageID % 32);
+}
+
+VORLA_IMPLEMENT_REGISTER_CLASS(VelocityChangeListener, 90652, "", kNoClassCallbacks)
+
 namespace
 {
 // Other test files may install their own extra classes before main; this
@@ -39,6 +54,7 @@ void RegisterPhysicsClasses()
     RegisterClass_Collider();
     RegisterClass_BoxCollider();
     RegisterClass_CollisionStayListener();
+    RegisterClass_VelocityChangeListener();
 }
 } // namespace
 

@@ -16,6 +16,14 @@ public:
     uint32_t CalculateSupportedMessages() override;
 };
 
+// A component whose game object receives "OnDidVelocityChange".
+class VelocityChangeListener : public Vorla::Component
+{
+    VORLA_DECLARE_OBJECT(VelocityChangeListener, Vorla::Component)
+public:
+    uint32_t CalculateSupportedMessages() override;
+};
+
 // Registers and initialises the classes the first time; later calls do nothing.
 void EnsurePhysicsTestClasses();
 // The manager in context slot 9, created by the first call (with a time

@@ -4,6 +4,7 @@
 // C layout from Python's ctypes, and the interop stubs.
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibCollections.h"
 #include "Platform/ManagedRuntime/DravikInvoke.h"
+#include "Platform/Physics/PxPhysicsAPI.h"
 #include "Runtime/BaseClasses/BatchDelete.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -127,6 +128,7 @@ protected:
         return *box;
     }
 
+    static float ActorZ(const BoxCollider& box) { return box.GetShape()->getActor()->getGlobalPose().p.z; }
     static ColliderScript* Script(Collider& collider) { return reinterpret_cast<ColliderScript*>(Scripting::ScriptingWrapperFor(&collider)); }
     static Collider* Native(ColliderScript* script)
     {
@@ -139,13 +141,16 @@ protected:
 const Vector3Script kOrigin{0, 0, 0};
 const Vector3Script kForward{0, 0, 1};
 
+// A query first brings moved transforms into the scene; one that never runs
+// leaves the scene as the last step had it.
 TEST_F(PhysicsScripting, AZeroDirectionRunsNoQuery)
 {
-    Box("ahead", Vector3f(0, 0, 5));
+    BoxCollider& box = Box("ahead", Vector3f(0, 0, 5));
     ASSERT_TRUE(PhysicsRaycast(kOrigin, kForward)) << "the box is there to be hit";
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    const Vector3Script zero{0, 0, 0}, tiny{0, 0, 9e-6f}, invalid{0, nan, 1};
-    for (Vector3Script direction : {zero, tiny, invalid})
+    box.GetGameObject().QueryComponent<Transform>()->SetPosition(Vector3f(0, 0, 7));
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const Vector3Script zero{0, 0, 0}, tiny{0, 0, 9e-6f}, invalid{0, nan, 1}, endless{0, 0, inf};
+    for (Vector3Script direction : {zero, tiny, invalid, endless})
     {
         EXPECT_FALSE(PhysicsRaycast(kOrigin, direction));
         RaycastHitScript hit{};
@@ -157,6 +162,9 @@ TEST_F(PhysicsScripting, AZeroDirectionRunsNoQuery)
         EXPECT_EQ(dravik_array_length(all), 0u);
         EXPECT_EQ(dravik_object_get_class(&all->object), dravik_array_class_get(EngineClass("RaycastHit"), 1));
     }
+    EXPECT_EQ(ActorZ(box), 5.0f) << "no query touched the scene";
+    EXPECT_TRUE(PhysicsRaycast(kOrigin, kForward));
+    EXPECT_EQ(ActorZ(box), 7.0f) << "a query that runs syncs the moved box";
 }
 
 TEST_F(PhysicsScripting, TheDirectionIsNormalisedAndAMissClearsTheCollider)
@@ -164,12 +172,19 @@ TEST_F(PhysicsScripting, TheDirectionIsNormalisedAndAMissClearsTheCollider)
     BoxCollider& box = Box("ahead", Vector3f(0, 0, 5));
     RaycastHitScript unit{}, scaled{};
     ASSERT_TRUE(PhysicsRaycast(kOrigin, kForward, unit));
-    ASSERT_TRUE(PhysicsRaycast(kOrigin, {0, 0, 10}, scaled));
-    EXPECT_EQ(std::memcmp(&unit, &scaled, sizeof(unit)), 0) << "the same hit, collider included";
+    // Long directions too: their squared length is beyond a float's range.
+    for (float length : {10.0f, 1e20f, 3e38f})
+    {
+        scaled = {};
+        ASSERT_TRUE(PhysicsRaycast(kOrigin, {0, 0, length}, scaled)) << length;
+        EXPECT_EQ(std::memcmp(&unit, &scaled, sizeof(unit)), 0) << "the same hit, collider included: " << length;
+        EXPECT_TRUE(PhysicsRaycast(kOrigin, {0, 0, length})) << length;
+        EXPECT_EQ(dravik_array_length(PhysicsRaycastAll(kOrigin, {0, 0, length})), 1u) << length;
+    }
     EXPECT_FLOAT_EQ(unit.m_Distance, 4.5f);
     EXPECT_FLOAT_EQ(unit.m_Point.z, 4.5f);
     EXPECT_FLOAT_EQ(unit.m_Normal.z, -1.0f);
-    EXPECT_EQ(unit.m_FaceID, 0xFFFFFFFFu);
+    EXPECT_EQ(unit.m_FaceID, -1);
     EXPECT_EQ(unit.m_Collider, Script(box)) << "the collider's script object, not its address";
     EXPECT_EQ(dravik_object_get_class(&unit.m_Collider->base.base.header), EngineClass("BoxCollider"));
 
@@ -328,11 +343,12 @@ TEST_F(PhysicsScripting, HitRecordsAreLaidOutAsCLaysThemOut)
         std::string field;
         while (words >> field)
         {
-            const size_t equals = field.find('=');
+            const size_t equals = field.find('='), colon = field.find(':');
             DravikField* f = dravik_class_get_field_from_name(klass, field.substr(0, equals).c_str());
             ASSERT_NE(f, nullptr) << name << "." << field;
             // Value-type field offsets count from a box's start.
-            EXPECT_EQ(dravik_field_get_offset(f) - 16, std::stoi(field.substr(equals + 1))) << name << "." << field;
+            EXPECT_EQ(dravik_field_get_offset(f) - 16, std::stoi(field.substr(equals + 1, colon - equals - 1))) << name << "." << field;
+            EXPECT_EQ(dravik_type_get_name(dravik_field_get_type(f)), field.substr(colon + 1)) << name << "." << field;
         }
         ++records;
     }
