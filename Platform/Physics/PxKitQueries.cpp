@@ -27,7 +27,7 @@ bool WantsActor(const PxActorImpl& actor, PxQueryFlags flags)
     return (flags & (actor.dynamic() ? PxQueryFlag::eDYNAMIC : PxQueryFlag::eSTATIC)) != 0;
 }
 
-// The part [t0, t1] of the ray's [0, distance] inside the box; false when none.
+// The stretch [t0, t1] of the ray's [0, distance] inside the box; false when none.
 bool ClipRayToBox(const btVector3& origin, const btVector3& dir, PxReal distance, const btVector3& mn,
     const btVector3& mx, PxReal& t0, PxReal& t1)
 {

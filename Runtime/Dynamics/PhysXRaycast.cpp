@@ -131,16 +131,23 @@ void PhysXRaycast::CleanupClass()
     s_Instance = nullptr;
 }
 
+// The interface is installed at engine start, before the global managers
+// (and the query object inside the physics manager) load.
 bool PhysXRaycast::Raycast(const Ray& ray, float maxDistance, int layerMask, QueryTriggerInteraction interaction,
                            RaycastHit& hit)
 {
-    return GetPhysicsQuery().Raycast(ray, maxDistance, hit, layerMask, interaction);
+    PhysicsManager* manager = GetPhysicsManagerPtr();
+    return manager != nullptr && manager->GetPhysicsQuery().Raycast(ray, maxDistance, hit, layerMask, interaction);
 }
 
 void PhysXRaycast::RaycastAll(const Ray& ray, float maxDistance, int layerMask, QueryTriggerInteraction interaction,
                               dynamic_array<RaycastHit>& hits)
 {
-    const dynamic_array<RaycastHit>& found = GetPhysicsQuery().RaycastAll(ray, maxDistance, layerMask, interaction);
+    PhysicsManager* manager = GetPhysicsManagerPtr();
+    if (manager == nullptr)
+        return;
+    const dynamic_array<RaycastHit>& found =
+        manager->GetPhysicsQuery().RaycastAll(ray, maxDistance, layerMask, interaction);
     hits.insert(hits.end(), found.begin(), found.end());
 }
 
@@ -243,7 +250,6 @@ void PhysXRaycast::FindParticleIntersections(float timeStep, const dynamic_array
 {
     if (parameters.maxShapes <= 0 || batches.empty() || GetDynamicsScene() == nullptr)
         return;
-    GetPhysicsManager().AutoSyncTransforms();
     dynamic_array<PxShape*> gathered(kMemTempAlloc);
     GetShapes(BoxAroundBatches(batches.data(), batches.size()), parameters.layerMask,
               parameters.includeDynamicColliders, parameters.maxShapes, gathered);
@@ -311,7 +317,6 @@ void PhysXRaycast::FindParticleOverlaps(dynamic_array<BatchedOverlaps>& batches,
 {
     if (batches.empty() || GetDynamicsScene() == nullptr)
         return;
-    GetPhysicsManager().AutoSyncTransforms();
     const AABB around = BoxAroundBatches(batches.data(), batches.size());
     dynamic_array<PxShape*> shapes(kMemTempAlloc);
     dynamic_array<AABB> boxes(kMemTempAlloc);

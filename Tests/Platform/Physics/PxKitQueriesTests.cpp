@@ -151,6 +151,42 @@ TEST_F(KitQueries, TheClosestBlockWinsAndHidesTheTouchesBeyondIt)
     EXPECT_FLOAT_EQ(any.block.distance, 7.5f);
 }
 
+TEST_F(KitQueries, RaysMeetSpheresAndCapsulesWhereTheirSurfacesAre)
+{
+    // A sphere of radius 1 at x = 5 and a capsule (radius 0.5, half height 1, along x) at z = 4.
+    PxRigidStatic* sphereActor = physics->createRigidStatic(PxTransform(PxVec3(5, 0, 0)));
+    sphereActor->createShape(PxSphereGeometry(1.0f), *material);
+    scene->addActor(*sphereActor);
+    PxRigidStatic* capsuleActor = physics->createRigidStatic(PxTransform(PxVec3(0, 0, 4)));
+    capsuleActor->createShape(PxCapsuleGeometry(0.5f, 1.0f), *material);
+    scene->addActor(*capsuleActor);
+    struct Case
+    {
+        PxVec3 origin, direction;
+        float distance;
+        PxVec3 normal;
+    };
+    const float offset = 0.6f;
+    const Case cases[] = {
+        {PxVec3(0, 0, 0), PxVec3(1, 0, 0), 4.0f, PxVec3(-1, 0, 0)},
+        // Off the sphere's centre line: x where the ray meets the surface.
+        {PxVec3(0, offset, 0), PxVec3(1, 0, 0), 5.0f - std::sqrt(1.0f - offset * offset),
+         PxVec3(-std::sqrt(1.0f - offset * offset), offset, 0)},
+        // The capsule's side, then its rounded end.
+        {PxVec3(0, 0, 0), PxVec3(0, 0, 1), 3.5f, PxVec3(0, 0, -1)},
+        {PxVec3(-3, 0, 4), PxVec3(1, 0, 0), 1.5f, PxVec3(-1, 0, 0)},
+    };
+    for (const Case& c : cases)
+    {
+        PxRaycastBuffer buffer;
+        ASSERT_TRUE(scene->raycast(c.origin, c.direction, 100, buffer)) << c.distance;
+        EXPECT_NEAR(buffer.block.distance, c.distance, 1e-4f);
+        EXPECT_NEAR((buffer.block.normal - c.normal).magnitude(), 0.0f, 1e-3f);
+        EXPECT_NEAR((buffer.block.position - (c.origin + c.direction * c.distance)).magnitude(), 0.0f, 1e-4f);
+        EXPECT_EQ(buffer.block.faceIndex, 0xFFFFFFFFu);
+    }
+}
+
 TEST_F(KitQueries, AnOverlapPreFiltersByBoundsAndPostFiltersOnlyWhatTouches)
 {
     // Turned 45 degrees about y: its bounds reach corners it does not fill.

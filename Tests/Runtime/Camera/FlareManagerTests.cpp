@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 namespace
 {
@@ -33,9 +34,11 @@ struct FakeRaycast : RaycastStub
     uint32_t mask = 0;
     int interaction = -1;
     Vector3f direction{0, 0, 0};
+    std::thread::id thread;
     bool Raycast(const Ray& ray, float length, int layers, QueryTriggerInteraction triggers, RaycastHit&) override
     {
         ++calls;
+        thread = std::this_thread::get_id();
         distance = length;
         mask = uint32_t(layers);
         interaction = triggers;
@@ -159,8 +162,10 @@ TEST_F(FlareManagerTest, AHitOnTheRayTowardsTheFlareKeepsItHidden)
     EXPECT_EQ(0.0f, Visibility());
     EXPECT_FLOAT_EQ(10.0f, raycast.distance);
     EXPECT_EQ(0xFFFF0000u, raycast.mask);
-    // Triggers count as the physics settings say.
+    // Triggers count as the physics settings say; the cast syncs the
+    // physics scene, so it runs on the calling thread, not in a job.
     EXPECT_EQ(0, raycast.interaction);
+    EXPECT_EQ(std::this_thread::get_id(), raycast.thread);
     raycast.hit = false;
     GetFlareManager().Update();
     EXPECT_FLOAT_EQ(0.05f, Visibility());

@@ -4,6 +4,7 @@
 // positions against a numpy reference, the raycast interface and the
 // particle queries.
 #include "Runtime/BaseClasses/BatchDelete.h"
+#include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/PhysXRaycast.h"
@@ -321,6 +322,15 @@ TEST_F(PhysicsQueryTest, TheInstalledInterfaceCastsAndNamesTheBodysGameObject)
     }
     hit.collider = nullptr;
     EXPECT_EQ(raycast->GetGameObjectForRaycastHit(hit), nullptr);
+
+    // Before the global managers load there is nothing to cast against.
+    PhysicsManager* manager = GetPhysicsManagerPtr();
+    SetManagerPtrInContext(kPhysicsManager, nullptr);
+    EXPECT_FALSE(raycast->Raycast(kAlongX, 100, -1, kQueryTriggerInteractionUseGlobal, hit));
+    all.clear();
+    raycast->RaycastAll(kAlongX, 100, -1, kQueryTriggerInteractionUseGlobal, all);
+    EXPECT_TRUE(all.empty());
+    SetManagerPtrInContext(kPhysicsManager, manager);
 }
 
 struct CollectedColliders : IPhysics::IUserCollect
