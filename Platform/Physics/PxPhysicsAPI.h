@@ -987,6 +987,7 @@ struct PxContactPair
     // Copies up to bufferSize points, answering how many.
     PxU32 extractContacts(PxContactPairPoint* userBuffer, PxU32 bufferSize) const;
 
+    // The kit's points of this pair, contactCount of them, while the callback runs.
     const PxContactPairPoint* points = nullptr;
 };
 

@@ -286,32 +286,42 @@ TEST_F(PhysicsReportsTest, BoxFallingOntoStaticBoxEntersBothThenStays)
     EXPECT_EQ(SortedLines(s_Reports), left);
 }
 
+// The receiver may come to the body's object or to the trigger's, whose
+// collider sits on a static actor.
 TEST_F(PhysicsReportsTest, TriggerStaysBeginOnlyOnceAReceiverIsAdded)
 {
-    GameObject* zone = NewBox("Zone", Vector3f(0, 0, 0));
-    BoxOf(*zone).SetSize(Vector3f(4, 4, 4));
-    BoxOf(*zone).SetIsTrigger(true);
-    GameObject* ball = NewBox("Ball", Vector3f(0, 0, 0));
-    AddBody(*ball, false);
+    for (const char* receiver : {"Ball", "Zone"})
+    {
+        s_Reports.clear();
+        GameObject* zone = NewBox("Zone", Vector3f(0, 0, 0));
+        BoxOf(*zone).SetSize(Vector3f(4, 4, 4));
+        BoxOf(*zone).SetIsTrigger(true);
+        GameObject* ball = NewBox("Ball", Vector3f(0, 0, 0));
+        AddBody(*ball, false);
 
-    Step(3);
-    const std::vector<std::string> entered = {"OnTriggerEnter Zone <- Ball", "OnTriggerEnter Ball <- Zone"};
-    EXPECT_EQ(Lines(s_Reports), entered);
-    EXPECT_EQ(GetTestPhysicsManager().GetReports().enterCache.entries.size(), 1u);
-    EXPECT_TRUE(GetTestPhysicsManager().GetReports().stayStates.entries.empty());
+        Step(3);
+        const std::vector<std::string> entered = {"OnTriggerEnter Zone <- Ball", "OnTriggerEnter Ball <- Zone"};
+        EXPECT_EQ(Lines(s_Reports), entered) << receiver;
+        EXPECT_EQ(GetTestPhysicsManager().GetReports().enterCache.entries.size(), 1u);
+        EXPECT_TRUE(GetTestPhysicsManager().GetReports().stayStates.entries.empty());
 
-    s_Reports.clear();
-    AddPhysicsTestComponent<TriggerStayReceiver>(*ball);
-    Step(2);
-    const std::vector<std::string> stays = {"OnTriggerStay Zone <- Ball", "OnTriggerStay Ball <- Zone",
-                                            "OnTriggerStay Zone <- Ball", "OnTriggerStay Ball <- Zone"};
-    EXPECT_EQ(Lines(s_Reports), stays);
+        s_Reports.clear();
+        AddPhysicsTestComponent<TriggerStayReceiver>(std::string(receiver) == "Ball" ? *ball : *zone);
+        Step(2);
+        const std::vector<std::string> stays = {"OnTriggerStay Zone <- Ball", "OnTriggerStay Ball <- Zone",
+                                                "OnTriggerStay Zone <- Ball", "OnTriggerStay Ball <- Zone"};
+        EXPECT_EQ(Lines(s_Reports), stays) << receiver;
 
-    s_Reports.clear();
-    ball->QueryComponent<Rigidbody>()->SetPosition(Vector3f(10, 0, 0));
-    Step();
-    const std::vector<std::string> left = {"OnTriggerExit Zone <- Ball", "OnTriggerExit Ball <- Zone"};
-    EXPECT_EQ(Lines(s_Reports), left);
+        s_Reports.clear();
+        ball->QueryComponent<Rigidbody>()->SetPosition(Vector3f(10, 0, 0));
+        Step();
+        const std::vector<std::string> left = {"OnTriggerExit Zone <- Ball", "OnTriggerExit Ball <- Zone"};
+        EXPECT_EQ(Lines(s_Reports), left) << receiver;
+        ExpectNoTriggerPairsLeft();
+        DestroyObjectHighLevel(zone);
+        DestroyObjectHighLevel(ball);
+        m_Objects.clear();
+    }
 }
 
 TEST_F(PhysicsReportsTest, TriggerDestroyedWithABodyInsideSendsNoExit)
