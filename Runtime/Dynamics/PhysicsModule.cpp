@@ -70,8 +70,12 @@ bool PhysicsModule::OverlapBoxUserCollect(const Vector3f& center, const Vector3f
                                           const Quaternionf& orientation, int layerMask,
                                           QueryTriggerInteraction triggerInteraction, IUserCollect& collector)
 {
-    return GetPhysicsQuery().OverlapBoxUserCollect(center, halfExtents, orientation, layerMask, triggerInteraction,
-                                                   collector);
+    // Meshes and flares may ask before the global managers are loaded.
+    PhysicsManager* manager = GetPhysicsManagerPtr();
+    if (manager == nullptr)
+        return false;
+    return manager->GetPhysicsQuery().OverlapBoxUserCollect(center, halfExtents, orientation, layerMask,
+                                                            triggerInteraction, collector);
 }
 
 bool PhysicsModule::GetCollisionShapeForCollider(const Vorla::Component* component, ColliderShape& out)
@@ -180,7 +184,8 @@ Vector3f PhysicsModule::GetRigidBodyVelocity(const Rigidbody& body)
 
 Vector3f PhysicsModule::GetGravity()
 {
-    return GetPhysicsManager().GetGravity();
+    PhysicsManager* manager = GetPhysicsManagerPtr();
+    return manager != nullptr ? manager->GetGravity() : Vector3f(0, 0, 0);
 }
 
 bool PhysicsModule::IsRigidBodyKinematic(const Rigidbody& body)
@@ -299,17 +304,20 @@ void PhysicsModule::DeleteMemoryStream(PhysicsModuleStream* stream)
 
 void PhysicsModule::AutoSyncTransforms()
 {
-    GetPhysicsManager().AutoSyncTransforms();
+    if (PhysicsManager* manager = GetPhysicsManagerPtr())
+        manager->AutoSyncTransforms();
 }
 
 bool PhysicsModule::GetAutoSyncTransforms()
 {
-    return GetPhysicsManager().GetAutoSyncTransforms();
+    PhysicsManager* manager = GetPhysicsManagerPtr();
+    return manager != nullptr && manager->GetAutoSyncTransforms();
 }
 
 void PhysicsModule::SetAutoSyncTransforms(bool value, bool)
 {
-    GetPhysicsManager().SetAutoSyncTransforms(value);
+    if (PhysicsManager* manager = GetPhysicsManagerPtr())
+        manager->SetAutoSyncTransforms(value);
 }
 
 void InitializeModule_Physics()

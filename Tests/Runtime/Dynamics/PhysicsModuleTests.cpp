@@ -2,6 +2,7 @@
 // shapes in world space, collider lists, body state and the module's
 // registration.
 #include "Runtime/BaseClasses/BatchDelete.h"
+#include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Core/Modules/IPhysics.h"
 #include "Runtime/Core/Modules/IRaycast.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
@@ -216,6 +217,21 @@ TEST_F(PhysicsModuleTest, TheBoxOverlapReachesTheScene)
     collected.colliders.clear();
     m_Physics->OverlapBoxUserCollect(Vector3f(1, 3, 3), Vector3f(0.2f, 0.2f, 0.2f), Quaternionf(0, 0, 0, 1), -1,
                                      kQueryTriggerInteractionCollide, collected);
+    EXPECT_TRUE(collected.colliders.empty());
+}
+
+TEST_F(PhysicsModuleTest, BeforeTheManagerLoadsNothingIsReached)
+{
+    PhysicsManager* manager = &GetTestPhysicsManager();
+    SetManagerPtrInContext(kPhysicsManager, nullptr);
+    Collected collected;
+    EXPECT_FALSE(m_Physics->OverlapBoxUserCollect(Vector3f(0, 0, 0), Vector3f(1, 1, 1), Quaternionf(0, 0, 0, 1), -1,
+                                                  kQueryTriggerInteractionUseGlobal, collected));
+    ExpectNear(m_Physics->GetGravity(), Vector3f(0, 0, 0));
+    m_Physics->AutoSyncTransforms();
+    m_Physics->SetAutoSyncTransforms(false, false);
+    EXPECT_FALSE(m_Physics->GetAutoSyncTransforms());
+    SetManagerPtrInContext(kPhysicsManager, manager);
     EXPECT_TRUE(collected.colliders.empty());
 }
 
