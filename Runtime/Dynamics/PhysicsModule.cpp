@@ -6,6 +6,7 @@
 #include "Runtime/Core/Modules/ModuleManager.h"
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/CapsuleCollider.h"
+#include "Runtime/Dynamics/Collision.h"
 #include "Runtime/Dynamics/CollisionMeshCooking.h"
 #include "Runtime/Dynamics/MemoryStream.h"
 #include "Runtime/Dynamics/MeshCollider.h"
@@ -16,14 +17,41 @@
 #include "Runtime/Dynamics/SphereCollider.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Math/Matrix3x3.h"
+#include "Runtime/Scripting/ModuleScriptingClasses.h"
+#include "Runtime/Scripting/Scripting.h"
+#include "Runtime/ScriptingBackend/ScriptingApi.h"
 #include "Runtime/Transform/Transform.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 
 namespace
 {
 PhysicsModule* gPhysicsModule = nullptr;
+
+// The script "Collision" and "ContactPoint" records, fields in their fixed order.
+struct CollisionScriptLayout
+{
+    uint8_t header[kScriptingObjectHeaderSize];
+    Vector3f impulse;
+    Vector3f relativeVelocity;
+    ScriptingObjectPtr rigidbody;
+    ScriptingObjectPtr collider;
+    ScriptingArrayPtr contacts;
+};
+static_assert(offsetof(CollisionScriptLayout, rigidbody) == 40 && offsetof(CollisionScriptLayout, contacts) == 56);
+
+struct ContactPointScriptLayout
+{
+    Vector3f point;
+    Vector3f normal;
+    int32_t thisColliderInstanceID;
+    int32_t otherColliderInstanceID;
+    float separation;
+};
+static_assert(sizeof(ContactPointScriptLayout) == 36);
 
 Transform* TransformOf(const Vorla::Component& component)
 {
@@ -42,8 +70,12 @@ bool PhysicsModule::OverlapBoxUserCollect(const Vector3f& center, const Vector3f
                                           const Quaternionf& orientation, int layerMask,
                                           QueryTriggerInteraction triggerInteraction, IUserCollect& collector)
 {
-    return GetPhysicsQuery().OverlapBoxUserCollect(center, halfExtents, orientation, layerMask, triggerInteraction,
-                                                   collector);
+    // Meshes and flares may ask before the global managers are loaded.
+    PhysicsManager* manager = GetPhysicsManagerPtr();
+    if (manager == nullptr)
+        return false;
+    return manager->GetPhysicsQuery().OverlapBoxUserCollect(center, halfExtents, orientation, layerMask,
+                                                            triggerInteraction, collector);
 }
 
 bool PhysicsModule::GetCollisionShapeForCollider(const Vorla::Component* component, ColliderShape& out)
@@ -152,7 +184,8 @@ Vector3f PhysicsModule::GetRigidBodyVelocity(const Rigidbody& body)
 
 Vector3f PhysicsModule::GetGravity()
 {
-    return GetPhysicsManager().GetGravity();
+    PhysicsManager* manager = GetPhysicsManagerPtr();
+    return manager != nullptr ? manager->GetGravity() : Vector3f(0, 0, 0);
 }
 
 bool PhysicsModule::IsRigidBodyKinematic(const Rigidbody& body)
@@ -165,9 +198,40 @@ void PhysicsModule::CapsuleColliderSetHeight(CapsuleCollider& collider, float he
     collider.SetHeight(height);
 }
 
-ScriptingObjectPtr PhysicsModule::ConvertContactToMono(Collision*)
+ScriptingObjectPtr PhysicsModule::ConvertContactToMono(Collision* collision)
 {
-    return nullptr;
+    const PhysicsScriptingClasses* classes = GetPhysicsScriptingClassesPtr();
+    if (collision == nullptr || classes == nullptr || classes->collision == nullptr || classes->contactPoint == nullptr)
+        return nullptr;
+    // The script object describes the receiver's other party.
+    const bool flipped = collision->flipped != 0;
+    Rigidbody* body = flipped ? collision->body0 : collision->body1;
+    Collider* other = flipped ? collision->collider0 : collision->collider1;
+
+    const uint32_t count = uint32_t(collision->contacts.size());
+    ScriptingArrayPtr contacts = scripting_array_new(classes->contactPoint, sizeof(ContactPointScriptLayout), count);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const ContactPoint& point = collision->contacts[i];
+        ContactPointScriptLayout out;
+        out.point = point.point;
+        out.normal = flipped ? -point.normal : point.normal;
+        Collider* thisCollider = flipped ? point.otherCollider : point.thisCollider;
+        Collider* otherCollider = flipped ? point.thisCollider : point.otherCollider;
+        out.thisColliderInstanceID = thisCollider != nullptr ? thisCollider->GetInstanceID() : 0;
+        out.otherColliderInstanceID = otherCollider != nullptr ? otherCollider->GetInstanceID() : 0;
+        out.separation = point.separation;
+        memcpy(scripting_array_element_ptr(contacts, i, sizeof(out)), &out, sizeof(out));
+    }
+
+    ScriptingObjectPtr object = scripting_object_new(classes->collision);
+    CollisionScriptLayout* fields = reinterpret_cast<CollisionScriptLayout*>(object);
+    fields->impulse = collision->impulse;
+    fields->relativeVelocity = flipped ? collision->relativeVelocity : -collision->relativeVelocity;
+    fields->rigidbody = body != nullptr ? Scripting::ScriptingWrapperFor(body) : nullptr;
+    fields->collider = other != nullptr ? Scripting::ScriptingWrapperFor(other) : nullptr;
+    fields->contacts = contacts;
+    return object;
 }
 
 int PhysicsModule::GetColliderMaterialInstanceID(Collider& collider)
@@ -240,17 +304,20 @@ void PhysicsModule::DeleteMemoryStream(PhysicsModuleStream* stream)
 
 void PhysicsModule::AutoSyncTransforms()
 {
-    GetPhysicsManager().AutoSyncTransforms();
+    if (PhysicsManager* manager = GetPhysicsManagerPtr())
+        manager->AutoSyncTransforms();
 }
 
 bool PhysicsModule::GetAutoSyncTransforms()
 {
-    return GetPhysicsManager().GetAutoSyncTransforms();
+    PhysicsManager* manager = GetPhysicsManagerPtr();
+    return manager != nullptr && manager->GetAutoSyncTransforms();
 }
 
 void PhysicsModule::SetAutoSyncTransforms(bool value, bool)
 {
-    GetPhysicsManager().SetAutoSyncTransforms(value);
+    if (PhysicsManager* manager = GetPhysicsManagerPtr())
+        manager->SetAutoSyncTransforms(value);
 }
 
 void InitializeModule_Physics()

@@ -1,6 +1,8 @@
 #pragma once
 // The physics module: what other modules reach of physics, through IPhysics.
 // Holds no state of its own; main thread unless an operation says otherwise.
+// Before the physics manager is loaded the manager's settings read as zero
+// and false, and the box overlap finds nothing.
 
 #include "Runtime/Core/Modules/IPhysics.h"
 

@@ -22,7 +22,7 @@ struct PhysicsStats;
 namespace Vorla { class Component; }
 namespace physx { struct PxQueryHit; }
 
-// 0 the physics manager's setting, 1 never, 2 always; other values count as 0.
+// Whether queries count trigger shapes (IRaycast.h).
 enum QueryTriggerInteraction : int32_t;
 
 // Opaque handles for a kit mesh and a kit stream handed across the interface.

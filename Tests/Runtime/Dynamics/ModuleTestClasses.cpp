@@ -21,12 +21,12 @@ void RegisterModuleTestClasses()
         s_OtherClasses();
     if (TypeManager::Get().FindTypeByPersistentTypeID(43) == nullptr)
         RegisterClass_Mesh();
-    detail::RegisterObjectClass<SphereCollider, kNoClassCallbacks>(90661, "", true, nullptr, 0);
-    detail::RegisterObjectClass<CapsuleCollider, kNoClassCallbacks>(90662, "", true, nullptr, 0);
-    detail::RegisterObjectClass<MeshCollider, kNoClassCallbacks>(90663, "", true, nullptr, 0);
-    detail::RegisterObjectClass<TestSphereCollider, kNoClassCallbacks>(90664, "", false, nullptr, 0);
-    detail::RegisterObjectClass<TestCapsuleCollider, kNoClassCallbacks>(90665, "", false, nullptr, 0);
-    detail::RegisterObjectClass<TestMeshCollider, kNoClassCallbacks>(90666, "", false, nullptr, 0);
+    detail::RegisterObjectClass<SphereCollider, kNoClassCallbacks>(90681, "", true, nullptr, 0);
+    detail::RegisterObjectClass<CapsuleCollider, kNoClassCallbacks>(90682, "", true, nullptr, 0);
+    detail::RegisterObjectClass<MeshCollider, kNoClassCallbacks>(90683, "", true, nullptr, 0);
+    detail::RegisterObjectClass<TestSphereCollider, kNoClassCallbacks>(90684, "", false, nullptr, 0);
+    detail::RegisterObjectClass<TestCapsuleCollider, kNoClassCallbacks>(90685, "", false, nullptr, 0);
+    detail::RegisterObjectClass<TestMeshCollider, kNoClassCallbacks>(90686, "", false, nullptr, 0);
 }
 
 const bool s_Installed = [] {

@@ -2,7 +2,9 @@
 // shapes in world space, collider lists, body state and the module's
 // registration.
 #include "Runtime/BaseClasses/BatchDelete.h"
+#include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Core/Modules/IPhysics.h"
+#include "Runtime/Core/Modules/IRaycast.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
@@ -193,6 +195,44 @@ TEST_F(PhysicsModuleTest, DisabledCollidersLeaveTheListInAnyOrder)
         for (size_t i = 0; i < out.size(); ++i)
             EXPECT_EQ(out[i], colliders[c.expected[i]]) << i;
     }
+}
+
+// Hands every overlapping collider to the test.
+class Collected : public IPhysics::IUserCollect
+{
+public:
+    void Collect(Collider* collider, const physx::PxQueryHit&) override { colliders.push_back(collider); }
+    std::vector<Collider*> colliders;
+};
+
+TEST_F(PhysicsModuleTest, TheBoxOverlapReachesTheScene)
+{
+    BoxCollider* box = AddPhysicsTestComponent<BoxCollider>(*NewObject("Box"));
+    Collected collected;
+    // Neither the mask nor the trigger setting restricts it.
+    m_Physics->OverlapBoxUserCollect(Vector3f(1, 2.4f, 3), Vector3f(0.2f, 0.2f, 0.2f), Quaternionf(0, 0, 0, 1), 0,
+                                     kQueryTriggerInteractionIgnore, collected);
+    ASSERT_EQ(collected.colliders.size(), 1u);
+    EXPECT_EQ(collected.colliders[0], box);
+    collected.colliders.clear();
+    m_Physics->OverlapBoxUserCollect(Vector3f(1, 3, 3), Vector3f(0.2f, 0.2f, 0.2f), Quaternionf(0, 0, 0, 1), -1,
+                                     kQueryTriggerInteractionCollide, collected);
+    EXPECT_TRUE(collected.colliders.empty());
+}
+
+TEST_F(PhysicsModuleTest, BeforeTheManagerLoadsNothingIsReached)
+{
+    PhysicsManager* manager = &GetTestPhysicsManager();
+    SetManagerPtrInContext(kPhysicsManager, nullptr);
+    Collected collected;
+    EXPECT_FALSE(m_Physics->OverlapBoxUserCollect(Vector3f(0, 0, 0), Vector3f(1, 1, 1), Quaternionf(0, 0, 0, 1), -1,
+                                                  kQueryTriggerInteractionUseGlobal, collected));
+    ExpectNear(m_Physics->GetGravity(), Vector3f(0, 0, 0));
+    m_Physics->AutoSyncTransforms();
+    m_Physics->SetAutoSyncTransforms(false, false);
+    EXPECT_FALSE(m_Physics->GetAutoSyncTransforms());
+    SetManagerPtrInContext(kPhysicsManager, manager);
+    EXPECT_TRUE(collected.colliders.empty());
 }
 
 TEST_F(PhysicsModuleTest, BodyStateGoesThroughTheBody)
