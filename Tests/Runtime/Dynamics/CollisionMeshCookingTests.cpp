@@ -72,9 +72,8 @@ TEST(MemoryStream, ReadsOnlyWhatWasWrittenOrSupplied)
 
 std::string Python(const std::string& arguments)
 {
-    const char* python = std::getenv("VORLA_NUMPY_PYTHON");
     int status = -1;
-    const std::string out = RunCommand(std::string(python != nullptr && *python ? python : "python3") + " " +
+    const std::string out = RunCommand(std::string(VORLA_NUMPY_PYTHON) + " " +
                                            VORLA_SOURCE_DIR "/Tests/Runtime/Dynamics/cooked_mesh_reference.py " +
                                            arguments,
                                        &status);

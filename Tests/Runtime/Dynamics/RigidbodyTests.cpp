@@ -757,9 +757,8 @@ std::vector<uint8_t> PythonBytes(const std::string& body)
     const std::string program = "import struct, sys\n" + body + "\nsys.stdout.buffer.write(out)\n";
     setenv("VORLA_BODY_PROGRAM", program.c_str(), 1);
     int status = -1;
-    const char* python = std::getenv("VORLA_NUMPY_PYTHON");
     const std::string out = RunCommand(
-        std::string(python != nullptr && *python ? python : "python3") + " -c \"$VORLA_BODY_PROGRAM\"", &status);
+        std::string(VORLA_NUMPY_PYTHON) + " -c \"$VORLA_BODY_PROGRAM\"", &status);
     EXPECT_EQ(status, 0);
     return std::vector<uint8_t>(out.begin(), out.end());
 }
