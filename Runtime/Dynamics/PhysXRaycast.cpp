@@ -291,7 +291,9 @@ void PhysXRaycast::FindParticleIntersections(float timeStep, const dynamic_array
             Rigidbody* body = collider->GetRigidbody();
             if (!playing || body == nullptr || body->GetIsKinematic() || !(parameters.forceScale > 0.0f))
                 continue;
-            const Vector3f velocity = d / timeStep;
+            // A step of no time gives no speed: dividing by it would hand the
+            // body a force of NaN.
+            const Vector3f velocity = timeStep > 0.0f ? d / timeStep : Vector3f(0, 0, 0);
             const float speed = Magnitude(velocity);
             const Vector3f n = speed > 0.0f ? velocity / speed : Vector3f(0, 0, 0);
             float force = parameters.forceScale;

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
@@ -417,6 +418,64 @@ TEST_F(PhysicsQueryTest, AParticleFallingOntoAFloorStopsOneRadiusAboveIt)
     parameters.maxShapes = 0;
     raycast->FindParticleIntersections(0.02f, batches, 100, parameters, results, forces);
     EXPECT_TRUE(results.empty());
+}
+
+TEST_F(PhysicsQueryTest, AParticleHittingAMovingBodyPushesItAlongItsVelocityScaledAsAsked)
+{
+    BoxCollider* floor = NewBox("body", Vector3f(0, -0.5f, 0), Vector3f(10, 1, 10));
+    Rigidbody* body = AddPhysicsTestComponent<Rigidbody>(floor->GetGameObject());
+    body->SetUseGravity(false);
+    const bool wasPlaying = IsWorldPlaying();
+    SetIsWorldPlaying(true);
+    IRaycast* raycast = GetRaycastInterface();
+    // d = (1.5, -2, 0) over 0.02 s: speed 125, n = (0.6, -0.8, 0), 0.8 against the up normal;
+    // radius 0.2 has volume 4/3 pi 0.008 = 0.0335103.
+    dynamic_array<BatchedRaycasts> batches(kMemTempAlloc);
+    batches.push_back(OneParticle(3, Vector3f(0, 1, 2), Vector3f(1.5f, -1, 2), 0.2f));
+    struct Case
+    {
+        bool angle, speed, volume;
+        float timeStep, scale;
+    };
+    const Case cases[] = {
+        {false, false, false, 0.02f, 2.0f},
+        {true, false, false, 0.02f, 2.0f * 0.8f},
+        {false, true, false, 0.02f, 2.0f * 125.0f},
+        {false, false, true, 0.02f, 2.0f * 0.0335103f},
+        {true, true, true, 0.02f, 2.0f * 0.8f * 125.0f * 0.0335103f},
+        // No time passed: no speed, no push (rather than a NaN force).
+        {false, false, false, 0.0f, 0.0f},
+        {true, true, true, 0.0f, 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        BatchedRaycastParameters parameters{-1, 16, 2.0f, true, c.volume, c.speed, c.angle};
+        dynamic_array<BatchedRaycastResult> results(kMemTempAlloc);
+        dynamic_array<BatchedColliderResult> forces(kMemTempAlloc);
+        raycast->FindParticleIntersections(c.timeStep, batches, 100, parameters, results, forces);
+        ASSERT_EQ(results.size(), 1u);
+        EXPECT_EQ(results[0].bodyInstanceID, body->GetInstanceID());
+        ASSERT_EQ(forces.size(), 1u);
+        const Vector3f expected = Vector3f(0.6f, -0.8f, 0) * c.scale;
+        EXPECT_NEAR(Magnitude(forces[0].force - expected), 0.0f, 1e-3f * std::max(1.0f, c.scale))
+            << c.angle << c.speed << c.volume << " " << c.timeStep;
+        EXPECT_EQ(forces[0].body, body);
+        // The sweep's sphere (0.849 r) meets the top, then steps back 0.151 r along the slant.
+        EXPECT_NEAR(forces[0].position.y, 0.849f * 0.2f + 0.151f * 0.2f * 0.8f, 1e-4f);
+    }
+
+    // A kinematic body, or a world that is not playing, takes no push.
+    dynamic_array<BatchedRaycastResult> results(kMemTempAlloc);
+    dynamic_array<BatchedColliderResult> forces(kMemTempAlloc);
+    const BatchedRaycastParameters parameters{-1, 16, 2.0f, true, false, false, false};
+    SetIsWorldPlaying(false);
+    raycast->FindParticleIntersections(0.02f, batches, 100, parameters, results, forces);
+    SetIsWorldPlaying(true);
+    body->SetIsKinematic(true);
+    raycast->FindParticleIntersections(0.02f, batches, 100, parameters, results, forces);
+    EXPECT_EQ(results.size(), 2u);
+    EXPECT_TRUE(forces.empty());
+    SetIsWorldPlaying(wasPlaying);
 }
 
 TEST_F(PhysicsQueryTest, ParticleOverlapsAnswerPerLaneForTheGivenColliders)
