@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 using namespace EngineScriptTests;
@@ -146,6 +147,33 @@ TEST_F(GraphicsBindingsTest, RaycastTryCastsWithCullingAndEventMaskButNeverLayer
     EXPECT_EQ(0, raycast.casts[0].interaction);
     EXPECT_FLOAT_EQ(10, raycast.casts[0].distance);
     EXPECT_FLOAT_EQ(1, raycast.casts[0].ray.m_Direction.z);
+    // The distance may be as short as the float epsilon and the direction
+    // longer than 1e-5; a miss names nothing.
+    struct Case
+    {
+        RayScript ray;
+        float distance;
+        bool casts;
+    };
+    const float epsilon = 1.1920929e-7f;
+    const Case cases[] = {
+        {ray, epsilon, true},
+        {ray, std::nextafter(epsilon, 0.0f), false},
+        {RayScript{{0, 0, 0}, {0, 2e-5f, 0}}, 10, true},
+        {RayScript{{0, 0, 0}, {0, 5e-6f, 0}}, 10, false},
+    };
+    for (const Case& c : cases)
+    {
+        raycast.casts.clear();
+        EXPECT_EQ(c.casts ? target : nullptr, CameraRaycastTry(camera, c.ray, c.distance, -1)) << c.distance;
+        ASSERT_EQ(c.casts ? 1u : 0u, raycast.casts.size()) << c.distance;
+        if (c.casts)
+        {
+            EXPECT_FLOAT_EQ(1, Magnitude(raycast.casts[0].ray.m_Direction));
+        }
+    }
+    raycast.hitObject = nullptr;
+    EXPECT_EQ(nullptr, CameraRaycastTry(camera, ray, 10, -1));
     // The 2D cast has no interface here.
     EXPECT_EQ(nullptr, CameraRaycastTry2D(camera, ray, 10, -1));
     SetRaycastInterface(nullptr);
