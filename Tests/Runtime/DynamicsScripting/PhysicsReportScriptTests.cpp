@@ -105,6 +105,8 @@ protected:
     {
         for (GameObject* go : m_Objects)
             DestroyObjectHighLevel(go);
+        for (MonoScript* script : m_Scripts)
+            DestroySingleObject(script);
         CleanupModule_Physics();
         DestroyJobQueue();
     }
@@ -119,6 +121,7 @@ protected:
     }
 
     std::vector<GameObject*> m_Objects;
+    std::vector<MonoScript*> m_Scripts;
 };
 
 TEST_F(PhysicsReportScript, CollisionReceiverGetsTheScriptRecord)
@@ -127,10 +130,11 @@ TEST_F(PhysicsReportScript, CollisionReceiverGetsTheScriptRecord)
         dravik_class_from_name(dravik_image_register("VorlaEngine.PhysicsModule.dll"), "", "CollisionRecordListener");
     ASSERT_NE(listener, nullptr);
     GameObject& floor = NewBox("floor", Vector3f(0, -0.5f, 0));
-    static_cast<BoxCollider*>(floor.QueryComponent<BoxCollider>())->SetSize(Vector3f(20, 1, 20));
+    floor.QueryComponent<BoxCollider>()->SetSize(Vector3f(20, 1, 20));
     GameObject& falling = NewBox("falling", Vector3f(0, 1, 0));
     auto* body = static_cast<Rigidbody*>(AddComponent(falling, TypeOf<Rigidbody>()));
     MonoScript* script = CreateMonoScriptFromScriptingType(listener);
+    m_Scripts.push_back(script);
     auto* behaviour = static_cast<MonoBehaviour*>(
         Object::Produce(TypeOf<MonoBehaviour>(), TypeOf<MonoBehaviour>(), 0, kMemBaseObject, kCreateObjectDefault));
     behaviour->Reset();
@@ -152,6 +156,5 @@ TEST_F(PhysicsReportScript, CollisionReceiverGetsTheScriptRecord)
     EXPECT_EQ(heard.rigidbody, nullptr);
     EXPECT_NEAR(heard.relativeVelocityY, -body->GetVelocity().y, 1e-6f);
     EXPECT_GT(heard.contactCount, 0u);
-    DestroySingleObject(script);
 }
 } // namespace
