@@ -5,6 +5,8 @@
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/Core/Modules/IPhysics.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/DelayedCallManager.h"
 #include "Runtime/Mono/Coroutine.h"
@@ -857,6 +859,13 @@ void MonoBehaviour::HandleNotifications(void* receiver, int messageID, MessageDa
             return;
         }
         invocation.AddObject(object);
+    }
+    else if (std::strcmp(typeName, "Collision") == 0)
+    {
+        // A native contact record, not an engine object: the physics module makes its script form.
+        IPhysics* physics = GetIPhysics();
+        invocation.AddObject(physics != nullptr ? physics->ConvertContactToMono(reinterpret_cast<Collision*>(data.data))
+                                                : nullptr);
     }
     else
         invocation.AddObject(Scripting::ScriptingWrapperFor(data.GetObject()));

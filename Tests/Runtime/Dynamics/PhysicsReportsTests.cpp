@@ -402,3 +402,60 @@ TEST_F(PhysicsReportsTest, TriggerMessagesReachBodiesOnOtherObjects)
         Step();
     }
 }
+
+// A body or collider that goes away inside a trigger takes its pairs with it:
+// no "OnTriggerExit" for the lost shapes, not even when the collider stays
+// behind on a static actor of its own, and both maps are empty after the step.
+TEST_F(PhysicsReportsTest, BodyOrColliderGoingAwayInsideATriggerSendsNoExit)
+{
+    enum Goes
+    {
+        kBallObjectDestroyed,
+        kBallBodyDestroyed,
+        kBallColliderDisabled,
+        kBallObjectDeactivated,
+    };
+    // Keeps a dynamic body in the scene, so the steps run once the ball's is gone.
+    GameObject* anchor = NewBox("Anchor", Vector3f(100, 0, 0));
+    AddBody(*anchor, false);
+    for (const Goes goes : {kBallObjectDestroyed, kBallBodyDestroyed, kBallColliderDisabled, kBallObjectDeactivated})
+        for (const bool stays : {false, true})
+        {
+            SCOPED_TRACE(testing::Message() << "case " << int(goes) << ", stay receiver " << stays);
+            GameObject* zone = NewBox("Zone", Vector3f(0, 0, 0));
+            BoxOf(*zone).SetSize(Vector3f(4, 4, 4));
+            BoxOf(*zone).SetIsTrigger(true);
+            if (stays)
+                AddPhysicsTestComponent<TriggerStayReceiver>(*zone);
+            GameObject* ball = NewBox("Ball", Vector3f(0, 0, 0));
+            Rigidbody* body = AddBody(*ball, false);
+            Step();
+            const PhysicsReports& reports = GetTestPhysicsManager().GetReports();
+            ASSERT_EQ((stays ? reports.stayStates : reports.enterCache).entries.size(), 1u);
+
+            s_Reports.clear();
+            switch (goes)
+            {
+                case kBallObjectDestroyed:
+                    DestroyObjectHighLevel(ball);
+                    m_Objects.pop_back();
+                    break;
+                case kBallBodyDestroyed:
+                    DestroyObjectHighLevel(body);
+                    break;
+                case kBallColliderDisabled:
+                    BoxOf(*ball).SetEnabled(false);
+                    break;
+                case kBallObjectDeactivated:
+                    ball->Deactivate();
+                    break;
+            }
+            Step(2);
+            EXPECT_EQ(Lines(s_Reports), std::vector<std::string>());
+            ExpectNoTriggerPairsLeft();
+            for (size_t i = m_Objects.size(); i-- > 1;)
+                DestroyObjectHighLevel(m_Objects[i]);
+            m_Objects.resize(1);
+            Step();
+        }
+}
