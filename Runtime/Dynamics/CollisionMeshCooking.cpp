@@ -223,7 +223,10 @@ FastCooker::FastCooker(physx::PxFoundation* foundation) : m_Cooking(nullptr)
 
 FastCooker::~FastCooker()
 {
-    if (m_Cooking != nullptr)
+    // The kit frees its objects through its foundation: a cooker that
+    // outlives the kit (a manager destroyed after the kit stopped) has
+    // nothing left to free them with.
+    if (m_Cooking != nullptr && physx::PxGetFoundation() != nullptr)
         m_Cooking->release();
 }
 } // namespace Vorla

@@ -52,7 +52,8 @@ core::string GetMeshAssetPathDescriptive(const Mesh* mesh);
 namespace Vorla
 {
 // The physics manager's second cooking object, with fixed parameters; the
-// cooking functions above do not use it.
+// cooking functions above do not use it. Without a foundation it warns and
+// holds none.
 class FastCooker
 {
 public:

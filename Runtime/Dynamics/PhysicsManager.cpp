@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/Type.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Dynamics/Collider.h"
+#include "Runtime/Dynamics/CollisionMeshCooking.h"
 #include "Runtime/Dynamics/PhysXRaycast.h"
 #include "Runtime/Dynamics/PhysicsQuery.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -103,6 +104,7 @@ PhysicsManager::PhysicsManager(MemLabelId label, ObjectCreationMode mode)
     m_WorldBounds = AABB(Vector3f(0, 0, 0), Vector3f(250, 250, 250));
     m_WorldSubdivisions = 8;
     m_PhysicsQuery = VORLA_NEW(Vorla::PhysicsQuery, kMemPhysics)(kMemPhysics);
+    m_MeshCooker = VORLA_NEW(Vorla::FastCooker, kMemPhysics)(gFoundation);
     SetDefaults();
     m_BodiesPresent = Vorla::Type::FindTypeByName("Rigidbody") != nullptr;
     if (gPhysicsSDK != nullptr)
@@ -119,6 +121,7 @@ PhysicsManager::PhysicsManager(MemLabelId label, ObjectCreationMode mode)
 PhysicsManager::~PhysicsManager()
 {
     VORLA_DELETE(m_PhysicsQuery, kMemPhysics);
+    VORLA_DELETE(m_MeshCooker, kMemPhysics);
 }
 
 void PhysicsManager::SetDefaults()

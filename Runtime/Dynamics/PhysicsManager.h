@@ -26,6 +26,7 @@ struct RigidbodyInterpolationInfo;
 namespace Vorla
 {
 class Component;
+class FastCooker;
 class PhysicsQuery;
 }
 
@@ -170,6 +171,9 @@ public:
     double GetLastSimulationTime() const { return m_LastSimulationTime; }
     // The scene queries and their result buffers, built and freed with the manager.
     Vorla::PhysicsQuery& GetPhysicsQuery() { return *m_PhysicsQuery; }
+    // The second cooking object, made with the manager from the kit's
+    // foundation (none without the kit) and freed with it.
+    Vorla::FastCooker& GetMeshCooker() { return *m_MeshCooker; }
     float GetLastSimulationStep() const { return m_LastSimulationStep; }
 
 private:
@@ -213,6 +217,7 @@ private:
     AABB m_WorldBounds;
     int m_WorldSubdivisions;
     Vorla::PhysicsQuery* m_PhysicsQuery;
+    Vorla::FastCooker* m_MeshCooker;
 };
 
 // The manager in its context slot; null before the global managers load.

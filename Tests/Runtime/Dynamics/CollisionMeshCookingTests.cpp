@@ -6,6 +6,7 @@
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Dynamics/CollisionMeshCooking.h"
 #include "Runtime/Dynamics/MemoryStream.h"
+#include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/PhysicsModule.h"
 #include "Runtime/Dynamics/PhysicsScene.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
@@ -574,5 +575,46 @@ TEST(FastCooker, NeedsAFoundation)
     EXPECT_EQ(params.meshCookingHint, PxMeshCookingHint::eCOOKING_PERFORMANCE);
     EXPECT_EQ(params.skinWidth, 0.025f);
     EXPECT_EQ(params.meshPreprocessParams, 0u);
+}
+
+PhysicsManager* ProduceManager()
+{
+    return static_cast<PhysicsManager*>(Object::Produce(TypeOf<PhysicsManager>(), TypeOf<PhysicsManager>(), 0,
+                                                        kMemBaseObject, kCreateObjectDefault));
+}
+
+TEST(FastCooker, EachPhysicsManagerHoldsOne)
+{
+    PhysicsManager& manager = GetTestPhysicsManager();
+    PxCooking* cooking = manager.GetMeshCooker().GetCooking();
+    ASSERT_NE(cooking, nullptr);
+    EXPECT_NE(cooking, gCooking);
+    const PxCookingParams& params = cooking->getParams();
+    EXPECT_EQ(params.areaTestEpsilon, 0.06f);
+    EXPECT_EQ(params.meshSizePerformanceTradeOff, 0.55f);
+    EXPECT_EQ(params.meshWeldTolerance, 0.0f);
+    EXPECT_EQ(params.scale.mass, 1000.0f);
+    EXPECT_EQ(params.scale.speed, 10.0f);
+    EXPECT_FALSE(params.buildTriangleAdjacencies);
+
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // Stopping the kit is for one process only: do it in a child. A manager
+    // made without the kit warns and holds no cooking object; one made while
+    // the kit ran is destroyed after it stopped without touching it.
+    EXPECT_EXIT(
+        {
+            PhysicsManager* before = ProduceManager();
+            const bool held = before->GetMeshCooker().GetCooking() != nullptr;
+            PhysicsManager::CleanupClass();
+            LogCapture log;
+            PhysicsManager* without = ProduceManager();
+            const bool warned =
+                log.Count("Could not initialize FastCooker because PxFoundation is null.") == 1 &&
+                without->GetMeshCooker().GetCooking() == nullptr;
+            DestroySingleObject(without);
+            DestroySingleObject(before);
+            std::exit(held && warned ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 } // namespace
