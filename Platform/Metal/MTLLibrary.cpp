@@ -304,7 +304,10 @@ std::vector<std::string> MTLLibrary::functionNames() const
     return names;
 }
 
-MTLLibrary* MTLDevice::newLibraryWithSource(const char* source, const MTLCompileOptions* options, MTLError** error)
+// Fast math has no switch in GLSL for Vulkan: the options are accepted as
+// given. Debug names stay in the functions (constant samplers are found by
+// them).
+MTLLibrary* MTLDevice::newLibraryWithSource(const char* source, const MTLCompileOptions*, MTLError** error)
 {
     if (error)
         *error = nullptr;
@@ -329,8 +332,6 @@ MTLLibrary* MTLDevice::newLibraryWithSource(const char* source, const MTLCompile
         shaderc_compile_options_set_forced_version_profile(opts, 450, shaderc_profile_core);
         shaderc_compile_options_set_target_env(opts, shaderc_target_env_vulkan, shaderc_env_version_vulkan_1_3);
         shaderc_compile_options_add_macro_definition(opts, decl.name.c_str(), decl.name.size(), "1", 1);
-        if (options && options->fastMathEnabled())
-            shaderc_compile_options_set_optimization_level(opts, shaderc_optimization_level_performance);
         shaderc_compilation_result_t result = shaderc_compile_into_spv(compiler, text.data(), text.size(), decl.kind,
             decl.name.c_str(), "main", opts);
         const shaderc_compilation_status status = shaderc_result_get_compilation_status(result);
