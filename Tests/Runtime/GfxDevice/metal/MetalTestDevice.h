@@ -1,28 +1,23 @@
 #pragma once
-// The stand-in's device for the Metal back end's tests, an autorelease pool
-// around each test and the frame numbering reset to its start-up values.
+// The stand-in's device and queue for the Metal back end's tests (the
+// stand-in's own test kit), with the frame numbering reset to its start-up
+// values around each test.
 
-#include "Platform/Metal/Metal.h"
 #include "Runtime/GfxDevice/metal/ScratchBufferMetal.h"
+#include "Tests/Platform/Metal/MetalTestKit.h"
 
-#include <gtest/gtest.h>
-
-class MetalDeviceTest : public ::testing::Test
+class MetalDeviceTest : public metaltest::MetalFixture
 {
 protected:
     void SetUp() override
     {
-        device = mtl::MTLCreateSystemDefaultDevice();
-        ASSERT_NE(device, nullptr) << "no Vulkan 1.3 device for the Metal stand-in";
-        pool = mtl::AutoreleasePoolPush();
+        metaltest::MetalFixture::SetUp();
         metal::g_FrameCounter = 1;
         metal::g_SafeFrame = 0;
     }
     void TearDown() override
     {
-        if (pool != nullptr)
-            mtl::AutoreleasePoolPop(pool);
-        mtl::Release(device);
+        metaltest::MetalFixture::TearDown();
         metal::g_FrameCounter = 1;
         metal::g_SafeFrame = 0;
     }
@@ -32,7 +27,4 @@ protected:
         ++metal::g_FrameCounter;
         metal::g_SafeFrame = done;
     }
-
-    mtl::MTLDevice* device = nullptr;
-    void* pool = nullptr;
 };
