@@ -5,7 +5,7 @@
 // real device.
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
-#include "Runtime/GfxDevice/metal/ScratchBufferMetal.h"
+#include "Runtime/GfxDevice/metal/MetalScratchBuffer.h"
 
 #include <cstddef>
 #include <cstdint>

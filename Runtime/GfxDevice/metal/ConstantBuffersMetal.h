@@ -7,7 +7,7 @@
 
 #include "Runtime/Containers/dynamic_array.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
-#include "Runtime/GfxDevice/metal/ScratchBufferMetal.h"
+#include "Runtime/GfxDevice/metal/MetalScratchBuffer.h"
 
 #include <cstdint>
 

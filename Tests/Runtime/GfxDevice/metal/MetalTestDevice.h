@@ -3,7 +3,7 @@
 // stand-in's own test kit), with the frame numbering reset to its start-up
 // values around each test.
 
-#include "Runtime/GfxDevice/metal/ScratchBufferMetal.h"
+#include "Runtime/GfxDevice/metal/MetalScratchBuffer.h"
 #include "Tests/Platform/Metal/MetalTestKit.h"
 
 class MetalDeviceTest : public metaltest::MetalFixture

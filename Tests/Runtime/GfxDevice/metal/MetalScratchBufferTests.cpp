@@ -1,4 +1,4 @@
-#include "Runtime/GfxDevice/metal/ScratchBufferMetal.h"
+#include "Runtime/GfxDevice/metal/MetalScratchBuffer.h"
 #include "Tests/Runtime/GfxDevice/metal/MetalTestDevice.h"
 
 #include <memory>
@@ -8,7 +8,7 @@ namespace
 {
 const uint32_t kMiB = 1024 * 1024;
 
-class ScratchBufferMetal : public MetalDeviceTest
+class MetalScratchBufferTest : public MetalDeviceTest
 {
 protected:
     // The device's own pool: 4 MiB buffers, at most 16, 4 kept.
@@ -19,7 +19,7 @@ protected:
     MetalScratchBufferManager orphans;
 };
 
-TEST_F(ScratchBufferMetal, ReservationsOfOneFrameShareABufferAtAlignedOffsets)
+TEST_F(MetalScratchBufferTest, ReservationsOfOneFrameShareABufferAtAlignedOffsets)
 {
     std::unique_ptr<MetalScratchBuffer> scratch(MakeDevicePool());
     MetalScratchBufferArea first, second;
@@ -35,7 +35,7 @@ TEST_F(ScratchBufferMetal, ReservationsOfOneFrameShareABufferAtAlignedOffsets)
     EXPECT_STREQ(first.buffer->label(), "ScratchBuffer0_0");
 }
 
-TEST_F(ScratchBufferMetal, NewFrameStartsAFreshEntryEvenWithRoomLeft)
+TEST_F(MetalScratchBufferTest, NewFrameStartsAFreshEntryEvenWithRoomLeft)
 {
     std::unique_ptr<MetalScratchBuffer> scratch(MakeDevicePool());
     MetalScratchBufferArea last, inFlight, reused;
@@ -55,7 +55,7 @@ TEST_F(ScratchBufferMetal, NewFrameStartsAFreshEntryEvenWithRoomLeft)
     EXPECT_EQ(reused.frame, 3u);
 }
 
-TEST_F(ScratchBufferMetal, BufferLengthIsTheMinimumOrTheNextPowerOfTwo)
+TEST_F(MetalScratchBufferTest, BufferLengthIsTheMinimumOrTheNextPowerOfTwo)
 {
     struct Case
     {
@@ -73,7 +73,7 @@ TEST_F(ScratchBufferMetal, BufferLengthIsTheMinimumOrTheNextPowerOfTwo)
     }
 }
 
-TEST_F(ScratchBufferMetal, FullPoolReplacesItsOldestBuffer)
+TEST_F(MetalScratchBufferTest, FullPoolReplacesItsOldestBuffer)
 {
     std::unique_ptr<MetalScratchBuffer> scratch(MakeDevicePool());
     MetalScratchBufferArea oldest;
@@ -97,7 +97,7 @@ TEST_F(ScratchBufferMetal, FullPoolReplacesItsOldestBuffer)
     EXPECT_EQ(oldest.buffer->retainCount(), 1u);
 }
 
-TEST_F(ScratchBufferMetal, SpareBuffersShrinkByAThirdEverySixtyFrames)
+TEST_F(MetalScratchBufferTest, SpareBuffersShrinkByAThirdEverySixtyFrames)
 {
     std::unique_ptr<MetalScratchBuffer> scratch(MakeDevicePool());
     // 16 busy frames of one switch each, then the GPU catches up.
@@ -118,7 +118,7 @@ TEST_F(ScratchBufferMetal, SpareBuffersShrinkByAThirdEverySixtyFrames)
     EXPECT_EQ(scratch->GetFreeBuffersNum(), 11);
 }
 
-TEST_F(ScratchBufferMetal, ClearedEntryInUseWaitsInTheManager)
+TEST_F(MetalScratchBufferTest, ClearedEntryInUseWaitsInTheManager)
 {
     MetalScratchBufferArea area;
     {

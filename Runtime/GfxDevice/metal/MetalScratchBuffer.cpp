@@ -1,4 +1,4 @@
-#include "Runtime/GfxDevice/metal/ScratchBufferMetal.h"
+#include "Runtime/GfxDevice/metal/MetalScratchBuffer.h"
 
 #include "Runtime/Misc/TimeManager.h"
 #include "Platform/Metal/MTLBuffer.h"
