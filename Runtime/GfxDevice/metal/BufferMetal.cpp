@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/metal/BufferMetal.h"
 
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Platform/Metal/MTLBuffer.h"
 
@@ -135,3 +136,55 @@ void BufferMetal::Touch()
 {
     m_Area.frame = metal::g_FrameCounter.load(std::memory_order_relaxed);
 }
+
+namespace metal
+{
+BufferMetal* CreateBuffer(GfxDevice& device, mtl::MTLDevice* mtlDevice, MetalScratchBufferManager* orphans,
+    const GfxBufferDesc& desc, const void* initialData)
+{
+    BufferMetal* buffer = VORLA_NEW(BufferMetal, kMemGfxDevice)(mtlDevice, orphans, desc, initialData);
+    if (initialData != nullptr)
+        device.GetFrameStats().AddBufferUpload((uint32_t)desc.target, desc.size);
+    device.OnCreateBuffer(buffer);
+    return buffer;
+}
+
+void UpdateBuffer(GfxDevice& device, GfxBuffer* buffer, const void* data)
+{
+    if (buffer == nullptr)
+        return;
+    static_cast<BufferMetal*>(buffer)->Update(data, buffer->GetBufferSize());
+    device.GetFrameStats().AddBufferUpload((uint32_t)buffer->desc.target, buffer->GetBufferSize());
+}
+
+void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t length)
+{
+    return buffer ? static_cast<BufferMetal*>(buffer)->BeginWrite(offset, length) : nullptr;
+}
+
+void EndBufferWrite(GfxDevice& device, GfxBuffer* buffer, size_t length)
+{
+    if (buffer == nullptr)
+        return;
+    static_cast<BufferMetal*>(buffer)->EndWrite();
+    device.GetFrameStats().AddBufferUpload((uint32_t)buffer->desc.target, length);
+}
+
+void DeleteBuffer(GfxDevice& device, GfxBuffer* buffer)
+{
+    if (buffer == nullptr)
+        return;
+    device.OnDeleteBuffer(buffer);
+    BufferMetal* metalBuffer = static_cast<BufferMetal*>(buffer);
+    VORLA_DELETE(metalBuffer, kMemGfxDevice);
+}
+
+mtl::MTLBuffer* GetNativeBufferPointer(GfxBuffer* buffer)
+{
+    if (buffer == nullptr)
+        return nullptr;
+    BufferMetal* metalBuffer = static_cast<BufferMetal*>(buffer);
+    metalBuffer->Touch();
+    return mtl::Autorelease(mtl::Retain(metalBuffer->GetMTLBuffer()));
+}
+} // namespace metal

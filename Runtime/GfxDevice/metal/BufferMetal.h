@@ -16,6 +16,8 @@ class MTLBuffer;
 class MTLDevice;
 } // namespace mtl
 
+class GfxDevice;
+
 class BufferMetal : public GfxBuffer
 {
 public:
@@ -72,3 +74,17 @@ private:
     uint32_t m_DataOffset = 0;
     uint32_t m_StorageSize = 0;
 };
+
+// The Metal device's buffer operations: storage as above, uploads counted in
+// the device's frame statistics, buffers kept in its live-buffer list.
+namespace metal
+{
+BufferMetal* CreateBuffer(GfxDevice& device, mtl::MTLDevice* mtlDevice, MetalScratchBufferManager* orphans,
+    const GfxBufferDesc& desc, const void* initialData);
+void UpdateBuffer(GfxDevice& device, GfxBuffer* buffer, const void* data);
+void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t length);
+void EndBufferWrite(GfxDevice& device, GfxBuffer* buffer, size_t length);
+void DeleteBuffer(GfxDevice& device, GfxBuffer* buffer);
+// The current buffer, autoreleased (without the data offset); null for none.
+mtl::MTLBuffer* GetNativeBufferPointer(GfxBuffer* buffer);
+} // namespace metal

@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/metal/BufferMetal.h"
+#include "Runtime/GfxDevice/GfxDeviceRecording.h"
 #include "Tests/Runtime/GfxDevice/metal/MetalTestDevice.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -97,5 +98,28 @@ TEST_F(BufferMetalTest, ComputeBufferHasAZeroCounterWordBeforeItsData)
     const uint8_t* now = buffer.GetArea().contents + buffer.GetArea().offset;
     EXPECT_EQ(std::vector<uint8_t>(now, now + 4), std::vector<uint8_t>(4, 0));
     EXPECT_EQ(0, memcmp(now + 4, data.data(), 16));
+}
+
+TEST_F(BufferMetalTest, DeviceOperationsCountUploadsAndKeepTheLiveList)
+{
+    GfxDeviceRecording gfx(kGfxRendererMetal);
+    const int live = gfx.GetLiveBufferCount();
+    const std::vector<uint8_t> data = Sequence(24);
+    BufferMetal* buffer = metal::CreateBuffer(gfx, device, &orphans,
+        Desc(24, kGfxBufferTargetVertex | kGfxBufferTargetIndex, kGfxBufferModeDynamic), data.data());
+    EXPECT_EQ(gfx.GetLiveBufferCount(), live + 1);
+    EXPECT_EQ(gfx.GetFrameStats().m_Uploads.vertexBufferUploads, 1u);
+    EXPECT_EQ(gfx.GetFrameStats().m_Uploads.indexBufferBytes, 24u);
+
+    uint8_t* write = static_cast<uint8_t*>(metal::BeginBufferWrite(buffer, 8, 4));
+    ASSERT_NE(write, nullptr);
+    memset(write, 0, 4);
+    metal::EndBufferWrite(gfx, buffer, 4);
+    EXPECT_EQ(gfx.GetFrameStats().m_Uploads.vertexBufferBytes, 28u);
+    EXPECT_FALSE(buffer->HasOpenWrite());
+    EXPECT_EQ(metal::GetNativeBufferPointer(buffer), buffer->GetMTLBuffer());
+
+    metal::DeleteBuffer(gfx, buffer);
+    EXPECT_EQ(gfx.GetLiveBufferCount(), live);
 }
 } // namespace
