@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/metal/TexturesMetal.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/metal/TextureFormatsMetal.h"
+#include "Runtime/Graphics/TextureDecompression.h"
 #include "Tests/Runtime/GfxDevice/metal/MetalTestDevice.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -184,6 +185,73 @@ TEST_F(TexturesMetalTest, UnknownIdSamplesTransparentBlackAndIdZeroBindsNothing)
     commandBuffer->commit();
     commandBuffer->waitUntilCompleted();
     Release(target);
+}
+
+TEST_F(TexturesMetalTest, FacesLayersAndSlicesLandWhereTheirDataSays)
+{
+    // 2 x 2 RGBA texels; image i is filled with the byte i + 1.
+    struct Case
+    {
+        TextureDimension dimension;
+        int images;
+        MTLTextureType type;
+    };
+    const Case cases[] = {
+        {kTexDimCUBE, 6, MTLTextureTypeCube},
+        {kTexDim2DArray, 3, MTLTextureType2DArray},
+        {kTexDim3D, 4, MTLTextureType3D},
+        {kTexDimCubeArray, 12, MTLTextureTypeCubeArray},
+    };
+    const GraphicsFormat rgba = GetGraphicsFormat(kTexFormatRGBA32, kTexColorSpaceLinear);
+    for (const Case& c : cases)
+    {
+        std::vector<uint8_t> data;
+        for (int i = 0; i < c.images; ++i)
+            data.insert(data.end(), 16, uint8_t(i + 1));
+        const TextureID id(104);
+        switch (c.dimension)
+        {
+            case kTexDimCUBE: textures->UploadTextureCube(id, data.data(), (int)data.size(), 16, 2, rgba, 1); break;
+            case kTexDim2DArray: textures->UploadTexture2DArray(id, data.data(), 16, 2, 2, 3, rgba, 1); break;
+            case kTexDim3D: textures->UploadTexture3D(id, data.data(), (int)data.size(), 2, 2, 4, rgba, 1); break;
+            default: textures->UploadTextureCubeArray(id, data.data(), 16, 2, 2, rgba, 1); break;
+        }
+        MTLTexture* texture = TexturesMetal::GetNativeTexture(id);
+        ASSERT_NE(texture, nullptr) << c.dimension;
+        EXPECT_EQ(texture->textureType(), c.type) << c.dimension;
+        for (int i = 0; i < c.images; ++i)
+        {
+            std::vector<uint8_t> image(16);
+            const bool volume = c.dimension == kTexDim3D;
+            MTLRegion region{{0, 0, volume ? uint64_t(i) : 0}, {2, 2, 1}};
+            texture->getBytes(image.data(), 8, 16, region, 0, volume ? 0 : uint64_t(i));
+            EXPECT_EQ(image, std::vector<uint8_t>(16, uint8_t(i + 1))) << c.dimension << " image " << i;
+        }
+        TexturesMetal::RemoveCreatedTexture(id);
+    }
+}
+
+TEST_F(TexturesMetalTest, UnsampleableBlocksAreDecodedToEightBitTexels)
+{
+    // 4-bit PVRTC is not listed as supported: decoded on the CPU.
+    std::vector<uint8_t> blocks(32);
+    for (size_t i = 0; i < blocks.size(); ++i)
+        blocks[i] = uint8_t(i * 37 + 11);
+    LogCapture log;
+    const TextureID id(106);
+    textures->UploadTexture2D(id, kTexDim2D, blocks.data(), (int)blocks.size(), 8, 8,
+        GetGraphicsFormat(kTexFormatPVRTC_RGBA4, kTexColorSpaceLinear), 1);
+    EXPECT_TRUE(log.Contains("decompressing texture"));
+    MTLTexture* texture = TexturesMetal::GetNativeTexture(id);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->pixelFormat(), MTLPixelFormatRGBA8Unorm);
+
+    std::vector<uint32_t> decoded(64);
+    ASSERT_TRUE(DecompressNativeTextureFormat(kTexFormatPVRTC_RGBA4, kTexFormatRGBA32, 8, 8,
+        reinterpret_cast<const uint32_t*>(blocks.data()), 8, 8, decoded.data()));
+    std::vector<uint32_t> stored(64);
+    texture->getBytes(stored.data(), 32, MTLRegionMake2D(0, 0, 8, 8), 0);
+    EXPECT_EQ(stored, decoded);
 }
 
 TEST_F(TexturesMetalTest, EqualSamplingSharesOneSamplerState)
