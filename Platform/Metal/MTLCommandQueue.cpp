@@ -108,6 +108,14 @@ void QueueNative::Run()
         }
         for (MTLDrawable* drawable : native.presents)
             static_cast<CAMetalDrawable*>(drawable)->presentNow();
+        // What the buffer used is released once it has completed, as on the
+        // real API (a presented drawable goes back to its layer then).
+        for (MTLObject* object : native.tracked)
+            object->release();
+        native.tracked.clear();
+        for (MTLDrawable* drawable : native.presents)
+            drawable->release();
+        native.presents.clear();
         {
             std::lock_guard<std::mutex> lock(native.mutex);
             handlers.clear();
