@@ -561,6 +561,7 @@ static void SetBuffer(EncoderNative& e, int stage, MTLBuffer* buffer, uint64_t o
     slot.buffer = buffer;
     slot.vk = buffer ? buffer->native()->buffer : VK_NULL_HANDLE;
     slot.offset = offset;
+    slot.end = buffer ? buffer->length() : 0;
     e.descriptorsDirty = e.vertexBuffersDirty = true;
 }
 
@@ -572,6 +573,7 @@ static void SetBytes(EncoderNative& e, int stage, const void* bytes, uint64_t le
     if (!e.commandBuffer->Upload(bytes, length, slot.vk, slot.offset))
         return;
     slot.buffer = nullptr;
+    slot.end = slot.offset + length;
     e.descriptorsDirty = e.vertexBuffersDirty = true;
 }
 
@@ -668,13 +670,14 @@ static bool PushDescriptors(EncoderNative& e, PipelineNative& pipeline, VkPipeli
                     LogOnce("Metal stand-in: a draw reads a buffer slot that holds no buffer; skipped");
                     return false;
                 }
-                VkDeviceSize range = VK_WHOLE_SIZE;
-                if (b.type == VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER)
+                if (slot.offset >= slot.end)
                 {
-                    const VkDeviceSize length = slot.buffer ? slot.buffer->length() - std::min<VkDeviceSize>(
-                        slot.offset, slot.buffer->length()) : 65536;
-                    range = std::min<VkDeviceSize>(length ? length : 1, device.properties.limits.maxUniformBufferRange);
+                    LogOnce("Metal stand-in: a draw reads a buffer bound past its end; skipped");
+                    return false;
                 }
+                VkDeviceSize range = slot.end - slot.offset;
+                if (b.type == VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER)
+                    range = std::min<VkDeviceSize>(range, device.properties.limits.maxUniformBufferRange);
                 buffers[i] = {slot.vk, slot.offset, range};
                 writes[i].pBufferInfo = &buffers[i];
                 break;

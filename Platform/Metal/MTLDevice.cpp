@@ -154,6 +154,12 @@ static DeviceNative* CreateNative()
     native->instance = instance;
     native->physical = chosen;
     vkGetPhysicalDeviceProperties(chosen, &native->properties);
+    auto push = Vk<VkPhysicalDevicePushDescriptorPropertiesKHR>(
+        VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PUSH_DESCRIPTOR_PROPERTIES_KHR);
+    auto properties2 = Vk<VkPhysicalDeviceProperties2>(VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PROPERTIES_2);
+    properties2.pNext = &push;
+    vkGetPhysicalDeviceProperties2(chosen, &properties2);
+    native->pushDescriptorLimit = push.maxPushDescriptors ? push.maxPushDescriptors : 32;
     vkGetPhysicalDeviceMemoryProperties(chosen, &native->memory);
 
     uint32_t familyCount = 0;
@@ -186,8 +192,20 @@ static DeviceNative* CreateNative()
     features.features.shaderStorageImageReadWithoutFormat = supported.shaderStorageImageReadWithoutFormat;
     features.features.fragmentStoresAndAtomics = supported.fragmentStoresAndAtomics;
     features.features.vertexPipelineStoresAndAtomics = supported.vertexPipelineStoresAndAtomics;
+    auto supported13 = Vk<VkPhysicalDeviceVulkan13Features>(VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_3_FEATURES);
+    auto query = Vk<VkPhysicalDeviceFeatures2>(VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2);
+    query.pNext = &supported13;
+    vkGetPhysicalDeviceFeatures2(chosen, &query);
+    if (!supported13.dynamicRendering)
+    {
+        vkDestroyInstance(instance, nullptr);
+        delete native;
+        return nullptr;
+    }
     auto v13 = Vk<VkPhysicalDeviceVulkan13Features>(VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_3_FEATURES);
     v13.dynamicRendering = VK_TRUE;
+    // Threadgroup sizes by specialisation constants (LocalSizeId).
+    v13.maintenance4 = supported13.maintenance4;
     features.pNext = &v13;
 
     float priority = 1.0f;

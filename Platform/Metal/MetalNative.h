@@ -232,6 +232,8 @@ struct EncoderNative
         MTLBuffer* buffer = nullptr;
         VkBuffer vk = VK_NULL_HANDLE;
         VkDeviceSize offset = 0;
+        // Bytes from the buffer's start that a descriptor may cover.
+        VkDeviceSize end = 0;
     };
     Slot buffers[2][31];
     MTLTexture* textures[2][31] = {};
