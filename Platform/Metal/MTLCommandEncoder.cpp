@@ -491,6 +491,7 @@ void MTLRenderCommandEncoder::setRenderPipelineState(MTLRenderPipelineState* sta
         return;
     m_Native->commandBuffer->Track(state);
     m_Native->pipeline = state;
+    m_Native->boundKey = UINT64_MAX;
     m_Native->descriptorsDirty = m_Native->vertexBuffersDirty = true;
 }
 
@@ -544,11 +545,13 @@ void MTLRenderCommandEncoder::setDepthClipMode(MTLDepthClipMode mode)
     if (!respondsToSelector("setDepthClipMode:"))
         return LogOnce("Metal stand-in: setDepthClipMode: sent to an encoder that does not answer it");
     m_Native->clipMode = mode;
+    m_Native->boundKey = UINT64_MAX;
 }
 
 void MTLRenderCommandEncoder::setTriangleFillMode(MTLTriangleFillMode mode)
 {
     m_Native->fillMode = mode;
+    m_Native->boundKey = UINT64_MAX;
 }
 
 static void SetBuffer(EncoderNative& e, int stage, MTLBuffer* buffer, uint64_t offset, uint64_t index)
@@ -736,14 +739,18 @@ static bool PrepareDraw(EncoderNative& e, MTLPrimitiveType type)
     PipelineNative& pipeline = *e.pipeline->native();
     const uint64_t key = TopologyClass(type) | (e.fillMode == MTLTriangleFillModeLines ? 4 : 0) |
         (e.clipMode == MTLDepthClipModeClamp ? 8 : 0);
-    VkPipeline variant = pipeline.Variant(key);
-    if (!variant)
-        return false;
-    if (variant != e.boundPipeline)
+    if (key != e.boundKey)
     {
-        vkCmdBindPipeline(vk, VK_PIPELINE_BIND_POINT_GRAPHICS, variant);
-        e.boundPipeline = variant;
-        e.descriptorsDirty = e.vertexBuffersDirty = true;
+        VkPipeline variant = pipeline.Variant(key);
+        if (!variant)
+            return false;
+        if (variant != e.boundPipeline)
+        {
+            vkCmdBindPipeline(vk, VK_PIPELINE_BIND_POINT_GRAPHICS, variant);
+            e.boundPipeline = variant;
+            e.descriptorsDirty = e.vertexBuffersDirty = true;
+        }
+        e.boundKey = key;
     }
     if (e.stateDirty)
     {
@@ -783,9 +790,13 @@ static bool PrepareDraw(EncoderNative& e, MTLPrimitiveType type)
         }
         vkCmdSetStencilReference(vk, VK_STENCIL_FACE_FRONT_AND_BACK, e.stencilRef);
     }
-    vkCmdSetPrimitiveTopology(vk, Topology(type));
-    vkCmdSetPrimitiveRestartEnable(vk,
-        type == MTLPrimitiveTypeTriangleStrip || type == MTLPrimitiveTypeLineStrip ? VK_TRUE : VK_FALSE);
+    if (int(type) != e.boundTopology)
+    {
+        vkCmdSetPrimitiveTopology(vk, Topology(type));
+        vkCmdSetPrimitiveRestartEnable(vk,
+            type == MTLPrimitiveTypeTriangleStrip || type == MTLPrimitiveTypeLineStrip ? VK_TRUE : VK_FALSE);
+        e.boundTopology = int(type);
+    }
     if (e.vertexBuffersDirty)
     {
         for (const VkVertexInputBindingDescription& binding : pipeline.vertexBindings)

@@ -240,6 +240,9 @@ struct EncoderNative
     MTLSamplerState* samplers[2][16] = {};
     MTLRenderPipelineState* pipeline = nullptr;
     VkPipeline boundPipeline = VK_NULL_HANDLE;
+    // The variant key and topology last sent, so repeated draws skip them.
+    uint64_t boundKey = UINT64_MAX;
+    int boundTopology = -1;
     MTLComputePipelineState* computePipeline = nullptr;
     MTLDepthStencilState* depthStencil = nullptr;
     uint32_t stencilRef = 0;
