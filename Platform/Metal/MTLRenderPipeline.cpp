@@ -373,7 +373,7 @@ MTLRenderPipelineState* MTLDevice::newRenderPipelineStateWithDescriptor(const MT
         const auto* c = d->colorAttachments()->existing(i);
         VkPipelineColorBlendAttachmentState state{};
         const MTLPixelFormat format = c ? c->pixelFormat : MTLPixelFormatInvalid;
-        native->colorFormats.push_back(ToVkFormat(format));
+        native->colorFormats.push_back(ImageVkFormat(*m_Native, format));
         if (format != MTLPixelFormatInvalid && native->colorFormats.back() == VK_FORMAT_UNDEFINED)
         {
             delete native;

@@ -80,7 +80,10 @@ MTLTexture* MTLDevice::newTextureWithDescriptor(const MTLTextureDescriptor* desc
     if (!descriptor)
         return nullptr;
     const MTLPixelFormat pixelFormat = descriptor->pixelFormat();
-    const VkFormat format = ToVkFormat(pixelFormat);
+    const VkFormat format = ImageVkFormat(*m_Native, pixelFormat);
+    const bool emulated4444 = format != ToVkFormat(pixelFormat);
+    VkFormatProperties formatProps;
+    vkGetPhysicalDeviceFormatProperties(m_Native->physical, format, &formatProps);
     const MTLTextureType type = descriptor->textureType();
     if (format == VK_FORMAT_UNDEFINED || descriptor->width() == 0 || descriptor->height() == 0)
         return nullptr;
@@ -88,8 +91,6 @@ MTLTexture* MTLDevice::newTextureWithDescriptor(const MTLTextureDescriptor* desc
     if (samples != 1 && samples != 2 && samples != 4)
         return nullptr;
 
-    VkFormatProperties formatProps;
-    vkGetPhysicalDeviceFormatProperties(m_Native->physical, format, &formatProps);
     const VkFormatFeatureFlags features = formatProps.optimalTilingFeatures;
     const VkImageAspectFlags aspect = AspectOf(pixelFormat);
     const bool depthStencil = aspect != VK_IMAGE_ASPECT_COLOR_BIT;
@@ -162,6 +163,7 @@ MTLTexture* MTLDevice::newTextureWithDescriptor(const MTLTextureDescriptor* desc
     TextureNative* native = new TextureNative();
     native->format = format;
     native->aspect = aspect;
+    native->emulated4444 = emulated4444;
     native->layers = info.arrayLayers;
     VkDevice device = m_Native->device;
     if (vkCreateImage(device, &info, nullptr, &native->image) != VK_SUCCESS)

@@ -108,5 +108,9 @@ uint32_t PixelFormatBytesPerBlock(MTLPixelFormat format);
 uint32_t PixelFormatBlockWidth(MTLPixelFormat format);
 uint32_t PixelFormatBlockHeight(MTLPixelFormat format);
 bool IsDepthPixelFormat(MTLPixelFormat format);
+// Whether textures of the format can be made and sampled on this device
+// (Vulkan lacks PVRTC, and lavapipe ETC2 and ASTC): the back end decodes
+// the others on the CPU before upload.
+bool PixelFormatIsSampleable(MTLDevice* device, MTLPixelFormat format);
 bool IsStencilPixelFormat(MTLPixelFormat format);
 } // namespace mtl

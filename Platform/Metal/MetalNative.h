@@ -60,6 +60,8 @@ struct BufferNative
 };
 
 VkFormat ToVkFormat(MTLPixelFormat format);
+// The format of the image behind a texture of that pixel format.
+VkFormat ImageVkFormat(DeviceNative& device, MTLPixelFormat format);
 VkImageAspectFlags AspectOf(MTLPixelFormat format);
 
 // The combined depth-and-stencil image that a pass uses when its depth and
@@ -83,6 +85,8 @@ struct TextureNative
     VkImageAspectFlags aspect = 0;
     VkImageView sampledView = VK_NULL_HANDLE;
     uint32_t layers = 1;
+    // ABGR4Unorm stored as RGBA8 (the driver has no 4444 format).
+    bool emulated4444 = false;
     // Attachment views by (level, layer).
     std::mutex viewMutex;
     std::map<uint64_t, VkImageView> attachmentViews;

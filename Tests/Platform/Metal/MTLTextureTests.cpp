@@ -1,0 +1,85 @@
+#include "Tests/Platform/Metal/MetalTestKit.h"
+
+namespace metaltest
+{
+using Textures = MetalFixture;
+
+TEST_F(Textures, SlicesFacesAndPlanesHoldTheirOwnBytesAndRenderTargetsPickThem)
+{
+    struct Case
+    {
+        MTLTextureType type;
+        uint64_t depth, arrayLength, slice, plane;
+    } cases[] = {
+        {MTLTextureTypeCube, 1, 1, 3, 0},
+        {MTLTextureType2DArray, 1, 4, 2, 0},
+        {MTLTextureType3D, 4, 1, 0, 1},
+    };
+    for (const Case& c : cases)
+    {
+        MTLTextureDescriptor* d = MTLTextureDescriptor::New();
+        d->setTextureType(c.type);
+        d->setWidth(4);
+        d->setHeight(4);
+        d->setDepth(c.depth);
+        d->setArrayLength(c.arrayLength);
+        d->setUsage(MTLTextureUsage(MTLTextureUsageShaderRead | MTLTextureUsageRenderTarget));
+        MTLTexture* texture = device->newTextureWithDescriptor(d);
+        d->release();
+        ASSERT_NE(nullptr, texture) << c.type;
+        // Uploads into one slice or plane, then a pass clears another.
+        std::vector<uint8_t> bytes(64, 0x33), back(64, 0);
+        MTLRegion region = MTLRegionMake2D(0, 0, 4, 4);
+        region.origin.z = c.type == MTLTextureType3D ? 2 : 0;
+        const uint64_t uploadSlice = c.type == MTLTextureType3D ? 0 : 0;
+        texture->replaceRegion(region, 0, uploadSlice, bytes.data(), 16, 64);
+
+        MTLRenderPassDescriptor* pass = ColorPass(texture, MTLLoadActionClear, {1, 0, 0, 1});
+        pass->colorAttachments()->objectAtIndexedSubscript(0)->setSlice(c.slice);
+        pass->colorAttachments()->objectAtIndexedSubscript(0)->setDepthPlane(c.plane);
+        MTLCommandBuffer* cb = queue->commandBuffer();
+        MTLRenderCommandEncoder* encoder = cb->renderCommandEncoderWithDescriptor(pass);
+        ASSERT_NE(nullptr, encoder);
+        encoder->endEncoding();
+        cb->commit();
+        cb->waitUntilCompleted();
+
+        MTLRegion cleared = MTLRegionMake2D(0, 0, 4, 4);
+        cleared.origin.z = c.plane;
+        texture->getBytes(back.data(), 16, 64, cleared, 0, c.slice);
+        EXPECT_EQ(255, back[0]) << c.type;
+        EXPECT_EQ(0, back[1]) << c.type;
+        texture->getBytes(back.data(), 16, 64, region, 0, uploadSlice);
+        EXPECT_EQ(0x33, back[0]) << c.type;
+        texture->release();
+    }
+}
+
+TEST_F(Textures, FourBitChannelsReadBackAndSampleAsTheyWereWritten)
+{
+    // The driver has no 4444 format: the stand-in widens to RGBA8 and back.
+    MTLTexture* texture = NewTexture(MTLPixelFormatABGR4Unorm, 4, 1);
+    ASSERT_NE(nullptr, texture);
+    const uint16_t texels[4] = {0x1234, 0xF00F, 0x0FF0, 0xA5C3};
+    texture->replaceRegion(MTLRegionMake2D(0, 0, 4, 1), 0, texels, 8);
+    uint16_t back[4] = {};
+    texture->getBytes(back, 8, MTLRegionMake2D(0, 0, 4, 1), 0);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(texels[i], back[i]) << i;
+
+    // Drawn into: a clear to (1/3, 2/3, 1, 0) reads back as nibbles 5, 10, 15, 0.
+    MTLCommandBuffer* cb = queue->commandBuffer();
+    cb->renderCommandEncoderWithDescriptor(ColorPass(texture, MTLLoadActionClear, {1.0 / 3, 2.0 / 3, 1.0, 0.0}))
+        ->endEncoding();
+    cb->commit();
+    cb->waitUntilCompleted();
+    texture->getBytes(back, 8, MTLRegionMake2D(0, 0, 4, 1), 0);
+    EXPECT_EQ(0x5AF0, back[0]);
+    texture->release();
+
+    EXPECT_TRUE(PixelFormatIsSampleable(device, MTLPixelFormatABGR4Unorm));
+    EXPECT_TRUE(PixelFormatIsSampleable(device, MTLPixelFormatRGBA8Unorm));
+    EXPECT_FALSE(PixelFormatIsSampleable(device, MTLPixelFormatPVRTC_RGBA_4BPP));
+    EXPECT_EQ(nullptr, NewTexture(MTLPixelFormatPVRTC_RGBA_4BPP, 8, 8, 1, MTLTextureUsageShaderRead));
+}
+} // namespace metaltest
