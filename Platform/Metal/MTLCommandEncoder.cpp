@@ -69,8 +69,6 @@ VkCompareOp CompareOp(MTLCompareFunction f)
 
 VkStencilOp StencilOp(MTLStencilOperation op)
 {
-    // Metal and Vulkan number the stencil operations alike except for the
-    // two wrap/clamp pairs.
     switch (op)
     {
         case MTLStencilOperationZero: return VK_STENCIL_OP_ZERO;
@@ -281,7 +279,7 @@ static bool BeginPass(CommandBufferNative& cb, EncoderNative& encoder, const MTL
         info.loadOp = LoadOp(a.loadAction);
         info.storeOp = Stores(a.storeAction) ? VK_ATTACHMENT_STORE_OP_STORE : VK_ATTACHMENT_STORE_OP_DONT_CARE;
         MTLTexture* resolve = a.resolveTexture();
-        if (Resolves(a.storeAction) && resolve && texture.sampleCount() > 1 && view == info.imageView &&
+        if (Resolves(a.storeAction) && resolve && texture.sampleCount() > 1 &&
             resolve->pixelFormat() == texture.pixelFormat())
         {
             info.resolveMode = VK_RESOLVE_MODE_SAMPLE_ZERO_BIT;

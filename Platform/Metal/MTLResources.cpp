@@ -285,6 +285,14 @@ VkSampler CreateVkSampler(DeviceNative& device, const MTLSamplerDescriptor& d)
     info.addressModeV = address(d.tAddressMode);
     info.addressModeW = address(d.rAddressMode);
     info.borderColor = VK_BORDER_COLOR_FLOAT_TRANSPARENT_BLACK;
+    if (d.compareFunction != MTLCompareFunctionNever)
+    {
+        static const VkCompareOp ops[] = {VK_COMPARE_OP_NEVER, VK_COMPARE_OP_LESS, VK_COMPARE_OP_EQUAL,
+            VK_COMPARE_OP_LESS_OR_EQUAL, VK_COMPARE_OP_GREATER, VK_COMPARE_OP_NOT_EQUAL,
+            VK_COMPARE_OP_GREATER_OR_EQUAL, VK_COMPARE_OP_ALWAYS};
+        info.compareEnable = VK_TRUE;
+        info.compareOp = ops[d.compareFunction & 7];
+    }
     info.anisotropyEnable = d.maxAnisotropy > 1 ? VK_TRUE : VK_FALSE;
     info.maxAnisotropy = float(std::min<uint64_t>(d.maxAnisotropy, 16));
     info.minLod = 0;

@@ -83,3 +83,59 @@ TEST_F(Textures, FourBitChannelsReadBackAndSampleAsTheyWereWritten)
     EXPECT_EQ(nullptr, NewTexture(MTLPixelFormatPVRTC_RGBA_4BPP, 8, 8, 1, MTLTextureUsageShaderRead));
 }
 } // namespace metaltest
+
+namespace metaltest
+{
+TEST_F(Textures, AShadowConstantSamplerComparesTheReferenceWithEachTexel)
+{
+    MTLLibrary* library = Compile(R"(
+#pragma entry vertex quad
+#pragma entry fragment shadow
+#pragma sampler depthMap filter=nearest address=clamp compare=less
+#ifdef quad
+layout(location = 0) out vec2 uv;
+void main()
+{
+    vec2 corner = vec2(gl_VertexIndex & 1, gl_VertexIndex >> 1);
+    uv = vec2(corner.x, 1.0 - corner.y);
+    gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);
+}
+#endif
+#ifdef shadow
+layout(location = 0) in vec2 uv;
+layout(binding = 0) uniform sampler2DShadow depthMap;
+layout(location = 0) out vec4 c;
+void main() { c = vec4(texture(depthMap, vec3(uv, 0.5))); }
+#endif
+)");
+    ASSERT_NE(nullptr, library);
+    MTLTexture* depth = NewTexture(MTLPixelFormatDepth32Float, 4, 1, 1, MTLTextureUsageShaderRead);
+    const float texels[4] = {0.2f, 0.4f, 0.6f, 0.8f};
+    depth->replaceRegion(MTLRegionMake2D(0, 0, 4, 1), 0, texels, 16);
+    MTLTexture* target = NewTexture(MTLPixelFormatRGBA8Unorm, 4, 1);
+    MTLRenderPipelineState* pipeline = Pipeline(library, "quad", "shadow", MTLPixelFormatRGBA8Unorm);
+    ASSERT_NE(nullptr, pipeline);
+    MTLCommandBuffer* cb = queue->commandBuffer();
+    // The sub-encoder of a parallel encoder records into its pass.
+    MTLParallelRenderCommandEncoder* parallel =
+        cb->parallelRenderCommandEncoderWithDescriptor(ColorPass(target, MTLLoadActionClear));
+    MTLRenderCommandEncoder* encoder = parallel->renderCommandEncoder();
+    encoder->setRenderPipelineState(pipeline);
+    encoder->setFragmentTexture(depth, 0);
+    encoder->drawPrimitives(MTLPrimitiveTypeTriangleStrip, 0, 4);
+    encoder->endEncoding();
+    parallel->endEncoding();
+    cb->commit();
+    cb->waitUntilCompleted();
+    const std::vector<uint8_t> pixels = ReadRGBA8(target);
+    // Passes where 0.5 < texel.
+    EXPECT_EQ(0, pixels[0]);
+    EXPECT_EQ(0, pixels[4]);
+    EXPECT_EQ(255, pixels[8]);
+    EXPECT_EQ(255, pixels[12]);
+    pipeline->release();
+    target->release();
+    depth->release();
+    library->release();
+}
+} // namespace metaltest
