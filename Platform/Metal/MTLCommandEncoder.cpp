@@ -884,9 +884,12 @@ void MTLBlitCommandEncoder::copyFromTexture(MTLTexture* source, uint64_t sourceS
     const bool source3D = source->textureType() == MTLTextureType3D;
     const bool dest3D = destination->textureType() == MTLTextureType3D;
     VkImageCopy copy{};
-    copy.srcSubresource = {CopyAspectOf(*source), uint32_t(sourceLevel), source3D ? 0u : uint32_t(sourceSlice), 1};
-    copy.dstSubresource = {CopyAspectOf(*destination), uint32_t(destinationLevel),
-        dest3D ? 0u : uint32_t(destinationSlice), 1};
+    const TextureNative& from = *source->native();
+    const TextureNative& to = *destination->native();
+    copy.srcSubresource = {CopyAspectOf(*source), from.baseLevel + uint32_t(sourceLevel),
+        from.baseLayer + (source3D ? 0u : uint32_t(sourceSlice)), 1};
+    copy.dstSubresource = {CopyAspectOf(*destination), to.baseLevel + uint32_t(destinationLevel),
+        to.baseLayer + (dest3D ? 0u : uint32_t(destinationSlice)), 1};
     copy.srcOffset = {int32_t(sourceOrigin.x), int32_t(sourceOrigin.y), source3D ? int32_t(sourceOrigin.z) : 0};
     copy.dstOffset = {int32_t(destinationOrigin.x), int32_t(destinationOrigin.y),
         dest3D ? int32_t(destinationOrigin.z) : 0};
@@ -934,8 +937,8 @@ void MTLBlitCommandEncoder::copyFromBuffer(MTLBuffer* source, uint64_t sourceOff
     copy.bufferImageHeight = sourceBytesPerImage && sourceBytesPerRow
         ? uint32_t(sourceBytesPerImage / sourceBytesPerRow * blockH)
         : 0;
-    copy.imageSubresource = {CopyAspectOf(*destination), uint32_t(destinationLevel),
-        dest3D ? 0u : uint32_t(destinationSlice), 1};
+    copy.imageSubresource = {CopyAspectOf(*destination), destination->native()->baseLevel + uint32_t(destinationLevel),
+        destination->native()->baseLayer + (dest3D ? 0u : uint32_t(destinationSlice)), 1};
     copy.imageOffset = {int32_t(destinationOrigin.x), int32_t(destinationOrigin.y),
         dest3D ? int32_t(destinationOrigin.z) : 0};
     copy.imageExtent = {uint32_t(sourceSize.width), uint32_t(sourceSize.height),
@@ -969,8 +972,9 @@ void MTLBlitCommandEncoder::generateMipmapsForTexture(MTLTexture* texture)
                 is3D ? int32_t(std::max<uint64_t>(1, texture->depth() >> l)) : 1};
         };
         VkImageBlit blit{};
-        blit.srcSubresource = {texture->native()->aspect, level - 1, 0, texture->native()->layers};
-        blit.dstSubresource = {texture->native()->aspect, level, 0, texture->native()->layers};
+        const TextureNative& n = *texture->native();
+        blit.srcSubresource = {n.aspect, n.baseLevel + level - 1, n.baseLayer, n.layers};
+        blit.dstSubresource = {n.aspect, n.baseLevel + level, n.baseLayer, n.layers};
         blit.srcOffsets[1] = size(level - 1);
         blit.dstOffsets[1] = size(level);
         vkCmdBlitImage(cb.commandBuffer, texture->native()->image, VK_IMAGE_LAYOUT_GENERAL, texture->native()->image,

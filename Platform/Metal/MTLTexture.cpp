@@ -195,7 +195,8 @@ MTLClass* TextureClass()
             "replaceRegion:mipmapLevel:slice:withBytes:bytesPerRow:bytesPerImage:",
             "replaceRegion:mipmapLevel:withBytes:bytesPerRow:",
             "getBytes:bytesPerRow:bytesPerImage:fromRegion:mipmapLevel:slice:",
-            "getBytes:bytesPerRow:fromRegion:mipmapLevel:"});
+            "getBytes:bytesPerRow:fromRegion:mipmapLevel:", "newTextureViewWithPixelFormat:",
+            "newTextureViewWithPixelFormat:textureType:levels:slices:", "parentTexture"});
     return &cls;
 }
 
@@ -218,8 +219,13 @@ MTLTexture::~MTLTexture()
         GetDeviceNative(m_Device)->DestroyHostBuffer(combined->staging, combined->stagingMemory);
         delete combined;
     }
-    vkDestroyImage(device, m_Native->image, nullptr);
-    vkFreeMemory(device, m_Native->memory, nullptr);
+    if (m_Native->parent)
+        m_Native->parent->release();
+    else
+    {
+        vkDestroyImage(device, m_Native->image, nullptr);
+        vkFreeMemory(device, m_Native->memory, nullptr);
+    }
     delete m_Native;
     Release(m_Device);
 }
@@ -236,12 +242,10 @@ VkImageView TextureNative::AttachmentView(DeviceNative& device, const MTLTexture
     info.image = image;
     info.viewType = VK_IMAGE_VIEW_TYPE_2D;
     info.format = format;
-    info.subresourceRange = {aspect, level, 1, layer, 1};
-    if (texture.textureType() == MTLTextureType3D)
-    {
-        // A 2D view of one depth plane (the image is 2D-array compatible).
-        info.subresourceRange.baseArrayLayer = layer;
-    }
+    // For 3D images the layer is a depth plane (the image is 2D-array
+    // compatible).
+    info.subresourceRange = {aspect, baseLevel + level, 1, baseLayer + layer, 1};
+    (void)texture;
     VkImageView view = VK_NULL_HANDLE;
     vkCreateImageView(device.device, &info, nullptr, &view);
     attachmentViews[key] = view;
@@ -345,7 +349,8 @@ void MTLTexture::replaceRegion(const MTLRegion& region, uint64_t level, uint64_t
                 memcpy(to, from, rowBytes);
         }
     VkBufferImageCopy copy{};
-    copy.imageSubresource = {CopyAspect(*this), uint32_t(level), m_Type == MTLTextureType3D ? 0u : uint32_t(slice), 1};
+    copy.imageSubresource = {CopyAspect(*this), m_Native->baseLevel + uint32_t(level),
+        m_Native->baseLayer + (m_Type == MTLTextureType3D ? 0u : uint32_t(slice)), 1};
     copy.imageOffset = {int32_t(region.origin.x), int32_t(region.origin.y),
         m_Type == MTLTextureType3D ? int32_t(region.origin.z) : 0};
     // Whole blocks at the edge of a small mip: Vulkan wants the texel extent
@@ -392,7 +397,8 @@ void MTLTexture::getBytes(void* bytes, uint64_t bytesPerRow, uint64_t bytesPerIm
     if (!device.CreateHostBuffer(packedImage * planes, VK_BUFFER_USAGE_TRANSFER_DST_BIT, staging, memory, mapped))
         return;
     VkBufferImageCopy copy{};
-    copy.imageSubresource = {CopyAspect(*this), uint32_t(level), m_Type == MTLTextureType3D ? 0u : uint32_t(slice), 1};
+    copy.imageSubresource = {CopyAspect(*this), m_Native->baseLevel + uint32_t(level),
+        m_Native->baseLayer + (m_Type == MTLTextureType3D ? 0u : uint32_t(slice)), 1};
     copy.imageOffset = {int32_t(region.origin.x), int32_t(region.origin.y),
         m_Type == MTLTextureType3D ? int32_t(region.origin.z) : 0};
     copy.imageExtent = {uint32_t(region.size.width), uint32_t(region.size.height), uint32_t(planes)};

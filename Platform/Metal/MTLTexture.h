@@ -14,6 +14,12 @@ namespace mtl
 class MTLDevice;
 struct TextureNative;
 
+struct NSRange
+{
+    uint64_t location = 0;
+    uint64_t length = 0;
+};
+
 class MTLTextureDescriptor : public MTLObject
 {
 public:
@@ -81,6 +87,16 @@ public:
     void getBytes(void* bytes, uint64_t bytesPerRow, uint64_t bytesPerImage, const MTLRegion& region,
         uint64_t level, uint64_t slice);
     void getBytes(void* bytes, uint64_t bytesPerRow, const MTLRegion& region, uint64_t level);
+
+    // A texture over some levels and slices of this one's storage, read as
+    // another format of the same texel size (the storage needs the
+    // pixel-format-view usage for that) and type; null when the ranges,
+    // format or type do not fit. Depth and stencil textures have no views.
+    MTLTexture* newTextureViewWithPixelFormat(MTLPixelFormat format, MTLTextureType type, NSRange levels,
+        NSRange slices);
+    MTLTexture* newTextureViewWithPixelFormat(MTLPixelFormat format);
+    // The texture a view was made from; null for others.
+    MTLTexture* parentTexture() const;
 
     TextureNative* native() const { return m_Native; }
 

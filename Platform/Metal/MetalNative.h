@@ -87,6 +87,12 @@ struct TextureNative
     uint32_t layers = 1;
     // ABGR4Unorm stored as RGBA8 (the driver has no 4444 format).
     bool emulated4444 = false;
+    // Views: the first level and layer of the parent's image they cover;
+    // the parent (retained) owns image and memory.
+    uint32_t baseLevel = 0;
+    uint32_t baseLayer = 0;
+    MTLTexture* parent = nullptr;
+    bool mutableFormat = false;
     // Attachment views by (level, layer).
     std::mutex viewMutex;
     std::map<uint64_t, VkImageView> attachmentViews;

@@ -139,3 +139,59 @@ void main() { c = vec4(texture(depthMap, vec3(uv, 0.5))); }
     library->release();
 }
 } // namespace metaltest
+
+namespace metaltest
+{
+TEST_F(Textures, ViewsCoverTheirLevelsAndSlicesOfTheParentsStorage)
+{
+    MTLTextureDescriptor* d = MTLTextureDescriptor::New();
+    d->setTextureType(MTLTextureType2DArray);
+    d->setWidth(4);
+    d->setHeight(4);
+    d->setArrayLength(3);
+    d->setMipmapLevelCount(2);
+    d->setUsage(MTLTextureUsage(MTLTextureUsageShaderRead | MTLTextureUsageRenderTarget | MTLTextureUsagePixelFormatView));
+    MTLTexture* parent = device->newTextureWithDescriptor(d);
+    d->release();
+    ASSERT_NE(nullptr, parent);
+    for (uint8_t slice = 0; slice < 3; ++slice)
+    {
+        std::vector<uint8_t> bytes(64, uint8_t(10 * (slice + 1)));
+        parent->replaceRegion(MTLRegionMake2D(0, 0, 4, 4), 0, slice, bytes.data(), 16, 0);
+    }
+    MTLTexture* sliceView = parent->newTextureViewWithPixelFormat(MTLPixelFormatRGBA8Unorm_sRGB, MTLTextureType2D,
+        NSRange{1, 1}, NSRange{2, 1});
+    ASSERT_NE(nullptr, sliceView);
+    EXPECT_EQ(parent, sliceView->parentTexture());
+    EXPECT_EQ(2u, sliceView->width());
+    EXPECT_EQ(1u, sliceView->mipmapLevelCount());
+
+    // A pass into the view lands in level 1 of slice 2 only.
+    MTLCommandBuffer* cb = queue->commandBuffer();
+    cb->renderCommandEncoderWithDescriptor(ColorPass(sliceView, MTLLoadActionClear, {1, 1, 1, 1}))->endEncoding();
+    cb->commit();
+    cb->waitUntilCompleted();
+    uint8_t level1[16] = {}, level0[64] = {};
+    parent->getBytes(level1, 8, 0, MTLRegionMake2D(0, 0, 2, 2), 1, 2);
+    parent->getBytes(level0, 16, 0, MTLRegionMake2D(0, 0, 4, 4), 0, 2);
+    EXPECT_EQ(255, level1[0]);
+    EXPECT_EQ(30, level0[0]);
+    parent->getBytes(level1, 8, 0, MTLRegionMake2D(0, 0, 2, 2), 1, 1);
+    EXPECT_EQ(0, level1[0]);
+
+    // Refused: another texel size, ranges past the storage, a cube of
+    // non-cube storage.
+    EXPECT_EQ(nullptr, parent->newTextureViewWithPixelFormat(MTLPixelFormatRG8Unorm));
+    EXPECT_EQ(nullptr, parent->newTextureViewWithPixelFormat(MTLPixelFormatRGBA8Unorm, MTLTextureType2DArray,
+                           NSRange{0, 3}, NSRange{0, 3}));
+    EXPECT_EQ(nullptr, parent->newTextureViewWithPixelFormat(MTLPixelFormatRGBA8Unorm, MTLTextureTypeCube,
+                           NSRange{0, 1}, NSRange{0, 3}));
+    // With the selector removed (the no-view path) there are no views.
+    parent->getClass()->removeSelector("newTextureViewWithPixelFormat:textureType:levels:slices:");
+    EXPECT_EQ(nullptr, parent->newTextureViewWithPixelFormat(MTLPixelFormatRGBA8Unorm, MTLTextureType2D,
+                           NSRange{0, 1}, NSRange{0, 1}));
+    parent->getClass()->resetSelectors();
+    sliceView->release();
+    parent->release();
+}
+} // namespace metaltest
