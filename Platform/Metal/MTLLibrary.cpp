@@ -16,6 +16,7 @@ struct SamplerPragma
     std::string name;
     MTLSamplerMinMagFilter filter = MTLSamplerMinMagFilterLinear;
     MTLSamplerAddressMode address = MTLSamplerAddressModeClampToEdge;
+    MTLCompareFunction compare = MTLCompareFunctionNever;
 };
 
 // SPIR-V words that matter here.
@@ -148,6 +149,7 @@ bool PatchBindings(FunctionNative& function, const std::vector<SamplerPragma>& s
                         record.constant->minFilter = record.constant->magFilter = pragma.filter;
                         record.constant->sAddressMode = record.constant->tAddressMode =
                             record.constant->rAddressMode = pragma.address;
+                        record.constant->compareFunction = pragma.compare;
                     }
                 break;
             default: continue;
@@ -222,6 +224,10 @@ std::string ScanPragmas(const std::string& source, std::vector<EntryDecl>& entri
                 if (setting == "address=clamp") sampler.address = MTLSamplerAddressModeClampToEdge;
                 if (setting == "address=repeat") sampler.address = MTLSamplerAddressModeRepeat;
                 if (setting == "address=mirror") sampler.address = MTLSamplerAddressModeMirrorRepeat;
+                if (setting == "compare=less") sampler.compare = MTLCompareFunctionLess;
+                if (setting == "compare=lessequal") sampler.compare = MTLCompareFunctionLessEqual;
+                if (setting == "compare=greater") sampler.compare = MTLCompareFunctionGreater;
+                if (setting == "compare=greaterequal") sampler.compare = MTLCompareFunctionGreaterEqual;
             }
             samplers.push_back(sampler);
             out += "\n";
