@@ -6,6 +6,8 @@
 #include "Tests/Support/LogCapture.h"
 
 #include <memory>
+#include <sstream>
+#include <string>
 #include <vector>
 
 using namespace mtl;
@@ -252,6 +254,32 @@ TEST_F(TexturesMetalTest, UnsampleableBlocksAreDecodedToEightBitTexels)
     std::vector<uint32_t> stored(64);
     texture->getBytes(stored.data(), 32, MTLRegionMake2D(0, 0, 8, 8), 0);
     EXPECT_EQ(stored, decoded);
+}
+
+TEST_F(TexturesMetalTest, SixteenBitTexelsAreRepackedAndSampleAsNumpyExpands)
+{
+    // ARGB4444 words (alpha in the top nibble); the texture stores the
+    // other nibble order, so the upload repacks every texel.
+    const uint16_t argb[4] = {0xF800, 0x80F0, 0x400F, 0x1234};
+    const TextureID id(107);
+    textures->UploadTexture2D(id, kTexDim2D, reinterpret_cast<const uint8_t*>(argb), sizeof(argb), 2, 2,
+        GetGraphicsFormat(kTexFormatARGB4444, kTexColorSpaceLinear), 1);
+    ASSERT_NE(TexturesMetal::GetNativeTexture(id), nullptr);
+    bool bound = false;
+    const std::vector<uint8_t> drawn = DrawSampled(id, &bound);
+
+    std::string script = "import numpy as np\n"
+                         "w = np.array([0xF800, 0x80F0, 0x400F, 0x1234], dtype=np.uint16)\n"
+                         "n = lambda s: ((w >> s) & 15).astype(np.uint32) * 17\n"
+                         "rgba = np.stack([n(8), n(4), n(0), n(12)], 1).astype(np.uint8).ravel()\n"
+                         "print(' '.join(str(v) for v in rgba))\n";
+    std::istringstream expected(metaltest::Numpy(script));
+    for (size_t i = 0; i < drawn.size(); ++i)
+    {
+        int value = -1;
+        expected >> value;
+        EXPECT_EQ(int(drawn[i]), value) << "byte " << i;
+    }
 }
 
 TEST_F(TexturesMetalTest, EqualSamplingSharesOneSamplerState)
