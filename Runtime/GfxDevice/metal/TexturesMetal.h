@@ -6,6 +6,7 @@
 // of both to encoders with redundant calls skipped. Records are made and
 // erased on the thread that owns the real device; any thread may look one up.
 
+#include "Runtime/Containers/stl_allocator.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Graphics/TextureFormat.h"
@@ -115,7 +116,10 @@ public:
 
 private:
     mtl::MTLDevice* m_Device;
-    std::map<MetalSampler, mtl::MTLSamplerState*> m_Samplers;
+    typedef std::map<MetalSampler, mtl::MTLSamplerState*, std::less<MetalSampler>,
+        stl_allocator<std::pair<const MetalSampler, mtl::MTLSamplerState*>, kMemGfxDeviceId> >
+        SamplerCache;
+    SamplerCache m_Samplers;
     TextureID m_BoundTextures[3][kTextureSlots];
     MetalSampler m_BoundSamplers[3][kSamplerSlots];
     Record m_Dummy;
