@@ -121,6 +121,8 @@ void ReadPixelsToImage(ImageReference& destination, RenderSurfaceMetal* surface,
 
 bool CaptureScreenshot(MetalFrameState& frame, int x, int y, int width, int height, uint8_t* rgba32)
 {
+    if (frame.prepareScreenshot)
+        frame.prepareScreenshot();
     ImageReference destination(width, height, 4 * width, kTexFormatRGBA32, rgba32);
     ReadPixelsToImage(destination, &g_BackBufferColorSurface, x, y, width, height, frame);
     PrepareCommandBuffer(frame);

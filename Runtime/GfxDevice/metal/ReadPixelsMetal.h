@@ -46,6 +46,9 @@ struct MetalFrameState
     // The current target's colour store action when store actions are
     // decided late.
     uint8_t pendingColorStoreAction = 0;
+    // The shell's step that makes the main display's back buffers current
+    // before a screenshot; none without a shell.
+    void (*prepareScreenshot)() = nullptr;
 
     ~MetalFrameState();
 };

@@ -136,6 +136,44 @@ TEST_F(ReadPixelsMetalTest, RectanglesCountRowsFromTheBottomUnlessTheProjectionI
     Free(surface);
 }
 
+TEST_F(ReadPixelsMetalTest, MultisampledSurfacesReadTheirResolveTextureAndCubesTheSelectedFace)
+{
+    // Cleared and resolved by a pass; the multisampled storage itself
+    // cannot be read by the CPU.
+    ColorRenderSurfaceMetal* msaa = NewColor(8, 4, 4, 0);
+    metal::CreateColorRenderSurface(device, msaa, kRTFormatARGB32);
+    ASSERT_NE(msaa->resolveTexture, nullptr);
+    MTLRenderPassDescriptor* pass = metaltest::ColorPass(msaa->texture, MTLLoadActionClear, {0.2, 0.4, 0.6, 1.0});
+    MTLRenderPassColorAttachmentDescriptor* color = pass->colorAttachments()->objectAtIndexedSubscript(0);
+    color->setStoreAction(MTLStoreActionMultisampleResolve);
+    color->setResolveTexture(msaa->resolveTexture);
+    frame.encoder = Retain(frame.commandBuffer->renderCommandEncoderWithDescriptor(pass));
+    ASSERT_NE(frame.encoder, nullptr);
+    Image read;
+    metal::ReadPixelsToImage(msaa, 0, 0, 8, 4, frame, read);
+    ASSERT_EQ(read.GetFormat(), kTexFormatBGRA32);
+    const uint8_t cleared[4] = {153, 102, 51, 255};
+    for (int i = 0; i < 8 * 4; ++i)
+        ASSERT_EQ(memcmp(read.GetImageData() + i * 4, cleared, 4), 0) << "pixel " << i;
+    Free(msaa);
+
+    ColorRenderSurfaceMetal* cube = NewColor(4, 4, 1, 0);
+    cube->dim = kTexDimCUBE;
+    metal::CreateColorRenderSurface(device, cube, kRTFormatARGB32);
+    ASSERT_NE(cube->texture, nullptr);
+    for (uint64_t face = 0; face < 6; ++face)
+    {
+        std::vector<uint8_t> texels(4 * 4 * 4, uint8_t(10 + face));
+        cube->texture->replaceRegion(MTLRegionMake2D(0, 0, 4, 4), 0, face, texels.data(), 16, 0);
+    }
+    metal::PrepareCommandBuffer(frame);
+    frame.activeCubemapFace = 3;
+    metal::ReadPixelsToImage(cube, 1, 1, 2, 2, frame, read);
+    EXPECT_EQ(std::vector<uint8_t>(read.GetImageData(), read.GetImageData() + 16), std::vector<uint8_t>(16, 13));
+    frame.activeCubemapFace = -1;
+    Free(cube);
+}
+
 TEST_F(ReadPixelsMetalTest, ScreenshotsArriveAsRGBABottomRowFirst)
 {
     CAMetalLayer* layer = CAMetalLayer::New();
@@ -145,10 +183,15 @@ TEST_F(ReadPixelsMetalTest, ScreenshotsArriveAsRGBABottomRowFirst)
     CAMetalDrawable* drawable = layer->nextDrawable();
     ASSERT_NE(drawable, nullptr);
     FillPattern(drawable->texture());
-    metal::g_BackBufferColorSurface.texture = Retain(drawable->texture());
-    metal::g_BackBufferColorSurface.width = 12;
-    metal::g_BackBufferColorSurface.height = 8;
-    metal::g_BackBufferColorSurface.colorSurface = true;
+    // The shell's step runs first: it is what makes the back buffer current.
+    static MTLTexture* s_Drawable;
+    s_Drawable = drawable->texture();
+    frame.prepareScreenshot = [] {
+        metal::g_BackBufferColorSurface.texture = Retain(s_Drawable);
+        metal::g_BackBufferColorSurface.width = 12;
+        metal::g_BackBufferColorSurface.height = 8;
+        metal::g_BackBufferColorSurface.colorSurface = true;
+    };
 
     std::vector<uint8_t> rgba(6 * 4 * 4, 0xCD);
     EXPECT_TRUE(metal::CaptureScreenshot(frame, 2, 1, 6, 4, rgba.data()));
@@ -252,8 +295,12 @@ TEST_F(ReadPixelsMetalTest, EqualFormatsGrabOnTheGPU)
     ColorRenderSurfaceMetal* destination = NewColor(6, 5, 1, 0);
     metal::CreateColorRenderSurface(device, destination, kRTFormatARGB32);
     OpenPass(source);
+    // Single-sampled: a late-decided store action stays as it is.
+    GetGraphicsCaps().metal.hasDeferredStoreActions = true;
+    frame.pendingColorStoreAction = 3;
     MTLCommandBuffer* commandBuffer = Retain(frame.commandBuffer);
     metal::GrabIntoRenderTexture(gfx, frame, destination, nullptr, 4, 3, 6, 5);
+    EXPECT_EQ(frame.pendingColorStoreAction, 3);
     // Recorded, not run: the CPU neither waited nor read.
     EXPECT_EQ(frame.commandBuffer, commandBuffer);
     EXPECT_EQ(commandBuffer->status(), MTLCommandBufferStatusNotEnqueued);
@@ -265,6 +312,19 @@ TEST_F(ReadPixelsMetalTest, EqualFormatsGrabOnTheGPU)
     const std::string expected = Numpy(std::string(kPatternPython) +
         "print(pattern(16, 12)[12 - 3 - 5:12 - 3, 4:10].tobytes().hex())\n");
     EXPECT_EQ(Hex(pixels.data(), pixels.size()), Trim(expected));
+
+    // A multisampled source copies from its resolve texture, and its pending
+    // late store action is dropped.
+    ColorRenderSurfaceMetal* msaa = NewColor(6, 5, 4, 0);
+    metal::CreateColorRenderSurface(device, msaa, kRTFormatARGB32);
+    metal::PrepareCommandBuffer(frame);
+    OpenPass(msaa);
+    frame.pendingColorStoreAction = 3;
+    metal::GrabIntoRenderTexture(gfx, frame, destination, nullptr, 0, 0, 6, 5);
+    EXPECT_EQ(frame.pendingColorStoreAction, 0);
+    EXPECT_FALSE(frame.renderEncoderOpen);
+    metal::CommitAndWait(frame);
+    Free(msaa);
     Release(commandBuffer);
     Free(source);
     Free(destination);
