@@ -1070,6 +1070,15 @@ static bool PrepareDispatch(EncoderNative& e, MTLSize threads)
     if (e.ended || !e.computePipeline)
         return false;
     PipelineNative& pipeline = *e.computePipeline->native();
+    const VkPhysicalDeviceLimits& limits = e.commandBuffer->device->properties.limits;
+    if (threads.width == 0 || threads.height == 0 || threads.depth == 0 ||
+        threads.width > limits.maxComputeWorkGroupSize[0] || threads.height > limits.maxComputeWorkGroupSize[1] ||
+        threads.depth > limits.maxComputeWorkGroupSize[2] ||
+        threads.width * threads.height * threads.depth > limits.maxComputeWorkGroupInvocations)
+    {
+        LogOnce("Metal stand-in: a dispatch with a threadgroup beyond the device's limit is skipped");
+        return false;
+    }
     const uint64_t key = (threads.width & 0xFFFF) | ((threads.height & 0xFFFF) << 16) | (threads.depth << 32);
     VkPipeline variant = pipeline.Variant(key);
     if (!variant)

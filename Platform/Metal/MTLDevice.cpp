@@ -14,7 +14,7 @@ MTLClass* MTLDevice::Class()
             "newBufferWithLength:options:", "newBufferWithBytes:length:options:", "newTextureWithDescriptor:",
             "newSamplerStateWithDescriptor:", "newDepthStencilStateWithDescriptor:",
             "newLibraryWithSource:options:error:", "newRenderPipelineStateWithDescriptor:error:",
-            "newComputePipelineStateWithFunction:error:"});
+            "newComputePipelineStateWithFunction:error:", "newComputePipelineStateWithDescriptor:options:reflection:error:"});
     return &cls;
 }
 
