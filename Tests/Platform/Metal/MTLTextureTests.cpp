@@ -77,6 +77,13 @@ TEST_F(Textures, FourBitChannelsReadBackAndSampleAsTheyWereWritten)
     EXPECT_EQ(0x5AF0, back[0]);
     texture->release();
 
+    MTLTextureDescriptor* chain = MTLTextureDescriptor::texture2DDescriptorWithPixelFormat(MTLPixelFormatR8Unorm, 512,
+        300, true);
+    EXPECT_EQ(10u, chain->mipmapLevelCount());
+    EXPECT_EQ(MTLTextureType2D, chain->textureType());
+    EXPECT_EQ(1u, MTLTextureDescriptor::texture2DDescriptorWithPixelFormat(MTLPixelFormatR8Unorm, 512, 300, false)
+                      ->mipmapLevelCount());
+
     EXPECT_TRUE(PixelFormatIsSampleable(device, MTLPixelFormatABGR4Unorm));
     EXPECT_TRUE(PixelFormatIsSampleable(device, MTLPixelFormatRGBA8Unorm));
     EXPECT_FALSE(PixelFormatIsSampleable(device, MTLPixelFormatPVRTC_RGBA_4BPP));
