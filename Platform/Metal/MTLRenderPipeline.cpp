@@ -462,3 +462,14 @@ MTLComputePipelineState* MTLDevice::newComputePipelineStateWithFunction(MTLFunct
     return state;
 }
 } // namespace mtl
+
+namespace mtl
+{
+MTLComputePipelineState* MTLDevice::newComputePipelineStateWithDescriptor(const MTLComputePipelineDescriptor* descriptor,
+    uint64_t, void* reflection, MTLError** error)
+{
+    if (reflection)
+        LogOnce("Metal stand-in: compute pipeline reflection is not offered");
+    return newComputePipelineStateWithFunction(descriptor ? descriptor->computeFunction() : nullptr, error);
+}
+} // namespace mtl

@@ -63,6 +63,8 @@ VkFormat ToVkFormat(MTLPixelFormat format);
 // The format of the image behind a texture of that pixel format.
 VkFormat ImageVkFormat(DeviceNative& device, MTLPixelFormat format);
 VkImageAspectFlags AspectOf(MTLPixelFormat format);
+// Whether a region lies inside a level and slice (whole edge blocks allowed).
+bool RegionFits(const MTLTexture& texture, const MTLRegion& region, uint64_t level, uint64_t slice);
 
 // The combined depth-and-stencil image that a pass uses when its depth and
 // stencil attachments are two textures (Vulkan takes one image for both).
@@ -221,6 +223,8 @@ struct QueueNative
     std::condition_variable wake;
     std::deque<MTLCommandBuffer*> inFlight;
     bool stop = false;
+    // Set when the queue went away on this thread (see ~MTLCommandQueue).
+    bool orphaned = false;
     std::thread thread;
 
     void Start();

@@ -16,7 +16,10 @@ void main() { uint i = gl_GlobalInvocationID.x; values[i] = i * i + gl_WorkGroup
     MTLFunction* function = library->newFunctionWithName("squares");
     ASSERT_EQ(MTLFunctionTypeKernel, function->functionType());
     MTLError* error = nullptr;
-    MTLComputePipelineState* state = device->newComputePipelineStateWithFunction(function, &error);
+    MTLComputePipelineDescriptor* descriptor = MTLComputePipelineDescriptor::New();
+    descriptor->setComputeFunction(function);
+    MTLComputePipelineState* state = device->newComputePipelineStateWithDescriptor(descriptor, 0, nullptr, &error);
+    descriptor->release();
     ASSERT_NE(nullptr, state);
     EXPECT_GE(state->maxTotalThreadsPerThreadgroup(), 256u);
     MTLBuffer* out = device->newBufferWithLength(64 * 4, 0);
@@ -39,6 +42,17 @@ void main() { uint i = gl_GlobalInvocationID.x; values[i] = i * i + gl_WorkGroup
         EXPECT_EQ(i * i + 16, values[i]) << i;
     for (uint32_t i = 32; i < 64; ++i)
         EXPECT_EQ(0u, values[i]) << i;
+    // A threadgroup beyond the device's limit dispatches nothing.
+    MTLCommandBuffer* tooWide = queue->commandBuffer();
+    MTLComputeCommandEncoder* wide = tooWide->computeCommandEncoder();
+    wide->setComputePipelineState(state);
+    wide->setBuffer(out, 0, 1);
+    const uint64_t limit = state->maxTotalThreadsPerThreadgroup();
+    wide->dispatchThreadgroups(MTLSize{1, 1, 1}, MTLSize{limit, 2, 1});
+    wide->endEncoding();
+    tooWide->commit();
+    tooWide->waitUntilCompleted();
+    EXPECT_EQ(16u, values[0]);
     out->release();
     indirect->release();
     state->release();
