@@ -22,16 +22,7 @@ class MTLTextureDescriptor;
 } // namespace mtl
 
 class GfxDevice;
-
-// The size of a surface as the shell or a native plug-in describes it.
-struct RenderSurfaceDescMetal
-{
-    int32_t width = 0;
-    int32_t height = 0;
-    int32_t depth = 1;
-    int32_t samples = 1;
-    bool backBuffer = false;
-};
+struct VorlaDisplaySurfaceMTL;
 
 struct RenderSurfaceMetal : RenderSurfaceBase
 {
@@ -45,7 +36,7 @@ struct ColorRenderSurfaceMetal : RenderSurfaceMetal
     mtl::MTLTexture* resolveTexture;
     // The shell surface whose drawable is still to be acquired (none once
     // acquired); the device's back buffer only.
-    void* pendingDrawableSurface;
+    VorlaDisplaySurfaceMTL* pendingDrawableSurface;
 };
 
 struct DepthRenderSurfaceMetal : RenderSurfaceMetal
@@ -56,8 +47,19 @@ struct DepthRenderSurfaceMetal : RenderSurfaceMetal
     DepthBufferFormat depthFormat;
 };
 
+// The size of a surface as the shell or a native plug-in describes it.
+struct RenderSurfaceDescMetal
+{
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t depth = 1;
+    int32_t samples = 1;
+    bool backBuffer = false;
+};
+
 namespace metal
 {
+// Render-surface flags (SetRenderSurfaceFlags).
 enum : uint32_t
 {
     kUseResolvedBuffer = 0x4,
