@@ -142,6 +142,10 @@ struct GraphicsCaps
     struct MetalPart
     {
         bool hasFeatureSet1 = false;
+        // Multisampled depth resolves in the pass itself.
+        bool hasDepthResolve = false;
+        // Store actions are decided when the pass ends, not when it starts.
+        bool hasDeferredStoreActions = false;
     } metal;
 
     // Device-side GPU fences; the fence pool exists only when set.
