@@ -1,0 +1,16 @@
+#ifdef VERTEX
+layout(location = 0) in highp vec4 in_POSITION0;
+layout(location = 3) in highp vec2 in_TEXCOORD0;
+layout(std140, set = 0, binding = 0) uniform VGlobals
+{
+    mat4 vorla_ObjectToWorld;
+    mat4 vorla_MatrixVP;
+    vec4 _MainTex_ST;
+};
+layout(location = 0) out highp vec2 v_UV;
+void main()
+{
+    gl_Position = vorla_MatrixVP * (vorla_ObjectToWorld * in_POSITION0);
+    v_UV = in_TEXCOORD0 * _MainTex_ST.xy + _MainTex_ST.zw;
+}
+#endif
