@@ -2,7 +2,7 @@
 layout(location = 0) in highp vec4 in_POSITION0;
 layout(location = 2) in lowp vec4 in_COLOR0;
 layout(location = 3) in highp vec2 in_TEXCOORD0;
-layout(std140, set = 0, binding = 0) uniform VGlobals
+layout(std140, binding = 0) uniform VGlobals
 {
     mat4 vorla_ObjectToWorld;
     mat4 vorla_MatrixVP;

@@ -2,7 +2,7 @@
 // A full-face quad whose texture coordinate is the cube direction at its corner.
 layout(location = 0) in highp vec4 in_POSITION0;
 layout(location = 3) in highp vec3 in_TEXCOORD0;
-layout(std140, set = 0, binding = 0) uniform VGlobals
+layout(std140, binding = 0) uniform VGlobals
 {
     mat4 vorla_ObjectToWorld;
     mat4 vorla_MatrixVP;

@@ -5,8 +5,8 @@
 #include "Include-BlitVertex.metal"
 #ifdef FRAGMENT
 #include "Include-MetalOutputs.metal"
-layout(set = 1, binding = 0) uniform texture2D _MainTex;
-layout(set = 2, binding = 0) uniform sampler sampler_MainTex;
+layout(binding = 0) uniform texture2D _MainTex;
+layout(binding = 0) uniform sampler sampler_MainTex;
 layout(location = 0) in highp vec2 v_UV;
 layout(location = VORLA_OUTPUT(0)) out vec4 o_Color;
 void main()

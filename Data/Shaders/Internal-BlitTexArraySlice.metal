@@ -6,12 +6,12 @@
 #include "Include-BlitVertex.metal"
 #ifdef FRAGMENT
 #include "Include-MetalOutputs.metal"
-layout(std140, set = 0, binding = 0) uniform FGlobals
+layout(std140, binding = 0) uniform FGlobals
 {
     float _ArraySliceIndex;
 };
-layout(set = 1, binding = 0) uniform texture2DArray _MainTex;
-layout(set = 2, binding = 0) uniform sampler sampler_MainTex;
+layout(binding = 0) uniform texture2DArray _MainTex;
+layout(binding = 0) uniform sampler sampler_MainTex;
 layout(location = 0) in highp vec2 v_UV;
 layout(location = VORLA_OUTPUT(0)) out vec4 o_Color;
 void main()

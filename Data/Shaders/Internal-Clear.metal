@@ -4,7 +4,7 @@
 #pragma entry vertex VERTEX
 #pragma entry fragment FRAGMENT
 #ifdef VERTEX
-layout(std140, set = 0, binding = 0) uniform VGlobals
+layout(std140, binding = 0) uniform VGlobals
 {
     float _ClearDepth;
 };
@@ -16,7 +16,7 @@ void main()
 #endif
 #ifdef FRAGMENT
 #include "Include-MetalOutputs.metal"
-layout(std140, set = 0, binding = 0) uniform FGlobals
+layout(std140, binding = 0) uniform FGlobals
 {
     vec4 _ClearColor;
 };

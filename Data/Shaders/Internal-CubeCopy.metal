@@ -4,12 +4,12 @@
 #include "Include-CubeFaceVertex.metal"
 #ifdef FRAGMENT
 #include "Include-MetalOutputs.metal"
-layout(std140, set = 0, binding = 0) uniform FGlobals
+layout(std140, binding = 0) uniform FGlobals
 {
     float _Level;
 };
-layout(set = 1, binding = 0) uniform textureCube _MainTex;
-layout(set = 2, binding = 0) uniform sampler sampler_MainTex;
+layout(binding = 0) uniform textureCube _MainTex;
+layout(binding = 0) uniform sampler sampler_MainTex;
 layout(location = 0) in highp vec3 v_Direction;
 layout(location = VORLA_OUTPUT(0)) out vec4 o_Color;
 void main()

@@ -3,7 +3,7 @@
 #pragma entry fragment FRAGMENT
 #ifdef VERTEX
 layout(location = 0) in highp vec4 in_POSITION0;
-layout(std140, set = 0, binding = 0) uniform VGlobals
+layout(std140, binding = 0) uniform VGlobals
 {
     mat4 vorla_ObjectToWorld;
     mat4 vorla_MatrixVP;

@@ -12,7 +12,7 @@ void main()
 }
 #else
 layout(location = 0) in highp vec4 in_POSITION0;
-layout(std140, set = 0, binding = 0) uniform VGlobals
+layout(std140, binding = 0) uniform VGlobals
 {
     mat4 vorla_ObjectToWorld;
     mat4 vorla_MatrixVP;
@@ -25,7 +25,7 @@ void main()
 #endif
 #ifdef FRAGMENT
 #include "Include-MetalOutputs.metal"
-layout(std140, set = 0, binding = 0) uniform FGlobals
+layout(std140, binding = 0) uniform FGlobals
 {
     vec4 _Color;
 };

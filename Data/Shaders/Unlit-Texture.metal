@@ -5,7 +5,7 @@
 #ifdef VERTEX
 layout(location = 0) in highp vec4 in_POSITION0;
 layout(location = 3) in highp vec2 in_TEXCOORD0;
-layout(std140, set = 0, binding = 0) uniform VGlobals
+layout(std140, binding = 0) uniform VGlobals
 {
     mat4 vorla_ObjectToWorld;
     mat4 vorla_MatrixVP;
@@ -19,8 +19,8 @@ void main()
 #endif
 #ifdef FRAGMENT
 #include "Include-MetalOutputs.metal"
-layout(set = 1, binding = 0) uniform texture2D _MainTex;
-layout(set = 2, binding = 0) uniform sampler sampler_MainTex;
+layout(binding = 0) uniform texture2D _MainTex;
+layout(binding = 0) uniform sampler sampler_MainTex;
 layout(location = 0) in highp vec2 v_TexCoord;
 layout(location = VORLA_OUTPUT(0)) out vec4 o_Color;
 void main()

@@ -250,17 +250,29 @@ bool FindValueType(const std::string& name, ValueType& out)
     return true;
 }
 
-bool FindTextureType(const std::string& name, int& dimension, bool& multisampled)
+// Separate textures and combined textures with samplers.
+bool FindTextureType(const std::string& name, int& dimension, bool& multisampled, bool& combined)
 {
-    static const std::map<std::string, std::pair<int, bool>> kTypes = {
-        {"texture2D", {2, false}},      {"texture3D", {3, false}},        {"textureCube", {4, false}},
-        {"texture2DArray", {5, false}}, {"textureCubeArray", {6, false}}, {"texture2DMS", {2, true}},
+    struct Kind
+    {
+        int dimension;
+        bool multisampled, combined;
+    };
+    static const std::map<std::string, Kind> kTypes = {
+        {"texture2D", {2, false, false}},       {"texture3D", {3, false, false}},
+        {"textureCube", {4, false, false}},     {"texture2DArray", {5, false, false}},
+        {"textureCubeArray", {6, false, false}}, {"texture2DMS", {2, true, false}},
+        {"sampler2D", {2, false, true}},        {"sampler3D", {3, false, true}},
+        {"samplerCube", {4, false, true}},      {"sampler2DArray", {5, false, true}},
+        {"samplerCubeArray", {6, false, true}}, {"sampler2DShadow", {2, false, true}},
+        {"samplerCubeShadow", {4, false, true}}, {"sampler2DArrayShadow", {5, false, true}},
     };
     auto found = kTypes.find(name);
     if (found == kTypes.end())
         return false;
-    dimension = found->second.first;
-    multisampled = found->second.second;
+    dimension = found->second.dimension;
+    multisampled = found->second.multisampled;
+    combined = found->second.combined;
     return true;
 }
 
@@ -283,7 +295,7 @@ bool IsPrecision(const std::string& word) { return word == "lowp" || word == "me
 class DeclarationReader
 {
 public:
-    DeclarationReader(const std::string& entry, const std::set<int>& constantSamplers)
+    DeclarationReader(const std::string& entry, const std::set<std::string>& constantSamplers)
         : m_Entry(entry), m_ConstantSamplers(constantSamplers)
     {
     }
@@ -307,37 +319,43 @@ public:
             if (storage == "uniform")
             {
                 ++m_At;
+                if (IsPrecision(Peek()))
+                    ++m_At;
                 const std::string type = Take();
+                const bool bound = layout.count("binding") != 0;
+                const int binding = std::atoi(layout["binding"].c_str());
                 int dimension = 2;
-                bool multisampled = false;
+                bool multisampled = false, combined = false;
                 if (Peek() == "{")
                 {
                     MetalBlock block;
                     block.name = type;
-                    if (layout.count("set") == 0 || layout["set"] != "0" || layout.count("binding") == 0)
-                        return Fail(m_Entry, "uniform block " + type + " without set 0 and a binding");
-                    block.binding = std::atoi(layout["binding"].c_str());
+                    if (!bound)
+                        return Fail(m_Entry, "uniform block " + type + " without a binding");
+                    block.binding = binding;
                     if (!ReadMembers(block))
                         return false;
                     out.blocks.push_back(block);
                 }
-                else if (FindTextureType(type, dimension, multisampled))
+                else if (FindTextureType(type, dimension, multisampled, combined))
                 {
                     MetalTexture texture;
                     texture.name = Take();
                     texture.dimension = dimension;
                     texture.multisampled = multisampled;
-                    if (layout["set"] != "1" || layout.count("binding") == 0)
-                        return Fail(m_Entry, "texture " + texture.name + " without set 1 and a binding");
-                    texture.binding = std::atoi(layout["binding"].c_str());
+                    if (!bound)
+                        return Fail(m_Entry, "texture " + texture.name + " without a binding");
+                    texture.binding = binding;
+                    if (combined && m_ConstantSamplers.count(texture.name) == 0)
+                        texture.sampler = binding;
                     out.textures.push_back(texture);
                 }
                 else if (type == "sampler" || type == "samplerShadow")
                 {
                     const std::string name = Take();
-                    if (layout["set"] != "2" || layout.count("binding") == 0)
-                        return Fail(m_Entry, "sampler " + name + " without set 2 and a binding");
-                    samplers[name] = std::atoi(layout["binding"].c_str());
+                    if (!bound)
+                        return Fail(m_Entry, "sampler " + name + " without a binding");
+                    samplers[name] = binding;
                 }
                 else
                     return Fail(m_Entry, "uniform of type " + type + " outside a block");
@@ -362,10 +380,11 @@ public:
             else
                 SkipStatement();
         }
+        // A separate texture samples with the sampler named after it.
         for (MetalTexture& texture : out.textures)
         {
             auto found = samplers.find("sampler" + texture.name);
-            if (found != samplers.end() && m_ConstantSamplers.count(found->second) == 0)
+            if (found != samplers.end())
                 texture.sampler = found->second;
         }
         return true;
@@ -505,7 +524,7 @@ private:
     }
 
     std::string m_Entry;
-    std::set<int> m_ConstantSamplers;
+    std::set<std::string> m_ConstantSamplers;
     Preprocessor::Tokens m_Tokens;
     size_t m_At = 0;
 };
@@ -535,9 +554,9 @@ bool ReflectMetalFunction(const std::string& source, const std::string& entry, M
     const MetalShaderEntry* declared = directives.FindEntry(entry.c_str());
     if (declared == nullptr)
         return Fail(entry, "no such entry");
-    std::set<int> constantSamplers;
+    std::set<std::string> constantSamplers;
     for (const MetalConstantSampler& sampler : directives.samplers)
-        constantSamplers.insert(sampler.index);
+        constantSamplers.insert(sampler.name.c_str());
     std::string active, error;
     Preprocessor preprocessor(entry);
     if (!preprocessor.Run(source, active, error))

@@ -48,8 +48,9 @@ struct MetalTexture
     int binding = 0;
     int dimension = 2;
     bool multisampled = false;
-    // The binding of the sampler named "sampler" + name, -1 when there is
-    // none or it is a constant sampler.
+    // A combined texture's own binding, unless a constant sampler names it;
+    // a separate texture's the binding of the sampler named "sampler" + name;
+    // else -1.
     int sampler = -1;
 };
 

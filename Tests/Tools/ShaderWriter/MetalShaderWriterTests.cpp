@@ -26,7 +26,6 @@ struct GlslangView
     std::map<std::string, int> members;                // name: offset
     std::map<std::string, int> opaque;                 // name: binding
     std::map<std::string, int> locations;              // input name: location
-    std::map<std::string, int> sets;                   // variable name: descriptor set
 };
 
 // What glslang makes of the function: its reflection and the SPIR-V decorations.
@@ -67,7 +66,7 @@ bool CompileWithGlslang(const std::string& folder, const std::string& text, cons
     // Names by id, then the decorations of those ids.
     std::map<std::string, std::string> names;
     const std::regex nameLine(R"(OpName (%\w+) \"(\w+)\")");
-    const std::regex decoration(R"(OpDecorate (%\w+) (Location|DescriptorSet) (\d+))");
+    const std::regex decoration(R"(OpDecorate (%\w+) Location (\d+))");
     std::istringstream spirvLines(disassembly);
     for (std::string line; std::getline(spirvLines, line);)
     {
@@ -75,7 +74,7 @@ bool CompileWithGlslang(const std::string& folder, const std::string& text, cons
         if (std::regex_search(line, m, nameLine))
             names[m[1]] = m[2];
         else if (std::regex_search(line, m, decoration))
-            (m[2] == "Location" ? view.locations : view.sets)[names[m[1]]] = std::stoi(m[3]);
+            view.locations[names[m[1]]] = std::stoi(m[2]);
     }
     return true;
 }
@@ -117,7 +116,6 @@ TEST(MetalShaderWriter, EveryFunctionOfTheSourcesReflectsAsGlslangCompilesIt)
                 ASSERT_EQ(glslang.blocks.count(block.name), 1u) << what << " " << block.name;
                 EXPECT_EQ(int(block.size), glslang.blocks[block.name].first) << what << " " << block.name;
                 EXPECT_EQ(block.binding, glslang.blocks[block.name].second) << what << " " << block.name;
-                EXPECT_EQ(glslang.sets[block.name], 0) << what << " " << block.name;
                 for (const shaderwriter::MetalBlockMember& member : block.members)
                 {
                     if (glslang.members.count(member.name) != 0)
@@ -136,7 +134,6 @@ TEST(MetalShaderWriter, EveryFunctionOfTheSourcesReflectsAsGlslangCompilesIt)
             }
             for (const shaderwriter::MetalTexture& texture : layout.textures)
             {
-                EXPECT_EQ(glslang.sets[texture.name], 1) << what << " " << texture.name;
                 if (glslang.opaque.count(texture.name) != 0)
                 {
                     EXPECT_EQ(texture.binding, glslang.opaque[texture.name]) << what << " " << texture.name;
@@ -170,9 +167,9 @@ TEST(MetalShaderWriter, DeclarationsTheDeviceCannotFillAreRefused)
         "layout(std140, set = 0, binding = 0) uniform B { float a[4]; };\n",
         "layout(std140, set = 0, binding = 0) uniform B { vec2 a[2]; };\n",
         "layout(std140, set = 0, binding = 0) uniform B { mat3 a; };\n",
-        "layout(std140, binding = 0) uniform B { vec4 a; };\n",
-        "layout(binding = 0) uniform texture2D t;\n",
-        "layout(set = 0, binding = 0) uniform sampler s;\n",
+        "layout(std140) uniform B { vec4 a; };\n",
+        "uniform texture2D t;\n",
+        "layout(set = 0) uniform sampler s;\n",
         "uniform vec4 loose;\n",
     };
     for (const char* declaration : cases)
@@ -186,13 +183,13 @@ TEST(MetalShaderWriter, DeclarationsTheDeviceCannotFillAreRefused)
         "#pragma entry vertex v\nlayout(location = 0) in vec4 in_WHATEVER;\nvoid main() {}\n", "v", layout));
     EXPECT_FALSE(shaderwriter::ReflectMetalFunction(head + "void main() {}\n#endif\n", "g", layout));
     // A vec3 followed by a 16-byte aligned member is fine; the other stage's
-    // declarations and a constant sampler's pairing are not the function's.
+    // declarations are not the function's; a constant sampler is not bound.
     ASSERT_TRUE(shaderwriter::ReflectMetalFunction(
-        "#pragma entry vertex v\n#pragma entry fragment f\n#pragma sampler 1 linear clamp\n"
-        "#ifdef v\nlayout(std140, set = 0, binding = 2) uniform VB { mat4 m; };\n#endif\n"
-        "#ifdef f\nlayout(std140, set = 0, binding = 0) uniform B { vec3 a; vec4 b; float c; /* x */ int d; };\n"
-        "layout(set = 1, binding = 0) uniform texture2D _A;\nlayout(set = 2, binding = 0) uniform sampler sampler_A;\n"
-        "layout(set = 1, binding = 1) uniform textureCube _B;\nlayout(set = 2, binding = 1) uniform sampler sampler_B;\n"
+        "#pragma entry vertex v\n#pragma entry fragment f\n#pragma sampler _C filter=nearest\n"
+        "#ifdef v\nlayout(std140, binding = 2) uniform VB { mat4 m; };\n#endif\n"
+        "#ifdef f\nlayout(std140, binding = 0) uniform B { vec3 a; vec4 b; float c; /* x */ int d; };\n"
+        "layout(binding = 0) uniform texture2D _A;\nlayout(binding = 3) uniform sampler sampler_A;\n"
+        "layout(binding = 1) uniform lowp samplerCube _B;\nlayout(binding = 2) uniform sampler2D _C;\n"
         "void main() {}\n#endif\n",
         "f", layout));
     ASSERT_EQ(layout.blocks.size(), 1u);
@@ -201,10 +198,12 @@ TEST(MetalShaderWriter, DeclarationsTheDeviceCannotFillAreRefused)
     EXPECT_EQ(layout.blocks[0].members[3].offset, 36u);
     EXPECT_EQ(layout.blocks[0].members[3].type, 1u);
     EXPECT_EQ(layout.blocks[0].size, 40u);
-    ASSERT_EQ(layout.textures.size(), 2u);
-    EXPECT_EQ(layout.textures[0].sampler, 0);
+    ASSERT_EQ(layout.textures.size(), 3u);
+    EXPECT_EQ(layout.textures[0].sampler, 3);
     EXPECT_EQ(layout.textures[1].dimension, 4);
-    EXPECT_EQ(layout.textures[1].sampler, -1);
+    EXPECT_EQ(layout.textures[1].sampler, 1);
+    EXPECT_EQ(layout.textures[2].binding, 2);
+    EXPECT_EQ(layout.textures[2].sampler, -1);
 }
 
 // The stored entries read back through the shader layer's reader, and the
