@@ -1,0 +1,360 @@
+#include "Platform/Metal/MTLTexture.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "Platform/Metal/MetalNative.h"
+
+namespace mtl
+{
+namespace
+{
+struct FormatInfo
+{
+    MTLPixelFormat metal;
+    VkFormat vk;
+    uint8_t bytes; // per texel or block
+    uint8_t blockW, blockH;
+};
+
+const FormatInfo kFormats[] = {
+    {MTLPixelFormatA8Unorm, VK_FORMAT_R8_UNORM, 1, 1, 1},
+    {MTLPixelFormatR8Unorm, VK_FORMAT_R8_UNORM, 1, 1, 1},
+    {MTLPixelFormatR8Unorm_sRGB, VK_FORMAT_R8_SRGB, 1, 1, 1},
+    {MTLPixelFormatR8Snorm, VK_FORMAT_R8_SNORM, 1, 1, 1},
+    {MTLPixelFormatR8Uint, VK_FORMAT_R8_UINT, 1, 1, 1},
+    {MTLPixelFormatR8Sint, VK_FORMAT_R8_SINT, 1, 1, 1},
+    {MTLPixelFormatR16Unorm, VK_FORMAT_R16_UNORM, 2, 1, 1},
+    {MTLPixelFormatR16Snorm, VK_FORMAT_R16_SNORM, 2, 1, 1},
+    {MTLPixelFormatR16Uint, VK_FORMAT_R16_UINT, 2, 1, 1},
+    {MTLPixelFormatR16Sint, VK_FORMAT_R16_SINT, 2, 1, 1},
+    {MTLPixelFormatR16Float, VK_FORMAT_R16_SFLOAT, 2, 1, 1},
+    {MTLPixelFormatRG8Unorm, VK_FORMAT_R8G8_UNORM, 2, 1, 1},
+    {MTLPixelFormatRG8Unorm_sRGB, VK_FORMAT_R8G8_SRGB, 2, 1, 1},
+    {MTLPixelFormatRG8Snorm, VK_FORMAT_R8G8_SNORM, 2, 1, 1},
+    {MTLPixelFormatRG8Uint, VK_FORMAT_R8G8_UINT, 2, 1, 1},
+    {MTLPixelFormatRG8Sint, VK_FORMAT_R8G8_SINT, 2, 1, 1},
+    // Packed formats: Metal names components from the low bits, Vulkan from
+    // the high ones.
+    {MTLPixelFormatB5G6R5Unorm, VK_FORMAT_R5G6B5_UNORM_PACK16, 2, 1, 1},
+    {MTLPixelFormatA1BGR5Unorm, VK_FORMAT_R5G5B5A1_UNORM_PACK16, 2, 1, 1},
+    {MTLPixelFormatABGR4Unorm, VK_FORMAT_R4G4B4A4_UNORM_PACK16, 2, 1, 1},
+    {MTLPixelFormatBGR5A1Unorm, VK_FORMAT_A1R5G5B5_UNORM_PACK16, 2, 1, 1},
+    {MTLPixelFormatR32Uint, VK_FORMAT_R32_UINT, 4, 1, 1},
+    {MTLPixelFormatR32Sint, VK_FORMAT_R32_SINT, 4, 1, 1},
+    {MTLPixelFormatR32Float, VK_FORMAT_R32_SFLOAT, 4, 1, 1},
+    {MTLPixelFormatRG16Unorm, VK_FORMAT_R16G16_UNORM, 4, 1, 1},
+    {MTLPixelFormatRG16Snorm, VK_FORMAT_R16G16_SNORM, 4, 1, 1},
+    {MTLPixelFormatRG16Uint, VK_FORMAT_R16G16_UINT, 4, 1, 1},
+    {MTLPixelFormatRG16Sint, VK_FORMAT_R16G16_SINT, 4, 1, 1},
+    {MTLPixelFormatRG16Float, VK_FORMAT_R16G16_SFLOAT, 4, 1, 1},
+    {MTLPixelFormatRGBA8Unorm, VK_FORMAT_R8G8B8A8_UNORM, 4, 1, 1},
+    {MTLPixelFormatRGBA8Unorm_sRGB, VK_FORMAT_R8G8B8A8_SRGB, 4, 1, 1},
+    {MTLPixelFormatRGBA8Snorm, VK_FORMAT_R8G8B8A8_SNORM, 4, 1, 1},
+    {MTLPixelFormatRGBA8Uint, VK_FORMAT_R8G8B8A8_UINT, 4, 1, 1},
+    {MTLPixelFormatRGBA8Sint, VK_FORMAT_R8G8B8A8_SINT, 4, 1, 1},
+    {MTLPixelFormatBGRA8Unorm, VK_FORMAT_B8G8R8A8_UNORM, 4, 1, 1},
+    {MTLPixelFormatBGRA8Unorm_sRGB, VK_FORMAT_B8G8R8A8_SRGB, 4, 1, 1},
+    {MTLPixelFormatRGB10A2Unorm, VK_FORMAT_A2B10G10R10_UNORM_PACK32, 4, 1, 1},
+    {MTLPixelFormatRGB10A2Uint, VK_FORMAT_A2B10G10R10_UINT_PACK32, 4, 1, 1},
+    {MTLPixelFormatRG11B10Float, VK_FORMAT_B10G11R11_UFLOAT_PACK32, 4, 1, 1},
+    {MTLPixelFormatRGB9E5Float, VK_FORMAT_E5B9G9R9_UFLOAT_PACK32, 4, 1, 1},
+    {MTLPixelFormatRG32Uint, VK_FORMAT_R32G32_UINT, 8, 1, 1},
+    {MTLPixelFormatRG32Sint, VK_FORMAT_R32G32_SINT, 8, 1, 1},
+    {MTLPixelFormatRG32Float, VK_FORMAT_R32G32_SFLOAT, 8, 1, 1},
+    {MTLPixelFormatRGBA16Unorm, VK_FORMAT_R16G16B16A16_UNORM, 8, 1, 1},
+    {MTLPixelFormatRGBA16Snorm, VK_FORMAT_R16G16B16A16_SNORM, 8, 1, 1},
+    {MTLPixelFormatRGBA16Uint, VK_FORMAT_R16G16B16A16_UINT, 8, 1, 1},
+    {MTLPixelFormatRGBA16Sint, VK_FORMAT_R16G16B16A16_SINT, 8, 1, 1},
+    {MTLPixelFormatRGBA16Float, VK_FORMAT_R16G16B16A16_SFLOAT, 8, 1, 1},
+    {MTLPixelFormatRGBA32Uint, VK_FORMAT_R32G32B32A32_UINT, 16, 1, 1},
+    {MTLPixelFormatRGBA32Sint, VK_FORMAT_R32G32B32A32_SINT, 16, 1, 1},
+    {MTLPixelFormatRGBA32Float, VK_FORMAT_R32G32B32A32_SFLOAT, 16, 1, 1},
+    // No Vulkan format: creation fails, sizes still answer.
+    {MTLPixelFormatPVRTC_RGB_2BPP, VK_FORMAT_UNDEFINED, 8, 8, 4},
+    {MTLPixelFormatPVRTC_RGB_2BPP_sRGB, VK_FORMAT_UNDEFINED, 8, 8, 4},
+    {MTLPixelFormatPVRTC_RGBA_2BPP, VK_FORMAT_UNDEFINED, 8, 8, 4},
+    {MTLPixelFormatPVRTC_RGBA_2BPP_sRGB, VK_FORMAT_UNDEFINED, 8, 8, 4},
+    {MTLPixelFormatPVRTC_RGB_4BPP, VK_FORMAT_UNDEFINED, 8, 4, 4},
+    {MTLPixelFormatPVRTC_RGB_4BPP_sRGB, VK_FORMAT_UNDEFINED, 8, 4, 4},
+    {MTLPixelFormatPVRTC_RGBA_4BPP, VK_FORMAT_UNDEFINED, 8, 4, 4},
+    {MTLPixelFormatPVRTC_RGBA_4BPP_sRGB, VK_FORMAT_UNDEFINED, 8, 4, 4},
+    {MTLPixelFormatEAC_R11Unorm, VK_FORMAT_EAC_R11_UNORM_BLOCK, 8, 4, 4},
+    {MTLPixelFormatEAC_R11Snorm, VK_FORMAT_EAC_R11_SNORM_BLOCK, 8, 4, 4},
+    {MTLPixelFormatEAC_RG11Unorm, VK_FORMAT_EAC_R11G11_UNORM_BLOCK, 16, 4, 4},
+    {MTLPixelFormatEAC_RG11Snorm, VK_FORMAT_EAC_R11G11_SNORM_BLOCK, 16, 4, 4},
+    {MTLPixelFormatEAC_RGBA8, VK_FORMAT_ETC2_R8G8B8A8_UNORM_BLOCK, 16, 4, 4},
+    {MTLPixelFormatEAC_RGBA8_sRGB, VK_FORMAT_ETC2_R8G8B8A8_SRGB_BLOCK, 16, 4, 4},
+    {MTLPixelFormatETC2_RGB8, VK_FORMAT_ETC2_R8G8B8_UNORM_BLOCK, 8, 4, 4},
+    {MTLPixelFormatETC2_RGB8_sRGB, VK_FORMAT_ETC2_R8G8B8_SRGB_BLOCK, 8, 4, 4},
+    {MTLPixelFormatETC2_RGB8A1, VK_FORMAT_ETC2_R8G8B8A1_UNORM_BLOCK, 8, 4, 4},
+    {MTLPixelFormatETC2_RGB8A1_sRGB, VK_FORMAT_ETC2_R8G8B8A1_SRGB_BLOCK, 8, 4, 4},
+    {MTLPixelFormatASTC_4x4_sRGB, VK_FORMAT_ASTC_4x4_SRGB_BLOCK, 16, 4, 4},
+    {MTLPixelFormatASTC_5x5_sRGB, VK_FORMAT_ASTC_5x5_SRGB_BLOCK, 16, 5, 5},
+    {MTLPixelFormatASTC_6x6_sRGB, VK_FORMAT_ASTC_6x6_SRGB_BLOCK, 16, 6, 6},
+    {MTLPixelFormatASTC_8x8_sRGB, VK_FORMAT_ASTC_8x8_SRGB_BLOCK, 16, 8, 8},
+    {MTLPixelFormatASTC_10x10_sRGB, VK_FORMAT_ASTC_10x10_SRGB_BLOCK, 16, 10, 10},
+    {MTLPixelFormatASTC_12x12_sRGB, VK_FORMAT_ASTC_12x12_SRGB_BLOCK, 16, 12, 12},
+    {MTLPixelFormatASTC_4x4_LDR, VK_FORMAT_ASTC_4x4_UNORM_BLOCK, 16, 4, 4},
+    {MTLPixelFormatASTC_5x5_LDR, VK_FORMAT_ASTC_5x5_UNORM_BLOCK, 16, 5, 5},
+    {MTLPixelFormatASTC_6x6_LDR, VK_FORMAT_ASTC_6x6_UNORM_BLOCK, 16, 6, 6},
+    {MTLPixelFormatASTC_8x8_LDR, VK_FORMAT_ASTC_8x8_UNORM_BLOCK, 16, 8, 8},
+    {MTLPixelFormatASTC_10x10_LDR, VK_FORMAT_ASTC_10x10_UNORM_BLOCK, 16, 10, 10},
+    {MTLPixelFormatASTC_12x12_LDR, VK_FORMAT_ASTC_12x12_UNORM_BLOCK, 16, 12, 12},
+    {MTLPixelFormatGBGR422, VK_FORMAT_UNDEFINED, 4, 2, 1},
+    {MTLPixelFormatDepth16Unorm, VK_FORMAT_D16_UNORM, 2, 1, 1},
+    {MTLPixelFormatDepth32Float, VK_FORMAT_D32_SFLOAT, 4, 1, 1},
+    {MTLPixelFormatStencil8, VK_FORMAT_S8_UINT, 1, 1, 1},
+    {MTLPixelFormatDepth32Float_Stencil8, VK_FORMAT_D32_SFLOAT_S8_UINT, 8, 1, 1},
+    {MTLPixelFormatBGRA10_XR, VK_FORMAT_UNDEFINED, 8, 1, 1},
+    {MTLPixelFormatBGRA10_XR_sRGB, VK_FORMAT_UNDEFINED, 8, 1, 1},
+    {MTLPixelFormatBGR10_XR, VK_FORMAT_UNDEFINED, 4, 1, 1},
+    {MTLPixelFormatBGR10_XR_sRGB, VK_FORMAT_UNDEFINED, 4, 1, 1},
+};
+
+const FormatInfo* Find(MTLPixelFormat format)
+{
+    for (const FormatInfo& info : kFormats)
+        if (info.metal == format)
+            return &info;
+    return nullptr;
+}
+} // namespace
+
+VkFormat ToVkFormat(MTLPixelFormat format)
+{
+    const FormatInfo* info = Find(format);
+    return info ? info->vk : VK_FORMAT_UNDEFINED;
+}
+
+uint32_t PixelFormatBytesPerBlock(MTLPixelFormat format)
+{
+    const FormatInfo* info = Find(format);
+    return info ? info->bytes : 0;
+}
+
+uint32_t PixelFormatBlockWidth(MTLPixelFormat format)
+{
+    const FormatInfo* info = Find(format);
+    return info ? info->blockW : 1;
+}
+
+uint32_t PixelFormatBlockHeight(MTLPixelFormat format)
+{
+    const FormatInfo* info = Find(format);
+    return info ? info->blockH : 1;
+}
+
+bool IsDepthPixelFormat(MTLPixelFormat format)
+{
+    return format == MTLPixelFormatDepth16Unorm || format == MTLPixelFormatDepth32Float ||
+        format == MTLPixelFormatDepth32Float_Stencil8;
+}
+
+bool IsStencilPixelFormat(MTLPixelFormat format)
+{
+    return format == MTLPixelFormatStencil8 || format == MTLPixelFormatDepth32Float_Stencil8;
+}
+
+VkImageAspectFlags AspectOf(MTLPixelFormat format)
+{
+    VkImageAspectFlags aspect = 0;
+    if (IsDepthPixelFormat(format))
+        aspect |= VK_IMAGE_ASPECT_DEPTH_BIT;
+    if (IsStencilPixelFormat(format))
+        aspect |= VK_IMAGE_ASPECT_STENCIL_BIT;
+    return aspect ? aspect : VkImageAspectFlags(VK_IMAGE_ASPECT_COLOR_BIT);
+}
+
+MTLClass* TextureClass()
+{
+    static MTLClass cls("MTLTexture", nullptr,
+        {"textureType", "pixelFormat", "width", "height", "depth", "mipmapLevelCount", "sampleCount", "arrayLength",
+            "usage", "isFramebufferOnly", "label", "setLabel:",
+            "replaceRegion:mipmapLevel:slice:withBytes:bytesPerRow:bytesPerImage:",
+            "replaceRegion:mipmapLevel:withBytes:bytesPerRow:",
+            "getBytes:bytesPerRow:bytesPerImage:fromRegion:mipmapLevel:slice:",
+            "getBytes:bytesPerRow:fromRegion:mipmapLevel:"});
+    return &cls;
+}
+
+MTLTexture::MTLTexture() : MTLObject(TextureClass()) {}
+
+MTLTexture::~MTLTexture()
+{
+    if (!m_Native)
+        return;
+    VkDevice device = GetDeviceNative(m_Device)->device;
+    for (auto& view : m_Native->attachmentViews)
+        vkDestroyImageView(device, view.second, nullptr);
+    if (m_Native->sampledView)
+        vkDestroyImageView(device, m_Native->sampledView, nullptr);
+    if (CombinedDepthStencil* combined = m_Native->combined)
+    {
+        vkDestroyImageView(device, combined->view, nullptr);
+        vkDestroyImage(device, combined->image, nullptr);
+        vkFreeMemory(device, combined->memory, nullptr);
+        GetDeviceNative(m_Device)->DestroyHostBuffer(combined->staging, combined->stagingMemory);
+        delete combined;
+    }
+    vkDestroyImage(device, m_Native->image, nullptr);
+    vkFreeMemory(device, m_Native->memory, nullptr);
+    delete m_Native;
+    Release(m_Device);
+}
+
+VkImageView TextureNative::AttachmentView(DeviceNative& device, const MTLTexture& texture, uint32_t level,
+    uint32_t layer)
+{
+    const uint64_t key = (uint64_t(level) << 32) | layer;
+    std::lock_guard<std::mutex> lock(viewMutex);
+    auto it = attachmentViews.find(key);
+    if (it != attachmentViews.end())
+        return it->second;
+    auto info = Vk<VkImageViewCreateInfo>(VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO);
+    info.image = image;
+    info.viewType = VK_IMAGE_VIEW_TYPE_2D;
+    info.format = format;
+    info.subresourceRange = {aspect, level, 1, layer, 1};
+    if (texture.textureType() == MTLTextureType3D)
+    {
+        // A 2D view of one depth plane (the image is 2D-array compatible).
+        info.subresourceRange.baseArrayLayer = layer;
+    }
+    VkImageView view = VK_NULL_HANDLE;
+    vkCreateImageView(device.device, &info, nullptr, &view);
+    attachmentViews[key] = view;
+    return view;
+}
+
+namespace
+{
+// Texels of a region in whole blocks.
+struct Footprint
+{
+    uint32_t blocksWide, blocksHigh, blockBytes, blockW, blockH;
+};
+
+Footprint FootprintOf(MTLPixelFormat format, uint64_t width, uint64_t height)
+{
+    Footprint f;
+    f.blockW = PixelFormatBlockWidth(format);
+    f.blockH = PixelFormatBlockHeight(format);
+    f.blockBytes = PixelFormatBytesPerBlock(format);
+    f.blocksWide = uint32_t((width + f.blockW - 1) / f.blockW);
+    f.blocksHigh = uint32_t((height + f.blockH - 1) / f.blockH);
+    return f;
+}
+
+VkImageAspectFlags CopyAspect(const MTLTexture& texture)
+{
+    // Combined depth-stencil images copy their depth alone.
+    const VkImageAspectFlags aspect = texture.native()->aspect;
+    return (aspect & VK_IMAGE_ASPECT_DEPTH_BIT) ? VkImageAspectFlags(VK_IMAGE_ASPECT_DEPTH_BIT) : aspect;
+}
+
+uint32_t CopyBytesPerBlock(const MTLTexture& texture)
+{
+    switch (texture.pixelFormat())
+    {
+        case MTLPixelFormatDepth32Float_Stencil8: return 4;
+        default: return PixelFormatBytesPerBlock(texture.pixelFormat());
+    }
+}
+} // namespace
+
+void MTLTexture::replaceRegion(const MTLRegion& region, uint64_t level, uint64_t slice, const void* bytes,
+    uint64_t bytesPerRow, uint64_t bytesPerImage)
+{
+    if (!m_Native || !bytes || m_FramebufferOnly || m_SampleCount > 1)
+    {
+        if (m_FramebufferOnly)
+            LogOnce("Metal stand-in: replaceRegion on a framebuffer-only texture is refused");
+        return;
+    }
+    if (level >= m_MipmapLevelCount || region.size.width == 0 || region.size.height == 0)
+        return;
+    DeviceNative& device = *GetDeviceNative(m_Device);
+    const Footprint f = FootprintOf(m_PixelFormat, region.size.width, region.size.height);
+    const uint32_t blockBytes = CopyBytesPerBlock(*this);
+    const uint64_t rowBytes = uint64_t(f.blocksWide) * blockBytes;
+    const uint64_t sourceRow = bytesPerRow ? bytesPerRow : rowBytes;
+    const uint64_t planes = m_Type == MTLTextureType3D ? std::max<uint64_t>(region.size.depth, 1) : 1;
+    const uint64_t sourceImage = (m_Type == MTLTextureType3D && bytesPerImage) ? bytesPerImage : sourceRow * f.blocksHigh;
+    const uint64_t packedImage = rowBytes * f.blocksHigh;
+    VkBuffer staging;
+    VkDeviceMemory memory;
+    void* mapped;
+    if (!device.CreateHostBuffer(packedImage * planes, VK_BUFFER_USAGE_TRANSFER_SRC_BIT, staging, memory, mapped))
+        return;
+    for (uint64_t z = 0; z < planes; ++z)
+        for (uint32_t row = 0; row < f.blocksHigh; ++row)
+            memcpy(static_cast<uint8_t*>(mapped) + z * packedImage + row * rowBytes,
+                static_cast<const uint8_t*>(bytes) + z * sourceImage + row * sourceRow, rowBytes);
+    VkBufferImageCopy copy{};
+    copy.imageSubresource = {CopyAspect(*this), uint32_t(level), m_Type == MTLTextureType3D ? 0u : uint32_t(slice), 1};
+    copy.imageOffset = {int32_t(region.origin.x), int32_t(region.origin.y),
+        m_Type == MTLTextureType3D ? int32_t(region.origin.z) : 0};
+    // Whole blocks at the edge of a small mip: Vulkan wants the texel extent
+    // clipped to the level.
+    const uint32_t levelW = std::max<uint32_t>(1, uint32_t(m_Width >> level));
+    const uint32_t levelH = std::max<uint32_t>(1, uint32_t(m_Height >> level));
+    copy.imageExtent = {uint32_t(std::min<uint64_t>(region.size.width, levelW - region.origin.x)),
+        uint32_t(std::min<uint64_t>(region.size.height, levelH - region.origin.y)), uint32_t(planes)};
+    TextureNative* native = m_Native;
+    device.OneShot([&](VkCommandBuffer cb) {
+        vkCmdCopyBufferToImage(cb, staging, native->image, VK_IMAGE_LAYOUT_GENERAL, 1, &copy);
+    });
+    device.DestroyHostBuffer(staging, memory);
+}
+
+void MTLTexture::replaceRegion(const MTLRegion& region, uint64_t level, const void* bytes, uint64_t bytesPerRow)
+{
+    replaceRegion(region, level, 0, bytes, bytesPerRow, 0);
+}
+
+void MTLTexture::getBytes(void* bytes, uint64_t bytesPerRow, uint64_t bytesPerImage, const MTLRegion& region,
+    uint64_t level, uint64_t slice)
+{
+    if (!m_Native || !bytes || m_FramebufferOnly || m_SampleCount > 1)
+    {
+        if (m_FramebufferOnly)
+            LogOnce("Metal stand-in: getBytes on a framebuffer-only texture is refused");
+        return;
+    }
+    if (level >= m_MipmapLevelCount || region.size.width == 0 || region.size.height == 0)
+        return;
+    DeviceNative& device = *GetDeviceNative(m_Device);
+    const Footprint f = FootprintOf(m_PixelFormat, region.size.width, region.size.height);
+    const uint32_t blockBytes = CopyBytesPerBlock(*this);
+    const uint64_t rowBytes = uint64_t(f.blocksWide) * blockBytes;
+    const uint64_t destRow = bytesPerRow ? bytesPerRow : rowBytes;
+    const uint64_t planes = m_Type == MTLTextureType3D ? std::max<uint64_t>(region.size.depth, 1) : 1;
+    const uint64_t destImage = (m_Type == MTLTextureType3D && bytesPerImage) ? bytesPerImage : destRow * f.blocksHigh;
+    const uint64_t packedImage = rowBytes * f.blocksHigh;
+    VkBuffer staging;
+    VkDeviceMemory memory;
+    void* mapped;
+    if (!device.CreateHostBuffer(packedImage * planes, VK_BUFFER_USAGE_TRANSFER_DST_BIT, staging, memory, mapped))
+        return;
+    VkBufferImageCopy copy{};
+    copy.imageSubresource = {CopyAspect(*this), uint32_t(level), m_Type == MTLTextureType3D ? 0u : uint32_t(slice), 1};
+    copy.imageOffset = {int32_t(region.origin.x), int32_t(region.origin.y),
+        m_Type == MTLTextureType3D ? int32_t(region.origin.z) : 0};
+    copy.imageExtent = {uint32_t(region.size.width), uint32_t(region.size.height), uint32_t(planes)};
+    TextureNative* native = m_Native;
+    device.OneShot([&](VkCommandBuffer cb) {
+        vkCmdCopyImageToBuffer(cb, native->image, VK_IMAGE_LAYOUT_GENERAL, staging, 1, &copy);
+    });
+    for (uint64_t z = 0; z < planes; ++z)
+        for (uint32_t row = 0; row < f.blocksHigh; ++row)
+            memcpy(static_cast<uint8_t*>(bytes) + z * destImage + row * destRow,
+                static_cast<const uint8_t*>(mapped) + z * packedImage + row * rowBytes, rowBytes);
+    device.DestroyHostBuffer(staging, memory);
+}
+
+void MTLTexture::getBytes(void* bytes, uint64_t bytesPerRow, const MTLRegion& region, uint64_t level)
+{
+    getBytes(bytes, bytesPerRow, 0, region, level, 0);
+}
+} // namespace mtl
