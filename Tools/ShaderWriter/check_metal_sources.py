@@ -28,6 +28,33 @@ def expand(folder, name, depth=0):
     return "".join(out)
 
 
+VARYING = re.compile(r"layout\(location = (\d+)\)\s+(in|out)\s+(?:(?:lowp|mediump|highp)\s+)?\w+\s+(\w+);")
+
+
+def section(text, name):
+    """The lines of the top-level #ifdef NAME sections."""
+    out, depth, inside = [], 0, False
+    for line in text.split("\n"):
+        s = line.strip()
+        if not inside and s == "#ifdef " + name:
+            inside, depth = True, 0
+            continue
+        if inside:
+            if s.startswith("#if"):
+                depth += 1
+            elif s.startswith("#endif"):
+                if depth == 0:
+                    inside = False
+                    continue
+                depth -= 1
+            out.append(line)
+    return "\n".join(out)
+
+
+def varyings(text, stage, direction):
+    return {m.group(3): int(m.group(1)) for m in VARYING.finditer(section(text, stage)) if m.group(2) == direction}
+
+
 def compile_one(tool, text, stage, defines):
     command = [tool, "--glsl-version", "450", "-V", "--stdin", "-S", stage, "-o", os.devnull] + defines
     result = subprocess.run(command, input=text.encode(), capture_output=True)
@@ -45,6 +72,14 @@ def main():
         if not entries:
             failures.append(name + ": no #pragma entry")
         names = {entry for _, entry in entries}
+        vertex = [e for s, e in entries if s == "vertex"]
+        fragment = [e for s, e in entries if s == "fragment"]
+        if vertex and fragment:
+            outs, ins = varyings(text, vertex[0], "out"), varyings(text, fragment[0], "in")
+            for varying, location in ins.items():
+                if outs.get(varying) != location:
+                    failures.append("%s: %s at location %d in the fragment function, %s in the vertex function"
+                                    % (name, varying, location, outs.get(varying)))
         keywords = sorted({a or b for a, b in KEYWORD.findall(text)} - names - {"XLT_REMAP_O", "XLT_REMAP_I"})
         for stage, entry in entries:
             sets = [[]] + [["-D" + k] for k in keywords]

@@ -138,9 +138,15 @@ TEST(MetalShaderWriter, EveryFunctionOfTheSourcesReflectsAsGlslangCompilesIt)
                 {
                     EXPECT_EQ(texture.binding, glslang.opaque[texture.name]) << what << " " << texture.name;
                 }
-                if (texture.sampler >= 0)
+                // A separate sampler named after the texture, else the combined one's own binding.
+                const std::string separate = "sampler" + texture.name;
+                if (texture.sampler >= 0 && glslang.opaque.count(separate) != 0)
                 {
-                    EXPECT_EQ(texture.sampler, glslang.opaque["sampler" + texture.name]) << what << " " << texture.name;
+                    EXPECT_EQ(texture.sampler, glslang.opaque[separate]) << what << " " << texture.name;
+                }
+                else if (texture.sampler >= 0 && glslang.opaque.count(texture.name) != 0)
+                {
+                    EXPECT_EQ(texture.sampler, glslang.opaque[texture.name]) << what << " " << texture.name;
                 }
             }
             for (const shaderwriter::MetalVertexInput& input : layout.inputs)
