@@ -19,6 +19,7 @@ class MTLRenderPipelineState;
 class MTLSamplerState;
 class MTLTexture;
 struct EncoderNative;
+struct EncoderFactory;
 
 class MTLCommandEncoder : public MTLObject
 {
@@ -31,6 +32,7 @@ protected:
     explicit MTLCommandEncoder(MTLClass* cls);
     ~MTLCommandEncoder() override;
     friend class MTLCommandBuffer;
+    friend struct EncoderFactory;
     MTLCommandBuffer* m_CommandBuffer = nullptr;
     EncoderNative* m_Native = nullptr;
 };
@@ -65,17 +67,19 @@ public:
     void drawPrimitives(MTLPrimitiveType type, uint64_t vertexStart, uint64_t vertexCount, uint64_t instanceCount = 1);
     void drawIndexedPrimitives(MTLPrimitiveType type, uint64_t indexCount, MTLIndexType indexType,
         MTLBuffer* indexBuffer, uint64_t indexBufferOffset, uint64_t instanceCount = 1);
-    // The arguments are read from the buffer when the GPU runs the draw:
+    // drawPrimitives:indirectBuffer:... and the indexed twin: the arguments
+    // are read from the buffer when the GPU runs the draw:
     // {vertex count, instance count, vertex start, base instance} and
     // {index count, instance count, index start, base vertex, base instance}.
-    void drawPrimitives(MTLPrimitiveType type, MTLBuffer* indirectBuffer, uint64_t indirectBufferOffset);
-    void drawIndexedPrimitives(MTLPrimitiveType type, MTLIndexType indexType, MTLBuffer* indexBuffer,
+    void drawPrimitivesIndirect(MTLPrimitiveType type, MTLBuffer* indirectBuffer, uint64_t indirectBufferOffset);
+    void drawIndexedPrimitivesIndirect(MTLPrimitiveType type, MTLIndexType indexType, MTLBuffer* indexBuffer,
         uint64_t indexBufferOffset, MTLBuffer* indirectBuffer, uint64_t indirectBufferOffset);
 
     static MTLClass* Class();
 
 private:
     friend class MTLCommandBuffer;
+    friend struct EncoderFactory;
     friend class MTLParallelRenderCommandEncoder;
     MTLRenderCommandEncoder();
 };
@@ -91,6 +95,7 @@ public:
 
 private:
     friend class MTLCommandBuffer;
+    friend struct EncoderFactory;
     MTLParallelRenderCommandEncoder();
 };
 
@@ -111,6 +116,7 @@ public:
 
 private:
     friend class MTLCommandBuffer;
+    friend struct EncoderFactory;
     MTLBlitCommandEncoder();
 };
 
@@ -123,11 +129,13 @@ public:
     void setTexture(MTLTexture* texture, uint64_t index);
     void setSamplerState(MTLSamplerState* sampler, uint64_t index);
     void dispatchThreadgroups(MTLSize threadgroups, MTLSize threadsPerThreadgroup);
-    void dispatchThreadgroups(MTLBuffer* indirectBuffer, uint64_t indirectBufferOffset, MTLSize threadsPerThreadgroup);
+    void dispatchThreadgroupsWithIndirectBuffer(MTLBuffer* indirectBuffer, uint64_t indirectBufferOffset,
+        MTLSize threadsPerThreadgroup);
     static MTLClass* Class();
 
 private:
     friend class MTLCommandBuffer;
+    friend struct EncoderFactory;
     MTLComputeCommandEncoder();
 };
 } // namespace mtl

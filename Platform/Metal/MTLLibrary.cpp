@@ -36,6 +36,9 @@ enum : uint32_t
     DecorationBufferBlock = 3,
     DecorationBinding = 33,
     DecorationDescriptorSet = 34,
+    DecorationLocation = 30,
+    DecorationBuiltIn = 11,
+    StorageInput = 1,
     StorageUniformConstant = 0,
     StorageUniform = 2,
     StorageStorageBuffer = 12,
@@ -52,7 +55,9 @@ bool PatchBindings(FunctionNative& function, const std::vector<SamplerPragma>& s
         return false;
     std::map<uint32_t, std::string> names;
     std::map<uint32_t, size_t> bindingWord, setWord;
-    std::map<uint32_t, bool> block, bufferBlock;
+    std::map<uint32_t, bool> block, bufferBlock, builtin;
+    std::map<uint32_t, uint32_t> locations;
+    std::vector<uint32_t> inputs;
     struct Type
     {
         uint32_t op = 0;
@@ -73,6 +78,8 @@ bool PatchBindings(FunctionNative& function, const std::vector<SamplerPragma>& s
                 if (words[i + 2] == DecorationDescriptorSet) setWord[words[i + 1]] = i + 3;
                 if (words[i + 2] == DecorationBlock) block[words[i + 1]] = true;
                 if (words[i + 2] == DecorationBufferBlock) bufferBlock[words[i + 1]] = true;
+                if (words[i + 2] == DecorationLocation) locations[words[i + 1]] = words[i + 3];
+                if (words[i + 2] == DecorationBuiltIn) builtin[words[i + 1]] = true;
                 break;
             case OpTypeImage: types[words[i + 1]] = Type{op, words[i + 3], words[i + 7]}; break;
             case OpTypeSampler:
@@ -85,6 +92,8 @@ bool PatchBindings(FunctionNative& function, const std::vector<SamplerPragma>& s
                 if (words[i + 3] == StorageUniform || words[i + 3] == StorageUniformConstant ||
                     words[i + 3] == StorageStorageBuffer)
                     variables.emplace_back(words[i + 2], words[i + 1]);
+                if (words[i + 3] == StorageInput)
+                    inputs.push_back(words[i + 2]);
                 break;
             case OpExecutionMode:
                 if (words[i + 2] == ExecutionModeLocalSize && count >= 6)
@@ -95,6 +104,10 @@ bool PatchBindings(FunctionNative& function, const std::vector<SamplerPragma>& s
         }
         i += count;
     }
+    if (function.stage == VK_SHADER_STAGE_VERTEX_BIT)
+        for (uint32_t id : inputs)
+            if (!builtin[id] && locations.count(id))
+                function.inputLocations.push_back(locations[id]);
     const uint32_t stageBase = function.stage == VK_SHADER_STAGE_FRAGMENT_BIT ? kBindingStageFragment : 0;
     for (auto [id, pointerType] : variables)
     {
@@ -291,7 +304,10 @@ std::vector<std::string> MTLLibrary::functionNames() const
     return names;
 }
 
-MTLLibrary* MTLDevice::newLibraryWithSource(const char* source, const MTLCompileOptions* options, MTLError** error)
+// Fast math has no switch in GLSL for Vulkan: the options are accepted as
+// given. Debug names stay in the functions (constant samplers are found by
+// them).
+MTLLibrary* MTLDevice::newLibraryWithSource(const char* source, const MTLCompileOptions*, MTLError** error)
 {
     if (error)
         *error = nullptr;
@@ -316,8 +332,6 @@ MTLLibrary* MTLDevice::newLibraryWithSource(const char* source, const MTLCompile
         shaderc_compile_options_set_forced_version_profile(opts, 450, shaderc_profile_core);
         shaderc_compile_options_set_target_env(opts, shaderc_target_env_vulkan, shaderc_env_version_vulkan_1_3);
         shaderc_compile_options_add_macro_definition(opts, decl.name.c_str(), decl.name.size(), "1", 1);
-        if (options && options->fastMathEnabled())
-            shaderc_compile_options_set_optimization_level(opts, shaderc_optimization_level_performance);
         shaderc_compilation_result_t result = shaderc_compile_into_spv(compiler, text.data(), text.size(), decl.kind,
             decl.name.c_str(), "main", opts);
         const shaderc_compilation_status status = shaderc_result_get_compilation_status(result);

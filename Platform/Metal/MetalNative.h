@@ -37,6 +37,7 @@ struct DeviceNative
     VkPhysicalDeviceProperties properties{};
     VkPhysicalDeviceMemoryProperties memory{};
     PFN_vkCmdPushDescriptorSetKHR cmdPushDescriptorSet = nullptr;
+    uint32_t pushDescriptorLimit = 32;
     // vkQueueSubmit and the one-shot pool need external synchronisation.
     std::mutex queueMutex;
     VkCommandPool oneShotPool = VK_NULL_HANDLE;
@@ -113,6 +114,8 @@ struct FunctionNative
     std::vector<uint32_t> spirv;
     VkShaderStageFlagBits stage = VK_SHADER_STAGE_VERTEX_BIT;
     std::vector<FunctionBinding> bindings;
+    // Vertex functions: the attribute locations read.
+    std::vector<uint32_t> inputLocations;
     // Compute: local size ids (-1 = literal) and literals.
     int localSizeIds[3] = {-1, -1, -1};
     uint32_t localSize[3] = {1, 1, 1};
@@ -172,6 +175,8 @@ struct CommandBufferNative
     VkCommandBuffer commandBuffer = VK_NULL_HANDLE;
     VkFence fence = VK_NULL_HANDLE;
     std::atomic<uint32_t> status{MTLCommandBufferStatusNotEnqueued};
+    // Set once the completed handlers have run.
+    bool finished = false;
     std::mutex mutex;
     std::condition_variable changed;
     std::vector<MTLCommandBufferHandler> scheduledHandlers;
