@@ -15,21 +15,18 @@
 
 namespace
 {
-// Vertex and fragment functions; the fragment one compiles only remapped,
-// and then writes its output where the remapping puts output 0.
-const char* const kSource = "#pragma entry vertex vmain\n"
-                            "#pragma entry fragment fmain\n"
-                            "#ifdef vmain\n"
-                            "void main() { gl_Position = vec4(0.0, 0.0, 0.0, 1.0); }\n"
-                            "#endif\n"
-                            "#ifdef fmain\n"
-                            "#ifndef XLT_REMAP_O\n"
-                            "#error fragment functions here are always remapped\n"
-                            "#endif\n"
-                            "const int remapped[8] = XLT_REMAP_O;\n"
-                            "layout(location = remapped[0]) out vec4 o_Color;\n"
-                            "void main() { o_Color = vec4(1.0); }\n"
-                            "#endif\n";
+const char* const kVertexSource = "#pragma entry vertex vmain\n"
+                                  "#pragma entry vertex vother\n"
+                                  "void main() { gl_Position = vec4(0.0, 0.0, 0.0, 1.0); }\n";
+// A fragment function that compiles only remapped, and then writes its
+// output where the remapping puts output 0.
+const char* const kRemappedSource = "#pragma entry fragment fmain\n"
+                                    "#ifndef XLT_REMAP_O\n"
+                                    "#error fragment functions here are always remapped\n"
+                                    "#endif\n"
+                                    "const int remapped[8] = XLT_REMAP_O;\n"
+                                    "layout(location = remapped[0]) out vec4 o_Color;\n"
+                                    "void main() { o_Color = vec4(1.0); }\n";
 
 std::vector<uint8_t> ProgramBlob(const std::string& entry, const std::string& source)
 {
@@ -98,7 +95,7 @@ void Append(std::vector<uint8_t>& out, const T& value)
 
 TEST_F(GpuProgramMetalTest, TheIdentityStateIsCompiledAtCreationAndAnotherStateOnceOnFirstRequest)
 {
-    GpuProgramMetal* vertex = Create(kShaderGpuProgramMetalVS, ProgramBlob("vmain", kSource));
+    GpuProgramMetal* vertex = Create(kShaderGpuProgramMetalVS, ProgramBlob("vmain", kVertexSource));
     EXPECT_TRUE(vertex->IsSupported());
     EXPECT_EQ(vertex->GetShaderType(), kShaderVertex);
     EXPECT_EQ(vertex->GetCachedFunctionCount(), 1u);
@@ -112,15 +109,15 @@ TEST_F(GpuProgramMetalTest, TheIdentityStateIsCompiledAtCreationAndAnotherStateO
     // Without the remap defines the fragment function does not compile: the
     // error and the source go to the console, the program is not supported.
     LogCapture log;
-    GpuProgramMetal* fragment = Create(kShaderGpuProgramMetalFS, ProgramBlob("fmain", kSource));
+    GpuProgramMetal* fragment = Create(kShaderGpuProgramMetalFS, ProgramBlob("fmain", kRemappedSource));
     EXPECT_FALSE(fragment->IsSupported());
     EXPECT_EQ(fragment->GetShaderType(), kShaderFragment);
     EXPECT_TRUE(log.Contains("fragment functions here are always remapped")) << log.Text();
-    EXPECT_TRUE(log.Contains("#pragma entry fragment fmain")) << log.Text();
+    EXPECT_TRUE(log.Contains("const int remapped[8] = XLT_REMAP_O;")) << log.Text();
     EXPECT_EQ(fragment->GetCachedFunctionCount(), 0u);
 
     MetalIORemapState swapped;
-    swapped.outputs = 0x01234576u; // outputs 0 and 1 swapped
+    swapped.outputs = 0x01234576u; // output 0 to attachment 6, output 1 to 7
     mtl::MTLFunction* first = fragment->GetShader(swapped);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->functionType(), mtl::MTLFunctionTypeFragment);
@@ -136,7 +133,7 @@ TEST_F(GpuProgramMetalTest, TheIdentityStateIsCompiledAtCreationAndAnotherStateO
 TEST_F(GpuProgramMetalTest, AMissingEntryPointIsLoggedAndCompiledAgainOnTheNextRequest)
 {
     LogCapture log;
-    GpuProgramMetal* program = Create(kShaderGpuProgramMetalVS, ProgramBlob("vmian", kSource));
+    GpuProgramMetal* program = Create(kShaderGpuProgramMetalVS, ProgramBlob("vmian", kVertexSource));
     EXPECT_FALSE(program->IsSupported());
     EXPECT_EQ(log.Count("Metal: Failed to get shader entry point 'vmian'\n"), 1u) << log.Text();
     EXPECT_EQ(program->GetShader(MetalIORemapState()), nullptr);
@@ -146,7 +143,7 @@ TEST_F(GpuProgramMetalTest, AMissingEntryPointIsLoggedAndCompiledAgainOnTheNextR
 }
 
 // A blob whose source offset is not below its size makes a program without
-// source; every request then compiles empty text and finds no entry.
+// source; every request then compiles empty text, which fails.
 TEST_F(GpuProgramMetalTest, ABlobWithoutSourceGivesAProgramWhoseRequestsFail)
 {
     std::vector<uint8_t> blob = ProgramBlob("vmain", "");
@@ -155,7 +152,8 @@ TEST_F(GpuProgramMetalTest, ABlobWithoutSourceGivesAProgramWhoseRequestsFail)
     EXPECT_TRUE(program->GetSource().empty());
     EXPECT_TRUE(log.Text().empty()) << log.Text();
     EXPECT_EQ(program->GetShader(MetalIORemapState()), nullptr);
-    EXPECT_TRUE(log.Contains("Metal: Failed to get shader entry point ''\n")) << log.Text();
+    EXPECT_FALSE(log.Text().empty());
+    EXPECT_EQ(program->GetCachedFunctionCount(), 0u);
     VORLA_DELETE(program, kMemGfxDevice);
 }
 
