@@ -270,3 +270,62 @@ TEST(MetalShaderWriter, StoredEntriesCarryTheBlobAndTheParameterLists)
     EXPECT_EQ(f->m_TextureParams[0].m_Dim, 2);
     VORLA_DELETE(f, kMemShader);
 }
+
+// The three platforms of a shader whose variants carry Metal text, read by
+// an independent struct reader: vertex functions first, then fragment ones,
+// each with its keywords, blob and parameter lists.
+TEST(MetalShaderWriter, AShaderWithMetalVariantsStoresTheMetalPlatformAfterBothOpenGLESOnes)
+{
+    const std::string glsl = shaderwriter::ReadShaderSource(kSources, "Internal-Font.glsl");
+    const std::string metal = shaderwriter::ReadMetalSourceBeside(kSources, "Internal-Font.glsl");
+    ASSERT_FALSE(glsl.empty());
+    ASSERT_FALSE(metal.empty());
+    EXPECT_TRUE(shaderwriter::ReadMetalSourceBeside(kSources, "Internal-Missing.glsl").empty());
+    const std::string keyed = "#define VORLA_KEY 1\n" + metal;
+    ShaderPlatformBlobs* blobs = shaderwriter::CompressForGLES({{{}, glsl, metal}, {{"VORLA_KEY"}, glsl, keyed}});
+    ASSERT_NE(blobs, nullptr);
+
+    const std::string folder = MakeTestFolder("metal-section");
+    const std::string path = folder + "/sections.bin";
+    {
+        std::ofstream file(path, std::ios::binary);
+        auto word = [&](uint32_t v) { file.write(reinterpret_cast<const char*>(&v), 4); };
+        word(uint32_t(blobs->platforms.size()));
+        for (size_t i = 0; i < blobs->platforms.size(); ++i)
+        {
+            word(blobs->platforms[i]);
+            word(blobs->offsets[i]);
+            word(blobs->compressedLengths[i]);
+            word(blobs->decompressedLengths[i]);
+        }
+        file.write(reinterpret_cast<const char*>(blobs->compressedBlob.data()), std::streamsize(blobs->compressedBlob.size()));
+    }
+    VORLA_DELETE(blobs, kMemShader);
+    int status = -1;
+    const std::string decoded = RunCommand("/usr/bin/python3 " + std::string(VORLA_SOURCE_DIR) +
+                                               "/Tests/Tools/ShaderWriter/decode_metal_section.py " + path,
+                                           &status);
+    ASSERT_EQ(status, 0) << decoded;
+    const std::string n = std::to_string(metal.size()), k = std::to_string(keyed.size());
+    const std::string expected =
+        "platforms 9 5 14\n"
+        "entry 0 type 23 name VERTEX keywords - source " + n + " map 13 inputs 0:12,2:14,3:15\n"
+        "  buffer '' 0 \n"
+        "  buffer 'VGlobals' 128 vorla_ObjectToWorld@0:0,4,4,1,0 vorla_MatrixVP@64:0,4,4,1,0\n"
+        "  resource VGlobals kind 1 index 0 extra 0\n"
+        "entry 1 type 23 name VERTEX keywords VORLA_KEY source " + k + " map 13 inputs 0:12,2:14,3:15\n"
+        "  buffer '' 0 \n"
+        "  buffer 'VGlobals' 128 vorla_ObjectToWorld@0:0,4,4,1,0 vorla_MatrixVP@64:0,4,4,1,0\n"
+        "  resource VGlobals kind 1 index 0 extra 0\n"
+        "entry 2 type 24 name FRAGMENT keywords - source " + n + " map 0 inputs -\n"
+        "  buffer '' 0 \n"
+        "  buffer 'FGlobals' 16 _Color@0:0,1,4,0,0\n"
+        "  resource _MainTex kind 0 index 0 extra 2 multisampled 0\n"
+        "  resource FGlobals kind 1 index 0 extra 0\n"
+        "entry 3 type 24 name FRAGMENT keywords VORLA_KEY source " + k + " map 0 inputs -\n"
+        "  buffer '' 0 \n"
+        "  buffer 'FGlobals' 16 _Color@0:0,1,4,0,0\n"
+        "  resource _MainTex kind 0 index 0 extra 2 multisampled 0\n"
+        "  resource FGlobals kind 1 index 0 extra 0\n";
+    EXPECT_EQ(decoded, expected);
+}
