@@ -7,7 +7,7 @@
 
 #include <cctype>
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <map>
 #include <set>
 
@@ -50,6 +50,10 @@ public:
             bool parentActive, active, taken;
         };
         std::vector<Level> levels;
+        auto fail = [&](const char* why) {
+            error = why;
+            return false;
+        };
         bool active = true;
         size_t start = 0;
         while (start < source.size())
@@ -84,7 +88,7 @@ public:
             else if (directive == "elif" || directive == "else")
             {
                 if (levels.empty())
-                    return (error = "#" + directive + " without #if", false);
+                    return fail("#elif or #else without #if");
                 Level& level = levels.back();
                 const bool on = !level.taken && (directive == "else" || Evaluate(tokens, 1) != 0);
                 level.taken = level.taken || on;
@@ -94,7 +98,7 @@ public:
             else if (directive == "endif")
             {
                 if (levels.empty())
-                    return (error = "#endif without #if", false);
+                    return fail("#endif without #if");
                 active = levels.back().parentActive;
                 levels.pop_back();
             }
@@ -103,10 +107,10 @@ public:
             else if (active && directive == "undef" && tokens.size() > 1)
                 m_Defines.erase(tokens[1]);
             else if (active && directive == "include")
-                return (error = "#include left in the source", false);
+                return fail("#include left in the source");
         }
         if (!levels.empty())
-            return (error = "#if without #endif", false);
+            return fail("#if without #endif");
         return true;
     }
 

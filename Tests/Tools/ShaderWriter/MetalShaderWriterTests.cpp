@@ -14,6 +14,7 @@
 #include <fstream>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 
 namespace
@@ -83,6 +84,66 @@ const char* GlslangStage(MetalFunctionStage stage)
 {
     return stage == MetalFunctionStage::kVertex ? "vert" : stage == MetalFunctionStage::kFragment ? "frag" : "comp";
 }
+// The writer's layout of the function against glslang's for the same text.
+void CompareWithGlslang(const std::string& folder, const std::string& text, const MetalShaderEntry& entry,
+                        const std::string& what)
+{
+    shaderwriter::MetalFunctionLayout layout;
+    ASSERT_TRUE(shaderwriter::ReflectMetalFunction(text, entry.name.c_str(), layout)) << what;
+    GlslangView glslang;
+    ASSERT_TRUE(CompileWithGlslang(folder, text, GlslangStage(entry.stage), entry.name.c_str(), glslang)) << what;
+
+    EXPECT_EQ(layout.blocks.size(), glslang.blocks.size()) << what;
+    for (const shaderwriter::MetalBlock& block : layout.blocks)
+    {
+        ASSERT_EQ(glslang.blocks.count(block.name), 1u) << what << " " << block.name;
+        EXPECT_EQ(int(block.size), glslang.blocks[block.name].first) << what << " " << block.name;
+        EXPECT_EQ(block.binding, glslang.blocks[block.name].second) << what << " " << block.name;
+        for (const shaderwriter::MetalBlockMember& member : block.members)
+        {
+            if (glslang.members.count(member.name) != 0)
+            {
+                EXPECT_EQ(int(member.offset), glslang.members[member.name]) << what << " " << member.name;
+            }
+        }
+    }
+    for (const auto& [name, offset] : glslang.members)
+    {
+        bool found = false;
+        for (const shaderwriter::MetalBlock& block : layout.blocks)
+            for (const shaderwriter::MetalBlockMember& member : block.members)
+                found = found || member.name == name;
+        EXPECT_TRUE(found) << what << " " << name;
+    }
+    for (const shaderwriter::MetalTexture& texture : layout.textures)
+    {
+        if (glslang.opaque.count(texture.name) != 0)
+        {
+            EXPECT_EQ(texture.binding, glslang.opaque[texture.name]) << what << " " << texture.name;
+        }
+        // A separate sampler named after the texture, else the combined one's own binding.
+        const std::string separate = "sampler" + texture.name;
+        if (texture.sampler >= 0 && glslang.opaque.count(separate) != 0)
+        {
+            EXPECT_EQ(texture.sampler, glslang.opaque[separate]) << what << " " << texture.name;
+        }
+        else if (texture.sampler >= 0 && glslang.opaque.count(texture.name) != 0)
+        {
+            EXPECT_EQ(texture.sampler, glslang.opaque[texture.name]) << what << " " << texture.name;
+        }
+    }
+    for (const shaderwriter::MetalVertexInput& input : layout.inputs)
+        EXPECT_EQ(input.location, glslang.locations[input.name]) << what << " " << input.name;
+    if (entry.stage == MetalFunctionStage::kVertex)
+        for (const auto& [name, location] : glslang.locations)
+            if (name.rfind("in_", 0) == 0)
+            {
+                bool found = false;
+                for (const shaderwriter::MetalVertexInput& input : layout.inputs)
+                    found = found || input.name == name;
+                EXPECT_TRUE(found) << what << " " << name;
+            }
+}
 } // namespace
 
 // Offsets, sizes, bindings and locations the writer stores are those glslang
@@ -103,66 +164,38 @@ TEST(MetalShaderWriter, EveryFunctionOfTheSourcesReflectsAsGlslangCompilesIt)
         ASSERT_TRUE(ScanMetalShaderDirectives(text.data(), text.size(), directives)) << file;
         for (const MetalShaderEntry& entry : directives.entries)
         {
-            const std::string what = file + " " + entry.name.c_str();
-            shaderwriter::MetalFunctionLayout layout;
-            ASSERT_TRUE(shaderwriter::ReflectMetalFunction(text, entry.name.c_str(), layout)) << what;
-            GlslangView glslang;
-            ASSERT_TRUE(CompileWithGlslang(folder, text, GlslangStage(entry.stage), entry.name.c_str(), glslang)) << what;
+            CompareWithGlslang(folder, text, entry, file + " " + entry.name.c_str());
             ++functions;
-
-            EXPECT_EQ(layout.blocks.size(), glslang.blocks.size()) << what;
-            for (const shaderwriter::MetalBlock& block : layout.blocks)
-            {
-                ASSERT_EQ(glslang.blocks.count(block.name), 1u) << what << " " << block.name;
-                EXPECT_EQ(int(block.size), glslang.blocks[block.name].first) << what << " " << block.name;
-                EXPECT_EQ(block.binding, glslang.blocks[block.name].second) << what << " " << block.name;
-                for (const shaderwriter::MetalBlockMember& member : block.members)
-                {
-                    if (glslang.members.count(member.name) != 0)
-                    {
-                        EXPECT_EQ(int(member.offset), glslang.members[member.name]) << what << " " << member.name;
-                    }
-                }
-            }
-            for (const auto& [name, offset] : glslang.members)
-            {
-                bool found = false;
-                for (const shaderwriter::MetalBlock& block : layout.blocks)
-                    for (const shaderwriter::MetalBlockMember& member : block.members)
-                        found = found || member.name == name;
-                EXPECT_TRUE(found) << what << " " << name;
-            }
-            for (const shaderwriter::MetalTexture& texture : layout.textures)
-            {
-                if (glslang.opaque.count(texture.name) != 0)
-                {
-                    EXPECT_EQ(texture.binding, glslang.opaque[texture.name]) << what << " " << texture.name;
-                }
-                // A separate sampler named after the texture, else the combined one's own binding.
-                const std::string separate = "sampler" + texture.name;
-                if (texture.sampler >= 0 && glslang.opaque.count(separate) != 0)
-                {
-                    EXPECT_EQ(texture.sampler, glslang.opaque[separate]) << what << " " << texture.name;
-                }
-                else if (texture.sampler >= 0 && glslang.opaque.count(texture.name) != 0)
-                {
-                    EXPECT_EQ(texture.sampler, glslang.opaque[texture.name]) << what << " " << texture.name;
-                }
-            }
-            for (const shaderwriter::MetalVertexInput& input : layout.inputs)
-                EXPECT_EQ(input.location, glslang.locations[input.name]) << what << " " << input.name;
-            if (entry.stage == MetalFunctionStage::kVertex)
-                for (const auto& [name, location] : glslang.locations)
-                    if (name.rfind("in_", 0) == 0)
-                    {
-                        bool found = false;
-                        for (const shaderwriter::MetalVertexInput& input : layout.inputs)
-                            found = found || input.name == name;
-                        EXPECT_TRUE(found) << what << " " << name;
-                    }
         }
     }
     EXPECT_GT(functions, 0);
+}
+
+// Keywords change what a function declares: each one the sources test, on
+// its own, as a variant defines it.
+TEST(MetalShaderWriter, KeywordVariantsReflectAsGlslangCompilesThem)
+{
+    const std::string folder = MakeTestFolder("metal-keywords");
+    ASSERT_FALSE(folder.empty());
+    const std::regex keyword(R"(#\s*(?:ifdef|if defined|elif defined)\s*\(?\s*(\w+))");
+    for (const char* file : {"UI-Default.metal", "Text-DistanceField.metal", "Standard.metal"})
+    {
+        const std::string text = shaderwriter::ReadShaderSource(kSources, file);
+        ASSERT_FALSE(text.empty()) << file;
+        MetalShaderDirectives directives;
+        ASSERT_TRUE(ScanMetalShaderDirectives(text.data(), text.size(), directives)) << file;
+        std::set<std::string> keywords;
+        for (std::sregex_iterator it(text.begin(), text.end(), keyword), end; it != end; ++it)
+            if (directives.FindEntry((*it)[1].str().c_str()) == nullptr && (*it)[1].str().rfind("XLT_", 0) != 0)
+                keywords.insert((*it)[1]);
+        EXPECT_FALSE(keywords.empty()) << file;
+        for (const std::string& name : keywords)
+        {
+            const std::string variant = "#define " + name + " 1\n" + text;
+            for (const MetalShaderEntry& entry : directives.entries)
+                CompareWithGlslang(folder, variant, entry, std::string(file) + " " + name + " " + entry.name.c_str());
+        }
+    }
 }
 
 TEST(MetalShaderWriter, DeclarationsTheDeviceCannotFillAreRefused)
