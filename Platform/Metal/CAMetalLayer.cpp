@@ -1,6 +1,8 @@
 #include "Platform/Metal/CAMetalLayer.h"
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "Platform/Metal/MetalNative.h"
 
@@ -124,6 +126,22 @@ CAMetalDrawable* CAMetalLayer::nextDrawable()
 {
     if (m_Withhold || !m_Device || m_DrawableSize.width == 0 || m_DrawableSize.height == 0)
         return nullptr;
+    // Drawables come back from the queues' threads; a short poll stands for
+    // the real layer's wait.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(m_Timeout);
+    for (;;)
+    {
+        bool failed = false;
+        if (CAMetalDrawable* drawable = TakeFreeDrawable(failed))
+            return drawable;
+        if (failed || std::chrono::steady_clock::now() >= deadline)
+            return nullptr;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+}
+
+CAMetalDrawable* CAMetalLayer::TakeFreeDrawable(bool& failed)
+{
     for (int tries = 0; tries < 3; ++tries)
     {
         const int index = (m_Next + tries) % 3;
@@ -140,7 +158,10 @@ CAMetalDrawable* CAMetalLayer::nextDrawable()
             MTLTexture* texture = m_Device->newTextureWithDescriptor(descriptor);
             descriptor->release();
             if (!texture)
+            {
+                failed = true;
                 return nullptr;
+            }
             texture->m_FramebufferOnly = m_FramebufferOnly;
             std::lock_guard<std::mutex> lock(g_LayerMutex);
             drawable = new CAMetalDrawable();

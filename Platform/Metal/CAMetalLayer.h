@@ -2,8 +2,9 @@
 // The drawing layer of a Metal view, headless: three offscreen drawables of
 // the layer's size and pixel format, handed out in turn by nextDrawable. A
 // drawable is free again once the command buffer that presents it has
-// completed and nobody else holds it; nextDrawable answers nil while all
-// three are out. The shell reads the frame last presented back.
+// completed and nobody else holds it; while all three are out nextDrawable
+// waits for one, up to its timeout (one second), then answers nil. The
+// shell reads the frame last presented back.
 
 #include <cstdint>
 #include <vector>
@@ -69,8 +70,10 @@ public:
     // Autoreleased; nil while all three drawables are out, without a device
     // or size, or while drawables are withheld.
     CAMetalDrawable* nextDrawable();
-    // Tests: nextDrawable answers nil while set.
+    // Tests: nextDrawable answers nil at once while set.
     void setWithholdDrawables(bool withhold) { m_Withhold = withhold; }
+    // How long nextDrawable waits for a free drawable; 1 s as on the device.
+    void setNextDrawableTimeout(double seconds) { m_Timeout = seconds; }
 
     // The frame last presented, as RGBA8 rows top row first; false before
     // the first present.
@@ -82,6 +85,7 @@ private:
     CAMetalLayer();
     ~CAMetalLayer() override;
     void DropDrawables();
+    CAMetalDrawable* TakeFreeDrawable(bool& failed);
     MTLDevice* m_Device = nullptr;
     MTLPixelFormat m_PixelFormat = MTLPixelFormatBGRA8Unorm;
     bool m_FramebufferOnly = true;
@@ -89,6 +93,7 @@ private:
     bool m_PresentsWithTransaction = false;
     bool m_DrawsAsynchronously = false;
     bool m_Withhold = false;
+    double m_Timeout = 1.0;
     MTLClearColor m_Background{0, 0, 0, 0};
     CAMetalDrawable* m_Drawables[3] = {};
     int m_Next = 0;

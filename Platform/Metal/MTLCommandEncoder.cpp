@@ -69,8 +69,6 @@ VkCompareOp CompareOp(MTLCompareFunction f)
 
 VkStencilOp StencilOp(MTLStencilOperation op)
 {
-    // Metal and Vulkan number the stencil operations alike except for the
-    // two wrap/clamp pairs.
     switch (op)
     {
         case MTLStencilOperationZero: return VK_STENCIL_OP_ZERO;
@@ -281,7 +279,7 @@ static bool BeginPass(CommandBufferNative& cb, EncoderNative& encoder, const MTL
         info.loadOp = LoadOp(a.loadAction);
         info.storeOp = Stores(a.storeAction) ? VK_ATTACHMENT_STORE_OP_STORE : VK_ATTACHMENT_STORE_OP_DONT_CARE;
         MTLTexture* resolve = a.resolveTexture();
-        if (Resolves(a.storeAction) && resolve && texture.sampleCount() > 1 && view == info.imageView &&
+        if (Resolves(a.storeAction) && resolve && texture.sampleCount() > 1 &&
             resolve->pixelFormat() == texture.pixelFormat())
         {
             info.resolveMode = VK_RESOLVE_MODE_SAMPLE_ZERO_BIT;
@@ -491,6 +489,7 @@ void MTLRenderCommandEncoder::setRenderPipelineState(MTLRenderPipelineState* sta
         return;
     m_Native->commandBuffer->Track(state);
     m_Native->pipeline = state;
+    m_Native->boundKey = UINT64_MAX;
     m_Native->descriptorsDirty = m_Native->vertexBuffersDirty = true;
 }
 
@@ -544,11 +543,13 @@ void MTLRenderCommandEncoder::setDepthClipMode(MTLDepthClipMode mode)
     if (!respondsToSelector("setDepthClipMode:"))
         return LogOnce("Metal stand-in: setDepthClipMode: sent to an encoder that does not answer it");
     m_Native->clipMode = mode;
+    m_Native->boundKey = UINT64_MAX;
 }
 
 void MTLRenderCommandEncoder::setTriangleFillMode(MTLTriangleFillMode mode)
 {
     m_Native->fillMode = mode;
+    m_Native->boundKey = UINT64_MAX;
 }
 
 static void SetBuffer(EncoderNative& e, int stage, MTLBuffer* buffer, uint64_t offset, uint64_t index)
@@ -561,6 +562,7 @@ static void SetBuffer(EncoderNative& e, int stage, MTLBuffer* buffer, uint64_t o
     slot.buffer = buffer;
     slot.vk = buffer ? buffer->native()->buffer : VK_NULL_HANDLE;
     slot.offset = offset;
+    slot.end = buffer ? buffer->length() : 0;
     e.descriptorsDirty = e.vertexBuffersDirty = true;
 }
 
@@ -572,6 +574,7 @@ static void SetBytes(EncoderNative& e, int stage, const void* bytes, uint64_t le
     if (!e.commandBuffer->Upload(bytes, length, slot.vk, slot.offset))
         return;
     slot.buffer = nullptr;
+    slot.end = slot.offset + length;
     e.descriptorsDirty = e.vertexBuffersDirty = true;
 }
 
@@ -668,13 +671,14 @@ static bool PushDescriptors(EncoderNative& e, PipelineNative& pipeline, VkPipeli
                     LogOnce("Metal stand-in: a draw reads a buffer slot that holds no buffer; skipped");
                     return false;
                 }
-                VkDeviceSize range = VK_WHOLE_SIZE;
-                if (b.type == VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER)
+                if (slot.offset >= slot.end)
                 {
-                    const VkDeviceSize length = slot.buffer ? slot.buffer->length() - std::min<VkDeviceSize>(
-                        slot.offset, slot.buffer->length()) : 65536;
-                    range = std::min<VkDeviceSize>(length ? length : 1, device.properties.limits.maxUniformBufferRange);
+                    LogOnce("Metal stand-in: a draw reads a buffer bound past its end; skipped");
+                    return false;
                 }
+                VkDeviceSize range = slot.end - slot.offset;
+                if (b.type == VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER)
+                    range = std::min<VkDeviceSize>(range, device.properties.limits.maxUniformBufferRange);
                 buffers[i] = {slot.vk, slot.offset, range};
                 writes[i].pBufferInfo = &buffers[i];
                 break;
@@ -733,14 +737,18 @@ static bool PrepareDraw(EncoderNative& e, MTLPrimitiveType type)
     PipelineNative& pipeline = *e.pipeline->native();
     const uint64_t key = TopologyClass(type) | (e.fillMode == MTLTriangleFillModeLines ? 4 : 0) |
         (e.clipMode == MTLDepthClipModeClamp ? 8 : 0);
-    VkPipeline variant = pipeline.Variant(key);
-    if (!variant)
-        return false;
-    if (variant != e.boundPipeline)
+    if (key != e.boundKey)
     {
-        vkCmdBindPipeline(vk, VK_PIPELINE_BIND_POINT_GRAPHICS, variant);
-        e.boundPipeline = variant;
-        e.descriptorsDirty = e.vertexBuffersDirty = true;
+        VkPipeline variant = pipeline.Variant(key);
+        if (!variant)
+            return false;
+        if (variant != e.boundPipeline)
+        {
+            vkCmdBindPipeline(vk, VK_PIPELINE_BIND_POINT_GRAPHICS, variant);
+            e.boundPipeline = variant;
+            e.descriptorsDirty = e.vertexBuffersDirty = true;
+        }
+        e.boundKey = key;
     }
     if (e.stateDirty)
     {
@@ -780,9 +788,13 @@ static bool PrepareDraw(EncoderNative& e, MTLPrimitiveType type)
         }
         vkCmdSetStencilReference(vk, VK_STENCIL_FACE_FRONT_AND_BACK, e.stencilRef);
     }
-    vkCmdSetPrimitiveTopology(vk, Topology(type));
-    vkCmdSetPrimitiveRestartEnable(vk,
-        type == MTLPrimitiveTypeTriangleStrip || type == MTLPrimitiveTypeLineStrip ? VK_TRUE : VK_FALSE);
+    if (int(type) != e.boundTopology)
+    {
+        vkCmdSetPrimitiveTopology(vk, Topology(type));
+        vkCmdSetPrimitiveRestartEnable(vk,
+            type == MTLPrimitiveTypeTriangleStrip || type == MTLPrimitiveTypeLineStrip ? VK_TRUE : VK_FALSE);
+        e.boundTopology = int(type);
+    }
     if (e.vertexBuffersDirty)
     {
         for (const VkVertexInputBindingDescription& binding : pipeline.vertexBindings)
@@ -872,9 +884,12 @@ void MTLBlitCommandEncoder::copyFromTexture(MTLTexture* source, uint64_t sourceS
     const bool source3D = source->textureType() == MTLTextureType3D;
     const bool dest3D = destination->textureType() == MTLTextureType3D;
     VkImageCopy copy{};
-    copy.srcSubresource = {CopyAspectOf(*source), uint32_t(sourceLevel), source3D ? 0u : uint32_t(sourceSlice), 1};
-    copy.dstSubresource = {CopyAspectOf(*destination), uint32_t(destinationLevel),
-        dest3D ? 0u : uint32_t(destinationSlice), 1};
+    const TextureNative& from = *source->native();
+    const TextureNative& to = *destination->native();
+    copy.srcSubresource = {CopyAspectOf(*source), from.baseLevel + uint32_t(sourceLevel),
+        from.baseLayer + (source3D ? 0u : uint32_t(sourceSlice)), 1};
+    copy.dstSubresource = {CopyAspectOf(*destination), to.baseLevel + uint32_t(destinationLevel),
+        to.baseLayer + (dest3D ? 0u : uint32_t(destinationSlice)), 1};
     copy.srcOffset = {int32_t(sourceOrigin.x), int32_t(sourceOrigin.y), source3D ? int32_t(sourceOrigin.z) : 0};
     copy.dstOffset = {int32_t(destinationOrigin.x), int32_t(destinationOrigin.y),
         dest3D ? int32_t(destinationOrigin.z) : 0};
@@ -922,8 +937,8 @@ void MTLBlitCommandEncoder::copyFromBuffer(MTLBuffer* source, uint64_t sourceOff
     copy.bufferImageHeight = sourceBytesPerImage && sourceBytesPerRow
         ? uint32_t(sourceBytesPerImage / sourceBytesPerRow * blockH)
         : 0;
-    copy.imageSubresource = {CopyAspectOf(*destination), uint32_t(destinationLevel),
-        dest3D ? 0u : uint32_t(destinationSlice), 1};
+    copy.imageSubresource = {CopyAspectOf(*destination), destination->native()->baseLevel + uint32_t(destinationLevel),
+        destination->native()->baseLayer + (dest3D ? 0u : uint32_t(destinationSlice)), 1};
     copy.imageOffset = {int32_t(destinationOrigin.x), int32_t(destinationOrigin.y),
         dest3D ? int32_t(destinationOrigin.z) : 0};
     copy.imageExtent = {uint32_t(sourceSize.width), uint32_t(sourceSize.height),
@@ -957,8 +972,9 @@ void MTLBlitCommandEncoder::generateMipmapsForTexture(MTLTexture* texture)
                 is3D ? int32_t(std::max<uint64_t>(1, texture->depth() >> l)) : 1};
         };
         VkImageBlit blit{};
-        blit.srcSubresource = {texture->native()->aspect, level - 1, 0, texture->native()->layers};
-        blit.dstSubresource = {texture->native()->aspect, level, 0, texture->native()->layers};
+        const TextureNative& n = *texture->native();
+        blit.srcSubresource = {n.aspect, n.baseLevel + level - 1, n.baseLayer, n.layers};
+        blit.dstSubresource = {n.aspect, n.baseLevel + level, n.baseLayer, n.layers};
         blit.srcOffsets[1] = size(level - 1);
         blit.dstOffsets[1] = size(level);
         vkCmdBlitImage(cb.commandBuffer, texture->native()->image, VK_IMAGE_LAYOUT_GENERAL, texture->native()->image,

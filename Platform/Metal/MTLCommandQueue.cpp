@@ -249,6 +249,12 @@ void MTLCommandBuffer::commit()
         LogOnce("Metal stand-in: command buffer committed with an encoder still open; ending it");
         m_Native->openEncoder->endEncoding();
     }
+    // The CPU reads shared buffers once the buffer has completed.
+    auto barrier = Vk<VkMemoryBarrier>(VK_STRUCTURE_TYPE_MEMORY_BARRIER);
+    barrier.srcAccessMask = VK_ACCESS_MEMORY_WRITE_BIT;
+    barrier.dstAccessMask = VK_ACCESS_HOST_READ_BIT;
+    vkCmdPipelineBarrier(m_Native->commandBuffer, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, VK_PIPELINE_STAGE_HOST_BIT, 0,
+        1, &barrier, 0, nullptr, 0, nullptr);
     vkEndCommandBuffer(m_Native->commandBuffer);
     m_Native->SetStatus(MTLCommandBufferStatusCommitted);
     retain();

@@ -53,7 +53,8 @@ void MTLTextureDescriptor::setUsage(MTLTextureUsage usage)
 }
 
 MTL_DESCRIPTOR_CLASS(MTLSamplerDescriptor, "MTLSamplerDescriptor", "setMinFilter:", "setMagFilter:",
-    "setMipFilter:", "setMaxAnisotropy:", "setSAddressMode:", "setTAddressMode:", "setRAddressMode:", "setLabel:")
+    "setMipFilter:", "setMaxAnisotropy:", "setSAddressMode:", "setTAddressMode:", "setRAddressMode:",
+    "setCompareFunction:", "setLabel:")
 MTLSamplerDescriptor::MTLSamplerDescriptor() : MTLObject(Class()) {}
 
 MTL_DESCRIPTOR_CLASS(MTLStencilDescriptor, "MTLStencilDescriptor", "setStencilCompareFunction:",

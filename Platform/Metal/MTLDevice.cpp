@@ -48,32 +48,45 @@ uint32_t DeviceNative::FindMemoryType(uint32_t typeBits, VkMemoryPropertyFlags f
 
 void DeviceNative::OneShot(const std::function<void(VkCommandBuffer)>& record)
 {
-    std::lock_guard<std::mutex> lock(queueMutex);
-    auto alloc = Vk<VkCommandBufferAllocateInfo>(VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO);
-    alloc.commandPool = oneShotPool;
-    alloc.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
-    alloc.commandBufferCount = 1;
-    VkCommandBuffer cb;
-    if (vkAllocateCommandBuffers(device, &alloc, &cb) != VK_SUCCESS)
+    auto fenceInfo = Vk<VkFenceCreateInfo>(VK_STRUCTURE_TYPE_FENCE_CREATE_INFO);
+    VkFence fence;
+    if (vkCreateFence(device, &fenceInfo, nullptr, &fence) != VK_SUCCESS)
         return;
-    auto begin = Vk<VkCommandBufferBeginInfo>(VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO);
-    begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
-    vkBeginCommandBuffer(cb, &begin);
-    auto barrier = Vk<VkMemoryBarrier>(VK_STRUCTURE_TYPE_MEMORY_BARRIER);
-    barrier.srcAccessMask = VK_ACCESS_MEMORY_WRITE_BIT;
-    barrier.dstAccessMask = VK_ACCESS_MEMORY_READ_BIT | VK_ACCESS_MEMORY_WRITE_BIT;
-    vkCmdPipelineBarrier(cb, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, 0, 1, &barrier,
-        0, nullptr, 0, nullptr);
-    record(cb);
-    barrier.dstAccessMask |= VK_ACCESS_HOST_READ_BIT;
-    vkCmdPipelineBarrier(cb, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT |
-        VK_PIPELINE_STAGE_HOST_BIT, 0, 1, &barrier, 0, nullptr, 0, nullptr);
-    vkEndCommandBuffer(cb);
-    auto submit = Vk<VkSubmitInfo>(VK_STRUCTURE_TYPE_SUBMIT_INFO);
-    submit.commandBufferCount = 1;
-    submit.pCommandBuffers = &cb;
-    vkQueueSubmit(queue, 1, &submit, VK_NULL_HANDLE);
-    vkQueueWaitIdle(queue);
+    VkCommandBuffer cb;
+    {
+        std::lock_guard<std::mutex> lock(queueMutex);
+        auto alloc = Vk<VkCommandBufferAllocateInfo>(VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO);
+        alloc.commandPool = oneShotPool;
+        alloc.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
+        alloc.commandBufferCount = 1;
+        if (vkAllocateCommandBuffers(device, &alloc, &cb) != VK_SUCCESS)
+        {
+            vkDestroyFence(device, fence, nullptr);
+            return;
+        }
+        auto begin = Vk<VkCommandBufferBeginInfo>(VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO);
+        begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
+        vkBeginCommandBuffer(cb, &begin);
+        auto barrier = Vk<VkMemoryBarrier>(VK_STRUCTURE_TYPE_MEMORY_BARRIER);
+        barrier.srcAccessMask = VK_ACCESS_MEMORY_WRITE_BIT | VK_ACCESS_HOST_WRITE_BIT;
+        barrier.dstAccessMask = VK_ACCESS_MEMORY_READ_BIT | VK_ACCESS_MEMORY_WRITE_BIT;
+        vkCmdPipelineBarrier(cb, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT | VK_PIPELINE_STAGE_HOST_BIT,
+            VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, 0, 1, &barrier, 0, nullptr, 0, nullptr);
+        record(cb);
+        barrier.srcAccessMask = VK_ACCESS_MEMORY_WRITE_BIT;
+        barrier.dstAccessMask = VK_ACCESS_MEMORY_READ_BIT | VK_ACCESS_MEMORY_WRITE_BIT | VK_ACCESS_HOST_READ_BIT;
+        vkCmdPipelineBarrier(cb, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT,
+            VK_PIPELINE_STAGE_ALL_COMMANDS_BIT | VK_PIPELINE_STAGE_HOST_BIT, 0, 1, &barrier, 0, nullptr, 0, nullptr);
+        vkEndCommandBuffer(cb);
+        auto submit = Vk<VkSubmitInfo>(VK_STRUCTURE_TYPE_SUBMIT_INFO);
+        submit.commandBufferCount = 1;
+        submit.pCommandBuffers = &cb;
+        vkQueueSubmit(queue, 1, &submit, fence);
+    }
+    // Only this work is waited for; frames in flight go on.
+    vkWaitForFences(device, 1, &fence, VK_TRUE, UINT64_MAX);
+    vkDestroyFence(device, fence, nullptr);
+    std::lock_guard<std::mutex> lock(queueMutex);
     vkFreeCommandBuffers(device, oneShotPool, 1, &cb);
 }
 
@@ -154,6 +167,12 @@ static DeviceNative* CreateNative()
     native->instance = instance;
     native->physical = chosen;
     vkGetPhysicalDeviceProperties(chosen, &native->properties);
+    auto push = Vk<VkPhysicalDevicePushDescriptorPropertiesKHR>(
+        VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PUSH_DESCRIPTOR_PROPERTIES_KHR);
+    auto properties2 = Vk<VkPhysicalDeviceProperties2>(VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PROPERTIES_2);
+    properties2.pNext = &push;
+    vkGetPhysicalDeviceProperties2(chosen, &properties2);
+    native->pushDescriptorLimit = push.maxPushDescriptors ? push.maxPushDescriptors : 32;
     vkGetPhysicalDeviceMemoryProperties(chosen, &native->memory);
 
     uint32_t familyCount = 0;
@@ -186,8 +205,20 @@ static DeviceNative* CreateNative()
     features.features.shaderStorageImageReadWithoutFormat = supported.shaderStorageImageReadWithoutFormat;
     features.features.fragmentStoresAndAtomics = supported.fragmentStoresAndAtomics;
     features.features.vertexPipelineStoresAndAtomics = supported.vertexPipelineStoresAndAtomics;
+    auto supported13 = Vk<VkPhysicalDeviceVulkan13Features>(VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_3_FEATURES);
+    auto query = Vk<VkPhysicalDeviceFeatures2>(VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2);
+    query.pNext = &supported13;
+    vkGetPhysicalDeviceFeatures2(chosen, &query);
+    if (!supported13.dynamicRendering)
+    {
+        vkDestroyInstance(instance, nullptr);
+        delete native;
+        return nullptr;
+    }
     auto v13 = Vk<VkPhysicalDeviceVulkan13Features>(VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_3_FEATURES);
     v13.dynamicRendering = VK_TRUE;
+    // Threadgroup sizes by specialisation constants (LocalSizeId).
+    v13.maintenance4 = supported13.maintenance4;
     features.pNext = &v13;
 
     float priority = 1.0f;

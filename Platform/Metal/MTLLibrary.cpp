@@ -16,6 +16,7 @@ struct SamplerPragma
     std::string name;
     MTLSamplerMinMagFilter filter = MTLSamplerMinMagFilterLinear;
     MTLSamplerAddressMode address = MTLSamplerAddressModeClampToEdge;
+    MTLCompareFunction compare = MTLCompareFunctionNever;
 };
 
 // SPIR-V words that matter here.
@@ -148,6 +149,7 @@ bool PatchBindings(FunctionNative& function, const std::vector<SamplerPragma>& s
                         record.constant->minFilter = record.constant->magFilter = pragma.filter;
                         record.constant->sAddressMode = record.constant->tAddressMode =
                             record.constant->rAddressMode = pragma.address;
+                        record.constant->compareFunction = pragma.compare;
                     }
                 break;
             default: continue;
@@ -207,6 +209,8 @@ std::string ScanPragmas(const std::string& source, std::vector<EntryDecl>& entri
                     {name, shaderc_fragment_shader, VK_SHADER_STAGE_FRAGMENT_BIT, MTLFunctionTypeFragment});
             else if (kind == "kernel")
                 entries.push_back({name, shaderc_compute_shader, VK_SHADER_STAGE_COMPUTE_BIT, MTLFunctionTypeKernel});
+            else
+                entries.push_back({"", shaderc_glsl_infer_from_source, VK_SHADER_STAGE_ALL, MTLFunctionTypeVertex});
             out += "\n";
             continue;
         }
@@ -222,6 +226,10 @@ std::string ScanPragmas(const std::string& source, std::vector<EntryDecl>& entri
                 if (setting == "address=clamp") sampler.address = MTLSamplerAddressModeClampToEdge;
                 if (setting == "address=repeat") sampler.address = MTLSamplerAddressModeRepeat;
                 if (setting == "address=mirror") sampler.address = MTLSamplerAddressModeMirrorRepeat;
+                if (setting == "compare=less") sampler.compare = MTLCompareFunctionLess;
+                if (setting == "compare=lessequal") sampler.compare = MTLCompareFunctionLessEqual;
+                if (setting == "compare=greater") sampler.compare = MTLCompareFunctionGreater;
+                if (setting == "compare=greaterequal") sampler.compare = MTLCompareFunctionGreaterEqual;
             }
             samplers.push_back(sampler);
             out += "\n";
@@ -321,6 +329,14 @@ MTLLibrary* MTLDevice::newLibraryWithSource(const char* source, const MTLCompile
         messages = "no '#pragma entry' line declares a function";
         failed = true;
     }
+    for (const EntryDecl& decl : entries)
+        if (decl.name.empty() || decl.name.find_first_not_of(
+                "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_") != std::string::npos ||
+            (decl.name[0] >= '0' && decl.name[0] <= '9'))
+        {
+            messages = "an entry line names no function or not an identifier: '" + decl.name + "'";
+            failed = true;
+        }
 
     auto* compiled = new std::vector<MTLLibrary::Entry>();
     shaderc_compiler_t compiler = shaderc_compiler_initialize();
@@ -332,8 +348,10 @@ MTLLibrary* MTLDevice::newLibraryWithSource(const char* source, const MTLCompile
         shaderc_compile_options_set_forced_version_profile(opts, 450, shaderc_profile_core);
         shaderc_compile_options_set_target_env(opts, shaderc_target_env_vulkan, shaderc_env_version_vulkan_1_3);
         shaderc_compile_options_add_macro_definition(opts, decl.name.c_str(), decl.name.size(), "1", 1);
+        // A fixed input name: shaderc splits its messages at the name's
+        // colons and asserts on an empty one.
         shaderc_compilation_result_t result = shaderc_compile_into_spv(compiler, text.data(), text.size(), decl.kind,
-            decl.name.c_str(), "main", opts);
+            "library", "main", opts);
         const shaderc_compilation_status status = shaderc_result_get_compilation_status(result);
         if (const char* text = shaderc_result_get_error_message(result); text && *text)
             messages += text;

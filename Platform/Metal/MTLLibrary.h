@@ -11,7 +11,9 @@
 // texture-and-sampler takes texture index N and samples with sampler index
 // N, unless a line
 //     #pragma sampler NAME filter=nearest|linear address=clamp|repeat|mirror
-// names it: then it samples with that constant sampler. Vertex inputs are
+//         [compare=less|lessequal|greater|greaterequal]
+// names it: then it samples with that constant sampler (a shadow sampler
+// with compare=). Vertex inputs are
 // `layout(location = A)` for attribute A, fragment outputs
 // `layout(location = I)` for colour attachment I.
 

@@ -26,7 +26,7 @@ std::map<std::string, MTLClass*>& Registry()
     return registry;
 }
 
-thread_local std::vector<MTLObject*>* t_PoolStack = nullptr;
+thread_local std::vector<MTLObject*> t_PoolStack;
 thread_local size_t t_PoolDepth = 0;
 
 std::recursive_mutex& SyncMutexFor(const void* object)
@@ -129,12 +129,12 @@ void MTLObject::release()
 
 MTLObject* MTLObject::autorelease()
 {
-    if (!t_PoolStack || t_PoolDepth == 0)
+    if (t_PoolDepth == 0)
     {
         LogOnce("Metal stand-in: object autoreleased with no pool in place, just leaking");
         return this;
     }
-    t_PoolStack->push_back(this);
+    t_PoolStack.push_back(this);
     return this;
 }
 
@@ -155,22 +155,20 @@ void MTLObject::syncExit()
 
 void* AutoreleasePoolPush()
 {
-    if (!t_PoolStack)
-        t_PoolStack = new std::vector<MTLObject*>();
     ++t_PoolDepth;
-    return reinterpret_cast<void*>(t_PoolStack->size() + 1);
+    return reinterpret_cast<void*>(t_PoolStack.size() + 1);
 }
 
 void AutoreleasePoolPop(void* token)
 {
     const size_t mark = reinterpret_cast<size_t>(token) - 1;
-    if (!t_PoolStack || t_PoolDepth == 0)
+    if (t_PoolDepth == 0)
         return;
     // Releasing may autorelease again (into this pool): drain until empty.
-    while (t_PoolStack->size() > mark)
+    while (t_PoolStack.size() > mark)
     {
-        MTLObject* object = t_PoolStack->back();
-        t_PoolStack->pop_back();
+        MTLObject* object = t_PoolStack.back();
+        t_PoolStack.pop_back();
         object->release();
     }
     --t_PoolDepth;

@@ -248,7 +248,10 @@ VkPipeline PipelineNative::Variant(uint64_t key)
     info.pDynamicState = &dynamic;
     info.layout = layout;
     if (vkCreateGraphicsPipelines(device->device, VK_NULL_HANDLE, 1, &info, nullptr, &pipeline) != VK_SUCCESS)
+    {
+        LogOnce("Metal stand-in: the driver refused a variant of a render pipeline; its draws are skipped");
         pipeline = VK_NULL_HANDLE;
+    }
     variants[key] = pipeline;
     return pipeline;
 }
@@ -348,11 +351,14 @@ MTLRenderPipelineState* MTLDevice::newRenderPipelineStateWithDescriptor(const MT
             continue;
         const MTLVertexBufferLayoutDescriptor* layout = vd->layouts()->existing(i);
         VkVertexInputBindingDescription binding{i, 0, VK_VERTEX_INPUT_RATE_VERTEX};
-        if (!layout || layout->stride == 0)
+        const bool constant = layout && layout->stepFunction == MTLVertexStepFunctionConstant;
+        if (!layout || (layout->stride == 0 && !constant))
         {
             delete native;
             return Fail(error, "vertex buffer layout " + std::to_string(i) + " has no stride"), nullptr;
         }
+        if (layout->stepFunction == MTLVertexStepFunctionPerInstance && layout->stepRate > 1)
+            LogOnce("Metal stand-in: per-instance step rates above 1 step every instance");
         // A constant step reads the first element for every vertex.
         if (layout->stepFunction == MTLVertexStepFunctionPerVertex)
             binding.stride = uint32_t(layout->stride);
@@ -373,7 +379,7 @@ MTLRenderPipelineState* MTLDevice::newRenderPipelineStateWithDescriptor(const MT
         const auto* c = d->colorAttachments()->existing(i);
         VkPipelineColorBlendAttachmentState state{};
         const MTLPixelFormat format = c ? c->pixelFormat : MTLPixelFormatInvalid;
-        native->colorFormats.push_back(ToVkFormat(format));
+        native->colorFormats.push_back(ImageVkFormat(*m_Native, format));
         if (format != MTLPixelFormatInvalid && native->colorFormats.back() == VK_FORMAT_UNDEFINED)
         {
             delete native;

@@ -80,7 +80,10 @@ MTLTexture* MTLDevice::newTextureWithDescriptor(const MTLTextureDescriptor* desc
     if (!descriptor)
         return nullptr;
     const MTLPixelFormat pixelFormat = descriptor->pixelFormat();
-    const VkFormat format = ToVkFormat(pixelFormat);
+    const VkFormat format = ImageVkFormat(*m_Native, pixelFormat);
+    const bool emulated4444 = format != ToVkFormat(pixelFormat);
+    VkFormatProperties formatProps;
+    vkGetPhysicalDeviceFormatProperties(m_Native->physical, format, &formatProps);
     const MTLTextureType type = descriptor->textureType();
     if (format == VK_FORMAT_UNDEFINED || descriptor->width() == 0 || descriptor->height() == 0)
         return nullptr;
@@ -88,8 +91,6 @@ MTLTexture* MTLDevice::newTextureWithDescriptor(const MTLTextureDescriptor* desc
     if (samples != 1 && samples != 2 && samples != 4)
         return nullptr;
 
-    VkFormatProperties formatProps;
-    vkGetPhysicalDeviceFormatProperties(m_Native->physical, format, &formatProps);
     const VkFormatFeatureFlags features = formatProps.optimalTilingFeatures;
     const VkImageAspectFlags aspect = AspectOf(pixelFormat);
     const bool depthStencil = aspect != VK_IMAGE_ASPECT_COLOR_BIT;
@@ -151,6 +152,11 @@ MTLTexture* MTLDevice::newTextureWithDescriptor(const MTLTextureDescriptor* desc
     }
     if (info.arrayLayers == 0)
         return nullptr;
+    // Views in other formats of the same texel size.
+    const bool mutableFormat = (usage & MTLTextureUsagePixelFormatView) && !depthStencil && !emulated4444 &&
+        PixelFormatBlockWidth(pixelFormat) == 1;
+    if (mutableFormat)
+        info.flags |= VK_IMAGE_CREATE_MUTABLE_FORMAT_BIT;
     VkImageFormatProperties limits;
     if (vkGetPhysicalDeviceImageFormatProperties(m_Native->physical, format, info.imageType, info.tiling, info.usage,
             info.flags, &limits) != VK_SUCCESS ||
@@ -162,6 +168,8 @@ MTLTexture* MTLDevice::newTextureWithDescriptor(const MTLTextureDescriptor* desc
     TextureNative* native = new TextureNative();
     native->format = format;
     native->aspect = aspect;
+    native->emulated4444 = emulated4444;
+    native->mutableFormat = mutableFormat;
     native->layers = info.arrayLayers;
     VkDevice device = m_Native->device;
     if (vkCreateImage(device, &info, nullptr, &native->image) != VK_SUCCESS)
@@ -283,6 +291,14 @@ VkSampler CreateVkSampler(DeviceNative& device, const MTLSamplerDescriptor& d)
     info.addressModeV = address(d.tAddressMode);
     info.addressModeW = address(d.rAddressMode);
     info.borderColor = VK_BORDER_COLOR_FLOAT_TRANSPARENT_BLACK;
+    if (d.compareFunction != MTLCompareFunctionNever)
+    {
+        static const VkCompareOp ops[] = {VK_COMPARE_OP_NEVER, VK_COMPARE_OP_LESS, VK_COMPARE_OP_EQUAL,
+            VK_COMPARE_OP_LESS_OR_EQUAL, VK_COMPARE_OP_GREATER, VK_COMPARE_OP_NOT_EQUAL,
+            VK_COMPARE_OP_GREATER_OR_EQUAL, VK_COMPARE_OP_ALWAYS};
+        info.compareEnable = VK_TRUE;
+        info.compareOp = ops[d.compareFunction & 7];
+    }
     info.anisotropyEnable = d.maxAnisotropy > 1 ? VK_TRUE : VK_FALSE;
     info.maxAnisotropy = float(std::min<uint64_t>(d.maxAnisotropy, 16));
     info.minLod = 0;
@@ -338,5 +354,87 @@ MTLDepthStencilState* MTLDevice::newDepthStencilStateWithDescriptor(const MTLDep
     state->m_Back = face(descriptor->backFaceStencil());
     state->m_Label = descriptor->label();
     return state;
+}
+} // namespace mtl
+
+namespace mtl
+{
+MTLTexture* MTLTexture::newTextureViewWithPixelFormat(MTLPixelFormat format)
+{
+    return newTextureViewWithPixelFormat(format, m_Type, NSRange{0, m_MipmapLevelCount},
+        NSRange{0, m_Type == MTLTextureTypeCube ? 6 : m_Type == MTLTextureTypeCubeArray ? 6 * m_ArrayLength : m_ArrayLength});
+}
+
+MTLTexture* MTLTexture::parentTexture() const
+{
+    return m_Native ? m_Native->parent : nullptr;
+}
+
+MTLTexture* MTLTexture::newTextureViewWithPixelFormat(MTLPixelFormat format, MTLTextureType type, NSRange levels,
+    NSRange slices)
+{
+    if (!respondsToSelector("newTextureViewWithPixelFormat:textureType:levels:slices:") || !m_Native)
+        return nullptr;
+    const TextureNative& parent = *m_Native;
+    if (parent.aspect != VK_IMAGE_ASPECT_COLOR_BIT || parent.emulated4444 || levels.length == 0 ||
+        slices.length == 0 || levels.location + levels.length > m_MipmapLevelCount ||
+        slices.location + slices.length > parent.layers)
+        return nullptr;
+    const VkFormat vkFormat = ToVkFormat(format);
+    if (vkFormat == VK_FORMAT_UNDEFINED || PixelFormatBytesPerBlock(format) != PixelFormatBytesPerBlock(m_PixelFormat) ||
+        PixelFormatBlockWidth(format) != PixelFormatBlockWidth(m_PixelFormat) ||
+        (vkFormat != parent.format && !parent.mutableFormat))
+        return nullptr;
+    // The type must fit the storage: cubes need six faces of cube storage,
+    // 3D only views 3D.
+    const bool cubeStorage = m_Type == MTLTextureTypeCube || m_Type == MTLTextureTypeCubeArray;
+    if (((type == MTLTextureTypeCube || type == MTLTextureTypeCubeArray) && (!cubeStorage || slices.length % 6)) ||
+        ((type == MTLTextureType3D) != (m_Type == MTLTextureType3D)) ||
+        (type == MTLTextureType2D && slices.length != 1) || (type == MTLTextureTypeCube && slices.length != 6) ||
+        ((type == MTLTextureType2DMultisample) != (m_Type == MTLTextureType2DMultisample)))
+        return nullptr;
+
+    DeviceNative& device = *GetDeviceNative(m_Device);
+    auto info = Vk<VkImageViewCreateInfo>(VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO);
+    info.image = parent.image;
+    info.viewType = ViewTypeOf(type);
+    info.format = vkFormat;
+    info.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, parent.baseLevel + uint32_t(levels.location),
+        uint32_t(levels.length), parent.baseLayer + uint32_t(slices.location), uint32_t(slices.length)};
+    if (format == MTLPixelFormatA8Unorm)
+        info.components = {VK_COMPONENT_SWIZZLE_ZERO, VK_COMPONENT_SWIZZLE_ZERO, VK_COMPONENT_SWIZZLE_ZERO,
+            VK_COMPONENT_SWIZZLE_R};
+    auto* native = new TextureNative();
+    if (vkCreateImageView(device.device, &info, nullptr, &native->sampledView) != VK_SUCCESS)
+    {
+        delete native;
+        return nullptr;
+    }
+    native->image = parent.image;
+    native->format = vkFormat;
+    native->aspect = parent.aspect;
+    native->layers = uint32_t(slices.length);
+    native->baseLevel = info.subresourceRange.baseMipLevel;
+    native->baseLayer = info.subresourceRange.baseArrayLayer;
+    native->mutableFormat = parent.mutableFormat;
+    native->parent = Retain(m_Native->parent ? m_Native->parent : this);
+
+    MTLTexture* view = new MTLTexture();
+    view->m_Device = Retain(m_Device);
+    view->m_Native = native;
+    view->m_Type = type;
+    view->m_PixelFormat = format;
+    view->m_Width = std::max<uint64_t>(1, m_Width >> levels.location);
+    view->m_Height = std::max<uint64_t>(1, m_Height >> levels.location);
+    view->m_Depth = std::max<uint64_t>(1, m_Depth >> levels.location);
+    view->m_MipmapLevelCount = levels.length;
+    view->m_SampleCount = m_SampleCount;
+    view->m_ArrayLength = type == MTLTextureTypeCubeArray ? slices.length / 6
+        : type == MTLTextureType2DArray                    ? slices.length
+                                                           : 1;
+    view->m_Usage = m_Usage;
+    view->m_StorageMode = m_StorageMode;
+    view->m_FramebufferOnly = m_FramebufferOnly;
+    return view;
 }
 } // namespace mtl

@@ -23,6 +23,9 @@ public:
     MTLSamplerAddressMode sAddressMode = MTLSamplerAddressModeClampToEdge;
     MTLSamplerAddressMode tAddressMode = MTLSamplerAddressModeClampToEdge;
     MTLSamplerAddressMode rAddressMode = MTLSamplerAddressModeClampToEdge;
+    // Depth comparison for shadow lookups; Never (the default) compares
+    // nothing.
+    MTLCompareFunction compareFunction = MTLCompareFunctionNever;
     std::string label;
 
     void setMinFilter(MTLSamplerMinMagFilter f) { minFilter = f; }
@@ -32,6 +35,7 @@ public:
     void setSAddressMode(MTLSamplerAddressMode m) { sAddressMode = m; }
     void setTAddressMode(MTLSamplerAddressMode m) { tAddressMode = m; }
     void setRAddressMode(MTLSamplerAddressMode m) { rAddressMode = m; }
+    void setCompareFunction(MTLCompareFunction f) { compareFunction = f; }
     void setLabel(const char* text) { label = text ? text : ""; }
 
 private:

@@ -127,6 +127,27 @@ VkFormat ToVkFormat(MTLPixelFormat format)
     return info ? info->vk : VK_FORMAT_UNDEFINED;
 }
 
+VkFormat ImageVkFormat(DeviceNative& device, MTLPixelFormat format)
+{
+    const VkFormat vk = ToVkFormat(format);
+    if (format != MTLPixelFormatABGR4Unorm)
+        return vk;
+    VkFormatProperties props;
+    vkGetPhysicalDeviceFormatProperties(device.physical, vk, &props);
+    return (props.optimalTilingFeatures & VK_FORMAT_FEATURE_SAMPLED_IMAGE_BIT) ? vk : VK_FORMAT_R8G8B8A8_UNORM;
+}
+
+bool PixelFormatIsSampleable(MTLDevice* device, MTLPixelFormat format)
+{
+    DeviceNative* native = GetDeviceNative(device);
+    const VkFormat vk = native ? ImageVkFormat(*native, format) : VK_FORMAT_UNDEFINED;
+    if (vk == VK_FORMAT_UNDEFINED)
+        return false;
+    VkFormatProperties props;
+    vkGetPhysicalDeviceFormatProperties(native->physical, vk, &props);
+    return (props.optimalTilingFeatures & VK_FORMAT_FEATURE_SAMPLED_IMAGE_BIT) != 0;
+}
+
 uint32_t PixelFormatBytesPerBlock(MTLPixelFormat format)
 {
     const FormatInfo* info = Find(format);
@@ -174,7 +195,8 @@ MTLClass* TextureClass()
             "replaceRegion:mipmapLevel:slice:withBytes:bytesPerRow:bytesPerImage:",
             "replaceRegion:mipmapLevel:withBytes:bytesPerRow:",
             "getBytes:bytesPerRow:bytesPerImage:fromRegion:mipmapLevel:slice:",
-            "getBytes:bytesPerRow:fromRegion:mipmapLevel:"});
+            "getBytes:bytesPerRow:fromRegion:mipmapLevel:", "newTextureViewWithPixelFormat:",
+            "newTextureViewWithPixelFormat:textureType:levels:slices:", "parentTexture"});
     return &cls;
 }
 
@@ -197,8 +219,13 @@ MTLTexture::~MTLTexture()
         GetDeviceNative(m_Device)->DestroyHostBuffer(combined->staging, combined->stagingMemory);
         delete combined;
     }
-    vkDestroyImage(device, m_Native->image, nullptr);
-    vkFreeMemory(device, m_Native->memory, nullptr);
+    if (m_Native->parent)
+        m_Native->parent->release();
+    else
+    {
+        vkDestroyImage(device, m_Native->image, nullptr);
+        vkFreeMemory(device, m_Native->memory, nullptr);
+    }
     delete m_Native;
     Release(m_Device);
 }
@@ -215,12 +242,10 @@ VkImageView TextureNative::AttachmentView(DeviceNative& device, const MTLTexture
     info.image = image;
     info.viewType = VK_IMAGE_VIEW_TYPE_2D;
     info.format = format;
-    info.subresourceRange = {aspect, level, 1, layer, 1};
-    if (texture.textureType() == MTLTextureType3D)
-    {
-        // A 2D view of one depth plane (the image is 2D-array compatible).
-        info.subresourceRange.baseArrayLayer = layer;
-    }
+    // For 3D images the layer is a depth plane (the image is 2D-array
+    // compatible).
+    info.subresourceRange = {aspect, baseLevel + level, 1, baseLayer + layer, 1};
+    (void)texture;
     VkImageView view = VK_NULL_HANDLE;
     vkCreateImageView(device.device, &info, nullptr, &view);
     attachmentViews[key] = view;
@@ -253,6 +278,31 @@ VkImageAspectFlags CopyAspect(const MTLTexture& texture)
     return (aspect & VK_IMAGE_ASPECT_DEPTH_BIT) ? VkImageAspectFlags(VK_IMAGE_ASPECT_DEPTH_BIT) : aspect;
 }
 
+// ABGR4Unorm where Vulkan lacks its 4444 format lives as RGBA8: nibbles
+// (alpha lowest) widen on upload and narrow on read.
+void Expand4444(uint8_t* rgba, const uint8_t* packed, uint32_t texels)
+{
+    for (uint32_t i = 0; i < texels; ++i)
+    {
+        const uint16_t v = uint16_t(packed[i * 2] | (packed[i * 2 + 1] << 8));
+        rgba[i * 4 + 0] = uint8_t(((v >> 12) & 15) * 17);
+        rgba[i * 4 + 1] = uint8_t(((v >> 8) & 15) * 17);
+        rgba[i * 4 + 2] = uint8_t(((v >> 4) & 15) * 17);
+        rgba[i * 4 + 3] = uint8_t((v & 15) * 17);
+    }
+}
+
+void Pack4444(uint8_t* packed, const uint8_t* rgba, uint32_t texels)
+{
+    for (uint32_t i = 0; i < texels; ++i)
+    {
+        auto n = [&](int c) { return uint16_t((rgba[i * 4 + c] + 8) / 17); };
+        const uint16_t v = uint16_t((n(0) << 12) | (n(1) << 8) | (n(2) << 4) | n(3));
+        packed[i * 2] = uint8_t(v & 0xFF);
+        packed[i * 2 + 1] = uint8_t(v >> 8);
+    }
+}
+
 uint32_t CopyBytesPerBlock(const MTLTexture& texture)
 {
     switch (texture.pixelFormat())
@@ -276,9 +326,10 @@ void MTLTexture::replaceRegion(const MTLRegion& region, uint64_t level, uint64_t
         return;
     DeviceNative& device = *GetDeviceNative(m_Device);
     const Footprint f = FootprintOf(m_PixelFormat, region.size.width, region.size.height);
-    const uint32_t blockBytes = CopyBytesPerBlock(*this);
-    const uint64_t rowBytes = uint64_t(f.blocksWide) * blockBytes;
-    const uint64_t sourceRow = bytesPerRow ? bytesPerRow : rowBytes;
+    const bool expand = m_Native->emulated4444;
+    const uint64_t apiRow = uint64_t(f.blocksWide) * CopyBytesPerBlock(*this);
+    const uint64_t rowBytes = expand ? apiRow * 2 : apiRow;
+    const uint64_t sourceRow = bytesPerRow ? bytesPerRow : apiRow;
     const uint64_t planes = m_Type == MTLTextureType3D ? std::max<uint64_t>(region.size.depth, 1) : 1;
     const uint64_t sourceImage = (m_Type == MTLTextureType3D && bytesPerImage) ? bytesPerImage : sourceRow * f.blocksHigh;
     const uint64_t packedImage = rowBytes * f.blocksHigh;
@@ -289,10 +340,17 @@ void MTLTexture::replaceRegion(const MTLRegion& region, uint64_t level, uint64_t
         return;
     for (uint64_t z = 0; z < planes; ++z)
         for (uint32_t row = 0; row < f.blocksHigh; ++row)
-            memcpy(static_cast<uint8_t*>(mapped) + z * packedImage + row * rowBytes,
-                static_cast<const uint8_t*>(bytes) + z * sourceImage + row * sourceRow, rowBytes);
+        {
+            uint8_t* to = static_cast<uint8_t*>(mapped) + z * packedImage + row * rowBytes;
+            const uint8_t* from = static_cast<const uint8_t*>(bytes) + z * sourceImage + row * sourceRow;
+            if (expand)
+                Expand4444(to, from, f.blocksWide);
+            else
+                memcpy(to, from, rowBytes);
+        }
     VkBufferImageCopy copy{};
-    copy.imageSubresource = {CopyAspect(*this), uint32_t(level), m_Type == MTLTextureType3D ? 0u : uint32_t(slice), 1};
+    copy.imageSubresource = {CopyAspect(*this), m_Native->baseLevel + uint32_t(level),
+        m_Native->baseLayer + (m_Type == MTLTextureType3D ? 0u : uint32_t(slice)), 1};
     copy.imageOffset = {int32_t(region.origin.x), int32_t(region.origin.y),
         m_Type == MTLTextureType3D ? int32_t(region.origin.z) : 0};
     // Whole blocks at the edge of a small mip: Vulkan wants the texel extent
@@ -326,9 +384,10 @@ void MTLTexture::getBytes(void* bytes, uint64_t bytesPerRow, uint64_t bytesPerIm
         return;
     DeviceNative& device = *GetDeviceNative(m_Device);
     const Footprint f = FootprintOf(m_PixelFormat, region.size.width, region.size.height);
-    const uint32_t blockBytes = CopyBytesPerBlock(*this);
-    const uint64_t rowBytes = uint64_t(f.blocksWide) * blockBytes;
-    const uint64_t destRow = bytesPerRow ? bytesPerRow : rowBytes;
+    const bool expand = m_Native->emulated4444;
+    const uint64_t apiRow = uint64_t(f.blocksWide) * CopyBytesPerBlock(*this);
+    const uint64_t rowBytes = expand ? apiRow * 2 : apiRow;
+    const uint64_t destRow = bytesPerRow ? bytesPerRow : apiRow;
     const uint64_t planes = m_Type == MTLTextureType3D ? std::max<uint64_t>(region.size.depth, 1) : 1;
     const uint64_t destImage = (m_Type == MTLTextureType3D && bytesPerImage) ? bytesPerImage : destRow * f.blocksHigh;
     const uint64_t packedImage = rowBytes * f.blocksHigh;
@@ -338,7 +397,8 @@ void MTLTexture::getBytes(void* bytes, uint64_t bytesPerRow, uint64_t bytesPerIm
     if (!device.CreateHostBuffer(packedImage * planes, VK_BUFFER_USAGE_TRANSFER_DST_BIT, staging, memory, mapped))
         return;
     VkBufferImageCopy copy{};
-    copy.imageSubresource = {CopyAspect(*this), uint32_t(level), m_Type == MTLTextureType3D ? 0u : uint32_t(slice), 1};
+    copy.imageSubresource = {CopyAspect(*this), m_Native->baseLevel + uint32_t(level),
+        m_Native->baseLayer + (m_Type == MTLTextureType3D ? 0u : uint32_t(slice)), 1};
     copy.imageOffset = {int32_t(region.origin.x), int32_t(region.origin.y),
         m_Type == MTLTextureType3D ? int32_t(region.origin.z) : 0};
     copy.imageExtent = {uint32_t(region.size.width), uint32_t(region.size.height), uint32_t(planes)};
@@ -348,8 +408,14 @@ void MTLTexture::getBytes(void* bytes, uint64_t bytesPerRow, uint64_t bytesPerIm
     });
     for (uint64_t z = 0; z < planes; ++z)
         for (uint32_t row = 0; row < f.blocksHigh; ++row)
-            memcpy(static_cast<uint8_t*>(bytes) + z * destImage + row * destRow,
-                static_cast<const uint8_t*>(mapped) + z * packedImage + row * rowBytes, rowBytes);
+        {
+            uint8_t* to = static_cast<uint8_t*>(bytes) + z * destImage + row * destRow;
+            const uint8_t* from = static_cast<const uint8_t*>(mapped) + z * packedImage + row * rowBytes;
+            if (expand)
+                Pack4444(to, from, f.blocksWide);
+            else
+                memcpy(to, from, rowBytes);
+        }
     device.DestroyHostBuffer(staging, memory);
 }
 

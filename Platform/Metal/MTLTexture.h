@@ -14,6 +14,12 @@ namespace mtl
 class MTLDevice;
 struct TextureNative;
 
+struct NSRange
+{
+    uint64_t location = 0;
+    uint64_t length = 0;
+};
+
 class MTLTextureDescriptor : public MTLObject
 {
 public:
@@ -82,6 +88,16 @@ public:
         uint64_t level, uint64_t slice);
     void getBytes(void* bytes, uint64_t bytesPerRow, const MTLRegion& region, uint64_t level);
 
+    // A texture over some levels and slices of this one's storage, read as
+    // another format of the same texel size (the storage needs the
+    // pixel-format-view usage for that) and type; null when the ranges,
+    // format or type do not fit. Depth and stencil textures have no views.
+    MTLTexture* newTextureViewWithPixelFormat(MTLPixelFormat format, MTLTextureType type, NSRange levels,
+        NSRange slices);
+    MTLTexture* newTextureViewWithPixelFormat(MTLPixelFormat format);
+    // The texture a view was made from; null for others.
+    MTLTexture* parentTexture() const;
+
     TextureNative* native() const { return m_Native; }
 
 private:
@@ -108,5 +124,9 @@ uint32_t PixelFormatBytesPerBlock(MTLPixelFormat format);
 uint32_t PixelFormatBlockWidth(MTLPixelFormat format);
 uint32_t PixelFormatBlockHeight(MTLPixelFormat format);
 bool IsDepthPixelFormat(MTLPixelFormat format);
+// Whether textures of the format can be made and sampled on this device
+// (Vulkan lacks PVRTC, and lavapipe ETC2 and ASTC): the back end decodes
+// the others on the CPU before upload.
+bool PixelFormatIsSampleable(MTLDevice* device, MTLPixelFormat format);
 bool IsStencilPixelFormat(MTLPixelFormat format);
 } // namespace mtl

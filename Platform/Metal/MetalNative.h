@@ -60,6 +60,8 @@ struct BufferNative
 };
 
 VkFormat ToVkFormat(MTLPixelFormat format);
+// The format of the image behind a texture of that pixel format.
+VkFormat ImageVkFormat(DeviceNative& device, MTLPixelFormat format);
 VkImageAspectFlags AspectOf(MTLPixelFormat format);
 
 // The combined depth-and-stencil image that a pass uses when its depth and
@@ -83,6 +85,14 @@ struct TextureNative
     VkImageAspectFlags aspect = 0;
     VkImageView sampledView = VK_NULL_HANDLE;
     uint32_t layers = 1;
+    // ABGR4Unorm stored as RGBA8 (the driver has no 4444 format).
+    bool emulated4444 = false;
+    // Views: the first level and layer of the parent's image they cover;
+    // the parent (retained) owns image and memory.
+    uint32_t baseLevel = 0;
+    uint32_t baseLayer = 0;
+    MTLTexture* parent = nullptr;
+    bool mutableFormat = false;
     // Attachment views by (level, layer).
     std::mutex viewMutex;
     std::map<uint64_t, VkImageView> attachmentViews;
@@ -232,12 +242,17 @@ struct EncoderNative
         MTLBuffer* buffer = nullptr;
         VkBuffer vk = VK_NULL_HANDLE;
         VkDeviceSize offset = 0;
+        // Bytes from the buffer's start that a descriptor may cover.
+        VkDeviceSize end = 0;
     };
     Slot buffers[2][31];
     MTLTexture* textures[2][31] = {};
     MTLSamplerState* samplers[2][16] = {};
     MTLRenderPipelineState* pipeline = nullptr;
     VkPipeline boundPipeline = VK_NULL_HANDLE;
+    // The variant key and topology last sent, so repeated draws skip them.
+    uint64_t boundKey = UINT64_MAX;
+    int boundTopology = -1;
     MTLComputePipelineState* computePipeline = nullptr;
     MTLDepthStencilState* depthStencil = nullptr;
     uint32_t stencilRef = 0;

@@ -12,6 +12,7 @@ struct Layer : MetalFixture
         layer->setDevice(device);
         layer->setPixelFormat(MTLPixelFormatBGRA8Unorm);
         layer->setDrawableSize(MTLSize{24, 16, 1});
+        layer->setNextDrawableTimeout(0);
     }
     void TearDown() override
     {
@@ -87,6 +88,8 @@ TEST_F(Layer, WithheldDrawablesGiveNilAndFramesStayFlatInLiveObjects)
     layer->setWithholdDrawables(true);
     EXPECT_EQ(nullptr, layer->nextDrawable());
     layer->setWithholdDrawables(false);
+    // All three in flight: the next one is waited for.
+    layer->setNextDrawableTimeout(1.0);
 
     int64_t afterWarmUp = 0;
     MTLCommandBuffer* last = nullptr;
@@ -102,13 +105,6 @@ TEST_F(Layer, WithheldDrawablesGiveNilAndFramesStayFlatInLiveObjects)
         }
         MTLAutoreleasePool pool;
         CAMetalDrawable* drawable = layer->nextDrawable();
-        if (!drawable)
-        {
-            // All three in flight: wait for the latest frame, as a shell
-            // would block on the next drawable.
-            last->waitUntilCompleted();
-            drawable = layer->nextDrawable();
-        }
         ASSERT_NE(nullptr, drawable) << frame;
         Release(last);
         last = Retain(Frame(drawable, {frame / 600.0, 0, 0, 1}));

@@ -65,6 +65,10 @@ TEST_F(Libraries, ErrorsComeBackWithTheCompilersLinesAndNoLibrary)
     } cases[] = {
         {"#pragma entry fragment broken\n\nvoid main() { undefinedName = 1.0; }\n", "3:"},
         {"void main() {}\n", "no '#pragma entry'"},
+        // Entry lines that name nothing (or no identifier) declare no function.
+        {"#pragma entry fragment\nvoid main() {}\n", "names no function"},
+        {"#pragma entry fragment a:1\nvoid main() {}\n", "names no function"},
+        {"#pragma entry geometry g\nvoid main() {}\n", "names no function"},
         {"#pragma entry fragment f\nlayout(binding = 40) uniform B { vec4 v; };\nlayout(location = 0) out vec4 c;\n"
          "void main() { c = v; }\n", "beyond the Metal slots"},
     };

@@ -84,7 +84,12 @@ TEST(MTLObject, ShimsAnswerSelectorsAnOlderRuntimeLacks)
 
     EXPECT_TRUE(ProtocolDeclaresSelector("MTLRenderCommandEncoder", "setVertexBufferOffset:atIndex:"));
     EXPECT_TRUE(ProtocolDeclaresSelector("MTLRenderCommandEncoder", "setDepthClipMode:"));
-    EXPECT_FALSE(ProtocolDeclaresSelector("MTLTexture", "newTextureViewWithPixelFormat:textureType:levels:slices:"));
+    // The switch for the path without texture views.
+    const char* view = "newTextureViewWithPixelFormat:textureType:levels:slices:";
+    EXPECT_TRUE(ProtocolDeclaresSelector("MTLTexture", view));
+    MTLBundle::FrameworkBundle()->classNamed("MTLTexture")->removeSelector(view);
+    EXPECT_FALSE(ProtocolDeclaresSelector("MTLTexture", view));
+    MTLBundle::FrameworkBundle()->classNamed("MTLTexture")->resetSelectors();
     device->release();
 }
 } // namespace metaltest

@@ -167,3 +167,233 @@ TEST_F(RenderEncoder, ClearByLoadActionWithoutDrawingAndLoadKeepsTheContents)
     target->release();
 }
 } // namespace metaltest
+
+namespace metaltest
+{
+namespace
+{
+const char* kColourSource = R"(
+#pragma entry vertex colourVertex
+#pragma entry fragment colourFragment
+#ifdef colourVertex
+layout(location = 0) in vec2 position;
+layout(location = 1) in vec4 colour;
+layout(location = 0) out vec4 shade;
+void main() { shade = colour; gl_Position = vec4(position, 0.0, 1.0); }
+#endif
+#ifdef colourFragment
+layout(location = 0) in vec4 shade;
+layout(location = 0) out vec4 result;
+void main() { result = shade; }
+#endif
+)";
+} // namespace
+
+struct VertexLayouts : MetalFixture
+{
+    MTLLibrary* library = nullptr;
+    void SetUp() override
+    {
+        MetalFixture::SetUp();
+        library = Compile(kColourSource);
+        ASSERT_NE(nullptr, library);
+    }
+    void TearDown() override
+    {
+        Release(library);
+        MetalFixture::TearDown();
+    }
+    // Positions at buffer 1 (stride 8), colours at buffer 2 with the given
+    // layout.
+    MTLVertexDescriptor* Layout(uint64_t colourStride, MTLVertexStepFunction step,
+        MTLVertexFormat colourFormat = MTLVertexFormatFloat4)
+    {
+        MTLVertexDescriptor* d = MTLVertexDescriptor::vertexDescriptor();
+        d->attributes()->objectAtIndexedSubscript(0)->setFormat(MTLVertexFormatFloat2);
+        d->attributes()->objectAtIndexedSubscript(0)->setBufferIndex(1);
+        d->attributes()->objectAtIndexedSubscript(1)->setFormat(colourFormat);
+        d->attributes()->objectAtIndexedSubscript(1)->setBufferIndex(2);
+        d->layouts()->objectAtIndexedSubscript(1)->setStride(8);
+        d->layouts()->objectAtIndexedSubscript(2)->setStride(colourStride);
+        d->layouts()->objectAtIndexedSubscript(2)->setStepFunction(step);
+        d->layouts()->objectAtIndexedSubscript(2)->setStepRate(step == MTLVertexStepFunctionConstant ? 0 : 1);
+        return d;
+    }
+};
+
+TEST_F(VertexLayouts, AConstantStepGivesEveryVertexTheFirstElement)
+{
+    MTLTexture* target = NewTexture(MTLPixelFormatRGBA8Unorm, 8, 8);
+    MTLRenderPipelineState* pipeline = Pipeline(library, "colourVertex", "colourFragment", MTLPixelFormatRGBA8Unorm,
+        Layout(16, MTLVertexStepFunctionConstant));
+    ASSERT_NE(nullptr, pipeline);
+    const float positions[] = {-1, -1, 3, -1, -1, 3};
+    // Only the first colour may be read; the others would show.
+    const float colours[] = {1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0};
+    MTLCommandBuffer* cb = queue->commandBuffer();
+    MTLRenderCommandEncoder* encoder = cb->renderCommandEncoderWithDescriptor(ColorPass(target, MTLLoadActionClear));
+    encoder->setRenderPipelineState(pipeline);
+    encoder->setVertexBytes(positions, sizeof(positions), 1);
+    encoder->setVertexBytes(colours, sizeof(colours), 2);
+    encoder->drawPrimitives(MTLPrimitiveTypeTriangle, 0, 3);
+    encoder->endEncoding();
+    cb->commit();
+    cb->waitUntilCompleted();
+    for (uint8_t v : ReadRGBA8(target))
+        ASSERT_EQ(255, v);
+    pipeline->release();
+    target->release();
+}
+
+TEST_F(VertexLayouts, InstancesStepThroughTheirOwnElementsAndIndicesPickVertices)
+{
+    MTLTexture* target = NewTexture(MTLPixelFormatRGBA8Unorm, 4, 2);
+    MTLRenderPipelineState* pipeline = Pipeline(library, "colourVertex", "colourFragment", MTLPixelFormatRGBA8Unorm,
+        Layout(4, MTLVertexStepFunctionPerInstance, MTLVertexFormatUChar4Normalized));
+    ASSERT_NE(nullptr, pipeline);
+    // Vertices 0-3 the left half, 4-7 the right; indices draw both halves.
+    const float positions[] = {-1, -1, 0, -1, -1, 1, 0, 1, 0, -1, 1, -1, 0, 1, 1, 1};
+    const uint16_t indices[] = {4, 5, 6, 6, 5, 7};
+    MTLBuffer* indexBuffer = device->newBufferWithBytes(indices, sizeof(indices), 0);
+    const uint8_t instanceColours[] = {255, 0, 0, 255, 0, 0, 255, 255};
+    MTLDepthStencilState* none = nullptr;
+    MTLCommandBuffer* cb = queue->commandBuffer();
+    MTLRenderCommandEncoder* encoder = cb->renderCommandEncoderWithDescriptor(ColorPass(target, MTLLoadActionClear));
+    encoder->setRenderPipelineState(pipeline);
+    encoder->setDepthStencilState(none);
+    encoder->setVertexBytes(positions, sizeof(positions), 1);
+    encoder->setVertexBytes(instanceColours, sizeof(instanceColours), 2);
+    // Two instances over the left half: the second (blue) is drawn last.
+    encoder->drawPrimitives(MTLPrimitiveTypeTriangleStrip, 0, 4, 2);
+    // The right half from the index buffer, one instance (red).
+    encoder->drawIndexedPrimitives(MTLPrimitiveTypeTriangle, 6, MTLIndexTypeUInt16, indexBuffer, 0, 1);
+    encoder->endEncoding();
+    cb->commit();
+    cb->waitUntilCompleted();
+    const std::vector<uint8_t> pixels = ReadRGBA8(target);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x)
+        {
+            const uint8_t* p = &pixels[(y * 4 + x) * 4];
+            EXPECT_EQ(x < 2 ? 0 : 255, p[0]) << x << "," << y;
+            EXPECT_EQ(x < 2 ? 255 : 0, p[2]) << x << "," << y;
+        }
+    indexBuffer->release();
+    pipeline->release();
+    target->release();
+}
+
+TEST_F(VertexLayouts, IndirectDrawsTakeTheirCountsFromTheBuffer)
+{
+    MTLTexture* target = NewTexture(MTLPixelFormatRGBA8Unorm, 4, 2);
+    MTLRenderPipelineState* pipeline = Pipeline(library, "colourVertex", "colourFragment", MTLPixelFormatRGBA8Unorm,
+        Layout(16, MTLVertexStepFunctionPerVertex));
+    ASSERT_NE(nullptr, pipeline);
+    const float positions[] = {-1, -1, 0, -1, -1, 1, 0, 1, 0, -1, 1, -1, 0, 1, 1, 1};
+    float colours[8 * 4];
+    for (int i = 0; i < 8; ++i)
+    {
+        colours[i * 4 + 0] = i < 4 ? 1.0f : 0.0f;
+        colours[i * 4 + 1] = i < 4 ? 0.0f : 1.0f;
+        colours[i * 4 + 2] = 0.0f;
+        colours[i * 4 + 3] = 1.0f;
+    }
+    // {vertex count, instances, first vertex, first instance}: the right
+    // half only; the indexed form {count, instances, first, base, first
+    // instance} draws nothing (no instances).
+    const uint32_t arguments[] = {4, 1, 4, 0, 6, 0, 0, 0, 0};
+    MTLBuffer* argumentBuffer = device->newBufferWithBytes(arguments, sizeof(arguments), 0);
+    const uint16_t indices[] = {0, 1, 2, 2, 1, 3};
+    MTLBuffer* indexBuffer = device->newBufferWithBytes(indices, sizeof(indices), 0);
+    MTLCommandBuffer* cb = queue->commandBuffer();
+    MTLRenderCommandEncoder* encoder = cb->renderCommandEncoderWithDescriptor(ColorPass(target, MTLLoadActionClear));
+    encoder->setRenderPipelineState(pipeline);
+    encoder->setVertexBytes(positions, sizeof(positions), 1);
+    encoder->setVertexBytes(colours, sizeof(colours), 2);
+    encoder->drawPrimitivesIndirect(MTLPrimitiveTypeTriangleStrip, argumentBuffer, 0);
+    encoder->drawIndexedPrimitivesIndirect(MTLPrimitiveTypeTriangle, MTLIndexTypeUInt16, indexBuffer, 0, argumentBuffer, 16);
+    encoder->endEncoding();
+    cb->commit();
+    cb->waitUntilCompleted();
+    const std::vector<uint8_t> pixels = ReadRGBA8(target);
+    for (int x = 0; x < 4; ++x)
+        EXPECT_EQ(x < 2 ? 0 : 255, pixels[x * 4 + 1]) << x;
+    for (int x = 0; x < 2; ++x)
+        EXPECT_EQ(0, pixels[x * 4]) << x;
+    argumentBuffer->release();
+    indexBuffer->release();
+    pipeline->release();
+    target->release();
+}
+
+TEST_F(VertexLayouts, PipelinesRefuseWhatTheFunctionsCannotRun)
+{
+    std::string error;
+    MTLVertexDescriptor* noColour = MTLVertexDescriptor::vertexDescriptor();
+    noColour->attributes()->objectAtIndexedSubscript(0)->setFormat(MTLVertexFormatFloat2);
+    noColour->layouts()->objectAtIndexedSubscript(0)->setStride(8);
+    EXPECT_EQ(nullptr, Pipeline(library, "colourVertex", "colourFragment", MTLPixelFormatRGBA8Unorm, noColour, &error));
+    EXPECT_NE(std::string::npos, error.find("vertex attribute 1")) << error;
+    EXPECT_EQ(nullptr, Pipeline(library, "colourFragment", "colourFragment", MTLPixelFormatRGBA8Unorm, noColour, &error));
+    EXPECT_NE(std::string::npos, error.find("not a vertex function")) << error;
+    EXPECT_EQ(nullptr, Pipeline(library, "colourVertex", "colourFragment", MTLPixelFormatPVRTC_RGB_4BPP,
+                           Layout(16, MTLVertexStepFunctionPerVertex), &error));
+    EXPECT_NE(std::string::npos, error.find("cannot render")) << error;
+}
+
+TEST_F(RenderEncoder, BlendingViewportAndScissorApplyToTheDraw)
+{
+    MTLTexture* target = NewTexture(MTLPixelFormatRGBA8Unorm, 8, 8);
+    MTLRenderPipelineDescriptor* d = MTLRenderPipelineDescriptor::New();
+    MTLFunction* v = library->newFunctionWithName("flatVertex");
+    MTLFunction* f = library->newFunctionWithName("flatFragment");
+    d->setVertexFunction(v);
+    d->setFragmentFunction(f);
+    MTLVertexDescriptor* vd = MTLVertexDescriptor::vertexDescriptor();
+    vd->attributes()->objectAtIndexedSubscript(0)->setFormat(MTLVertexFormatFloat2);
+    vd->layouts()->objectAtIndexedSubscript(0)->setStride(8);
+    d->setVertexDescriptor(vd);
+    MTLRenderPipelineColorAttachmentDescriptor* c = d->colorAttachments()->objectAtIndexedSubscript(0);
+    c->setPixelFormat(MTLPixelFormatRGBA8Unorm);
+    c->setBlendingEnabled(true);
+    c->setSourceRGBBlendFactor(MTLBlendFactorSourceAlpha);
+    c->setDestinationRGBBlendFactor(MTLBlendFactorOneMinusSourceAlpha);
+    c->setSourceAlphaBlendFactor(MTLBlendFactorOne);
+    c->setDestinationAlphaBlendFactor(MTLBlendFactorZero);
+    c->setWriteMask(8 | 4 | 1); // no blue
+    MTLRenderPipelineState* pipeline = device->newRenderPipelineStateWithDescriptor(d, nullptr);
+    ASSERT_NE(nullptr, pipeline);
+    const float src[4] = {1.0f, 0.0f, 1.0f, 0.25f};
+    const float whole[] = {-1, -1, 3, -1, -1, 3};
+    MTLCommandBuffer* cb = queue->commandBuffer();
+    MTLRenderCommandEncoder* encoder =
+        cb->renderCommandEncoderWithDescriptor(ColorPass(target, MTLLoadActionClear, {0.2, 0.4, 0.6, 1.0}));
+    encoder->setRenderPipelineState(pipeline);
+    encoder->setVertexBytes(whole, sizeof(whole), 0);
+    encoder->setFragmentBytes(src, sizeof(src), 3);
+    // Top-left quadrant by the viewport, then its left column by the scissor.
+    encoder->setViewport(MTLViewport{0, 0, 4, 4, 0, 1});
+    encoder->setScissorRect(MTLScissorRect{0, 0, 2, 8});
+    encoder->drawPrimitives(MTLPrimitiveTypeTriangle, 0, 3);
+    encoder->endEncoding();
+    cb->commit();
+    cb->waitUntilCompleted();
+    const std::vector<uint8_t> pixels = ReadRGBA8(target);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+        {
+            const uint8_t* p = &pixels[(y * 8 + x) * 4];
+            const bool drawn = x < 2 && y < 4;
+            // 0.25 * src + 0.75 * dst; blue masked; alpha replaced.
+            EXPECT_NEAR(drawn ? 255 * (0.25 + 0.75 * 0.2) : 51, p[0], 1) << x << "," << y;
+            EXPECT_NEAR(drawn ? 255 * (0.75 * 0.4) : 102, p[1], 1) << x << "," << y;
+            EXPECT_NEAR(153, p[2], 1) << x << "," << y;
+            EXPECT_NEAR(drawn ? 64 : 255, p[3], 1) << x << "," << y;
+        }
+    pipeline->release();
+    v->release();
+    f->release();
+    d->release();
+    target->release();
+}
+} // namespace metaltest

@@ -1,0 +1,197 @@
+#include "Tests/Platform/Metal/MetalTestKit.h"
+
+namespace metaltest
+{
+using Textures = MetalFixture;
+
+TEST_F(Textures, SlicesFacesAndPlanesHoldTheirOwnBytesAndRenderTargetsPickThem)
+{
+    struct Case
+    {
+        MTLTextureType type;
+        uint64_t depth, arrayLength, slice, plane;
+    } cases[] = {
+        {MTLTextureTypeCube, 1, 1, 3, 0},
+        {MTLTextureType2DArray, 1, 4, 2, 0},
+        {MTLTextureType3D, 4, 1, 0, 1},
+    };
+    for (const Case& c : cases)
+    {
+        MTLTextureDescriptor* d = MTLTextureDescriptor::New();
+        d->setTextureType(c.type);
+        d->setWidth(4);
+        d->setHeight(4);
+        d->setDepth(c.depth);
+        d->setArrayLength(c.arrayLength);
+        d->setUsage(MTLTextureUsage(MTLTextureUsageShaderRead | MTLTextureUsageRenderTarget));
+        MTLTexture* texture = device->newTextureWithDescriptor(d);
+        d->release();
+        ASSERT_NE(nullptr, texture) << c.type;
+        // Uploads into one slice or plane, then a pass clears another.
+        std::vector<uint8_t> bytes(64, 0x33), back(64, 0);
+        MTLRegion region = MTLRegionMake2D(0, 0, 4, 4);
+        region.origin.z = c.type == MTLTextureType3D ? 2 : 0;
+        const uint64_t uploadSlice = c.type == MTLTextureType3D ? 0 : 0;
+        texture->replaceRegion(region, 0, uploadSlice, bytes.data(), 16, 64);
+
+        MTLRenderPassDescriptor* pass = ColorPass(texture, MTLLoadActionClear, {1, 0, 0, 1});
+        pass->colorAttachments()->objectAtIndexedSubscript(0)->setSlice(c.slice);
+        pass->colorAttachments()->objectAtIndexedSubscript(0)->setDepthPlane(c.plane);
+        MTLCommandBuffer* cb = queue->commandBuffer();
+        MTLRenderCommandEncoder* encoder = cb->renderCommandEncoderWithDescriptor(pass);
+        ASSERT_NE(nullptr, encoder);
+        encoder->endEncoding();
+        cb->commit();
+        cb->waitUntilCompleted();
+
+        MTLRegion cleared = MTLRegionMake2D(0, 0, 4, 4);
+        cleared.origin.z = c.plane;
+        texture->getBytes(back.data(), 16, 64, cleared, 0, c.slice);
+        EXPECT_EQ(255, back[0]) << c.type;
+        EXPECT_EQ(0, back[1]) << c.type;
+        texture->getBytes(back.data(), 16, 64, region, 0, uploadSlice);
+        EXPECT_EQ(0x33, back[0]) << c.type;
+        texture->release();
+    }
+}
+
+TEST_F(Textures, FourBitChannelsReadBackAndSampleAsTheyWereWritten)
+{
+    // The driver has no 4444 format: the stand-in widens to RGBA8 and back.
+    MTLTexture* texture = NewTexture(MTLPixelFormatABGR4Unorm, 4, 1);
+    ASSERT_NE(nullptr, texture);
+    const uint16_t texels[4] = {0x1234, 0xF00F, 0x0FF0, 0xA5C3};
+    texture->replaceRegion(MTLRegionMake2D(0, 0, 4, 1), 0, texels, 8);
+    uint16_t back[4] = {};
+    texture->getBytes(back, 8, MTLRegionMake2D(0, 0, 4, 1), 0);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(texels[i], back[i]) << i;
+
+    // Drawn into: a clear to (1/3, 2/3, 1, 0) reads back as nibbles 5, 10, 15, 0.
+    MTLCommandBuffer* cb = queue->commandBuffer();
+    cb->renderCommandEncoderWithDescriptor(ColorPass(texture, MTLLoadActionClear, {1.0 / 3, 2.0 / 3, 1.0, 0.0}))
+        ->endEncoding();
+    cb->commit();
+    cb->waitUntilCompleted();
+    texture->getBytes(back, 8, MTLRegionMake2D(0, 0, 4, 1), 0);
+    EXPECT_EQ(0x5AF0, back[0]);
+    texture->release();
+
+    EXPECT_TRUE(PixelFormatIsSampleable(device, MTLPixelFormatABGR4Unorm));
+    EXPECT_TRUE(PixelFormatIsSampleable(device, MTLPixelFormatRGBA8Unorm));
+    EXPECT_FALSE(PixelFormatIsSampleable(device, MTLPixelFormatPVRTC_RGBA_4BPP));
+    EXPECT_EQ(nullptr, NewTexture(MTLPixelFormatPVRTC_RGBA_4BPP, 8, 8, 1, MTLTextureUsageShaderRead));
+}
+} // namespace metaltest
+
+namespace metaltest
+{
+TEST_F(Textures, AShadowConstantSamplerComparesTheReferenceWithEachTexel)
+{
+    MTLLibrary* library = Compile(R"(
+#pragma entry vertex quad
+#pragma entry fragment shadow
+#pragma sampler depthMap filter=nearest address=clamp compare=less
+#ifdef quad
+layout(location = 0) out vec2 uv;
+void main()
+{
+    vec2 corner = vec2(gl_VertexIndex & 1, gl_VertexIndex >> 1);
+    uv = vec2(corner.x, 1.0 - corner.y);
+    gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);
+}
+#endif
+#ifdef shadow
+layout(location = 0) in vec2 uv;
+layout(binding = 0) uniform sampler2DShadow depthMap;
+layout(location = 0) out vec4 c;
+void main() { c = vec4(texture(depthMap, vec3(uv, 0.5))); }
+#endif
+)");
+    ASSERT_NE(nullptr, library);
+    MTLTexture* depth = NewTexture(MTLPixelFormatDepth32Float, 4, 1, 1, MTLTextureUsageShaderRead);
+    const float texels[4] = {0.2f, 0.4f, 0.6f, 0.8f};
+    depth->replaceRegion(MTLRegionMake2D(0, 0, 4, 1), 0, texels, 16);
+    MTLTexture* target = NewTexture(MTLPixelFormatRGBA8Unorm, 4, 1);
+    MTLRenderPipelineState* pipeline = Pipeline(library, "quad", "shadow", MTLPixelFormatRGBA8Unorm);
+    ASSERT_NE(nullptr, pipeline);
+    MTLCommandBuffer* cb = queue->commandBuffer();
+    // The sub-encoder of a parallel encoder records into its pass.
+    MTLParallelRenderCommandEncoder* parallel =
+        cb->parallelRenderCommandEncoderWithDescriptor(ColorPass(target, MTLLoadActionClear));
+    MTLRenderCommandEncoder* encoder = parallel->renderCommandEncoder();
+    encoder->setRenderPipelineState(pipeline);
+    encoder->setFragmentTexture(depth, 0);
+    encoder->drawPrimitives(MTLPrimitiveTypeTriangleStrip, 0, 4);
+    encoder->endEncoding();
+    parallel->endEncoding();
+    cb->commit();
+    cb->waitUntilCompleted();
+    const std::vector<uint8_t> pixels = ReadRGBA8(target);
+    // Passes where 0.5 < texel.
+    EXPECT_EQ(0, pixels[0]);
+    EXPECT_EQ(0, pixels[4]);
+    EXPECT_EQ(255, pixels[8]);
+    EXPECT_EQ(255, pixels[12]);
+    pipeline->release();
+    target->release();
+    depth->release();
+    library->release();
+}
+} // namespace metaltest
+
+namespace metaltest
+{
+TEST_F(Textures, ViewsCoverTheirLevelsAndSlicesOfTheParentsStorage)
+{
+    MTLTextureDescriptor* d = MTLTextureDescriptor::New();
+    d->setTextureType(MTLTextureType2DArray);
+    d->setWidth(4);
+    d->setHeight(4);
+    d->setArrayLength(3);
+    d->setMipmapLevelCount(2);
+    d->setUsage(MTLTextureUsage(MTLTextureUsageShaderRead | MTLTextureUsageRenderTarget | MTLTextureUsagePixelFormatView));
+    MTLTexture* parent = device->newTextureWithDescriptor(d);
+    d->release();
+    ASSERT_NE(nullptr, parent);
+    for (uint8_t slice = 0; slice < 3; ++slice)
+    {
+        std::vector<uint8_t> bytes(64, uint8_t(10 * (slice + 1)));
+        parent->replaceRegion(MTLRegionMake2D(0, 0, 4, 4), 0, slice, bytes.data(), 16, 0);
+    }
+    MTLTexture* sliceView = parent->newTextureViewWithPixelFormat(MTLPixelFormatRGBA8Unorm_sRGB, MTLTextureType2D,
+        NSRange{1, 1}, NSRange{2, 1});
+    ASSERT_NE(nullptr, sliceView);
+    EXPECT_EQ(parent, sliceView->parentTexture());
+    EXPECT_EQ(2u, sliceView->width());
+    EXPECT_EQ(1u, sliceView->mipmapLevelCount());
+
+    // A pass into the view lands in level 1 of slice 2 only.
+    MTLCommandBuffer* cb = queue->commandBuffer();
+    cb->renderCommandEncoderWithDescriptor(ColorPass(sliceView, MTLLoadActionClear, {1, 1, 1, 1}))->endEncoding();
+    cb->commit();
+    cb->waitUntilCompleted();
+    uint8_t level1[16] = {}, level0[64] = {};
+    parent->getBytes(level1, 8, 0, MTLRegionMake2D(0, 0, 2, 2), 1, 2);
+    parent->getBytes(level0, 16, 0, MTLRegionMake2D(0, 0, 4, 4), 0, 2);
+    EXPECT_EQ(255, level1[0]);
+    EXPECT_EQ(30, level0[0]);
+    parent->getBytes(level1, 8, 0, MTLRegionMake2D(0, 0, 2, 2), 1, 1);
+    EXPECT_EQ(0, level1[0]);
+
+    // Refused: another texel size, ranges past the storage, a cube of
+    // non-cube storage.
+    EXPECT_EQ(nullptr, parent->newTextureViewWithPixelFormat(MTLPixelFormatRG8Unorm));
+    EXPECT_EQ(nullptr, parent->newTextureViewWithPixelFormat(MTLPixelFormatRGBA8Unorm, MTLTextureType2DArray,
+                           NSRange{0, 3}, NSRange{0, 3}));
+    EXPECT_EQ(nullptr, parent->newTextureViewWithPixelFormat(MTLPixelFormatRGBA8Unorm, MTLTextureTypeCube,
+                           NSRange{0, 1}, NSRange{0, 3}));
+    // With the selector removed (the no-view path) there are no views.
+    parent->getClass()->removeSelector("newTextureViewWithPixelFormat:textureType:levels:slices:");
+    EXPECT_EQ(nullptr, parent->newTextureViewWithPixelFormat(MTLPixelFormatRGBA8Unorm, MTLTextureType2D,
+                           NSRange{0, 1}, NSRange{0, 1}));
+    parent->getClass()->resetSelectors();
+    sliceView->release();
+    parent->release();
+}
+} // namespace metaltest
