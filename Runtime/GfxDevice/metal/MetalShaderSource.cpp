@@ -67,7 +67,7 @@ bool ParseStage(const core::string& word, MetalFunctionStage& stage)
     return true;
 }
 
-// "filter=..." or "address=..."; false for anything else.
+// "filter=...", "address=..." or "compare=..."; false for anything else.
 bool ParseSamplerSetting(const core::string& word, MetalConstantSampler& sampler)
 {
     if (word == "filter=nearest")
@@ -80,6 +80,14 @@ bool ParseSamplerSetting(const core::string& word, MetalConstantSampler& sampler
         sampler.address = MetalSamplerAddress::kRepeat;
     else if (word == "address=mirror")
         sampler.address = MetalSamplerAddress::kMirror;
+    else if (word == "compare=less")
+        sampler.compare = MetalSamplerCompare::kLess;
+    else if (word == "compare=lessequal")
+        sampler.compare = MetalSamplerCompare::kLessEqual;
+    else if (word == "compare=greater")
+        sampler.compare = MetalSamplerCompare::kGreater;
+    else if (word == "compare=greaterequal")
+        sampler.compare = MetalSamplerCompare::kGreaterEqual;
     else
         return false;
     return true;
@@ -104,7 +112,7 @@ bool ScanLine(const Words& words, MetalShaderDirectives& out)
     if (words.word[1] == "sampler")
     {
         MetalConstantSampler sampler;
-        if (words.overflow || words.count < 3 || words.count > 5 || !IsIdentifier(words.word[2]) ||
+        if (words.overflow || words.count < 3 || words.count > 6 || !IsIdentifier(words.word[2]) ||
             out.FindSampler(words.word[2].c_str()) != nullptr)
             return false;
         sampler.name = words.word[2];

@@ -9,11 +9,13 @@
 //   block is buffer N, a texture or image texture N, a sampler sampler N, a
 //   combined texture and sampler texture N sampled with sampler N. Vertex
 //   inputs "layout(location = N) in" are vertex attribute N, fragment
-//   outputs "layout(location = N) out" colour attachment N.
-// - "#pragma sampler NAME filter=nearest|linear address=clamp|repeat|mirror"
-//   makes the combined texture and sampler NAME sample with that constant
-//   sampler (linear and clamp when a setting is left out), which the device
-//   never binds.
+//   outputs "layout(location = N) out" colour attachment N. A kernel takes
+//   its threadgroup size from "local_size_x_id = 0, local_size_y_id = 1,
+//   local_size_z_id = 2", which the pipeline sets.
+// - "#pragma sampler NAME filter=nearest|linear address=clamp|repeat|mirror
+//   compare=less|lessequal|greater|greaterequal" makes the combined texture
+//   and sampler NAME sample with that constant sampler (linear, clamp and no
+//   comparison for settings left out), which the device never binds.
 // - A remapped compile puts the two XLT_REMAP_I / XLT_REMAP_O defines (eight
 //   indices in braces each) before the text: fragment output k then belongs
 //   at location XLT_REMAP_O[k], framebuffer input k reads attachment
@@ -53,11 +55,21 @@ struct MetalShaderEntry
     core::string name;
 };
 
+enum class MetalSamplerCompare
+{
+    kNone,
+    kLess,
+    kLessEqual,
+    kGreater,
+    kGreaterEqual,
+};
+
 struct MetalConstantSampler
 {
     core::string name;
     MetalSamplerFilter filter = MetalSamplerFilter::kLinear;
     MetalSamplerAddress address = MetalSamplerAddress::kClamp;
+    MetalSamplerCompare compare = MetalSamplerCompare::kNone;
 };
 
 struct MetalShaderDirectives

@@ -19,7 +19,7 @@ TEST(MetalShaderSource, EntriesAndConstantSamplersAreReadInOrder)
                                "  #pragma entry vertex vprog\r\n"
                                "#pragma\tentry fragment fshader\n"
                                "#pragma sampler _MainTex filter=nearest\n"
-                               "#pragma sampler _Lut address=mirror filter=linear\n"
+                               "#pragma sampler _Lut address=mirror filter=linear compare=lessequal\n"
                                "#pragma entry kernel computeMain\n"
                                "#pragma optimize off\n"
                                "#ifdef vprog\nvoid main() {}\n#endif";
@@ -38,6 +38,8 @@ TEST(MetalShaderSource, EntriesAndConstantSamplersAreReadInOrder)
     EXPECT_EQ(d.FindSampler("_Lut"), &d.samplers[1]);
     EXPECT_EQ(d.samplers[1].filter, MetalSamplerFilter::kLinear);
     EXPECT_EQ(d.samplers[1].address, MetalSamplerAddress::kMirror);
+    EXPECT_EQ(d.samplers[1].compare, MetalSamplerCompare::kLessEqual);
+    EXPECT_EQ(d.samplers[0].compare, MetalSamplerCompare::kNone);
     EXPECT_NE(d.FindEntry("fshader"), nullptr);
     EXPECT_EQ(d.FindEntry("main"), nullptr);
 }
@@ -60,6 +62,7 @@ TEST(MetalShaderSource, MalformedDirectivesRefuseTheSourceWithTheirLine)
         {"#pragma sampler 2tex filter=linear\n", 1},
         {"#pragma sampler t filter=bilinear\n", 1},
         {"#pragma sampler t address=wrap\n", 1},
+        {"#pragma sampler t compare=never\n", 1},
         {"#pragma sampler t filter = linear\n", 1},
         {"\n\n#pragma sampler t filter=linear\n#pragma sampler t address=repeat\n", 4},
     };
