@@ -35,6 +35,9 @@ layout(std140, binding = 0) uniform VGlobals
 {
     mat4 vorla_ObjectToWorld;
     mat4 vorla_MatrixVP;
+    // The shadow caster's, for a directional light: x depth bias in clip
+    // units, y 1, z normal bias in world units; local lights (y 0) compare
+    // with their own bias.
     vec4 vorla_LightShadowBias;
     vec4 vorla_LightmapST;
     vec4 vorla_DynamicLightmapST;
@@ -44,10 +47,6 @@ layout(location = 0) in highp vec4 in_POSITION0;
 layout(location = 1) in highp vec3 in_NORMAL0;
 layout(location = 0) out highp vec3 v_World;
 layout(location = 1) out highp vec3 v_Normal;
-#ifdef VORLA_SHADOW_CASTER
-// A directional light's: x depth bias in clip units, y 1, z normal bias in
-// world units; local lights (y 0) compare with their own bias.
-#endif
 #if defined(LIGHTMAP_ON) || defined(VORLA_META_PASS)
 layout(location = 4) in highp vec2 in_TEXCOORD1;
 #endif
@@ -59,8 +58,6 @@ layout(location = 5) in highp vec2 in_TEXCOORD2;
 #endif
 #ifdef DYNAMICLIGHTMAP_ON
 layout(location = 3) out highp vec2 v_DynamicLightmapUV;
-#endif
-#ifdef VORLA_META_PASS
 #endif
 void main()
 {
@@ -167,8 +164,6 @@ vec3 RealtimeLight(vec3 n)
 #endif
     return realtime;
 }
-#endif
-#ifdef VERTEXLIGHT_ON
 #endif
 #else
 #ifdef SPOT

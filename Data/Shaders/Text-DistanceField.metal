@@ -67,14 +67,6 @@ layout(std140, binding = 0) uniform FGlobals
     vec4 _ClipRect;
 };
 layout(binding = 0) uniform lowp sampler2D _MainTex;
-#ifdef VORLA_TEXT_UNDERLAY
-#endif
-#ifdef VORLA_TEXT_GLOW
-#endif
-#if defined(VORLA_TEXT_MASK_SOFT) || defined(VORLA_TEXT_MASK_HARD)
-#endif
-#ifdef VORLA_UI_CLIP_RECT
-#endif
 layout(location = 0) in lowp vec4 v_Color;
 layout(location = 1) in highp vec2 v_TexCoord;
 layout(location = 2) in highp vec2 v_Position;
