@@ -8,7 +8,7 @@ layout(std140, binding = 1) uniform LightGlobals
     mat4 vorla_CameraToWorld;
     mat4 vorla_WorldToLight;
 };
-layout(binding = 8) uniform highp sampler2D _CameraDepthTexture;
+layout(binding = 8) uniform sampler2D _CameraDepthTexture;
 layout(binding = 9) uniform sampler2D _LightTexture0;
 #include "Include-ShadowAtPixel.metal"
 // 1 / (1 + 25 x), faded to 0 between 0.64 and 1 of the squared range.
@@ -32,7 +32,7 @@ vec3 LightAtPixel(vec2 uv, vec3 n)
     l = normalize(toLight);
     attenuation = Attenuate(dot(toLight, toLight) * _LightPos.w);
 #if defined(SPOT)
-    highp vec4 lightCoord = vorla_WorldToLight * vec4(world, 1.0);
+    vec4 lightCoord = vorla_WorldToLight * vec4(world, 1.0);
     // The light's projection looks down its -z: w is negative in front of it.
     vec2 cookieCoord = lightCoord.xy / min(lightCoord.w, -1e-4);
     bool inCone = lightCoord.w < 0.0 && cookieCoord == clamp(cookieCoord, 0.0, 1.0);

@@ -5,8 +5,8 @@
 // vorla_WorldToShadow0, under SHADOWS_CUBE (point lights) a comparison with
 // the light's cube map in the direction from the light; 1 without a shadow.
 #if defined(SHADOWS_SCREEN)
-layout(binding = 10) uniform highp sampler2D _ShadowMapTexture;
-float ShadowAt(highp vec3 world, vec2 screenUV)
+layout(binding = 10) uniform sampler2D _ShadowMapTexture;
+float ShadowAt(vec3 world, vec2 screenUV)
 {
     return texture(_ShadowMapTexture, screenUV).r;
 }
@@ -16,10 +16,10 @@ layout(std140, binding = 2) uniform ShadowGlobals
     mat4 vorla_WorldToShadow0;
     vec4 _LightShadowData;
 };
-layout(binding = 10) uniform highp sampler2DShadow _ShadowMapTexture;
-float ShadowAt(highp vec3 world, vec2 screenUV)
+layout(binding = 10) uniform sampler2DShadow _ShadowMapTexture;
+float ShadowAt(vec3 world, vec2 screenUV)
 {
-    highp vec4 coord = vorla_WorldToShadow0 * vec4(world, 1.0);
+    vec4 coord = vorla_WorldToShadow0 * vec4(world, 1.0);
     return mix(_LightShadowData.x, 1.0, texture(_ShadowMapTexture, coord.xyz / coord.w));
 }
 #elif defined(SHADOWS_CUBE)
@@ -32,17 +32,17 @@ layout(std140, binding = 2) uniform ShadowGlobals
     vec4 _LightProjectionParams;
     vec4 _LightShadowData;
 };
-layout(binding = 10) uniform highp samplerCubeShadow _ShadowMapTexture;
-float ShadowAt(highp vec3 world, vec2 screenUV)
+layout(binding = 10) uniform samplerCubeShadow _ShadowMapTexture;
+float ShadowAt(vec3 world, vec2 screenUV)
 {
-    highp vec3 fromLight = world - _LightPositionRange.xyz;
-    highp vec3 a = abs(fromLight);
-    highp float axis = max(a.x, max(a.y, a.z));
-    highp float depth = -_LightProjectionParams.x + _LightProjectionParams.y / axis;
+    vec3 fromLight = world - _LightPositionRange.xyz;
+    vec3 a = abs(fromLight);
+    float axis = max(a.x, max(a.y, a.z));
+    float depth = -_LightProjectionParams.x + _LightProjectionParams.y / axis;
     return mix(_LightShadowData.x, 1.0, texture(_ShadowMapTexture, vec4(fromLight, clamp(depth, 0.0, 1.0))));
 }
 #else
-float ShadowAt(highp vec3 world, vec2 screenUV)
+float ShadowAt(vec3 world, vec2 screenUV)
 {
     return 1.0;
 }

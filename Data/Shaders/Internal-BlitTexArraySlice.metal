@@ -12,7 +12,7 @@ layout(std140, binding = 0) uniform FGlobals
 };
 layout(binding = 0) uniform texture2DArray _MainTex;
 layout(binding = 0) uniform sampler sampler_MainTex;
-layout(location = 0) in highp vec2 v_UV;
+layout(location = 0) in vec2 v_UV;
 layout(location = VORLA_OUTPUT(0)) out vec4 o_Color;
 void main()
 {

@@ -7,7 +7,7 @@
 #include "Include-MetalOutputs.metal"
 layout(binding = 0) uniform texture2D _MainTex;
 layout(binding = 0) uniform sampler sampler_MainTex;
-layout(location = 0) in highp vec2 v_UV;
+layout(location = 0) in vec2 v_UV;
 layout(location = VORLA_OUTPUT(0)) out vec4 o_Color;
 void main()
 {

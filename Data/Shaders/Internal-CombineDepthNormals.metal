@@ -9,9 +9,9 @@ layout(std140, binding = 0) uniform VGlobals
     mat4 vorla_ObjectToWorld;
     mat4 vorla_MatrixVP;
 };
-layout(location = 0) in highp vec4 in_POSITION0;
-layout(location = 3) in highp vec2 in_TEXCOORD0;
-layout(location = 0) out highp vec2 v_UV;
+layout(location = 0) in vec4 in_POSITION0;
+layout(location = 3) in vec2 in_TEXCOORD0;
+layout(location = 0) out vec2 v_UV;
 void main()
 {
     gl_Position = vorla_MatrixVP * (vorla_ObjectToWorld * in_POSITION0);
@@ -25,9 +25,9 @@ layout(std140, binding = 0) uniform FGlobals
     vec4 _ZBufferParams;
     mat4 vorla_MatrixV;
 };
-layout(binding = 0) uniform highp sampler2D _CameraDepthTexture;
-layout(binding = 1) uniform highp sampler2D _CameraGBufferTexture2;
-layout(location = 0) in highp vec2 v_UV;
+layout(binding = 0) uniform sampler2D _CameraDepthTexture;
+layout(binding = 1) uniform sampler2D _CameraGBufferTexture2;
+layout(location = 0) in vec2 v_UV;
 layout(location = VORLA_OUTPUT(0)) out vec4 o_Color;
 void main()
 {

@@ -9,9 +9,9 @@ layout(std140, binding = 0) uniform FGlobals
     float _Level;
     float _value;
 };
-layout(binding = 0) uniform highp samplerCube _TexA;
-layout(binding = 1) uniform highp samplerCube _TexB;
-layout(location = 0) in highp vec3 v_Direction;
+layout(binding = 0) uniform samplerCube _TexA;
+layout(binding = 1) uniform samplerCube _TexB;
+layout(location = 0) in vec3 v_Direction;
 layout(location = VORLA_OUTPUT(0)) out vec4 o_Color;
 void main()
 {

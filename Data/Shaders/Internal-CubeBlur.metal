@@ -14,8 +14,8 @@ layout(std140, binding = 0) uniform FGlobals
     float _Scale;
     float _Radius;
 };
-layout(binding = 0) uniform highp samplerCube _MainTex;
-layout(location = 0) in highp vec3 v_Direction;
+layout(binding = 0) uniform samplerCube _MainTex;
+layout(location = 0) in vec3 v_Direction;
 layout(location = VORLA_OUTPUT(0)) out vec4 o_Color;
 void main()
 {

@@ -10,7 +10,7 @@ layout(std140, binding = 0) uniform FGlobals
 };
 layout(binding = 0) uniform textureCube _MainTex;
 layout(binding = 0) uniform sampler sampler_MainTex;
-layout(location = 0) in highp vec3 v_Direction;
+layout(location = 0) in vec3 v_Direction;
 layout(location = VORLA_OUTPUT(0)) out vec4 o_Color;
 void main()
 {

@@ -14,7 +14,7 @@ layout(std140, binding = 0) uniform VGlobals
     mat4 vorla_ObjectToWorld;
     mat4 vorla_MatrixVP;
 };
-layout(location = 0) in highp vec4 in_POSITION0;
+layout(location = 0) in vec4 in_POSITION0;
 void main()
 {
     gl_Position = vorla_MatrixVP * (vorla_ObjectToWorld * in_POSITION0);

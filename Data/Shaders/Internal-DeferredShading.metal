@@ -13,10 +13,10 @@ layout(std140, binding = 0) uniform VGlobals
     mat4 vorla_ObjectToWorld;
     mat4 vorla_MatrixVP;
 };
-layout(location = 0) in highp vec4 in_POSITION0;
+layout(location = 0) in vec4 in_POSITION0;
 #ifndef VORLA_LIGHT_PASS
-layout(location = 3) in highp vec2 in_TEXCOORD0;
-layout(location = 0) out highp vec2 v_UV;
+layout(location = 3) in vec2 in_TEXCOORD0;
+layout(location = 0) out vec2 v_UV;
 #endif
 void main()
 {
@@ -42,7 +42,7 @@ void main()
 }
 #else
 layout(binding = 2) uniform sampler2D _LightBuffer;
-layout(location = 0) in highp vec2 v_UV;
+layout(location = 0) in vec2 v_UV;
 void main()
 {
     vec4 lightBuffer = texture(_LightBuffer, v_UV);

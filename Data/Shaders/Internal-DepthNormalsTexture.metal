@@ -11,12 +11,12 @@ layout(std140, binding = 0) uniform VGlobals
     mat4 vorla_MatrixVP;
     vec4 _ProjectionParams;
 };
-layout(location = 0) in highp vec4 in_POSITION0;
-layout(location = 1) in highp vec3 in_NORMAL0;
-layout(location = 0) out highp vec4 v_NormalDepth;
+layout(location = 0) in vec4 in_POSITION0;
+layout(location = 1) in vec3 in_NORMAL0;
+layout(location = 0) out vec4 v_NormalDepth;
 void main()
 {
-    highp vec4 world = vorla_ObjectToWorld * in_POSITION0;
+    vec4 world = vorla_ObjectToWorld * in_POSITION0;
     gl_Position = vorla_MatrixVP * world;
     v_NormalDepth.xyz = mat3(vorla_MatrixV) * (mat3(vorla_ObjectToWorld) * in_NORMAL0);
     v_NormalDepth.w = -(vorla_MatrixV * world).z * _ProjectionParams.w;
@@ -24,7 +24,7 @@ void main()
 #endif
 #ifdef FRAGMENT
 #include "Include-MetalOutputs.metal"
-layout(location = 0) in highp vec4 v_NormalDepth;
+layout(location = 0) in vec4 v_NormalDepth;
 layout(location = VORLA_OUTPUT(0)) out vec4 o_Color;
 void main()
 {

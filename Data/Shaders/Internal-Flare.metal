@@ -7,8 +7,8 @@
 #include "Include-MetalOutputs.metal"
 layout(binding = 0) uniform texture2D _FlareTexture;
 layout(binding = 0) uniform sampler sampler_FlareTexture;
-layout(location = 0) in lowp vec4 v_Color;
-layout(location = 1) in highp vec2 v_TexCoord;
+layout(location = 0) in vec4 v_Color;
+layout(location = 1) in vec2 v_TexCoord;
 layout(location = VORLA_OUTPUT(0)) out vec4 o_Color;
 void main()
 {

@@ -10,8 +10,8 @@ layout(std140, binding = 0) uniform FGlobals
 };
 layout(binding = 0) uniform texture2D _MainTex;
 layout(binding = 0) uniform sampler sampler_MainTex;
-layout(location = 0) in lowp vec4 v_Color;
-layout(location = 1) in highp vec2 v_TexCoord;
+layout(location = 0) in vec4 v_Color;
+layout(location = 1) in vec2 v_TexCoord;
 layout(location = VORLA_OUTPUT(0)) out vec4 o_Color;
 void main()
 {

@@ -13,13 +13,13 @@ layout(std140, binding = 0) uniform VGlobals
     vec4 vorla_DynamicLightmapST;
     float _StaticUV1;
 };
-layout(location = 0) in highp vec4 in_POSITION0;
-layout(location = 3) in highp vec2 in_TEXCOORD0;
-layout(location = 0) out highp vec2 v_TexCoord;
+layout(location = 0) in vec4 in_POSITION0;
+layout(location = 3) in vec2 in_TEXCOORD0;
+layout(location = 0) out vec2 v_TexCoord;
 void main()
 {
     gl_Position = vorla_MatrixVP * (vorla_ObjectToWorld * in_POSITION0);
-    highp vec4 st = _StaticUV1 > 0.5 ? vorla_LightmapST : vorla_DynamicLightmapST;
+    vec4 st = _StaticUV1 > 0.5 ? vorla_LightmapST : vorla_DynamicLightmapST;
     v_TexCoord = in_TEXCOORD0 * st.xy + st.zw;
 }
 #endif
@@ -30,8 +30,8 @@ layout(std140, binding = 0) uniform FGlobals
     vec4 _Decode_HDR;
     float _ConvertToLinearSpace;
 };
-layout(binding = 0) uniform highp sampler2D _MainTex;
-layout(location = 0) in highp vec2 v_TexCoord;
+layout(binding = 0) uniform sampler2D _MainTex;
+layout(location = 0) in vec2 v_TexCoord;
 layout(location = VORLA_OUTPUT(0)) out vec4 o_Color;
 void main()
 {

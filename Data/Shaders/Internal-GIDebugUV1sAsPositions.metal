@@ -11,11 +11,11 @@ layout(std140, binding = 0) uniform VGlobals
     vec4 vorla_DynamicLightmapST;
     float _StaticUV1;
 };
-layout(location = 4) in highp vec2 in_TEXCOORD1;
-layout(location = 5) in highp vec2 in_TEXCOORD2;
+layout(location = 4) in vec2 in_TEXCOORD1;
+layout(location = 5) in vec2 in_TEXCOORD2;
 void main()
 {
-    highp vec2 uv = _StaticUV1 > 0.5 ? in_TEXCOORD1 * vorla_LightmapST.xy + vorla_LightmapST.zw
+    vec2 uv = _StaticUV1 > 0.5 ? in_TEXCOORD1 * vorla_LightmapST.xy + vorla_LightmapST.zw
                                      : in_TEXCOORD2 * vorla_DynamicLightmapST.xy + vorla_DynamicLightmapST.zw;
     gl_Position = vorla_MatrixVP * vec4(uv, 0.0, 1.0);
 }

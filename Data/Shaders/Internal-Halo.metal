@@ -5,8 +5,8 @@
 #include "Include-ColorTexCoordVertex.metal"
 #ifdef FRAGMENT
 #include "Include-MetalOutputs.metal"
-layout(location = 0) in lowp vec4 v_Color;
-layout(location = 1) in highp vec2 v_TexCoord;
+layout(location = 0) in vec4 v_Color;
+layout(location = 1) in vec2 v_TexCoord;
 layout(location = VORLA_OUTPUT(0)) out vec4 o_Color;
 void main()
 {

@@ -17,22 +17,22 @@ layout(std140, binding = 0) uniform VGlobals
     mat4 _NonJitteredVP;
     float _MotionVectorDepthBias;
 };
-layout(location = 0) in highp vec4 in_POSITION0;
+layout(location = 0) in vec4 in_POSITION0;
 #ifdef VORLA_OBJECT_MOTION
-layout(location = 0) out highp vec4 v_Current;
-layout(location = 1) out highp vec4 v_Previous;
+layout(location = 0) out vec4 v_Current;
+layout(location = 1) out vec4 v_Previous;
 void main()
 {
-    highp vec4 world = vorla_ObjectToWorld * in_POSITION0;
+    vec4 world = vorla_ObjectToWorld * in_POSITION0;
     gl_Position = vorla_MatrixVP * world;
     gl_Position.z += _MotionVectorDepthBias * gl_Position.w;
     v_Current = _NonJitteredVP * world;
     v_Previous = _PreviousVP * (_PreviousM * in_POSITION0);
 }
 #else
-layout(location = 1) in highp vec3 in_NORMAL0;
-layout(location = 2) out highp vec2 v_UV;
-layout(location = 3) out highp vec3 v_Ray;
+layout(location = 1) in vec3 in_NORMAL0;
+layout(location = 2) out vec2 v_UV;
+layout(location = 3) out vec3 v_Ray;
 void main()
 {
     gl_Position = vorla_MatrixVP * (vorla_ObjectToWorld * vec4(in_POSITION0.xy, 0.0, 1.0));
@@ -53,17 +53,17 @@ layout(std140, binding = 0) uniform FGlobals
 };
 layout(location = VORLA_OUTPUT(0)) out vec4 o_Color;
 #ifdef VORLA_OBJECT_MOTION
-layout(location = 0) in highp vec4 v_Current;
-layout(location = 1) in highp vec4 v_Previous;
+layout(location = 0) in vec4 v_Current;
+layout(location = 1) in vec4 v_Previous;
 void main()
 {
     vec2 motion = (v_Current.xy / v_Current.w - v_Previous.xy / v_Previous.w) * 0.5;
     o_Color = vec4(_ForceNoMotion > 0.5 ? vec2(0.0) : motion, 0.0, 1.0);
 }
 #else
-layout(binding = 0) uniform highp sampler2D _CameraDepthTexture;
-layout(location = 2) in highp vec2 v_UV;
-layout(location = 3) in highp vec3 v_Ray;
+layout(binding = 0) uniform sampler2D _CameraDepthTexture;
+layout(location = 2) in vec2 v_UV;
+layout(location = 3) in vec3 v_Ray;
 void main()
 {
     float raw = texture(_CameraDepthTexture, v_UV).r;

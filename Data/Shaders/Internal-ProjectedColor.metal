@@ -10,9 +10,9 @@ layout(std140, binding = 0) uniform VGlobals
     mat4 vorla_Projector;
     mat4 vorla_ProjectorClip;
 };
-layout(location = 0) in highp vec4 in_POSITION0;
-layout(location = 0) out highp vec4 v_Projected;
-layout(location = 1) out highp float v_Depth;
+layout(location = 0) in vec4 in_POSITION0;
+layout(location = 0) out vec4 v_Projected;
+layout(location = 1) out float v_Depth;
 void main()
 {
     gl_Position = vorla_MatrixVP * (vorla_ObjectToWorld * in_POSITION0);
@@ -26,8 +26,8 @@ layout(std140, binding = 0) uniform FGlobals
 {
     vec4 _Color;
 };
-layout(location = 0) in highp vec4 v_Projected;
-layout(location = 1) in highp float v_Depth;
+layout(location = 0) in vec4 v_Projected;
+layout(location = 1) in float v_Depth;
 layout(location = VORLA_OUTPUT(0)) out vec4 o_Color;
 void main()
 {

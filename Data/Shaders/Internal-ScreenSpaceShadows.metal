@@ -13,11 +13,11 @@ layout(std140, binding = 0) uniform VGlobals
     mat4 vorla_ObjectToWorld;
     mat4 vorla_MatrixVP;
 };
-layout(location = 0) in highp vec4 in_POSITION0;
-layout(location = 3) in highp vec2 in_TEXCOORD0;
-layout(location = 4) in highp vec3 in_TEXCOORD1;
-layout(location = 0) out highp vec2 v_UV;
-layout(location = 1) out highp vec3 v_Ray;
+layout(location = 0) in vec4 in_POSITION0;
+layout(location = 3) in vec2 in_TEXCOORD0;
+layout(location = 4) in vec3 in_TEXCOORD1;
+layout(location = 0) out vec2 v_UV;
+layout(location = 1) out vec3 v_Ray;
 void main()
 {
     gl_Position = vorla_MatrixVP * (vorla_ObjectToWorld * in_POSITION0);
@@ -45,10 +45,10 @@ layout(std140, binding = 0) uniform FGlobals
     mat4 vorla_WorldToShadow2;
     mat4 vorla_WorldToShadow3;
 };
-layout(binding = 0) uniform highp sampler2D _CameraDepthTexture;
-layout(binding = 1) uniform highp sampler2DShadow _ShadowMapTexture;
-layout(location = 0) in highp vec2 v_UV;
-layout(location = 1) in highp vec3 v_Ray;
+layout(binding = 0) uniform sampler2D _CameraDepthTexture;
+layout(binding = 1) uniform sampler2DShadow _ShadowMapTexture;
+layout(location = 0) in vec2 v_UV;
+layout(location = 1) in vec3 v_Ray;
 layout(location = VORLA_OUTPUT(0)) out vec4 o_Color;
 
 // The cascade weights: one of them 1, or none beyond the last cascade.

@@ -2,7 +2,7 @@
 #pragma entry vertex VERTEX
 #pragma entry fragment FRAGMENT
 #ifdef VERTEX
-layout(location = 0) in highp vec4 in_POSITION0;
+layout(location = 0) in vec4 in_POSITION0;
 layout(std140, binding = 0) uniform VGlobals
 {
     mat4 vorla_ObjectToWorld;

@@ -14,11 +14,11 @@ layout(std140, binding = 0) uniform FGlobals
     vec4 _WorldSpaceLightPos0;
     vec4 _LightColor0;
 };
-layout(location = 0) in highp vec3 v_Direction;
+layout(location = 0) in vec3 v_Direction;
 layout(location = VORLA_OUTPUT(0)) out vec4 o_Color;
 void main()
 {
-    highp vec3 d = normalize(v_Direction);
+    vec3 d = normalize(v_Direction);
     vec3 sky = d.y >= 0.0 ? mix(_HorizonColor.rgb, _SkyColor.rgb, sqrt(d.y))
                           : mix(_HorizonColor.rgb, _GroundColor.rgb, sqrt(-d.y));
     float sun = pow(max(dot(d, _WorldSpaceLightPos0.xyz), 0.0), 512.0);

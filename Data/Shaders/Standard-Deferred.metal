@@ -10,9 +10,9 @@ layout(std140, binding = 0) uniform VGlobals
     mat4 vorla_ObjectToWorld;
     mat4 vorla_MatrixVP;
 };
-layout(location = 0) in highp vec4 in_POSITION0;
-layout(location = 1) in highp vec3 in_NORMAL0;
-layout(location = 0) out highp vec3 v_Normal;
+layout(location = 0) in vec4 in_POSITION0;
+layout(location = 1) in vec3 in_NORMAL0;
+layout(location = 0) out vec3 v_Normal;
 void main()
 {
     gl_Position = vorla_MatrixVP * (vorla_ObjectToWorld * in_POSITION0);
@@ -30,7 +30,7 @@ layout(std140, binding = 0) uniform FGlobals
 #define VORLA_COLORSPACE_GAMMA
 #endif
 #include "Include-AmbientSH.metal"
-layout(location = 0) in highp vec3 v_Normal;
+layout(location = 0) in vec3 v_Normal;
 layout(location = VORLA_OUTPUT(0)) out vec4 o_Albedo;
 layout(location = VORLA_OUTPUT(1)) out vec4 o_Specular;
 layout(location = VORLA_OUTPUT(2)) out vec4 o_Normal;

@@ -43,39 +43,39 @@ layout(std140, binding = 0) uniform VGlobals
     vec4 vorla_DynamicLightmapST;
     vec4 vorla_MetaVertexControl;
 };
-layout(location = 0) in highp vec4 in_POSITION0;
-layout(location = 1) in highp vec3 in_NORMAL0;
-layout(location = 0) out highp vec3 v_World;
-layout(location = 1) out highp vec3 v_Normal;
+layout(location = 0) in vec4 in_POSITION0;
+layout(location = 1) in vec3 in_NORMAL0;
+layout(location = 0) out vec3 v_World;
+layout(location = 1) out vec3 v_Normal;
 #if defined(LIGHTMAP_ON) || defined(VORLA_META_PASS)
-layout(location = 4) in highp vec2 in_TEXCOORD1;
+layout(location = 4) in vec2 in_TEXCOORD1;
 #endif
 #ifdef LIGHTMAP_ON
-layout(location = 2) out highp vec2 v_LightmapUV;
+layout(location = 2) out vec2 v_LightmapUV;
 #endif
 #if defined(DYNAMICLIGHTMAP_ON) || defined(VORLA_META_PASS)
-layout(location = 5) in highp vec2 in_TEXCOORD2;
+layout(location = 5) in vec2 in_TEXCOORD2;
 #endif
 #ifdef DYNAMICLIGHTMAP_ON
-layout(location = 3) out highp vec2 v_DynamicLightmapUV;
+layout(location = 3) out vec2 v_DynamicLightmapUV;
 #endif
 void main()
 {
 #ifdef VORLA_META_PASS
-    highp vec2 uv = vorla_MetaVertexControl.x > 0.0 ? in_TEXCOORD1 * vorla_LightmapST.xy + vorla_LightmapST.zw
+    vec2 uv = vorla_MetaVertexControl.x > 0.0 ? in_TEXCOORD1 * vorla_LightmapST.xy + vorla_LightmapST.zw
                                                     : in_TEXCOORD2 * vorla_DynamicLightmapST.xy + vorla_DynamicLightmapST.zw;
     gl_Position = vorla_MatrixVP * vec4(uv, 0.0, 1.0);
     v_World = vec3(0.0);
     v_Normal = vec3(0.0, 0.0, 1.0);
     return;
 #endif
-    highp vec4 world = vorla_ObjectToWorld * in_POSITION0;
+    vec4 world = vorla_ObjectToWorld * in_POSITION0;
     v_Normal = mat3(vorla_ObjectToWorld) * in_NORMAL0;
 #ifdef VORLA_SHADOW_CASTER
     // The caster sinks along its normal and moves away from the light, so
     // that a surface does not shadow itself where the map's texels (or a
     // filter's neighbouring ones) see it nearer than it is.
-    highp float directional = step(0.5, vorla_LightShadowBias.y);
+    float directional = step(0.5, vorla_LightShadowBias.y);
     world.xyz -= normalize(v_Normal) * (vorla_LightShadowBias.z * directional);
     gl_Position = vorla_MatrixVP * world;
     gl_Position.z += vorla_LightShadowBias.x * directional * gl_Position.w;
@@ -116,8 +116,8 @@ layout(std140, binding = 0) uniform FGlobals
     float vorla_MaxOutputValue;
     float vorla_UseLinearSpace;
 };
-layout(location = 0) in highp vec3 v_World;
-layout(location = 1) in highp vec3 v_Normal;
+layout(location = 0) in vec3 v_World;
+layout(location = 1) in vec3 v_Normal;
 layout(location = VORLA_OUTPUT(0)) out vec4 o_Color;
 #include "Include-ShadowAtPixel.metal"
 float Shadow()
@@ -132,7 +132,7 @@ float Shadow()
 #include "Include-AmbientSH.metal"
 #ifdef LIGHTMAP_ON
 layout(binding = 0) uniform sampler2D vorla_Lightmap;
-layout(location = 2) in highp vec2 v_LightmapUV;
+layout(location = 2) in vec2 v_LightmapUV;
 #ifdef DIRLIGHTMAP_COMBINED
 layout(binding = 1) uniform sampler2D vorla_LightmapInd;
 #endif
@@ -150,7 +150,7 @@ vec3 BakedLight(vec3 n)
 #endif
 #ifdef DYNAMICLIGHTMAP_ON
 layout(binding = 2) uniform sampler2D vorla_DynamicLightmap;
-layout(location = 3) in highp vec2 v_DynamicLightmapUV;
+layout(location = 3) in vec2 v_DynamicLightmapUV;
 #ifdef DIRLIGHTMAP_COMBINED
 layout(binding = 3) uniform sampler2D vorla_DynamicDirectionality;
 #endif
@@ -222,7 +222,7 @@ void main()
 #else
     vec3 toLight = _WorldSpaceLightPos0.xyz - v_World * _WorldSpaceLightPos0.w;
 #if defined(SPOT)
-    highp vec4 lightCoord = vorla_WorldToLight * vec4(v_World, 1.0);
+    vec4 lightCoord = vorla_WorldToLight * vec4(v_World, 1.0);
     // Behind the light the projection mirrors the cone, and outside the
     // cookie's square lies outside the spot angle: nothing is lit there. The
     // sample is taken clamped (it may run on both sides of the choice; far

@@ -19,21 +19,21 @@ layout(std140, binding = 0) uniform VGlobals
     float _WeightBold;
     float _ScaleRatioA;
 };
-layout(location = 0) in highp vec4 in_POSITION0;
-layout(location = 2) in lowp vec4 in_COLOR0;
-layout(location = 3) in highp vec2 in_TEXCOORD0;
-layout(location = 4) in highp vec2 in_TEXCOORD1;
-layout(location = 0) out lowp vec4 v_Color;
-layout(location = 1) out highp vec2 v_TexCoord;
-layout(location = 2) out highp vec2 v_Position;
-layout(location = 3) out highp float v_Bias;
+layout(location = 0) in vec4 in_POSITION0;
+layout(location = 2) in vec4 in_COLOR0;
+layout(location = 3) in vec2 in_TEXCOORD0;
+layout(location = 4) in vec2 in_TEXCOORD1;
+layout(location = 0) out vec4 v_Color;
+layout(location = 1) out vec2 v_TexCoord;
+layout(location = 2) out vec2 v_Position;
+layout(location = 3) out float v_Bias;
 void main()
 {
     gl_Position = vorla_MatrixVP * (vorla_ObjectToWorld * in_POSITION0);
     v_Color = in_COLOR0;
     v_TexCoord = in_TEXCOORD0;
     v_Position = in_POSITION0.xy;
-    highp float weight = in_TEXCOORD1.y < 0.0 ? _WeightBold : _WeightNormal;
+    float weight = in_TEXCOORD1.y < 0.0 ? _WeightBold : _WeightNormal;
     v_Bias = (_FaceDilate + weight * 0.25) * _ScaleRatioA;
 }
 #endif
@@ -66,11 +66,11 @@ layout(std140, binding = 0) uniform FGlobals
     float _MaskSoftnessY;
     vec4 _ClipRect;
 };
-layout(binding = 0) uniform lowp sampler2D _MainTex;
-layout(location = 0) in lowp vec4 v_Color;
-layout(location = 1) in highp vec2 v_TexCoord;
-layout(location = 2) in highp vec2 v_Position;
-layout(location = 3) in highp float v_Bias;
+layout(binding = 0) uniform sampler2D _MainTex;
+layout(location = 0) in vec4 v_Color;
+layout(location = 1) in vec2 v_TexCoord;
+layout(location = 2) in vec2 v_Position;
+layout(location = 3) in float v_Bias;
 layout(location = VORLA_OUTPUT(0)) out vec4 o_Color;
 
 float Distance(vec2 uv)

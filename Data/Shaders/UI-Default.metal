@@ -8,17 +8,17 @@
 #pragma entry vertex VERTEX
 #pragma entry fragment FRAGMENT
 #ifdef VERTEX
-layout(location = 0) in highp vec4 in_POSITION0;
-layout(location = 2) in lowp vec4 in_COLOR0;
-layout(location = 3) in highp vec2 in_TEXCOORD0;
+layout(location = 0) in vec4 in_POSITION0;
+layout(location = 2) in vec4 in_COLOR0;
+layout(location = 3) in vec2 in_TEXCOORD0;
 layout(std140, binding = 0) uniform VGlobals
 {
     mat4 vorla_ObjectToWorld;
     mat4 vorla_MatrixVP;
 };
-layout(location = 0) out lowp vec4 v_Color;
-layout(location = 1) out highp vec2 v_TexCoord;
-layout(location = 2) out highp vec2 v_Position;
+layout(location = 0) out vec4 v_Color;
+layout(location = 1) out vec2 v_TexCoord;
+layout(location = 2) out vec2 v_Position;
 void main()
 {
     gl_Position = vorla_MatrixVP * (vorla_ObjectToWorld * in_POSITION0);
@@ -37,23 +37,23 @@ layout(std140, binding = 0) uniform FGlobals
     vec4 _ClipRect;
 #endif
 };
-layout(binding = 0) uniform lowp sampler2D _MainTex;
+layout(binding = 0) uniform sampler2D _MainTex;
 #ifdef VORLA_ETC1_ALPHA
-layout(binding = 1) uniform lowp sampler2D _AlphaTex;
+layout(binding = 1) uniform sampler2D _AlphaTex;
 #endif
-layout(location = 0) in lowp vec4 v_Color;
-layout(location = 1) in highp vec2 v_TexCoord;
-layout(location = 2) in highp vec2 v_Position;
+layout(location = 0) in vec4 v_Color;
+layout(location = 1) in vec2 v_TexCoord;
+layout(location = 2) in vec2 v_Position;
 layout(location = VORLA_OUTPUT(0)) out vec4 o_Color;
 void main()
 {
-    lowp vec4 texel = texture(_MainTex, v_TexCoord);
+    vec4 texel = texture(_MainTex, v_TexCoord);
 #ifdef VORLA_ETC1_ALPHA
     texel.a = texture(_AlphaTex, v_TexCoord).r;
 #endif
     vec4 color = (texel + _TextureSampleAdd) * v_Color * _Color;
 #ifdef VORLA_UI_CLIP_RECT
-    highp vec2 inside = step(_ClipRect.xy, v_Position) * step(v_Position, _ClipRect.zw);
+    vec2 inside = step(_ClipRect.xy, v_Position) * step(v_Position, _ClipRect.zw);
     color.a *= inside.x * inside.y;
 #endif
 #ifdef VORLA_UI_ALPHA_CLIP

@@ -11,7 +11,7 @@ void main()
     gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);
 }
 #else
-layout(location = 0) in highp vec4 in_POSITION0;
+layout(location = 0) in vec4 in_POSITION0;
 layout(std140, binding = 0) uniform VGlobals
 {
     mat4 vorla_ObjectToWorld;

@@ -2,7 +2,8 @@
 """Compiles every function of the Metal shader sources with glslangValidator,
 as the device compiles them: GLSL 4.50 for Vulkan, the function's name
 defined. Each function is compiled alone, with each of its keywords on its
-own, and (fragment functions) remapped. Writes the stamp file on success.
+own, and (fragment functions) remapped; a warning fails as an error does
+(the device logs the whole source with it). Writes the stamp file on success.
 
 Usage: check_metal_sources.py GLSLANGVALIDATOR SOURCE_FOLDER STAMP
 """
@@ -58,7 +59,8 @@ def varyings(text, stage, direction):
 def compile_one(tool, text, stage, defines):
     command = [tool, "--glsl-version", "450", "-V", "--stdin", "-S", stage, "-o", os.devnull] + defines
     result = subprocess.run(command, input=text.encode(), capture_output=True)
-    return result.returncode == 0, result.stdout.decode(errors="replace") + result.stderr.decode(errors="replace")
+    log = result.stdout.decode(errors="replace") + result.stderr.decode(errors="replace")
+    return result.returncode == 0 and "WARNING" not in log, log
 
 
 def main():
