@@ -4,6 +4,7 @@
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
 #include "Tests/Platform/Metal/MetalTestKit.h"
+#include "Tests/Support/LogCapture.h"
 #include "Tools/ShaderWriter/MetalShaderWriter.h"
 
 #include <sstream>
@@ -27,8 +28,11 @@ struct MetalSourceDraw : MetalFixture
         ASSERT_FALSE(text.empty());
         const std::vector<uint8_t> v = shaderwriter::MetalProgramBlob("VERTEX", text);
         const std::vector<uint8_t> f = shaderwriter::MetalProgramBlob("FRAGMENT", text);
+        // Without errors or warnings: either would put the whole source in the log.
+        LogCapture log;
         vertex = CreateMetalShaderLumaq(device, kShaderGpuProgramMetalVS, v.data(), v.size());
         fragment = CreateMetalShaderLumaq(device, kShaderGpuProgramMetalFS, f.data(), f.size());
+        EXPECT_TRUE(log.Text().empty()) << log.Text();
         ASSERT_TRUE(vertex->IsSupported());
         ASSERT_TRUE(fragment->IsSupported());
     }
