@@ -4,7 +4,6 @@
 #include "Platform/Metal/MTLLibrary.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Logging/LogAssert.h"
-#include "Runtime/Utilities/Word.h"
 
 GpuProgramMetal::GpuProgramMetal(mtl::MTLDevice* device) : m_Device(mtl::Retain(device))
 {
@@ -78,9 +77,15 @@ mtl::MTLLibrary* CreateMTLLibraryFromSource(mtl::MTLDevice* device, const char* 
     mtl::MTLAutoreleasePool pool;
     mtl::MTLCompileOptions* options = mtl::MTLCompileOptions::New();
     options->setFastMathEnabled(fastMath);
-    core::string text(source, length);
+    // Joined, not formatted: the engine's formatting stops at 10 KiB, and
+    // sources are longer.
+    core::string text;
     if (!state.IsIdentity())
-        text = Format("%s\n%s", MetalRemapDefines(state).c_str(), text.c_str());
+    {
+        text = MetalRemapDefines(state);
+        text += "\n";
+    }
+    text.append(source, length);
     mtl::MTLError* error = nullptr;
     mtl::MTLLibrary* library = device->newLibraryWithSource(text.c_str(), options, &error);
     mtl::Release(options);

@@ -130,6 +130,24 @@ TEST_F(GpuProgramMetalTest, TheIdentityStateIsCompiledAtCreationAndAnotherStateO
     VORLA_DELETE(fragment, kMemGfxDevice);
 }
 
+// A remapped source goes to the compiler whole, however long.
+TEST_F(GpuProgramMetalTest, ALongSourceIsCompiledWholeWhenRemapped)
+{
+    std::string source;
+    for (int i = 0; i < 400; ++i)
+        source += "// a comment line that makes the source longer than any formatting buffer\n";
+    source += kRemappedSource;
+    ASSERT_GT(source.size(), 20000u);
+    LogCapture log;
+    GpuProgramMetal* program = Create(kShaderGpuProgramMetalFS, ProgramBlob("fmain", source));
+    log.Clear();
+    MetalIORemapState remapped;
+    remapped.outputs = 0x01234576u;
+    EXPECT_NE(program->GetShader(remapped), nullptr);
+    EXPECT_TRUE(log.Text().empty()) << log.Text().substr(0, 400);
+    VORLA_DELETE(program, kMemGfxDevice);
+}
+
 TEST_F(GpuProgramMetalTest, AMissingEntryPointIsLoggedAndCompiledAgainOnTheNextRequest)
 {
     LogCapture log;

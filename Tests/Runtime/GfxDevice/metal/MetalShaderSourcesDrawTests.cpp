@@ -3,8 +3,10 @@
 // against numpy, remapped outputs included.
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
+#include "Runtime/GfxDevice/metal/MetalShaderSource.h"
 #include "Tests/Platform/Metal/MetalTestKit.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/TempFolder.h"
 #include "Tools/ShaderWriter/MetalShaderWriter.h"
 
 #include <sstream>
@@ -179,4 +181,38 @@ TEST_F(MetalSourceDraw, TheBlitCopyDrawsItsTintedTextureIntoTheRemappedAttachmen
     source->release();
     first->release();
     second->release();
+}
+
+// Every function of the sources compiles on the device as the program
+// factory makes it, fragment functions remapped too, with nothing logged.
+TEST_F(MetalSourceDraw, EveryFunctionOfTheSourcesCompilesOnTheDevice)
+{
+    int functions = 0;
+    for (const std::string& file : FilesEndingWith(kSources, ".metal"))
+    {
+        if (file.rfind("Include-", 0) == 0)
+            continue;
+        const std::string text = shaderwriter::ReadShaderSource(kSources, file);
+        MetalShaderDirectives directives;
+        ASSERT_TRUE(ScanMetalShaderDirectives(text.data(), text.size(), directives)) << file;
+        for (const MetalShaderEntry& entry : directives.entries)
+        {
+            const bool isVertex = entry.stage == MetalFunctionStage::kVertex;
+            const std::vector<uint8_t> blob = shaderwriter::MetalProgramBlob(entry.name.c_str(), text);
+            LogCapture log;
+            GpuProgramMetal* program = CreateMetalShaderLumaq(
+                device, isVertex ? kShaderGpuProgramMetalVS : kShaderGpuProgramMetalFS, blob.data(), blob.size());
+            EXPECT_TRUE(program->IsSupported()) << file << " " << entry.name.c_str();
+            if (!isVertex)
+            {
+                MetalIORemapState swapped;
+                swapped.outputs = 0x01234576u;
+                EXPECT_NE(program->GetShader(swapped), nullptr) << file;
+            }
+            EXPECT_TRUE(log.Text().empty()) << file << " " << entry.name.c_str() << "\n" << log.Text();
+            VORLA_DELETE(program, kMemGfxDevice);
+            ++functions;
+        }
+    }
+    EXPECT_GT(functions, 30);
 }
