@@ -10,7 +10,7 @@ namespace mtl
 {
 MTLClass* BufferClass()
 {
-    static MTLClass cls("MTLBuffer", nullptr, {"length", "contents", "label", "setLabel:", "didModifyRange:"});
+    static MTLClass cls("MTLBuffer", nullptr, {"length", "contents", "label", "setLabel:"});
     return &cls;
 }
 
