@@ -106,6 +106,7 @@ struct TextureNative
 struct SamplerNative
 {
     VkSampler sampler = VK_NULL_HANDLE;
+    VkDevice device = VK_NULL_HANDLE;
 };
 VkSampler CreateVkSampler(DeviceNative& device, const MTLSamplerDescriptor& descriptor);
 
