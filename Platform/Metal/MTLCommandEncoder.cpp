@@ -239,6 +239,8 @@ static bool BeginPass(CommandBufferNative& cb, EncoderNative& encoder, const MTL
         VkRenderingAttachmentInfo& info = colorInfos[i];
         info.imageView = texture->native()->AttachmentView(device, *texture, uint32_t(a->level),
             AttachmentLayer(*texture, *a, false));
+        if (!info.imageView)
+            return false;
         info.loadOp = LoadOp(a->loadAction);
         info.storeOp = Stores(a->storeAction) ? VK_ATTACHMENT_STORE_OP_STORE : VK_ATTACHMENT_STORE_OP_DONT_CARE;
         info.clearValue.color.float32[0] = float(a->clearColor.red);
@@ -256,6 +258,8 @@ static bool BeginPass(CommandBufferNative& cb, EncoderNative& encoder, const MTL
             info.resolveImageView = resolve->native()->AttachmentView(device, *resolve, uint32_t(a->resolveLevel),
                 AttachmentLayer(*resolve, *a, true));
             info.resolveImageLayout = VK_IMAGE_LAYOUT_GENERAL;
+            if (!info.resolveImageView)
+                return false;
             cb.Track(resolve);
         }
         cb.Track(texture);
@@ -333,6 +337,9 @@ static bool BeginPass(CommandBufferNative& cb, EncoderNative& encoder, const MTL
     }
     else
     {
+        if ((depth && !depth->native()->AttachmentView(device, *depth, uint32_t(da->level), uint32_t(da->slice))) ||
+            (stencil && !stencil->native()->AttachmentView(device, *stencil, uint32_t(sa->level), uint32_t(sa->slice))))
+            return false;
         if (depth)
         {
             fill(depthInfo, *da, *depth,
@@ -800,9 +807,10 @@ static bool PrepareDraw(EncoderNative& e, MTLPrimitiveType type)
         for (const VkVertexInputBindingDescription& binding : pipeline.vertexBindings)
         {
             const EncoderNative::Slot& slot = e.buffers[0][binding.binding];
-            if (!slot.vk)
+            if (!slot.vk || slot.offset >= slot.end)
             {
-                LogOnce("Metal stand-in: a draw reads a vertex buffer slot that holds no buffer; skipped");
+                LogOnce("Metal stand-in: a draw reads a vertex buffer slot that holds no buffer (or one bound past "
+                        "its end); skipped");
                 return false;
             }
             vkCmdBindVertexBuffers(vk, binding.binding, 1, &slot.vk, &slot.offset);
@@ -830,7 +838,13 @@ void MTLRenderCommandEncoder::drawPrimitives(MTLPrimitiveType type, uint64_t ver
 void MTLRenderCommandEncoder::drawIndexedPrimitives(MTLPrimitiveType type, uint64_t indexCount, MTLIndexType indexType,
     MTLBuffer* indexBuffer, uint64_t indexBufferOffset, uint64_t instanceCount)
 {
-    if (!indexBuffer || indexCount == 0 || instanceCount == 0 || !PrepareDraw(*m_Native, type))
+    const uint64_t indexSize = indexType == MTLIndexTypeUInt32 ? 4 : 2;
+    if (!indexBuffer || indexCount == 0 || instanceCount == 0)
+        return;
+    if (indexBufferOffset % indexSize || indexBufferOffset > indexBuffer->length() ||
+        indexCount > (indexBuffer->length() - indexBufferOffset) / indexSize)
+        return LogOnce("Metal stand-in: an indexed draw past its index buffer's end is skipped");
+    if (!PrepareDraw(*m_Native, type))
         return;
     m_Native->commandBuffer->Track(indexBuffer);
     VkCommandBuffer vk = m_Native->commandBuffer->commandBuffer;
@@ -842,7 +856,12 @@ void MTLRenderCommandEncoder::drawIndexedPrimitives(MTLPrimitiveType type, uint6
 void MTLRenderCommandEncoder::drawPrimitivesIndirect(MTLPrimitiveType type, MTLBuffer* indirectBuffer,
     uint64_t indirectBufferOffset)
 {
-    if (!indirectBuffer || !PrepareDraw(*m_Native, type))
+    if (!indirectBuffer)
+        return;
+    if (indirectBufferOffset % 4 || indirectBufferOffset > indirectBuffer->length() ||
+        indirectBuffer->length() - indirectBufferOffset < 16)
+        return LogOnce("Metal stand-in: an indirect draw whose arguments pass the buffer's end is skipped");
+    if (!PrepareDraw(*m_Native, type))
         return;
     m_Native->commandBuffer->Track(indirectBuffer);
     vkCmdDrawIndirect(m_Native->commandBuffer->commandBuffer, indirectBuffer->native()->buffer, indirectBufferOffset,
@@ -852,7 +871,12 @@ void MTLRenderCommandEncoder::drawPrimitivesIndirect(MTLPrimitiveType type, MTLB
 void MTLRenderCommandEncoder::drawIndexedPrimitivesIndirect(MTLPrimitiveType type, MTLIndexType indexType,
     MTLBuffer* indexBuffer, uint64_t indexBufferOffset, MTLBuffer* indirectBuffer, uint64_t indirectBufferOffset)
 {
-    if (!indexBuffer || !indirectBuffer || !PrepareDraw(*m_Native, type))
+    if (!indexBuffer || !indirectBuffer)
+        return;
+    if (indirectBufferOffset % 4 || indirectBufferOffset > indirectBuffer->length() ||
+        indirectBuffer->length() - indirectBufferOffset < 20 || indexBufferOffset >= indexBuffer->length())
+        return LogOnce("Metal stand-in: an indirect draw whose arguments pass the buffer's end is skipped");
+    if (!PrepareDraw(*m_Native, type))
         return;
     m_Native->commandBuffer->Track(indexBuffer);
     m_Native->commandBuffer->Track(indirectBuffer);
@@ -878,6 +902,10 @@ void MTLBlitCommandEncoder::copyFromTexture(MTLTexture* source, uint64_t sourceS
         return;
     if (PixelFormatBytesPerBlock(source->pixelFormat()) != PixelFormatBytesPerBlock(destination->pixelFormat()))
         return LogOnce("Metal stand-in: copyFromTexture between formats of different sizes is refused");
+    if (!RegionFits(*source, MTLRegion{sourceOrigin, sourceSize}, sourceLevel, sourceSlice) ||
+        !RegionFits(*destination, MTLRegion{destinationOrigin, sourceSize}, destinationLevel, destinationSlice) ||
+        source->sampleCount() != destination->sampleCount())
+        return LogOnce("Metal stand-in: copyFromTexture outside either texture is refused");
     CommandBufferNative& cb = *m_Native->commandBuffer;
     cb.Track(source);
     cb.Track(destination);
@@ -907,9 +935,11 @@ void MTLBlitCommandEncoder::copyFromTexture(MTLTexture* source, uint64_t sourceS
 void MTLBlitCommandEncoder::copyFromBuffer(MTLBuffer* source, uint64_t sourceOffset, MTLBuffer* destination,
     uint64_t destinationOffset, uint64_t size)
 {
-    if (m_Native->ended || !source || !destination || size == 0 || sourceOffset + size > source->length() ||
-        destinationOffset + size > destination->length())
+    if (m_Native->ended || !source || !destination || size == 0)
         return;
+    if (sourceOffset > source->length() || size > source->length() - sourceOffset ||
+        destinationOffset > destination->length() || size > destination->length() - destinationOffset)
+        return LogOnce("Metal stand-in: copyFromBuffer outside either buffer is refused");
     CommandBufferNative& cb = *m_Native->commandBuffer;
     cb.Track(source);
     cb.Track(destination);
@@ -924,12 +954,23 @@ void MTLBlitCommandEncoder::copyFromBuffer(MTLBuffer* source, uint64_t sourceOff
 {
     if (m_Native->ended || !source || !destination || sourceSize.width == 0 || sourceSize.height == 0)
         return;
-    CommandBufferNative& cb = *m_Native->commandBuffer;
-    cb.Track(source);
-    cb.Track(destination);
     const MTLPixelFormat format = destination->pixelFormat();
     const uint32_t blockBytes = PixelFormatBytesPerBlock(format), blockW = PixelFormatBlockWidth(format),
                    blockH = PixelFormatBlockHeight(format);
+    if (destination->native()->emulated4444)
+        return LogOnce("Metal stand-in: copyFromBuffer into an ABGR4Unorm texture is refused (stored widened)");
+    const uint64_t blocksWide = (sourceSize.width + blockW - 1) / blockW, blocksHigh = (sourceSize.height + blockH - 1) / blockH;
+    const uint64_t row = sourceBytesPerRow ? sourceBytesPerRow : blocksWide * blockBytes;
+    const uint64_t image = sourceBytesPerImage ? sourceBytesPerImage : row * blocksHigh;
+    const uint64_t needed = (std::max<uint64_t>(sourceSize.depth, 1) - 1) * image + (blocksHigh - 1) * row +
+        blocksWide * blockBytes;
+    if (!RegionFits(*destination, MTLRegion{destinationOrigin, sourceSize}, destinationLevel, destinationSlice) ||
+        row < blocksWide * blockBytes || row % blockBytes || sourceOffset % blockBytes ||
+        sourceOffset > source->length() || needed > source->length() - sourceOffset)
+        return LogOnce("Metal stand-in: copyFromBuffer outside the buffer or the texture is refused");
+    CommandBufferNative& cb = *m_Native->commandBuffer;
+    cb.Track(source);
+    cb.Track(destination);
     const bool dest3D = destination->textureType() == MTLTextureType3D;
     VkBufferImageCopy copy{};
     copy.bufferOffset = sourceOffset;
@@ -985,8 +1026,10 @@ void MTLBlitCommandEncoder::generateMipmapsForTexture(MTLTexture* texture)
 
 void MTLBlitCommandEncoder::fillBuffer(MTLBuffer* buffer, uint64_t offset, uint64_t length, uint8_t value)
 {
-    if (m_Native->ended || !buffer || length == 0 || offset + length > buffer->length())
+    if (m_Native->ended || !buffer || length == 0)
         return;
+    if (offset > buffer->length() || length > buffer->length() - offset)
+        return LogOnce("Metal stand-in: fillBuffer outside the buffer is refused");
     if (offset % 4 || length % 4)
         return LogOnce("Metal stand-in: fillBuffer with a range not a multiple of 4 bytes is ignored");
     CommandBufferNative& cb = *m_Native->commandBuffer;
@@ -1027,6 +1070,15 @@ static bool PrepareDispatch(EncoderNative& e, MTLSize threads)
     if (e.ended || !e.computePipeline)
         return false;
     PipelineNative& pipeline = *e.computePipeline->native();
+    const VkPhysicalDeviceLimits& limits = e.commandBuffer->device->properties.limits;
+    if (threads.width == 0 || threads.height == 0 || threads.depth == 0 ||
+        threads.width > limits.maxComputeWorkGroupSize[0] || threads.height > limits.maxComputeWorkGroupSize[1] ||
+        threads.depth > limits.maxComputeWorkGroupSize[2] ||
+        threads.width * threads.height * threads.depth > limits.maxComputeWorkGroupInvocations)
+    {
+        LogOnce("Metal stand-in: a dispatch with a threadgroup beyond the device's limit is skipped");
+        return false;
+    }
     const uint64_t key = (threads.width & 0xFFFF) | ((threads.height & 0xFFFF) << 16) | (threads.depth << 32);
     VkPipeline variant = pipeline.Variant(key);
     if (!variant)
@@ -1059,7 +1111,12 @@ void MTLComputeCommandEncoder::dispatchThreadgroups(MTLSize threadgroups, MTLSiz
 void MTLComputeCommandEncoder::dispatchThreadgroupsWithIndirectBuffer(MTLBuffer* indirectBuffer, uint64_t indirectBufferOffset,
     MTLSize threadsPerThreadgroup)
 {
-    if (!indirectBuffer || !PrepareDispatch(*m_Native, threadsPerThreadgroup))
+    if (!indirectBuffer)
+        return;
+    if (indirectBufferOffset % 4 || indirectBufferOffset > indirectBuffer->length() ||
+        indirectBuffer->length() - indirectBufferOffset < 12)
+        return LogOnce("Metal stand-in: an indirect dispatch whose arguments pass the buffer's end is skipped");
+    if (!PrepareDispatch(*m_Native, threadsPerThreadgroup))
         return;
     m_Native->commandBuffer->Track(indirectBuffer);
     vkCmdDispatchIndirect(m_Native->commandBuffer->commandBuffer, indirectBuffer->native()->buffer,

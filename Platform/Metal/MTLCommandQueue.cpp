@@ -36,8 +36,19 @@ MTLCommandQueue::MTLCommandQueue() : MTLObject(CommandQueueClass()) {}
 
 MTLCommandQueue::~MTLCommandQueue()
 {
-    m_Native->Stop();
-    delete m_Native;
+    // The last command buffer may drop the queue on the queue's own thread:
+    // that thread then ends itself once the buffer is done.
+    if (std::this_thread::get_id() == m_Native->thread.get_id())
+    {
+        std::lock_guard<std::mutex> lock(m_Native->mutex);
+        m_Native->stop = m_Native->orphaned = true;
+        m_Native->thread.detach();
+    }
+    else
+    {
+        m_Native->Stop();
+        delete m_Native;
+    }
     Release(m_Device);
 }
 
@@ -130,6 +141,11 @@ void QueueNative::Run()
         native.changed.notify_all();
         // The reference commit took.
         commandBuffer->release();
+        if (orphaned)
+        {
+            delete this;
+            return;
+        }
     }
 }
 

@@ -1,6 +1,8 @@
 // The descriptor classes: plain records the device reads when it makes a
 // state object or opens a pass.
 
+#include <algorithm>
+
 #include "Platform/Metal/MetalNative.h"
 
 namespace mtl
@@ -16,8 +18,25 @@ namespace mtl
 MTL_DESCRIPTOR_CLASS(MTLTextureDescriptor, "MTLTextureDescriptor", "textureType", "setTextureType:", "pixelFormat",
     "setPixelFormat:", "width", "setWidth:", "height", "setHeight:", "depth", "setDepth:", "mipmapLevelCount",
     "setMipmapLevelCount:", "sampleCount", "setSampleCount:", "arrayLength", "setArrayLength:", "usage", "setUsage:",
-    "storageMode", "setStorageMode:")
+    "storageMode", "setStorageMode:", "texture2DDescriptorWithPixelFormat:width:height:mipmapped:")
 MTLTextureDescriptor::MTLTextureDescriptor() : MTLObject(Class()) {}
+
+MTLTextureDescriptor* MTLTextureDescriptor::texture2DDescriptorWithPixelFormat(MTLPixelFormat format, uint64_t width,
+    uint64_t height, bool mipmapped)
+{
+    MTLTextureDescriptor* d = New();
+    d->m_PixelFormat = format;
+    d->m_Width = width;
+    d->m_Height = height;
+    if (mipmapped)
+    {
+        uint64_t levels = 1;
+        for (uint64_t size = std::max(width, height); size > 1; size >>= 1)
+            ++levels;
+        d->m_MipmapLevelCount = levels;
+    }
+    return Autorelease(d);
+}
 
 MTLTextureDescriptor* MTLTextureDescriptor::copy() const
 {

@@ -14,7 +14,7 @@ MTLClass* MTLDevice::Class()
             "newBufferWithLength:options:", "newBufferWithBytes:length:options:", "newTextureWithDescriptor:",
             "newSamplerStateWithDescriptor:", "newDepthStencilStateWithDescriptor:",
             "newLibraryWithSource:options:error:", "newRenderPipelineStateWithDescriptor:error:",
-            "newComputePipelineStateWithFunction:error:"});
+            "newComputePipelineStateWithFunction:error:", "newComputePipelineStateWithDescriptor:options:reflection:error:"});
     return &cls;
 }
 
@@ -191,6 +191,8 @@ static DeviceNative* CreateNative()
     VkPhysicalDeviceFeatures supported;
     vkGetPhysicalDeviceFeatures(chosen, &supported);
     auto features = Vk<VkPhysicalDeviceFeatures2>(VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2);
+    // Vertex fetches past a buffer's end read zeros instead of other memory.
+    features.features.robustBufferAccess = supported.robustBufferAccess;
     features.features.fillModeNonSolid = supported.fillModeNonSolid;
     features.features.depthClamp = supported.depthClamp;
     features.features.depthBiasClamp = supported.depthBiasClamp;

@@ -53,6 +53,10 @@ public:
     MTLRenderPipelineState* newRenderPipelineStateWithDescriptor(const MTLRenderPipelineDescriptor* descriptor,
         MTLError** error);
     MTLComputePipelineState* newComputePipelineStateWithFunction(MTLFunction* function, MTLError** error);
+    // The descriptor's function; options and reflection are not offered
+    // (reflection must be null).
+    MTLComputePipelineState* newComputePipelineStateWithDescriptor(const MTLComputePipelineDescriptor* descriptor,
+        uint64_t options, void* reflection, MTLError** error);
 
     DeviceNative* native() const { return m_Native; }
     // Tests: answers as a device of another name (vendor checks).

@@ -454,11 +454,21 @@ MTLComputePipelineState* MTLDevice::newComputePipelineStateWithFunction(MTLFunct
             *error = Autorelease(MTLError::New("Compute pipeline state creation failed", reason));
         return nullptr;
     }
-    native->compute = *function->native();
     native->computeModule = CreateModule(*m_Native, *function->native());
     MTLComputePipelineState* state = new MTLComputePipelineState();
     state->m_Native = native;
     state->m_MaxThreads = m_Native->properties.limits.maxComputeWorkGroupInvocations;
     return state;
+}
+} // namespace mtl
+
+namespace mtl
+{
+MTLComputePipelineState* MTLDevice::newComputePipelineStateWithDescriptor(const MTLComputePipelineDescriptor* descriptor,
+    uint64_t, void* reflection, MTLError** error)
+{
+    if (reflection)
+        LogOnce("Metal stand-in: compute pipeline reflection is not offered");
+    return newComputePipelineStateWithFunction(descriptor ? descriptor->computeFunction() : nullptr, error);
 }
 } // namespace mtl

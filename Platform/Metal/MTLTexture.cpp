@@ -233,6 +233,16 @@ MTLTexture::~MTLTexture()
 VkImageView TextureNative::AttachmentView(DeviceNative& device, const MTLTexture& texture, uint32_t level,
     uint32_t layer)
 {
+    // Levels and layers (depth planes of 3D images) past the texture have no
+    // view: the pass is refused.
+    const uint64_t planes = texture.textureType() == MTLTextureType3D
+        ? std::max<uint64_t>(1, texture.depth() >> level)
+        : layers;
+    if (level >= texture.mipmapLevelCount() || layer >= planes)
+    {
+        LogOnce("Metal stand-in: an attachment's level, slice or depth plane is outside its texture");
+        return VK_NULL_HANDLE;
+    }
     const uint64_t key = (uint64_t(level) << 32) | layer;
     std::lock_guard<std::mutex> lock(viewMutex);
     auto it = attachmentViews.find(key);
@@ -245,7 +255,6 @@ VkImageView TextureNative::AttachmentView(DeviceNative& device, const MTLTexture
     // For 3D images the layer is a depth plane (the image is 2D-array
     // compatible).
     info.subresourceRange = {aspect, baseLevel + level, 1, baseLayer + layer, 1};
-    (void)texture;
     VkImageView view = VK_NULL_HANDLE;
     vkCreateImageView(device.device, &info, nullptr, &view);
     attachmentViews[key] = view;
@@ -313,6 +322,22 @@ uint32_t CopyBytesPerBlock(const MTLTexture& texture)
 }
 } // namespace
 
+// Whether a region lies inside a level and slice; block formats may cover
+// the partial blocks at a level's edge.
+bool RegionFits(const MTLTexture& t, const MTLRegion& r, uint64_t level, uint64_t slice)
+{
+    if (level >= t.mipmapLevelCount() || r.size.width == 0 || r.size.height == 0)
+        return false;
+    const uint64_t bw = PixelFormatBlockWidth(t.pixelFormat()), bh = PixelFormatBlockHeight(t.pixelFormat());
+    const uint64_t w = std::max<uint64_t>(1, t.width() >> level), h = std::max<uint64_t>(1, t.height() >> level);
+    const uint64_t d = t.textureType() == MTLTextureType3D ? std::max<uint64_t>(1, t.depth() >> level) : 1;
+    const uint64_t layers = t.native()->layers;
+    const uint64_t depth = std::max<uint64_t>(1, r.size.depth);
+    return r.origin.x % bw == 0 && r.origin.y % bh == 0 && r.origin.x < w && r.origin.y < h &&
+        r.size.width <= (w + bw - 1) / bw * bw - r.origin.x && r.size.height <= (h + bh - 1) / bh * bh - r.origin.y &&
+        r.origin.z < d && depth <= d - r.origin.z && (t.textureType() == MTLTextureType3D || slice < layers);
+}
+
 void MTLTexture::replaceRegion(const MTLRegion& region, uint64_t level, uint64_t slice, const void* bytes,
     uint64_t bytesPerRow, uint64_t bytesPerImage)
 {
@@ -322,13 +347,15 @@ void MTLTexture::replaceRegion(const MTLRegion& region, uint64_t level, uint64_t
             LogOnce("Metal stand-in: replaceRegion on a framebuffer-only texture is refused");
         return;
     }
-    if (level >= m_MipmapLevelCount || region.size.width == 0 || region.size.height == 0)
-        return;
+    if (!RegionFits(*this, region, level, slice))
+        return LogOnce("Metal stand-in: replaceRegion outside the texture is refused");
     DeviceNative& device = *GetDeviceNative(m_Device);
     const Footprint f = FootprintOf(m_PixelFormat, region.size.width, region.size.height);
     const bool expand = m_Native->emulated4444;
     const uint64_t apiRow = uint64_t(f.blocksWide) * CopyBytesPerBlock(*this);
     const uint64_t rowBytes = expand ? apiRow * 2 : apiRow;
+    if (bytesPerRow && bytesPerRow < apiRow)
+        return LogOnce("Metal stand-in: replaceRegion with rows shorter than the region is refused");
     const uint64_t sourceRow = bytesPerRow ? bytesPerRow : apiRow;
     const uint64_t planes = m_Type == MTLTextureType3D ? std::max<uint64_t>(region.size.depth, 1) : 1;
     const uint64_t sourceImage = (m_Type == MTLTextureType3D && bytesPerImage) ? bytesPerImage : sourceRow * f.blocksHigh;
@@ -380,13 +407,15 @@ void MTLTexture::getBytes(void* bytes, uint64_t bytesPerRow, uint64_t bytesPerIm
             LogOnce("Metal stand-in: getBytes on a framebuffer-only texture is refused");
         return;
     }
-    if (level >= m_MipmapLevelCount || region.size.width == 0 || region.size.height == 0)
-        return;
+    if (!RegionFits(*this, region, level, slice))
+        return LogOnce("Metal stand-in: getBytes outside the texture is refused");
     DeviceNative& device = *GetDeviceNative(m_Device);
     const Footprint f = FootprintOf(m_PixelFormat, region.size.width, region.size.height);
     const bool expand = m_Native->emulated4444;
     const uint64_t apiRow = uint64_t(f.blocksWide) * CopyBytesPerBlock(*this);
     const uint64_t rowBytes = expand ? apiRow * 2 : apiRow;
+    if (bytesPerRow && bytesPerRow < apiRow)
+        return LogOnce("Metal stand-in: getBytes with rows shorter than the region is refused");
     const uint64_t destRow = bytesPerRow ? bytesPerRow : apiRow;
     const uint64_t planes = m_Type == MTLTextureType3D ? std::max<uint64_t>(region.size.depth, 1) : 1;
     const uint64_t destImage = (m_Type == MTLTextureType3D && bytesPerImage) ? bytesPerImage : destRow * f.blocksHigh;
@@ -401,7 +430,10 @@ void MTLTexture::getBytes(void* bytes, uint64_t bytesPerRow, uint64_t bytesPerIm
         m_Native->baseLayer + (m_Type == MTLTextureType3D ? 0u : uint32_t(slice)), 1};
     copy.imageOffset = {int32_t(region.origin.x), int32_t(region.origin.y),
         m_Type == MTLTextureType3D ? int32_t(region.origin.z) : 0};
-    copy.imageExtent = {uint32_t(region.size.width), uint32_t(region.size.height), uint32_t(planes)};
+    const uint32_t levelW = std::max<uint32_t>(1, uint32_t(m_Width >> level));
+    const uint32_t levelH = std::max<uint32_t>(1, uint32_t(m_Height >> level));
+    copy.imageExtent = {uint32_t(std::min<uint64_t>(region.size.width, levelW - region.origin.x)),
+        uint32_t(std::min<uint64_t>(region.size.height, levelH - region.origin.y)), uint32_t(planes)};
     TextureNative* native = m_Native;
     device.OneShot([&](VkCommandBuffer cb) {
         vkCmdCopyImageToBuffer(cb, native->image, VK_IMAGE_LAYOUT_GENERAL, staging, 1, &copy);

@@ -24,6 +24,10 @@ class MTLTextureDescriptor : public MTLObject
 {
 public:
     static MTLTextureDescriptor* New();
+    // texture2DDescriptorWithPixelFormat:width:height:mipmapped: (autoreleased):
+    // 2D, the full mip chain when mipmapped.
+    static MTLTextureDescriptor* texture2DDescriptorWithPixelFormat(MTLPixelFormat format, uint64_t width,
+        uint64_t height, bool mipmapped);
     MTLTextureDescriptor* copy() const;
 
     MTLTextureType textureType() const { return m_TextureType; }

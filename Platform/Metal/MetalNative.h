@@ -63,6 +63,8 @@ VkFormat ToVkFormat(MTLPixelFormat format);
 // The format of the image behind a texture of that pixel format.
 VkFormat ImageVkFormat(DeviceNative& device, MTLPixelFormat format);
 VkImageAspectFlags AspectOf(MTLPixelFormat format);
+// Whether a region lies inside a level and slice (whole edge blocks allowed).
+bool RegionFits(const MTLTexture& texture, const MTLRegion& region, uint64_t level, uint64_t slice);
 
 // The combined depth-and-stencil image that a pass uses when its depth and
 // stencil attachments are two textures (Vulkan takes one image for both).
@@ -104,6 +106,7 @@ struct TextureNative
 struct SamplerNative
 {
     VkSampler sampler = VK_NULL_HANDLE;
+    VkDevice device = VK_NULL_HANDLE;
 };
 VkSampler CreateVkSampler(DeviceNative& device, const MTLSamplerDescriptor& descriptor);
 
@@ -126,9 +129,6 @@ struct FunctionNative
     std::vector<FunctionBinding> bindings;
     // Vertex functions: the attribute locations read.
     std::vector<uint32_t> inputLocations;
-    // Compute: local size ids (-1 = literal) and literals.
-    int localSizeIds[3] = {-1, -1, -1};
-    uint32_t localSize[3] = {1, 1, 1};
 };
 
 // Binding bases in the one push-descriptor set: per stage, then per kind.
@@ -169,7 +169,6 @@ struct PipelineNative
     std::mutex variantMutex;
     std::map<uint64_t, VkPipeline> variants;
     VkShaderModule computeModule = VK_NULL_HANDLE;
-    FunctionNative compute;
 
     VkPipeline Variant(uint64_t key);
     ~PipelineNative();
@@ -221,6 +220,8 @@ struct QueueNative
     std::condition_variable wake;
     std::deque<MTLCommandBuffer*> inFlight;
     bool stop = false;
+    // Set when the queue went away on this thread (see ~MTLCommandQueue).
+    bool orphaned = false;
     std::thread thread;
 
     void Start();

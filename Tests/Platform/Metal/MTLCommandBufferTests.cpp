@@ -79,3 +79,24 @@ TEST_F(CommandBuffers, OneEncoderAtATimeAndNoneAfterCommit)
     queue->commandBuffer()->waitUntilCompleted();
 }
 } // namespace metaltest
+
+namespace metaltest
+{
+TEST_F(CommandBuffers, AQueueReleasedWhileItsBufferRunsGoesAwayOnItsOwnThread)
+{
+    const int64_t before = LiveObjectCount();
+    MTLCommandQueue* shortLived = device->newCommandQueue();
+    std::atomic<bool> done{false};
+    {
+        MTLAutoreleasePool pool;
+        MTLCommandBuffer* cb = shortLived->commandBuffer();
+        cb->addCompletedHandler([&](MTLCommandBuffer*) { done = true; });
+        cb->commit();
+    }
+    // Only the committed buffer holds the queue now.
+    shortLived->release();
+    while (!done.load() || LiveObjectCount() != before)
+        std::this_thread::yield();
+    EXPECT_EQ(before, LiveObjectCount());
+}
+} // namespace metaltest

@@ -77,6 +77,13 @@ TEST_F(Textures, FourBitChannelsReadBackAndSampleAsTheyWereWritten)
     EXPECT_EQ(0x5AF0, back[0]);
     texture->release();
 
+    MTLTextureDescriptor* chain = MTLTextureDescriptor::texture2DDescriptorWithPixelFormat(MTLPixelFormatR8Unorm, 512,
+        300, true);
+    EXPECT_EQ(10u, chain->mipmapLevelCount());
+    EXPECT_EQ(MTLTextureType2D, chain->textureType());
+    EXPECT_EQ(1u, MTLTextureDescriptor::texture2DDescriptorWithPixelFormat(MTLPixelFormatR8Unorm, 512, 300, false)
+                      ->mipmapLevelCount());
+
     EXPECT_TRUE(PixelFormatIsSampleable(device, MTLPixelFormatABGR4Unorm));
     EXPECT_TRUE(PixelFormatIsSampleable(device, MTLPixelFormatRGBA8Unorm));
     EXPECT_FALSE(PixelFormatIsSampleable(device, MTLPixelFormatPVRTC_RGBA_4BPP));
@@ -193,5 +200,61 @@ TEST_F(Textures, ViewsCoverTheirLevelsAndSlicesOfTheParentsStorage)
     parent->getClass()->resetSelectors();
     sliceView->release();
     parent->release();
+}
+} // namespace metaltest
+
+namespace metaltest
+{
+// Regions, offsets and counts from outside are checked before they reach
+// the driver: what does not fit is refused and nothing is written.
+TEST_F(Textures, OutOfBoundsRegionsAndRangesAreRefusedAndWriteNothing)
+{
+    MTLTexture* texture = NewTexture(MTLPixelFormatRGBA8Unorm, 4, 4);
+    std::vector<uint8_t> bytes(4 * 4 * 4 * 4, 0x77);
+    struct Case
+    {
+        MTLRegion region;
+        uint64_t level, slice, bytesPerRow;
+    } cases[] = {
+        {MTLRegionMake2D(2, 0, 3, 1), 0, 0, 16},  // past the right edge
+        {MTLRegionMake2D(0, 4, 1, 1), 0, 0, 16},  // below the last row
+        {MTLRegionMake2D(0, 0, 1, 1), 1, 0, 16},  // no level 1
+        {MTLRegionMake2D(0, 0, 1, 1), 0, 1, 16},  // no slice 1
+        {MTLRegionMake2D(0, 0, 4, 1), 0, 0, 8},   // rows shorter than the region
+        {MTLRegionMake2D(UINT64_MAX - 1, 0, 4, 1), 0, 0, 16},
+    };
+    for (const Case& c : cases)
+        texture->replaceRegion(c.region, c.level, c.slice, bytes.data(), c.bytesPerRow, 0);
+    std::vector<uint8_t> back(64, 0xEE);
+    texture->getBytes(back.data(), 16, MTLRegionMake2D(0, 0, 4, 4), 0);
+    for (uint8_t v : back)
+        ASSERT_EQ(0, v);
+    std::vector<uint8_t> untouched(64, 0xEE);
+    for (const Case& c : cases)
+        texture->getBytes(untouched.data(), c.bytesPerRow, 0, c.region, c.level, c.slice);
+    for (uint8_t v : untouched)
+        ASSERT_EQ(0xEE, v);
+
+    MTLBuffer* small = device->newBufferWithLength(16, 0);
+    MTLCommandBuffer* cb = queue->commandBuffer();
+    MTLBlitCommandEncoder* blit = cb->blitCommandEncoder();
+    blit->copyFromTexture(texture, 0, 0, MTLOrigin{3, 0, 0}, MTLSize{2, 1, 1}, texture, 0, 0, MTLOrigin{0, 0, 0});
+    blit->copyFromBuffer(small, 0, 16, 0, MTLSize{4, 4, 1}, texture, 0, 0, MTLOrigin{0, 0, 0}); // needs 64 bytes
+    blit->copyFromBuffer(small, 12, small, 0, 8);
+    blit->fillBuffer(small, UINT64_MAX - 3, 8, 1);
+    blit->endEncoding();
+    // A pass on a level the texture lacks is not opened.
+    MTLRenderPassDescriptor* pass = ColorPass(texture, MTLLoadActionClear);
+    pass->colorAttachments()->objectAtIndexedSubscript(0)->setLevel(3);
+    EXPECT_EQ(nullptr, cb->renderCommandEncoderWithDescriptor(pass));
+    cb->commit();
+    cb->waitUntilCompleted();
+    texture->getBytes(back.data(), 16, MTLRegionMake2D(0, 0, 4, 4), 0);
+    for (uint8_t v : back)
+        ASSERT_EQ(0, v);
+    for (int i = 0; i < 16; ++i)
+        ASSERT_EQ(0, static_cast<uint8_t*>(small->contents())[i]);
+    small->release();
+    texture->release();
 }
 } // namespace metaltest
