@@ -167,7 +167,6 @@ CAMetalDrawable* CAMetalLayer::TakeFreeDrawable(bool& failed)
             drawable = new CAMetalDrawable();
             drawable->m_Layer = this;
             drawable->m_Texture = texture;
-            drawable->m_Index = index;
         }
         // Free when only the layer holds it: a presenting command buffer
         // keeps it until it has completed.

@@ -41,8 +41,6 @@ private:
     ~CAMetalDrawable() override;
     CAMetalLayer* m_Layer = nullptr;
     MTLTexture* m_Texture = nullptr;
-    int m_Index = 0;
-    bool m_Out = false;
 };
 
 class CAMetalLayer : public MTLObject

@@ -23,7 +23,6 @@ struct SamplerPragma
 enum : uint32_t
 {
     OpName = 5,
-    OpExecutionMode = 16,
     OpTypeImage = 25,
     OpTypeSampler = 26,
     OpTypeSampledImage = 27,
@@ -43,8 +42,6 @@ enum : uint32_t
     StorageUniformConstant = 0,
     StorageUniform = 2,
     StorageStorageBuffer = 12,
-    ExecutionModeLocalSize = 17,
-    ExecutionModeLocalSizeId = 38,
 };
 
 // Moves every resource of a compiled function into the one descriptor set
@@ -95,11 +92,6 @@ bool PatchBindings(FunctionNative& function, const std::vector<SamplerPragma>& s
                     variables.emplace_back(words[i + 2], words[i + 1]);
                 if (words[i + 3] == StorageInput)
                     inputs.push_back(words[i + 2]);
-                break;
-            case OpExecutionMode:
-                if (words[i + 2] == ExecutionModeLocalSize && count >= 6)
-                    for (int k = 0; k < 3; ++k)
-                        function.localSize[k] = words[i + 3 + k];
                 break;
             default: break;
         }

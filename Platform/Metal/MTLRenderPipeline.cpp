@@ -454,7 +454,6 @@ MTLComputePipelineState* MTLDevice::newComputePipelineStateWithFunction(MTLFunct
             *error = Autorelease(MTLError::New("Compute pipeline state creation failed", reason));
         return nullptr;
     }
-    native->compute = *function->native();
     native->computeModule = CreateModule(*m_Native, *function->native());
     MTLComputePipelineState* state = new MTLComputePipelineState();
     state->m_Native = native;

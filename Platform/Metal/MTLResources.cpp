@@ -10,7 +10,7 @@ namespace mtl
 {
 MTLClass* BufferClass()
 {
-    static MTLClass cls("MTLBuffer", nullptr, {"length", "contents", "label", "setLabel:", "didModifyRange:"});
+    static MTLClass cls("MTLBuffer", nullptr, {"length", "contents", "label", "setLabel:"});
     return &cls;
 }
 
@@ -263,9 +263,7 @@ MTLSamplerState::~MTLSamplerState()
 {
     if (m_Native)
     {
-        MTLDevice* device = MTLCreateSystemDefaultDevice();
-        vkDestroySampler(device->native()->device, m_Native->sampler, nullptr);
-        device->release();
+        vkDestroySampler(m_Native->device, m_Native->sampler, nullptr);
         delete m_Native;
     }
 }
@@ -317,7 +315,7 @@ MTLSamplerState* MTLDevice::newSamplerStateWithDescriptor(const MTLSamplerDescri
     if (!sampler)
         return nullptr;
     MTLSamplerState* state = new MTLSamplerState();
-    state->m_Native = new SamplerNative{sampler};
+    state->m_Native = new SamplerNative{sampler, m_Native->device};
     state->m_Label = descriptor->label;
     return state;
 }

@@ -106,6 +106,7 @@ struct TextureNative
 struct SamplerNative
 {
     VkSampler sampler = VK_NULL_HANDLE;
+    VkDevice device = VK_NULL_HANDLE;
 };
 VkSampler CreateVkSampler(DeviceNative& device, const MTLSamplerDescriptor& descriptor);
 
@@ -128,9 +129,6 @@ struct FunctionNative
     std::vector<FunctionBinding> bindings;
     // Vertex functions: the attribute locations read.
     std::vector<uint32_t> inputLocations;
-    // Compute: local size ids (-1 = literal) and literals.
-    int localSizeIds[3] = {-1, -1, -1};
-    uint32_t localSize[3] = {1, 1, 1};
 };
 
 // Binding bases in the one push-descriptor set: per stage, then per kind.
@@ -171,7 +169,6 @@ struct PipelineNative
     std::mutex variantMutex;
     std::map<uint64_t, VkPipeline> variants;
     VkShaderModule computeModule = VK_NULL_HANDLE;
-    FunctionNative compute;
 
     VkPipeline Variant(uint64_t key);
     ~PipelineNative();

@@ -1,6 +1,7 @@
 #include "Tools/ShaderWriter/ShaderWriter.h"
 
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Tools/ShaderWriter/MetalShaderWriter.h"
 #include "Runtime/Shaders/GpuProgramData.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Utilities/CompressionLz4.h"
@@ -132,6 +133,22 @@ ShaderPlatformBlobs* CompressForGLES(const std::vector<ProgramVariant>& variants
     blobs->decompressedLengths.push_back(second->decompressedLengths[0]);
     blobs->compressedBlob.insert(blobs->compressedBlob.end(), second->compressedBlob.begin(), second->compressedBlob.end());
     VORLA_DELETE(second, kMemShader);
+
+    bool metal = !variants.empty();
+    for (const ProgramVariant& variant : variants)
+        metal = metal && !variant.metalCode.empty();
+    if (!metal)
+        return blobs;
+    std::vector<ProgramVariant> metalVariants;
+    for (const ProgramVariant& variant : variants)
+        metalVariants.push_back({variant.keywords, variant.metalCode, std::string()});
+    ShaderPlatformBlobs* third = CompressForMetal(metalVariants);
+    if (third == nullptr)
+    {
+        VORLA_DELETE(blobs, kMemShader);
+        return nullptr;
+    }
+    AppendPlatforms(*blobs, third);
     return blobs;
 }
 
@@ -267,5 +284,18 @@ std::string ReadShaderSource(const std::string& folder, const std::string& name)
     if (!ExpandIncludes(folder, name, 0, out))
         out.clear();
     return out;
+}
+
+std::string ReadMetalSourceBeside(const std::string& folder, const std::string& glslName)
+{
+    static const std::string kGlsl = ".glsl";
+    if (glslName.size() <= kGlsl.size() || glslName.compare(glslName.size() - kGlsl.size(), kGlsl.size(), kGlsl) != 0)
+        return std::string();
+    const std::string name = glslName.substr(0, glslName.size() - kGlsl.size()) + ".metal";
+    FILE* file = std::fopen((folder + "/" + name).c_str(), "rb");
+    if (file == nullptr)
+        return std::string();
+    std::fclose(file);
+    return ReadShaderSource(folder, name);
 }
 } // namespace shaderwriter

@@ -19,11 +19,13 @@ constexpr int32_t kGLES3ProgramType = 4;
 constexpr uint32_t kGLES2Platform = 5;
 constexpr int32_t kGLES2ProgramType = 5;
 
-// One program variant: its keywords and its GLSL ES 3.00 text.
+// One program variant: its keywords, its GLSL ES 3.00 text and, for shaders
+// that run on Metal too, the same variant in the Metal source language.
 struct ProgramVariant
 {
     std::vector<std::string> keywords;
     std::string code;
+    std::string metalCode = {};
 };
 
 // An entry of the newest layout without parameter lists: the GL device
@@ -36,8 +38,9 @@ std::vector<uint8_t> Blob(const std::vector<std::vector<uint8_t>>& entries);
 ShaderPlatformBlobs* CompressForPlatform(uint32_t platform, const std::vector<uint8_t>& blob);
 // The variants for both OpenGL ES platforms: the GLSL ES 3.00 blob and the
 // GLSL ES 1.00 one, entry i the same variant in each, so that one pass made
-// with kGLESProgramTypes reads either. Null when compression fails; the caller
-// owns the result (kMemShader).
+// with kGLESProgramTypes reads either; when every variant has its Metal text,
+// the Metal platform follows (its entries as CompressForMetal numbers them).
+// Null when compression fails; the caller owns the result (kMemShader).
 ShaderPlatformBlobs* CompressForGLES(const std::vector<ProgramVariant>& variants);
 
 // Our GLSL ES 3.00 sources as GLSL ES 1.00: the version line, attributes and
@@ -61,4 +64,7 @@ std::string ReadTextFile(const std::string& path);
 // that file in the same folder (nested includes too); empty when a file is
 // missing or the includes nest too deep.
 std::string ReadShaderSource(const std::string& folder, const std::string& name);
+// The Metal source beside a GLSL one ("Unlit-Color.glsl": "Unlit-Color.metal"),
+// read as ReadShaderSource reads; empty when there is none.
+std::string ReadMetalSourceBeside(const std::string& folder, const std::string& glslName);
 } // namespace shaderwriter

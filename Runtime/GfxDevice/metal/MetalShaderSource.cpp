@@ -67,41 +67,27 @@ bool ParseStage(const core::string& word, MetalFunctionStage& stage)
     return true;
 }
 
-bool ParseSamplerIndex(const core::string& word, int& index)
+// "filter=...", "address=..." or "compare=..."; false for anything else.
+bool ParseSamplerSetting(const core::string& word, MetalConstantSampler& sampler)
 {
-    if (word.empty() || word.size() > 2)
-        return false;
-    index = 0;
-    for (char c : word)
-    {
-        if (c < '0' || c > '9')
-            return false;
-        index = index * 10 + (c - '0');
-    }
-    return index <= kMetalMaxSamplerIndex;
-}
-
-bool ParseFilter(const core::string& word, MetalSamplerFilter& filter)
-{
-    if (word == "nearest")
-        filter = MetalSamplerFilter::kNearest;
-    else if (word == "linear")
-        filter = MetalSamplerFilter::kLinear;
-    else if (word == "trilinear")
-        filter = MetalSamplerFilter::kTrilinear;
-    else
-        return false;
-    return true;
-}
-
-bool ParseAddress(const core::string& word, MetalSamplerAddress& address)
-{
-    if (word == "clamp")
-        address = MetalSamplerAddress::kClamp;
-    else if (word == "repeat")
-        address = MetalSamplerAddress::kRepeat;
-    else if (word == "mirror")
-        address = MetalSamplerAddress::kMirror;
+    if (word == "filter=nearest")
+        sampler.filter = MetalSamplerFilter::kNearest;
+    else if (word == "filter=linear")
+        sampler.filter = MetalSamplerFilter::kLinear;
+    else if (word == "address=clamp")
+        sampler.address = MetalSamplerAddress::kClamp;
+    else if (word == "address=repeat")
+        sampler.address = MetalSamplerAddress::kRepeat;
+    else if (word == "address=mirror")
+        sampler.address = MetalSamplerAddress::kMirror;
+    else if (word == "compare=less")
+        sampler.compare = MetalSamplerCompare::kLess;
+    else if (word == "compare=lessequal")
+        sampler.compare = MetalSamplerCompare::kLessEqual;
+    else if (word == "compare=greater")
+        sampler.compare = MetalSamplerCompare::kGreater;
+    else if (word == "compare=greaterequal")
+        sampler.compare = MetalSamplerCompare::kGreaterEqual;
     else
         return false;
     return true;
@@ -126,11 +112,12 @@ bool ScanLine(const Words& words, MetalShaderDirectives& out)
     if (words.word[1] == "sampler")
     {
         MetalConstantSampler sampler;
-        if (words.overflow || words.count != 5 || !ParseSamplerIndex(words.word[2], sampler.index) ||
-            !ParseFilter(words.word[3], sampler.filter) || !ParseAddress(words.word[4], sampler.address))
+        if (words.overflow || words.count < 3 || words.count > 6 || !IsIdentifier(words.word[2]) ||
+            out.FindSampler(words.word[2].c_str()) != nullptr)
             return false;
-        for (const MetalConstantSampler& known : out.samplers)
-            if (known.index == sampler.index)
+        sampler.name = words.word[2];
+        for (int i = 3; i < words.count; ++i)
+            if (!ParseSamplerSetting(words.word[i], sampler))
                 return false;
         out.samplers.push_back(sampler);
         return true;
@@ -144,6 +131,14 @@ const MetalShaderEntry* MetalShaderDirectives::FindEntry(const char* name) const
     for (const MetalShaderEntry& entry : entries)
         if (entry.name == name)
             return &entry;
+    return nullptr;
+}
+
+const MetalConstantSampler* MetalShaderDirectives::FindSampler(const char* name) const
+{
+    for (const MetalConstantSampler& sampler : samplers)
+        if (sampler.name == name)
+            return &sampler;
     return nullptr;
 }
 

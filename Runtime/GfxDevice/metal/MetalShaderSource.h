@@ -2,24 +2,26 @@
 // The source language of Metal programs on this system, and its directive
 // scan. A source is GLSL 4.50 for Vulkan without its #version line:
 // - "#pragma entry vertex|fragment|kernel NAME" declares a function. It is
-//   compiled with "#version 450" first and "#define NAME 1" after it, so each
-//   function's code and its main() sit in "#ifdef NAME" sections.
-// - Bindings are Metal argument indices, each stage and kind numbered on its
-//   own; the set says the kind: uniform and storage blocks
-//   "layout(std140, set = 0, binding = N)" are buffer N, textures and images
-//   "layout(set = 1, binding = N)" texture N, samplers
-//   "layout(set = 2, binding = N)" sampler N. Vertex inputs
-//   "layout(location = N) in" are vertex attribute N, fragment outputs
-//   "layout(location = N) out" colour attachment N.
-// - "#pragma sampler N FILTER ADDRESS" makes sampler N of every function a
-//   constant sampler that the device never binds: FILTER nearest, linear or
-//   trilinear, ADDRESS clamp, repeat or mirror.
+//   compiled with "#version 450" first and NAME defined, so each function's
+//   code and its main() sit in "#ifdef NAME" sections.
+// - "layout(binding = N)" is the Metal argument index of the function's
+//   stage, the declaration's type giving the kind: a uniform or storage
+//   block is buffer N, a texture or image texture N, a sampler sampler N, a
+//   combined texture and sampler texture N sampled with sampler N. Vertex
+//   inputs "layout(location = N) in" are vertex attribute N, fragment
+//   outputs "layout(location = N) out" colour attachment N. A kernel takes
+//   its threadgroup size from "local_size_x_id = 0, local_size_y_id = 1,
+//   local_size_z_id = 2", which the pipeline sets.
+// - "#pragma sampler NAME filter=nearest|linear address=clamp|repeat|mirror
+//   compare=less|lessequal|greater|greaterequal" makes the combined texture
+//   and sampler NAME sample with that constant sampler (linear, clamp and no
+//   comparison for settings left out), which the device never binds.
 // - A remapped compile puts the two XLT_REMAP_I / XLT_REMAP_O defines (eight
 //   indices in braces each) before the text: fragment output k then belongs
 //   at location XLT_REMAP_O[k], framebuffer input k reads attachment
 //   XLT_REMAP_I[k]. Without them output k stays at location k.
-// Directives start their line (leading blanks allowed); words are separated
-// by blanks; anything after the last expected word is an error.
+// Directives start their line (leading blanks allowed) and their words are
+// separated by blanks; anything else on the line is an error.
 
 #include "Runtime/Containers/dynamic_array.h"
 #include "Runtime/Core/String.h"
@@ -38,7 +40,6 @@ enum class MetalSamplerFilter
 {
     kNearest,
     kLinear,
-    kTrilinear,
 };
 
 enum class MetalSamplerAddress
@@ -54,11 +55,21 @@ struct MetalShaderEntry
     core::string name;
 };
 
+enum class MetalSamplerCompare
+{
+    kNone,
+    kLess,
+    kLessEqual,
+    kGreater,
+    kGreaterEqual,
+};
+
 struct MetalConstantSampler
 {
-    int index;
-    MetalSamplerFilter filter;
-    MetalSamplerAddress address;
+    core::string name;
+    MetalSamplerFilter filter = MetalSamplerFilter::kLinear;
+    MetalSamplerAddress address = MetalSamplerAddress::kClamp;
+    MetalSamplerCompare compare = MetalSamplerCompare::kNone;
 };
 
 struct MetalShaderDirectives
@@ -69,14 +80,12 @@ struct MetalShaderDirectives
     MetalShaderDirectives() : entries(kMemGfxDevice), samplers(kMemGfxDevice) {}
     // The entry of that name; null when the source declares none.
     const MetalShaderEntry* FindEntry(const char* name) const;
+    // The constant sampler of that combined texture and sampler, or null.
+    const MetalConstantSampler* FindSampler(const char* name) const;
 };
-
-// The largest sampler index a constant sampler may take (Metal's 16 slots).
-constexpr int kMetalMaxSamplerIndex = 15;
 
 // Reads the entry and sampler directives of a source of that many bytes (no
 // terminating NUL needed; a NUL byte ends the text). A malformed directive,
-// a repeated entry name or sampler index, or an entry name that is not an
-// identifier is logged with its line number ("Metal: bad directive at line
+// a repeated entry or sampler name, or a name that is not an identifier is logged with its line number ("Metal: bad directive at line
 // %d: %s\n") and refuses the whole source: false, `out` left empty.
 bool ScanMetalShaderDirectives(const char* text, size_t length, MetalShaderDirectives& out);

@@ -18,8 +18,8 @@ TEST(MetalShaderSource, EntriesAndConstantSamplersAreReadInOrder)
     const std::string source = "// blit\n"
                                "  #pragma entry vertex vprog\r\n"
                                "#pragma\tentry fragment fshader\n"
-                               "#pragma sampler 3 linear clamp\n"
-                               "#pragma sampler 15 trilinear mirror\n"
+                               "#pragma sampler _MainTex filter=nearest\n"
+                               "#pragma sampler _Lut address=mirror filter=linear compare=lessequal\n"
                                "#pragma entry kernel computeMain\n"
                                "#pragma optimize off\n"
                                "#ifdef vprog\nvoid main() {}\n#endif";
@@ -32,12 +32,14 @@ TEST(MetalShaderSource, EntriesAndConstantSamplersAreReadInOrder)
     EXPECT_STREQ(d.entries[1].name.c_str(), "fshader");
     EXPECT_EQ(d.entries[2].stage, MetalFunctionStage::kKernel);
     ASSERT_EQ(d.samplers.size(), 2u);
-    EXPECT_EQ(d.samplers[0].index, 3);
-    EXPECT_EQ(d.samplers[0].filter, MetalSamplerFilter::kLinear);
+    EXPECT_STREQ(d.samplers[0].name.c_str(), "_MainTex");
+    EXPECT_EQ(d.samplers[0].filter, MetalSamplerFilter::kNearest);
     EXPECT_EQ(d.samplers[0].address, MetalSamplerAddress::kClamp);
-    EXPECT_EQ(d.samplers[1].index, 15);
-    EXPECT_EQ(d.samplers[1].filter, MetalSamplerFilter::kTrilinear);
+    EXPECT_EQ(d.FindSampler("_Lut"), &d.samplers[1]);
+    EXPECT_EQ(d.samplers[1].filter, MetalSamplerFilter::kLinear);
     EXPECT_EQ(d.samplers[1].address, MetalSamplerAddress::kMirror);
+    EXPECT_EQ(d.samplers[1].compare, MetalSamplerCompare::kLessEqual);
+    EXPECT_EQ(d.samplers[0].compare, MetalSamplerCompare::kNone);
     EXPECT_NE(d.FindEntry("fshader"), nullptr);
     EXPECT_EQ(d.FindEntry("main"), nullptr);
 }
@@ -56,12 +58,13 @@ TEST(MetalShaderSource, MalformedDirectivesRefuseTheSourceWithTheirLine)
         {"#pragma entry vertex a-b\n", 1},
         {"#pragma entry vertex v // the vertex stage\n", 1},
         {"#pragma entry vertex v\n#pragma entry fragment v\n", 2},
-        {"#pragma sampler 16 linear clamp\n", 1},
-        {"#pragma sampler -1 linear clamp\n", 1},
-        {"#pragma sampler 2 bilinear clamp\n", 1},
-        {"#pragma sampler 2 linear wrap\n", 1},
-        {"#pragma sampler 2 linear\n", 1},
-        {"\n\n#pragma sampler 2 linear clamp\n#pragma sampler 2 nearest repeat\n", 4},
+        {"#pragma sampler\n", 1},
+        {"#pragma sampler 2tex filter=linear\n", 1},
+        {"#pragma sampler t filter=bilinear\n", 1},
+        {"#pragma sampler t address=wrap\n", 1},
+        {"#pragma sampler t compare=never\n", 1},
+        {"#pragma sampler t filter = linear\n", 1},
+        {"\n\n#pragma sampler t filter=linear\n#pragma sampler t address=repeat\n", 4},
     };
     for (const Case& c : cases)
     {
