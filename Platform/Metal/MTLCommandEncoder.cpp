@@ -684,9 +684,32 @@ static bool PushDescriptors(EncoderNative& e, PipelineNative& pipeline, VkPipeli
                     return false;
                 }
                 VkDeviceSize range = slot.end - slot.offset;
-                if (b.type == VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER)
-                    range = std::min<VkDeviceSize>(range, device.properties.limits.maxUniformBufferRange);
                 buffers[i] = {slot.vk, slot.offset, range};
+                if (b.type == VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER)
+                {
+                    range = std::min<VkDeviceSize>(range, device.properties.limits.maxUniformBufferRange);
+                    buffers[i].range = range;
+                    // Metal binds constants at any 4-byte offset, Vulkan at its
+                    // alignment: an unaligned block is read from a copy taken
+                    // now (constants are written before the draw that reads them).
+                    const VkDeviceSize align = device.properties.limits.minUniformBufferOffsetAlignment;
+                    if (align > 1 && slot.offset % align != 0 && slot.buffer && slot.buffer->contents())
+                    {
+                        const uint8_t* bytes = static_cast<const uint8_t*>(slot.buffer->contents()) + slot.offset;
+                        if (!e.commandBuffer->Upload(bytes, range, buffers[i].buffer, buffers[i].offset))
+                            return false;
+                    }
+                    else if (align > 1 && slot.offset % align != 0)
+                    {
+                        LogOnce("Metal stand-in: a draw reads constants at an offset Vulkan cannot bind; skipped");
+                        return false;
+                    }
+                }
+                else if (slot.offset % device.properties.limits.minStorageBufferOffsetAlignment != 0)
+                {
+                    LogOnce("Metal stand-in: a draw reads a device buffer at an offset Vulkan cannot bind; skipped");
+                    return false;
+                }
                 writes[i].pBufferInfo = &buffers[i];
                 break;
             }

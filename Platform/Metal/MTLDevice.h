@@ -32,10 +32,13 @@ class MTLDevice : public MTLObject
 {
 public:
     const char* name() const { return m_Name.c_str(); }
-    // Which feature sets the device claims: every iOS family up to 3 v2.
+    // Which feature sets the device claims: every iOS family up to 3 v2
+    // (formats the driver cannot sample still give no texture: see
+    // PixelFormatIsSampleable).
     bool supportsFeatureSet(MTLFeatureSet set) const;
-    // Counts 1, 2 and 4 (the selector can be removed for an older runtime;
-    // a method added at run time then answers).
+    // The counts up to 4 the driver renders colour and depth with (1 and 4
+    // on lavapipe). The selector can be removed for an older runtime; a
+    // method added at run time then answers.
     bool supportsTextureSampleCount(uint64_t count);
     MTLSize maxThreadsPerThreadgroup() const;
 

@@ -3,6 +3,7 @@
 #include <shaderc/shaderc.h>
 
 #include <cstring>
+#include <mutex>
 #include <sstream>
 
 #include "Platform/Metal/MetalNative.h"
@@ -331,7 +332,11 @@ MTLLibrary* MTLDevice::newLibraryWithSource(const char* source, const MTLCompile
         }
 
     auto* compiled = new std::vector<MTLLibrary::Entry>();
-    shaderc_compiler_t compiler = shaderc_compiler_initialize();
+    // One compiler for the process: making one builds the compiler's
+    // built-in tables again (tens of milliseconds per library).
+    static shaderc_compiler_t compiler = shaderc_compiler_initialize();
+    static std::mutex compilerMutex;
+    std::lock_guard<std::mutex> lock(compilerMutex);
     for (const EntryDecl& decl : entries)
     {
         if (failed)
@@ -369,7 +374,6 @@ MTLLibrary* MTLDevice::newLibraryWithSource(const char* source, const MTLCompile
         shaderc_result_release(result);
         shaderc_compile_options_release(opts);
     }
-    shaderc_compiler_release(compiler);
 
     if (error && !messages.empty())
         *error = Autorelease(MTLError::New(failed ? "Compilation failed" : "Compilation succeeded with warnings",

@@ -397,3 +397,33 @@ TEST_F(RenderEncoder, BlendingViewportAndScissorApplyToTheDraw)
     target->release();
 }
 } // namespace metaltest
+
+namespace metaltest
+{
+TEST_F(RenderEncoder, ConstantsBoundAtAnyFourByteOffsetAreRead)
+{
+    MTLTexture* target = NewTexture(MTLPixelFormatRGBA8Unorm, 4, 4);
+    MTLRenderPipelineState* pipeline = Pipeline(library, "flatVertex", "flatFragment", MTLPixelFormatRGBA8Unorm,
+        Float2At(0, 8));
+    ASSERT_NE(nullptr, pipeline);
+    MTLBuffer* constants = device->newBufferWithLength(256, 0);
+    const float green[4] = {0, 1, 0, 1};
+    memcpy(static_cast<uint8_t*>(constants->contents()) + 36, green, sizeof(green));
+    const float whole[] = {-1, -1, 3, -1, -1, 3};
+    MTLCommandBuffer* cb = queue->commandBuffer();
+    MTLRenderCommandEncoder* encoder = cb->renderCommandEncoderWithDescriptor(ColorPass(target, MTLLoadActionClear));
+    encoder->setRenderPipelineState(pipeline);
+    encoder->setVertexBytes(whole, sizeof(whole), 0);
+    encoder->setFragmentBuffer(constants, 36, 3);
+    encoder->drawPrimitives(MTLPrimitiveTypeTriangle, 0, 3);
+    encoder->endEncoding();
+    cb->commit();
+    cb->waitUntilCompleted();
+    const std::vector<uint8_t> pixels = ReadRGBA8(target);
+    EXPECT_EQ(0, pixels[0]);
+    EXPECT_EQ(255, pixels[1]);
+    constants->release();
+    pipeline->release();
+    target->release();
+}
+} // namespace metaltest
