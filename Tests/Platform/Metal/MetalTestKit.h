@@ -11,6 +11,7 @@
 
 #include "Platform/Metal/Metal.h"
 #include "Tests/Support/RunCommand.h"
+#include "Tests/Support/TempFolder.h"
 
 namespace metaltest
 {
@@ -114,7 +115,7 @@ inline MTLRenderPassDescriptor* ColorPass(MTLTexture* target, MTLLoadAction load
 // Runs a numpy script and returns what it printed; fails the test on error.
 inline std::string Numpy(const std::string& script)
 {
-    const std::string path = std::string(getenv("HOME")) + "/reference.py";
+    const std::string path = MakeTestFolder("numpy") + "/reference.py";
     FILE* file = fopen(path.c_str(), "w");
     fputs(script.c_str(), file);
     fclose(file);
