@@ -64,11 +64,23 @@ extern PxU64 s_FilterStamp;
 inline constexpr PxU64 kVerdictKnown = 0x2;
 inline constexpr PxU64 kVerdictPass = 0x1;
 
+// A shape's stamp (the last change of what the filter sees of it) rides in
+// the user words of its Bullet shape, where the near callback finds it
+// without going through the kit shape.
+inline PxU64 FilterStamp(const btCollisionShape& shape)
+{
+    return (PxU64)(PxU32)shape.getUserIndex() | ((PxU64)(PxU32)shape.getUserIndex2() << 32);
+}
+inline void SetFilterStamp(btCollisionShape& shape, PxU64 stamp)
+{
+    shape.setUserIndex((int)(PxU32)stamp);
+    shape.setUserIndex2((int)(PxU32)(stamp >> 32));
+}
+
 struct PxShapeImpl
 {
     btCollisionShape* shape = nullptr;
-    // The last change of what the pair filter sees of this shape.
-    PxU64 filterStamp = 0;
+    void Restamp() { SetFilterStamp(*shape, ++s_FilterStamp); }
     // A trigger shape is no child of its actor's compound: it overlaps others
     // as a ghost object of its own, which never takes part in the solve.
     btPairCachingGhostObject* ghost = nullptr;
@@ -233,7 +245,7 @@ struct PxActorImpl
     void Refilter()
     {
         for (PxShape* shape : shapes)
-            shape->impl()->filterStamp = ++s_FilterStamp;
+            shape->impl()->Restamp();
     }
 
     // Drops the cached contact work of every pair with this actor, so each
@@ -273,8 +285,12 @@ PxFilterObjectAttributes Attributes(const PxShape& shape);
 // contacts (trigger pairs and suppressed pairs make none).
 bool RunShapePairFilter(const PxShape& a, const PxShape& b);
 // The verdict kept in slot for the pair, the filter run again only when
-// either shape changed since.
-bool KeptShapePairVerdict(PxU64& slot, const PxShape& a, const PxShape& b);
+// either shape changed since (newest: the later of their stamps).
+inline bool VerdictCurrent(PxU64 slot, PxU64 newest)
+{
+    return (slot & kVerdictKnown) && (slot >> 2) >= newest;
+}
+bool KeptShapePairVerdict(PxU64& slot, PxU64 newest, const PxShape& a, const PxShape& b);
 // Child pairs of compounds: their verdicts are kept per scene.
 bool ShapePairFilter(const btCollisionShape* child0, const btCollisionShape* child1);
 void FilteringNearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info);

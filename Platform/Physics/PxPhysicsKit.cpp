@@ -71,10 +71,9 @@ bool RunShapePairFilter(const PxShape& a, const PxShape& b)
     return (pairFlags & PxPairFlag::eSOLVE_CONTACT) != 0;
 }
 
-bool KeptShapePairVerdict(PxU64& slot, const PxShape& a, const PxShape& b)
+bool KeptShapePairVerdict(PxU64& slot, PxU64 newest, const PxShape& a, const PxShape& b)
 {
-    const PxU64 newest = std::max(a.impl()->filterStamp, b.impl()->filterStamp);
-    if ((slot & kVerdictKnown) && (slot >> 2) >= newest)
+    if (VerdictCurrent(slot, newest))
         return (slot & kVerdictPass) != 0;
     const bool pass = RunShapePairFilter(a, b);
     slot = (s_FilterStamp << 2) | kVerdictKnown | (pass ? kVerdictPass : 0);
@@ -92,8 +91,9 @@ bool ShapePairFilter(const btCollisionShape* child0, const btCollisionShape* chi
         return RunShapePairFilter(*a, *b);
     PxSceneImpl& impl = *scene->impl();
     PxU64& slot = impl.childVerdicts[ShapePairKey{a, b}];
-    const bool fresh = !(slot & kVerdictKnown) || (slot >> 2) < std::max(a->impl()->filterStamp, b->impl()->filterStamp);
-    const bool pass = KeptShapePairVerdict(slot, *a, *b);
+    const PxU64 newest = std::max(FilterStamp(*child0), FilterStamp(*child1));
+    const bool fresh = !VerdictCurrent(slot, newest);
+    const bool pass = KeptShapePairVerdict(slot, newest, *a, *b);
     if (fresh && !pass)
         static_cast<KitDispatcher*>(impl.dispatcher)->childPairRefused = true;
     return pass;
@@ -111,14 +111,15 @@ void FilteringNearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispat
     bool pass = true;
     if (!shapeA->isCompound() && !shapeB->isCompound())
     {
-        const PxShape* first = (const PxShape*)shapeA->getUserPointer();
-        const PxShape* second = (const PxShape*)shapeB->getUserPointer();
-        if (!first || !second)
-            pass = false;
+        PxU64 slot = (PxU64)(uintptr_t)pair.m_internalInfo1;
+        const PxU64 newest = std::max(FilterStamp(*shapeA), FilterStamp(*shapeB));
+        if (VerdictCurrent(slot, newest))
+            pass = (slot & kVerdictPass) != 0;
         else
         {
-            PxU64 slot = (PxU64)(uintptr_t)pair.m_internalInfo1;
-            pass = KeptShapePairVerdict(slot, *first, *second);
+            const PxShape* first = (const PxShape*)shapeA->getUserPointer();
+            const PxShape* second = (const PxShape*)shapeB->getUserPointer();
+            pass = first && second && KeptShapePairVerdict(slot, newest, *first, *second);
             pair.m_internalInfo1 = (void*)(uintptr_t)slot;
         }
     }
@@ -642,7 +643,7 @@ PxShape* PxRigidActor::createShape(const PxGeometry& geometry, const PxMaterial&
     shape->m_Geometry = holder;
     shape->m_Impl = KitNew<PxShapeImpl>();
     shape->m_Impl->shape = CreateBulletShape(holder);
-    shape->m_Impl->filterStamp = ++s_FilterStamp;
+    shape->m_Impl->Restamp();
     shape->m_Impl->shape->setUserPointer(shape);
     shape->m_Impl->shape->setMargin(std::clamp(shape->m_ContactOffset, kMinMargin, kMaxMargin));
     m_Impl->shapes.push_back(shape);
@@ -1039,7 +1040,7 @@ void PxRigidBodyExt::addForceAtPos(PxRigidBody& body, const PxVec3& force, const
 void PxShape::setSimulationFilterData(const PxFilterData& data)
 {
     m_SimulationFilter = data;
-    m_Impl->filterStamp = ++s_FilterStamp;
+    m_Impl->Restamp();
     if (m_Actor)
         m_Actor->impl()->ResetPairs();
 }
@@ -1079,7 +1080,7 @@ void PxShape::setFlags(PxU32 flags)
         actor->RefreshBroadphase();
     }
     m_Flags = flags;
-    m_Impl->filterStamp = ++s_FilterStamp;
+    m_Impl->Restamp();
     if (m_Actor)
         m_Actor->impl()->ResetPairs();
 }
@@ -1138,6 +1139,7 @@ void PxShape::setGeometry(const PxGeometry& geometry)
         {
             btCollisionShape* replacement = CreateBulletShape(m_Geometry);
             replacement->setUserPointer(this);
+            SetFilterStamp(*replacement, FilterStamp(*shape));
             replacement->setMargin(shape->getMargin());
             if (m_Impl->ghost)
                 m_Impl->ghost->setCollisionShape(replacement);
@@ -1307,7 +1309,7 @@ void PxScene::resetFiltering(PxRigidActor& actor, PxShape* const* shapes, PxU32 
             KitError(PxErrorCode::eINVALID_PARAMETER, "PxScene::resetFiltering(): Shape is not attached to the actor.");
             continue;
         }
-        shapes[i]->impl()->filterStamp = ++s_FilterStamp;
+        shapes[i]->impl()->Restamp();
     }
     impl->ResetPairs();
 }
