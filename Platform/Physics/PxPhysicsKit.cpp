@@ -1328,6 +1328,8 @@ void PxScene::addActor(PxActor& actor)
         return;
     }
     impl->scene = this;
+    // Pairs found in this scene are filtered by it, whatever was kept before.
+    impl->Refilter();
     if (impl->body)
     {
         m_Impl->world->addRigidBody(impl->body);

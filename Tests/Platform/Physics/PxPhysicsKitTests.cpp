@@ -307,8 +307,8 @@ TEST_F(PhysicsKit, NewFilterDataRefiltersATouchingPair)
 
 // A pair keeps the verdict the filter gave when the pair was found: an answer
 // that changes later reaches a resting pair only when the kit is told (new
-// filter data or flags, a kinematic switch, a reset of its filtering), and
-// then the pair's contacts go. For a body of one shape and of two (a
+// filter data or flags, a kinematic switch, the actor entering the scene
+// again, a reset of its filtering), and then the pair's contacts go. For a body of one shape and of two (a
 // compound, each child pair with its own verdict), on a box and on a compound.
 TEST_F(PhysicsKit, APairTurnedAwayLaterKeepsNoContact)
 {
@@ -362,6 +362,15 @@ TEST_F(PhysicsKit, APairTurnedAwayLaterKeepsNoContact)
                     std::vector<PxShape*> shapes(floor->getNbShapes());
                     floor->getShapes(shapes.data(), (PxU32)shapes.size());
                     scene.resetFiltering(*floor, shapes.data(), (PxU32)shapes.size());
+                }
+            },
+            true},
+        {"the bodies taken out of the scene and back",
+            [](PxScene& scene, Scene& s) {
+                for (PxRigidDynamic* body : s.bodies)
+                {
+                    scene.removeActor(*body);
+                    scene.addActor(*body);
                 }
             },
             true},
