@@ -1290,6 +1290,11 @@ void PxScene::resetFiltering(PxActor& actor)
         KitError(PxErrorCode::eINVALID_PARAMETER, "PxScene::resetFiltering(): Actor is not in this scene.");
         return;
     }
+    if (m_Impl->simulating)
+    {
+        KitError(PxErrorCode::eINVALID_OPERATION, "PxScene::resetFiltering() not allowed while simulation is running.");
+        return;
+    }
     impl->Refilter();
     impl->ResetPairs();
 }
@@ -1300,6 +1305,11 @@ void PxScene::resetFiltering(PxRigidActor& actor, PxShape* const* shapes, PxU32 
     if (impl->scene != this)
     {
         KitError(PxErrorCode::eINVALID_PARAMETER, "PxScene::resetFiltering(): Actor is not in this scene.");
+        return;
+    }
+    if (m_Impl->simulating)
+    {
+        KitError(PxErrorCode::eINVALID_OPERATION, "PxScene::resetFiltering() not allowed while simulation is running.");
         return;
     }
     for (PxU32 i = 0; i < shapeCount; ++i)
