@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
+#include <unordered_map>
 #include <vector>
 
 namespace physx
@@ -53,9 +55,32 @@ void KitError(PxErrorCode::Enum code, const char* text);
 inline constexpr PxReal kMaxMargin = 0.04f;
 inline constexpr PxReal kMinMargin = 0.001f;
 
+// Pair filter verdicts. A pair is filtered when first found; its verdict is
+// kept with the pair and used every step until a shape of the pair gets a
+// newer stamp (new filter data or flags, its actor turning kinematic or back,
+// or the scene told to refilter it). Stamps come from one counter that only
+// the main thread moves, between steps.
+extern PxU64 s_FilterStamp;
+inline constexpr PxU64 kVerdictKnown = 0x2;
+inline constexpr PxU64 kVerdictPass = 0x1;
+
+// A shape's stamp (the last change of what the filter sees of it) rides in
+// the user words of its Bullet shape, where the near callback finds it
+// without going through the kit shape.
+inline PxU64 FilterStamp(const btCollisionShape& shape)
+{
+    return (PxU64)(PxU32)shape.getUserIndex() | ((PxU64)(PxU32)shape.getUserIndex2() << 32);
+}
+inline void SetFilterStamp(btCollisionShape& shape, PxU64 stamp)
+{
+    shape.setUserIndex((int)(PxU32)stamp);
+    shape.setUserIndex2((int)(PxU32)(stamp >> 32));
+}
+
 struct PxShapeImpl
 {
     btCollisionShape* shape = nullptr;
+    void Restamp() { SetFilterStamp(*shape, ++s_FilterStamp); }
     // A trigger shape is no child of its actor's compound: it overlaps others
     // as a ghost object of its own, which never takes part in the solve.
     btPairCachingGhostObject* ghost = nullptr;
@@ -209,14 +234,22 @@ struct PxActorImpl
         }
         if (object->getCollisionShape() == chosen)
             return;
-        // Contact work cached for the old shape cannot serve the new one.
+        // Contact work and verdicts kept for the old shape cannot serve the new one.
+        Refilter();
         ResetPairs();
         object->setCollisionShape(chosen);
         RefreshBroadphase();
     }
 
+    // Every pair of the actor's shapes goes through the filter again.
+    void Refilter()
+    {
+        for (PxShape* shape : shapes)
+            shape->impl()->Restamp();
+    }
+
     // Drops the cached contact work of every pair with this actor, so each
-    // pair goes through the filter afresh at the next step.
+    // pair starts afresh at the next step.
     void ResetPairs()
     {
         if (!scene || !object->getBroadphaseHandle())
@@ -248,8 +281,17 @@ struct PairFilter : btOverlapFilterCallback
 };
 
 PxFilterObjectAttributes Attributes(const PxShape& shape);
-// Every pair of shapes goes through the scene's filter shader; only pairs
-// it lets the solver see produce contacts.
+// The scene's filter shader on a pair of shapes: whether the pair produces
+// contacts (trigger pairs and suppressed pairs make none).
+bool RunShapePairFilter(const PxShape& a, const PxShape& b);
+// The verdict kept in slot for the pair, the filter run again only when
+// either shape changed since (newest: the later of their stamps).
+inline bool VerdictCurrent(PxU64 slot, PxU64 newest)
+{
+    return (slot & kVerdictKnown) && (slot >> 2) >= newest;
+}
+bool KeptShapePairVerdict(PxU64& slot, PxU64 newest, const PxShape& a, const PxShape& b);
+// Child pairs of compounds: their verdicts are kept per scene.
 bool ShapePairFilter(const btCollisionShape* child0, const btCollisionShape* child1);
 void FilteringNearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info);
 // The scene's dispatcher, with room its compound pairs reuse every step.
@@ -257,7 +299,28 @@ struct KitDispatcher : btCollisionDispatcher
 {
     using btCollisionDispatcher::btCollisionDispatcher;
     btManifoldArray manifolds;
+    // A child pair was turned away by a fresh verdict during the compound
+    // pair being processed: contacts it made before go.
+    bool childPairRefused = false;
 };
+
+struct ShapePairKey
+{
+    const PxShape* first;
+    const PxShape* second;
+    bool operator==(const ShapePairKey& o) const { return first == o.first && second == o.second; }
+};
+struct ShapePairKeyHash
+{
+    size_t operator()(const ShapePairKey& k) const
+    {
+        return std::hash<const void*>()(k.first) * 31u ^ std::hash<const void*>()(k.second);
+    }
+};
+// A key may outlive its shapes: a shape made later at the same address has a
+// newer stamp, so the old verdict is never taken for it.
+using ChildVerdictMap = std::unordered_map<ShapePairKey, PxU64, ShapePairKeyHash, std::equal_to<ShapePairKey>,
+    KitStlAllocator<std::pair<const ShapePairKey, PxU64>>>;
 // Compound pairs keep the contacts of those child pairs only that the filter lets through.
 void UseFilteredCompoundAlgorithms(KitDispatcher& dispatcher);
 btScalar AverageFriction(const btCollisionObject* a, const btCollisionObject* b);
@@ -351,7 +414,14 @@ struct PxSceneImpl
         for (PxActorImpl* actor : actors)
             if (actor->ghostCount)
                 SyncGhosts(*actor);
+        // Verdicts of pairs long gone (or of released shapes) pile up; the
+        // live ones are cheap to find again.
+        const bool prune = childVerdicts.size() > 2 * childVerdictsKept + 256;
+        if (prune)
+            childVerdicts.clear();
         world->stepSimulation(stepLength, 0);
+        if (prune)
+            childVerdictsKept = childVerdicts.size();
         CollectReports(*this);
         stepDone.store(true, std::memory_order_release);
     }
@@ -388,6 +458,8 @@ struct PxSceneImpl
     KitVector<PxBroadPhaseRegion> regions;
     PxSimulationEventCallback* callback = nullptr;
     PxSceneReports* reports = nullptr;
+    ChildVerdictMap childVerdicts;
+    size_t childVerdictsKept = 0;
     StepTask stepTask;
     PxReal stepLength = 0;
     bool simulating = false;

@@ -561,6 +561,12 @@ public:
     PxReal getBounceThresholdVelocity() const { return m_BounceThreshold; }
     void getSimulationStatistics(PxSimulationStatistics& stats) const;
     PxU32 getNbActors(PxU32 actorTypeFlags) const;
+    // The scene's actors of the given types, from startIndex, as many as fit.
+    PxU32 getActors(PxU32 actorTypeFlags, PxActor** buffer, PxU32 bufferSize, PxU32 startIndex = 0) const;
+    // The pair filter runs again at the next step for every pair of the
+    // actor's shapes (or of the shapes given); their pairs start afresh.
+    void resetFiltering(PxActor& actor);
+    void resetFiltering(PxRigidActor& actor, PxShape* const* shapes, PxU32 shapeCount);
     void addActor(PxActor& actor);
     void removeActor(PxActor& actor, bool wakeOnLostTouch = true);
     // Starts one step: a step task goes to the dispatcher, the completion

@@ -6,6 +6,7 @@ namespace physx
 {
 PxPhysics* s_Physics = nullptr;
 PxActorImplList s_LiveActors;
+PxU64 s_FilterStamp = 0;
 
 void KitError(PxErrorCode::Enum code, const char* text)
 {
@@ -43,32 +44,26 @@ PxFilterObjectAttributes Attributes(const PxShape& shape)
     return attributes;
 }
 
-// Every pair of shapes goes through the scene's filter shader; only pairs
-// it lets the solver see produce contacts. Trigger pairs and suppressed
-// pairs make none.
-bool ShapePairFilter(const btCollisionShape* child0, const btCollisionShape* child1)
+// Trigger pairs and suppressed pairs make no contacts.
+bool RunShapePairFilter(const PxShape& a, const PxShape& b)
 {
-    const PxShape* a = (const PxShape*)child0->getUserPointer();
-    const PxShape* b = (const PxShape*)child1->getUserPointer();
-    if (!a || !b)
-        return false;
     const PxU32 takesPart = PxShapeFlag::eSIMULATION_SHAPE | PxShapeFlag::eTRIGGER_SHAPE;
-    if (!(a->getFlags() & takesPart) || !(b->getFlags() & takesPart))
+    if (!(a.getFlags() & takesPart) || !(b.getFlags() & takesPart))
         return false;
-    const bool triggerA = (a->getFlags() & PxShapeFlag::eTRIGGER_SHAPE) != 0;
-    const bool triggerB = (b->getFlags() & PxShapeFlag::eTRIGGER_SHAPE) != 0;
+    const bool triggerA = (a.getFlags() & PxShapeFlag::eTRIGGER_SHAPE) != 0;
+    const bool triggerB = (b.getFlags() & PxShapeFlag::eTRIGGER_SHAPE) != 0;
     // Triggers meet simulation shapes only, and only as ghosts, never inside a compound.
     if (triggerA && triggerB)
         return false;
-    if ((triggerA && !a->impl()->ghost) || (triggerB && !b->impl()->ghost))
+    if ((triggerA && !a.impl()->ghost) || (triggerB && !b.impl()->ghost))
         return false;
-    const PxScene* scene = a->getActor()->impl()->scene;
+    const PxScene* scene = a.getActor()->impl()->scene;
     PxSimulationFilterShader shader = scene ? scene->getFilterShader() : nullptr;
     if (!shader)
         return true;
     PxPairFlags pairFlags = 0;
-    const PxFilterFlags result = shader(Attributes(*a), a->getSimulationFilterData(), Attributes(*b),
-        b->getSimulationFilterData(), pairFlags, nullptr, 0);
+    const PxFilterFlags result = shader(Attributes(a), a.getSimulationFilterData(), Attributes(b),
+        b.getSimulationFilterData(), pairFlags, nullptr, 0);
     if (result & (PxFilterFlag::eKILL | PxFilterFlag::eSUPPRESS))
         return false;
     if (triggerA || triggerB)
@@ -76,19 +71,63 @@ bool ShapePairFilter(const btCollisionShape* child0, const btCollisionShape* chi
     return (pairFlags & PxPairFlag::eSOLVE_CONTACT) != 0;
 }
 
-// Pairs of actors that collide through one shape each meet the filter here;
-// compounds meet it per child pair.
+bool KeptShapePairVerdict(PxU64& slot, PxU64 newest, const PxShape& a, const PxShape& b)
+{
+    if (VerdictCurrent(slot, newest))
+        return (slot & kVerdictPass) != 0;
+    const bool pass = RunShapePairFilter(a, b);
+    slot = (s_FilterStamp << 2) | kVerdictKnown | (pass ? kVerdictPass : 0);
+    return pass;
+}
+
+bool ShapePairFilter(const btCollisionShape* child0, const btCollisionShape* child1)
+{
+    const PxShape* a = (const PxShape*)child0->getUserPointer();
+    const PxShape* b = (const PxShape*)child1->getUserPointer();
+    if (!a || !b)
+        return false;
+    PxScene* scene = a->getActor()->impl()->scene;
+    if (!scene)
+        return RunShapePairFilter(*a, *b);
+    PxSceneImpl& impl = *scene->impl();
+    PxU64& slot = impl.childVerdicts[ShapePairKey{a, b}];
+    const PxU64 newest = std::max(FilterStamp(*child0), FilterStamp(*child1));
+    const bool fresh = !VerdictCurrent(slot, newest);
+    const bool pass = KeptShapePairVerdict(slot, newest, *a, *b);
+    if (fresh && !pass)
+        static_cast<KitDispatcher*>(impl.dispatcher)->childPairRefused = true;
+    return pass;
+}
+
+// Pairs of actors that collide through one shape each meet the filter here,
+// their verdict kept in the broad-phase pair (Bullet clears that word when
+// it finds a pair); compounds meet it per child pair.
 void FilteringNearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info)
 {
     const btCollisionObject* a = (const btCollisionObject*)pair.m_pProxy0->m_clientObject;
     const btCollisionObject* b = (const btCollisionObject*)pair.m_pProxy1->m_clientObject;
     const btCollisionShape* shapeA = a->getCollisionShape();
     const btCollisionShape* shapeB = b->getCollisionShape();
-    if (!shapeA->isCompound() && !shapeB->isCompound() && !ShapePairFilter(shapeA, shapeB))
+    bool pass = true;
+    if (!shapeA->isCompound() && !shapeB->isCompound())
     {
-        // The filter may turn away a pair it let through before (the layers
-        // stopped colliding): its contacts go with it, or the solver would
-        // keep pushing on them.
+        PxU64 slot = (PxU64)(uintptr_t)pair.m_internalInfo1;
+        const PxU64 newest = std::max(FilterStamp(*shapeA), FilterStamp(*shapeB));
+        if (VerdictCurrent(slot, newest))
+            pass = (slot & kVerdictPass) != 0;
+        else
+        {
+            const PxShape* first = (const PxShape*)shapeA->getUserPointer();
+            const PxShape* second = (const PxShape*)shapeB->getUserPointer();
+            pass = first && second && KeptShapePairVerdict(slot, newest, *first, *second);
+            pair.m_internalInfo1 = (void*)(uintptr_t)slot;
+        }
+    }
+    if (!pass)
+    {
+        // A pair turned away after it was let through (its filter data
+        // changed): its contacts go with it, or the solver would keep
+        // pushing on them.
         if (pair.m_algorithm)
         {
             pair.m_algorithm->~btCollisionAlgorithm();
@@ -140,8 +179,13 @@ struct FilteredCompoundAlgorithm : Base
     void processCollision(const btCollisionObjectWrapper* body0, const btCollisionObjectWrapper* body1,
         const btDispatcherInfo& info, btManifoldResult* result) override
     {
+        KitDispatcher* dispatcher = static_cast<KitDispatcher*>(this->m_dispatcher);
+        dispatcher->childPairRefused = false;
         Base::processCollision(body0, body1, info, result);
-        DropRefusedChildContacts(*this, this->m_dispatcher);
+        // Kept verdicts do not change between steps: only a pair refused
+        // afresh can leave contacts behind.
+        if (dispatcher->childPairRefused)
+            DropRefusedChildContacts(*this, dispatcher);
     }
 
     template <bool kSwapped>
@@ -599,6 +643,7 @@ PxShape* PxRigidActor::createShape(const PxGeometry& geometry, const PxMaterial&
     shape->m_Geometry = holder;
     shape->m_Impl = KitNew<PxShapeImpl>();
     shape->m_Impl->shape = CreateBulletShape(holder);
+    shape->m_Impl->Restamp();
     shape->m_Impl->shape->setUserPointer(shape);
     shape->m_Impl->shape->setMargin(std::clamp(shape->m_ContactOffset, kMinMargin, kMaxMargin));
     m_Impl->shapes.push_back(shape);
@@ -784,6 +829,8 @@ void PxRigidBody::setRigidBodyFlag(PxRigidBodyFlag::Enum flag, bool value)
     impl->bodyFlags = value ? (impl->bodyFlags | flag) : (impl->bodyFlags & ~(PxU32)flag);
     if (flag == PxRigidBodyFlag::eKINEMATIC)
     {
+        // The filter sees whether a body is kinematic.
+        impl->Refilter();
         btRigidBody* body = impl->body;
         btDiscreteDynamicsWorld* world = impl->scene ? impl->scene->impl()->world : nullptr;
         // Bullet files bodies by kind when they enter the world.
@@ -993,6 +1040,7 @@ void PxRigidBodyExt::addForceAtPos(PxRigidBody& body, const PxVec3& force, const
 void PxShape::setSimulationFilterData(const PxFilterData& data)
 {
     m_SimulationFilter = data;
+    m_Impl->Restamp();
     if (m_Actor)
         m_Actor->impl()->ResetPairs();
 }
@@ -1032,6 +1080,7 @@ void PxShape::setFlags(PxU32 flags)
         actor->RefreshBroadphase();
     }
     m_Flags = flags;
+    m_Impl->Restamp();
     if (m_Actor)
         m_Actor->impl()->ResetPairs();
 }
@@ -1090,6 +1139,7 @@ void PxShape::setGeometry(const PxGeometry& geometry)
         {
             btCollisionShape* replacement = CreateBulletShape(m_Geometry);
             replacement->setUserPointer(this);
+            SetFilterStamp(*replacement, FilterStamp(*shape));
             replacement->setMargin(shape->getMargin());
             if (m_Impl->ghost)
                 m_Impl->ghost->setCollisionShape(replacement);
@@ -1216,6 +1266,64 @@ PxU32 PxScene::getNbActors(PxU32 actorTypeFlags) const
     return count;
 }
 
+PxU32 PxScene::getActors(PxU32 actorTypeFlags, PxActor** buffer, PxU32 bufferSize, PxU32 startIndex) const
+{
+    PxU32 seen = 0, written = 0;
+    for (PxActorImpl* actor : m_Impl->actors)
+    {
+        if (!(actorTypeFlags & (actor->dynamic() ? PxActorTypeFlag::eRIGID_DYNAMIC : PxActorTypeFlag::eRIGID_STATIC)))
+            continue;
+        if (seen++ < startIndex)
+            continue;
+        if (written == bufferSize)
+            break;
+        buffer[written++] = actor->owner;
+    }
+    return written;
+}
+
+void PxScene::resetFiltering(PxActor& actor)
+{
+    PxActorImpl* impl = actor.impl();
+    if (impl->scene != this)
+    {
+        KitError(PxErrorCode::eINVALID_PARAMETER, "PxScene::resetFiltering(): Actor is not in this scene.");
+        return;
+    }
+    if (m_Impl->simulating)
+    {
+        KitError(PxErrorCode::eINVALID_OPERATION, "PxScene::resetFiltering() not allowed while simulation is running.");
+        return;
+    }
+    impl->Refilter();
+    impl->ResetPairs();
+}
+
+void PxScene::resetFiltering(PxRigidActor& actor, PxShape* const* shapes, PxU32 shapeCount)
+{
+    PxActorImpl* impl = actor.impl();
+    if (impl->scene != this)
+    {
+        KitError(PxErrorCode::eINVALID_PARAMETER, "PxScene::resetFiltering(): Actor is not in this scene.");
+        return;
+    }
+    if (m_Impl->simulating)
+    {
+        KitError(PxErrorCode::eINVALID_OPERATION, "PxScene::resetFiltering() not allowed while simulation is running.");
+        return;
+    }
+    for (PxU32 i = 0; i < shapeCount; ++i)
+    {
+        if (!shapes[i] || shapes[i]->getActor() != &actor)
+        {
+            KitError(PxErrorCode::eINVALID_PARAMETER, "PxScene::resetFiltering(): Shape is not attached to the actor.");
+            continue;
+        }
+        shapes[i]->impl()->Restamp();
+    }
+    impl->ResetPairs();
+}
+
 void PxScene::addActor(PxActor& actor)
 {
     PxActorImpl* impl = actor.impl();
@@ -1230,6 +1338,8 @@ void PxScene::addActor(PxActor& actor)
         return;
     }
     impl->scene = this;
+    // Pairs found in this scene are filtered by it, whatever was kept before.
+    impl->Refilter();
     if (impl->body)
     {
         m_Impl->world->addRigidBody(impl->body);

@@ -40,6 +40,59 @@ void StoredBounds::Transfer(TransferFunction& transfer)
 }
 bool s_PhysicsManagerInitialized = false;
 
+// The kit keeps each pair's filter verdict: shapes on layers whose matrix
+// bits changed are filtered again at the next step.
+void RefilterLayers(uint32_t layers)
+{
+    if (gPhysicsScene == nullptr || layers == 0)
+        return;
+    const physx::PxU32 types = physx::PxActorTypeFlag::eRIGID_STATIC | physx::PxActorTypeFlag::eRIGID_DYNAMIC;
+    const physx::PxU32 count = gPhysicsScene->getNbActors(types);
+    const physx::PxU32 kBatch = 64;
+    physx::PxActor* actors[kBatch];
+    dynamic_array<physx::PxShape*> shapes(kMemTempAlloc);
+    dynamic_array<physx::PxShape*> onLayers(kMemTempAlloc);
+    for (physx::PxU32 start = 0; start < count; start += kBatch)
+    {
+        const physx::PxU32 got = gPhysicsScene->getActors(types, actors, kBatch, start);
+        for (physx::PxU32 i = 0; i < got; ++i)
+        {
+            physx::PxRigidActor& actor = *actors[i]->isRigidActor();
+            shapes.resize_uninitialized(actor.getNbShapes());
+            actor.getShapes(shapes.data(), (physx::PxU32)shapes.size());
+            onLayers.clear();
+            for (physx::PxShape* shape : shapes)
+            {
+                const uint32_t layer = shape->getSimulationFilterData().word0 & 0xFF;
+                if (layer < 32 && (layers & (1u << layer)) != 0)
+                    onLayers.push_back(shape);
+            }
+            if (!onLayers.empty())
+                gPhysicsScene->resetFiltering(actor, onLayers.data(), (physx::PxU32)onLayers.size());
+        }
+    }
+}
+
+// The rows of a layer matrix, 32 of them whatever its length.
+struct LayerRows
+{
+    explicit LayerRows(const dynamic_array<uint32_t>& matrix)
+    {
+        std::fill(rows, rows + PhysicsManager::kLayerCount, 0xFFFFFFFFu);
+        std::copy_n(matrix.begin(), std::min<size_t>(matrix.size(), PhysicsManager::kLayerCount), rows);
+    }
+    // The layers any of whose bits differ.
+    uint32_t ChangedLayers(const LayerRows& other) const
+    {
+        uint32_t changed = 0;
+        for (int row = 0; row < PhysicsManager::kLayerCount; ++row)
+            if (const uint32_t bits = rows[row] ^ other.rows[row])
+                changed |= (1u << row) | bits;
+        return changed;
+    }
+    uint32_t rows[PhysicsManager::kLayerCount];
+};
+
 void PhysicsFixedUpdateStep()
 {
     PhysicsManager* manager = GetPhysicsManagerPtr();
@@ -153,7 +206,10 @@ void PhysicsManager::Reset()
     ClearReports();
     if (gPhysicsSDK == nullptr)
         return;
+    const LayerRows filtered(m_LayerCollisionMatrix);
     SetDefaults();
+    if (GetPhysicsManagerPtr() == this)
+        RefilterLayers(LayerRows(m_LayerCollisionMatrix).ChangedLayers(filtered));
     SetupDefaultMaterial();
 }
 
@@ -425,6 +481,7 @@ void PhysicsManager::IgnoreCollision(int layerA, int layerB, bool ignore)
         ErrorString(Format("layer numbers must be between 0 and %d", kLayerCount - 1).c_str());
         return;
     }
+    const uint32_t rowA = m_LayerCollisionMatrix[layerA];
     if (ignore)
     {
         m_LayerCollisionMatrix[layerA] &= ~(1u << layerB);
@@ -435,6 +492,8 @@ void PhysicsManager::IgnoreCollision(int layerA, int layerB, bool ignore)
         m_LayerCollisionMatrix[layerA] |= 1u << layerB;
         m_LayerCollisionMatrix[layerB] |= 1u << layerA;
     }
+    if (m_LayerCollisionMatrix[layerA] != rowA && GetPhysicsManagerPtr() == this)
+        RefilterLayers((1u << layerA) | (1u << layerB));
 }
 
 void PhysicsManager::SetDefaultContactOffset(float offset)
@@ -523,12 +582,17 @@ void PhysicsManager::Transfer(TransferFunction& transfer)
         transfer.Transfer(m_ContactsGeneration, "m_ContactsGeneration");
     transfer.Align();
 
+    const LayerRows filtered(m_LayerCollisionMatrix);
     transfer.Transfer(m_LayerCollisionMatrix, "m_LayerCollisionMatrix");
     transfer.Align();
     // The pair filter indexes 32 rows by layer: stored data of another length
     // must not leave it reading past the end.
     if constexpr (reading)
+    {
         m_LayerCollisionMatrix.resize_initialized(kLayerCount, 0xFFFFFFFFu);
+        if (GetPhysicsManagerPtr() == this)
+            RefilterLayers(LayerRows(m_LayerCollisionMatrix).ChangedLayers(filtered));
+    }
     transfer.Transfer(m_AutoSimulation, "m_AutoSimulation");
     transfer.Transfer(m_AutoSyncTransforms, "m_AutoSyncTransforms");
     transfer.Transfer(m_ClothInterCollisionSettingsToggle, "m_ClothInterCollisionSettingsToggle", 0x800000);

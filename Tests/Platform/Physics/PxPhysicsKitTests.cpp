@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -304,41 +305,146 @@ TEST_F(PhysicsKit, NewFilterDataRefiltersATouchingPair)
     EXPECT_LT(box->getGlobalPose().p.y, -1.0f);
 }
 
-// The filter's verdict changing for a resting pair (no new filter data) drops
-// the contact the pair had: for a body of one shape and of two (a compound,
-// each child pair filtered on its own).
+// A pair keeps the verdict the filter gave when the pair was found: an answer
+// that changes later reaches a resting pair only when the kit is told (new
+// filter data or flags, a kinematic switch, the actor entering the scene
+// again, a reset of its filtering), and then the pair's contacts go. For a body of one shape and of two (a
+// compound, each child pair with its own verdict), on a box and on a compound.
 TEST_F(PhysicsKit, APairTurnedAwayLaterKeepsNoContact)
 {
-    MakeScene(SuppressWhenAsked);
-    PxRigidStatic* floor = MakeFloor();
-    // Shapes on both sides are compounds too.
-    PxRigidStatic* wideFloor = physics->createRigidStatic(PxTransform(PxVec3(10, -0.5f, 0)));
-    wideFloor->createShape(PxBoxGeometry(2, 0.5f, 2), *material)->setLocalPose(PxTransform(PxVec3(-2, 0, 0)));
-    wideFloor->createShape(PxBoxGeometry(2, 0.5f, 2), *material)->setLocalPose(PxTransform(PxVec3(2, 0, 0)));
-    scene->addActor(*wideFloor);
-    (void)floor;
-    PxRigidDynamic* single = MakeBox(PxVec3(0, 0.5f, 0));
-    std::vector<PxRigidDynamic*> pairs;
-    for (float x : {-6.0f, 10.0f})
+    struct Scene
     {
-        PxRigidDynamic* body = physics->createRigidDynamic(PxTransform(PxVec3(x, 0.5f, 0)));
-        body->createShape(PxBoxGeometry(0.5f, 0.5f, 0.5f), *material)->setLocalPose(PxTransform(PxVec3(-0.5f, 0, 0)));
-        body->createShape(PxBoxGeometry(0.5f, 0.5f, 0.5f), *material)->setLocalPose(PxTransform(PxVec3(0.5f, 0, 0)));
-        PxRigidBodyExt::setMassAndUpdateInertia(*body, 1.0f);
-        scene->addActor(*body);
-        pairs.push_back(body);
+        std::vector<PxRigidStatic*> floors;
+        std::vector<PxRigidDynamic*> bodies;
+    };
+    auto eachShape = [](PxRigidActor* actor, auto&& f) {
+        std::vector<PxShape*> shapes(actor->getNbShapes());
+        actor->getShapes(shapes.data(), (PxU32)shapes.size());
+        for (PxShape* shape : shapes)
+            f(*shape);
+    };
+    struct Case
+    {
+        const char* what;
+        std::function<void(PxScene&, Scene&)> tell;
+        bool falls;
+    };
+    const Case cases[] = {
+        {"the kit is not told", [](PxScene&, Scene&) {}, false},
+        {"the bodies' filter data set again",
+            [&](PxScene&, Scene& s) {
+                for (PxRigidDynamic* body : s.bodies)
+                    eachShape(body, [](PxShape& shape) { shape.setSimulationFilterData(shape.getSimulationFilterData()); });
+            },
+            true},
+        {"the floors' filter data set again",
+            [&](PxScene&, Scene& s) {
+                for (PxRigidStatic* floor : s.floors)
+                    eachShape(floor, [](PxShape& shape) { shape.setSimulationFilterData(shape.getSimulationFilterData()); });
+            },
+            true},
+        {"the bodies' shape flags set again",
+            [&](PxScene&, Scene& s) {
+                for (PxRigidDynamic* body : s.bodies)
+                    eachShape(body, [](PxShape& shape) { shape.setFlags(shape.getFlags()); });
+            },
+            true},
+        {"the bodies' filtering reset",
+            [](PxScene& scene, Scene& s) {
+                for (PxRigidDynamic* body : s.bodies)
+                    scene.resetFiltering(*body);
+            },
+            true},
+        {"the floors' shapes' filtering reset",
+            [](PxScene& scene, Scene& s) {
+                for (PxRigidStatic* floor : s.floors)
+                {
+                    std::vector<PxShape*> shapes(floor->getNbShapes());
+                    floor->getShapes(shapes.data(), (PxU32)shapes.size());
+                    scene.resetFiltering(*floor, shapes.data(), (PxU32)shapes.size());
+                }
+            },
+            true},
+        {"the bodies taken out of the scene and back",
+            [](PxScene& scene, Scene& s) {
+                for (PxRigidDynamic* body : s.bodies)
+                {
+                    scene.removeActor(*body);
+                    scene.addActor(*body);
+                }
+            },
+            true},
+        {"the bodies made kinematic and back",
+            [](PxScene&, Scene& s) {
+                for (PxRigidDynamic* body : s.bodies)
+                {
+                    body->setRigidBodyFlag(PxRigidBodyFlag::eKINEMATIC, true);
+                    body->setRigidBodyFlag(PxRigidBodyFlag::eKINEMATIC, false);
+                }
+            },
+            true},
+    };
+    for (const Case& c : cases)
+    {
+        if (scene)
+            scene->release();
+        MakeScene(SuppressWhenAsked);
+        Scene s;
+        s.floors.push_back(MakeFloor());
+        // Shapes on both sides are compounds too.
+        PxRigidStatic* wideFloor = physics->createRigidStatic(PxTransform(PxVec3(10, -0.5f, 0)));
+        wideFloor->createShape(PxBoxGeometry(2, 0.5f, 2), *material)->setLocalPose(PxTransform(PxVec3(-2, 0, 0)));
+        wideFloor->createShape(PxBoxGeometry(2, 0.5f, 2), *material)->setLocalPose(PxTransform(PxVec3(2, 0, 0)));
+        scene->addActor(*wideFloor);
+        s.floors.push_back(wideFloor);
+        s.bodies.push_back(MakeBox(PxVec3(0, 0.5f, 0)));
+        for (float x : {-6.0f, 10.0f})
+        {
+            PxRigidDynamic* body = physics->createRigidDynamic(PxTransform(PxVec3(x, 0.5f, 0)));
+            body->createShape(PxBoxGeometry(0.5f, 0.5f, 0.5f), *material)->setLocalPose(PxTransform(PxVec3(-0.5f, 0, 0)));
+            body->createShape(PxBoxGeometry(0.5f, 0.5f, 0.5f), *material)->setLocalPose(PxTransform(PxVec3(0.5f, 0, 0)));
+            PxRigidBodyExt::setMassAndUpdateInertia(*body, 1.0f);
+            scene->addActor(*body);
+            s.bodies.push_back(body);
+        }
+        for (int k = 0; k < 50; ++k)
+            Step();
+        for (PxRigidDynamic* body : s.bodies)
+            ASSERT_NEAR(body->getGlobalPose().p.y, 0.5f, 0.04f) << c.what;
+        s_SuppressAll = true;
+        c.tell(*scene, s);
+        for (int k = 0; k < 50; ++k)
+            Step();
+        s_SuppressAll = false;
+        const char* kinds[] = {"one shape on a box", "compound on a box", "compound on a compound"};
+        for (size_t i = 0; i < s.bodies.size(); ++i)
+        {
+            const float y = s.bodies[i]->getGlobalPose().p.y;
+            if (c.falls)
+                EXPECT_LT(y, -1.0f) << c.what << ", " << kinds[i];
+            else
+                EXPECT_NEAR(y, 0.5f, 0.04f) << c.what << ", " << kinds[i];
+        }
     }
-    for (int k = 0; k < 50; ++k)
-        Step();
-    for (PxRigidDynamic* body : {single, pairs[0], pairs[1]})
-        ASSERT_NEAR(body->getGlobalPose().p.y, 0.5f, 0.04f);
+}
+
+// A pair refused when found is filtered again once told, and then collides.
+TEST_F(PhysicsKit, APairRefusedWhenFoundCollidesOnceRefiltered)
+{
+    MakeScene(SuppressWhenAsked);
+    MakeFloor();
     s_SuppressAll = true;
+    PxRigidDynamic* box = MakeBox(PxVec3(0, 0.5f, 0));
+    Step();
+    s_SuppressAll = false;
+    Step();
+    EXPECT_LT(box->getGlobalPose().p.y, 0.49f) << "the refusal is kept";
+    scene->resetFiltering(*box);
+    box->setGlobalPose(PxTransform(PxVec3(0, 0.5f, 0)));
+    box->setLinearVelocity(PxVec3(0, 0, 0));
     for (int k = 0; k < 50; ++k)
         Step();
-    s_SuppressAll = false;
-    EXPECT_LT(single->getGlobalPose().p.y, -1.0f);
-    EXPECT_LT(pairs[0]->getGlobalPose().p.y, -1.0f) << "compound on a box";
-    EXPECT_LT(pairs[1]->getGlobalPose().p.y, -1.0f) << "compound on a compound";
+    EXPECT_NEAR(box->getGlobalPose().p.y, 0.5f, 0.04f);
 }
 
 // One shape in the actor's frame collides alone, more shapes through the

@@ -24,6 +24,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -577,6 +578,95 @@ TEST(PhysicsSceneFilter, AFloorStopsABodyOnlyWhileTheirPairIsSimulated)
         DestroyObjectHighLevel(floor);
     }
     manager.IgnoreCollision(3, 9, false);
+    if (time != nullptr)
+    {
+        SetManagerPtrInContext(kTimeManager, nullptr);
+        DestroySingleObject(time);
+    }
+}
+
+// The kit keeps each pair's filter verdict: every way the engine changes what
+// the filter sees of a resting pair reaches it, one way at a time. A box
+// (layer 3) rests on a floor (layer 9); the change either lets it fall or,
+// for a pair refused from the start, catches it.
+TEST(PhysicsSceneFilter, EveryChangeOfARestingPairsVerdictReachesTheKit)
+{
+    PhysicsManager& manager = GetTestPhysicsManager();
+    if (!IsBatchDeleteInitialized())
+        InitializeBatchDelete();
+    TimeManager* time = nullptr;
+    if (GetManagerPtrFromContext(kTimeManager) == nullptr)
+    {
+        time = NewPlayerTestObject<TimeManager>();
+        time->Reset();
+        SetManagerPtrInContext(kTimeManager, time);
+    }
+    std::string matrix = "(";
+    for (int row = 0; row < 32; ++row)
+        matrix += row == 3 ? "0xFFFFFDFF, " : row == 9 ? "0xFFFFFFF7, " : "0xFFFFFFFF, ";
+    matrix += ")";
+    const std::vector<uint8_t> apart = PythonStoredForm("layer_matrix=" + matrix);
+    const std::vector<uint8_t> defaults = PythonStoredForm("");
+    struct Case
+    {
+        const char* what;
+        // Before the objects exist, and once the box has settled.
+        std::function<void()> before;
+        std::function<void(GameObject& floor, GameObject& box)> change;
+        bool rests;
+    };
+    const Case cases[] = {
+        {"nothing changes", [] {}, [](GameObject&, GameObject&) {}, true},
+        {"the layers stop colliding", [] {}, [&](GameObject&, GameObject&) { manager.IgnoreCollision(3, 9, true); },
+            false},
+        {"the layers collide again", [&] { manager.IgnoreCollision(3, 9, true); },
+            [&](GameObject&, GameObject&) { manager.IgnoreCollision(3, 9, false); }, true},
+        {"a stored matrix keeps the layers apart", [] {},
+            [&](GameObject&, GameObject&) { ReadStreamed(manager, apart); }, false},
+        {"the settings are reset", [&] { manager.IgnoreCollision(3, 9, true); },
+            [&](GameObject&, GameObject&) { manager.Reset(); }, true},
+        {"the box moves to a layer the floor's ignores", [&] { manager.IgnoreCollision(4, 9, true); },
+            [](GameObject&, GameObject& box) { box.SetLayer(4); }, false},
+        {"the colliders ignore each other", [] {},
+            [](GameObject& floor, GameObject& box) {
+                Collider* a = floor.QueryComponent<BoxCollider>();
+                Collider* b = box.QueryComponent<BoxCollider>();
+                a->IgnoreCollision(b, true);
+                b->IgnoreCollision(a, true);
+            },
+            false},
+        {"the body stops detecting collisions", [] {},
+            [](GameObject&, GameObject& box) { box.QueryComponent<Rigidbody>()->SetDetectCollisions(false); }, false},
+    };
+    for (const Case& c : cases)
+    {
+        c.before();
+        GameObject* floor = NewPhysicsTestGameObject("floor");
+        floor->SetLayer(9);
+        AddPhysicsTestComponent<BoxCollider>(*floor)->SetSize(Vector3f(10, 1, 10));
+        GameObject* box = NewPhysicsTestGameObject("box");
+        box->SetLayer(3);
+        // On the floor's top face, at 0.5.
+        box->QueryComponent<Transform>()->SetPosition(Vector3f(0, 1.0f, 0));
+        AddPhysicsTestComponent<BoxCollider>(*box);
+        AddPhysicsTestComponent<Rigidbody>(*box);
+        for (int k = 0; k < 5; ++k)
+            manager.Simulate(0.02f);
+        c.change(*floor, *box);
+        // One second: 4.9 units of fall without the floor.
+        for (int k = 0; k < 50; ++k)
+            manager.Simulate(0.02f);
+        const float y = box->QueryComponent<Transform>()->GetPosition().y;
+        if (c.rests)
+            EXPECT_NEAR(y, 1.0f, 0.02f) << c.what;
+        else
+            EXPECT_LT(y, -3.0f) << c.what;
+        DestroyObjectHighLevel(box);
+        DestroyObjectHighLevel(floor);
+        ReadStreamed(manager, defaults);
+        manager.AwakeFromLoad(kDidLoadFromDisk);
+    }
+    EXPECT_FALSE(manager.GetIgnoreCollision(3, 9));
     if (time != nullptr)
     {
         SetManagerPtrInContext(kTimeManager, nullptr);
