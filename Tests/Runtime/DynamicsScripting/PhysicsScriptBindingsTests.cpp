@@ -287,6 +287,24 @@ TEST_F(PhysicsScripting, OverloadsPassTheirArgumentsAndDefaults)
     }
 }
 
+// Only in the physics module's assembly, with every member resolved; the
+// core module, where wrappers of other modules' types would be looked for,
+// has none of them.
+TEST_F(PhysicsScripting, EveryClassLivesInThePhysicsModule)
+{
+    DravikImage* core = dravik_image_loaded("VorlaEngine.CoreModule.dll");
+    for (const DravikClassDefinition& definition : GetPhysicsScriptClasses())
+    {
+        DravikClass* klass = PhysicsClass(definition.name);
+        ASSERT_NE(klass, nullptr) << definition.name;
+        EXPECT_EQ(dravik_class_get_methods(klass).size(), definition.methods.size()) << definition.name;
+        EXPECT_EQ(dravik_class_get_fields(klass).size(), definition.fields.size()) << definition.name;
+        EXPECT_EQ(dravik_class_from_name(core, definition.nameSpace, definition.name), nullptr) << definition.name;
+    }
+    for (const char* kind : {"SphereCollider", "CapsuleCollider", "MeshCollider"})
+        EXPECT_EQ(dravik_class_get_parent(PhysicsClass(kind)), PhysicsClass("Collider")) << kind;
+}
+
 TEST_F(PhysicsScripting, TheFiveCallsResolveByTheirFullNames)
 {
     struct Case
