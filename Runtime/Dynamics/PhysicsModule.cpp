@@ -10,10 +10,12 @@
 #include "Runtime/Dynamics/CollisionMeshCooking.h"
 #include "Runtime/Dynamics/MemoryStream.h"
 #include "Runtime/Dynamics/MeshCollider.h"
+#include "Runtime/Dynamics/PhysicsClassRegistration.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/PhysicsQuery.h"
 #include "Runtime/Dynamics/PhysicsScene.h"
 #include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/Dynamics/ScriptBindings/PhysicsBindings.h"
 #include "Runtime/Dynamics/SphereCollider.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Math/Matrix3x3.h"
@@ -337,7 +339,9 @@ void CleanupModule_Physics()
 
 void RegisterModule_Physics()
 {
+    SetPhysicsClassesModuleName();
     ModuleManager* manager = ModuleManager::Get();
+    manager->GetRegisterInternalCallsCallbacks().Register(&RegisterModuleICalls_Physics);
     manager->GetInitializeModuleCallbacks().Register(&InitializeModule_Physics);
     manager->GetCleanupModuleCallbacks().Register(&CleanupModule_Physics);
 }

@@ -49,5 +49,6 @@ public:
 // Create the module and register it with SetIPhysics; free it and register none.
 void InitializeModule_Physics();
 void CleanupModule_Physics();
-// Puts the two above into the module manager's lists.
+// Names the module on its classes' type records and puts its internal-call
+// registration and the two above into the module manager's lists.
 void RegisterModule_Physics();

@@ -5,9 +5,7 @@ void RegisterModuleICalls_Audio() {}
 void RegisterModuleICalls_CloudWebServices() {}
 void RegisterModuleICalls_GameCenter() {}
 void RegisterModuleICalls_IMGUI() {}
-void RegisterModuleICalls_JSONSerialize() {}
 void RegisterModuleICalls_PerformanceReporting() {}
-void RegisterModuleICalls_Physics() {}
 void RegisterModuleICalls_TextRendering() {}
 void RegisterModuleICalls_UI() {}
 void RegisterModuleICalls_VorlaAnalytics() {}

@@ -1,17 +1,15 @@
 #pragma once
-// Internal-call registration functions of the engine modules. Each module's
-// registration hands its function to the module manager; calling one does
-// nothing, because every internal call of the system is registered in one
-// generated step.
+// Internal-call registration functions of the engine modules that do not
+// define their own. Each module's registration hands its function to the
+// module manager; calling one does nothing, because every internal call of
+// the system is registered in one generated step.
 
 void RegisterModuleICalls_Animation();
 void RegisterModuleICalls_Audio();
 void RegisterModuleICalls_CloudWebServices();
 void RegisterModuleICalls_GameCenter();
 void RegisterModuleICalls_IMGUI();
-void RegisterModuleICalls_JSONSerialize();
 void RegisterModuleICalls_PerformanceReporting();
-void RegisterModuleICalls_Physics();
 void RegisterModuleICalls_TextRendering();
 void RegisterModuleICalls_UI();
 void RegisterModuleICalls_VorlaAnalytics();

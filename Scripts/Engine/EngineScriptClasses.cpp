@@ -33,7 +33,6 @@ std::span<const std::span<const DravikClassDefinition>> GetEngineScriptClassGrou
         GetCoroutineScriptClasses(), GetAttributeScriptClasses(), GetEventScriptClasses(), GetMathScriptClasses(),
         GetGeometryScriptClasses(),  GetVorlaStringScriptClasses(), GetApplicationScriptClasses(), GetTransformScriptClasses(), GetInputScriptClasses(), GetPlayerConnectionScriptClasses(),
         GetTextureScriptClasses(), GetImageConversionScriptClasses(), GetRenderingScriptClasses(), GetMeshScriptClasses(), GetPlayableScriptClasses(), GetMouseEventScriptClasses(), GetJavaBridgeScriptClasses(),
-        GetPhysicsScriptClasses(),
     };
     return groups;
 }
@@ -54,6 +53,10 @@ void RegisterEngineScriptClasses()
         added = dravik_image_add_classes(animation, GetAnimationPlayableScriptClasses()) && added;
         added = dravik_image_add_classes(animation, GetStateMachineBehaviourScriptClasses()) && added;
         added = dravik_image_add_classes(animation, GetAnimationModuleAttributeClasses()) && added;
+        // The physics module's, where its class table and the wrappers of its
+        // native types look.
+        DravikImage* physics = dravik_image_register("VorlaEngine.PhysicsModule.dll");
+        added = dravik_image_add_classes(physics, GetPhysicsScriptClasses()) && added;
         return added;
     }();
     (void)registered;

@@ -67,13 +67,14 @@ std::span<const DravikClassDefinition> GetMeshScriptClasses();
 std::span<const DravikClassDefinition> GetPlayableScriptClasses();
 std::span<const DravikClassDefinition> GetMouseEventScriptClasses();
 std::span<const DravikClassDefinition> GetJavaBridgeScriptClasses();
-std::span<const DravikClassDefinition> GetPhysicsScriptClasses();
 // The animation module's assembly ("VorlaEngine.AnimationModule.dll").
 std::span<const DravikClassDefinition> GetAnimatorScriptClasses();
 std::span<const DravikClassDefinition> GetAnimationPlayableScriptClasses();
 std::span<const DravikClassDefinition> GetStateMachineBehaviourScriptClasses();
 std::span<const DravikClassDefinition> GetAnimationModuleAttributeClasses();
-// Every group above, in registration order.
+// The physics module's assembly ("VorlaEngine.PhysicsModule.dll").
+std::span<const DravikClassDefinition> GetPhysicsScriptClasses();
+// Every group of the core module above, in registration order.
 std::span<const std::span<const DravikClassDefinition>> GetEngineScriptClassGroups();
 } // namespace VorlaEngineScripts
 

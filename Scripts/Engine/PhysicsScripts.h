@@ -1,5 +1,6 @@
 #pragma once
-// Script side of the physics module: VorlaEngine.Physics with its ray-test,
+// Script side of the physics module, the assembly
+// "VorlaEngine.PhysicsModule.dll": VorlaEngine.Physics with its ray-test,
 // closest-hit and all-hits overloads, the hit records and their getters, the
 // collider classes with BoxCollider's setters, Physics2D, "Collision" and
 // "ContactPoint". The queries reach the native scene through internal calls.
@@ -35,6 +36,26 @@ struct BoxColliderScript
 {
     ColliderScript base;
     static constexpr const char* kScriptClassName = "VorlaEngine.BoxCollider";
+};
+
+// The other collider kinds have no script members of their own: their
+// native objects are wrapped as them.
+struct SphereColliderScript
+{
+    ColliderScript base;
+    static constexpr const char* kScriptClassName = "VorlaEngine.SphereCollider";
+};
+
+struct CapsuleColliderScript
+{
+    ColliderScript base;
+    static constexpr const char* kScriptClassName = "VorlaEngine.CapsuleCollider";
+};
+
+struct MeshColliderScript
+{
+    ColliderScript base;
+    static constexpr const char* kScriptClassName = "VorlaEngine.MeshCollider";
 };
 
 struct RigidbodyScript
@@ -178,5 +199,6 @@ void MarshalCleanup(CollisionNative& native);
 [[noreturn]] void MarshalFromNative(const ControllerColliderHitNative& native, ControllerColliderHitScript& value);
 void MarshalCleanup(ControllerColliderHitNative& native);
 
+// The classes of "VorlaEngine.PhysicsModule.dll".
 std::span<const DravikClassDefinition> GetPhysicsScriptClasses();
 } // namespace VorlaEngineScripts

@@ -5,6 +5,7 @@
 #include "Runtime/Geometry/Ray.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Scripting/InternalCalls.h"
+#include "Runtime/Scripting/ModuleScriptingClasses.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Scripting/ScriptingObjectOfType.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
@@ -17,11 +18,9 @@ namespace
 {
 constexpr float kMinDirectionLength = 1e-5f;
 
-// The script classes of the physics types live in the core module, where
-// the wrappers of the engine's physics components are looked for.
 ScriptingClassPtr RaycastHitClass()
 {
-    return scripting_class_from_fullname("VorlaEngine.CoreModule.dll", "VorlaEngine", "RaycastHit");
+    return GetPhysicsScriptingClasses().raycastHit;
 }
 
 // The query's ray: the caller's origin, the direction divided by its length;
@@ -150,4 +149,8 @@ RegisterRuntimeInitializeAndCleanup s_Registration(&AddPhysicsInternalCalls, nul
 void AddPhysicsInternalCalls(void*)
 {
     AddInternalCallRegistration(&RegisterPhysicsInternalCalls);
+}
+
+void RegisterModuleICalls_Physics()
+{
 }

@@ -36,3 +36,6 @@ void ConvertRayCastHitColliderToScripting(RaycastHit& hit);
 
 // Enters the five calls before the runtime starts.
 void AddPhysicsInternalCalls(void*);
+// The module's entry in the module manager's internal-call list; it does
+// nothing, the calls having been entered above.
+void RegisterModuleICalls_Physics();

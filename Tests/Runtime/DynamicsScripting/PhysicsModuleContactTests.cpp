@@ -28,6 +28,11 @@ using namespace VorlaEngineScripts;
 
 namespace
 {
+DravikClass* PhysicsClass(const char* name)
+{
+    return dravik_class_from_name(dravik_image_loaded("VorlaEngine.PhysicsModule.dll"), "VorlaEngine", name);
+}
+
 template<class T>
 T* NewManager()
 {
@@ -41,13 +46,8 @@ class PhysicsModuleContact : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        // The module resolves its script classes in the physics module's
-        // assembly; the script layer adds them to the core module's. Until
-        // both name the same assembly the test adds them there as well, and
-        // lists that assembly with the script manager.
-        DravikImage* physics = dravik_image_register("VorlaEngine.PhysicsModule.dll");
-        if (dravik_class_from_name(physics, "VorlaEngine", "Collision") == nullptr)
-            dravik_image_add_classes(physics, GetPhysicsScriptClasses());
+        // The engine's registration put the classes into the physics module's
+        // assembly, which the script manager lists as the player's does.
         ScriptingTests::ReplaceMonoManager(
             {"VorlaEngine.dll", "VorlaEngine.CoreModule.dll", "VorlaEngine.PhysicsModule.dll", "ScriptingTests.dll"});
         if (!IsBatchDeleteInitialized())
@@ -71,6 +71,8 @@ protected:
         m_ContactPoint = classes->contactPoint;
         ASSERT_NE(m_Collision, nullptr);
         ASSERT_NE(m_ContactPoint, nullptr);
+        EXPECT_EQ(m_Collision, PhysicsClass("Collision"));
+        EXPECT_EQ(m_ContactPoint, PhysicsClass("ContactPoint"));
     }
     void TearDown() override
     {
@@ -145,6 +147,13 @@ TEST_F(PhysicsModuleContact, TheScriptRecordDescribesTheOtherParty)
         EXPECT_EQ(reinterpret_cast<ScriptingObjectPtr>(script->m_Rigidbody),
                   c.rigidbody != nullptr ? Scripting::ScriptingWrapperFor(c.rigidbody) : nullptr);
         EXPECT_EQ(reinterpret_cast<ScriptingObjectPtr>(script->m_Collider), Scripting::ScriptingWrapperFor(c.collider));
+        // The wrappers are of the physics module's own classes.
+        ASSERT_NE(script->m_Collider, nullptr);
+        EXPECT_EQ(dravik_object_get_class(&script->m_Collider->base.base.header), PhysicsClass("BoxCollider"));
+        if (script->m_Rigidbody != nullptr)
+        {
+            EXPECT_EQ(dravik_object_get_class(&script->m_Rigidbody->base.base.header), PhysicsClass("Rigidbody"));
+        }
         ASSERT_NE(script->m_Contacts, nullptr);
         EXPECT_EQ(dravik_object_get_class(&script->m_Contacts->object),
                   dravik_array_class_get(m_ContactPoint, 1));

@@ -35,13 +35,18 @@
 
 using namespace VorlaEngineScripts;
 using EngineScriptTests::Call;
-using EngineScriptTests::EngineClass;
 using EngineScriptTests::Outcome;
 
 namespace
 {
 // The physics classes come with the player's start-up classes, which the
-// scripting environment registers.
+// scripting environment registers; their script classes are the physics
+// module's.
+DravikClass* PhysicsClass(const char* name)
+{
+    return dravik_class_from_name(dravik_image_loaded("VorlaEngine.PhysicsModule.dll"), "VorlaEngine", name);
+}
+
 template<class T>
 T* NewManager()
 {
@@ -69,7 +74,7 @@ std::string RaisedBy(F body, std::string* message = nullptr)
 // The overload whose parameter types are exactly these.
 DravikMethod* Overload(const char* name, std::vector<std::string> parameters)
 {
-    for (DravikMethod* method : dravik_class_get_methods(EngineClass("Physics")))
+    for (DravikMethod* method : dravik_class_get_methods(PhysicsClass("Physics")))
     {
         if (std::string(dravik_method_get_name(method)) != name || dravik_method_get_param_count(method) != (int)parameters.size())
             continue;
@@ -96,6 +101,8 @@ class PhysicsScripting : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
+        ScriptingTests::ReplaceMonoManager(
+            {"VorlaEngine.dll", "VorlaEngine.CoreModule.dll", "VorlaEngine.PhysicsModule.dll", "ScriptingTests.dll"});
         if (!IsBatchDeleteInitialized())
             InitializeBatchDelete();
         if (GetManagerPtrFromContext(kTimeManager) == nullptr)
@@ -107,6 +114,7 @@ protected:
             physics->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
         }
     }
+    static void TearDownTestSuite() { ScriptingTests::RestoreStandardMonoManager(); }
 
     void TearDown() override
     {
@@ -160,7 +168,7 @@ TEST_F(PhysicsScripting, AZeroDirectionRunsNoQuery)
         DravikArray* all = PhysicsRaycastAll(kOrigin, direction);
         ASSERT_NE(all, nullptr);
         EXPECT_EQ(dravik_array_length(all), 0u);
-        EXPECT_EQ(dravik_object_get_class(&all->object), dravik_array_class_get(EngineClass("RaycastHit"), 1));
+        EXPECT_EQ(dravik_object_get_class(&all->object), dravik_array_class_get(PhysicsClass("RaycastHit"), 1));
     }
     EXPECT_EQ(ActorZ(box), 5.0f) << "no query touched the scene";
     EXPECT_TRUE(PhysicsRaycast(kOrigin, kForward));
@@ -186,7 +194,7 @@ TEST_F(PhysicsScripting, TheDirectionIsNormalisedAndAMissClearsTheCollider)
     EXPECT_FLOAT_EQ(unit.m_Normal.z, -1.0f);
     EXPECT_EQ(unit.m_FaceID, -1);
     EXPECT_EQ(unit.m_Collider, Script(box)) << "the collider's script object, not its address";
-    EXPECT_EQ(dravik_object_get_class(&unit.m_Collider->base.base.header), EngineClass("BoxCollider"));
+    EXPECT_EQ(dravik_object_get_class(&unit.m_Collider->base.base.header), PhysicsClass("BoxCollider"));
 
     EXPECT_FALSE(PhysicsRaycast(kOrigin, {0, 0, -1}, scaled));
     EXPECT_EQ(scaled.m_Collider, nullptr);
@@ -203,7 +211,7 @@ TEST_F(PhysicsScripting, AllHitsCarryScriptColliders)
     {
         const RaycastHitScript& hit = dravik_array_data<RaycastHitScript>(all)[i];
         ASSERT_NE(hit.m_Collider, nullptr);
-        EXPECT_EQ(dravik_object_get_class(&hit.m_Collider->base.base.header), EngineClass("BoxCollider"));
+        EXPECT_EQ(dravik_object_get_class(&hit.m_Collider->base.base.header), PhysicsClass("BoxCollider"));
         distances[Native(hit.m_Collider)] = hit.m_Distance;
     }
     EXPECT_FLOAT_EQ(distances[&near], 2.5f);
@@ -279,6 +287,24 @@ TEST_F(PhysicsScripting, OverloadsPassTheirArgumentsAndDefaults)
     }
 }
 
+// Only in the physics module's assembly, with every member resolved; the
+// core module, where wrappers of other modules' types would be looked for,
+// has none of them.
+TEST_F(PhysicsScripting, EveryClassLivesInThePhysicsModule)
+{
+    DravikImage* core = dravik_image_loaded("VorlaEngine.CoreModule.dll");
+    for (const DravikClassDefinition& definition : GetPhysicsScriptClasses())
+    {
+        DravikClass* klass = PhysicsClass(definition.name);
+        ASSERT_NE(klass, nullptr) << definition.name;
+        EXPECT_EQ(dravik_class_get_methods(klass).size(), definition.methods.size()) << definition.name;
+        EXPECT_EQ(dravik_class_get_fields(klass).size(), definition.fields.size()) << definition.name;
+        EXPECT_EQ(dravik_class_from_name(core, definition.nameSpace, definition.name), nullptr) << definition.name;
+    }
+    for (const char* kind : {"SphereCollider", "CapsuleCollider", "MeshCollider"})
+        EXPECT_EQ(dravik_class_get_parent(PhysicsClass(kind)), PhysicsClass("Collider")) << kind;
+}
+
 TEST_F(PhysicsScripting, TheFiveCallsResolveByTheirFullNames)
 {
     struct Case
@@ -309,8 +335,8 @@ TEST_F(PhysicsScripting, BoxColliderSettersReachTheNativeBoxAndRefuseAGoneOne)
     BoxCollider& box = Box("box", Vector3f(0, 0, 5));
     auto* script = reinterpret_cast<BoxColliderScript*>(Script(box));
     Vector3Script centre{1, 2, 3}, size{2, 4, 6};
-    ASSERT_EQ(Call(EngineClass("BoxCollider"), "set_center", script, {&centre}).ExceptionClass(), "");
-    ASSERT_EQ(Call(EngineClass("BoxCollider"), "set_size", script, {&size}).ExceptionClass(), "");
+    ASSERT_EQ(Call(PhysicsClass("BoxCollider"), "set_center", script, {&centre}).ExceptionClass(), "");
+    ASSERT_EQ(Call(PhysicsClass("BoxCollider"), "set_size", script, {&size}).ExceptionClass(), "");
     EXPECT_EQ(box.GetCenter(), Vector3f(1, 2, 3));
     EXPECT_EQ(box.GetSize(), Vector3f(2, 4, 6));
     RaycastHitScript hit{};
@@ -320,7 +346,7 @@ TEST_F(PhysicsScripting, BoxColliderSettersReachTheNativeBoxAndRefuseAGoneOne)
     DestroyObjectHighLevel(m_Objects.back());
     m_Objects.pop_back();
     for (const char* setter : {"set_center", "set_size"})
-        EXPECT_EQ(Call(EngineClass("BoxCollider"), setter, script, {&centre}).ExceptionClass(), "System.NullReferenceException") << setter;
+        EXPECT_EQ(Call(PhysicsClass("BoxCollider"), setter, script, {&centre}).ExceptionClass(), "System.NullReferenceException") << setter;
 }
 
 TEST_F(PhysicsScripting, HitRecordsAreLaidOutAsCLaysThemOut)
@@ -337,7 +363,7 @@ TEST_F(PhysicsScripting, HitRecordsAreLaidOutAsCLaysThemOut)
         std::string name;
         int32_t size = 0;
         words >> name >> size;
-        DravikClass* klass = EngineClass(name.c_str());
+        DravikClass* klass = PhysicsClass(name.c_str());
         ASSERT_NE(klass, nullptr) << name;
         EXPECT_EQ(dravik_class_value_size(klass), size) << name;
         std::string field;
@@ -353,23 +379,23 @@ TEST_F(PhysicsScripting, HitRecordsAreLaidOutAsCLaysThemOut)
         ++records;
     }
     EXPECT_EQ(records, 3);
-    EXPECT_EQ(dravik_class_value_size(EngineClass("RaycastHit")), 48);
-    EXPECT_EQ(dravik_class_value_size(EngineClass("ContactPoint")), 36);
+    EXPECT_EQ(dravik_class_value_size(PhysicsClass("RaycastHit")), 48);
+    EXPECT_EQ(dravik_class_value_size(PhysicsClass("ContactPoint")), 36);
 }
 
 TEST_F(PhysicsScripting, GettersReadBothPlainAndBoxedHits)
 {
     RaycastHitScript hit{{1, 2, 3}, {0, 1, 0}, 7, 4.5f, {0.25f, 0.75f}, reinterpret_cast<ColliderScript*>(&hit)};
-    DravikObject* boxed = dravik_value_box(EngineClass("RaycastHit"), &hit);
+    DravikObject* boxed = dravik_value_box(PhysicsClass("RaycastHit"), &hit);
     EXPECT_EQ(RaycastHitPointBoxed(boxed).z, 3.0f);
     EXPECT_EQ(RaycastHitNormalBoxed(boxed).y, 1.0f);
     EXPECT_EQ(RaycastHitDistanceBoxed(boxed), 4.5f);
     EXPECT_EQ(RaycastHitColliderBoxed(boxed), hit.m_Collider);
-    Outcome distance = Call(EngineClass("RaycastHit"), "get_distance", &hit);
+    Outcome distance = Call(PhysicsClass("RaycastHit"), "get_distance", &hit);
     EXPECT_EQ(distance.Float(), 4.5f);
 
     RaycastHit2DScript hit2D{{9, 9}, {1, 2}, {0, -1}, 6.5f, 0.5f, nullptr};
-    DravikObject* boxed2D = dravik_value_box(EngineClass("RaycastHit2D"), &hit2D);
+    DravikObject* boxed2D = dravik_value_box(PhysicsClass("RaycastHit2D"), &hit2D);
     EXPECT_EQ(RaycastHit2DPointBoxed(boxed2D).y, 2.0f);
     EXPECT_EQ(RaycastHit2DNormalBoxed(boxed2D).y, -1.0f);
     EXPECT_EQ(RaycastHit2DDistanceBoxed(boxed2D), 6.5f);
@@ -378,7 +404,7 @@ TEST_F(PhysicsScripting, GettersReadBothPlainAndBoxedHits)
 
 TEST_F(PhysicsScripting, Physics2DStartsWithAnEmptyList)
 {
-    DravikClass* physics2D = EngineClass("Physics2D");
+    DravikClass* physics2D = PhysicsClass("Physics2D");
     DravikField* field = dravik_class_get_field_from_name(physics2D, "m_LastDisabledRigidbody2D");
     ASSERT_NE(field, nullptr);
     DravikObject* list = nullptr;
