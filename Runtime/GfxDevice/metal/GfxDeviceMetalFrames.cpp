@@ -573,7 +573,7 @@ void GfxDeviceMetal::BeginRenderPassImpl(const RenderPassSetup& pass)
     NextSubPassImpl();
 }
 
-uint32_t MetalRemapWord(const int* attachments, size_t count, int depthIndex, bool depthRule)
+static uint32_t MetalRemapWord(const int* attachments, size_t count, int depthIndex, bool depthRule)
 {
     uint32_t word = 0;
     for (uint32_t i = 0; i < 8; ++i)
@@ -601,6 +601,11 @@ void GfxDeviceMetal::NextSubPassImpl()
     m_IORemapState.inputs = MetalRemapWord(subPass.inputs.data(), subPass.inputs.size(), depthIndex, true);
     m_IORemapState.outputs =
         MetalRemapWord(subPass.colorAttachments.data(), subPass.colorAttachments.size(), depthIndex, false);
+    // Every slot reaching its own attachment is no remapping: the programs
+    // keep the function they already compiled.
+    const uint32_t kEachToItself = 0x76543210u;
+    if (m_IORemapState.inputs == kEachToItself && m_IORemapState.outputs == kEachToItself)
+        m_IORemapState = MetalIORemapState();
 }
 
 void GfxDeviceMetal::EndRenderPassImpl()
