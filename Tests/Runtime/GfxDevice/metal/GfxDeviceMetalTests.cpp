@@ -2,6 +2,10 @@
 // flight, passes started by load action and the viewport's flip.
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 
+#include "Runtime/GfxDevice/GfxDeviceClient.h"
+#include "Runtime/GfxDevice/GfxDeviceHooks.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetalShell.h"
@@ -312,5 +316,65 @@ TEST_F(GfxDeviceMetalTest, SubPassRemapsAttachmentsAroundDepth)
     gfx->BeginRenderPass(plain);
     EXPECT_TRUE(gfx->GetIORemapState().IsIdentity());
     gfx->EndRenderPass();
+}
+} // namespace
+
+namespace
+{
+// The render thread has no pool of its own: each command runs in one that
+// the Metal back end provides, so the objects a frame autoreleases are gone
+// when the command returns.
+TEST_F(GfxDeviceMetalTest, RenderThreadCommandsRunInAutoreleasePools)
+{
+    delete gfx;
+    gfx = nullptr;
+    metal::InstallMetalGfxDevice();
+    GfxDeviceMetal* real = new (kMemGfxDevice, 16, __FILE__, __LINE__) GfxDeviceMetal(device);
+    RenderSurfaceHandle back = real->CreateRenderColorSurface(real->CreateTextureID(), 16, 16, 1, 1, kTexDim2D,
+                                                              kRTFormatARGB32, 0);
+    real->SetBackBufferColorDepthSurface(back.object, nullptr);
+    const GfxThreadingMode savedMode = GetGfxThreadingMode();
+    SetGfxThreadingMode(kGfxThreadingModeThreaded);
+    GfxDeviceClient* client = VORLA_NEW(GfxDeviceClient, kMemGfxDevice)(kMemGfxDevice, 0, GfxDeviceClient::kMainQueueSize);
+    ASSERT_NE(nullptr, client->GetWorker());
+    client->GetWorker()->SetRealDevice(real);
+    client->SetRealDevice(real);
+    client->GetWorker()->Startup();
+
+    auto frames = [&](int count) {
+        for (int i = 0; i < count; ++i)
+        {
+            client->BeginFrame();
+            client->Clear(kGfxClearAll, ColorRGBAf(0.2f, 0.3f, 0.4f, 1), 1.0f, 0);
+            client->EndFrame();
+            client->PresentFrame();
+        }
+        client->FinishRendering();
+        // Every frame committed so far has completed once a later buffer of
+        // the same queue has; completed buffers let their resources go.
+        MTLAutoreleasePool local;
+        MTLCommandBuffer* last = s_Queue->commandBuffer();
+        last->commit();
+        last->waitUntilCompleted();
+    };
+    // The scratch pool may take one more buffer when the GPU lags: it is
+    // bounded and counted apart.
+    auto live = [&] { return LiveObjectCount() - static_cast<int64_t>(real->GetScratchBuffer().GetPoolSize()); };
+    frames(10);
+    const int64_t settled = live();
+    for (int round = 0; round < 5; ++round)
+    {
+        frames(20);
+        // The queue's thread lets a completed buffer go just after the wait
+        // returns: give it a moment (a leak grows by every frame's objects).
+        for (int spin = 0; spin < 100000 && live() > settled; ++spin)
+            std::this_thread::yield();
+        EXPECT_EQ(settled, live()) << "round " << round;
+    }
+
+    VORLA_DELETE(client, kMemGfxDevice);
+    SetGfxThreadingMode(savedMode);
+    metal::DestroyRenderSurface(static_cast<RenderSurfaceMetal*>(back.object));
+    VORLA_FREE(kMemGfxDevice, back.object);
 }
 } // namespace
