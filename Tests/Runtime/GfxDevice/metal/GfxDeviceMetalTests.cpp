@@ -10,10 +10,12 @@
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetalShell.h"
 #include "Tests/Runtime/GfxDevice/metal/MetalTestDevice.h"
+#include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -376,5 +378,39 @@ TEST_F(GfxDeviceMetalTest, RenderThreadCommandsRunInAutoreleasePools)
     SetGfxThreadingMode(savedMode);
     metal::DestroyRenderSurface(static_cast<RenderSurfaceMetal*>(back.object));
     VORLA_FREE(kMemGfxDevice, back.object);
+}
+} // namespace
+
+namespace
+{
+MTLDevice* s_ShellDevice = nullptr;
+
+// Device creation through the back-end record: the shell's device, the caps
+// logged with its name, renderer 16; no device without one.
+TEST_F(GfxDeviceMetalTest, CreatedThroughTheBackendHooks)
+{
+    delete gfx;
+    gfx = nullptr;
+    const GfxDeviceBackendHooks savedBackends = GetGfxDeviceBackendHooks();
+    metal::InstallMetalGfxDevice();
+    ASSERT_NE(nullptr, GetGfxDeviceBackendHooks().createMetalDevice);
+
+    MetalShellHooks shell = GetMetalShellHooks();
+    shell.getMetalDevice = [] { return static_cast<MTLDevice*>(nullptr); };
+    SetMetalShellHooks(shell);
+    EXPECT_EQ(nullptr, GetGfxDeviceBackendHooks().createMetalDevice());
+
+    s_ShellDevice = device;
+    shell.getMetalDevice = [] { return s_ShellDevice; };
+    SetMetalShellHooks(shell);
+    LogCapture log;
+    GfxDevice* created = GetGfxDeviceBackendHooks().createMetalDevice();
+    ASSERT_NE(nullptr, created);
+    EXPECT_TRUE(log.Contains((std::string("Initializing Metal device caps: ") + device->name()).c_str())) << log.Text();
+    EXPECT_EQ(kGfxRendererMetal, created->GetRenderer());
+    EXPECT_EQ(device, created->GetNativeGfxDevice());
+    EXPECT_STREQ(device->name(), GetGraphicsCaps().rendererString.c_str());
+    VORLA_DELETE(created, kMemGfxDevice);
+    SetGfxDeviceBackendHooks(savedBackends);
 }
 } // namespace
