@@ -450,6 +450,13 @@ void StartFrame(GfxDeviceMetal& device, RenderSurfaceBase* color, RenderSurfaceB
     setup.colorLoadAction[0] = backColor->loadAction;
     setup.depthLoadAction = backDepth->loadAction;
     device.SetRenderTargets(setup);
+    // The back buffer may already be the active target, which setting it
+    // again leaves untouched: its first pass of the frame still clears.
+    if (!g_VorlaFBOActivated && g_VorlaFBO.color[0] == backColor)
+    {
+        g_VorlaFBO.colorLoadAction[0] = backColor->loadAction;
+        g_VorlaFBO.depthLoadAction = backDepth->loadAction;
+    }
     device.GetScratchBuffer().SwapBuffers();
     device.GetScratchBufferManager().PruneFreeBuffers(false);
     device.GetConstantBuffers().Reset();

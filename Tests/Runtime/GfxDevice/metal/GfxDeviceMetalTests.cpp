@@ -414,3 +414,28 @@ TEST_F(GfxDeviceMetalTest, CreatedThroughTheBackendHooks)
     SetGfxDeviceBackendHooks(savedBackends);
 }
 } // namespace
+
+namespace
+{
+// What a frame drew into the back buffer does not show through the next
+// frame's first pass, even though the target stays the same.
+TEST_F(GfxDeviceMetalTest, FirstPassOfAFrameClearsTheBackBuffer)
+{
+    const int W = 4, H = 4;
+    RenderSurfaceBase* color = Color(W, H);
+    gfx->SetBackBufferColorDepthSurface(color, nullptr);
+    gfx->SetRenderTargets(Target(gfx->GetBackBufferColorSurface(), gfx->GetBackBufferDepthSurface(), 0));
+    gfx->Clear(kGfxClearColor, ColorRGBAf(1, 1, 1, 1), 1.0f, 0);
+    gfx->PresentFrame();
+    gfx->BeforeDrawCall();
+    ASSERT_NE(nullptr, gfx->GetRenderEncoder());
+    gfx->FinishRendering();
+    MTLCommandBuffer* buffer = s_Queue->commandBuffer();
+    buffer->commit();
+    buffer->waitUntilCompleted();
+    std::vector<uint8_t> pixels(W * H * 4, 0xCD);
+    metal::g_BackBufferColorSurface.texture->getBytes(pixels.data(), W * 4, MTLRegionMake2D(0, 0, W, H), 0);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        EXPECT_EQ(0, pixels[i]) << i;
+}
+} // namespace
