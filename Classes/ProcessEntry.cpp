@@ -22,7 +22,6 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ScalableBufferManager.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
-#include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/Graphics/SplashScreen.h"
 #include "Runtime/Misc/PlayerGraphicsHooks.h"
 #include "Runtime/Scripting/Bindings/ScriptingPlatformHooks.h"
@@ -222,7 +221,6 @@ void InstallGraphicsDevice()
     shell.getDeviceGeneration = &VorlaDeviceGeneration;
     SetGfxDeviceShellHooks(shell);
     InstallGLESGfxDevice();
-    metal::InstallMetalGfxDevice();
     InstallContextGLES();
 
     PlayerGraphicsHooks graphics = GetPlayerGraphicsHooks();

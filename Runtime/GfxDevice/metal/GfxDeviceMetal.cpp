@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <string>
 
 using namespace mtl;
 
@@ -613,6 +614,7 @@ void GfxDeviceMetal::EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten)
 
 void GfxDeviceMetal::DeleteBuffer(GfxBuffer* buffer)
 {
+    m_BufferNames.erase(buffer);
     metal::DeleteBuffer(*this, buffer);
 }
 
@@ -788,4 +790,61 @@ void GfxDeviceMetal::GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurf
     FrameLoan loan(*this);
     metal::GrabIntoRenderTexture(*this, m_Frame, static_cast<ColorRenderSurfaceMetal*>(color.object),
                                  static_cast<RenderSurfaceMetal*>(depth.object), x, y, width, height);
+}
+
+// ---------------------------------------------------------------------------
+// Debug names.
+
+namespace
+{
+void LabelTextures(MTLTexture* texture, MTLTexture* resolved, const char* name)
+{
+    if (name == nullptr)
+        return;
+    std::string label = name;
+    if (texture != nullptr)
+    {
+        if (texture->sampleCount() > 1)
+            label += " MSAA";
+        texture->setLabel(label.c_str());
+    }
+    if (resolved != nullptr && resolved != texture)
+        resolved->setLabel((label + " resolved").c_str());
+}
+} // namespace
+
+void GfxDeviceMetal::SetTextureName(TextureID id, const char* name)
+{
+    if (TexturesMetal::Record* record = TexturesMetal::QueryRecord(id))
+        LabelTextures(record->texture, record->resolved, name);
+}
+
+void GfxDeviceMetal::SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name)
+{
+    if (surface == nullptr || metal::IsDummySurface(surface))
+        return;
+    RenderSurfaceMetal* metalSurface = static_cast<RenderSurfaceMetal*>(surface);
+    if (surface->colorSurface)
+    {
+        LabelTextures(metalSurface->texture, static_cast<ColorRenderSurfaceMetal*>(surface)->resolveTexture, name);
+        return;
+    }
+    DepthRenderSurfaceMetal* depth = static_cast<DepthRenderSurfaceMetal*>(surface);
+    LabelTextures(depth->texture, depth->resolvedDepthTexture, name);
+    LabelTextures(depth->stencilTexture, depth->resolvedStencilTexture, name);
+}
+
+void GfxDeviceMetal::SetBufferName(GfxBuffer* buffer, const char* name)
+{
+    if (buffer == nullptr)
+        return;
+    if (name == nullptr)
+    {
+        m_BufferNames.erase(buffer);
+        static_cast<BufferMetal*>(buffer)->SetName(nullptr);
+        return;
+    }
+    core::string& kept = m_BufferNames[buffer];
+    kept = name;
+    static_cast<BufferMetal*>(buffer)->SetName(kept.c_str());
 }

@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 
 namespace mtl
 {
@@ -171,6 +172,12 @@ public:
                                int height) override;
     void BeforeDrawCall() override;
 
+    // Debug names: a multisampled texture's label ends in " MSAA", its
+    // resolved copy's in " resolved".
+    void SetTextureName(TextureID id, const char* name) override;
+    void SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name) override;
+    void SetBufferName(GfxBuffer* buffer, const char* name) override;
+
     RenderTextureFormat GetDefaultRTFormat() const override;
     RenderTextureFormat GetDefaultHDRRTFormat() const override { return kRTFormatARGBHalf; }
     void* GetNativeGfxDevice() override { return m_Device; }
@@ -268,6 +275,10 @@ private:
     mtl::MTLBuffer* m_DefaultAttributeBuffer = nullptr;
     CappedSemaphore m_FrameSemaphore;
     mtl::MTLCommandQueue* m_OwnQueue = nullptr;
+
+    // Buffers keep a pointer to their name; the caller's text (a command
+    // queue's bytes on the render thread) does not outlive the call.
+    std::map<const GfxBuffer*, core::string> m_BufferNames;
 
     bool m_BackfaceMode = false;
     bool m_Wireframe = false;

@@ -8,7 +8,9 @@
 #include "Runtime/GfxDevice/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/GfxDevice/metal/BufferMetal.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetalShell.h"
+#include "Platform/Metal/MTLBuffer.h"
 #include "Tests/Runtime/GfxDevice/metal/MetalTestDevice.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -437,5 +439,29 @@ TEST_F(GfxDeviceMetalTest, FirstPassOfAFrameClearsTheBackBuffer)
     metal::g_BackBufferColorSurface.texture->getBytes(pixels.data(), W * 4, MTLRegionMake2D(0, 0, W, H), 0);
     for (size_t i = 0; i < pixels.size(); ++i)
         EXPECT_EQ(0, pixels[i]) << i;
+}
+} // namespace
+
+namespace
+{
+// The render thread hands names over in command-queue bytes that are reused
+// afterwards: a buffer that moves to a fresh area later must still carry the
+// name it was given, not whatever those bytes became.
+TEST_F(GfxDeviceMetalTest, BufferNameOutlivesTheCallersText)
+{
+    GfxBufferDesc desc = {256, kGfxBufferTargetVertex, kGfxBufferModeDynamic, 16};
+    GfxBuffer* buffer = gfx->CreateBuffer(desc, nullptr, 0);
+    ASSERT_NE(nullptr, buffer);
+    char text[32] = "Terrain vertices";
+    gfx->SetBufferName(buffer, text);
+    std::strcpy(text, "reused bytes");
+    BufferMetal* metalBuffer = static_cast<BufferMetal*>(buffer);
+    // Used by the current frame, which the GPU has not finished: the write moves.
+    metalBuffer->Touch();
+    ASSERT_NE(nullptr, gfx->BeginBufferWrite(buffer, 0, 0));
+    ASSERT_TRUE(metalBuffer->WasMoved());
+    gfx->EndBufferWrite(buffer, 256);
+    EXPECT_STREQ("Terrain vertices", metalBuffer->GetMTLBuffer()->label());
+    gfx->DeleteBuffer(buffer);
 }
 } // namespace
