@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/metal/GfxDeviceMetalShell.h"
 #include "Runtime/GfxDevice/metal/MetalDynamicVBO.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/PluginInterface/PluginInterface.h"
 #include "Platform/Metal/MTLBuffer.h"
 #include "Platform/Metal/MTLCommandQueue.h"
 #include "Platform/Metal/MTLDevice.h"
@@ -329,10 +330,13 @@ GfxDeviceMetal::GfxDeviceMetal(MTLDevice* device)
     const float ones[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     m_DefaultAttributeBuffer = Retain(metal::CreateBuffer(device, ones, sizeof(ones)));
     CreateDefaultVertexBuffers();
+    // Native plug-ins learn the device.
+    PluginsSetGraphicsDevice(device, kGfxRendererMetal, kGfxDeviceEventInitialize);
 }
 
 GfxDeviceMetal::~GfxDeviceMetal()
 {
+    PluginsSetGraphicsDevice(nullptr, kGfxRendererMetal, kGfxDeviceEventShutdown);
     metal::FinishCurrentRenderTarget(*this, false);
     CommitCommandBuffer(MetalContext::kCommitWaitCompleted);
     DeleteDynamicVBO();
