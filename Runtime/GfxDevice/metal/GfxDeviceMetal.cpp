@@ -1,0 +1,1 @@
+#include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
