@@ -4,8 +4,10 @@
 #include "Platform/Metal/MTLCommandEncoder.h"
 #include "Platform/Metal/MTLDevice.h"
 #include "Runtime/GfxDevice/metal/BufferMetal.h"
+#include "Runtime/GfxDevice/metal/RenderSurfaceMetal.h"
 
 #include <algorithm>
+#include <cstring>
 
 using namespace mtl;
 
@@ -15,6 +17,60 @@ MTLBuffer* NewDefaultAttributeBuffer(MTLDevice* device)
 {
     const float ones[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     return device->newBufferWithBytes(ones, sizeof(ones), MTLResourceStorageModeShared);
+}
+
+void DepthAttachments(const RenderSurfaceMetal* depth, bool& hasDepth, bool& hasStencil)
+{
+    const bool real = depth && !IsDummySurface(depth);
+    hasDepth = real && PixelFormat(depth) != MTLPixelFormatInvalid;
+    hasStencil = real && StencilPixelFormat(depth) != MTLPixelFormatInvalid;
+}
+
+MTLRenderPipelineState* PrepareDrawPipeline(PipelineStateCache& cache, const MetalDrawState& state,
+                                            VertexDeclarationMetal* declaration, const uint32_t* strides,
+                                            int streamCount, uint32_t channelMask, PipeKey& key)
+{
+    key = MakePipeKey(state.vertexProgram, state.fragmentProgram, declaration, state.blend, state.remap, strides,
+                      streamCount, channelMask, state.formatIndex, state.firstSlot);
+    return cache.GetPipeline(key, state.attributeOfChannel);
+}
+
+PipeKeyPrepareResult ApplyDrawState(MTLRenderCommandEncoder* encoder, PipelineStateCache& cache,
+                                    MetalDrawState& state, const PipeKey& key, MTLRenderPipelineState* pipeline)
+{
+    PipeKeyPrepareResult result;
+    memcpy(result.key, &key, sizeof(result.key));
+    result.success = pipeline != nullptr;
+    if (!pipeline)
+        return result;
+    if (pipeline != state.currentPipeline)
+    {
+        encoder->setRenderPipelineState(pipeline);
+        state.currentPipeline = pipeline;
+    }
+    if (state.depthStencilDirty)
+    {
+        state.depthStencilDirty = false;
+        DepthStencilKey dsKey;
+        memset(&dsKey, 0, sizeof(dsKey));
+        dsKey.depthState = state.depth;
+        dsKey.stencilState = state.stencil;
+        dsKey.invertProjection = state.invertProjection;
+        dsKey.hasDepth = state.hasDepth;
+        dsKey.hasStencil = state.hasStencil;
+        MTLDepthStencilState* depthStencil = cache.GetDepthStencil(dsKey, state.swapStencilFaces);
+        if (state.hasDepth)
+            encoder->setDepthStencilState(depthStencil);
+        encoder->setStencilReferenceValue(state.stencilRef);
+    }
+    if (state.rasterDirty && state.raster)
+    {
+        state.rasterDirty = false;
+        ApplyRasterValues(encoder, ComputeRasterValues(state.raster->sourceState, state.forcedCullMode,
+                                                       state.backfaceMode, state.userBackface, state.invertProjection,
+                                                       state.globalDepthBias, state.globalSlopeBias, state.wireframe));
+    }
+    return result;
 }
 
 uint32_t PrimitiveCount(GfxPrimitiveType topology, uint32_t n)

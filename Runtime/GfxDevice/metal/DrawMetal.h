@@ -7,11 +7,13 @@
 #include "Runtime/GfxDevice/metal/PipelineStatesMetal.h"
 
 class BufferMetal;
+struct RenderSurfaceMetal;
 namespace mtl
 {
 class MTLBuffer;
 class MTLDevice;
 class MTLRenderCommandEncoder;
+class MTLRenderPipelineState;
 } // namespace mtl
 
 namespace metal
@@ -21,6 +23,54 @@ mtl::MTLBuffer* NewDefaultAttributeBuffer(mtl::MTLDevice* device);
 
 // Primitives of n indices (or vertices) drawn with the topology.
 uint32_t PrimitiveCount(GfxPrimitiveType topology, uint32_t n);
+
+// The device state a draw is prepared from. The dirty flags and the current
+// pipeline are the device's: ApplyDrawState clears and updates them.
+struct MetalDrawState
+{
+    GpuProgramMetal* vertexProgram = nullptr;
+    GpuProgramMetal* fragmentProgram = nullptr;
+    // The vertex program's buffer parameters plus its constant buffers.
+    int firstSlot = 0;
+    // Attribute index per channel (-1: not read).
+    const int8_t* attributeOfChannel = nullptr;
+    const DeviceBlendState* blend = nullptr;
+    const DeviceRasterState* raster = nullptr;
+    const DeviceDepthState* depth = nullptr;
+    const DeviceStencilState* stencil = nullptr;
+    uint32_t stencilRef = 0;
+    MetalIORemapState remap;
+    int formatIndex = 0;
+    bool hasDepth = false;
+    bool hasStencil = false;
+    int forcedCullMode = -1;
+    bool backfaceMode = false;
+    bool userBackface = false;
+    bool invertProjection = false;
+    bool wireframe = false;
+    float globalDepthBias = 0.0f;
+    float globalSlopeBias = 0.0f;
+    // The capability to swap stencil faces under an inverted projection.
+    bool swapStencilFaces = false;
+    bool rasterDirty = true;
+    bool depthStencilDirty = true;
+    mtl::MTLRenderPipelineState* currentPipeline = nullptr;
+};
+
+// Whether the active depth surface gives the pass a depth and a stencil
+// attachment (a placeholder gives neither).
+void DepthAttachments(const RenderSurfaceMetal* depth, bool& hasDepth, bool& hasStencil);
+
+// The draw's pipeline (steps before the device's BeforeDrawCall): null when
+// it has none, and the draw is skipped. The topology is not part of it.
+mtl::MTLRenderPipelineState* PrepareDrawPipeline(PipelineStateCache& cache, const MetalDrawState& state,
+                                                 VertexDeclarationMetal* declaration, const uint32_t* strides,
+                                                 int streamCount, uint32_t channelMask, PipeKey& key);
+// After BeforeDrawCall: the pipeline when it changed, the depth-stencil
+// state and reference when marked dirty (the state only with a depth
+// attachment), the raster state when marked dirty and one is bound.
+PipeKeyPrepareResult ApplyDrawState(mtl::MTLRenderCommandEncoder* encoder, PipelineStateCache& cache,
+                                    MetalDrawState& state, const PipeKey& key, mtl::MTLRenderPipelineState* pipeline);
 
 struct MetalDrawStream
 {

@@ -5,7 +5,9 @@
 #include "Platform/Metal/MTLDevice.h"
 #include "Platform/Metal/MTLRenderPipeline.h"
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Platform/Metal/MTLTexture.h"
 #include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
+#include "Runtime/GfxDevice/metal/RenderSurfaceMetal.h"
 #include "Runtime/GfxDevice/metal/TextureFormatsMetal.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/CityHash.h"
@@ -29,6 +31,27 @@ namespace metal
 size_t PipeKeyHashFunctor::operator()(const PipeKey& key) const
 {
     return size_t(uint32_t(CityHash64(&key, sizeof(key))));
+}
+
+RTFormatDesc DescribeRenderTarget(const RenderSurfaceMetal* const* colors, int colorCount,
+                                  const RenderSurfaceMetal* depth, bool storeAndResolve)
+{
+    RTFormatDesc desc;
+    memset(&desc, 0, sizeof(desc));
+    colorCount = colorCount < 0 ? 0 : colorCount > 8 ? 8 : colorCount;
+    desc.colorCount = uint8_t(colorCount);
+    for (int i = 0; i < colorCount; ++i)
+        desc.colorFormats[i] = uint16_t(PixelFormat(colors[i]));
+    desc.sampleCount = 1;
+    const RenderSurfaceMetal* first = colorCount > 0 ? colors[0] : nullptr;
+    if (first && first->texture && !IsDummySurface(first))
+    {
+        const bool intoResolved = (first->renderSurfaceFlags & kUseResolvedBuffer) != 0 && !storeAndResolve;
+        desc.sampleCount = intoResolved ? 1 : uint8_t(first->texture->sampleCount());
+    }
+    desc.depthFormat = uint16_t(PixelFormat(depth));
+    desc.stencilFormat = uint16_t(StencilPixelFormat(depth));
+    return desc;
 }
 
 PipeKey MakePipeKey(GpuProgramMetal* vertexProgram, GpuProgramMetal* fragmentProgram,

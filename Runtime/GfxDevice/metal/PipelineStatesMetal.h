@@ -15,6 +15,7 @@
 #include <vector>
 
 class GpuProgramMetal;
+struct RenderSurfaceMetal;
 namespace mtl
 {
 class MTLDepthStencilState;
@@ -68,6 +69,12 @@ enum
 constexpr uint8_t kPipeKeyNoStream = 255;
 // The slot after a vertex program's streams that holds (1, 1, 1, 1).
 constexpr int kDefaultAttributeStream = 4;
+
+// The formats of the active target. A first colour surface that renders into
+// its resolved texture counts as single-sampled unless the device stores and
+// resolves in one pass.
+RTFormatDesc DescribeRenderTarget(const RenderSurfaceMetal* const* colors, int colorCount,
+                                  const RenderSurfaceMetal* depth, bool storeAndResolve);
 
 // One render-pipeline state. Hashed and compared as its 48 bytes, so every
 // key starts zero-filled (MakePipeKey does it).

@@ -4,7 +4,7 @@
 #include "Runtime/GfxDevice/metal/BufferMetal.h"
 #include "Runtime/GfxDevice/metal/DrawMetal.h"
 #include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
-#include "Tests/Runtime/GfxDevice/metal/MetalTestDevice.h"
+#include "Tests/Runtime/GfxDevice/metal/MetalSurfaceTestKit.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <sstream>
@@ -260,4 +260,253 @@ TEST(PipelineStatesMetal, RasterValuesCombineBiasesAndChooseTheCulledFace)
     EXPECT_EQ(inverted.winding, MTLWindingCounterClockwise);
     EXPECT_EQ(inverted.fillMode, MTLTriangleFillModeLines);
     EXPECT_EQ(inverted.depthClip, MTLDepthClipModeClip);
+}
+
+namespace
+{
+GfxBlendState::RenderTarget BlendRecord(uint8_t mask, uint8_t src, uint8_t dst)
+{
+    return {mask, src, dst, src, dst, 0, 0, 0};
+}
+} // namespace
+
+// Record 0 {mask 15, One, Zero, Add} leaves blending off; the same factors
+// with write mask 0 turn it on and write nothing; a real blend blends. The
+// fragment writes (0.5, 0.25, 1, 0.5) over a clear of (0.2, 0.4, 0.6, 1).
+TEST_F(PipelineStatesMetalTest, BlendRecordsDecideBlendingAndWriteMask)
+{
+    struct Case
+    {
+        const char* name;
+        GfxBlendState::RenderTarget record;
+        const char* numpy; // the expected colour from s (source) and d (clear)
+    };
+    const Case cases[] = {
+        {"default record", BlendRecord(15, 1, 0), "s"},
+        {"mask 0", BlendRecord(0, 1, 0), "d"},
+        {"alpha blend", BlendRecord(15, 5, 10), "s * s[3] + d * (1 - s[3])"},
+        {"red and alpha only", BlendRecord(8 | 1, 1, 0), "np.array([s[0], d[1], d[2], s[3]])"},
+    };
+    const float colour[4] = {0.5f, 0.25f, 1.0f, 0.5f};
+    const float positions[] = {-1, -1, 0, 3, -1, 0, -1, 3, 0};
+    MetalScratchBufferManager orphans;
+    BufferMetal positionBuffer(device, &orphans, VertexDesc(sizeof(positions)), positions);
+    BufferMetal colourBuffer(device, &orphans, VertexDesc(16), colour);
+    VertexDeclarationMetal declaration = Declaration(0, 4);
+    std::vector<DeviceBlendState> blends(std::size(cases));
+    std::ostringstream script;
+    script << "import numpy as np\ns = np.array([0.5, 0.25, 1.0, 0.5])\nd = np.array([0.2, 0.4, 0.6, 1.0])\n";
+    std::vector<std::string> got;
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        blends[i] = {};
+        blends[i].sourceState.renderTargets[0] = cases[i].record;
+        const uint32_t strides[] = {12, 0};
+        const metal::PipeKey key = metal::MakePipeKey(vertex, fragment, &declaration, &blends[i], MetalIORemapState(),
+                                                      strides, 2, kPositionAndColour, formatIndex, 0);
+        MTLRenderPipelineState* pipeline = cache->GetPipeline(key, kChannelIsAttribute);
+        ASSERT_NE(pipeline, nullptr) << cases[i].name;
+        MTLTexture* target = NewTexture(MTLPixelFormatRGBA8Unorm, 4, 4);
+        MTLCommandBuffer* commands = queue->commandBuffer();
+        MTLRenderCommandEncoder* encoder =
+            commands->renderCommandEncoderWithDescriptor(ColorPass(target, MTLLoadActionClear, {0.2, 0.4, 0.6, 1.0}));
+        encoder->setRenderPipelineState(pipeline);
+        const metal::MetalDrawStream streams[] = {{&positionBuffer, 12}, {&colourBuffer, 0}};
+        DrawBuffersRange range = {};
+        range.topology = kPrimitiveTriangles;
+        range.vertexCount = 3;
+        metal::MetalDrawStatistics statistics;
+        metal::DrawBufferRanges(encoder, key, nullptr, 2, streams, 2, &range, 1, nullptr, false, statistics);
+        encoder->endEncoding();
+        commands->commit();
+        commands->waitUntilCompleted();
+        const std::vector<uint8_t> pixels = ReadRGBA8(target);
+        target->release();
+        std::ostringstream line;
+        for (int b = 0; b < 4; ++b)
+            line << (b ? " " : "") << int(pixels[b]);
+        got.push_back(line.str());
+        script << "print(' '.join(str(int(v)) for v in np.round(np.clip(" << cases[i].numpy
+               << ", 0, 1) * 255.0).astype(np.uint8)))\n";
+    }
+    std::istringstream expected(Numpy(script.str()));
+    for (size_t i = 0; i < got.size(); ++i)
+    {
+        std::string line;
+        std::getline(expected, line);
+        // One step of rounding between the blender and numpy.
+        std::istringstream a(got[i]), b(line);
+        for (int channel = 0; channel < 4; ++channel)
+        {
+            int x = -1, y = -1;
+            a >> x;
+            b >> y;
+            EXPECT_NEAR(x, y, 1) << cases[i].name << " channel " << channel << ": " << got[i] << " vs " << line;
+        }
+    }
+}
+
+TEST_F(PipelineStatesMetalTest, BlendingOnAFormatThatCannotBlendIsLoggedAndLeftOff)
+{
+    GpuProgramMetal integerFragment(device);
+    const char* source = "#pragma entry fragment fint\n"
+                         "layout(location = 0) out uvec4 o_Color;\n"
+                         "void main() { o_Color = uvec4(7u); }\n";
+    ASSERT_TRUE(integerFragment.CreateFromSource(kShaderFragment, source, strlen(source), "fint"));
+    metal::RTFormatDesc integer = {};
+    integer.colorFormats[0] = MTLPixelFormatRGBA8Uint;
+    integer.colorCount = 1;
+    integer.sampleCount = 1;
+    DeviceBlendState blend = {};
+    blend.sourceState.renderTargets[0] = BlendRecord(15, 5, 10);
+    VertexDeclarationMetal declaration = Declaration(0, 4);
+    const uint32_t strides[] = {12, 16};
+    const metal::PipeKey key = metal::MakePipeKey(vertex, &integerFragment, &declaration, &blend, MetalIORemapState(),
+                                                  strides, 2, kPositionAndColour, cache->FormatIndex(integer), 0);
+    LogCapture log;
+    EXPECT_NE(cache->GetPipeline(key, kChannelIsAttribute), nullptr);
+    EXPECT_EQ(log.Count("Metal: Blending not supported for format 73\n"), 1u) << log.Text();
+}
+
+TEST_F(PipelineStatesMetalTest, DepthStencilStatesTranslateAndSwapFacesUnderInvertedProjection)
+{
+    DeviceDepthState depth = {};
+    depth.sourceState.depthWrite = 1;
+    depth.sourceState.depthFunc = 4; // LessEqual
+    DeviceStencilState stencil = {};
+    GfxStencilState& s = stencil.sourceState;
+    s.stencilEnable = 1;
+    s.readMask = 0x0F;
+    s.writeMask = 0xF0;
+    s.stencilFuncFront = 3; // Equal
+    s.stencilPassOpFront = 2;
+    s.stencilFailOpFront = 1;
+    s.stencilZFailOpFront = 6;
+    s.stencilFuncBack = 0; // off
+    auto key = [&](bool invert, bool hasDepth, bool hasStencil) {
+        metal::DepthStencilKey k;
+        memset(&k, 0, sizeof(k));
+        k.depthState = &depth;
+        k.stencilState = &stencil;
+        k.invertProjection = invert;
+        k.hasDepth = hasDepth;
+        k.hasStencil = hasStencil;
+        return k;
+    };
+    MTLDepthStencilState* plain = cache->GetDepthStencil(key(false, true, true), true);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_STREQ(plain->label(), "DepthState_#0");
+    EXPECT_EQ(plain->depthCompareFunction(), MTLCompareFunctionLessEqual);
+    EXPECT_TRUE(plain->isDepthWriteEnabled());
+    EXPECT_TRUE(plain->front().enabled);
+    EXPECT_EQ(plain->front().compare, MTLCompareFunctionEqual);
+    EXPECT_EQ(plain->front().pass, MTLStencilOperationReplace);
+    EXPECT_EQ(plain->front().fail, MTLStencilOperationZero);
+    EXPECT_EQ(plain->front().depthFail, MTLStencilOperationIncrementWrap);
+    EXPECT_EQ(plain->front().readMask, 0x0Fu);
+    EXPECT_EQ(plain->front().writeMask, 0xF0u);
+    EXPECT_FALSE(plain->back().enabled);
+    EXPECT_EQ(cache->GetDepthStencil(key(false, true, true), true), plain);
+
+    MTLDepthStencilState* inverted = cache->GetDepthStencil(key(true, true, true), true);
+    EXPECT_STREQ(inverted->label(), "DepthState_#1");
+    EXPECT_FALSE(inverted->front().enabled);
+    EXPECT_TRUE(inverted->back().enabled);
+    EXPECT_EQ(inverted->back().compare, MTLCompareFunctionEqual);
+
+    // Without a depth attachment nothing is written; without a stencil one
+    // there is no stencil test.
+    MTLDepthStencilState* bare = cache->GetDepthStencil(key(false, false, false), true);
+    EXPECT_FALSE(bare->isDepthWriteEnabled());
+    EXPECT_FALSE(bare->front().enabled);
+    EXPECT_EQ(cache->DepthStencilCount(), 3u);
+}
+
+TEST(PipelineStatesMetal, TranslationTables)
+{
+    const MTLCompareFunction compare[] = {MTLCompareFunctionAlways, MTLCompareFunctionNever, MTLCompareFunctionLess,
+                                          MTLCompareFunctionEqual, MTLCompareFunctionLessEqual,
+                                          MTLCompareFunctionGreater, MTLCompareFunctionNotEqual,
+                                          MTLCompareFunctionGreaterEqual, MTLCompareFunctionAlways};
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(metal::CompareFunction(i), compare[i]) << i;
+    const MTLBlendFactor factors[] = {MTLBlendFactorZero, MTLBlendFactorOne, MTLBlendFactorDestinationColor,
+                                      MTLBlendFactorSourceColor, MTLBlendFactorOneMinusDestinationColor,
+                                      MTLBlendFactorSourceAlpha, MTLBlendFactorOneMinusSourceColor,
+                                      MTLBlendFactorDestinationAlpha, MTLBlendFactorOneMinusDestinationAlpha,
+                                      MTLBlendFactorSourceAlphaSaturated, MTLBlendFactorOneMinusSourceAlpha};
+    for (int i = 0; i < 11; ++i)
+        EXPECT_EQ(metal::BlendFactor(i), factors[i]) << i;
+    EXPECT_EQ(metal::BlendOperation(4), MTLBlendOperationMax);
+    EXPECT_EQ(metal::BlendOperation(5), MTLBlendOperationAdd);
+    EXPECT_EQ(metal::BlendOperation(35), MTLBlendOperationAdd);
+    EXPECT_EQ(metal::PrimitiveType(kPrimitiveQuads), MTLPrimitiveTypeTriangle);
+    EXPECT_EQ(metal::PrimitiveType(kPrimitiveLineStrip), MTLPrimitiveTypeLineStrip);
+    struct Format
+    {
+        int format, dimension;
+        MTLVertexFormat expected;
+    };
+    const Format formats[] = {
+        {0, 1, MTLVertexFormatFloat},           {1, 1, MTLVertexFormatInvalid}, {1, 4, MTLVertexFormatHalf4},
+        {2, 4, MTLVertexFormatUChar4Normalized}, {4, 2, MTLVertexFormatChar2Normalized},
+        {6, 3, MTLVertexFormatShort3Normalized}, {7, 4, MTLVertexFormatUChar4}, {10, 2, MTLVertexFormatShort2},
+        {11, 1, MTLVertexFormatUInt},            {12, 3, MTLVertexFormatInt3},  {13, 1, MTLVertexFormatInvalid},
+        {0, 5, MTLVertexFormatInvalid},
+    };
+    for (const Format& f : formats)
+        EXPECT_EQ(metal::VertexFormat(f.format, f.dimension), f.expected) << f.format << " x " << f.dimension;
+    struct Count
+    {
+        GfxPrimitiveType topology;
+        uint32_t n, primitives;
+    };
+    const Count counts[] = {{kPrimitiveTriangles, 7, 2}, {kPrimitiveTriangleStrip, 6, 4}, {kPrimitiveQuads, 9, 4},
+                            {kPrimitiveLines, 5, 2},     {kPrimitiveLineStrip, 5, 4},     {kPrimitivePoints, 5, 5},
+                            {kPrimitiveTriangleStrip, 1, 0}};
+    for (const Count& c : counts)
+        EXPECT_EQ(metal::PrimitiveCount(c.topology, c.n), c.primitives) << c.topology;
+}
+
+using PipelineRenderTargetMetalTest = MetalSurfaceTest;
+
+// A multisampled surface that renders into its resolved texture is drawn
+// single-sampled unless the device stores and resolves in the pass.
+TEST_F(PipelineRenderTargetMetalTest, FormatsOfTheActiveTarget)
+{
+    ColorRenderSurfaceMetal* color = NewColor(8, 8, 4, 0);
+    metal::CreateColorRenderSurface(device, color, kRTFormatARGB32);
+    DepthRenderSurfaceMetal* depth = NewDepth(8, 8, 4, 0);
+    metal::CreateDepthRenderSurface(device, depth, kDepthFormatMin24bits_Stencil);
+    const RenderSurfaceMetal* colors[] = {color};
+
+    metal::RTFormatDesc desc = metal::DescribeRenderTarget(colors, 1, depth, false);
+    EXPECT_EQ(desc.colorCount, 1);
+    EXPECT_EQ(desc.colorFormats[0], uint16_t(metal::PixelFormat(color)));
+    EXPECT_EQ(desc.colorFormats[1], 0);
+    EXPECT_EQ(desc.sampleCount, 4);
+    EXPECT_EQ(desc.depthFormat, MTLPixelFormatDepth32Float);
+    EXPECT_EQ(desc.stencilFormat, MTLPixelFormatStencil8);
+    bool hasDepth = false, hasStencil = false;
+    metal::DepthAttachments(depth, hasDepth, hasStencil);
+    EXPECT_TRUE(hasDepth);
+    EXPECT_TRUE(hasStencil);
+
+    color->renderSurfaceFlags |= metal::kUseResolvedBuffer;
+    EXPECT_EQ(metal::DescribeRenderTarget(colors, 1, depth, false).sampleCount, 1);
+    EXPECT_EQ(metal::DescribeRenderTarget(colors, 1, depth, true).sampleCount, 4);
+
+    metal::PipelineStateCache cache(device);
+    const int first = cache.FormatIndex(desc);
+    EXPECT_EQ(cache.FormatIndex(metal::DescribeRenderTarget(colors, 1, depth, true)), first);
+    EXPECT_EQ(cache.FormatIndex(metal::DescribeRenderTarget(colors, 1, depth, false)), first + 1);
+    EXPECT_EQ(cache.FormatIndex(metal::DescribeRenderTarget(colors, 1, nullptr, true)), first + 2);
+
+    DepthRenderSurfaceMetal* placeholder = NewDepth(8, 8, 1, metal::kSurfaceDummy);
+    metal::DepthAttachments(placeholder, hasDepth, hasStencil);
+    EXPECT_FALSE(hasDepth);
+    EXPECT_FALSE(hasStencil);
+    Free(placeholder);
+    Free(depth);
+    Free(color);
 }
