@@ -510,3 +510,101 @@ TEST_F(PipelineRenderTargetMetalTest, FormatsOfTheActiveTarget)
     Free(depth);
     Free(color);
 }
+
+namespace
+{
+struct DrawStateCase
+{
+    const char* name;
+    int forcedCull;
+    bool backfaceMode, userBackface;
+    // Reference sent with the first draw, then set without marking the
+    // state dirty before a second draw.
+    uint32_t firstRef, laterRef;
+    std::vector<uint8_t> expected; // centre pixel
+};
+} // namespace
+
+// The stencil holds 1 and the test is Equal; the triangle is clockwise on
+// screen (front-facing). Red is drawn first, then green.
+TEST_F(PipelineStatesMetalTest, DrawStateCullsAndSendsTheStencilReferenceOnlyWhenMarked)
+{
+    const DrawStateCase cases[] = {
+        {"cull back, both backface flags", 2, true, true, 1, 1, {0, 255, 0, 255}},
+        {"cull back, one backface flag culls the front", 2, true, false, 1, 1, {0, 0, 0, 255}},
+        {"reference 0 fails, 1 unmarked is not sent", -1, false, false, 0, 1, {0, 0, 0, 255}},
+        {"reference 1 passes, 0 unmarked is not sent", -1, false, false, 1, 0, {0, 255, 0, 255}},
+    };
+    const float positions[] = {-1, -1, 0, -1, 3, 0, 3, -1, 0};
+    const float red[4] = {1, 0, 0, 1}, green[4] = {0, 1, 0, 1};
+    MetalScratchBufferManager orphans;
+    BufferMetal positionBuffer(device, &orphans, VertexDesc(sizeof(positions)), positions);
+    BufferMetal redBuffer(device, &orphans, VertexDesc(16), red);
+    BufferMetal greenBuffer(device, &orphans, VertexDesc(16), green);
+    VertexDeclarationMetal declaration = Declaration(0, 4);
+    metal::RTFormatDesc formats = cache->Formats(formatIndex);
+    formats.depthFormat = MTLPixelFormatDepth32Float;
+    formats.stencilFormat = MTLPixelFormatStencil8;
+    DeviceDepthState depth = {};
+    depth.sourceState.depthFunc = 8;
+    DeviceStencilState stencil = {};
+    stencil.sourceState = {1, 0xFF, 0xFF, 0, 3, 0, 0, 0, 3, 0, 0, 0};
+    DeviceRasterState raster = {};
+
+    for (const DrawStateCase& c : cases)
+    {
+        MTLTexture* target = NewTexture(MTLPixelFormatRGBA8Unorm, 8, 8);
+        MTLTexture* depthTexture = NewTexture(MTLPixelFormatDepth32Float, 8, 8, 1, MTLTextureUsageRenderTarget);
+        MTLTexture* stencilTexture = NewTexture(MTLPixelFormatStencil8, 8, 8, 1, MTLTextureUsageRenderTarget);
+        MTLRenderPassDescriptor* pass = ColorPass(target, MTLLoadActionClear);
+        pass->depthAttachment()->setTexture(depthTexture);
+        pass->depthAttachment()->setLoadAction(MTLLoadActionClear);
+        pass->depthAttachment()->setClearDepth(1.0);
+        pass->stencilAttachment()->setTexture(stencilTexture);
+        pass->stencilAttachment()->setLoadAction(MTLLoadActionClear);
+        pass->stencilAttachment()->setClearStencil(1);
+        MTLCommandBuffer* commands = queue->commandBuffer();
+        MTLRenderCommandEncoder* encoder = commands->renderCommandEncoderWithDescriptor(pass);
+
+        metal::MetalDrawState state;
+        state.vertexProgram = vertex;
+        state.fragmentProgram = fragment;
+        state.attributeOfChannel = kChannelIsAttribute;
+        state.raster = &raster;
+        state.depth = &depth;
+        state.stencil = &stencil;
+        state.stencilRef = c.firstRef;
+        state.formatIndex = cache->FormatIndex(formats);
+        state.hasDepth = state.hasStencil = true;
+        state.forcedCullMode = c.forcedCull;
+        state.backfaceMode = c.backfaceMode;
+        state.userBackface = c.userBackface;
+        const uint32_t strides[] = {12, 0};
+        DrawBuffersRange range = {};
+        range.topology = kPrimitiveTriangles;
+        range.vertexCount = 3;
+        metal::MetalDrawStatistics statistics;
+        for (BufferMetal* colour : {&redBuffer, &greenBuffer})
+        {
+            metal::PipeKey key;
+            MTLRenderPipelineState* pipeline =
+                metal::PrepareDrawPipeline(*cache, state, &declaration, strides, 2, kPositionAndColour, key);
+            const metal::PipeKeyPrepareResult prepared = metal::ApplyDrawState(encoder, *cache, state, key, pipeline);
+            ASSERT_TRUE(prepared.success) << c.name;
+            EXPECT_FALSE(state.depthStencilDirty);
+            EXPECT_FALSE(state.rasterDirty);
+            const metal::MetalDrawStream streams[] = {{&positionBuffer, 12}, {colour, 0}};
+            metal::DrawBufferRanges(encoder, key, nullptr, 2, streams, 2, &range, 1, nullptr, false, statistics);
+            state.stencilRef = c.laterRef;
+        }
+        encoder->endEncoding();
+        commands->commit();
+        commands->waitUntilCompleted();
+        const std::vector<uint8_t> pixels = ReadRGBA8(target);
+        const size_t centre = (4 * 8 + 4) * 4;
+        EXPECT_EQ(std::vector<uint8_t>(pixels.begin() + centre, pixels.begin() + centre + 4), c.expected) << c.name;
+        target->release();
+        depthTexture->release();
+        stencilTexture->release();
+    }
+}
