@@ -138,4 +138,78 @@ void DrawBufferRanges(MTLRenderCommandEncoder* encoder, const PipeKey& key, Buff
             statistics.batches += 1;
     }
 }
+
+static MTLIndexType IndexType(const BufferMetal* indexBuffer)
+{
+    return indexBuffer->desc.stride == 4 ? MTLIndexTypeUInt32 : MTLIndexTypeUInt16;
+}
+
+void DrawIndirect(MTLRenderCommandEncoder* encoder, GfxPrimitiveType topology, BufferMetal* indexBuffer,
+                  BufferMetal* arguments, uint32_t byteOffset, bool indirectSupported)
+{
+    if (!arguments || !arguments->GetMTLBuffer())
+        return;
+    const MTLPrimitiveType type = PrimitiveType(topology);
+    const uint64_t offset = uint64_t(arguments->GetArea().offset) + arguments->GetDataOffset() + byteOffset;
+    arguments->Touch();
+    if (indexBuffer)
+        indexBuffer->Touch();
+    if (indirectSupported)
+    {
+        if (indexBuffer)
+            encoder->drawIndexedPrimitivesIndirect(type, IndexType(indexBuffer), indexBuffer->GetMTLBuffer(),
+                                                   indexBuffer->GetArea().offset, arguments->GetMTLBuffer(), offset);
+        else
+            encoder->drawPrimitivesIndirect(type, arguments->GetMTLBuffer(), offset);
+        return;
+    }
+    // The offset comes from scripts: read only words that lie in the buffer.
+    const uint64_t words = indexBuffer ? 2 : 3;
+    if (offset + words * 4 > arguments->GetMTLBuffer()->length())
+        return;
+    uint32_t values[3] = {};
+    memcpy(values, static_cast<const uint8_t*>(arguments->GetMTLBuffer()->contents()) + offset, words * 4);
+    if (indexBuffer)
+        encoder->drawIndexedPrimitives(type, values[0], IndexType(indexBuffer), indexBuffer->GetMTLBuffer(),
+                                       indexBuffer->GetArea().offset, values[1]);
+    else
+        encoder->drawPrimitives(type, values[2], values[0], values[1]);
+}
+
+static void CountNullGeometry(GfxPrimitiveType topology, uint32_t n, uint32_t instances,
+                              MetalDrawStatistics& statistics)
+{
+    statistics.drawCalls += 1;
+    statistics.batches += 1;
+    statistics.primitives += uint64_t(PrimitiveCount(topology, n)) * instances;
+    statistics.vertices += uint64_t(n) * instances;
+}
+
+void DrawNullGeometry(MTLRenderCommandEncoder* encoder, GfxPrimitiveType topology, uint32_t vertexCount,
+                      uint32_t instanceCount, bool stereoInstancing, MetalDrawStatistics& statistics)
+{
+    uint32_t instances = std::max(instanceCount, 1u);
+    if (stereoInstancing)
+        instances <<= 1;
+    encoder->drawPrimitives(PrimitiveType(topology), 0, vertexCount, instances);
+    CountNullGeometry(topology, vertexCount, instances, statistics);
+}
+
+void DrawIndexedNullGeometry(MTLRenderCommandEncoder* encoder, GfxPrimitiveType topology, BufferMetal* indexBuffer,
+                             uint32_t indexCount, uint32_t instanceCount, uint32_t firstIndex, bool stereoInstancing,
+                             MetalDrawStatistics& statistics)
+{
+    if (!indexBuffer)
+        return;
+    uint32_t instances = std::max(instanceCount, 1u);
+    if (stereoInstancing)
+        instances <<= 1;
+    const MTLIndexType indexType = IndexType(indexBuffer);
+    const uint64_t offset =
+        indexBuffer->GetArea().offset + uint64_t(firstIndex) * (indexType == MTLIndexTypeUInt32 ? 4 : 2);
+    encoder->drawIndexedPrimitives(PrimitiveType(topology), indexCount, indexType, indexBuffer->GetMTLBuffer(),
+                                   offset, instances);
+    indexBuffer->Touch();
+    CountNullGeometry(topology, indexCount, instances, statistics);
+}
 } // namespace metal

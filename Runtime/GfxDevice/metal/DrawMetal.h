@@ -95,4 +95,21 @@ void DrawBufferRanges(mtl::MTLRenderCommandEncoder* encoder, const PipeKey& key,
                       uint32_t indexStride, const MetalDrawStream* streams, int streamCount,
                       const DrawBuffersRange* ranges, int rangeCount, mtl::MTLBuffer* defaultAttributes,
                       bool stereoInstancing, MetalDrawStatistics& statistics);
+
+// Draws whose arguments a buffer holds: {vertex count, instance count,
+// first vertex, first instance} or, indexed, {index count, instance count,
+// first index, base vertex, first instance}. Without the device's indirect
+// support they are read on the CPU (index count or vertex count, instance
+// count, first vertex) and drawn directly; arguments that do not fit in the
+// buffer draw nothing. 32-bit indices when the index buffer's stride is 4.
+void DrawIndirect(mtl::MTLRenderCommandEncoder* encoder, GfxPrimitiveType topology, BufferMetal* indexBuffer,
+                  BufferMetal* arguments, uint32_t byteOffset, bool indirectSupported);
+
+// Draws without vertex streams: vertices from 0, or indices from first index
+// × index size. Instances at least one, doubled for stereo instancing.
+void DrawNullGeometry(mtl::MTLRenderCommandEncoder* encoder, GfxPrimitiveType topology, uint32_t vertexCount,
+                      uint32_t instanceCount, bool stereoInstancing, MetalDrawStatistics& statistics);
+void DrawIndexedNullGeometry(mtl::MTLRenderCommandEncoder* encoder, GfxPrimitiveType topology,
+                             BufferMetal* indexBuffer, uint32_t indexCount, uint32_t instanceCount,
+                             uint32_t firstIndex, bool stereoInstancing, MetalDrawStatistics& statistics);
 } // namespace metal

@@ -608,3 +608,82 @@ TEST_F(PipelineStatesMetalTest, DrawStateCullsAndSendsTheStencilReferenceOnlyWhe
         stencilTexture->release();
     }
 }
+
+// Vertices 0-2 cover the target; 3-5 lie outside it.
+TEST_F(PipelineStatesMetalTest, IndirectDrawsMatchOnTheGpuAndThroughTheCpuFallback)
+{
+    const char* vertexSource = "#pragma entry vertex vnull\n"
+                               "void main() { gl_Position = vec4(float((gl_VertexIndex & 1) * 4 - 1),\n"
+                               "                                 float((gl_VertexIndex >> 1) * 4 - 1), 0.0, 1.0); }\n";
+    const char* fragmentSource = "#pragma entry fragment fgreen\n"
+                                 "layout(location = 0) out vec4 o_Color;\n"
+                                 "void main() { o_Color = vec4(0.0, 1.0, 0.0, 1.0); }\n";
+    GpuProgramMetal nullVertex(device), green(device);
+    ASSERT_TRUE(nullVertex.CreateFromSource(kShaderVertex, vertexSource, strlen(vertexSource), "vnull"));
+    ASSERT_TRUE(green.CreateFromSource(kShaderFragment, fragmentSource, strlen(fragmentSource), "fgreen"));
+    const metal::PipeKey key = metal::MakePipeKey(&nullVertex, &green, nullptr, nullptr, MetalIORemapState(), nullptr,
+                                                  0, 0, formatIndex, 0);
+    MTLRenderPipelineState* pipeline = cache->GetPipeline(key, kChannelIsAttribute);
+    ASSERT_NE(pipeline, nullptr);
+
+    MetalScratchBufferManager orphans;
+    const uint16_t indices[] = {0, 1, 2, 3, 4, 5};
+    GfxBufferDesc indexDesc = VertexDesc(sizeof(indices));
+    indexDesc.target = kGfxBufferTargetIndex;
+    indexDesc.stride = 2;
+    BufferMetal indexBuffer(device, &orphans, indexDesc, indices);
+    // Non-indexed at 0 and 16, indexed at 32 and 52.
+    const uint32_t words[] = {3, 1, 0, 0, 3, 1, 3, 0, 3, 1, 0, 0, 0, 3, 1, 3, 0, 0};
+    BufferMetal arguments(device, &orphans, VertexDesc(sizeof(words)), words);
+    const std::vector<uint8_t> drawn = {0, 255, 0, 255}, clear = {0, 0, 0, 255};
+    struct Case
+    {
+        const char* name;
+        bool indexed;
+        uint32_t offset;
+        std::vector<uint8_t> expected;
+    };
+    const Case cases[] = {
+        {"vertices 0-2", false, 0, drawn},
+        {"vertices 3-5", false, 16, clear},
+        {"indices 0-2", true, 32, drawn},
+        {"arguments past the end", false, 64, clear},
+    };
+    for (bool gpu : {true, false})
+        for (const Case& c : cases)
+        {
+            if (gpu && c.offset + 16 > sizeof(words))
+                continue;
+            MTLTexture* target = NewTexture(MTLPixelFormatRGBA8Unorm, 4, 4);
+            MTLCommandBuffer* commands = queue->commandBuffer();
+            MTLRenderCommandEncoder* encoder = commands->renderCommandEncoderWithDescriptor(ColorPass(target, MTLLoadActionClear));
+            encoder->setRenderPipelineState(pipeline);
+            metal::DrawIndirect(encoder, kPrimitiveTriangles, c.indexed ? &indexBuffer : nullptr, &arguments, c.offset,
+                                gpu);
+            encoder->endEncoding();
+            commands->commit();
+            commands->waitUntilCompleted();
+            const std::vector<uint8_t> pixels = ReadRGBA8(target);
+            target->release();
+            EXPECT_EQ(std::vector<uint8_t>(pixels.begin() + 20, pixels.begin() + 24), c.expected)
+                << c.name << (gpu ? " on the GPU" : " on the CPU");
+        }
+
+    metal::MetalDrawStatistics statistics;
+    MTLTexture* target = NewTexture(MTLPixelFormatRGBA8Unorm, 4, 4);
+    MTLCommandBuffer* commands = queue->commandBuffer();
+    MTLRenderCommandEncoder* encoder = commands->renderCommandEncoderWithDescriptor(ColorPass(target, MTLLoadActionClear));
+    encoder->setRenderPipelineState(pipeline);
+    // From index 3: the triangle outside; then the one that covers.
+    metal::DrawIndexedNullGeometry(encoder, kPrimitiveTriangles, &indexBuffer, 3, 0, 3, false, statistics);
+    EXPECT_EQ(statistics.primitives, 1u);
+    metal::DrawNullGeometry(encoder, kPrimitiveTriangles, 3, 2, true, statistics);
+    encoder->endEncoding();
+    commands->commit();
+    commands->waitUntilCompleted();
+    EXPECT_EQ(statistics.drawCalls, 2u);
+    EXPECT_EQ(statistics.primitives, 1u + 4u);
+    const std::vector<uint8_t> pixels = ReadRGBA8(target);
+    target->release();
+    EXPECT_EQ(std::vector<uint8_t>(pixels.begin() + 20, pixels.begin() + 24), drawn);
+}
