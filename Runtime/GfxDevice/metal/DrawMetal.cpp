@@ -30,6 +30,11 @@ MTLRenderPipelineState* PrepareDrawPipeline(PipelineStateCache& cache, const Met
                                             VertexDeclarationMetal* declaration, const uint32_t* strides,
                                             int streamCount, uint32_t channelMask, PipeKey& key)
 {
+    if (!PipelineStateCache::IsDrawableFormatIndex(state.formatIndex))
+    {
+        memset(static_cast<void*>(&key), 0, sizeof(key));
+        return nullptr;
+    }
     key = MakePipeKey(state.vertexProgram, state.fragmentProgram, declaration, state.blend, state.remap, strides,
                       streamCount, channelMask, state.formatIndex, state.firstSlot);
     return cache.GetPipeline(key, state.attributeOfChannel);

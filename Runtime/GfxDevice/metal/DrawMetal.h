@@ -62,7 +62,8 @@ struct MetalDrawState
 void DepthAttachments(const RenderSurfaceMetal* depth, bool& hasDepth, bool& hasStencil);
 
 // The draw's pipeline (steps before the device's BeforeDrawCall): null when
-// it has none, and the draw is skipped. The topology is not part of it.
+// it has none or the target's format index does not fit the key, and the
+// draw is skipped. The topology is not part of it.
 mtl::MTLRenderPipelineState* PrepareDrawPipeline(PipelineStateCache& cache, const MetalDrawState& state,
                                                  VertexDeclarationMetal* declaration, const uint32_t* strides,
                                                  int streamCount, uint32_t channelMask, PipeKey& key);

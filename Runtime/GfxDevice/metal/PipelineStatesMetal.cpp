@@ -201,7 +201,7 @@ int PipelineStateCache::FormatIndex(const RTFormatDesc& desc)
         return found->second;
     const int index = int(m_FormatList.size());
     if (index == 256)
-        printf_console("Metal: more than 256 render-target format sets; pipelines of later sets may be mixed up\n");
+        printf_console("Metal: more than 256 render-target format sets; draws into the later ones are skipped\n");
     auto inserted = m_Formats.emplace(desc, index).first;
     m_FormatList.push_back(&inserted->first);
     return index;

@@ -168,8 +168,10 @@ public:
     PipelineStateCache& operator=(const PipelineStateCache&) = delete;
 
     // The index of a render target's formats, added when new. The key keeps
-    // eight bits of it: from the 257th set on, pipelines alias (logged once).
+    // eight bits of it, so from the 257th set on draws are skipped (logged
+    // once) rather than drawn with another target's pipeline.
     int FormatIndex(const RTFormatDesc& desc);
+    static bool IsDrawableFormatIndex(int index) { return index >= 0 && index < 256; }
     const RTFormatDesc& Formats(int index) const { return *m_FormatList[index]; }
     size_t FormatCount() const { return m_FormatList.size(); }
 

@@ -687,3 +687,30 @@ TEST_F(PipelineStatesMetalTest, IndirectDrawsMatchOnTheGpuAndThroughTheCpuFallba
     target->release();
     EXPECT_EQ(std::vector<uint8_t>(pixels.begin() + 20, pixels.begin() + 24), drawn);
 }
+
+TEST_F(PipelineStatesMetalTest, The257thTargetFormatSetDrawsNothingAndSaysSoOnce)
+{
+    LogCapture log;
+    metal::RTFormatDesc desc = cache->Formats(formatIndex);
+    int last = formatIndex;
+    for (int i = 1; i <= 257; ++i)
+    {
+        desc.colorFormats[1] = uint16_t(i);
+        last = cache->FormatIndex(desc);
+    }
+    EXPECT_EQ(last, 257);
+    EXPECT_EQ(log.Count("Metal: more than 256 render-target format sets; draws into the later ones are skipped\n"), 1u);
+
+    VertexDeclarationMetal declaration = Declaration(0, 4);
+    metal::MetalDrawState state;
+    state.vertexProgram = vertex;
+    state.fragmentProgram = fragment;
+    state.attributeOfChannel = kChannelIsAttribute;
+    const uint32_t strides[] = {12, 16};
+    metal::PipeKey key;
+    state.formatIndex = 256;
+    EXPECT_EQ(metal::PrepareDrawPipeline(*cache, state, &declaration, strides, 2, kPositionAndColour, key), nullptr);
+    state.formatIndex = 255;
+    EXPECT_NE(metal::PrepareDrawPipeline(*cache, state, &declaration, strides, 2, kPositionAndColour, key), nullptr);
+    EXPECT_EQ(key.FormatIndex(), 255);
+}
