@@ -132,14 +132,16 @@ TEST_F(PipelineStatesMetalTest, MissingChannelReadsOnesAndStrideZeroRepeatsTheFi
         int colourDimension;
         std::vector<uint8_t> colourBytes;
         const char* colourExpr; // numpy: the colour as floats 0..1
+        int firstSlot;
     };
     const float colourFloats[4] = {0.25f, 0.5f, 0.75f, 1.0f};
     std::vector<uint8_t> floatBytes(16);
     memcpy(floatBytes.data(), colourFloats, 16);
     const Case cases[] = {
-        {"missing", -1, 0, {}, "[1.0, 1.0, 1.0, 1.0]"},
-        {"stride 0 float4", 0, 4, floatBytes, "[0.25, 0.5, 0.75, 1.0]"},
-        {"stride 0 unorm8x4", 2, 4, {32, 96, 160, 224}, "np.array([32, 96, 160, 224]) / 255.0"},
+        {"missing", -1, 0, {}, "[1.0, 1.0, 1.0, 1.0]", 0},
+        {"missing, streams from slot 3", -1, 0, {}, "[1.0, 1.0, 1.0, 1.0]", 3},
+        {"stride 0 float4", 0, 4, floatBytes, "[0.25, 0.5, 0.75, 1.0]", 0},
+        {"stride 0 unorm8x4", 2, 4, {32, 96, 160, 224}, "np.array([32, 96, 160, 224]) / 255.0", 5},
     };
     // One triangle over the whole 8 x 8 target.
     const float positions[] = {-1, -1, 0, 3, -1, 0, -1, 3, 0};
@@ -164,7 +166,7 @@ TEST_F(PipelineStatesMetalTest, MissingChannelReadsOnesAndStrideZeroRepeatsTheFi
         const bool hasColour = c.colourFormat >= 0;
         const uint32_t strides[] = {12, 0};
         const metal::PipeKey key = metal::MakePipeKey(vertex, fragment, &declaration, nullptr, MetalIORemapState(),
-                                                      strides, hasColour ? 2 : 1, kPositionAndColour, formatIndex, 0);
+                                                      strides, hasColour ? 2 : 1, kPositionAndColour, formatIndex, c.firstSlot);
         EXPECT_EQ(key.NeedsDefaultAttributes(), !hasColour);
         MTLRenderPipelineState* pipeline = cache->GetPipeline(key, kChannelIsAttribute);
         ASSERT_NE(pipeline, nullptr);
