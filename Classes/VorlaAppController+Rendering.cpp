@@ -5,6 +5,9 @@
 #include "Classes/UI/DisplayManager.h"
 #include "Classes/UI/RenderSurfaces.h"
 #include "Classes/UI/RenderingSurfaceGLES.h"
+#include "Classes/UI/RenderingSurfaceMTL.h"
+#include "Platform/Metal/Metal.h"
+#include "Runtime/GfxDevice/metal/MetalShellHooks.h"
 #include "Classes/VorlaSettings.h"
 #include "Platform/EAGL/EAGLContext.h"
 #include "Platform/UIKit/DisplayLink.h"
@@ -26,10 +29,34 @@
 int _renderingAPI = 0;
 eagl::EAGLContext* _GlesContext = nullptr;
 void* _MetalDevice = nullptr;
+void* _MetalBundle = nullptr;
 
 namespace
 {
 MetalFrameworkHooks s_Metal = {};
+
+// The stand-in framework: its bundle is always there; the device is the
+// Vulkan one.
+bool LoadStandInBundle(const char*)
+{
+    _MetalBundle = mtl::MTLBundle::FrameworkBundle();
+    return _MetalBundle != nullptr;
+}
+void UnloadStandInBundle()
+{
+    _MetalBundle = nullptr;
+}
+void* CreateStandInDevice()
+{
+    return mtl::MTLCreateSystemDefaultDevice();
+}
+
+const VorlaDisplaySurfaceMTL* MainSurfaceMTL()
+{
+    const VorlaDisplaySurfaceBase* surface = MainDisplaySurface();
+    return surface != nullptr && surface->api == apiMetal ? static_cast<const VorlaDisplaySurfaceMTL*>(surface)
+                                                          : nullptr;
+}
 
 const char kMetalFrameworkPath[] = "/System/Library/Frameworks/Metal.framework";
 
@@ -61,6 +88,23 @@ bool CreateGlesContext(eagl::EAGLRenderingAPI api)
 void SetMetalFrameworkHooks(const MetalFrameworkHooks& hooks)
 {
     s_Metal = hooks;
+}
+
+void InstallMetalShell()
+{
+    SetMetalFrameworkHooks(MetalFrameworkHooks{&LoadStandInBundle, &UnloadStandInBundle, &CreateStandInDevice});
+    MetalShellHooks hooks = {};
+    hooks.device = [] { return static_cast<mtl::MTLDevice*>(VorlaGetMetalDevice()); };
+    hooks.commandQueue = &VorlaGetMetalCommandQueue;
+    hooks.drawableCommandQueue = &VorlaGetMetalDrawableCommandQueue;
+    hooks.acquireDrawable = &AcquireDrawableMTL;
+    hooks.addNewMetalAPIImplIfNeeded = &VorlaAddNewMetalAPIImplIfNeeded;
+    hooks.backbufferColor = &VorlaBackbufferColor;
+    hooks.backbufferDepth = &VorlaBackbufferDepth;
+    hooks.presentContext = &VorlaPresentContextCallback;
+    hooks.endFrameRendering = &DisplayManagerEndFrameRendering;
+    hooks.startFrameRendering = &VorlaStartFrameRendering;
+    SetMetalShellHooks(hooks);
 }
 
 int VorlaRenderingAPIsFromEngineList(const int* engineApis, int engineCount, int maxCount, int* apis)
@@ -190,8 +234,9 @@ void VorlaAppController::processTouchEvents()
 
 void VorlaAppController::callbackGfxInited()
 {
-    // Metal is never selected on this platform; its start has nothing to set.
-    if (_renderingAPI != apiMetal)
+    if (_renderingAPI == apiMetal)
+        InitRenderingMTL();
+    else
         InitRenderingGLES();
     m_RenderingInited = true;
     shouldAttachRenderDelegate();
@@ -250,6 +295,23 @@ RenderSurfaceBase* VorlaBackbufferDepth()
 void* VorlaGetMetalDevice()
 {
     return _MetalDevice;
+}
+
+void* VorlaGetMetalBundle()
+{
+    return _MetalBundle;
+}
+
+mtl::MTLCommandQueue* VorlaGetMetalCommandQueue()
+{
+    const VorlaDisplaySurfaceMTL* surface = MainSurfaceMTL();
+    return surface != nullptr ? surface->commandQueue : nullptr;
+}
+
+mtl::MTLCommandQueue* VorlaGetMetalDrawableCommandQueue()
+{
+    const VorlaDisplaySurfaceMTL* surface = MainSurfaceMTL();
+    return surface != nullptr ? surface->drawableCommandQueue : nullptr;
 }
 
 eagl::EAGLContext* VorlaGetDataContextEAGL()
