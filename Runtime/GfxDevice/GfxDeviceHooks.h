@@ -10,6 +10,8 @@
 #include "Runtime/Containers/dynamic_array.h"
 
 class GfxDevice;
+class GfxDeviceWorker;
+class ThreadedStreamBuffer;
 struct AsyncFence;
 class GpuProgram;
 class GpuProgramParameters;
@@ -49,6 +51,10 @@ struct GfxDeviceBackendHooks
                                      CreateGpuProgramOutput& output);
     GpuProgram* (*createMetalProgram)(ShaderGpuProgramType type, const dynamic_array<uint8_t>& source,
                                       CreateGpuProgramOutput& output);
+    // Runs one render-thread command on the Metal device (inside an
+    // autorelease pool of its own). Null: commands run directly.
+    bool (*runWorkerCommandInPool)(GfxDeviceWorker* worker, bool (GfxDeviceWorker::*command)(ThreadedStreamBuffer&),
+                                   ThreadedStreamBuffer& queue);
 };
 void SetGfxDeviceBackendHooks(const GfxDeviceBackendHooks& hooks);
 const GfxDeviceBackendHooks& GetGfxDeviceBackendHooks();

@@ -209,9 +209,15 @@ void GfxDeviceWorker::RunExt(ThreadedStreamBuffer& queue)
     ThreadedStreamBuffer* previous = m_ActiveQueue;
     SetActiveCommandQueue(&queue);
     int count = 0;
+    // On Metal each command gets its own autorelease pool, so the objects
+    // one command autoreleases never pile up over a frame.
+    const GfxDeviceBackendHooks& backends = GetGfxDeviceBackendHooks();
+    const bool pooled = m_Device != nullptr && m_Device->GetRenderer() == kGfxRendererMetal &&
+                        backends.runWorkerCommandInPool != nullptr;
     for (;;)
     {
-        const bool stop = RunCommand(queue);
+        const bool stop = pooled ? backends.runWorkerCommandInPool(this, &GfxDeviceWorker::RunCommand, queue)
+                                 : RunCommand(queue);
         if (++count == kCommandsPerRelease)
         {
             queue.ReadReleaseData();

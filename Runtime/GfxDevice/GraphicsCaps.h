@@ -146,6 +146,18 @@ struct GraphicsCaps
         bool hasDepthResolve = false;
         // Store actions are decided when the pass ends, not when it starts.
         bool hasDeferredStoreActions = false;
+        bool hasGPUFamily2 = false;
+        // Multisampled attachments store and resolve in one pass.
+        bool hasStoreAndResolve = false;
+        // Surfaces render into their resolved texture (older GPU families).
+        bool useResolvedBufferWorkaround = false;
+        bool hasIndirectDraws = false;
+        // The projection's inversion swaps front and back stencil faces.
+        bool swapStencilFacesWhenInverted = false;
+        // A bound buffer's offset changes without binding it again.
+        bool hasBufferOffsetOnly = false;
+        bool hasTextureViews = false;
+        bool hasWideColorGamut = false;
     } metal;
 
     // Device-side GPU fences; the fence pool exists only when set.

@@ -1,0 +1,791 @@
+#include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
+
+#include "Runtime/GfxDevice/GfxDeviceHooks.h"
+#include "Runtime/GfxDevice/GfxDeviceWorker.h"
+#include "Runtime/GfxDevice/metal/BufferMetal.h"
+#include "Runtime/GfxDevice/metal/GfxDeviceMetalShell.h"
+#include "Runtime/GfxDevice/metal/MetalDynamicVBO.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Platform/Metal/MTLBuffer.h"
+#include "Platform/Metal/MTLCommandQueue.h"
+#include "Platform/Metal/MTLDevice.h"
+#include "Platform/Metal/MTLObject.h"
+#include "Platform/Metal/MTLTexture.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+using namespace mtl;
+
+namespace metal
+{
+MTLDevice* g_Device = nullptr;
+MTLCommandQueue* g_CommandQueue = nullptr;
+CappedSemaphore* g_VorlaFrameSemaphore = nullptr;
+MTLClass* g_DescriptorClasses[kMetalDescriptorClassCount] = {};
+
+namespace
+{
+GfxDeviceMetal* s_RealDevice = nullptr;
+
+const char* const kDescriptorClassNames[kMetalDescriptorClassCount] = {
+    "MTLDepthStencilDescriptor",
+    "MTLStencilDescriptor",
+    "MTLRenderPipelineDescriptor",
+    "MTLComputePipelineDescriptor",
+    "MTLRenderPipelineColorAttachmentDescriptor",
+    "MTLRenderPassDescriptor",
+    "MTLRenderPassAttachmentDescriptor",
+    "MTLRenderPassColorAttachmentDescriptor",
+    "MTLRenderPassDepthAttachmentDescriptor",
+    "MTLRenderPassStencilAttachmentDescriptor",
+    "MTLSamplerDescriptor",
+    "MTLVertexDescriptor",
+    "MTLVertexAttributeDescriptor",
+    "MTLVertexBufferLayoutDescriptor",
+    "MTLTextureDescriptor",
+    "MTLCompileOptions",
+};
+
+} // namespace
+
+bool ContainsNoCase(const char* text, const char* word)
+{
+    const size_t n = std::strlen(word);
+    for (const char* p = text; *p != '\0'; ++p)
+    {
+        size_t i = 0;
+        while (i < n && p[i] != '\0' && std::tolower(static_cast<unsigned char>(p[i])) == word[i])
+            ++i;
+        if (i == n)
+            return true;
+    }
+    return false;
+}
+
+bool InitMetalSupport()
+{
+    const MetalShellHooks& shell = GetMetalShellHooks();
+    MTLBundle* bundle = shell.getMetalBundle != nullptr ? shell.getMetalBundle() : nullptr;
+    if (bundle == nullptr)
+        bundle = MTLBundle::FrameworkBundle();
+    bool all = true;
+    for (int i = 0; i < kMetalDescriptorClassCount; ++i)
+    {
+        g_DescriptorClasses[i] = bundle != nullptr ? bundle->classNamed(kDescriptorClassNames[i]) : nullptr;
+        all = all && g_DescriptorClasses[i] != nullptr;
+    }
+    return all;
+}
+
+GfxDeviceMetal* GetRealMetalDevice()
+{
+    return s_RealDevice;
+}
+
+GfxDeviceMetal* CreateMetalGfxDevice()
+{
+    InitMetalSupport();
+    const MetalShellHooks& shell = GetMetalShellHooks();
+    if (shell.initMainScreenRenderingCallback != nullptr)
+        shell.initMainScreenRenderingCallback();
+    MTLDevice* device = shell.getMetalDevice != nullptr ? shell.getMetalDevice() : nullptr;
+    if (device == nullptr)
+        return nullptr;
+    if (shell.addNewMetalAPIImplIfNeeded != nullptr)
+        shell.addNewMetalAPIImplIfNeeded(device);
+    const int system = shell.getOperatingSystemNumeric != nullptr ? shell.getOperatingSystemNumeric() : 0;
+    InitMetalGraphicsCaps(GetGraphicsCaps(), QueryMetalCaps(device, system));
+    return new (kMemGfxDevice, 16, __FILE__, __LINE__) GfxDeviceMetal(device);
+}
+
+namespace
+{
+GfxDevice* CreateMetalDeviceHook()
+{
+    return CreateMetalGfxDevice();
+}
+
+GpuProgram* CreateMetalProgramHook(ShaderGpuProgramType type, const dynamic_array<uint8_t>& source,
+                                   CreateGpuProgramOutput&)
+{
+    if (g_Device == nullptr)
+        return nullptr;
+    return CreateMetalShaderLumaq(g_Device, type, source.data(), source.size());
+}
+} // namespace
+
+void InstallMetalGfxDevice()
+{
+    GfxDeviceBackendHooks backends = GetGfxDeviceBackendHooks();
+    backends.createMetalDevice = &CreateMetalDeviceHook;
+    backends.createMetalProgram = &CreateMetalProgramHook;
+    backends.runWorkerCommandInPool = &GfxDeviceWorkerAutoreleasePoolProxy;
+    SetGfxDeviceBackendHooks(backends);
+}
+} // namespace metal
+
+bool GfxDeviceWorkerAutoreleasePoolProxy(GfxDeviceWorker* worker,
+                                         bool (GfxDeviceWorker::*function)(ThreadedStreamBuffer&),
+                                         ThreadedStreamBuffer& queue)
+{
+    MTLAutoreleasePool pool;
+    return (worker->*function)(queue);
+}
+
+// ---------------------------------------------------------------------------
+// Capabilities.
+
+MetalCapsQuery QueryMetalCaps(MTLDevice* device, int systemVersion)
+{
+    MetalCapsQuery query;
+    query.deviceName = device->name();
+    query.gpuFamily2 = device->supportsFeatureSet(MTLFeatureSet_iOS_GPUFamily2_v1);
+    query.gpuFamily3 = device->supportsFeatureSet(MTLFeatureSet_iOS_GPUFamily3_v1);
+    query.gpuFamily3v2 = device->supportsFeatureSet(MTLFeatureSet_iOS_GPUFamily3_v2);
+    query.systemVersion = systemVersion;
+    query.sampleCountMask = 0;
+    // An older runtime lacks the query: one sample only.
+    const bool canAsk = device->respondsToSelector("supportsTextureSampleCount:");
+    for (uint64_t n = 1; n <= 32; ++n)
+        if (n == 1 || (canAsk && device->supportsTextureSampleCount(n)))
+            query.sampleCountMask |= uint64_t(1) << (n - 1);
+    query.encoderHasSetVertexBufferOffset =
+        ProtocolDeclaresSelector("MTLRenderCommandEncoder", "setVertexBufferOffset:atIndex:");
+    query.textureHasViews =
+        ProtocolDeclaresSelector("MTLTexture", "newTextureViewWithPixelFormat:textureType:levels:slices:");
+    return query;
+}
+
+void InitMetalGraphicsCaps(GraphicsCaps& caps, const MetalCapsQuery& query)
+{
+    printf_console("Initializing Metal device caps: %s\n", query.deviceName);
+    caps.rendererString = query.deviceName;
+    caps.vendorString = "Apple";
+    caps.driverVersionString = "Metal";
+    caps.fixedVersionString = "Metal";
+    caps.driverLibraryString = "Metal";
+    using metal::ContainsNoCase;
+    const bool intel = ContainsNoCase(query.deviceName, "intel");
+    caps.vendorID = intel ? 0x8086 : ContainsNoCase(query.deviceName, "amd") ? 0x1002
+                  : ContainsNoCase(query.deviceName, "nvidia") ? 0x10DE
+                  : ContainsNoCase(query.deviceName, "apple") ? 0x106B : 0;
+    caps.shaderCaps = 0xCFF7u | (query.gpuFamily2 ? uint32_t(kShaderRequireMRT8) : 0u);
+    caps.usesReverseZ = true;
+    caps.usesOpenGLTextureCoords = false;
+    caps.usesTopLeftTextureOrigin = true;
+    caps.renderTargetsFlippedVertically = false;
+    caps.maxAnisoLevel = 16;
+    caps.maxTextureUnits = 31;
+    caps.maxTextureSize = caps.maxCubeMapSize = caps.maxRenderTextureSize = 4096;
+    caps.maxTextureArraySlices = 2048;
+    caps.maxMRTs = query.gpuFamily2 ? 8 : 4;
+    caps.maxRandomWrites = 8;
+    caps.hasRandomWriteTarget = true;
+    caps.hasMultiSample = true;
+    caps.hasMipMappedRenderTextures = true;
+    caps.hasSeparateMRTBlend = true;
+    // Intel GPUs before system 10.13.4 mis-handle 32-bit indices.
+    caps.has32BitIndexBuffer = !(intel && query.systemVersion < 101304);
+    caps.hasMemorylessRenderTextures = query.systemVersion >= 100000;
+    const bool storeAndResolve = query.gpuFamily3v2;
+    caps.hasMultisampleMemoryless = query.systemVersion >= 100000 && storeAndResolve;
+    for (int f = 0; f < kTexFormatTotalCount; ++f)
+    {
+        bool supported = (f <= 8) || (f >= 12 && f <= 21) || (f >= 29 && f <= 33) || (f >= 40 && f <= 46) ||
+                         f == 61 || f == 62 || (f >= 65 && f <= 73) || (f >= 75 && f <= 84) || (f >= 87 && f <= 90);
+        if (f >= 47 && f <= 58)
+            supported = query.gpuFamily2;
+        if (f == 91 || f == 92)
+            supported = query.gpuFamily3v2;
+        caps.supportsTextureFormat[f] = supported;
+    }
+    const uint32_t sampleMask = static_cast<uint32_t>(query.sampleCountMask);
+    caps.rtSampleCountMask = FilledRTFormatMask(sampleMask);
+    caps.rtSampleCountMaskSRGB = FilledRTFormatMask(sampleMask);
+    for (uint32_t& mask : caps.depthSampleCountMask)
+        mask = sampleMask;
+    for (size_t f = 0; f < caps.vertexFormatDimensions.size(); ++f)
+        caps.vertexFormatDimensions[f] = (f == 0 || f == 11 || f == 12) ? 15 : 14;
+    caps.hasMirrorOnce = false;
+    caps.has3DTextures = true;
+    caps.hasRenderTo3D = true;
+    caps.hasNativeDepthTexture = true;
+    caps.hasNativeShadowMap = true;
+    caps.hasShadows = true;
+    caps.hasStencilInDepthTexture = true;
+    caps.hasRenderToCubemap = true;
+    caps.hasRenderTo2DArray = true;
+    caps.npotTextureSupport = 2;
+    caps.npotRenderTextureSupport = 2;
+    caps.hasSRGBReadWrite = true;
+    caps.hasNativeRenderPass = true;
+    caps.metal.hasFeatureSet1 = query.gpuFamily2;
+    caps.metal.hasGPUFamily2 = query.gpuFamily2;
+    caps.metal.hasStoreAndResolve = storeAndResolve;
+    caps.metal.hasDeferredStoreActions = false;
+    caps.metal.useResolvedBufferWorkaround = !query.gpuFamily3 && !query.gpuFamily3v2;
+    caps.metal.hasDepthResolve = query.gpuFamily3;
+    caps.metal.hasIndirectDraws = query.gpuFamily3;
+    caps.metal.swapStencilFacesWhenInverted = query.systemVersion < 80100;
+    caps.metal.hasBufferOffsetOnly = query.encoderHasSetVertexBufferOffset;
+    caps.metal.hasTextureViews = query.textureHasViews;
+    caps.metal.hasWideColorGamut = query.gpuFamily3v2;
+}
+
+// ---------------------------------------------------------------------------
+// The program target: applied parameter values land in the constant buffers.
+
+class GfxDeviceMetal::ProgramTarget : public MetalProgramTarget
+{
+public:
+    explicit ProgramTarget(ConstantBuffersMetal& buffers) : m_Buffers(buffers) {}
+    int FindCbIndex(uint64_t key) override { return m_Buffers.FindCbIndex(key); }
+    int WriteConstant(int binding, uint32_t byteOffset, const void* source, uint32_t length) override
+    {
+        return m_Buffers.WriteConstant(binding, byteOffset, source, length);
+    }
+    // Compute-buffer bindings come with the buffer operations.
+    void SetComputeBufferForShader(ShaderType, int, ComputeBufferID) override {}
+
+private:
+    ConstantBuffersMetal& m_Buffers;
+};
+
+MetalProgramTarget& GfxDeviceMetal::GetProgramTarget()
+{
+    return *m_ProgramTarget;
+}
+
+// ---------------------------------------------------------------------------
+// Construction.
+
+namespace
+{
+// Device scratch buffer: 4 MiB at least, a pool of 16, 4 kept.
+MetalScratchBuffer* MakeDeviceScratch(MTLDevice* device, MetalScratchBufferManager* manager)
+{
+    return VORLA_NEW(MetalScratchBuffer, kMemGfxDevice)(device, manager, kMetalScratchBufferDevice, 4u << 20, 16, 4);
+}
+} // namespace
+
+GfxDeviceMetal::GfxDeviceMetal(MTLDevice* device)
+    : GfxThreadableDevice(kMemGfxDevice)
+    , m_Device(Retain(device))
+    , m_ScratchBuffer(MakeDeviceScratch(device, &m_ScratchManager))
+    , m_ConstantBuffers(*m_ScratchBuffer)
+    , m_ProgramTarget(VORLA_NEW(ProgramTarget, kMemGfxDevice)(m_ConstantBuffers))
+    , m_Textures(device)
+    , m_FrameSemaphore(4)
+{
+    metal::g_Device = device;
+    metal::s_RealDevice = this;
+    m_Renderer = kGfxRendererMetal;
+    m_RenderStateDirty = true;
+    m_GlobalDepthBiasFactor = 0.0f;
+    m_GlobalDepthBiasUnits = 0.0f;
+    m_MaxBufferedFrames = 4;
+    m_PrepareShadersOnCallingSide = true;
+
+    // Four frames may be in flight.
+    m_FrameSemaphore.Signal(4);
+    metal::g_VorlaFrameSemaphore = &m_FrameSemaphore;
+
+    // The back-buffer records: zeroed, one sample, 2D, marked as back buffers.
+    std::memset(static_cast<void*>(&metal::g_BackBufferColorSurface), 0, sizeof(metal::g_BackBufferColorSurface));
+    std::memset(static_cast<void*>(&metal::g_BackBufferDepthSurface), 0, sizeof(metal::g_BackBufferDepthSurface));
+    for (RenderSurfaceBase* surface :
+         {static_cast<RenderSurfaceBase*>(&metal::g_BackBufferColorSurface),
+          static_cast<RenderSurfaceBase*>(&metal::g_BackBufferDepthSurface)})
+    {
+        surface->samples = 1;
+        surface->depth = 1;
+        surface->dim = kTexDim2D;
+        surface->backBuffer = true;
+    }
+    metal::g_BackBufferColorSurface.colorSurface = true;
+    m_BackBufferColor = &metal::g_BackBufferColorSurface;
+    m_BackBufferDepth = &metal::g_BackBufferDepthSurface;
+
+    m_ConstantBuffers.Reset();
+    m_RTFormatIndex = -1;
+    m_Frame.device = device;
+
+    // Without a shell queue the device draws on a queue of its own.
+    m_OwnQueue = device->newCommandQueue();
+
+    metal::g_VorlaFBO = GfxRenderTargetSetup();
+    metal::g_VorlaFBO.color[0] = m_BackBufferColor;
+    metal::g_VorlaFBO.depth = m_BackBufferDepth;
+    metal::g_VorlaFBO.colorCount = 1;
+    metal::g_VorlaFBOActivated = false;
+
+    ClearRandomWriteTargets();
+    InvalidateState();
+    ResetFrameStats();
+
+    const float ones[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    m_DefaultAttributeBuffer = Retain(metal::CreateBuffer(device, ones, sizeof(ones)));
+    CreateDefaultVertexBuffers();
+}
+
+GfxDeviceMetal::~GfxDeviceMetal()
+{
+    metal::FinishCurrentRenderTarget(*this, false);
+    CommitCommandBuffer(MetalContext::kCommitWaitCompleted);
+    DeleteDynamicVBO();
+    CleanupSharedBuffers();
+    m_ConstantBuffers.Clear();
+    m_Textures.ClearTextureResources();
+    Release(m_DefaultAttributeBuffer);
+    VORLA_DELETE(m_ProgramTarget, kMemGfxDevice);
+    m_ScratchBuffer->Clear();
+    VORLA_DELETE(m_ScratchBuffer, kMemGfxDevice);
+    m_ScratchManager.PruneFreeBuffers(true);
+    EndComputeEncoding();
+    EndEncoding();
+    if (metal::g_CommandQueue == m_OwnQueue)
+        metal::g_CommandQueue = nullptr;
+    Release(m_OwnQueue);
+    // The back-buffer records stay (static) but their textures go.
+    metal::DestroyRenderSurfaceDesc(&metal::g_BackBufferColorSurface);
+    metal::DestroyRenderSurfaceDesc(&metal::g_BackBufferDepthSurface);
+    if (metal::g_VorlaFrameSemaphore == &m_FrameSemaphore)
+        metal::g_VorlaFrameSemaphore = nullptr;
+    if (metal::s_RealDevice == this)
+        metal::s_RealDevice = nullptr;
+    if (metal::g_Device == m_Device)
+        metal::g_Device = nullptr;
+    metal::g_VorlaFBO = GfxRenderTargetSetup();
+    Release(m_Device);
+}
+
+// ---------------------------------------------------------------------------
+// State.
+
+void GfxDeviceMetal::InvalidateState()
+{
+    m_RasterDirty = true;
+    m_DepthStencilDirty = true;
+    m_ConstantBuffers.OnBufferStatesInvalidated();
+    m_StencilRef = -1;
+}
+
+void GfxDeviceMetal::Clear(GfxClearFlags flags, const ColorRGBAf& color, float depth, uint32_t stencil)
+{
+    metal::ClearRenderTarget(*this, flags, color, depth, stencil);
+}
+
+void GfxDeviceMetal::SetInvertProjectionMatrix(bool enable)
+{
+    if (enable == m_InvertProjectionMatrix)
+        return;
+    GfxDevice::SetInvertProjectionMatrix(enable);
+    m_SinglePassStereoSupport.AfterSetInvertProjectionMatrix();
+    // Winding and stencil faces depend on it.
+    m_RasterDirty = true;
+    m_DepthStencilDirty = true;
+}
+
+void GfxDeviceMetal::SetBlendState(const DeviceBlendState* state)
+{
+    m_CurrentBlend = state;
+}
+
+void GfxDeviceMetal::SetRasterState(const DeviceRasterState* state)
+{
+    if (state == m_CurrentRaster)
+        return;
+    m_CurrentRaster = state;
+    m_RasterDirty = true;
+}
+
+void GfxDeviceMetal::SetDepthState(const DeviceDepthState* state)
+{
+    if (state == m_CurrentDepth)
+        return;
+    m_CurrentDepth = state;
+    m_DepthStencilDirty = true;
+}
+
+void GfxDeviceMetal::SetStencilState(const DeviceStencilState* state, int reference)
+{
+    if (state == m_CurrentStencil && reference == m_StencilRef)
+        return;
+    m_CurrentStencil = state;
+    m_StencilRef = reference;
+    m_DepthStencilDirty = true;
+}
+
+void GfxDeviceMetal::SetUserBackfaceMode(bool enable)
+{
+    if (enable == m_UserBackfaceMode)
+        return;
+    m_UserBackfaceMode = enable;
+    m_RenderStateDirty = true;
+    m_RasterDirty = true;
+}
+
+void GfxDeviceMetal::SetForceCullMode(CullMode mode)
+{
+    if (mode == m_ForceCullMode)
+        return;
+    m_ForceCullMode = mode;
+    m_RenderStateDirty = true;
+    m_RasterDirty = true;
+}
+
+void GfxDeviceMetal::SetWireframe(bool wire)
+{
+    if (wire == m_Wireframe)
+        return;
+    m_Wireframe = wire;
+    m_RasterDirty = true;
+}
+
+void GfxDeviceMetal::SetBackfaceMode(bool backface)
+{
+    if (backface == m_BackfaceMode)
+        return;
+    m_BackfaceMode = backface;
+    m_RasterDirty = true;
+}
+
+void GfxDeviceMetal::SetGlobalDepthBias(float factor, float units)
+{
+    GfxDevice::SetGlobalDepthBias(factor, units);
+    m_RenderStateDirty = true;
+    m_RasterDirty = true;
+}
+
+void GfxDeviceMetal::SetViewMatrix(const Matrix4x4f& matrix)
+{
+    GfxDevice::SetViewMatrix(matrix);
+}
+
+void GfxDeviceMetal::SetProjectionMatrix(const Matrix4x4f& matrix)
+{
+    GfxDevice::SetProjectionMatrix(matrix);
+}
+
+void GfxDeviceMetal::UpdateViewProjectionMatrix()
+{
+    GfxDevice::UpdateViewProjectionMatrix();
+}
+
+// ---------------------------------------------------------------------------
+// Viewport and scissor.
+
+void GfxDeviceMetal::SetViewport(const RectT<int>& rect)
+{
+    m_Viewport = rect;
+    if (m_SinglePassStereo == 1)
+        return;
+    RectT<int> flipped = rect;
+    GfxDevice::FlipRectForSurface(metal::g_VorlaFBO.color[0], flipped);
+    metal::SetActiveViewport(*this, flipped);
+}
+
+void GfxDeviceMetal::SetScissorRect(const RectT<int>& rect)
+{
+    m_ScissorRect = rect;
+    m_ScissorEnabled = true;
+    RectT<int> flipped = rect;
+    GfxDevice::FlipRectForSurface(metal::g_VorlaFBO.color[0], flipped);
+    metal::SetActiveScissor(*this, flipped);
+}
+
+void GfxDeviceMetal::DisableScissor()
+{
+    metal::DisableScissor(*this);
+    m_ScissorEnabled = false;
+}
+
+// ---------------------------------------------------------------------------
+// Textures.
+
+void GfxDeviceMetal::SetTextures(ShaderType shaderType, int count, const GfxTextureParam* textures)
+{
+    const MetalTextureStage stage = shaderType == kShaderFragment ? kMetalStageFragment : kMetalStageVertex;
+    for (int i = 0; i < count; ++i)
+        m_Textures.SetTexture(stage, textures[i].textureUnit, textures[i].samplerUnit, textures[i].textureID,
+                              m_Context.renderEncoder, nullptr);
+}
+
+void GfxDeviceMetal::SetTextureSamplingParams(TextureID id, const GfxTextureSamplingParams& params)
+{
+    TexturesMetal::SetTextureSamplingParams(id, params);
+}
+
+void GfxDeviceMetal::UploadTexture2D(TextureID id, TextureDimension dim, const uint8_t* data, int dataSize, int width,
+                                     int height, GraphicsFormat format, int mipCount, uint32_t)
+{
+    m_Textures.UploadTexture2D(id, dim, data, dataSize, width, height, format, mipCount);
+}
+
+void GfxDeviceMetal::UploadTextureSubData2D(TextureID id, const uint8_t* data, int dataSize, int mipLevel, int x, int y,
+                                            int width, int height, GraphicsFormat format)
+{
+    m_Textures.UploadTextureSubData2D(id, data, dataSize, mipLevel, x, y, width, height, format);
+}
+
+void GfxDeviceMetal::UploadTextureCube(TextureID id, const uint8_t* data, int dataSize, int faceDataSize, int size,
+                                       GraphicsFormat format, int mipCount, uint32_t)
+{
+    m_Textures.UploadTextureCube(id, data, dataSize, faceDataSize, size, format, mipCount);
+}
+
+void GfxDeviceMetal::UploadTexture3D(TextureID id, const uint8_t* data, int dataSize, int width, int height, int depth,
+                                     GraphicsFormat format, int mipCount, uint32_t)
+{
+    m_Textures.UploadTexture3D(id, data, dataSize, width, height, depth, format, mipCount);
+}
+
+void GfxDeviceMetal::UploadTexture2DArray(TextureID id, const uint8_t* data, size_t elementSize, int width, int height,
+                                          int layers, GraphicsFormat format, int mipCount, uint32_t)
+{
+    m_Textures.UploadTexture2DArray(id, data, elementSize, width, height, layers, format, mipCount);
+}
+
+void GfxDeviceMetal::UploadTextureCubeArray(TextureID id, const uint8_t* data, size_t elementSize, int width,
+                                            int cubeCount, GraphicsFormat format, int mipCount, uint32_t)
+{
+    m_Textures.UploadTextureCubeArray(id, data, elementSize, width, cubeCount, format, mipCount);
+}
+
+void GfxDeviceMetal::DeleteTexture(TextureID id)
+{
+    m_Textures.DeleteTexture(id);
+}
+
+intptr_t GfxDeviceMetal::GetNativeTexturePointer(TextureID id)
+{
+    return reinterpret_cast<intptr_t>(TexturesMetal::GetNativeTexture(id));
+}
+
+// ---------------------------------------------------------------------------
+// Programs.
+
+bool GfxDeviceMetal::IsShaderActive(ShaderType stage) const
+{
+    return stage >= 0 && stage < kShaderTypeCount && m_ActivePrograms[stage] != nullptr;
+}
+
+void GfxDeviceMetal::DestroySubProgram(Lumaq::SubProgram* subProgram)
+{
+    DeleteSubProgram(subProgram);
+}
+
+void GfxDeviceMetal::SetShadersThreadable(GpuProgram* const* programs, const GpuProgramParameters* const* parameters,
+                                          const uint8_t* const*)
+{
+    metal::PrepareRenderTargetIfNeeded(*this);
+    for (int stage = 0; stage < kShaderTypeCount; ++stage)
+    {
+        m_ActivePrograms[stage] = programs != nullptr ? programs[stage] : nullptr;
+        m_ActiveParameters[stage] = parameters != nullptr ? parameters[stage] : nullptr;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Buffers.
+
+GfxBuffer* GfxDeviceMetal::CreateBuffer(const GfxBufferDesc& desc, const void* initialData, GfxUpdateBufferFlags)
+{
+    return metal::CreateBuffer(*this, m_Device, &m_ScratchManager, desc, initialData);
+}
+
+void GfxDeviceMetal::UpdateBuffer(GfxBuffer* buffer, const void* data, GfxUpdateBufferFlags)
+{
+    metal::UpdateBuffer(*this, buffer, data);
+}
+
+void* GfxDeviceMetal::BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size)
+{
+    return metal::BeginBufferWrite(buffer, offset, size);
+}
+
+void GfxDeviceMetal::EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten)
+{
+    metal::EndBufferWrite(*this, buffer, bytesWritten);
+}
+
+void GfxDeviceMetal::DeleteBuffer(GfxBuffer* buffer)
+{
+    metal::DeleteBuffer(*this, buffer);
+}
+
+void* GfxDeviceMetal::GetNativeBufferPointer(GfxBuffer* buffer)
+{
+    return metal::GetNativeBufferPointer(buffer);
+}
+
+DynamicVBO* GfxDeviceMetal::CreateDynamicVBO()
+{
+    return VORLA_NEW(MetalDynamicVBO, kMemGfxDevice)(*this, *m_ScratchBuffer);
+}
+
+// ---------------------------------------------------------------------------
+// Render-surface glue.
+
+size_t GfxDeviceMetal::RenderSurfaceStructMemorySize(bool colorSurface)
+{
+    return metal::RenderSurfaceStructMemorySize(colorSurface);
+}
+
+void GfxDeviceMetal::DeallocRenderSurface(RenderSurfaceBase* surface)
+{
+    if (surface == nullptr)
+        return;
+    metal::DestroyRenderSurfaceDesc(static_cast<RenderSurfaceMetal*>(surface));
+    GfxDevice::DeallocRenderSurface(surface);
+}
+
+bool GfxDeviceMetal::CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, RenderTextureFormat format)
+{
+    metal::CreateColorRenderSurface(m_Device, static_cast<ColorRenderSurfaceMetal*>(surface), format);
+    return true;
+}
+
+bool GfxDeviceMetal::CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, DepthBufferFormat format)
+{
+    metal::CreateDepthRenderSurface(m_Device, static_cast<DepthRenderSurfaceMetal*>(surface), format);
+    return true;
+}
+
+void GfxDeviceMetal::DestroyRenderSurfacePlatform(RenderSurfaceBase* surface)
+{
+    metal::DestroyRenderSurface(static_cast<RenderSurfaceMetal*>(surface));
+}
+
+void GfxDeviceMetal::CopyRenderSurfaceDesc(RenderSurfaceBase* destination, const RenderSurfaceBase* source)
+{
+    if (destination == nullptr || source == nullptr || destination == source)
+        return;
+    RenderSurfaceMetal* to = static_cast<RenderSurfaceMetal*>(destination);
+    const RenderSurfaceMetal* from = static_cast<const RenderSurfaceMetal*>(source);
+    const bool same = to->textureID == from->textureID && to->width == from->width && to->height == from->height;
+    const uint32_t keptFlags = to->renderSurfaceFlags;
+    const bool wasBackBuffer = to->backBuffer;
+    static_cast<RenderSurfaceBase&>(*to) = static_cast<const RenderSurfaceBase&>(*from);
+    to->backBuffer = wasBackBuffer || from->backBuffer;
+    Assign(to->texture, from->texture);
+    to->renderSurfaceFlags = same ? keptFlags : from->renderSurfaceFlags;
+    if (from->colorSurface)
+    {
+        ColorRenderSurfaceMetal* c = static_cast<ColorRenderSurfaceMetal*>(to);
+        const ColorRenderSurfaceMetal* s = static_cast<const ColorRenderSurfaceMetal*>(from);
+        Assign(c->resolveTexture, s->resolveTexture);
+        c->pendingDrawableSurface = s->pendingDrawableSurface;
+    }
+    else
+    {
+        DepthRenderSurfaceMetal* d = static_cast<DepthRenderSurfaceMetal*>(to);
+        const DepthRenderSurfaceMetal* s = static_cast<const DepthRenderSurfaceMetal*>(from);
+        const DepthBufferFormat keptFormat = d->depthFormat;
+        Assign(d->stencilTexture, s->stencilTexture);
+        Assign(d->resolvedDepthTexture, s->resolvedDepthTexture);
+        Assign(d->resolvedStencilTexture, s->resolvedStencilTexture);
+        d->depthFormat = same ? keptFormat : s->depthFormat;
+    }
+}
+
+void GfxDeviceMetal::AliasRenderSurfacePlatform(RenderSurfaceBase* surface, TextureID id)
+{
+    RenderSurfaceMetal* metalSurface = static_cast<RenderSurfaceMetal*>(surface);
+    if (id.IsValid() && metalSurface != nullptr && metalSurface->texture != nullptr)
+        TexturesMetal::AddCreatedTexture(id, metalSurface->texture, false);
+}
+
+void GfxDeviceMetal::SetSurfaceFlags(RenderSurfaceHandle handle, uint32_t flags)
+{
+    RenderSurfaceMetal* surface = static_cast<RenderSurfaceMetal*>(handle.object);
+    if (surface == nullptr)
+        return;
+    if ((flags & metal::kUseResolvedBuffer) != 0 && !GetGraphicsCaps().metal.hasStoreAndResolve &&
+        surface->texture != nullptr)
+    {
+        // A surface bound to the open target keeps rendering where it does.
+        bool active = metal::g_VorlaFBO.depth != nullptr &&
+                      static_cast<RenderSurfaceMetal*>(metal::g_VorlaFBO.depth)->texture == surface->texture;
+        for (uint32_t i = 0; i < metal::g_VorlaFBO.colorCount && i < kMaxSupportedRenderTargets; ++i)
+            if (metal::g_VorlaFBO.color[i] != nullptr &&
+                static_cast<RenderSurfaceMetal*>(metal::g_VorlaFBO.color[i])->texture == surface->texture)
+                active = true;
+        if (active)
+            flags &= ~uint32_t(metal::kUseResolvedBuffer);
+    }
+    metal::SetRenderSurfaceFlags(surface, flags);
+}
+
+RenderTextureFormat GfxDeviceMetal::GetDefaultRTFormat() const
+{
+    const MetalShellHooks& shell = GetMetalShellHooks();
+    const bool wide = shell.getWideColorRequested != nullptr && shell.getWideColorRequested();
+    return wide ? static_cast<RenderTextureFormat>(27) : kRTFormatARGB32;
+}
+
+void GfxDeviceMetal::BeforeDrawCall()
+{
+    metal::PrepareRenderTargetIfNeeded(*this);
+}
+
+// ---------------------------------------------------------------------------
+// Read-back, through the frame record the read-back paths share.
+
+namespace
+{
+// Hands the device's command buffer to the frame record with the pass ended
+// (kept current) and takes back whatever buffer the read left.
+struct FrameLoan
+{
+    GfxDeviceMetal& device;
+    MetalFrameState& frame;
+    explicit FrameLoan(GfxDeviceMetal& d) : device(d), frame(d.GetFrameState())
+    {
+        metal::FinishCurrentRenderTarget(device, true);
+        device.PrepareCommandBufferIfNeeded();
+        frame.queue = metal::g_CommandQueue;
+        Assign(frame.commandBuffer, device.GetContext().commandBuffer);
+        frame.activeColor = static_cast<RenderSurfaceMetal*>(metal::g_VorlaFBO.color[0]);
+        frame.activeDepth = static_cast<RenderSurfaceMetal*>(metal::g_VorlaFBO.depth);
+        frame.activeCubemapFace = metal::g_VorlaFBO.cubemapFace;
+        frame.invertProjection = device.GetInvertProjectionMatrix();
+    }
+    ~FrameLoan()
+    {
+        metal::EndCurrentEncoder(frame);
+        MetalContext& context = device.GetContext();
+        if (frame.commandBuffer != context.commandBuffer)
+        {
+            // The read committed the device's buffer: it takes no more work.
+            Release(context.commandBuffer);
+            context.commandBuffer = frame.commandBuffer;
+        }
+        else
+            Release(frame.commandBuffer);
+        frame.commandBuffer = nullptr;
+    }
+};
+} // namespace
+
+bool GfxDeviceMetal::CaptureScreenshot(int x, int y, int width, int height, uint8_t* rgba32)
+{
+    FrameLoan loan(*this);
+    return metal::CaptureScreenshot(m_Frame, x, y, width, height, rgba32);
+}
+
+bool GfxDeviceMetal::ReadbackImage(ImageReference& image, int x, int y, int width, int height, int destX, int destY)
+{
+    FrameLoan loan(*this);
+    return metal::ReadbackImage(m_Frame, image, x, y, width, height, destX, destY);
+}
+
+void GfxDeviceMetal::GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y,
+                                           int width, int height)
+{
+    FrameLoan loan(*this);
+    metal::GrabIntoRenderTexture(*this, m_Frame, static_cast<ColorRenderSurfaceMetal*>(color.object),
+                                 static_cast<RenderSurfaceMetal*>(depth.object), x, y, width, height);
+}

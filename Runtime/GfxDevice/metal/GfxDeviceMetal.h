@@ -1,0 +1,353 @@
+#pragma once
+// The Metal graphics device (renderer 16): owns the back end's managers
+// (scratch and constant buffers, textures, the read-back frame record), the
+// render-state objects, frames and command buffers, and the lazily opened
+// render pass of the active target. Thread that owns the real device; only
+// command-buffer completion handlers run elsewhere.
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/metal/ConstantBuffersMetal.h"
+#include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
+#include "Runtime/GfxDevice/metal/MetalIORemapState.h"
+#include "Runtime/GfxDevice/metal/MetalScratchBuffer.h"
+#include "Runtime/GfxDevice/metal/ReadPixelsMetal.h"
+#include "Runtime/GfxDevice/metal/RenderSurfaceMetal.h"
+#include "Runtime/GfxDevice/metal/TexturesMetal.h"
+#include "Runtime/Threads/CappedSemaphore.h"
+
+#include <atomic>
+#include <cstdint>
+
+namespace mtl
+{
+class MTLBuffer;
+class MTLClass;
+class MTLCommandBuffer;
+class MTLCommandQueue;
+class MTLComputeCommandEncoder;
+class MTLBlitCommandEncoder;
+class MTLDevice;
+class MTLParallelRenderCommandEncoder;
+class MTLRenderCommandEncoder;
+class MTLRenderPassDescriptor;
+} // namespace mtl
+
+class GfxDeviceWorker;
+class ThreadedStreamBuffer;
+
+// The command buffer being recorded and its open encoders.
+struct MetalContext
+{
+    enum CommandBufferCommitType
+    {
+        kCommitOnly = 0,
+        kCommitWaitScheduled = 1,
+        kCommitWaitCompleted = 2,
+    };
+
+    mtl::MTLCommandBuffer* commandBuffer = nullptr;
+    mtl::MTLParallelRenderCommandEncoder* parallelEncoder = nullptr;
+    mtl::MTLRenderCommandEncoder* renderEncoder = nullptr;
+    mtl::MTLComputeCommandEncoder* computeEncoder = nullptr;
+    bool parallel = false;
+    bool drawableTarget = false;
+    mtl::MTLRenderPassDescriptor* passDescriptor = nullptr;
+};
+
+// What the capabilities are computed from (the device's answers), so the
+// table can be checked without a particular GPU.
+struct MetalCapsQuery
+{
+    const char* deviceName = "";
+    bool gpuFamily2 = false;
+    bool gpuFamily3 = false;
+    bool gpuFamily3v2 = false;
+    int systemVersion = 0;
+    // Bit n - 1 when n samples are accepted (n = 1..32).
+    uint64_t sampleCountMask = 1;
+    bool encoderHasSetVertexBufferOffset = false;
+    bool textureHasViews = false;
+};
+void InitMetalGraphicsCaps(GraphicsCaps& caps, const MetalCapsQuery& query);
+MetalCapsQuery QueryMetalCaps(mtl::MTLDevice* device, int systemVersion);
+
+class GfxDeviceMetal : public GfxThreadableDevice
+{
+public:
+    explicit GfxDeviceMetal(mtl::MTLDevice* device);
+    ~GfxDeviceMetal() override;
+
+    // State.
+    void InvalidateState() override;
+    void Clear(GfxClearFlags flags, const ColorRGBAf& color, float depth, uint32_t stencil) override;
+    void SetInvertProjectionMatrix(bool enable) override;
+    void SetBlendState(const DeviceBlendState* state) override;
+    void SetRasterState(const DeviceRasterState* state) override;
+    void SetDepthState(const DeviceDepthState* state) override;
+    void SetStencilState(const DeviceStencilState* state, int reference) override;
+    void SetSRGBWrite(bool enable) override { m_SRGBWrite = enable; }
+    bool GetSRGBWrite() override { return m_SRGBWrite; }
+    void SetUserBackfaceMode(bool enable) override;
+    void SetForceCullMode(CullMode mode) override;
+    void SetWireframe(bool wire) override;
+    bool GetWireframe() const override { return m_Wireframe; }
+    void SetBackfaceMode(bool backface) override;
+    void SetGlobalDepthBias(float factor, float units) override;
+
+    // Matrices.
+    void SetViewMatrix(const Matrix4x4f& matrix) override;
+    void SetProjectionMatrix(const Matrix4x4f& matrix) override;
+    void UpdateViewProjectionMatrix() override;
+
+    // Viewport and scissor (the caller's rectangles; the encoder gets them flipped).
+    void SetViewport(const RectT<int>& rect) override;
+    RectT<int> GetViewport() const override { return m_Viewport; }
+    void SetScissorRect(const RectT<int>& rect) override;
+    void DisableScissor() override;
+    bool IsScissorEnabled() const override { return m_ScissorEnabled; }
+    RectT<int> GetScissorRect() const override { return m_ScissorRect; }
+
+    // Textures.
+    void SetTextures(ShaderType shaderType, int count, const GfxTextureParam* textures) override;
+    void SetTextureSamplingParams(TextureID id, const GfxTextureSamplingParams& params) override;
+    void UploadTexture2D(TextureID id, TextureDimension dim, const uint8_t* data, int dataSize, int width, int height,
+                         GraphicsFormat format, int mipCount, uint32_t uploadFlags) override;
+    void UploadTextureSubData2D(TextureID id, const uint8_t* data, int dataSize, int mipLevel, int x, int y, int width,
+                                int height, GraphicsFormat format) override;
+    void UploadTextureCube(TextureID id, const uint8_t* data, int dataSize, int faceDataSize, int size,
+                           GraphicsFormat format, int mipCount, uint32_t uploadFlags) override;
+    void UploadTexture3D(TextureID id, const uint8_t* data, int dataSize, int width, int height, int depth,
+                         GraphicsFormat format, int mipCount, uint32_t uploadFlags) override;
+    void UploadTexture2DArray(TextureID id, const uint8_t* data, size_t elementSize, int width, int height,
+                              int layers, GraphicsFormat format, int mipCount, uint32_t uploadFlags) override;
+    void UploadTextureCubeArray(TextureID id, const uint8_t* data, size_t elementSize, int width, int cubeCount,
+                                GraphicsFormat format, int mipCount, uint32_t uploadFlags) override;
+    void DeleteTexture(TextureID id) override;
+    intptr_t GetNativeTexturePointer(TextureID id) override;
+
+    // Programs.
+    bool IsShaderActive(ShaderType stage) const override;
+    void DestroySubProgram(Lumaq::SubProgram* subProgram) override;
+    void SetShadersThreadable(GpuProgram* const* programs, const GpuProgramParameters* const* parameters,
+                              const uint8_t* const* values) override;
+
+    // Buffers.
+    GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* initialData, GfxUpdateBufferFlags flags) override;
+    void UpdateBuffer(GfxBuffer* buffer, const void* data, GfxUpdateBufferFlags flags) override;
+    void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override;
+    void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) override;
+    void DeleteBuffer(GfxBuffer* buffer) override;
+    void* GetNativeBufferPointer(GfxBuffer* buffer) override;
+
+    // Render targets.
+    void ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination) override;
+    void ResolveDepthIntoTexture(RenderSurfaceHandle color, RenderSurfaceHandle destination) override;
+    void DiscardContents(RenderSurfaceHandle& handle) override;
+    RenderSurfaceHandle GetActiveRenderColorSurface(int index) const override;
+    RenderSurfaceHandle GetActiveRenderDepthSurface() const override;
+    int GetActiveRenderTargetCount() const override;
+    void SetBackBufferColorDepthSurface(RenderSurfaceBase* color, RenderSurfaceBase* depth) override;
+    size_t RenderSurfaceStructMemorySize(bool colorSurface) override;
+    void DeallocRenderSurface(RenderSurfaceBase* surface) override;
+    bool CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, RenderTextureFormat format) override;
+    bool CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, DepthBufferFormat format) override;
+    void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) override;
+    void CopyRenderSurfaceDesc(RenderSurfaceBase* destination, const RenderSurfaceBase* source) override;
+    void AliasRenderSurfacePlatform(RenderSurfaceBase* surface, TextureID id) override;
+    void SetSurfaceFlags(RenderSurfaceHandle handle, uint32_t flags) override;
+    void GenerateRenderSurfaceMips(RenderSurfaceBase* surface) override;
+
+    // Frames.
+    PresentMode GetPresentMode() override { return kPresentAfterDraw; }
+    void BeginFrame() override;
+    void EndFrame() override;
+    void PresentFrame() override;
+    void Flush() override;
+    void FinishRendering() override;
+    bool CaptureScreenshot(int x, int y, int width, int height, uint8_t* rgba32) override;
+    bool ReadbackImage(ImageReference& image, int x, int y, int width, int height, int destX, int destY) override;
+    void GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y, int width,
+                               int height) override;
+    void BeforeDrawCall() override;
+
+    RenderTextureFormat GetDefaultRTFormat() const override;
+    RenderTextureFormat GetDefaultHDRRTFormat() const override { return kRTFormatARGBHalf; }
+    void* GetNativeGfxDevice() override { return m_Device; }
+
+    bool IsPositionRequiredForTexGen(int) const { return false; }
+    bool IsNormalRequiredForTexGen(int) const { return false; }
+    bool IsPositionRequiredForTexGen() const { return false; }
+    bool IsNormalRequiredForTexGen() const { return false; }
+
+    // The back end's own.
+    mtl::MTLDevice* GetMTLDevice() const { return m_Device; }
+    MetalContext& GetContext() { return m_Context; }
+    MetalFrameState& GetFrameState() { return m_Frame; }
+    ConstantBuffersMetal& GetConstantBuffers() { return m_ConstantBuffers; }
+    TexturesMetal& GetTextures() { return m_Textures; }
+    MetalScratchBuffer& GetScratchBuffer() { return *m_ScratchBuffer; }
+    MetalScratchBufferManager& GetScratchBufferManager() { return m_ScratchManager; }
+    MetalProgramTarget& GetProgramTarget();
+    const MetalIORemapState& GetIORemapState() const { return m_IORemapState; }
+    mtl::MTLBuffer* GetDefaultAttributeBuffer() const { return m_DefaultAttributeBuffer; }
+
+    const DeviceBlendState* GetCurrentBlendState() const { return m_CurrentBlend; }
+    const DeviceRasterState* GetCurrentRasterState() const { return m_CurrentRaster; }
+    const DeviceDepthState* GetCurrentDepthState() const { return m_CurrentDepth; }
+    const DeviceStencilState* GetCurrentStencilState() const { return m_CurrentStencil; }
+    int GetStencilRef() const { return m_StencilRef; }
+    bool IsRasterDirty() const { return m_RasterDirty; }
+    bool IsDepthStencilDirty() const { return m_DepthStencilDirty; }
+    // The draw path clears both once it has sent the states.
+    void ClearStateDirty() { m_RasterDirty = m_DepthStencilDirty = false; }
+    bool GetBackfaceMode() const { return m_BackfaceMode; }
+    float GetDepthBiasFactor() const { return m_GlobalDepthBiasFactor; }
+    float GetDepthBiasUnits() const { return m_GlobalDepthBiasUnits; }
+
+    // Command buffers and encoders.
+    void CreateCommandBuffer();
+    void PrepareCommandBufferIfNeeded();
+    void CommitCommandBuffer(MetalContext::CommandBufferCommitType type);
+    void CreateNewEncoder(mtl::MTLRenderPassDescriptor* descriptor, bool parallel);
+    void EndEncoding();
+    void EndComputeEncoding();
+    mtl::MTLRenderCommandEncoder* GetRenderEncoder() const { return m_Context.renderEncoder; }
+    // A new blit encoder of the current command buffer; the caller ends it.
+    mtl::MTLBlitCommandEncoder* GetBlitCommandEncoder();
+
+    // The render-target format index of the active target (-1: not computed).
+    int GetRTFormatIndex() const { return m_RTFormatIndex; }
+    void SetRTFormatIndex(int index) { m_RTFormatIndex = index; }
+    void OnFinishCurrentRenderTarget() { m_RTFormatIndex = -1; }
+
+    // The frames-in-flight limit (tests watch it).
+    CappedSemaphore& GetFrameSemaphore() { return m_FrameSemaphore; }
+
+protected:
+    DynamicVBO* CreateDynamicVBO() override;
+    void SetRenderTargetsImpl(const GfxRenderTargetSetup& setup) override;
+    void BeginRenderPassImpl(const RenderPassSetup& setup) override;
+    void NextSubPassImpl() override;
+    void EndRenderPassImpl() override;
+
+private:
+    class ProgramTarget;
+    friend void SetupMetalFBO(GfxDeviceMetal& device, uint32_t clearFlags, const ColorRGBAf* color, float depth,
+                              uint32_t stencil);
+
+    void ApplyActiveViewportAndScissor();
+
+    mtl::MTLDevice* m_Device;
+    MetalContext m_Context;
+    MetalScratchBufferManager m_ScratchManager;
+    MetalScratchBuffer* m_ScratchBuffer;
+    ConstantBuffersMetal m_ConstantBuffers;
+    ProgramTarget* m_ProgramTarget;
+    TexturesMetal m_Textures;
+    MetalFrameState m_Frame;
+    int m_RTFormatIndex = -1;
+
+    GpuProgram* m_ActivePrograms[kShaderTypeCount] = {};
+    const GpuProgramParameters* m_ActiveParameters[kShaderTypeCount] = {};
+
+    RectT<int> m_Viewport;
+    RectT<int> m_ScissorRect;
+
+    const DeviceBlendState* m_CurrentBlend = nullptr;
+    const DeviceRasterState* m_CurrentRaster = nullptr;
+    const DeviceDepthState* m_CurrentDepth = nullptr;
+    const DeviceStencilState* m_CurrentStencil = nullptr;
+    int m_StencilRef = 0;
+    bool m_RasterDirty = true;
+    bool m_DepthStencilDirty = true;
+
+    MetalIORemapState m_IORemapState;
+    uint32_t m_DepthAttachmentIndex = 0;
+
+    mtl::MTLBuffer* m_DefaultAttributeBuffer = nullptr;
+    CappedSemaphore m_FrameSemaphore;
+    mtl::MTLCommandQueue* m_OwnQueue = nullptr;
+
+    bool m_BackfaceMode = false;
+    bool m_Wireframe = false;
+    bool m_ScissorEnabled = false;
+    bool m_SRGBWrite = false;
+};
+
+namespace metal
+{
+extern mtl::MTLDevice* g_Device;
+extern mtl::MTLCommandQueue* g_CommandQueue;
+extern CappedSemaphore* g_VorlaFrameSemaphore;
+
+// The active render target.
+extern GfxRenderTargetSetup g_VorlaFBO;
+extern ColorRGBAf g_VorlaFBOColorClearVals[kMaxSupportedRenderTargets];
+struct DepthClearValue
+{
+    float depth = 0.0f;
+    uint32_t stencil = 0;
+    uint32_t reserved[2] = {};
+};
+extern DepthClearValue g_VorlaFBODepthClear;
+// The active viewport, then the active scissor, already flipped.
+extern RectT<int> g_VorlaFBOSetup[2];
+extern bool g_VorlaFBOActivated;
+
+// The sixteen descriptor classes, looked up by name in the shell's bundle.
+enum MetalDescriptorClass
+{
+    kMTLDepthStencilDescriptor,
+    kMTLStencilDescriptor,
+    kMTLRenderPipelineDescriptor,
+    kMTLComputePipelineDescriptor,
+    kMTLRenderPipelineColorAttachmentDescriptor,
+    kMTLRenderPassDescriptor,
+    kMTLRenderPassAttachmentDescriptor,
+    kMTLRenderPassColorAttachmentDescriptor,
+    kMTLRenderPassDepthAttachmentDescriptor,
+    kMTLRenderPassStencilAttachmentDescriptor,
+    kMTLSamplerDescriptor,
+    kMTLVertexDescriptor,
+    kMTLVertexAttributeDescriptor,
+    kMTLVertexBufferLayoutDescriptor,
+    kMTLTextureDescriptor,
+    kMTLCompileOptions,
+    kMetalDescriptorClassCount,
+};
+extern mtl::MTLClass* g_DescriptorClasses[kMetalDescriptorClassCount];
+// False when a class is missing.
+bool InitMetalSupport();
+
+GfxDeviceMetal* CreateMetalGfxDevice();
+// The device's null after it was destroyed.
+GfxDeviceMetal* GetRealMetalDevice();
+
+// Frames.
+void StartFrame(GfxDeviceMetal& device, RenderSurfaceBase* color, RenderSurfaceBase* depth);
+void PrepareEndFrame(GfxDeviceMetal& device);
+
+// Render targets and passes.
+void SetRenderTarget(GfxDeviceMetal& device, const GfxRenderTargetSetup& setup, const ColorRGBAf* colorClears,
+                     const DepthClearValue* depthClear);
+void FinishCurrentRenderTarget(GfxDeviceMetal& device, bool keepCurrent);
+void PrepareRenderTargetIfNeeded(GfxDeviceMetal& device);
+// Clear flags: 1 colour, 2 depth, 4 stencil. Before the pass begins it is
+// started with load action clear; afterwards the clear is drawn.
+void ClearRenderTarget(GfxDeviceMetal& device, uint32_t flags, const ColorRGBAf& color, float depth,
+                       uint32_t stencil);
+void SetActiveViewport(GfxDeviceMetal& device, const RectT<int>& rect);
+void SetActiveScissor(GfxDeviceMetal& device, const RectT<int>& rect);
+void DisableScissor(GfxDeviceMetal& device);
+
+// Installs createMetalDevice and createMetalProgram.
+void InstallMetalGfxDevice();
+} // namespace metal
+
+// Runs one command of the render-thread worker inside its own autorelease pool.
+bool GfxDeviceWorkerAutoreleasePoolProxy(GfxDeviceWorker* worker,
+                                         bool (GfxDeviceWorker::*function)(ThreadedStreamBuffer&),
+                                         ThreadedStreamBuffer& queue);
+// The current command buffer, autoreleased; null between frames.
+extern "C" void* VorlaCurrentMTLCommandBuffer();

@@ -1,0 +1,3 @@
+#include "Runtime/GfxDevice/metal/GfxDeviceMetalShell.h"
+
+VORLA_DEFINE_SEAM(MetalShellHooks)

@@ -1,0 +1,380 @@
+// The Metal device on the stand-in: capabilities, state objects, frames in
+// flight, passes started by load action and the viewport's flip.
+#include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
+
+#include "Runtime/GfxDevice/GfxDeviceClient.h"
+#include "Runtime/GfxDevice/GfxDeviceHooks.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GfxDeviceWorker.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/GfxDevice/metal/GfxDeviceMetalShell.h"
+#include "Tests/Runtime/GfxDevice/metal/MetalTestDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+using namespace mtl;
+
+namespace
+{
+class GfxDeviceMetalTest : public MetalDeviceTest
+{
+protected:
+    void SetUp() override
+    {
+        MetalDeviceTest::SetUp();
+        savedCaps = GetGraphicsCaps();
+        savedShell = GetMetalShellHooks();
+        if (!TextureIdMap::IsInitialized())
+        {
+            TextureIdMap::Initialize();
+            ownsMap = true;
+        }
+        s_Queue = queue;
+        MetalShellHooks shell = {};
+        shell.getMetalCommandQueue = [] { return s_Queue; };
+        SetMetalShellHooks(shell);
+        InitMetalGraphicsCaps(GetGraphicsCaps(), QueryMetalCaps(device, 170000));
+        gfx = new GfxDeviceMetal(device);
+    }
+    void TearDown() override
+    {
+        for (RenderSurfaceHandle& handle : surfaces)
+            gfx->DestroyRenderSurface(handle);
+        delete gfx;
+        SetMetalShellHooks(savedShell);
+        GetGraphicsCaps() = savedCaps;
+        if (ownsMap)
+            TextureIdMap::Cleanup();
+        MetalDeviceTest::TearDown();
+    }
+
+    RenderSurfaceBase* Color(int width, int height)
+    {
+        surfaces.push_back(gfx->CreateRenderColorSurface(gfx->CreateTextureID(), width, height, 1, 1, kTexDim2D,
+                                                         kRTFormatARGB32, 0));
+        return surfaces.back().object;
+    }
+    RenderSurfaceBase* Depth(int width, int height)
+    {
+        surfaces.push_back(gfx->CreateRenderDepthSurface(gfx->CreateTextureID(), width, height, 1, 1, kTexDim2D,
+                                                         kDepthFormatMin24bits_Stencil, 0));
+        return surfaces.back().object;
+    }
+    static GfxRenderTargetSetup Target(RenderSurfaceBase* color, RenderSurfaceBase* depth, uint8_t load)
+    {
+        GfxRenderTargetSetup setup;
+        setup.color[0] = color;
+        setup.depth = depth;
+        setup.colorCount = 1;
+        setup.colorLoadAction[0] = load;
+        setup.depthLoadAction = load;
+        return setup;
+    }
+
+    static MTLCommandQueue* s_Queue;
+    GfxDeviceMetal* gfx = nullptr;
+    GraphicsCaps savedCaps;
+    MetalShellHooks savedShell;
+    bool ownsMap = false;
+    std::vector<RenderSurfaceHandle> surfaces;
+};
+MTLCommandQueue* GfxDeviceMetalTest::s_Queue = nullptr;
+
+TEST(GfxDeviceMetalCaps, TableFollowsDeviceAndSystem)
+{
+    struct Case
+    {
+        const char* name;
+        int system;
+        bool family2;
+        bool family3v2;
+        bool indices32;
+        int mrts;
+        bool astc;
+        bool storeAndResolve;
+    };
+    const Case cases[] = {
+        {"Intel Iris", 101303, false, false, false, 4, false, false},
+        {"INTEL HD", 101304, false, false, true, 4, false, false},
+        {"AMD Radeon", 101000, true, false, true, 8, true, false},
+        {"Apple A11", 110000, true, true, true, 8, true, true},
+    };
+    for (const Case& c : cases)
+    {
+        MetalCapsQuery query;
+        query.deviceName = c.name;
+        query.systemVersion = c.system;
+        query.gpuFamily2 = c.family2;
+        query.gpuFamily3 = c.family3v2;
+        query.gpuFamily3v2 = c.family3v2;
+        query.sampleCountMask = 0b1011; // 1, 2 and 4 samples
+        GraphicsCaps caps;
+        InitMetalGraphicsCaps(caps, query);
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.indices32, caps.has32BitIndexBuffer);
+        EXPECT_EQ(c.mrts, caps.maxMRTs);
+        EXPECT_EQ(c.family2, (caps.shaderCaps & kShaderRequireMRT8) != 0);
+        EXPECT_EQ(0xCFF7u, caps.shaderCaps & ~uint32_t(kShaderRequireMRT8));
+        EXPECT_EQ(c.astc, caps.supportsTextureFormat[48]);
+        EXPECT_FALSE(caps.supportsTextureFormat[10]);
+        EXPECT_TRUE(caps.supportsTextureFormat[4]);
+        EXPECT_EQ(c.storeAndResolve, caps.metal.hasStoreAndResolve);
+        EXPECT_EQ(!c.family3v2, caps.metal.useResolvedBufferWorkaround);
+        EXPECT_EQ(0b1011u, caps.rtSampleCountMask[0]);
+        EXPECT_TRUE(caps.usesReverseZ);
+        EXPECT_STREQ(c.name, caps.rendererString.c_str());
+        EXPECT_STREQ("Apple", caps.vendorString.c_str());
+    }
+}
+
+TEST_F(GfxDeviceMetalTest, EqualStateDescriptionsShareOneObject)
+{
+    GfxBlendState blend;
+    std::memset(&blend, 0, sizeof(blend));
+    blend.renderTargets[0].writeMask = 15;
+    GfxBlendState other = blend;
+    const DeviceBlendState* a = gfx->CreateBlendState(blend);
+    EXPECT_EQ(a, gfx->CreateBlendState(other));
+    other.renderTargets[0].srcBlend = 1;
+    EXPECT_NE(a, gfx->CreateBlendState(other));
+
+    // Setting the current object again dirties nothing.
+    GfxRasterState raster = {};
+    const DeviceRasterState* r = gfx->CreateRasterState(raster);
+    gfx->SetRasterState(r);
+    gfx->ClearStateDirty();
+    gfx->SetRasterState(r);
+    EXPECT_FALSE(gfx->IsRasterDirty());
+    gfx->SetWireframe(true);
+    EXPECT_TRUE(gfx->IsRasterDirty());
+    gfx->ClearStateDirty();
+    GfxStencilState stencil = {};
+    const DeviceStencilState* s = gfx->CreateStencilState(stencil);
+    gfx->SetStencilState(s, 3);
+    EXPECT_TRUE(gfx->IsDepthStencilDirty());
+    gfx->ClearStateDirty();
+    gfx->SetStencilState(s, 3);
+    EXPECT_FALSE(gfx->IsDepthStencilDirty());
+}
+
+// The GPU completes nothing while the first frame's completion is held:
+// four frames go through, the fifth waits until a completion signals.
+TEST_F(GfxDeviceMetalTest, FifthPresentWaitsForACompletion)
+{
+    RenderSurfaceBase* color = Color(8, 8);
+    gfx->SetBackBufferColorDepthSurface(color, nullptr);
+    std::atomic<bool> gate{false};
+    gfx->PrepareCommandBufferIfNeeded();
+    ASSERT_NE(nullptr, gfx->GetContext().commandBuffer);
+    // Handlers run in commit order on the queue's thread: holding the first
+    // holds every later one.
+    gfx->GetContext().commandBuffer->addCompletedHandler([&gate](MTLCommandBuffer*) {
+        while (!gate.load())
+            std::this_thread::yield();
+    });
+    for (int i = 0; i < 4; ++i)
+        gfx->PresentFrame();
+    EXPECT_EQ(0, gfx->GetFrameSemaphore().GetCount());
+    std::atomic<bool> presented{false};
+    std::thread fifth([&] {
+        MTLAutoreleasePool threadPool;
+        gfx->PresentFrame();
+        presented = true;
+    });
+    // A count of -1: the fifth call is blocked in its wait.
+    while (gfx->GetFrameSemaphore().GetCount() != -1)
+        std::this_thread::yield();
+    EXPECT_FALSE(presented.load());
+    gate = true;
+    fifth.join();
+    EXPECT_TRUE(presented.load());
+    gfx->FinishRendering();
+    gfx->GetContext().commandBuffer->commit();
+    gfx->GetContext().commandBuffer->waitUntilCompleted();
+    Release(gfx->GetContext().commandBuffer);
+    gfx->GetContext().commandBuffer = nullptr;
+    // The last frame end recorded the counter before the next frame began.
+    EXPECT_EQ(metal::g_FrameCounter.load() - 1, metal::g_SafeFrame.load());
+}
+
+// A target set with load action clear and no values clears colour to
+// (0, 0, 0, 0), depth to 1 (reversed: 1 - 0) and stencil to 0.
+TEST_F(GfxDeviceMetalTest, ValuelessLoadActionClear)
+{
+    const int W = 4, H = 4;
+    RenderSurfaceBase* color = Color(W, H);
+    RenderSurfaceBase* depth = Depth(W, H);
+    gfx->SetRenderTargets(Target(color, depth, kGfxRTLoadActionLoad));
+    gfx->Clear(kGfxClearAll, ColorRGBAf(1, 0.5f, 0.25f, 1), 0.25f, 7);
+    gfx->Flush();
+
+    MTLTexture* colorTexture = static_cast<RenderSurfaceMetal*>(color)->texture;
+    DepthRenderSurfaceMetal* ds = static_cast<DepthRenderSurfaceMetal*>(depth);
+    ASSERT_NE(nullptr, ds->stencilTexture);
+    std::vector<uint8_t> pixels(W * H * 4);
+    std::vector<float> depths(W * H);
+    std::vector<uint8_t> stencils(W * H);
+    auto readBack = [&] {
+        gfx->FinishRendering();
+        MTLCommandBuffer* buffer = s_Queue->commandBuffer();
+        buffer->commit();
+        buffer->waitUntilCompleted();
+        colorTexture->getBytes(pixels.data(), W * 4, MTLRegionMake2D(0, 0, W, H), 0);
+        ds->texture->getBytes(depths.data(), W * 4, MTLRegionMake2D(0, 0, W, H), 0);
+        ds->stencilTexture->getBytes(stencils.data(), W, MTLRegionMake2D(0, 0, W, H), 0);
+    };
+    readBack();
+    // ARGB32 targets are BGRA8 on this device.
+    ASSERT_EQ(MTLPixelFormatBGRA8Unorm, colorTexture->pixelFormat());
+    EXPECT_NEAR(64, pixels[0], 1);
+    EXPECT_NEAR(128, pixels[1], 1);
+    EXPECT_EQ(255, pixels[2]);
+    EXPECT_NEAR(0.75f, depths[0], 1e-6f);
+    EXPECT_EQ(7, stencils[0]);
+
+    gfx->SetRenderTargets(Target(gfx->GetBackBufferColorSurface(), gfx->GetBackBufferDepthSurface(), 0));
+    gfx->SetRenderTargets(Target(color, depth, kGfxRTLoadActionClear));
+    gfx->BeforeDrawCall();
+    ASSERT_NE(nullptr, gfx->GetRenderEncoder());
+    gfx->Flush();
+    readBack();
+    for (int i = 0; i < W * H; ++i)
+    {
+        EXPECT_EQ(0, pixels[i * 4 + 0] | pixels[i * 4 + 1] | pixels[i * 4 + 2] | pixels[i * 4 + 3]) << i;
+        EXPECT_EQ(1.0f, depths[i]) << i;
+        EXPECT_EQ(0, stencils[i]) << i;
+    }
+}
+
+TEST_F(GfxDeviceMetalTest, SameTargetKeepsTheOpenPass)
+{
+    RenderSurfaceBase* color = Color(4, 4);
+    gfx->SetRenderTargets(Target(color, nullptr, kGfxRTLoadActionLoad));
+    gfx->BeforeDrawCall();
+    MTLRenderCommandEncoder* encoder = gfx->GetRenderEncoder();
+    ASSERT_NE(nullptr, encoder);
+    gfx->SetRenderTargets(Target(color, nullptr, kGfxRTLoadActionClear));
+    EXPECT_EQ(encoder, gfx->GetRenderEncoder());
+    EXPECT_TRUE(metal::g_VorlaFBOActivated);
+    EXPECT_EQ(kGfxRTLoadActionLoad, metal::g_VorlaFBO.colorLoadAction[0]);
+    gfx->Flush();
+}
+
+TEST_F(GfxDeviceMetalTest, ViewportIsFlippedOnTheBackBuffer)
+{
+    RenderSurfaceBase* color = Color(200, 200);
+    gfx->SetBackBufferColorDepthSurface(color, nullptr);
+    gfx->SetRenderTargets(Target(gfx->GetBackBufferColorSurface(), gfx->GetBackBufferDepthSurface(), 0));
+    gfx->SetViewport(RectT<int>(0, 0, 100, 50));
+    EXPECT_EQ(150, metal::g_VorlaFBOSetup[0].y);
+    EXPECT_EQ(50, metal::g_VorlaFBOSetup[0].height);
+    EXPECT_EQ(0, gfx->GetViewport().y);
+    // An off-screen target is not flipped.
+    gfx->SetRenderTargets(Target(Color(200, 200), nullptr, 0));
+    gfx->SetViewport(RectT<int>(0, 0, 100, 50));
+    EXPECT_EQ(0, metal::g_VorlaFBOSetup[0].y);
+}
+
+// Colour attachments 0 and 2 with the depth attachment at 1 reach colour
+// indices 0 and 1; an input that is the depth attachment reads slot 7.
+TEST_F(GfxDeviceMetalTest, SubPassRemapsAttachmentsAroundDepth)
+{
+    RenderPassSetup pass;
+    pass.attachments.resize_initialized(3);
+    pass.attachments[0].surface = Color(4, 4);
+    pass.attachments[1].surface = Depth(4, 4);
+    pass.attachments[2].surface = Color(4, 4);
+    pass.depthAttachmentIndex = 1;
+    RenderPassSetup::SubPass sub;
+    sub.colorAttachments.push_back(0);
+    sub.colorAttachments.push_back(2);
+    sub.inputs.push_back(1);
+    pass.subPasses.push_back(sub);
+    gfx->BeginRenderPass(pass);
+    const MetalIORemapState& state = gfx->GetIORemapState();
+    EXPECT_EQ(0x76543217u, state.inputs);
+    EXPECT_EQ(0x76543210u, state.outputs);
+    EXPECT_EQ(2u, metal::g_VorlaFBO.colorCount);
+    gfx->EndRenderPass();
+    EXPECT_TRUE(gfx->GetIORemapState().IsIdentity());
+
+    // Each slot to its own attachment compiles nothing new.
+    RenderPassSetup plain;
+    plain.attachments.resize_initialized(2);
+    plain.attachments[0].surface = Color(4, 4);
+    plain.attachments[1].surface = Color(4, 4);
+    RenderPassSetup::SubPass both;
+    both.colorAttachments.push_back(0);
+    both.colorAttachments.push_back(1);
+    plain.subPasses.push_back(both);
+    gfx->BeginRenderPass(plain);
+    EXPECT_TRUE(gfx->GetIORemapState().IsIdentity());
+    gfx->EndRenderPass();
+}
+} // namespace
+
+namespace
+{
+// The render thread has no pool of its own: each command runs in one that
+// the Metal back end provides, so the objects a frame autoreleases are gone
+// when the command returns.
+TEST_F(GfxDeviceMetalTest, RenderThreadCommandsRunInAutoreleasePools)
+{
+    delete gfx;
+    gfx = nullptr;
+    metal::InstallMetalGfxDevice();
+    GfxDeviceMetal* real = new (kMemGfxDevice, 16, __FILE__, __LINE__) GfxDeviceMetal(device);
+    RenderSurfaceHandle back = real->CreateRenderColorSurface(real->CreateTextureID(), 16, 16, 1, 1, kTexDim2D,
+                                                              kRTFormatARGB32, 0);
+    real->SetBackBufferColorDepthSurface(back.object, nullptr);
+    const GfxThreadingMode savedMode = GetGfxThreadingMode();
+    SetGfxThreadingMode(kGfxThreadingModeThreaded);
+    GfxDeviceClient* client = VORLA_NEW(GfxDeviceClient, kMemGfxDevice)(kMemGfxDevice, 0, GfxDeviceClient::kMainQueueSize);
+    ASSERT_NE(nullptr, client->GetWorker());
+    client->GetWorker()->SetRealDevice(real);
+    client->SetRealDevice(real);
+    client->GetWorker()->Startup();
+
+    auto frames = [&](int count) {
+        for (int i = 0; i < count; ++i)
+        {
+            client->BeginFrame();
+            client->Clear(kGfxClearAll, ColorRGBAf(0.2f, 0.3f, 0.4f, 1), 1.0f, 0);
+            client->EndFrame();
+            client->PresentFrame();
+        }
+        client->FinishRendering();
+        // Every frame committed so far has completed once a later buffer of
+        // the same queue has; completed buffers let their resources go.
+        MTLAutoreleasePool local;
+        MTLCommandBuffer* last = s_Queue->commandBuffer();
+        last->commit();
+        last->waitUntilCompleted();
+    };
+    // The scratch pool may take one more buffer when the GPU lags: it is
+    // bounded and counted apart.
+    auto live = [&] { return LiveObjectCount() - static_cast<int64_t>(real->GetScratchBuffer().GetPoolSize()); };
+    frames(10);
+    const int64_t settled = live();
+    for (int round = 0; round < 5; ++round)
+    {
+        frames(20);
+        // The queue's thread lets a completed buffer go just after the wait
+        // returns: give it a moment (a leak grows by every frame's objects).
+        for (int spin = 0; spin < 100000 && live() > settled; ++spin)
+            std::this_thread::yield();
+        EXPECT_EQ(settled, live()) << "round " << round;
+    }
+
+    VORLA_DELETE(client, kMemGfxDevice);
+    SetGfxThreadingMode(savedMode);
+    metal::DestroyRenderSurface(static_cast<RenderSurfaceMetal*>(back.object));
+    VORLA_FREE(kMemGfxDevice, back.object);
+}
+} // namespace
