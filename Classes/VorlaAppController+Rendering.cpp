@@ -7,7 +7,8 @@
 #include "Classes/UI/RenderingSurfaceGLES.h"
 #include "Classes/UI/RenderingSurfaceMTL.h"
 #include "Platform/Metal/Metal.h"
-#include "Runtime/GfxDevice/metal/MetalShellHooks.h"
+#include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
+#include "Runtime/GfxDevice/metal/GfxDeviceMetalShell.h"
 #include "Classes/VorlaSettings.h"
 #include "Platform/EAGL/EAGLContext.h"
 #include "Platform/UIKit/DisplayLink.h"
@@ -93,18 +94,22 @@ void SetMetalFrameworkHooks(const MetalFrameworkHooks& hooks)
 void InstallMetalShell()
 {
     SetMetalFrameworkHooks(MetalFrameworkHooks{&LoadStandInBundle, &UnloadStandInBundle, &CreateStandInDevice});
-    MetalShellHooks hooks = {};
-    hooks.device = [] { return static_cast<mtl::MTLDevice*>(VorlaGetMetalDevice()); };
-    hooks.commandQueue = &VorlaGetMetalCommandQueue;
-    hooks.drawableCommandQueue = &VorlaGetMetalDrawableCommandQueue;
-    hooks.acquireDrawable = &AcquireDrawableMTL;
+    MetalShellHooks hooks = GetMetalShellHooks();
+    hooks.getMetalDevice = [] { return static_cast<mtl::MTLDevice*>(VorlaGetMetalDevice()); };
+    hooks.getMetalBundle = [] { return static_cast<mtl::MTLBundle*>(VorlaGetMetalBundle()); };
+    hooks.getMetalCommandQueue = &VorlaGetMetalCommandQueue;
+    hooks.initMainScreenRenderingCallback = &VorlaInitMainScreenRenderingCallback;
     hooks.addNewMetalAPIImplIfNeeded = &VorlaAddNewMetalAPIImplIfNeeded;
     hooks.backbufferColor = &VorlaBackbufferColor;
     hooks.backbufferDepth = &VorlaBackbufferDepth;
-    hooks.presentContext = &VorlaPresentContextCallback;
+    hooks.acquireDrawable = &AcquireDrawableMTL;
+    hooks.presentContextCallback = &VorlaPresentContextCallback;
     hooks.endFrameRendering = &DisplayManagerEndFrameRendering;
     hooks.startFrameRendering = &VorlaStartFrameRendering;
+    hooks.getWideColorRequested = [] { return VorlaGetWideColorRequested() != 0; };
+    hooks.getOperatingSystemNumeric = &systeminfo::GetOperatingSystemNumeric;
     SetMetalShellHooks(hooks);
+    metal::InstallMetalGfxDevice();
 }
 
 int VorlaRenderingAPIsFromEngineList(const int* engineApis, int engineCount, int maxCount, int* apis)
@@ -202,6 +207,9 @@ void VorlaAppController::callbackFramerateChange(int framesPerSecond)
 
 void VorlaAppController::repaintDisplayLink()
 {
+    // What a frame autoreleases goes with the frame, as each pass of the run
+    // loop drains its pool.
+    mtl::MTLAutoreleasePool pool;
     // The link may be destroyed by the frame (a quit): keep no pointer across it.
     if (m_DisplayLink != nullptr)
         m_DisplayLink->SetPaused(true);

@@ -6,6 +6,7 @@
 #include "Platform/UIKit/UITouch.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/opengles/FrameBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
 #include "Runtime/Graphics/ScreenManagerIPhone.h"
@@ -138,8 +139,7 @@ void VorlaReportBackbufferChange(RenderSurfaceBase* colorBuffer, RenderSurfaceBa
         pair.mipLevel = 0;
         pair.cubemapFace = -1;
         device->SetRenderTargets(pair);
-        // The Metal device's frame start on the new pair waits for that
-        // device (the graphics device issue that builds it calls it here).
+        metal::StartFrame(*static_cast<GfxDeviceMetal*>(device), colorBuffer, depthBuffer);
     }
     if (takeOwnership)
         owner->ReleaseThreadOwnership();

@@ -1,9 +1,12 @@
 #include "Classes/UI/RenderingSurfaceMTL.h"
 
+#include "Classes/UI/DisplayManager.h"
 #include "Classes/UI/RenderSurfaces.h"
+#include "Classes/UI/RenderingSurfaceGLES.h"
 #include "Classes/VorlaAppController.h"
 #include "Platform/Metal/Metal.h"
-#include "Runtime/GfxDevice/metal/MetalShellHooks.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
 
 using namespace mtl;
@@ -243,9 +246,12 @@ void PreparePresentMTL(VorlaDisplaySurfaceMTL* surface)
 
 void PresentMTL(VorlaDisplaySurfaceMTL* surface)
 {
-    if (surface->drawable == nullptr)
-        return;
-    if (MTLCommandBuffer* commandBuffer = VorlaCurrentMTLCommandBuffer())
+    PresentDrawableMTL(surface, static_cast<MTLCommandBuffer*>(VorlaCurrentMTLCommandBuffer()));
+}
+
+void PresentDrawableMTL(VorlaDisplaySurfaceMTL* surface, MTLCommandBuffer* commandBuffer)
+{
+    if (surface->drawable != nullptr && commandBuffer != nullptr)
         commandBuffer->presentDrawable(surface->drawable);
 }
 
@@ -263,6 +269,24 @@ void ReleaseSurfaceObjectsMTL(VorlaDisplaySurfaceMTL* surface)
     surface->commandQueue = surface->drawableCommandQueue = nullptr;
     surface->device = nullptr;
     surface->layer = nullptr;
+}
+
+bool VorlaReadFramePixels(std::vector<uint8_t>& rgba, int& width, int& height)
+{
+    const VorlaDisplaySurfaceBase* main = MainDisplaySurface();
+    if (main == nullptr || main->api != apiMetal)
+        return VorlaReadBoundFramebuffer(rgba, width, height);
+    GfxDevice* device = GetUncheckedRealGfxDevice();
+    if (device == nullptr || device->GetRenderer() != kGfxRendererMetal)
+        return false;
+    const auto& s = *static_cast<const VorlaDisplaySurfaceMTL*>(main);
+    const bool target = s.targetColorTexture != nullptr;
+    width = static_cast<int>(target ? s.renderWidth : s.systemWidth);
+    height = static_cast<int>(target ? s.renderHeight : s.systemHeight);
+    if (width <= 0 || height <= 0)
+        return false;
+    rgba.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
+    return device->CaptureScreenshot(0, 0, width, height, rgba.data());
 }
 
 extern "C" {

@@ -7,6 +7,7 @@
 #include "Classes/UI/DisplaySurface.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace mtl
 {
@@ -55,8 +56,14 @@ void PreparePresentMTL(VorlaDisplaySurfaceMTL* surface);
 // Presents on the command buffer the engine is recording; nothing when the
 // frame never acquired a drawable or there is no command buffer.
 void PresentMTL(VorlaDisplaySurfaceMTL* surface);
+// The same on a given command buffer.
+void PresentDrawableMTL(VorlaDisplaySurfaceMTL* surface, mtl::MTLCommandBuffer* commandBuffer);
 // Releases what the record still holds (the connection frees it after).
 void ReleaseSurfaceObjectsMTL(VorlaDisplaySurfaceMTL* surface);
+
+// The main display's frame as RGBA8 rows, bottom row first: through the
+// Metal device for a Metal display, else from the bound GL framebuffer.
+bool VorlaReadFramePixels(std::vector<uint8_t>& rgba, int& width, int& height);
 
 extern "C" {
 // The current drawable's texture (autoreleased); nil for a null record or

@@ -11,7 +11,6 @@
 #include "Runtime/GfxDevice/GfxDeviceRecording.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
-#include "Runtime/GfxDevice/metal/MetalShellHooks.h"
 #include "Runtime/GfxDevice/metal/RenderSurfaceMetal.h"
 
 #include <gtest/gtest.h>
@@ -60,7 +59,6 @@ protected:
     {
         DestroyVorlaRenderBuffersMTL(&record);
         ReleaseSurfaceObjectsMTL(&record);
-        SetCurrentMTLCommandBuffer(nullptr);
         SetRealGfxDevice(nullptr);
         _renderingAPI = savedApi;
         _MetalDevice = savedDevice;
@@ -92,11 +90,9 @@ protected:
         StartFrameRenderingMTL(&record);
         MTLTexture* screen = AcquireDrawableMTL(&record);
         MTLCommandBuffer* commandBuffer = record.commandQueue->commandBuffer();
-        SetCurrentMTLCommandBuffer(commandBuffer);
-        PresentMTL(&record);
+        PresentDrawableMTL(&record, commandBuffer);
         commandBuffer->commit();
         commandBuffer->waitUntilCompleted();
-        SetCurrentMTLCommandBuffer(nullptr);
         EndFrameRenderingMTL(&record);
         return screen != nullptr;
     }
