@@ -5,6 +5,7 @@
 #include "Classes/UI/RenderingSurfaceGLES.h"
 #include "Classes/VorlaAppController.h"
 #include "Platform/Metal/Metal.h"
+#include "PlatformDependent/iPhonePlayer/PluginListeners.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
@@ -238,10 +239,12 @@ void EndFrameRenderingMTL(VorlaDisplaySurfaceMTL* surface)
 
 void PreparePresentMTL(VorlaDisplaySurfaceMTL* surface)
 {
+    if (surface->screenshotAllowed && VorlaIsCaptureScreenshotRequested())
+        VorlaCaptureScreenshot();
     if (surface->targetColorTexture != nullptr)
         VorlaBlitToBackbuffer(surface->engineColorBuffer, surface->systemColorBuffer, surface->systemDepthBuffer);
-    if (VorlaIsCaptureScreenshotRequested())
-        VorlaCaptureScreenshot();
+    if (_VorlaAppController != nullptr && _VorlaAppController->renderDelegate != nullptr)
+        _VorlaAppController->renderDelegate->onFrameResolved();
 }
 
 void PresentMTL(VorlaDisplaySurfaceMTL* surface)

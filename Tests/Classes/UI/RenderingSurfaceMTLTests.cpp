@@ -5,13 +5,17 @@
 
 #include "Classes/UI/RenderingSurfaceMTL.h"
 
+#include "Classes/UI/DisplayManager.h"
 #include "Classes/UI/RenderSurfaces.h"
+#include "Classes/UI/VorlaView.h"
+#include "Platform/UIKit/UIScreen.h"
 #include "Classes/VorlaAppController.h"
 #include "Platform/Metal/Metal.h"
 #include "Runtime/GfxDevice/GfxDeviceRecording.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/metal/RenderSurfaceMetal.h"
+#include "Runtime/GfxDevice/metal/TexturesMetal.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +33,8 @@ public:
         ++allocated;
         return GfxDeviceRecording::AllocRenderSurface(color);
     }
+    // As the Metal device: the texture goes from the registry.
+    void DeleteTexture(TextureID id) override { TexturesMetal::RemoveCreatedTexture(id); }
     int allocated = 0;
 };
 
@@ -237,5 +243,46 @@ TEST_F(ShellMetalTest, LiveObjectsStayFlatOverSixHundredFrames)
     EXPECT_EQ(LiveObjectCount(), live);
     EXPECT_EQ(gfx.allocated, allocated);
     EXPECT_EQ(record.layer->presentedCount(), 603);
+}
+TEST_F(ShellMetalTest, DisplayManagerBuildsTheMetalRecordAndLetsItGo)
+{
+    VorlaRenderingView::InitializeForAPI(apiMetal);
+    DisplayManager::Destroy();
+    const int64_t before = LiveObjectCount();
+    {
+        MTLAutoreleasePool pool;
+        VorlaView view(uikit::UIScreen::mainScreen().bounds(), 3.0);
+        DisplayManager::Initialize();
+        DisplayConnection& main = *DisplayManager::Instance().mainDisplay();
+        main.createWithWindow(nullptr, &view);
+        main.initRendering();
+        VorlaDisplaySurfaceMTL* metal = main.surfaceMTL();
+        ASSERT_NE(metal, nullptr);
+        EXPECT_EQ(metal->layer, view.metalLayer());
+        EXPECT_EQ(metal->device, device);
+        ASSERT_NE(metal->commandQueue, nullptr);
+        ASSERT_NE(metal->drawableCommandQueue, nullptr);
+        EXPECT_NE(metal->commandQueue, metal->drawableCommandQueue);
+        EXPECT_EQ(VorlaGetMetalCommandQueue(), metal->commandQueue);
+        EXPECT_EQ(VorlaGetMetalDrawableCommandQueue(), metal->drawableCommandQueue);
+
+        // Between frames the record has no system colour texture: every
+        // rebuild remakes the system surface, and sRGB takes effect then.
+        const RenderingSurfaceParams params{0, 0, 0, 1, 0, 1, 1, 0};
+        EXPECT_TRUE(main.recreateSurface(params).system);
+        EXPECT_EQ(metal->layer->pixelFormat(), MTLPixelFormatBGRA8Unorm_sRGB);
+        EXPECT_TRUE(metal->layer->framebufferOnly());
+        EXPECT_EQ(metal->layer->drawableSize().width, metal->systemWidth);
+        // Depth and stencil are made even when the settings disable them.
+        EXPECT_NE(metal->depthTexture, nullptr);
+        EXPECT_NE(metal->stencilTexture, nullptr);
+        DisplayManager::Instance().startFrameRendering();
+        EXPECT_EQ(metal->systemColorTexture, metal->proxyTextures[0]);
+        EXPECT_FALSE(main.recreateSurface(params).system) << "inside a frame the proxy is current";
+        DisplayManager::Instance().endFrameRendering();
+        EXPECT_TRUE(main.recreateSurface(params).system);
+        DisplayManager::Destroy();
+    }
+    EXPECT_EQ(LiveObjectCount(), before);
 }
 } // namespace
