@@ -279,6 +279,7 @@ void VorlaInstallShellPieces()
     InstallPlayerPrefs();
     InstallRenderingView();
     InstallDisplayManager();
+    InstallMetalShell();
     InstallVorlaViewHandling();
     InstallKeyboard();
     InstallSensors();

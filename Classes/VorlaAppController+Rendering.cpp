@@ -5,6 +5,10 @@
 #include "Classes/UI/DisplayManager.h"
 #include "Classes/UI/RenderSurfaces.h"
 #include "Classes/UI/RenderingSurfaceGLES.h"
+#include "Classes/UI/RenderingSurfaceMTL.h"
+#include "Platform/Metal/Metal.h"
+#include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
+#include "Runtime/GfxDevice/metal/GfxDeviceMetalShell.h"
 #include "Classes/VorlaSettings.h"
 #include "Platform/EAGL/EAGLContext.h"
 #include "Platform/UIKit/DisplayLink.h"
@@ -26,10 +30,34 @@
 int _renderingAPI = 0;
 eagl::EAGLContext* _GlesContext = nullptr;
 void* _MetalDevice = nullptr;
+void* _MetalBundle = nullptr;
 
 namespace
 {
 MetalFrameworkHooks s_Metal = {};
+
+// The stand-in framework: its bundle is always there; the device is the
+// Vulkan one.
+bool LoadStandInBundle(const char*)
+{
+    _MetalBundle = mtl::MTLBundle::FrameworkBundle();
+    return _MetalBundle != nullptr;
+}
+void UnloadStandInBundle()
+{
+    _MetalBundle = nullptr;
+}
+void* CreateStandInDevice()
+{
+    return mtl::MTLCreateSystemDefaultDevice();
+}
+
+const VorlaDisplaySurfaceMTL* MainSurfaceMTL()
+{
+    const VorlaDisplaySurfaceBase* surface = MainDisplaySurface();
+    return surface != nullptr && surface->api == apiMetal ? static_cast<const VorlaDisplaySurfaceMTL*>(surface)
+                                                          : nullptr;
+}
 
 const char kMetalFrameworkPath[] = "/System/Library/Frameworks/Metal.framework";
 
@@ -61,6 +89,27 @@ bool CreateGlesContext(eagl::EAGLRenderingAPI api)
 void SetMetalFrameworkHooks(const MetalFrameworkHooks& hooks)
 {
     s_Metal = hooks;
+}
+
+void InstallMetalShell()
+{
+    SetMetalFrameworkHooks(MetalFrameworkHooks{&LoadStandInBundle, &UnloadStandInBundle, &CreateStandInDevice});
+    MetalShellHooks hooks = GetMetalShellHooks();
+    hooks.getMetalDevice = [] { return static_cast<mtl::MTLDevice*>(VorlaGetMetalDevice()); };
+    hooks.getMetalBundle = [] { return static_cast<mtl::MTLBundle*>(VorlaGetMetalBundle()); };
+    hooks.getMetalCommandQueue = &VorlaGetMetalCommandQueue;
+    hooks.initMainScreenRenderingCallback = &VorlaInitMainScreenRenderingCallback;
+    hooks.addNewMetalAPIImplIfNeeded = &VorlaAddNewMetalAPIImplIfNeeded;
+    hooks.backbufferColor = &VorlaBackbufferColor;
+    hooks.backbufferDepth = &VorlaBackbufferDepth;
+    hooks.acquireDrawable = &AcquireDrawableMTL;
+    hooks.presentContextCallback = &VorlaPresentContextCallback;
+    hooks.endFrameRendering = &DisplayManagerEndFrameRendering;
+    hooks.startFrameRendering = &VorlaStartFrameRendering;
+    hooks.getWideColorRequested = [] { return VorlaGetWideColorRequested() != 0; };
+    hooks.getOperatingSystemNumeric = &systeminfo::GetOperatingSystemNumeric;
+    SetMetalShellHooks(hooks);
+    metal::InstallMetalGfxDevice();
 }
 
 int VorlaRenderingAPIsFromEngineList(const int* engineApis, int engineCount, int maxCount, int* apis)
@@ -158,6 +207,9 @@ void VorlaAppController::callbackFramerateChange(int framesPerSecond)
 
 void VorlaAppController::repaintDisplayLink()
 {
+    // What a frame autoreleases goes with the frame, as each pass of the run
+    // loop drains its pool.
+    mtl::MTLAutoreleasePool pool;
     // The link may be destroyed by the frame (a quit): keep no pointer across it.
     if (m_DisplayLink != nullptr)
         m_DisplayLink->SetPaused(true);
@@ -190,8 +242,9 @@ void VorlaAppController::processTouchEvents()
 
 void VorlaAppController::callbackGfxInited()
 {
-    // Metal is never selected on this platform; its start has nothing to set.
-    if (_renderingAPI != apiMetal)
+    if (_renderingAPI == apiMetal)
+        InitRenderingMTL();
+    else
         InitRenderingGLES();
     m_RenderingInited = true;
     shouldAttachRenderDelegate();
@@ -250,6 +303,23 @@ RenderSurfaceBase* VorlaBackbufferDepth()
 void* VorlaGetMetalDevice()
 {
     return _MetalDevice;
+}
+
+void* VorlaGetMetalBundle()
+{
+    return _MetalBundle;
+}
+
+mtl::MTLCommandQueue* VorlaGetMetalCommandQueue()
+{
+    const VorlaDisplaySurfaceMTL* surface = MainSurfaceMTL();
+    return surface != nullptr ? surface->commandQueue : nullptr;
+}
+
+mtl::MTLCommandQueue* VorlaGetMetalDrawableCommandQueue()
+{
+    const VorlaDisplaySurfaceMTL* surface = MainSurfaceMTL();
+    return surface != nullptr ? surface->drawableCommandQueue : nullptr;
 }
 
 eagl::EAGLContext* VorlaGetDataContextEAGL()

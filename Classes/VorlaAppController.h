@@ -20,6 +20,10 @@ namespace eagl
 {
 class EAGLContext;
 }
+namespace mtl
+{
+class MTLCommandQueue;
+}
 class RenderPluginDelegate;
 struct RenderSurfaceBase;
 
@@ -150,8 +154,8 @@ struct VorlaAppControllerHooks
 void SetVorlaAppControllerHooks(const VorlaAppControllerHooks& hooks);
 const VorlaAppControllerHooks& GetVorlaAppControllerHooks();
 
-// Metal, reached through its framework: on this platform there is none
-// unless a back end installs it. A null member refuses.
+// Metal, reached through its framework (the stand-in's, installed by
+// InstallMetalShell). A null member refuses.
 struct MetalFrameworkHooks
 {
     // True when the framework bundle at the path could be loaded.
@@ -161,6 +165,9 @@ struct MetalFrameworkHooks
     void* (*createSystemDefaultDevice)();
 };
 void SetMetalFrameworkHooks(const MetalFrameworkHooks& hooks);
+// The stand-in framework and the shell's answers to the Metal device, once
+// at start-up.
+void InstallMetalShell();
 
 // Process-wide shell state.
 // Posted on the default centre: the local notification as user info, and
@@ -178,6 +185,8 @@ extern bool _startVorlaScheduled;
 extern int _renderingAPI;
 extern eagl::EAGLContext* _GlesContext;
 extern void* _MetalDevice;
+// The framework bundle while Metal is chosen, else null.
+extern void* _MetalBundle;
 
 extern "C" {
 // The engine was started and the game UI shown, and the engine is not cleaned up.
@@ -199,6 +208,10 @@ void VorlaPresentContextCallback(const void* context);
 RenderSurfaceBase* VorlaBackbufferColor();
 RenderSurfaceBase* VorlaBackbufferDepth();
 void* VorlaGetMetalDevice();
+void* VorlaGetMetalBundle();
+// The main display's two queues; null without a Metal record.
+mtl::MTLCommandQueue* VorlaGetMetalCommandQueue();
+mtl::MTLCommandQueue* VorlaGetMetalDrawableCommandQueue();
 eagl::EAGLContext* VorlaGetDataContextEAGL();
 int VorlaSelectedRenderingAPI();
 int VorlaGetSelectedRenderingAPI();

@@ -6,6 +6,7 @@
 #include "Platform/UIKit/UITouch.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/opengles/FrameBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
 #include "Runtime/Graphics/ScreenManagerIPhone.h"
@@ -110,8 +111,11 @@ void VorlaReportBackbufferChange(RenderSurfaceBase* colorBuffer, RenderSurfaceBa
     const bool takeOwnership = device != nullptr && owner != nullptr && !IsRealGfxDeviceThread();
     if (takeOwnership)
         owner->AcquireThreadOwnership();
-    // Metal is never selected on this platform; the OpenGL ES device makes
-    // the pair its default framebuffer, under the shell's framebuffer.
+    // The Metal device takes the pair as its back buffer; the OpenGL ES
+    // device makes it its default framebuffer, under the shell's framebuffer.
+    const bool metal = device != nullptr && device->GetRenderer() == kGfxRendererMetal;
+    if (metal)
+        device->SetBackBufferColorDepthSurface(colorBuffer, depthBuffer);
     GfxFramebufferGLES* framebuffer = colorBuffer != nullptr && depthBuffer != nullptr ? VorlaCurrentFramebufferGLES()
                                                                                        : nullptr;
     GfxRenderTargetSetup setup;
@@ -126,6 +130,17 @@ void VorlaReportBackbufferChange(RenderSurfaceBase* colorBuffer, RenderSurfaceBa
         ViewInfo_OnBackbufferResized(static_cast<unsigned>(colorBuffer->width), static_cast<unsigned>(colorBuffer->height));
     if (framebuffer != nullptr)
         device->SetRenderTargets(setup);
+    if (metal && colorBuffer != nullptr)
+    {
+        GfxRenderTargetSetup pair;
+        pair.colorCount = 1;
+        pair.color[0] = colorBuffer;
+        pair.depth = depthBuffer;
+        pair.mipLevel = 0;
+        pair.cubemapFace = -1;
+        device->SetRenderTargets(pair);
+        metal::StartFrame(*static_cast<GfxDeviceMetal*>(device), colorBuffer, depthBuffer);
+    }
     if (takeOwnership)
         owner->ReleaseThreadOwnership();
 }

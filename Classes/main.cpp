@@ -6,6 +6,8 @@
 #include "Classes/ProcessEntry.h"
 #include "Classes/UI/DisplayManager.h"
 #include "Classes/UI/RenderingSurfaceGLES.h"
+#include "Classes/UI/RenderingSurfaceMTL.h"
+#include "Platform/Metal/MTLObject.h"
 #include "Classes/UI/ScreenshotCapture.h"
 #include "Classes/VorlaAppController.h"
 #include "Platform/CoreBluetooth/SimulatedMeters.h"
@@ -127,6 +129,8 @@ void ApplyFolderOptions(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // The process's outermost pool, as around the application's main loop.
+    mtl::MTLAutoreleasePool pool;
     VorlaInitStartupTime();
     const playercommandline::Check check = playercommandline::CheckPlayerCommandLine(argc, argv);
     if (check.verdict == playercommandline::Verdict::kHelp)
@@ -165,7 +169,7 @@ int main(int argc, char** argv)
         corebluetooth::SimulatedMeters::Install(config);
     }
     if (!ConfigureScreenshotOptions(OptionValue(argc, argv, "--screenshot"), OptionValue(argc, argv, "--screenshot-every"),
-                                    &DrawnFrame, &VorlaReadBoundFramebuffer, error))
+                                    &DrawnFrame, &VorlaReadFramePixels, error))
     {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;

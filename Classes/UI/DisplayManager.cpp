@@ -2,6 +2,8 @@
 
 #include "Classes/UI/RenderSurfaces.h"
 #include "Classes/UI/RenderingSurfaceGLES.h"
+#include "Classes/UI/RenderingSurfaceMTL.h"
+#include "Platform/Metal/Metal.h"
 #include "Classes/UI/VorlaView.h"
 #include "Classes/VorlaAppController.h"
 #include "Classes/VorlaSettings.h"
@@ -47,6 +49,16 @@ void DestroyRecord(VorlaDisplaySurfaceBase* surface)
         }
         delete gles->context;
         delete gles;
+    }
+    else if (surface->api == apiMetal)
+    {
+        auto* metal = static_cast<VorlaDisplaySurfaceMTL*>(surface);
+        DestroySystemRenderingSurfaceMTL(metal);
+        DestroyRenderingSurfaceMTL(metal);
+        DestroySharedDepthbufferMTL(metal);
+        DestroyVorlaRenderBuffersMTL(metal);
+        ReleaseSurfaceObjectsMTL(metal);
+        delete metal;
     }
     else
         delete surface;
@@ -123,6 +135,19 @@ uikit::CAEAGLLayer* DisplayConnection::eaglLayer() const
     return view != nullptr ? view->eaglLayer() : nullptr;
 }
 
+VorlaDisplaySurfaceMTL* DisplayConnection::surfaceMTL() const
+{
+    if (m_Surface != nullptr && m_Surface->api != apiMetal)
+        foundation::HandleAssertionFailure("_surface->api == apiMetal");
+    return static_cast<VorlaDisplaySurfaceMTL*>(m_Surface);
+}
+
+mtl::CAMetalLayer* DisplayConnection::metalLayer() const
+{
+    auto* view = dynamic_cast<VorlaView*>(m_View);
+    return view != nullptr ? view->metalLayer() : nullptr;
+}
+
 VorlaDisplaySurfaceGLES* DisplayConnection::surfaceGLES() const
 {
     if (m_Surface != nullptr && m_Surface->api == apiMetal)
@@ -141,6 +166,18 @@ void DisplayConnection::initRendering()
         gles->layer = eaglLayer();
         gles->context = VorlaCreateContextEAGL(VorlaGetDataContextGLES(), api);
         m_Surface = gles;
+    }
+    else if (api == apiMetal)
+    {
+        auto* metal = new VorlaDisplaySurfaceMTL();
+        metal->layer = mtl::Retain(metalLayer());
+        metal->device = mtl::Retain(static_cast<mtl::MTLDevice*>(VorlaGetMetalDevice()));
+        if (metal->device != nullptr)
+        {
+            metal->commandQueue = metal->device->newCommandQueue();
+            metal->drawableCommandQueue = metal->device->newCommandQueue();
+        }
+        m_Surface = metal;
     }
     else
         m_Surface = new VorlaDisplaySurfaceBase();
@@ -187,9 +224,12 @@ SurfaceRebuild DisplayConnection::recreateSurface(RenderingSurfaceParams params)
     const uint32_t height = static_cast<uint32_t>(size.height);
 
     const bool gles = IsGLES(s);
-    // The Metal tail is not built on this platform: its record never has a
-    // system colour texture.
-    const bool systemMissing = gles ? surfaceGLES()->systemFramebuffer == 0 : true;
+    const bool metal = s.api == apiMetal;
+    // Between frames a Metal record has no system colour texture.
+    const bool systemMissing = gles ? surfaceGLES()->systemFramebuffer == 0
+                                    : (metal ? surfaceMTL()->systemColorTexture == nullptr : true);
+    if (metal)
+        surfaceMTL()->framebufferOnly = params.framebufferOnly;
     const SurfaceRebuild rebuild = DecideSurfaceRebuild(s, params, width, height, VorlaSupportsMSAA(), systemMissing);
 
     s.depthStencilDisabled = params.depthStencilDisabled;
@@ -214,6 +254,18 @@ SurfaceRebuild DisplayConnection::recreateSurface(RenderingSurfaceParams params)
         if (rebuild.engineBuffers)
             CreateVorlaRenderBuffersGLES(record);
     }
+    else if (metal)
+    {
+        VorlaDisplaySurfaceMTL* record = surfaceMTL();
+        if (rebuild.system)
+            CreateSystemRenderingSurfaceMTL(record);
+        if (rebuild.rendering)
+            CreateRenderingSurfaceMTL(record);
+        if (rebuild.depth)
+            CreateSharedDepthbufferMTL(record);
+        if (rebuild.engineBuffers)
+            CreateVorlaRenderBuffersMTL(record);
+    }
 
     VorlaInvalidateDisplayDataCache(m_Screen);
     return rebuild;
@@ -233,6 +285,11 @@ void DisplayConnection::present()
     {
         PreparePresentGLES(surfaceGLES());
         PresentGLES(surfaceGLES());
+    }
+    else if (m_Surface->api == apiMetal)
+    {
+        PreparePresentMTL(surfaceMTL());
+        PresentMTL(surfaceMTL());
     }
     if (m_NeedRecreateSurface)
     {
@@ -256,7 +313,8 @@ void DisplayConnection::ensureInitialised()
 {
     if (m_View == nullptr)
         createView(true);
-    if (m_Surface == nullptr || (IsGLES(*m_Surface) && surfaceGLES()->systemFramebuffer == 0))
+    if (m_Surface == nullptr || (IsGLES(*m_Surface) && surfaceGLES()->systemFramebuffer == 0) ||
+        (m_Surface->api == apiMetal && surfaceMTL()->layer == nullptr))
     {
         recreateSurface(RenderingSurfaceParams{0, -1, -1, 0, 0, 0, VorlaDisableDepthAndStencilBuffers(), 0});
         DisplayConnection* main = DisplayManager::Instance().mainDisplay();
@@ -329,6 +387,8 @@ void DisplayManager::startFrameRendering()
     enumerateDisplays([](DisplayConnection& connection) {
         if (IsGLES(*connection.surface()))
             StartFrameRenderingGLES(connection.surfaceGLES());
+        else if (connection.surface()->api == apiMetal)
+            StartFrameRenderingMTL(connection.surfaceMTL());
     });
 }
 
@@ -337,6 +397,8 @@ void DisplayManager::endFrameRendering()
     enumerateDisplays([](DisplayConnection& connection) {
         if (IsGLES(*connection.surface()))
             EndFrameRenderingGLES(connection.surfaceGLES());
+        else if (connection.surface()->api == apiMetal)
+            EndFrameRenderingMTL(connection.surfaceMTL());
     });
 }
 
@@ -431,6 +493,8 @@ void VorlaDestroyVorlaRenderSurfaces()
     DisplayManager::Instance().enumerateDisplays([](DisplayConnection& connection) {
         if (IsGLES(*connection.surface()))
             DestroyVorlaRenderBuffersGLES(connection.surfaceGLES());
+        else if (connection.surface()->api == apiMetal)
+            DestroyVorlaRenderBuffersMTL(connection.surfaceMTL());
     });
 }
 

@@ -22,6 +22,11 @@ class UIView;
 class UIWindow;
 class CAEAGLLayer;
 } // namespace uikit
+namespace mtl
+{
+class CAMetalLayer;
+}
+struct VorlaDisplaySurfaceMTL;
 
 // Which buffers a surface rebuild makes again, from the record as it was,
 // the request, the new screen size and whether the API multisamples.
@@ -68,6 +73,7 @@ public:
     // Null until rendering is initialised.
     VorlaDisplaySurfaceBase* surface() const { return m_Surface; }
     VorlaDisplaySurfaceGLES* surfaceGLES() const;
+    VorlaDisplaySurfaceMTL* surfaceMTL() const;
     bool needRecreateSurface() const { return m_NeedRecreateSurface; }
     uikit::CGSize requestedRenderingSize() const { return m_RequestedRenderingSize; }
 
@@ -76,6 +82,7 @@ public:
 
 private:
     uikit::CAEAGLLayer* eaglLayer() const;
+    mtl::CAMetalLayer* metalLayer() const;
 
     uikit::UIScreen* m_Screen;
     uikit::UIWindow* m_Window = nullptr;

@@ -13,6 +13,8 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/BlitFramebufferGLES.h"
 #include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
+#include "Runtime/GfxDevice/metal/RenderSurfaceMetal.h"
+#include "Platform/Metal/Metal.h"
 #include "Runtime/Graphics/AsyncUploadManager.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Misc/PlayerSettings.h"
@@ -24,6 +26,27 @@
 bool _supportsMSAA = false;
 bool _supportsDiscard = false;
 bool _supportsPackedStencil = false;
+
+namespace
+{
+// The real device when it is the Metal one.
+GfxDevice* MetalGfxDevice()
+{
+    GfxDevice* device = GetUncheckedRealGfxDevice();
+    return device != nullptr && device->GetRenderer() == kGfxRendererMetal ? device : nullptr;
+}
+
+RenderSurfaceDescMetal ToMetalDesc(const RenderSurfaceDesc& desc)
+{
+    RenderSurfaceDescMetal metalDesc;
+    metalDesc.width = desc.width;
+    metalDesc.height = desc.height;
+    metalDesc.depth = desc.depth;
+    metalDesc.samples = desc.samples;
+    metalDesc.backBuffer = desc.backBuffer != 0;
+    return metalDesc;
+}
+} // namespace
 
 GfxFramebufferGLES* VorlaCurrentFramebufferGLES()
 {
@@ -79,10 +102,59 @@ RenderSurfaceBase* VorlaCreateExternalSurfaceGLES(RenderSurfaceBase* surface, bo
                                            0, desc);
 }
 
+RenderSurfaceBase* VorlaCreateExternalSurfaceMTL(RenderSurfaceBase* surface, bool isColor, mtl::MTLTexture* texture,
+                                                 const RenderSurfaceDesc& desc)
+{
+    GfxDevice* gfx = MetalGfxDevice();
+    if (gfx == nullptr)
+        return surface;
+    auto* metalSurface = static_cast<RenderSurfaceMetal*>(surface);
+    const TextureID id = metal::TextureIDFromSurface(metalSurface, texture);
+    metalSurface = metal::CreateUpdateRenderSurface(*gfx, static_cast<mtl::MTLDevice*>(VorlaGetMetalDevice()),
+                                                    metalSurface, isColor, kTexDim2D, id, 0, ToMetalDesc(desc));
+    mtl::Assign(metalSurface->texture, texture);
+    return metalSurface;
+}
+
+RenderSurfaceBase* VorlaCreateExternalColorSurfaceMTL(RenderSurfaceBase* surface, mtl::MTLTexture* texture,
+                                                      mtl::MTLTexture* resolveTexture, const RenderSurfaceDesc& desc,
+                                                      VorlaDisplaySurfaceMTL* display)
+{
+    RenderSurfaceBase* result = VorlaCreateExternalSurfaceMTL(surface, true, texture, desc);
+    if (MetalGfxDevice() == nullptr || result == nullptr)
+        return result;
+    auto* color = static_cast<ColorRenderSurfaceMetal*>(result);
+    mtl::Assign(color->resolveTexture, resolveTexture);
+    color->pendingDrawableSurface = display;
+    return result;
+}
+
+RenderSurfaceBase* VorlaCreateExternalDepthSurfaceMTL(RenderSurfaceBase* surface, mtl::MTLTexture* depthTexture,
+                                                      mtl::MTLTexture* stencilTexture, const RenderSurfaceDesc& desc)
+{
+    RenderSurfaceBase* result = VorlaCreateExternalSurfaceMTL(surface, false, depthTexture, desc);
+    if (MetalGfxDevice() == nullptr || result == nullptr)
+        return result;
+    mtl::Assign(static_cast<DepthRenderSurfaceMetal*>(result)->stencilTexture, stencilTexture);
+    return result;
+}
+
 RenderSurfaceBase* VorlaCreateDummySurface(RenderSurfaceBase* surface, bool isColor, const RenderSurfaceDesc& desc)
 {
     const int api = VorlaSelectedRenderingAPI();
-    // Metal is never selected on this platform: it has no surfaces to make.
+    if (api == apiMetal)
+    {
+        GfxDevice* gfx = MetalGfxDevice();
+        if (gfx == nullptr)
+            return surface;
+        if (surface == nullptr)
+            return metal::CreateDummySurface(*gfx, isColor, ToMetalDesc(desc));
+        if (surface->textureID.IsValid())
+            gfx->DeleteTexture(surface->textureID);
+        return metal::CreateUpdateRenderSurface(*gfx, static_cast<mtl::MTLDevice*>(VorlaGetMetalDevice()),
+                                                static_cast<RenderSurfaceMetal*>(surface), isColor, kTexDim2D,
+                                                TextureID(), metal::kSurfaceDummy, ToMetalDesc(desc));
+    }
     if (api != apiOpenGLES2 && api != apiOpenGLES3)
         return surface;
     if (surface == nullptr)
@@ -100,6 +172,9 @@ void VorlaDestroyExternalSurface(RenderSurfaceBase* surface)
         return;
     if (surface->textureID.IsValid())
         device->DeleteTexture(surface->textureID);
+    // A Metal record holds references on the shell's textures.
+    if (device->GetRenderer() == kGfxRendererMetal)
+        metal::DestroyRenderSurfaceDesc(static_cast<RenderSurfaceMetal*>(surface));
     device->DeallocRenderSurface(surface);
 }
 

@@ -9,8 +9,13 @@ namespace eagl
 {
 class EAGLContext;
 }
+namespace mtl
+{
+class MTLTexture;
+}
 struct RenderSurfaceBase;
 struct RenderSurfaceDesc;
+struct VorlaDisplaySurfaceMTL;
 
 // Set once at graphics start.
 extern bool _supportsMSAA;
@@ -42,9 +47,21 @@ int VorlaGetWideColorRequested();
 // a GL device the handle is returned as it is.
 RenderSurfaceBase* VorlaCreateExternalSurfaceGLES(RenderSurfaceBase* surface, bool isColor, uint32_t texture,
                                                   uint32_t renderbuffer, uint32_t glFormat, const RenderSurfaceDesc& desc);
+// The engine's handle on Metal textures the shell made, made when null and
+// updated in place otherwise; the handle holds its own references. The
+// colour form adds the resolve texture and the display whose drawable the
+// device acquires when it first renders into the surface. Without a Metal
+// device the handle is returned as it is.
+RenderSurfaceBase* VorlaCreateExternalSurfaceMTL(RenderSurfaceBase* surface, bool isColor, mtl::MTLTexture* texture,
+                                                 const RenderSurfaceDesc& desc);
+RenderSurfaceBase* VorlaCreateExternalColorSurfaceMTL(RenderSurfaceBase* surface, mtl::MTLTexture* texture,
+                                                      mtl::MTLTexture* resolveTexture, const RenderSurfaceDesc& desc,
+                                                      VorlaDisplaySurfaceMTL* display);
+RenderSurfaceBase* VorlaCreateExternalDepthSurfaceMTL(RenderSurfaceBase* surface, mtl::MTLTexture* depthTexture,
+                                                      mtl::MTLTexture* stencilTexture, const RenderSurfaceDesc& desc);
 // A placeholder for a buffer the engine cannot address; an existing handle
 // is reset in place (its texture deleted first). Null for an API other than
-// OpenGL ES when no handle is given.
+// OpenGL ES or Metal when no handle is given.
 RenderSurfaceBase* VorlaCreateDummySurface(RenderSurfaceBase* surface, bool isColor, const RenderSurfaceDesc& desc);
 // Null does nothing.
 void VorlaDestroyExternalSurface(RenderSurfaceBase* surface);

@@ -1,5 +1,7 @@
 #include "Classes/UI/VorlaView.h"
 
+#include "Platform/Metal/CAMetalLayer.h"
+
 #include "Classes/ProcessEntry.h"
 #include "Classes/UI/DisplayManager.h"
 #include "Classes/UI/RenderSurfaces.h"
@@ -88,6 +90,7 @@ VorlaView::VorlaView(const uikit::CGRect& frame) : VorlaRenderingView(frame)
 
 VorlaView::~VorlaView()
 {
+    mtl::Release(m_MetalLayer);
     if (s_MainView == this)
         s_MainView = nullptr;
 }
@@ -122,6 +125,15 @@ void VorlaView::onUpdateSurfaceSize(uikit::CGSize size)
 uikit::CAEAGLLayer* VorlaView::eaglLayer()
 {
     return s_LayerClass != nullptr && std::string(s_LayerClass) == "CAEAGLLayer" ? &m_EAGLLayer : nullptr;
+}
+
+mtl::CAMetalLayer* VorlaView::metalLayer()
+{
+    if (s_LayerClass == nullptr || std::string(s_LayerClass) != "CAMetalLayer")
+        return nullptr;
+    if (m_MetalLayer == nullptr)
+        m_MetalLayer = mtl::CAMetalLayer::New();
+    return m_MetalLayer;
 }
 
 void VorlaView::layoutSubviews()

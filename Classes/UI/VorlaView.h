@@ -10,6 +10,11 @@
 #include "Platform/UIKit/UIView.h"
 #include "Runtime/Graphics/ScreenManager.h"
 
+namespace mtl
+{
+class CAMetalLayer;
+}
+
 class VorlaRenderingView : public uikit::UIView
 {
 public:
@@ -76,6 +81,9 @@ public:
     // OpenGL ES one. It follows the view's size and scale.
     uikit::CAEAGLLayer* eaglLayer();
 
+    // The layer Metal draws into: null unless the rendering API is Metal.
+    mtl::CAMetalLayer* metalLayer();
+
     // The Metal layer's settings, kept for the surface that draws into it.
     uikit::CGSize metalDrawableSize() const { return m_MetalDrawableSize; }
     bool metalFramebufferOnly() const { return m_MetalFramebufferOnly; }
@@ -89,6 +97,7 @@ private:
     uikit::CGSize m_MetalDrawableSize;
     bool m_MetalFramebufferOnly = true;
     uikit::CAEAGLLayer m_EAGLLayer;
+    mtl::CAMetalLayer* m_MetalLayer = nullptr;
 };
 
 // The safe area of a view in pixels, origin bottom-left.

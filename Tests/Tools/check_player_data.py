@@ -3,7 +3,7 @@
 alone: parses the header, metadata, type trees, object table and externals of
 each serialized file (format 17, platform 9), decodes every object through its
 stored type tree and checks what start-up relies on. Usage:
-check_player_data.py DATA_FOLDER [--self-test] [--app SCRIPTS_FOLDER]. With
+check_player_data.py DATA_FOLDER [--self-test] [--metal] [--app SCRIPTS_FOLDER]. With
 --app the first scene is the product's app (every reference and stored call
 resolves; the methods it calls are declared in the script sources under
 SCRIPTS_FOLDER), else the engine's test scene. Prints one line per failed
@@ -455,8 +455,10 @@ def self_test(folder, app_scripts=None):
 
 
 def main():
+    global METAL_TWIN
     folder = sys.argv[1]
     args = sys.argv[2:]
+    METAL_TWIN = "--metal" in args
     app_scripts = args[args.index("--app") + 1] if "--app" in args[:-1] else None
     failures = check_folder(folder, app_scripts)
     if failures == 0 and "--self-test" in args:
@@ -495,6 +497,8 @@ def check_contents(ck, files, app_scripts=None):
         ck.check(isinstance(scenes, list) and len(scenes) >= 1 and all(isinstance(s, str) and s for s in scenes),
                  "BuildSettings scenes %r" % (scenes,))
         ck.check(build[2].get("m_Version") == engine, "BuildSettings version %r" % build[2].get("m_Version"))
+        apis = build[2].get("m_GraphicsAPIs")
+        ck.check(apis == ([16, 11, 8] if METAL_TWIN else [11, 8]), "BuildSettings graphics APIs %r" % (apis,))
         flags = {k: build[2].get(k) for k in ("hasShadows", "hasSoftShadows", "hasLocalLightShadows")}
         ck.check(all(v in (1, True) for v in flags.values()), "BuildSettings shadow flags %r" % (flags,))
     scripts = managers.get(6)
@@ -909,23 +913,80 @@ def check_resources(ck, files):
 GLES_SECTIONS = [(9, 4, "#version 300 es"), (5, 5, "#version 100")]
 
 
+# Metal twins (--metal): the Metal platform's section may follow, holding
+# each variant's vertex function (type 23) then each one's fragment
+# function (type 24); the shaders that have it are collected.
+METAL_TWIN = False
+METAL_PLATFORM = 14
+METAL_SHADERS = set()
+
+
+def check_metal_section(ck, path_id, gles, data):
+    """Entry i and count + i are variant i's vertex and fragment functions,
+    with its keywords; each code is the program blob: the source offset, the
+    entry name and its NUL, then the source that declares that entry."""
+    gl_entries = section_entries(gles)
+    count = struct.unpack_from("<I", data, 0)[0]
+    if not ck.check(count == 2 * len(gl_entries), "shader %d: %d Metal entries for %d variants" % (path_id, count, len(gl_entries))):
+        return
+    for i in range(count):
+        offset = struct.unpack_from("<I", data, 4 + 8 * i)[0]
+        version, kind = struct.unpack_from("<II", data, offset)
+        at = offset + 24
+        keywords = []
+        for _ in range(struct.unpack_from("<I", data, at)[0]):
+            length = struct.unpack_from("<I", data, at + 4)[0]
+            keywords.append(data[at + 8:at + 8 + length].decode())
+            at += 4 + (length + 3) // 4 * 4
+        size = struct.unpack_from("<I", data, at + 4)[0]
+        blob = data[at + 8:at + 8 + size]
+        stage = "vertex" if i < len(gl_entries) else "fragment"
+        source_at = struct.unpack_from("<I", blob, 0)[0] if len(blob) >= 4 else 0
+        name = blob[4:source_at - 1].decode(errors="replace")
+        source = blob[source_at:].decode(errors="replace")
+        ck.check(version == 201708220 and kind == (23 if stage == "vertex" else 24) and
+                 keywords == gl_entries[i % len(gl_entries)][2] and 5 <= source_at <= len(blob) and
+                 blob[source_at - 1] == 0 and ("#pragma entry %s %s" % (stage, name)) in source,
+                 "shader %d Metal entry %d: not variant %d's %s function" % (path_id, i, i % len(gl_entries), stage))
+
+
+def check_metal_programs(ck, path_id, shader, count):
+    """Every pass runs on Metal the variants it runs on OpenGL ES 3: vertex
+    entry i (type 23) and fragment entry count + i (type 24)."""
+    for sub in shader["m_ParsedForm"]["m_SubShaders"]:
+        for index, p in enumerate(sub["m_Passes"]):
+            def blobs(stage, kind):
+                return sorted(s["m_BlobIndex"] for s in p[stage]["m_SubPrograms"] if s["m_GpuProgramType"] == kind)
+            gl = blobs("progVertex", 4)
+            ck.check(blobs("progVertex", 23) == gl and blobs("progFragment", 24) == [count + i for i in gl],
+                     "shader %d pass %d: Metal programs %r %r for variants %r" %
+                     (path_id, index, blobs("progVertex", 23), blobs("progFragment", 24), gl))
+
+
 def shader_sections(ck, path_id, shader):
     """The decompressed section of every platform the shader stores, in
     GLES_SECTIONS order; None when the tables do not describe both."""
     import lz4.block
     lengths = [len(shader[k]) for k in ("platforms", "offsets", "compressedLengths", "decompressedLengths")]
-    if not ck.check(shader["platforms"] == [p for p, _, _ in GLES_SECTIONS] and lengths == [2] * 4,
+    platforms = [p for p, _, _ in GLES_SECTIONS]
+    metal = METAL_TWIN and shader["platforms"] == platforms + [METAL_PLATFORM]
+    count = 3 if metal else 2
+    if not ck.check((metal or shader["platforms"] == platforms) and lengths == [count] * 4,
                     "shader %d platforms %r lengths %r" % (path_id, shader["platforms"], lengths)):
         return None
     blob = bytes(shader["compressedBlob"])
     sections = []
-    for i in range(2):
+    for i in range(count):
         start, size = shader["offsets"][i], shader["compressedLengths"][i]
         ck.check(start + size <= len(blob), "shader %d section %d outside the blob" % (path_id, i))
         data = lz4.block.decompress(blob[start:start + size], uncompressed_size=shader["decompressedLengths"][i])
         ck.check(len(data) == shader["decompressedLengths"][i], "shader %d section %d decompressed length" % (path_id, i))
         sections.append(data)
-    return sections
+    if metal:
+        METAL_SHADERS.add(path_id)
+        check_metal_section(ck, path_id, sections[0], sections[2])
+        check_metal_programs(ck, path_id, shader, len(section_entries(sections[0])))
+    return sections[:2]
 
 
 def section_entries(data):
@@ -1011,6 +1072,9 @@ def check_builtin_shaders(ck, files):
             props = [(p["m_Name"], p["m_Type"], None if p["m_Type"] == 4 else [p["m_DefValue[%d]" % i] for i in range(4)])
                      for p in shader["m_ParsedForm"]["m_PropInfo"]["m_Props"]]
             ck.check(props == GI_DEBUG_PROPERTIES[path_id], "shader %d properties %r" % (path_id, props))
+    if METAL_TWIN:
+        missing = sorted(set(BUILTIN_SHADERS) - METAL_SHADERS)
+        ck.check(not missing, "Metal twin: built-in shaders without the Metal platform %r" % (missing,))
     for path_id, (shader_name, keywords, pass_count) in LIT_SHADERS.items():
         entry = resources.get(path_id)
         if not ck.check(entry is not None and entry[0] == 48, "vorla default resources: no Shader at %d" % path_id):

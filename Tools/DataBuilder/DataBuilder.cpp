@@ -9,7 +9,7 @@
 // stored plainly and one compressed, and the objects of the other files
 // "level0" refers to).
 // --procedural the engine scene whose "Left" quad shows a procedural checker.
-// Usage: vorla-databuilder [--engine-scene] [--splash | --without-camera | --engine-splash | --procedural] <application folder>
+// Usage: vorla-databuilder [--engine-scene] [--splash | --without-camera | --engine-splash | --procedural] [--metal] <application folder>
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -64,6 +64,7 @@
 #include "Tools/RichTextAssets/RichTextResources.h"
 #include "Tools/ScenePreload/ScenePreload.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
+#include "Tools/ShaderWriter/MetalShaderWriter.h"
 #include "Tools/ShaderWriter/ShaderWriter.h"
 #include "Tools/ShaderWriter/UIShaders.h"
 
@@ -954,6 +955,57 @@ void MakeClearPasses(Lumaq::SerializedSubShader& sub)
     }
 }
 
+// Metal twins (--metal): the project lists Metal first, and each shader
+// whose source has a Metal one beside it stores the Metal platform too.
+bool s_MetalTwin = false;
+
+// The defines a variant adds to its source (WithDefines' lines), or false
+// when the variant is not the source with defines added.
+bool AddedDefines(const std::string& source, const std::string& variant, std::string& defines)
+{
+    const size_t firstLine = source.find('\n') + 1;
+    if (variant.size() < source.size() || variant.compare(0, firstLine, source, 0, firstLine) != 0)
+        return false;
+    const size_t added = variant.size() - source.size();
+    if (variant.compare(firstLine + added, std::string::npos, source, firstLine, std::string::npos) != 0)
+        return false;
+    defines = variant.substr(firstLine, added);
+    return true;
+}
+
+// Gives every variant its Metal text and every pass its Metal programs, when
+// the Metal source is there and every variant is that source with defines;
+// otherwise the shader stays OpenGL ES only.
+void AddMetalTwins(const char* glslName, const std::string& code, std::vector<shaderwriter::ProgramVariant>& variants,
+                   Lumaq::SerializedShader& parsed)
+{
+    if (!s_MetalTwin)
+        return;
+    const std::string metal = shaderwriter::ReadMetalSourceBeside(VORLA_SHADER_SOURCES, glslName);
+    if (metal.empty())
+        return;
+    std::vector<std::string> texts;
+    for (const shaderwriter::ProgramVariant& variant : variants)
+    {
+        std::string defines;
+        if (!AddedDefines(code, variant.code, defines))
+            return;
+        texts.push_back(defines + metal);
+    }
+    for (size_t i = 0; i < variants.size(); ++i)
+        variants[i].metalCode = texts[i];
+    for (Lumaq::SerializedSubShader& sub : parsed.m_SubShaders)
+        for (Lumaq::SerializedPass& pass : sub.m_Passes)
+        {
+            std::vector<uint32_t> indices;
+            for (const Lumaq::SerializedSubProgram& program : pass.m_Programs[1].m_SubPrograms)
+                if (program.m_GpuProgramType == shaderwriter::kGLES3ProgramType &&
+                    std::find(indices.begin(), indices.end(), program.m_BlobIndex) == indices.end())
+                    indices.push_back(program.m_BlobIndex);
+            shaderwriter::AddMetalPrograms(pass, indices, uint32_t(variants.size()));
+        }
+}
+
 bool MakeBuiltinShaders()
 {
     for (BuiltinShader& builtin : s_BuiltinShaders)
@@ -1102,6 +1154,7 @@ bool MakeBuiltinShaders()
         else if (builtin.localIdentifier >= kArraySliceToDepthIdentifier &&
                  builtin.localIdentifier < kLastCopyModeIdentifier)
             variants = {{{}, WithDefines(code, {kToDepthDefine})}};
+        AddMetalTwins(builtin.source, code, variants, parsed);
         ShaderPlatformBlobs* blobs = shaderwriter::CompressForGLES(variants);
         if (blobs == nullptr)
             return false;
@@ -1123,7 +1176,9 @@ bool MakeBuiltinShaders()
         Lumaq::SerializedSubShader sub;
         shaderwriter::MakeUIShader(definition, parsed, sub);
         parsed.m_SubShaders.push_back(sub);
-        ShaderPlatformBlobs* blobs = shaderwriter::CompressForGLES(shaderwriter::UIShaderProgramVariants(definition, code));
+        std::vector<shaderwriter::ProgramVariant> variants = shaderwriter::UIShaderProgramVariants(definition, code);
+        AddMetalTwins(definition.source, code, variants, parsed);
+        ShaderPlatformBlobs* blobs = shaderwriter::CompressForGLES(variants);
         if (blobs == nullptr)
             return false;
         shader->SetBlobsForWriting(blobs);
@@ -1446,7 +1501,10 @@ bool WriteGlobalGameManagers(const std::string& data, bool showSplashScreen)
     BuildSettings* build = New<BuildSettings>();
     build->m_Version = VORLA_VERSION_TEXT;
     build->scenes.push_back(core::string("Assets/Scenes/Main.vorla"));
-    // The project renders with OpenGL ES 3 where the device has it, else 2.
+    // The project renders with OpenGL ES 3 where the device has it, else 2;
+    // a Metal twin with Metal before both.
+    if (s_MetalTwin)
+        build->m_GraphicsAPIs.push_back(16);
     build->m_GraphicsAPIs.push_back(11);
     build->m_GraphicsAPIs.push_back(8);
     build->hasShadows = true;
@@ -1885,7 +1943,7 @@ int main(int argc, char** argv)
     // --engine-scene: the engine's test scene instead of the app (the test
     // folders); --splash adds the engine's splash before it, --without-camera
     // leaves its camera out so frames stay undrawn; --engine-splash shows the
-    // engine's splash before the app.
+    // engine's splash before the app; --metal makes the folder's Metal twin.
     bool showSplashScreen = false, withCamera = true;
     bool engineScene = false, procedural = false;
     for (int i = 1; i + 1 < argc; ++i)
@@ -1900,12 +1958,14 @@ int main(int argc, char** argv)
             showSplashScreen = true;
         else if (std::strcmp(argv[i], "--procedural") == 0)
             engineScene = procedural = true;
+        else if (std::strcmp(argv[i], "--metal") == 0)
+            s_MetalTwin = true;
         else
             argc = 0;
     }
     if (argc < 2)
     {
-        std::fprintf(stderr, "usage: vorla-databuilder [--engine-scene] [--splash | --without-camera | --engine-splash | --procedural] <application folder>\n");
+        std::fprintf(stderr, "usage: vorla-databuilder [--engine-scene] [--splash | --without-camera | --engine-splash | --procedural] [--metal] <application folder>\n");
         return 1;
     }
     const char* folder = argv[argc - 1];
