@@ -278,6 +278,8 @@ struct PxActorImpl
 struct PairFilter : btOverlapFilterCallback
 {
     bool needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) const override;
+    // The scene's flags: whether kinematic bodies pair with each other or with statics.
+    PxU32 sceneFlags = 0;
 };
 
 PxFilterObjectAttributes Attributes(const PxShape& shape);
@@ -366,6 +368,7 @@ struct PxSceneImpl
         dispatcher->setNearCallback(FilteringNearCallback);
         UseFilteredCompoundAlgorithms(*kitDispatcher);
         world = KitNew<btDiscreteDynamicsWorld>(dispatcher, broadphase, solver, configuration);
+        pairFilter.sceneFlags = desc.flags;
         broadphase->getOverlappingPairCache()->setOverlapFilterCallback(&pairFilter);
         world->setGravity(ToBt(desc.gravity));
         world->getDispatchInfo().m_useContinuous = (desc.flags & PxSceneFlag::eENABLE_CCD) != 0;

@@ -82,6 +82,14 @@ bool Awake(const btCollisionObject* object)
     return !object->isStaticObject() && object->isActive();
 }
 
+// A pair of two shapes that no contact can push (static or kinematic) is
+// reported but never solved.
+bool Pushable(const PxShape& shape)
+{
+    const PxActorImpl* actor = shape.getActor()->impl();
+    return actor->dynamic() && !actor->kinematic();
+}
+
 struct CurrentContact
 {
     PairKey key;
@@ -365,7 +373,10 @@ void CollectContacts(PxSceneImpl& scene, PxSceneReports& r)
         const btCollisionObject* object1 = manifold->getBody1();
         if (manifold->getNumContacts() == 0 || IsGhost(object0) || IsGhost(object1))
             continue;
-        const bool awake = Awake(object0) || Awake(object1);
+        // A pair of a kinematic body and a static or kinematic one (the
+        // scene asked for such pairs) is found afresh at every step.
+        const bool unpushed = object0->isStaticOrKinematicObject() && object1->isStaticOrKinematicObject();
+        const bool awake = Awake(object0) || Awake(object1) || unpushed;
         bool swapped = false;
         if (!object0->getCollisionShape()->isCompound() && !object1->getCollisionShape()->isCompound())
         {
@@ -427,7 +438,9 @@ void CompareContacts(PxSceneReports& r)
         if (!events)
             continue;
         const PxU32 count = PxU32(nextPoint - first);
-        const PxU32 flags = (entry.flags & PxPairFlag::eSOLVE_CONTACT) && count ? PxContactPairFlag::eINTERNAL_HAS_IMPULSES : 0;
+        const bool solved = (entry.flags & PxPairFlag::eSOLVE_CONTACT) &&
+                            (Pushable(*entry.key.first) || Pushable(*entry.key.second));
+        const PxU32 flags = solved && count ? PxContactPairFlag::eINTERNAL_HAS_IMPULSES : 0;
         r.EmitContact(entry.key.first->getActor(), entry.key.second->getActor(), entry.key.first, entry.key.second,
             events, flags, 0, r.scratchPoints.data() + first, count);
     }

@@ -16,18 +16,32 @@ void KitError(PxErrorCode::Enum code, const char* text)
 
 bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) const
 {
-    if (!(proxy0->m_collisionFilterGroup & proxy1->m_collisionFilterMask) ||
-        !(proxy1->m_collisionFilterGroup & proxy0->m_collisionFilterMask))
-        return false;
     const btCollisionObject* a = (const btCollisionObject*)proxy0->m_clientObject;
     const btCollisionObject* b = (const btCollisionObject*)proxy1->m_clientObject;
     const bool ghostA = a->getInternalType() == btCollisionObject::CO_GHOST_OBJECT;
     const bool ghostB = b->getInternalType() == btCollisionObject::CO_GHOST_OBJECT;
-    if (!ghostA && !ghostB)
-        return !(a->isStaticOrKinematicObject() && b->isStaticOrKinematicObject());
-    // A trigger meets the shapes of other actors when either actor is a body.
     const PxRigidActor* actorA = (const PxRigidActor*)a->getUserPointer();
     const PxRigidActor* actorB = (const PxRigidActor*)b->getUserPointer();
+    if (!ghostA && !ghostB)
+    {
+        if (!(a->isStaticOrKinematicObject() && b->isStaticOrKinematicObject()))
+            return true;
+        // Neither side can be pushed: such pairs only exist to be reported,
+        // when the scene asks for them.
+        if (!actorA || !actorB)
+            return false;
+        const bool kinematicA = actorA->impl()->dynamic() && actorA->impl()->kinematic();
+        const bool kinematicB = actorB->impl()->dynamic() && actorB->impl()->kinematic();
+        if (kinematicA && kinematicB)
+            return (sceneFlags & PxSceneFlag::eENABLE_KINEMATIC_PAIRS) != 0;
+        if (kinematicA || kinematicB)
+            return (sceneFlags & PxSceneFlag::eENABLE_KINEMATIC_STATIC_PAIRS) != 0;
+        return false;
+    }
+    if (!(proxy0->m_collisionFilterGroup & proxy1->m_collisionFilterMask) ||
+        !(proxy1->m_collisionFilterGroup & proxy0->m_collisionFilterMask))
+        return false;
+    // A trigger meets the shapes of other actors when either actor is a body.
     if (!actorA || !actorB || actorA == actorB)
         return false;
     return actorA->impl()->dynamic() || actorB->impl()->dynamic();

@@ -346,3 +346,88 @@ TEST_F(PhysicsKitReports, FilterAndActorKindsDecideWhatIsReported)
         pad->release();
     }
 }
+
+// Bodies that nothing can push pair only as the scene's flags ask, are
+// reported as the shader asks and never solved; two statics never pair.
+TEST_F(PhysicsKitReports, KinematicPairsFollowTheSceneFlags)
+{
+    struct Case
+    {
+        PxU32 sceneFlags;
+        bool kinematicStatic, kinematicKinematic;
+    };
+    const Case cases[] = {
+        {0, false, false},
+        {PxSceneFlag::eENABLE_KINEMATIC_PAIRS, false, true},
+        {PxSceneFlag::eENABLE_KINEMATIC_STATIC_PAIRS, true, false},
+        {PxSceneFlag::eENABLE_KINEMATIC_PAIRS | PxSceneFlag::eENABLE_KINEMATIC_STATIC_PAIRS, true, true},
+    };
+    for (const Case& c : cases)
+    {
+        PxSceneDesc desc(physics->getTolerancesScale());
+        desc.cpuDispatcher = &dispatcher;
+        desc.filterShader = ReportingShader;
+        desc.simulationEventCallback = &recorder;
+        desc.flags |= c.sceneFlags;
+        PxScene* kinematicScene = physics->createScene(desc);
+        auto kinematicBox = [&](const PxVec3& at) {
+            PxRigidDynamic* body = Body(at, false);
+            AddBox(*body, PxVec3(0.5f), PxVec3(0), 2);
+            body->setRigidBodyFlag(PxRigidBodyFlag::eKINEMATIC, true);
+            kinematicScene->addActor(*body);
+            return body;
+        };
+        PxRigidStatic* wall = Static(PxVec3(0, 0, 0));
+        PxShape* wallShape = AddBox(*wall, PxVec3(0.5f), PxVec3(0), 2);
+        kinematicScene->addActor(*wall);
+        PxRigidStatic* overlapping = Static(PxVec3(0.5f, 0, 0));
+        PxShape* overlappingShape = AddBox(*overlapping, PxVec3(0.5f), PxVec3(0), 2);
+        kinematicScene->addActor(*overlapping);
+        PxRigidDynamic* post = kinematicBox(PxVec3(0, 0, 5));
+        PxRigidDynamic* toWall = kinematicBox(PxVec3(-3, 0, 0));
+        PxRigidDynamic* toPost = kinematicBox(PxVec3(-3, 0, 5));
+        recorder.Clear();
+        // Walked in over steps until each overlaps its mark by 0.2.
+        for (float to : {-2.5f, -2.0f, -1.5f, -1.0f, -0.8f})
+        {
+            toWall->setKinematicTarget(PxTransform(PxVec3(to, 0, 0)));
+            toPost->setKinematicTarget(PxTransform(PxVec3(to, 0, 5)));
+            kinematicScene->simulate(0.02f);
+            ASSERT_TRUE(kinematicScene->fetchResults(true));
+        }
+        kinematicScene->simulate(0.02f);
+        ASSERT_TRUE(kinematicScene->fetchResults(true));
+
+        PxShape* toWallShape = nullptr;
+        PxShape* toPostShape = nullptr;
+        PxShape* postShape = nullptr;
+        toWall->getShapes(&toWallShape, 1);
+        toPost->getShapes(&toPostShape, 1);
+        post->getShapes(&postShape, 1);
+        const Recorder::Contact* withWall = FindContact(toWallShape, wallShape);
+        const Recorder::Contact* withPost = FindContact(toPostShape, postShape);
+        EXPECT_EQ(withWall != nullptr, c.kinematicStatic) << c.sceneFlags;
+        EXPECT_EQ(withPost != nullptr, c.kinematicKinematic) << c.sceneFlags;
+        EXPECT_EQ(FindContact(wallShape, overlappingShape), nullptr) << c.sceneFlags;
+        for (const Recorder::Contact* found : {withWall, withPost})
+        {
+            if (found == nullptr)
+                continue;
+            EXPECT_EQ(found->events, (PxU32)PxPairFlag::eNOTIFY_TOUCH_FOUND) << c.sceneFlags;
+            EXPECT_EQ(found->flags & PxContactPairFlag::eINTERNAL_HAS_IMPULSES, 0u) << c.sceneFlags;
+            ASSERT_FALSE(found->points.empty());
+            for (const PxContactPairPoint& p : found->points)
+                EXPECT_EQ(p.impulse.magnitude(), 0.0f) << c.sceneFlags;
+        }
+        // Neither side of a pair moved off its own pose.
+        EXPECT_NEAR(toWall->getGlobalPose().p.x, -0.8f, 1e-5f) << c.sceneFlags;
+        EXPECT_NEAR(toPost->getGlobalPose().p.x, -0.8f, 1e-5f) << c.sceneFlags;
+        EXPECT_LT((post->getGlobalPose().p - PxVec3(0, 0, 5)).magnitude(), 1e-5f) << c.sceneFlags;
+        EXPECT_LT(wall->getGlobalPose().p.magnitude(), 1e-5f) << c.sceneFlags;
+        EXPECT_NEAR(toPost->getGlobalPose().q.w, 1.0f, 1e-5f) << c.sceneFlags;
+        for (PxRigidActor* actor : {(PxRigidActor*)wall, (PxRigidActor*)overlapping, (PxRigidActor*)post,
+                 (PxRigidActor*)toWall, (PxRigidActor*)toPost})
+            actor->release();
+        kinematicScene->release();
+    }
+}

@@ -459,3 +459,77 @@ TEST_F(PhysicsReportsTest, BodyOrColliderGoingAwayInsideATriggerSendsNoExit)
             Step();
         }
 }
+
+// A kinematic box walked into a static box and another into a kinematic one:
+// each pair touches only when the scene's contact pairs mode asks for it, and
+// never pushes either side.
+TEST_F(PhysicsReportsTest, KinematicPairsTouchAsTheContactPairsModeAsks)
+{
+    const auto allModes = [this]() {
+        struct Case
+        {
+            int mode;
+            bool withStatic, withKinematic;
+        };
+        const Case cases[] = {
+            {kDefaultContactPairs, false, false},
+            {kEnableKinematicKinematicPairs, false, true},
+            {kEnableKinematicStaticPairs, true, false},
+            {kEnableKinematicKinematicPairs | kEnableKinematicStaticPairs, true, true},
+        };
+        PhysicsManager& manager = GetTestPhysicsManager();
+        bool ok = true;
+        for (const Case& c : cases)
+        {
+            PhysicsManager::CleanupDynamicsScene();
+            PhysicsManager::CreateDynamicsScene(false, false, kSweepAndPruneBroadphase, c.mode,
+                                                manager.GetWorldBounds(), manager.GetWorldSubdivisions());
+            GetDynamicsScene()->setSimulationEventCallback(&manager);
+            auto kinematicBox = [&](const char* name, const Vector3f& at) {
+                GameObject* go = NewBox(name, at);
+                AddBody(*go, false)->SetIsKinematic(true);
+                return go->QueryComponent<Rigidbody>();
+            };
+            NewBox("Wall", Vector3f(0, 0, 0));
+            Rigidbody* post = kinematicBox("Post", Vector3f(0, 0, 5));
+            Rigidbody* toWall = kinematicBox("ToWall", Vector3f(-3, 0, 0));
+            Rigidbody* toPost = kinematicBox("ToPost", Vector3f(-3, 0, 5));
+            AddBody(*NewBox("Anchor", Vector3f(100, 0, 0)), false);
+            s_Reports.clear();
+            for (float x : {-2.5f, -2.0f, -1.5f, -1.0f, -0.8f})
+            {
+                toWall->SetPosition(Vector3f(x, 0, 0));
+                toPost->SetPosition(Vector3f(x, 0, 5));
+                Step();
+            }
+            Step();
+            std::vector<std::string> entered;
+            for (const std::string& line : SortedLines(s_Reports))
+                if (line.rfind("OnCollisionEnter", 0) == 0)
+                    entered.push_back(line);
+            std::vector<std::string> expected;
+            if (c.withKinematic)
+                expected.insert(expected.end(), {"OnCollisionEnter Post <- ToPost", "OnCollisionEnter ToPost <- Post"});
+            if (c.withStatic)
+                expected.insert(expected.end(), {"OnCollisionEnter ToWall <- Wall", "OnCollisionEnter Wall <- ToWall"});
+            std::sort(expected.begin(), expected.end());
+            const auto at = [](Rigidbody* body, const Vector3f& p) {
+                return Magnitude(body->GetPosition() - p) < 1e-5f;
+            };
+            const bool still = at(post, Vector3f(0, 0, 5)) && at(toWall, Vector3f(-0.8f, 0, 0)) &&
+                               at(toPost, Vector3f(-0.8f, 0, 5));
+            if (entered != expected || !still)
+            {
+                ok = false;
+                fprintf(stderr, "mode %d: %zu entries, moved %d\n", c.mode, entered.size(), int(!still));
+            }
+            for (GameObject* go : m_Objects)
+                DestroyObjectHighLevel(go);
+            m_Objects.clear();
+        }
+        return ok;
+    };
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The scene is rebuilt per mode: in a child, away from other tests' actors.
+    EXPECT_EXIT(std::exit(allModes() ? 0 : 1), ::testing::ExitedWithCode(0), "");
+}
