@@ -393,12 +393,45 @@ bool PlanHostCopy(const MTLTexture& t, const MTLRegion& region, uint64_t level, 
     return true;
 }
 
-// Calls row(user offset, staging offset) for every block row of the copy.
-template<class Row> void ForEachRow(const HostCopy& c, Row&& row)
+// Runs the copy through a host-visible staging buffer: the caller's rows are
+// packed in before an upload (from) or unpacked after a read-back (to).
+void RunHostCopy(DeviceNative& device, const MTLTexture& t, const HostCopy& c, const uint8_t* from, uint8_t* to)
 {
-    for (uint64_t z = 0; z < c.planes; ++z)
-        for (uint32_t r = 0; r < c.f.blocksHigh; ++r)
-            row(z * c.userImage + r * c.userRow, z * c.packedImage + r * c.rowBytes);
+    const bool upload = from != nullptr;
+    VkBuffer staging;
+    VkDeviceMemory memory;
+    void* mapped;
+    if (!device.CreateHostBuffer(c.packedImage * c.planes,
+            upload ? VK_BUFFER_USAGE_TRANSFER_SRC_BIT : VK_BUFFER_USAGE_TRANSFER_DST_BIT, staging, memory, mapped))
+        return;
+    uint8_t* packed = static_cast<uint8_t*>(mapped);
+    auto rows = [&]() {
+        for (uint64_t z = 0; z < c.planes; ++z)
+            for (uint32_t r = 0; r < c.f.blocksHigh; ++r)
+            {
+                const uint64_t user = z * c.userImage + r * c.userRow, row = z * c.packedImage + r * c.rowBytes;
+                if (upload && c.expand)
+                    Expand4444(packed + row, from + user, c.f.blocksWide);
+                else if (upload)
+                    memcpy(packed + row, from + user, c.rowBytes);
+                else if (c.expand)
+                    Pack4444(to + user, packed + row, c.f.blocksWide);
+                else
+                    memcpy(to + user, packed + row, c.rowBytes);
+            }
+    };
+    if (upload)
+        rows();
+    const VkImage image = t.native()->image;
+    device.OneShot([&](VkCommandBuffer cb) {
+        if (upload)
+            vkCmdCopyBufferToImage(cb, staging, image, VK_IMAGE_LAYOUT_GENERAL, 1, &c.copy);
+        else
+            vkCmdCopyImageToBuffer(cb, image, VK_IMAGE_LAYOUT_GENERAL, staging, 1, &c.copy);
+    });
+    if (!upload)
+        rows();
+    device.DestroyHostBuffer(staging, memory);
 }
 } // namespace
 
@@ -412,25 +445,7 @@ void MTLTexture::replaceRegion(const MTLRegion& region, uint64_t level, uint64_t
     HostCopy c;
     if (!PlanHostCopy(*this, region, level, slice, bytes, bytesPerRow, bytesPerImage, kMessages, c))
         return;
-    DeviceNative& device = *GetDeviceNative(m_Device);
-    VkBuffer staging;
-    VkDeviceMemory memory;
-    void* mapped;
-    if (!device.CreateHostBuffer(c.packedImage * c.planes, VK_BUFFER_USAGE_TRANSFER_SRC_BIT, staging, memory, mapped))
-        return;
-    ForEachRow(c, [&](uint64_t user, uint64_t packed) {
-        uint8_t* to = static_cast<uint8_t*>(mapped) + packed;
-        const uint8_t* from = static_cast<const uint8_t*>(bytes) + user;
-        if (c.expand)
-            Expand4444(to, from, c.f.blocksWide);
-        else
-            memcpy(to, from, c.rowBytes);
-    });
-    TextureNative* native = m_Native;
-    device.OneShot([&](VkCommandBuffer cb) {
-        vkCmdCopyBufferToImage(cb, staging, native->image, VK_IMAGE_LAYOUT_GENERAL, 1, &c.copy);
-    });
-    device.DestroyHostBuffer(staging, memory);
+    RunHostCopy(*GetDeviceNative(m_Device), *this, c, static_cast<const uint8_t*>(bytes), nullptr);
 }
 
 void MTLTexture::replaceRegion(const MTLRegion& region, uint64_t level, const void* bytes, uint64_t bytesPerRow)
@@ -447,25 +462,7 @@ void MTLTexture::getBytes(void* bytes, uint64_t bytesPerRow, uint64_t bytesPerIm
     HostCopy c;
     if (!PlanHostCopy(*this, region, level, slice, bytes, bytesPerRow, bytesPerImage, kMessages, c))
         return;
-    DeviceNative& device = *GetDeviceNative(m_Device);
-    VkBuffer staging;
-    VkDeviceMemory memory;
-    void* mapped;
-    if (!device.CreateHostBuffer(c.packedImage * c.planes, VK_BUFFER_USAGE_TRANSFER_DST_BIT, staging, memory, mapped))
-        return;
-    TextureNative* native = m_Native;
-    device.OneShot([&](VkCommandBuffer cb) {
-        vkCmdCopyImageToBuffer(cb, native->image, VK_IMAGE_LAYOUT_GENERAL, staging, 1, &c.copy);
-    });
-    ForEachRow(c, [&](uint64_t user, uint64_t packed) {
-        uint8_t* to = static_cast<uint8_t*>(bytes) + user;
-        const uint8_t* from = static_cast<const uint8_t*>(mapped) + packed;
-        if (c.expand)
-            Pack4444(to, from, c.f.blocksWide);
-        else
-            memcpy(to, from, c.rowBytes);
-    });
-    device.DestroyHostBuffer(staging, memory);
+    RunHostCopy(*GetDeviceNative(m_Device), *this, c, nullptr, static_cast<uint8_t*>(bytes));
 }
 
 void MTLTexture::getBytes(void* bytes, uint64_t bytesPerRow, const MTLRegion& region, uint64_t level)
