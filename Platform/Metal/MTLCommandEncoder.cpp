@@ -387,6 +387,31 @@ template<class T> static T* Make(MTLCommandBuffer* commandBuffer, CommandBufferN
     encoder->m_Native->commandBuffer = &cb;
     return encoder;
 }
+
+// A pass encoder: begins rendering, or is thrown away when the pass cannot start.
+template<class T> static T* OpenPass(MTLCommandBuffer* commandBuffer, CommandBufferNative& cb,
+    EncoderNative::Kind kind, const MTLRenderPassDescriptor& descriptor)
+{
+    T* encoder = Make<T>(commandBuffer, cb, kind);
+    if (!BeginPass(cb, *encoder->m_Native, descriptor))
+    {
+        encoder->m_Native->ended = true;
+        encoder->release();
+        return nullptr;
+    }
+    cb.openEncoder = encoder;
+    return Autorelease(encoder);
+}
+
+// A blit or compute encoder: orders itself after earlier work.
+template<class T> static T* OpenPlain(MTLCommandBuffer* commandBuffer, CommandBufferNative& cb,
+    EncoderNative::Kind kind)
+{
+    T* encoder = Make<T>(commandBuffer, cb, kind);
+    cb.Barrier();
+    cb.openEncoder = encoder;
+    return Autorelease(encoder);
+}
 };
 
 static bool CanOpen(MTLCommandBuffer& commandBuffer)
@@ -404,15 +429,7 @@ MTLRenderCommandEncoder* MTLCommandBuffer::renderCommandEncoderWithDescriptor(co
 {
     if (!descriptor || !CanOpen(*this))
         return nullptr;
-    auto* encoder = EncoderFactory::Make<MTLRenderCommandEncoder>(this, *m_Native, EncoderNative::kRender);
-    if (!BeginPass(*m_Native, *encoder->m_Native, *descriptor))
-    {
-        encoder->m_Native->ended = true;
-        encoder->release();
-        return nullptr;
-    }
-    m_Native->openEncoder = encoder;
-    return Autorelease(encoder);
+    return EncoderFactory::OpenPass<MTLRenderCommandEncoder>(this, *m_Native, EncoderNative::kRender, *descriptor);
 }
 
 MTLParallelRenderCommandEncoder* MTLCommandBuffer::parallelRenderCommandEncoderWithDescriptor(
@@ -420,15 +437,7 @@ MTLParallelRenderCommandEncoder* MTLCommandBuffer::parallelRenderCommandEncoderW
 {
     if (!descriptor || !CanOpen(*this))
         return nullptr;
-    auto* encoder = EncoderFactory::Make<MTLParallelRenderCommandEncoder>(this, *m_Native, EncoderNative::kParallel);
-    if (!BeginPass(*m_Native, *encoder->m_Native, *descriptor))
-    {
-        encoder->m_Native->ended = true;
-        encoder->release();
-        return nullptr;
-    }
-    m_Native->openEncoder = encoder;
-    return Autorelease(encoder);
+    return EncoderFactory::OpenPass<MTLParallelRenderCommandEncoder>(this, *m_Native, EncoderNative::kParallel, *descriptor);
 }
 
 MTLRenderCommandEncoder* MTLParallelRenderCommandEncoder::renderCommandEncoder()
@@ -451,20 +460,14 @@ MTLBlitCommandEncoder* MTLCommandBuffer::blitCommandEncoder()
 {
     if (!CanOpen(*this))
         return nullptr;
-    auto* encoder = EncoderFactory::Make<MTLBlitCommandEncoder>(this, *m_Native, EncoderNative::kBlit);
-    m_Native->Barrier();
-    m_Native->openEncoder = encoder;
-    return Autorelease(encoder);
+    return EncoderFactory::OpenPlain<MTLBlitCommandEncoder>(this, *m_Native, EncoderNative::kBlit);
 }
 
 MTLComputeCommandEncoder* MTLCommandBuffer::computeCommandEncoder()
 {
     if (!CanOpen(*this))
         return nullptr;
-    auto* encoder = EncoderFactory::Make<MTLComputeCommandEncoder>(this, *m_Native, EncoderNative::kCompute);
-    m_Native->Barrier();
-    m_Native->openEncoder = encoder;
-    return Autorelease(encoder);
+    return EncoderFactory::OpenPlain<MTLComputeCommandEncoder>(this, *m_Native, EncoderNative::kCompute);
 }
 
 void MTLCommandEncoder::endEncoding()

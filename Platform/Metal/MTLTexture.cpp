@@ -338,59 +338,114 @@ bool RegionFits(const MTLTexture& t, const MTLRegion& r, uint64_t level, uint64_
         r.origin.z < d && depth <= d - r.origin.z && (t.textureType() == MTLTextureType3D || slice < layers);
 }
 
-void MTLTexture::replaceRegion(const MTLRegion& region, uint64_t level, uint64_t slice, const void* bytes,
-    uint64_t bytesPerRow, uint64_t bytesPerImage)
+namespace
 {
-    if (!m_Native || !bytes || m_FramebufferOnly || m_SampleCount > 1)
+// What a refused host copy says, per direction.
+struct HostCopyMessages
+{
+    const char* framebufferOnly;
+    const char* outside;
+    const char* shortRows;
+};
+
+// The caller's rows and images against the packed rows of the staging
+// buffer, and the Vulkan copy between that buffer and the texture.
+struct HostCopy
+{
+    Footprint f;
+    bool expand;
+    uint64_t rowBytes, userRow, planes, userImage, packedImage;
+    VkBufferImageCopy copy;
+};
+
+bool PlanHostCopy(const MTLTexture& t, const MTLRegion& region, uint64_t level, uint64_t slice, const void* bytes,
+    uint64_t bytesPerRow, uint64_t bytesPerImage, const HostCopyMessages& messages, HostCopy& c)
+{
+    if (!t.native() || !bytes || t.isFramebufferOnly() || t.sampleCount() > 1)
     {
-        if (m_FramebufferOnly)
-            LogOnce("Metal stand-in: replaceRegion on a framebuffer-only texture is refused");
-        return;
+        if (t.isFramebufferOnly())
+            LogOnce(messages.framebufferOnly);
+        return false;
     }
-    if (!RegionFits(*this, region, level, slice))
-        return LogOnce("Metal stand-in: replaceRegion outside the texture is refused");
-    DeviceNative& device = *GetDeviceNative(m_Device);
-    const Footprint f = FootprintOf(m_PixelFormat, region.size.width, region.size.height);
-    const bool expand = m_Native->emulated4444;
-    const uint64_t apiRow = uint64_t(f.blocksWide) * CopyBytesPerBlock(*this);
-    const uint64_t rowBytes = expand ? apiRow * 2 : apiRow;
+    if (!RegionFits(t, region, level, slice))
+        return LogOnce(messages.outside), false;
+    const bool is3D = t.textureType() == MTLTextureType3D;
+    c.f = FootprintOf(t.pixelFormat(), region.size.width, region.size.height);
+    c.expand = t.native()->emulated4444;
+    const uint64_t apiRow = uint64_t(c.f.blocksWide) * CopyBytesPerBlock(t);
+    c.rowBytes = c.expand ? apiRow * 2 : apiRow;
     if (bytesPerRow && bytesPerRow < apiRow)
-        return LogOnce("Metal stand-in: replaceRegion with rows shorter than the region is refused");
-    const uint64_t sourceRow = bytesPerRow ? bytesPerRow : apiRow;
-    const uint64_t planes = m_Type == MTLTextureType3D ? std::max<uint64_t>(region.size.depth, 1) : 1;
-    const uint64_t sourceImage = (m_Type == MTLTextureType3D && bytesPerImage) ? bytesPerImage : sourceRow * f.blocksHigh;
-    const uint64_t packedImage = rowBytes * f.blocksHigh;
+        return LogOnce(messages.shortRows), false;
+    c.userRow = bytesPerRow ? bytesPerRow : apiRow;
+    c.planes = is3D ? std::max<uint64_t>(region.size.depth, 1) : 1;
+    c.userImage = (is3D && bytesPerImage) ? bytesPerImage : c.userRow * c.f.blocksHigh;
+    c.packedImage = c.rowBytes * c.f.blocksHigh;
+    c.copy = VkBufferImageCopy{};
+    c.copy.imageSubresource = {CopyAspect(t), t.native()->baseLevel + uint32_t(level),
+        t.native()->baseLayer + (is3D ? 0u : uint32_t(slice)), 1};
+    c.copy.imageOffset = {int32_t(region.origin.x), int32_t(region.origin.y), is3D ? int32_t(region.origin.z) : 0};
+    // Whole blocks at the edge of a small mip: Vulkan wants the texel extent
+    // clipped to the level.
+    const uint32_t levelW = std::max<uint32_t>(1, uint32_t(t.width() >> level));
+    const uint32_t levelH = std::max<uint32_t>(1, uint32_t(t.height() >> level));
+    c.copy.imageExtent = {uint32_t(std::min<uint64_t>(region.size.width, levelW - region.origin.x)),
+        uint32_t(std::min<uint64_t>(region.size.height, levelH - region.origin.y)), uint32_t(c.planes)};
+    return true;
+}
+
+// Runs the copy through a host-visible staging buffer: the caller's rows are
+// packed in before an upload (from) or unpacked after a read-back (to).
+void RunHostCopy(DeviceNative& device, const MTLTexture& t, const HostCopy& c, const uint8_t* from, uint8_t* to)
+{
+    const bool upload = from != nullptr;
     VkBuffer staging;
     VkDeviceMemory memory;
     void* mapped;
-    if (!device.CreateHostBuffer(packedImage * planes, VK_BUFFER_USAGE_TRANSFER_SRC_BIT, staging, memory, mapped))
+    if (!device.CreateHostBuffer(c.packedImage * c.planes,
+            upload ? VK_BUFFER_USAGE_TRANSFER_SRC_BIT : VK_BUFFER_USAGE_TRANSFER_DST_BIT, staging, memory, mapped))
         return;
-    for (uint64_t z = 0; z < planes; ++z)
-        for (uint32_t row = 0; row < f.blocksHigh; ++row)
-        {
-            uint8_t* to = static_cast<uint8_t*>(mapped) + z * packedImage + row * rowBytes;
-            const uint8_t* from = static_cast<const uint8_t*>(bytes) + z * sourceImage + row * sourceRow;
-            if (expand)
-                Expand4444(to, from, f.blocksWide);
-            else
-                memcpy(to, from, rowBytes);
-        }
-    VkBufferImageCopy copy{};
-    copy.imageSubresource = {CopyAspect(*this), m_Native->baseLevel + uint32_t(level),
-        m_Native->baseLayer + (m_Type == MTLTextureType3D ? 0u : uint32_t(slice)), 1};
-    copy.imageOffset = {int32_t(region.origin.x), int32_t(region.origin.y),
-        m_Type == MTLTextureType3D ? int32_t(region.origin.z) : 0};
-    // Whole blocks at the edge of a small mip: Vulkan wants the texel extent
-    // clipped to the level.
-    const uint32_t levelW = std::max<uint32_t>(1, uint32_t(m_Width >> level));
-    const uint32_t levelH = std::max<uint32_t>(1, uint32_t(m_Height >> level));
-    copy.imageExtent = {uint32_t(std::min<uint64_t>(region.size.width, levelW - region.origin.x)),
-        uint32_t(std::min<uint64_t>(region.size.height, levelH - region.origin.y)), uint32_t(planes)};
-    TextureNative* native = m_Native;
+    uint8_t* packed = static_cast<uint8_t*>(mapped);
+    auto rows = [&]() {
+        for (uint64_t z = 0; z < c.planes; ++z)
+            for (uint32_t r = 0; r < c.f.blocksHigh; ++r)
+            {
+                const uint64_t user = z * c.userImage + r * c.userRow, row = z * c.packedImage + r * c.rowBytes;
+                if (upload && c.expand)
+                    Expand4444(packed + row, from + user, c.f.blocksWide);
+                else if (upload)
+                    memcpy(packed + row, from + user, c.rowBytes);
+                else if (c.expand)
+                    Pack4444(to + user, packed + row, c.f.blocksWide);
+                else
+                    memcpy(to + user, packed + row, c.rowBytes);
+            }
+    };
+    if (upload)
+        rows();
+    const VkImage image = t.native()->image;
     device.OneShot([&](VkCommandBuffer cb) {
-        vkCmdCopyBufferToImage(cb, staging, native->image, VK_IMAGE_LAYOUT_GENERAL, 1, &copy);
+        if (upload)
+            vkCmdCopyBufferToImage(cb, staging, image, VK_IMAGE_LAYOUT_GENERAL, 1, &c.copy);
+        else
+            vkCmdCopyImageToBuffer(cb, image, VK_IMAGE_LAYOUT_GENERAL, staging, 1, &c.copy);
     });
+    if (!upload)
+        rows();
     device.DestroyHostBuffer(staging, memory);
+}
+} // namespace
+
+void MTLTexture::replaceRegion(const MTLRegion& region, uint64_t level, uint64_t slice, const void* bytes,
+    uint64_t bytesPerRow, uint64_t bytesPerImage)
+{
+    static const HostCopyMessages kMessages = {
+        "Metal stand-in: replaceRegion on a framebuffer-only texture is refused",
+        "Metal stand-in: replaceRegion outside the texture is refused",
+        "Metal stand-in: replaceRegion with rows shorter than the region is refused"};
+    HostCopy c;
+    if (!PlanHostCopy(*this, region, level, slice, bytes, bytesPerRow, bytesPerImage, kMessages, c))
+        return;
+    RunHostCopy(*GetDeviceNative(m_Device), *this, c, static_cast<const uint8_t*>(bytes), nullptr);
 }
 
 void MTLTexture::replaceRegion(const MTLRegion& region, uint64_t level, const void* bytes, uint64_t bytesPerRow)
@@ -401,54 +456,13 @@ void MTLTexture::replaceRegion(const MTLRegion& region, uint64_t level, const vo
 void MTLTexture::getBytes(void* bytes, uint64_t bytesPerRow, uint64_t bytesPerImage, const MTLRegion& region,
     uint64_t level, uint64_t slice)
 {
-    if (!m_Native || !bytes || m_FramebufferOnly || m_SampleCount > 1)
-    {
-        if (m_FramebufferOnly)
-            LogOnce("Metal stand-in: getBytes on a framebuffer-only texture is refused");
+    static const HostCopyMessages kMessages = {"Metal stand-in: getBytes on a framebuffer-only texture is refused",
+        "Metal stand-in: getBytes outside the texture is refused",
+        "Metal stand-in: getBytes with rows shorter than the region is refused"};
+    HostCopy c;
+    if (!PlanHostCopy(*this, region, level, slice, bytes, bytesPerRow, bytesPerImage, kMessages, c))
         return;
-    }
-    if (!RegionFits(*this, region, level, slice))
-        return LogOnce("Metal stand-in: getBytes outside the texture is refused");
-    DeviceNative& device = *GetDeviceNative(m_Device);
-    const Footprint f = FootprintOf(m_PixelFormat, region.size.width, region.size.height);
-    const bool expand = m_Native->emulated4444;
-    const uint64_t apiRow = uint64_t(f.blocksWide) * CopyBytesPerBlock(*this);
-    const uint64_t rowBytes = expand ? apiRow * 2 : apiRow;
-    if (bytesPerRow && bytesPerRow < apiRow)
-        return LogOnce("Metal stand-in: getBytes with rows shorter than the region is refused");
-    const uint64_t destRow = bytesPerRow ? bytesPerRow : apiRow;
-    const uint64_t planes = m_Type == MTLTextureType3D ? std::max<uint64_t>(region.size.depth, 1) : 1;
-    const uint64_t destImage = (m_Type == MTLTextureType3D && bytesPerImage) ? bytesPerImage : destRow * f.blocksHigh;
-    const uint64_t packedImage = rowBytes * f.blocksHigh;
-    VkBuffer staging;
-    VkDeviceMemory memory;
-    void* mapped;
-    if (!device.CreateHostBuffer(packedImage * planes, VK_BUFFER_USAGE_TRANSFER_DST_BIT, staging, memory, mapped))
-        return;
-    VkBufferImageCopy copy{};
-    copy.imageSubresource = {CopyAspect(*this), m_Native->baseLevel + uint32_t(level),
-        m_Native->baseLayer + (m_Type == MTLTextureType3D ? 0u : uint32_t(slice)), 1};
-    copy.imageOffset = {int32_t(region.origin.x), int32_t(region.origin.y),
-        m_Type == MTLTextureType3D ? int32_t(region.origin.z) : 0};
-    const uint32_t levelW = std::max<uint32_t>(1, uint32_t(m_Width >> level));
-    const uint32_t levelH = std::max<uint32_t>(1, uint32_t(m_Height >> level));
-    copy.imageExtent = {uint32_t(std::min<uint64_t>(region.size.width, levelW - region.origin.x)),
-        uint32_t(std::min<uint64_t>(region.size.height, levelH - region.origin.y)), uint32_t(planes)};
-    TextureNative* native = m_Native;
-    device.OneShot([&](VkCommandBuffer cb) {
-        vkCmdCopyImageToBuffer(cb, native->image, VK_IMAGE_LAYOUT_GENERAL, staging, 1, &copy);
-    });
-    for (uint64_t z = 0; z < planes; ++z)
-        for (uint32_t row = 0; row < f.blocksHigh; ++row)
-        {
-            uint8_t* to = static_cast<uint8_t*>(bytes) + z * destImage + row * destRow;
-            const uint8_t* from = static_cast<const uint8_t*>(mapped) + z * packedImage + row * rowBytes;
-            if (expand)
-                Pack4444(to, from, f.blocksWide);
-            else
-                memcpy(to, from, rowBytes);
-        }
-    device.DestroyHostBuffer(staging, memory);
+    RunHostCopy(*GetDeviceNative(m_Device), *this, c, nullptr, static_cast<uint8_t*>(bytes));
 }
 
 void MTLTexture::getBytes(void* bytes, uint64_t bytesPerRow, const MTLRegion& region, uint64_t level)

@@ -549,24 +549,15 @@ PxPhysicsInsertionCallback& PxPhysics::getPhysicsInsertionCallback()
     return s_Insertion;
 }
 
-PxU32 PxConvexMesh::getNbVertices() const { return PxU32(m_Impl->data.vertices.size()); }
-const PxVec3* PxConvexMesh::getVertices() const { return m_Impl->data.vertices.data(); }
-PxU32 PxConvexMesh::getNbTriangles() const { return PxU32(m_Impl->data.indices.size() / 3); }
-const PxU32* PxConvexMesh::getTriangles() const { return m_Impl->data.indices.data(); }
-PxBounds3 PxConvexMesh::getLocalBounds() const { return m_Impl->bounds; }
-const PxCookedMeshInfo& PxConvexMesh::getCookedInfo() const { return m_Impl->data.info; }
-PxU32 PxConvexMesh::getReferenceCount() const { return m_Impl->references.load(std::memory_order_acquire); }
-void PxConvexMesh::acquireReference() { m_Impl->references.fetch_add(1, std::memory_order_relaxed); }
-void PxConvexMesh::release() { m_Impl->Release(); }
+PxU32 PxCookedMeshHandle::getNbVertices() const { return PxU32(m_Impl->data.vertices.size()); }
+const PxVec3* PxCookedMeshHandle::getVertices() const { return m_Impl->data.vertices.data(); }
+PxU32 PxCookedMeshHandle::getNbTriangles() const { return PxU32(m_Impl->data.indices.size() / 3); }
+const PxU32* PxCookedMeshHandle::getTriangles() const { return m_Impl->data.indices.data(); }
+PxBounds3 PxCookedMeshHandle::getLocalBounds() const { return m_Impl->bounds; }
+const PxCookedMeshInfo& PxCookedMeshHandle::getCookedInfo() const { return m_Impl->data.info; }
+PxU32 PxCookedMeshHandle::getReferenceCount() const { return m_Impl->references.load(std::memory_order_acquire); }
+void PxCookedMeshHandle::acquireReference() { m_Impl->references.fetch_add(1, std::memory_order_relaxed); }
+void PxCookedMeshHandle::release() { m_Impl->Release(); }
 
-PxU32 PxTriangleMesh::getNbVertices() const { return PxU32(m_Impl->data.vertices.size()); }
-const PxVec3* PxTriangleMesh::getVertices() const { return m_Impl->data.vertices.data(); }
-PxU32 PxTriangleMesh::getNbTriangles() const { return PxU32(m_Impl->data.indices.size() / 3); }
-const PxU32* PxTriangleMesh::getTriangles() const { return m_Impl->data.indices.data(); }
 const PxU32* PxTriangleMesh::getTrianglesRemap() const { return m_Impl->data.remap.data(); }
-PxBounds3 PxTriangleMesh::getLocalBounds() const { return m_Impl->bounds; }
-const PxCookedMeshInfo& PxTriangleMesh::getCookedInfo() const { return m_Impl->data.info; }
-PxU32 PxTriangleMesh::getReferenceCount() const { return m_Impl->references.load(std::memory_order_acquire); }
-void PxTriangleMesh::acquireReference() { m_Impl->references.fetch_add(1, std::memory_order_relaxed); }
-void PxTriangleMesh::release() { m_Impl->Release(); }
 } // namespace physx

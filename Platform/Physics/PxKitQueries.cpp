@@ -229,6 +229,28 @@ void FinishQuery(PxHitCallback<HitType>& callback, bool stopped)
         callback.processTouches(callback.touches, callback.nbTouches);
     callback.finalizeQuery();
 }
+
+// Visits every scene-query shape of the actors a query wants, while the
+// visitor answers true; answers whether a visitor stopped the walk.
+template <class Visit>
+bool ForEachQueryShape(const KitVector<PxActorImpl*>& actors, PxQueryFlags flags, Visit&& visit)
+{
+    for (size_t a = 0; a < actors.size(); ++a)
+    {
+        PxActorImpl& actor = *actors[a];
+        if (!WantsActor(actor, flags))
+            continue;
+        for (size_t s = 0; s < actor.shapes.size(); ++s)
+        {
+            PxShape& shape = *actor.shapes[s];
+            if (!(shape.getFlags() & PxShapeFlag::eSCENE_QUERY_SHAPE))
+                continue;
+            if (!visit(actor, shape))
+                return true;
+        }
+    }
+    return false;
+}
 } // namespace
 
 bool PxScene::raycast(const PxVec3& origin, const PxVec3& unitDir, PxReal distance, PxRaycastCallback& hitCall,
@@ -240,37 +262,27 @@ bool PxScene::raycast(const PxVec3& origin, const PxVec3& unitDir, PxReal distan
     PxQueryFilterCallback* post = (flags & PxQueryFlag::ePOSTFILTER) ? filterCall : nullptr;
     hitCall.hasBlock = false;
     hitCall.nbTouches = 0;
-    bool any = false, stopped = false;
-    for (size_t a = 0; a < m_Impl->actors.size() && !stopped; ++a)
-    {
-        PxActorImpl& actor = *m_Impl->actors[a];
-        if (!WantsActor(actor, flags))
-            continue;
-        for (size_t s = 0; s < actor.shapes.size() && !stopped; ++s)
-        {
-            PxShape& shape = *actor.shapes[s];
-            if (!(shape.getFlags() & PxShapeFlag::eSCENE_QUERY_SHAPE))
-                continue;
-            const btTransform pose = ShapeWorldTransform(shape, actor);
-            btVector3 mn, mx;
-            shape.impl()->shape->getAabb(pose, mn, mx);
-            // Nothing beyond the closest block can count.
-            const PxReal limit = hitCall.hasBlock ? std::min(distance, hitCall.block.distance) : distance;
-            PxReal t0, t1;
-            if (!ClipRayToBox(o, d, limit, mn, mx, t0, t1))
-                continue;
-            PxQueryHitType::Enum type = PxQueryHitType::eBLOCK;
-            PxHitFlags shapeFlags = hitFlags;
-            if (pre && (type = pre->preFilter(filterData.data, &shape, actor.owner, shapeFlags)) == PxQueryHitType::eNONE)
-                continue;
-            PxRaycastHit hit;
-            if (!RayShape(o, d, t0, t1, shape, actor, pose, shapeFlags, hit) || hit.distance > distance)
-                continue;
-            if (post && (type = post->postFilter(filterData.data, hit)) == PxQueryHitType::eNONE)
-                continue;
-            stopped = !FileHit(hitCall, hit, type, flags, any);
-        }
-    }
+    bool any = false;
+    const bool stopped = ForEachQueryShape(m_Impl->actors, flags, [&](PxActorImpl& actor, PxShape& shape) {
+        const btTransform pose = ShapeWorldTransform(shape, actor);
+        btVector3 mn, mx;
+        shape.impl()->shape->getAabb(pose, mn, mx);
+        // Nothing beyond the closest block can count.
+        const PxReal limit = hitCall.hasBlock ? std::min(distance, hitCall.block.distance) : distance;
+        PxReal t0, t1;
+        if (!ClipRayToBox(o, d, limit, mn, mx, t0, t1))
+            return true;
+        PxQueryHitType::Enum type = PxQueryHitType::eBLOCK;
+        PxHitFlags shapeFlags = hitFlags;
+        if (pre && (type = pre->preFilter(filterData.data, &shape, actor.owner, shapeFlags)) == PxQueryHitType::eNONE)
+            return true;
+        PxRaycastHit hit;
+        if (!RayShape(o, d, t0, t1, shape, actor, pose, shapeFlags, hit) || hit.distance > distance)
+            return true;
+        if (post && (type = post->postFilter(filterData.data, hit)) == PxQueryHitType::eNONE)
+            return true;
+        return FileHit(hitCall, hit, type, flags, any);
+    });
     if (hitCall.hasBlock)
     {
         // Touches beyond the closest block are hidden by it.
@@ -305,40 +317,30 @@ bool PxScene::overlap(const PxGeometry& geometry, const PxTransform& pose, PxOve
     const PxQueryFlags flags = filterData.flags;
     PxQueryFilterCallback* pre = (flags & PxQueryFlag::ePREFILTER) ? filterCall : nullptr;
     PxQueryFilterCallback* post = (flags & PxQueryFlag::ePOSTFILTER) ? filterCall : nullptr;
-    bool any = false, stopped = false;
-    for (size_t a = 0; a < m_Impl->actors.size() && !stopped; ++a)
-    {
-        PxActorImpl& actor = *m_Impl->actors[a];
-        if (!WantsActor(actor, flags))
-            continue;
-        for (size_t s = 0; s < actor.shapes.size() && !stopped; ++s)
-        {
-            PxShape& shape = *actor.shapes[s];
-            if (!(shape.getFlags() & PxShapeFlag::eSCENE_QUERY_SHAPE))
-                continue;
-            btCollisionObject target;
-            target.setCollisionShape(shape.impl()->shape);
-            target.setWorldTransform(ShapeWorldTransform(shape, actor));
-            btVector3 mn, mx;
-            shape.impl()->shape->getAabb(target.getWorldTransform(), mn, mx);
-            if (!TestAabbAgainstAabb2(qmn, qmx, mn, mx))
-                continue;
-            PxQueryHitType::Enum type = PxQueryHitType::eBLOCK;
-            PxHitFlags unusedFlags = 0;
-            if (pre && (type = pre->preFilter(filterData.data, &shape, actor.owner, unusedFlags)) == PxQueryHitType::eNONE)
-                continue;
-            OverlapResult result;
-            m_Impl->world->contactPairTest(&query, &target, result);
-            if (!result.overlapping)
-                continue;
-            PxOverlapHit hit;
-            hit.actor = actor.owner;
-            hit.shape = &shape;
-            if (post && (type = post->postFilter(filterData.data, hit)) == PxQueryHitType::eNONE)
-                continue;
-            stopped = !FileHit(hitCall, hit, type, flags, any);
-        }
-    }
+    bool any = false;
+    const bool stopped = ForEachQueryShape(m_Impl->actors, flags, [&](PxActorImpl& actor, PxShape& shape) {
+        btCollisionObject target;
+        target.setCollisionShape(shape.impl()->shape);
+        target.setWorldTransform(ShapeWorldTransform(shape, actor));
+        btVector3 mn, mx;
+        shape.impl()->shape->getAabb(target.getWorldTransform(), mn, mx);
+        if (!TestAabbAgainstAabb2(qmn, qmx, mn, mx))
+            return true;
+        PxQueryHitType::Enum type = PxQueryHitType::eBLOCK;
+        PxHitFlags unusedFlags = 0;
+        if (pre && (type = pre->preFilter(filterData.data, &shape, actor.owner, unusedFlags)) == PxQueryHitType::eNONE)
+            return true;
+        OverlapResult result;
+        m_Impl->world->contactPairTest(&query, &target, result);
+        if (!result.overlapping)
+            return true;
+        PxOverlapHit hit;
+        hit.actor = actor.owner;
+        hit.shape = &shape;
+        if (post && (type = post->postFilter(filterData.data, hit)) == PxQueryHitType::eNONE)
+            return true;
+        return FileHit(hitCall, hit, type, flags, any);
+    });
     FinishQuery(hitCall, stopped);
     KitDelete(queryShape);
     return any;

@@ -927,12 +927,14 @@ struct PxCookedMeshInfo
 struct PxCookedMeshImpl;
 
 // A kit mesh is reference counted: release drops the creator's reference.
-class PxConvexMesh
+// What convex and triangle meshes share: the cooked data behind them, held
+// by reference count.
+class PxCookedMeshHandle
 {
 public:
     PxU32 getNbVertices() const;
     const PxVec3* getVertices() const;
-    // The hull's faces as triangles.
+    // A hull's faces as triangles; three 32-bit indices per triangle.
     PxU32 getNbTriangles() const;
     const PxU32* getTriangles() const;
     PxBounds3 getLocalBounds() const;
@@ -942,35 +944,30 @@ public:
     void release();
     PxCookedMeshImpl* impl() const { return m_Impl; }
 
-private:
-    friend struct PxCookedMeshImpl;
-    explicit PxConvexMesh(PxCookedMeshImpl* impl) : m_Impl(impl) {}
-    ~PxConvexMesh() = default;
+protected:
+    explicit PxCookedMeshHandle(PxCookedMeshImpl* impl) : m_Impl(impl) {}
+    ~PxCookedMeshHandle() = default;
     PxCookedMeshImpl* m_Impl;
 };
 
-class PxTriangleMesh
+class PxConvexMesh : public PxCookedMeshHandle
+{
+private:
+    friend struct PxCookedMeshImpl;
+    explicit PxConvexMesh(PxCookedMeshImpl* impl) : PxCookedMeshHandle(impl) {}
+    ~PxConvexMesh() = default;
+};
+
+class PxTriangleMesh : public PxCookedMeshHandle
 {
 public:
-    PxU32 getNbVertices() const;
-    const PxVec3* getVertices() const;
-    PxU32 getNbTriangles() const;
-    // Three 32-bit indices per triangle.
-    const PxU32* getTriangles() const;
     // The source triangle of every cooked triangle.
     const PxU32* getTrianglesRemap() const;
-    PxBounds3 getLocalBounds() const;
-    const PxCookedMeshInfo& getCookedInfo() const;
-    PxU32 getReferenceCount() const;
-    void acquireReference();
-    void release();
-    PxCookedMeshImpl* impl() const { return m_Impl; }
 
 private:
     friend struct PxCookedMeshImpl;
-    explicit PxTriangleMesh(PxCookedMeshImpl* impl) : m_Impl(impl) {}
+    explicit PxTriangleMesh(PxCookedMeshImpl* impl) : PxCookedMeshHandle(impl) {}
     ~PxTriangleMesh() = default;
-    PxCookedMeshImpl* m_Impl;
 };
 
 // How directly created meshes enter the physics object.

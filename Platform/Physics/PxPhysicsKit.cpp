@@ -1296,19 +1296,29 @@ PxU32 PxScene::getActors(PxU32 actorTypeFlags, PxActor** buffer, PxU32 bufferSiz
     return written;
 }
 
+// An actor of this scene, while no step runs; otherwise the call is refused.
+static bool ActorChangeAllowed(const PxActorImpl& actor, const PxScene* scene, bool simulating, const char* notInScene,
+    const char* whileSimulating)
+{
+    if (actor.scene != scene)
+    {
+        KitError(PxErrorCode::eINVALID_PARAMETER, notInScene);
+        return false;
+    }
+    if (simulating)
+    {
+        KitError(PxErrorCode::eINVALID_OPERATION, whileSimulating);
+        return false;
+    }
+    return true;
+}
+
 void PxScene::resetFiltering(PxActor& actor)
 {
     PxActorImpl* impl = actor.impl();
-    if (impl->scene != this)
-    {
-        KitError(PxErrorCode::eINVALID_PARAMETER, "PxScene::resetFiltering(): Actor is not in this scene.");
+    if (!ActorChangeAllowed(*impl, this, m_Impl->simulating, "PxScene::resetFiltering(): Actor is not in this scene.",
+            "PxScene::resetFiltering() not allowed while simulation is running."))
         return;
-    }
-    if (m_Impl->simulating)
-    {
-        KitError(PxErrorCode::eINVALID_OPERATION, "PxScene::resetFiltering() not allowed while simulation is running.");
-        return;
-    }
     impl->Refilter();
     impl->ResetPairs();
 }
@@ -1316,16 +1326,9 @@ void PxScene::resetFiltering(PxActor& actor)
 void PxScene::resetFiltering(PxRigidActor& actor, PxShape* const* shapes, PxU32 shapeCount)
 {
     PxActorImpl* impl = actor.impl();
-    if (impl->scene != this)
-    {
-        KitError(PxErrorCode::eINVALID_PARAMETER, "PxScene::resetFiltering(): Actor is not in this scene.");
+    if (!ActorChangeAllowed(*impl, this, m_Impl->simulating, "PxScene::resetFiltering(): Actor is not in this scene.",
+            "PxScene::resetFiltering() not allowed while simulation is running."))
         return;
-    }
-    if (m_Impl->simulating)
-    {
-        KitError(PxErrorCode::eINVALID_OPERATION, "PxScene::resetFiltering() not allowed while simulation is running.");
-        return;
-    }
     for (PxU32 i = 0; i < shapeCount; ++i)
     {
         if (!shapes[i] || shapes[i]->getActor() != &actor)
@@ -1370,16 +1373,9 @@ void PxScene::addActor(PxActor& actor)
 void PxScene::removeActor(PxActor& actor, bool)
 {
     PxActorImpl* impl = actor.impl();
-    if (impl->scene != this)
-    {
-        KitError(PxErrorCode::eINVALID_PARAMETER, "PxScene::removeActor(): Actor is not in this scene.");
+    if (!ActorChangeAllowed(*impl, this, m_Impl->simulating, "PxScene::removeActor(): Actor is not in this scene.",
+            "PxScene::removeActor() not allowed while simulation is running."))
         return;
-    }
-    if (m_Impl->simulating)
-    {
-        KitError(PxErrorCode::eINVALID_OPERATION, "PxScene::removeActor() not allowed while simulation is running.");
-        return;
-    }
     ActorLeavesScene(*m_Impl, *impl);
     if (impl->body)
         m_Impl->world->removeRigidBody(impl->body);

@@ -4,7 +4,7 @@
 # The track has a line "frame <fixed time> <height> <contact offset>" per
 # frame, then "enter <fixed time> <height>" for each collision begun.
 #
-# Frames are keyed to Euler steps as in physics_fall_reference.py: one
+# Frames are keyed to Euler steps as physics_euler.py does it: one
 # constant offset between the fixed clock's step count and the steps. The
 # contact is found at the start of a step, so the collision begins in the step
 # after the first one whose height meets the floor (within the contact
@@ -15,6 +15,8 @@ import sys
 
 import numpy as np
 
+import physics_euler
+
 rows = [line.split() for line in open(sys.argv[1]) if line.strip()]
 frames = [r for r in rows if r[0] == 'frame']
 enters = [r for r in rows if r[0] == 'enter']
@@ -22,28 +24,10 @@ times = np.array([float(r[1]) for r in frames])
 heights = np.array([float(r[2]) for r in frames])
 offset = float(frames[-1][3])
 
-dt = np.float32(0.02)
-g = np.float32(-9.81)
-euler = [np.float32(10.0)]
-y, v = np.float32(10.0), np.float32(0.0)
-for _ in range(400):
-    v = np.float32(v + g * dt)
-    y = np.float32(y + v * dt)
-    euler.append(y)
-euler = np.array(euler, dtype=np.float64)
-
-steps = np.rint(times / 0.02).astype(int)
-falling = heights > 0.5 + 0.1
+euler = physics_euler.heights()
+steps, falling, best = physics_euler.fit(times, heights, euler)
 if falling.sum() < 4:
     sys.exit("the box did not fall freely for long: %d frames" % falling.sum())
-best = None
-for base in range(-3, 4):
-    k = steps[falling] + base
-    if (k < 0).any():
-        continue
-    error = np.abs(euler[k] - heights[falling]).max()
-    if best is None or error < best[1]:
-        best = (base, error)
 if best is None or best[1] > 1e-4:
     sys.exit("heights are not the Euler steps: best %s" % (best,))
 base = best[0]

@@ -19,6 +19,8 @@ import numpy as np
 from PIL import Image
 from scipy.spatial import ConvexHull
 
+import physics_euler
+
 CAMERA = np.array([0.0, 5.0, -15.0])
 BACKGROUND = np.array([64, 64, 64])
 CUBE = np.array([255, 128, 64])
@@ -65,31 +67,13 @@ times = np.array([float(r[1]) for r in rows])
 heights = np.array([float(r[2]) for r in rows], dtype=np.float64)
 offset = float(rows[-1][3])
 
-dt = np.float32(0.02)
-g = np.float32(-9.81)
-euler = [np.float32(10.0)]
-y, v = np.float32(10.0), np.float32(0.0)
-for _ in range(400):
-    v = np.float32(v + g * dt)
-    y = np.float32(y + v * dt)
-    euler.append(y)
-euler = np.array(euler, dtype=np.float64)
-
-steps = np.rint(times / 0.02).astype(int)
-falling = heights > 0.5 + 0.1
+euler = physics_euler.heights()
+steps, falling, best = physics_euler.fit(times, heights, euler)
 # Frames are keyed by the fixed clock's step count, so a loaded machine
 # (more steps per frame: the fall can take as few as nine frames) still
 # compares every frame it drew.
 if falling.sum() < 4:
     sys.exit("the box did not fall freely for long: %d frames; first rows %s" % (falling.sum(), rows[:25]))
-best = None
-for base in range(-3, 4):
-    k = steps[falling] + base
-    if (k < 0).any():
-        continue
-    error = np.abs(euler[k] - heights[falling]).max()
-    if best is None or error < best[1]:
-        best = (base, error)
 if best is None or best[1] > 1e-4:
     sys.exit("heights are not the Euler steps: best offset %s, error %s" % best if best else "no offset")
 if (np.diff(steps) < 0).any():

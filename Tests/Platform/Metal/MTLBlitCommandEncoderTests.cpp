@@ -22,9 +22,7 @@ TEST_F(Blits, MipmapsAreBoxAveragesOfTheLevelAbove)
     MTLCommandBuffer* cb = queue->commandBuffer();
     MTLBlitCommandEncoder* blit = cb->blitCommandEncoder();
     blit->generateMipmapsForTexture(texture);
-    blit->endEncoding();
-    cb->commit();
-    cb->waitUntilCompleted();
+    EndAndRun(blit, cb);
     uint8_t level1[16], level2[4];
     texture->getBytes(level1, 8, MTLRegionMake2D(0, 0, 2, 2), 1);
     texture->getBytes(level2, 4, MTLRegionMake2D(0, 0, 1, 1), 2);
@@ -72,9 +70,7 @@ TEST_F(Blits, RegionsCopyBetweenTexturesAndBuffersInOrder)
     blit->copyFromBuffer(bytes, 0, copy, 12, 4);
     // The marker lands on texel (0, 3) of the destination.
     blit->copyFromBuffer(bytes, 0, 4, 4, MTLSize{1, 1, 1}, destination, 0, 0, MTLOrigin{0, 3, 0});
-    blit->endEncoding();
-    cb->commit();
-    cb->waitUntilCompleted();
+    EndAndRun(blit, cb);
 
     uint32_t result[16];
     destination->getBytes(result, 16, MTLRegionMake2D(0, 0, 4, 4), 0);

@@ -34,9 +34,7 @@ void main() { uint i = gl_GlobalInvocationID.x; values[i] = i * i + gl_WorkGroup
     encoder->dispatchThreadgroups(MTLSize{4, 1, 1}, MTLSize{8, 1, 1});
     // Two groups of 16 from the buffer, over the first 32.
     encoder->dispatchThreadgroupsWithIndirectBuffer(indirect, 0, MTLSize{16, 1, 1});
-    encoder->endEncoding();
-    cb->commit();
-    cb->waitUntilCompleted();
+    EndAndRun(encoder, cb);
     const uint32_t* values = static_cast<const uint32_t*>(out->contents());
     for (uint32_t i = 0; i < 32; ++i)
         EXPECT_EQ(i * i + 16, values[i]) << i;
@@ -49,9 +47,7 @@ void main() { uint i = gl_GlobalInvocationID.x; values[i] = i * i + gl_WorkGroup
     wide->setBuffer(out, 0, 1);
     const uint64_t limit = state->maxTotalThreadsPerThreadgroup();
     wide->dispatchThreadgroups(MTLSize{1, 1, 1}, MTLSize{limit, 2, 1});
-    wide->endEncoding();
-    tooWide->commit();
-    tooWide->waitUntilCompleted();
+    EndAndRun(wide, tooWide);
     EXPECT_EQ(16u, values[0]);
     out->release();
     indirect->release();
@@ -95,9 +91,7 @@ void main()
     encoder->setTexture(source, 0);
     encoder->setTexture(target, 1);
     encoder->dispatchThreadgroups(MTLSize{2, 2, 1}, MTLSize{4, 4, 1});
-    encoder->endEncoding();
-    cb->commit();
-    cb->waitUntilCompleted();
+    EndAndRun(encoder, cb);
     const std::vector<uint8_t> pixels = ReadRGBA8(target);
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x)

@@ -159,9 +159,7 @@ TEST_F(DepthStencilPasses, ADepthTestKeepsTheNearerOfTwoTriangles)
     encoder->drawPrimitives(MTLPrimitiveTypeTriangle, 0, 3);
     encoder->setVertexBytes(far, sizeof(far), 1);
     encoder->drawPrimitives(MTLPrimitiveTypeTriangle, 0, 3);
-    encoder->endEncoding();
-    cb->commit();
-    cb->waitUntilCompleted();
+    EndAndRun(encoder, cb);
     std::vector<float> depths(16 * 16);
     depth->getBytes(depths.data(), 16 * 4, MTLRegionMake2D(0, 0, 16, 16), 0);
     for (float v : depths)
@@ -197,9 +195,7 @@ TEST_F(DepthStencilPasses, MultisampledPassResolvesToTheCoveredShareOfFourSample
     const float z[4] = {0.5f, 0, 0, 0};
     encoder->setVertexBytes(z, sizeof(z), 1);
     encoder->drawPrimitives(MTLPrimitiveTypeTriangle, 0, 3);
-    encoder->endEncoding();
-    cb->commit();
-    cb->waitUntilCompleted();
+    EndAndRun(encoder, cb);
     const std::vector<uint8_t> pixels = ReadRGBA8(resolved);
 
     std::string script = "import numpy as np\n"

@@ -123,9 +123,7 @@ void main() { c = vec4(float(outputs[0]) / 255.0, float(outputs[1]) / 255.0, 0.0
     MTLRenderCommandEncoder* encoder = cb->renderCommandEncoderWithDescriptor(ColorPass(target, MTLLoadActionClear));
     encoder->setRenderPipelineState(pipeline);
     encoder->drawPrimitives(MTLPrimitiveTypeTriangleStrip, 0, 4);
-    encoder->endEncoding();
-    cb->commit();
-    cb->waitUntilCompleted();
+    EndAndRun(encoder, cb);
     const std::vector<uint8_t> pixels = ReadRGBA8(target);
     EXPECT_EQ(7, pixels[0]);
     EXPECT_EQ(6, pixels[1]);
@@ -193,9 +191,7 @@ void main() { c = texture(constantPick, uv); }
         encoder->setFragmentTexture(image, std::string(fragment) == "separate" ? 2 : 3);
         encoder->setFragmentSamplerState(nearest, 1);
         encoder->drawPrimitives(MTLPrimitiveTypeTriangleStrip, 0, 4);
-        encoder->endEncoding();
-        cb->commit();
-        cb->waitUntilCompleted();
+        EndAndRun(encoder, cb);
         const std::vector<uint8_t> pixels = ReadRGBA8(target);
         for (size_t i = 0; i < pixels.size(); ++i)
             ASSERT_EQ(expected[i], pixels[i]) << fragment << " byte " << i;

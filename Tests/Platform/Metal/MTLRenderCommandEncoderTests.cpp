@@ -93,9 +93,7 @@ struct RenderEncoder : MetalFixture
         encoder->setCullMode(cull);
         encoder->setFrontFacingWinding(winding);
         encoder->drawPrimitives(MTLPrimitiveTypeTriangle, 0, 3);
-        encoder->endEncoding();
-        cb->commit();
-        cb->waitUntilCompleted();
+        EndAndRun(encoder, cb);
         std::vector<uint8_t> pixels = ReadRGBA8(target);
         Release(pipeline);
         target->release();
@@ -236,9 +234,7 @@ TEST_F(VertexLayouts, AConstantStepGivesEveryVertexTheFirstElement)
     encoder->setVertexBytes(positions, sizeof(positions), 1);
     encoder->setVertexBytes(colours, sizeof(colours), 2);
     encoder->drawPrimitives(MTLPrimitiveTypeTriangle, 0, 3);
-    encoder->endEncoding();
-    cb->commit();
-    cb->waitUntilCompleted();
+    EndAndRun(encoder, cb);
     for (uint8_t v : ReadRGBA8(target))
         ASSERT_EQ(255, v);
     pipeline->release();
@@ -267,9 +263,7 @@ TEST_F(VertexLayouts, InstancesStepThroughTheirOwnElementsAndIndicesPickVertices
     encoder->drawPrimitives(MTLPrimitiveTypeTriangleStrip, 0, 4, 2);
     // The right half from the index buffer, one instance (red).
     encoder->drawIndexedPrimitives(MTLPrimitiveTypeTriangle, 6, MTLIndexTypeUInt16, indexBuffer, 0, 1);
-    encoder->endEncoding();
-    cb->commit();
-    cb->waitUntilCompleted();
+    EndAndRun(encoder, cb);
     const std::vector<uint8_t> pixels = ReadRGBA8(target);
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 4; ++x)
@@ -312,9 +306,7 @@ TEST_F(VertexLayouts, IndirectDrawsTakeTheirCountsFromTheBuffer)
     encoder->setVertexBytes(colours, sizeof(colours), 2);
     encoder->drawPrimitivesIndirect(MTLPrimitiveTypeTriangleStrip, argumentBuffer, 0);
     encoder->drawIndexedPrimitivesIndirect(MTLPrimitiveTypeTriangle, MTLIndexTypeUInt16, indexBuffer, 0, argumentBuffer, 16);
-    encoder->endEncoding();
-    cb->commit();
-    cb->waitUntilCompleted();
+    EndAndRun(encoder, cb);
     const std::vector<uint8_t> pixels = ReadRGBA8(target);
     for (int x = 0; x < 4; ++x)
         EXPECT_EQ(x < 2 ? 0 : 255, pixels[x * 4 + 1]) << x;
@@ -375,9 +367,7 @@ TEST_F(RenderEncoder, BlendingViewportAndScissorApplyToTheDraw)
     encoder->setViewport(MTLViewport{0, 0, 4, 4, 0, 1});
     encoder->setScissorRect(MTLScissorRect{0, 0, 2, 8});
     encoder->drawPrimitives(MTLPrimitiveTypeTriangle, 0, 3);
-    encoder->endEncoding();
-    cb->commit();
-    cb->waitUntilCompleted();
+    EndAndRun(encoder, cb);
     const std::vector<uint8_t> pixels = ReadRGBA8(target);
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x)
@@ -416,9 +406,7 @@ TEST_F(RenderEncoder, ConstantsBoundAtAnyFourByteOffsetAreRead)
     encoder->setVertexBytes(whole, sizeof(whole), 0);
     encoder->setFragmentBuffer(constants, 36, 3);
     encoder->drawPrimitives(MTLPrimitiveTypeTriangle, 0, 3);
-    encoder->endEncoding();
-    cb->commit();
-    cb->waitUntilCompleted();
+    EndAndRun(encoder, cb);
     const std::vector<uint8_t> pixels = ReadRGBA8(target);
     EXPECT_EQ(0, pixels[0]);
     EXPECT_EQ(255, pixels[1]);

@@ -40,9 +40,7 @@ TEST_F(Textures, SlicesFacesAndPlanesHoldTheirOwnBytesAndRenderTargetsPickThem)
         MTLCommandBuffer* cb = queue->commandBuffer();
         MTLRenderCommandEncoder* encoder = cb->renderCommandEncoderWithDescriptor(pass);
         ASSERT_NE(nullptr, encoder);
-        encoder->endEncoding();
-        cb->commit();
-        cb->waitUntilCompleted();
+        EndAndRun(encoder, cb);
 
         MTLRegion cleared = MTLRegionMake2D(0, 0, 4, 4);
         cleared.origin.z = c.plane;
@@ -131,9 +129,7 @@ void main() { c = vec4(texture(depthMap, vec3(uv, 0.5))); }
     encoder->setFragmentTexture(depth, 0);
     encoder->drawPrimitives(MTLPrimitiveTypeTriangleStrip, 0, 4);
     encoder->endEncoding();
-    parallel->endEncoding();
-    cb->commit();
-    cb->waitUntilCompleted();
+    EndAndRun(parallel, cb);
     const std::vector<uint8_t> pixels = ReadRGBA8(target);
     // Passes where 0.5 < texel.
     EXPECT_EQ(0, pixels[0]);

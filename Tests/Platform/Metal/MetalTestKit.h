@@ -100,6 +100,14 @@ struct MetalFixture : ::testing::Test
     }
 };
 
+// Ends the encoder, then commits its command buffer and waits for it.
+inline void EndAndRun(MTLCommandEncoder* encoder, MTLCommandBuffer* cb)
+{
+    encoder->endEncoding();
+    cb->commit();
+    cb->waitUntilCompleted();
+}
+
 // A render pass on one colour texture with the given load action.
 inline MTLRenderPassDescriptor* ColorPass(MTLTexture* target, MTLLoadAction load, MTLClearColor clear = {0, 0, 0, 1})
 {

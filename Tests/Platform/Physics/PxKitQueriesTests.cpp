@@ -1,36 +1,22 @@
 // The kit's scene queries: touches handed over in buffer-sized batches,
 // blocks against touches, and which filter pass sees what in an overlap.
 #include "Platform/Physics/PxPhysicsAPI.h"
+#include "Tests/Platform/Physics/PxKitTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <vector>
 
 using namespace physx;
 
 namespace
 {
-struct PlainAllocator : PxAllocatorCallback
-{
-    void* allocate(size_t size, const char*, const char*, int) override
-    {
-        return std::aligned_alloc(16, (size + 15) & ~size_t(15));
-    }
-    void deallocate(void* ptr) override { std::free(ptr); }
-};
-
 // Queries run no tasks.
 struct NoTasks : PxCpuDispatcher
 {
     void submitTask(PxBaseTask&) override {}
     PxU32 getWorkerCount() const override { return 0; }
-};
-
-struct SilentErrors : PxErrorCallback
-{
-    void reportError(PxErrorCode::Enum, const char*, const char*, int) override {}
 };
 
 // Answers per shape from the shape's query word 0: 0 none, 1 touch, 2 block.
@@ -62,25 +48,17 @@ struct BatchRecorder : PxRaycastCallback
     std::vector<PxU32> batches;
 };
 
-class KitQueries : public ::testing::Test
+class KitQueries : public PxKitTests::KitSceneTest
 {
 protected:
     void SetUp() override
     {
-        foundation = PxCreateFoundation(PX_PHYSICS_VERSION, allocator, errors);
-        physics = PxCreateBasePhysics(PX_PHYSICS_VERSION, *foundation, PxTolerancesScale());
-        material = physics->createMaterial(0.6f, 0.6f, 0.0f);
+        KitSceneTest::SetUp();
         PxSceneDesc desc(physics->getTolerancesScale());
         desc.cpuDispatcher = &dispatcher;
         desc.filterShader = &PassAll;
         scene = physics->createScene(desc);
         ASSERT_NE(scene, nullptr);
-    }
-    void TearDown() override
-    {
-        scene->release();
-        physics->release();
-        foundation->release();
     }
     static PxFilterFlags PassAll(PxFilterObjectAttributes, PxFilterData, PxFilterObjectAttributes, PxFilterData,
         PxPairFlags& flags, const void*, PxU32)
@@ -97,13 +75,7 @@ protected:
         return shape;
     }
 
-    PlainAllocator allocator;
-    SilentErrors errors;
     NoTasks dispatcher;
-    PxFoundation* foundation = nullptr;
-    PxPhysics* physics = nullptr;
-    PxMaterial* material = nullptr;
-    PxScene* scene = nullptr;
 };
 
 TEST_F(KitQueries, TouchesComeInFullBuffersThenTheRestUntilTheCallbackStops)

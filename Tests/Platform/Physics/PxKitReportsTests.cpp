@@ -1,29 +1,15 @@
 #include "Platform/Physics/PxPhysicsAPI.h"
+#include "Tests/Platform/Physics/PxKitTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <vector>
 
 using namespace physx;
 
 namespace
 {
-struct PlainAllocator : PxAllocatorCallback
-{
-    void* allocate(size_t size, const char*, const char*, int) override
-    {
-        return std::aligned_alloc(16, (size + 15) & ~size_t(15));
-    }
-    void deallocate(void* ptr) override { std::free(ptr); }
-};
-
-struct QuietErrors : PxErrorCallback
-{
-    void reportError(PxErrorCode::Enum, const char*, const char*, int) override {}
-};
-
 // Runs each task at once on the caller's thread.
 struct InlineDispatcher : PxCpuDispatcher
 {
@@ -90,28 +76,19 @@ struct Recorder : PxSimulationEventCallback
     std::vector<PxTriggerPair> triggers;
 };
 
-class PhysicsKitReports : public ::testing::Test
+class PhysicsKitReports : public PxKitTests::KitSceneTest
 {
 protected:
     void SetUp() override
     {
-        foundation = PxCreateFoundation(PX_PHYSICS_VERSION, allocator, errors);
+        KitSceneTest::SetUp();
         ASSERT_NE(foundation, nullptr);
-        physics = PxCreateBasePhysics(PX_PHYSICS_VERSION, *foundation, PxTolerancesScale());
-        material = physics->createMaterial(0.6f, 0.6f, 0.0f);
         PxSceneDesc desc(physics->getTolerancesScale());
         desc.gravity = PxVec3(0, -9.81f, 0);
         desc.cpuDispatcher = &dispatcher;
         desc.filterShader = ReportingShader;
         desc.simulationEventCallback = &recorder;
         scene = physics->createScene(desc);
-    }
-
-    void TearDown() override
-    {
-        scene->release();
-        physics->release();
-        foundation->release();
     }
 
     PxShape* AddBox(PxRigidActor& actor, const PxVec3& half, const PxVec3& at, PxU32 word0,
@@ -146,14 +123,8 @@ protected:
         return nullptr;
     }
 
-    PlainAllocator allocator;
-    QuietErrors errors;
     InlineDispatcher dispatcher;
     Recorder recorder;
-    PxFoundation* foundation = nullptr;
-    PxPhysics* physics = nullptr;
-    PxMaterial* material = nullptr;
-    PxScene* scene = nullptr;
 };
 } // namespace
 

@@ -38,18 +38,11 @@ const char* const kShapeLimitText =
 class ColliderTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        GetTestPhysicsManager();
-        if (!IsBatchDeleteInitialized())
-            InitializeBatchDelete();
-    }
+    static void SetUpTestSuite() { EnsurePhysicsTestManagers(); }
 
     void TearDown() override
     {
-        for (GameObject* go : m_Objects)
-            DestroyObjectHighLevel(go);
-        m_Objects.clear();
+        DestroyPhysicsTestObjects(m_Objects);
         GetTestPhysicsManager().GetPendingDiagnostics().clear();
     }
 

@@ -43,12 +43,7 @@ void ExpectNear(const Vector3f& actual, const Vector3f& expected, float toleranc
 class PhysicsModuleTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        GetTestPhysicsManager();
-        if (!IsBatchDeleteInitialized())
-            InitializeBatchDelete();
-    }
+    static void SetUpTestSuite() { EnsurePhysicsTestManagers(); }
     void SetUp() override
     {
         InitializeModule_Physics();

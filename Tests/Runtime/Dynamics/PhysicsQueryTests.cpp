@@ -36,18 +36,11 @@ const Ray kAlongX(Vector3f(0, 0, 0), Vector3f(1, 0, 0));
 class PhysicsQueryTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        GetTestPhysicsManager();
-        if (!IsBatchDeleteInitialized())
-            InitializeBatchDelete();
-    }
+    static void SetUpTestSuite() { EnsurePhysicsTestManagers(); }
 
     void TearDown() override
     {
-        for (GameObject* go : m_Objects)
-            DestroyObjectHighLevel(go);
-        m_Objects.clear();
+        DestroyPhysicsTestObjects(m_Objects);
         GetTestPhysicsManager().SetQueriesHitTriggers(true);
     }
 

@@ -20,16 +20,12 @@ class PhysicsSimulationTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        GetTestPhysicsManager();
-        if (!IsBatchDeleteInitialized())
-            InitializeBatchDelete();
+        EnsurePhysicsTestManagers();
     }
 
     void TearDown() override
     {
-        for (GameObject* go : m_Objects)
-            DestroyObjectHighLevel(go);
-        m_Objects.clear();
+        DestroyPhysicsTestObjects(m_Objects);
         GetTestPhysicsManager().GetPendingDiagnostics().clear();
     }
 

@@ -30,9 +30,7 @@ protected:
     {
         // The kit's step runs as engine jobs.
         CreateJobQueue("Physics Step Jobs", "Physics Step Worker", 3);
-        GetTestPhysicsManager();
-        if (!IsBatchDeleteInitialized())
-            InitializeBatchDelete();
+        EnsurePhysicsTestManagers();
         m_Time = static_cast<TimeManager*>(
             Object::Produce(TypeOf<TimeManager>(), TypeOf<TimeManager>(), 0, kMemBaseObject, kCreateObjectDefault));
         m_Time->Reset();
@@ -41,9 +39,7 @@ protected:
 
     void TearDown() override
     {
-        for (GameObject* go : m_Objects)
-            DestroyObjectHighLevel(go);
-        m_Objects.clear();
+        DestroyPhysicsTestObjects(m_Objects);
         SetManagerPtrInContext(kTimeManager, nullptr);
         DestroySingleObject(m_Time);
         DestroyJobQueue();

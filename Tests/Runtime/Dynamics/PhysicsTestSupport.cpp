@@ -1,5 +1,6 @@
 #include "Tests/Runtime/Dynamics/PhysicsTestSupport.h"
 
+#include "Runtime/BaseClasses/BatchDelete.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/BaseClasses/TypeManager.h"
@@ -90,6 +91,20 @@ PhysicsManager& GetTestPhysicsManager()
     SetManagerPtrInContext(kPhysicsManager, manager);
     manager->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
     return *manager;
+}
+
+void EnsurePhysicsTestManagers()
+{
+    GetTestPhysicsManager();
+    if (!IsBatchDeleteInitialized())
+        InitializeBatchDelete();
+}
+
+void DestroyPhysicsTestObjects(std::vector<GameObject*>& objects)
+{
+    for (GameObject* go : objects)
+        DestroyObjectHighLevel(go);
+    objects.clear();
 }
 
 GameObject* NewPhysicsTestGameObject(const char* name, Transform* parent)

@@ -6,6 +6,8 @@
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Tests/Runtime/GameCode/PlayerObjectTestSupport.h"
 
+#include <vector>
+
 class PhysicsManager;
 
 // A component whose game object handles "OnCollisionStay".
@@ -29,6 +31,12 @@ void EnsurePhysicsTestClasses();
 // The manager in context slot 9, created by the first call (with a time
 // manager in its slot when none is there).
 PhysicsManager& GetTestPhysicsManager();
+
+// The manager and the batch delete a physics fixture needs, once per process:
+// for a suite's set-up.
+void EnsurePhysicsTestManagers();
+// Destroys the objects a test made (with their components) and empties the list.
+void DestroyPhysicsTestObjects(std::vector<GameObject*>& objects);
 
 // A named, active game object under the parent (local pose kept) when one is given.
 GameObject* NewPhysicsTestGameObject(const char* name, Transform* parent = nullptr);

@@ -51,9 +51,7 @@ class RigidbodyTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        GetTestPhysicsManager();
-        if (!IsBatchDeleteInitialized())
-            InitializeBatchDelete();
+        EnsurePhysicsTestManagers();
         CreateJobQueue("Body Test Jobs", "Body Test Worker", 2);
     }
     static void TearDownTestSuite() { DestroyJobQueue(); }
@@ -68,9 +66,7 @@ protected:
 
     void TearDown() override
     {
-        for (GameObject* go : m_Objects)
-            DestroyObjectHighLevel(go);
-        m_Objects.clear();
+        DestroyPhysicsTestObjects(m_Objects);
         SetManagerPtrInContext(kTimeManager, nullptr);
         DestroySingleObject(m_Time);
     }

@@ -17,6 +17,7 @@
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Transform/Transform.h"
 #include "Scripts/Engine/PhysicsScripts.h"
+#include "Tests/Runtime/DynamicsScripting/PhysicsScriptingTestSupport.h"
 #include "Tests/Runtime/ScriptingBackend/ScriptingTestEnvironment.h"
 #include "Tests/Scripts/Engine/EngineScriptTestSupport.h"
 
@@ -25,22 +26,10 @@
 #include <vector>
 
 using namespace VorlaEngineScripts;
+using PhysicsScriptingTests::PhysicsClass;
 
 namespace
 {
-DravikClass* PhysicsClass(const char* name)
-{
-    return dravik_class_from_name(dravik_image_loaded("VorlaEngine.PhysicsModule.dll"), "VorlaEngine", name);
-}
-
-template<class T>
-T* NewManager()
-{
-    T* manager = static_cast<T*>(Object::Produce(TypeOf<T>(), TypeOf<T>(), 0, kMemBaseObject, kCreateObjectDefault));
-    manager->Reset();
-    return manager;
-}
-
 class PhysicsModuleContact : public ::testing::Test
 {
 protected:
@@ -48,20 +37,9 @@ protected:
     {
         // The engine's registration put the classes into the physics module's
         // assembly, which the script manager lists as the player's does.
-        ScriptingTests::ReplaceMonoManager(
-            {"VorlaEngine.dll", "VorlaEngine.CoreModule.dll", "VorlaEngine.PhysicsModule.dll", "ScriptingTests.dll"});
-        if (!IsBatchDeleteInitialized())
-            InitializeBatchDelete();
-        if (GetManagerPtrFromContext(kTimeManager) == nullptr)
-            SetManagerPtrInContext(kTimeManager, NewManager<TimeManager>());
-        if (GetPhysicsManagerPtr() == nullptr)
-        {
-            PhysicsManager* physics = NewManager<PhysicsManager>();
-            SetManagerPtrInContext(kPhysicsManager, physics);
-            physics->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
-        }
+        PhysicsScriptingTests::SetUpEnvironment();
     }
-    static void TearDownTestSuite() { ScriptingTests::RestoreStandardMonoManager(); }
+    static void TearDownTestSuite() { PhysicsScriptingTests::RestoreEnvironment(); }
     void SetUp() override
     {
         InitializeModule_Physics();

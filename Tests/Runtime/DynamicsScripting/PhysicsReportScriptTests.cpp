@@ -19,6 +19,7 @@
 #include "Runtime/Transform/Transform.h"
 #include "Scripts/Engine/GameObjectScripts.h"
 #include "Scripts/Engine/PhysicsScripts.h"
+#include "Tests/Runtime/DynamicsScripting/PhysicsScriptingTestSupport.h"
 #include "Tests/Runtime/ScriptingBackend/ScriptingTestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -62,14 +63,6 @@ const DravikClassDefinition kClasses[] = {
      kListenerMethods},
 };
 
-template<class T>
-T* NewManager()
-{
-    T* manager = static_cast<T*>(Object::Produce(TypeOf<T>(), TypeOf<T>(), 0, kMemBaseObject, kCreateObjectDefault));
-    manager->Reset();
-    return manager;
-}
-
 class PhysicsReportScript : public ::testing::Test
 {
 protected:
@@ -81,20 +74,9 @@ protected:
         // Beside the script classes, so its parameter names the module's "Collision".
         if (dravik_class_from_name(physics, "", "CollisionRecordListener") == nullptr)
             dravik_image_add_classes(physics, kClasses);
-        ScriptingTests::ReplaceMonoManager(
-            {"VorlaEngine.dll", "VorlaEngine.CoreModule.dll", "VorlaEngine.PhysicsModule.dll", "ScriptingTests.dll"});
-        if (!IsBatchDeleteInitialized())
-            InitializeBatchDelete();
-        if (GetManagerPtrFromContext(kTimeManager) == nullptr)
-            SetManagerPtrInContext(kTimeManager, NewManager<TimeManager>());
-        if (GetPhysicsManagerPtr() == nullptr)
-        {
-            PhysicsManager* manager = NewManager<PhysicsManager>();
-            SetManagerPtrInContext(kPhysicsManager, manager);
-            manager->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
-        }
+        PhysicsScriptingTests::SetUpEnvironment();
     }
-    static void TearDownTestSuite() { ScriptingTests::RestoreStandardMonoManager(); }
+    static void TearDownTestSuite() { PhysicsScriptingTests::RestoreEnvironment(); }
     void SetUp() override
     {
         CreateJobQueue("Physics Report Script Jobs", "Physics Report Script Worker", 2);

@@ -19,6 +19,7 @@
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
 #include "Scripts/Engine/PhysicsScripts.h"
+#include "Tests/Runtime/DynamicsScripting/PhysicsScriptingTestSupport.h"
 #include "Tests/Runtime/ScriptingBackend/ScriptingTestEnvironment.h"
 #include "Tests/Scripts/Engine/EngineScriptTestSupport.h"
 #include "Tests/Support/RunCommand.h"
@@ -34,27 +35,12 @@
 #include <vector>
 
 using namespace VorlaEngineScripts;
+using PhysicsScriptingTests::PhysicsClass;
 using EngineScriptTests::Call;
 using EngineScriptTests::Outcome;
 
 namespace
 {
-// The physics classes come with the player's start-up classes, which the
-// scripting environment registers; their script classes are the physics
-// module's.
-DravikClass* PhysicsClass(const char* name)
-{
-    return dravik_class_from_name(dravik_image_loaded("VorlaEngine.PhysicsModule.dll"), "VorlaEngine", name);
-}
-
-template<class T>
-T* NewManager()
-{
-    T* manager = static_cast<T*>(Object::Produce(TypeOf<T>(), TypeOf<T>(), 0, kMemBaseObject, kCreateObjectDefault));
-    manager->Reset();
-    return manager;
-}
-
 template<class F>
 std::string RaisedBy(F body, std::string* message = nullptr)
 {
@@ -99,22 +85,11 @@ Outcome Invoke(DravikMethod* method, std::vector<void*> arguments)
 class PhysicsScripting : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        ScriptingTests::ReplaceMonoManager(
-            {"VorlaEngine.dll", "VorlaEngine.CoreModule.dll", "VorlaEngine.PhysicsModule.dll", "ScriptingTests.dll"});
-        if (!IsBatchDeleteInitialized())
-            InitializeBatchDelete();
-        if (GetManagerPtrFromContext(kTimeManager) == nullptr)
-            SetManagerPtrInContext(kTimeManager, NewManager<TimeManager>());
-        if (GetPhysicsManagerPtr() == nullptr)
-        {
-            PhysicsManager* physics = NewManager<PhysicsManager>();
-            SetManagerPtrInContext(kPhysicsManager, physics);
-            physics->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
-        }
-    }
-    static void TearDownTestSuite() { ScriptingTests::RestoreStandardMonoManager(); }
+    // The physics classes come with the player's start-up classes, which the
+    // scripting environment registers; their script classes are the physics
+    // module's.
+    static void SetUpTestSuite() { PhysicsScriptingTests::SetUpEnvironment(); }
+    static void TearDownTestSuite() { PhysicsScriptingTests::RestoreEnvironment(); }
 
     void TearDown() override
     {
