@@ -279,6 +279,7 @@ GfxDeviceMetal::GfxDeviceMetal(MTLDevice* device)
     , m_ConstantBuffers(*m_ScratchBuffer)
     , m_ProgramTarget(VORLA_NEW(ProgramTarget, kMemGfxDevice)(m_ConstantBuffers))
     , m_Textures(device)
+    , m_PipelineCache(device)
     , m_FrameSemaphore(4)
 {
     metal::g_Device = device;
@@ -580,6 +581,24 @@ bool GfxDeviceMetal::IsShaderActive(ShaderType stage) const
 void GfxDeviceMetal::DestroySubProgram(Lumaq::SubProgram* subProgram)
 {
     DeleteSubProgram(subProgram);
+}
+
+void GfxDeviceMetal::DestroyGpuProgram(const GpuProgram* program)
+{
+    if (program == nullptr)
+        return;
+    // Pipelines built from the program hold its functions; the active slots
+    // must not point at freed memory.
+    m_PipelineCache.RemoveProgram(static_cast<const GpuProgramMetal*>(program));
+    for (int stage = 0; stage < kShaderTypeCount; ++stage)
+    {
+        if (m_ActivePrograms[stage] == program)
+        {
+            m_ActivePrograms[stage] = nullptr;
+            m_ActiveParameters[stage] = nullptr;
+        }
+    }
+    GfxDevice::DestroyGpuProgram(program);
 }
 
 void GfxDeviceMetal::SetShadersThreadable(GpuProgram* const* programs, const GpuProgramParameters* const* parameters,

@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
 #include "Runtime/GfxDevice/metal/MetalIORemapState.h"
 #include "Runtime/GfxDevice/metal/MetalScratchBuffer.h"
+#include "Runtime/GfxDevice/metal/PipelineStatesMetal.h"
 #include "Runtime/GfxDevice/metal/ReadPixelsMetal.h"
 #include "Runtime/GfxDevice/metal/RenderSurfaceMetal.h"
 #include "Runtime/GfxDevice/metal/TexturesMetal.h"
@@ -130,6 +131,7 @@ public:
     // Programs.
     bool IsShaderActive(ShaderType stage) const override;
     void DestroySubProgram(Lumaq::SubProgram* subProgram) override;
+    void DestroyGpuProgram(const GpuProgram* program) override;
     void SetShadersThreadable(GpuProgram* const* programs, const GpuProgramParameters* const* parameters,
                               const uint8_t* const* values) override;
 
@@ -189,6 +191,7 @@ public:
 
     // The back end's own.
     mtl::MTLDevice* GetMTLDevice() const { return m_Device; }
+    metal::PipelineStateCache& GetPipelineCache() { return m_PipelineCache; }
     MetalContext& GetContext() { return m_Context; }
     MetalFrameState& GetFrameState() { return m_Frame; }
     ConstantBuffersMetal& GetConstantBuffers() { return m_ConstantBuffers; }
@@ -253,6 +256,7 @@ private:
     ProgramTarget* m_ProgramTarget;
     TexturesMetal m_Textures;
     MetalFrameState m_Frame;
+    metal::PipelineStateCache m_PipelineCache;
     int m_RTFormatIndex = -1;
 
     GpuProgram* m_ActivePrograms[kShaderTypeCount] = {};

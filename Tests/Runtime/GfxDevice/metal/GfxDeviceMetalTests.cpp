@@ -10,6 +10,8 @@
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/metal/BufferMetal.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetalShell.h"
+#include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
+#include "Runtime/GfxDevice/metal/PipelineStatesMetal.h"
 #include "Platform/Metal/MTLBuffer.h"
 #include "Tests/Runtime/GfxDevice/metal/MetalTestDevice.h"
 #include "Tests/Support/LogCapture.h"
@@ -465,3 +467,58 @@ TEST_F(GfxDeviceMetalTest, BufferNameOutlivesTheCallersText)
     gfx->DeleteBuffer(buffer);
 }
 } // namespace
+
+TEST_F(GfxDeviceMetalTest, DestroyedProgramTakesItsPipelinesAlong)
+{
+    const char* const vertexSource = "#pragma entry vertex vmain\n"
+                                     "layout(location = 0) in vec4 in_POSITION0;\n"
+                                     "void main() { gl_Position = in_POSITION0; }\n";
+    const char* const fragmentSource = "#pragma entry fragment fmain\n"
+                                       "layout(location = 0) out vec4 o_Color;\n"
+                                       "void main() { o_Color = vec4(1.0); }\n";
+    MTLDevice* device = gfx->GetMTLDevice();
+    GpuProgramMetal* vertex = VORLA_NEW(GpuProgramMetal, kMemGfxDevice)(device);
+    GpuProgramMetal* fragment = VORLA_NEW(GpuProgramMetal, kMemGfxDevice)(device);
+    ASSERT_TRUE(vertex->CreateFromSource(kShaderVertex, vertexSource, strlen(vertexSource), "vmain"));
+    ASSERT_TRUE(fragment->CreateFromSource(kShaderFragment, fragmentSource, strlen(fragmentSource), "fmain"));
+    GpuProgramMetal other(device);
+    ASSERT_TRUE(other.CreateFromSource(kShaderFragment, fragmentSource, strlen(fragmentSource), "fmain"));
+
+    metal::PipelineStateCache& cache = gfx->GetPipelineCache();
+    metal::RTFormatDesc rgba = {};
+    rgba.colorFormats[0] = MTLPixelFormatRGBA8Unorm;
+    rgba.colorCount = 1;
+    rgba.sampleCount = 1;
+    const int formatIndex = cache.FormatIndex(rgba);
+    VertexChannelsInfo info = {};
+    info.channels[kShaderChannelVertex] = {0, 0, 0, 3};
+    VertexDeclarationMetal declaration(info);
+    const uint32_t stride[] = {12};
+    const MetalIORemapState identity;
+    const int8_t attributeOfChannel[kShaderChannelCount] = {0, 1, 2, 3, 4, 5, 6, 7};
+    const uint32_t mask = 1u << kShaderChannelVertex;
+    const size_t before = cache.PipelineCount();
+    ASSERT_NE(cache.GetPipeline(metal::MakePipeKey(vertex, fragment, &declaration, nullptr, identity, stride, 1,
+                                                   mask, formatIndex, 0),
+                                attributeOfChannel),
+              nullptr);
+    ASSERT_NE(cache.GetPipeline(metal::MakePipeKey(vertex, &other, &declaration, nullptr, identity, stride, 1, mask,
+                                                   formatIndex, 0),
+                                attributeOfChannel),
+              nullptr);
+    EXPECT_EQ(before + 2, cache.PipelineCount());
+
+    GpuProgram* programs[kShaderTypeCount] = {};
+    programs[kShaderVertex] = vertex;
+    programs[kShaderFragment] = fragment;
+    gfx->SetShadersThreadable(programs, nullptr, nullptr);
+    ASSERT_TRUE(gfx->IsShaderActive(kShaderFragment));
+    // The fragment program's pipeline goes, the vertex program's other one stays.
+    gfx->DestroyGpuProgram(fragment);
+    EXPECT_EQ(before + 1, cache.PipelineCount());
+    EXPECT_FALSE(gfx->IsShaderActive(kShaderFragment));
+    EXPECT_TRUE(gfx->IsShaderActive(kShaderVertex));
+    gfx->DestroyGpuProgram(vertex);
+    EXPECT_EQ(before, cache.PipelineCount());
+    EXPECT_FALSE(gfx->IsShaderActive(kShaderVertex));
+}
