@@ -168,13 +168,13 @@ VkPipeline PipelineNative::Variant(uint64_t key)
         // Threadgroup size by specialisation constants 0, 1 and 2.
         const uint32_t size[3] = {uint32_t(key & 0xFFFF), uint32_t((key >> 16) & 0xFFFF), uint32_t(key >> 32)};
         VkSpecializationMapEntry entries[3] = {{0, 0, 4}, {1, 4, 4}, {2, 8, 4}};
-        VkSpecializationInfo spec{3, entries, sizeof(size), size};
+        VkSpecializationInfo threadgroupSize{3, entries, sizeof(size), size};
         auto info = Vk<VkComputePipelineCreateInfo>(VK_STRUCTURE_TYPE_COMPUTE_PIPELINE_CREATE_INFO);
         info.stage = Vk<VkPipelineShaderStageCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO);
         info.stage.stage = VK_SHADER_STAGE_COMPUTE_BIT;
         info.stage.module = computeModule;
         info.stage.pName = "main";
-        info.stage.pSpecializationInfo = &spec;
+        info.stage.pSpecializationInfo = &threadgroupSize;
         info.layout = layout;
         if (vkCreateComputePipelines(device->device, VK_NULL_HANDLE, 1, &info, nullptr, &pipeline) != VK_SUCCESS)
             pipeline = VK_NULL_HANDLE;
