@@ -384,3 +384,118 @@ TEST_F(ReadPixelsMetalTest, OtherFormatsGrabThroughTheCPUOrTheDeviceCopy)
     Free(destination);
 }
 } // namespace
+
+#include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
+#include "Runtime/GfxDevice/metal/GfxDeviceMetalShell.h"
+
+namespace
+{
+// The read-back paths as the device runs them, between passes it opened.
+class ReadPixelsThroughDeviceTest : public MetalDeviceTest
+{
+protected:
+    void SetUp() override
+    {
+        MetalDeviceTest::SetUp();
+        FloatToHalfConverter::InitializePrecomputeTables();
+        savedCaps = GetGraphicsCaps();
+        savedShell = GetMetalShellHooks();
+        if (!TextureIdMap::IsInitialized())
+        {
+            TextureIdMap::Initialize();
+            ownsMap = true;
+        }
+        s_Queue = queue;
+        MetalShellHooks shell = {};
+        shell.getMetalCommandQueue = [] { return s_Queue; };
+        SetMetalShellHooks(shell);
+        InitMetalGraphicsCaps(GetGraphicsCaps(), QueryMetalCaps(device, 170000));
+        gfx = new GfxDeviceMetal(device);
+    }
+    void TearDown() override
+    {
+        for (RenderSurfaceHandle& handle : surfaces)
+            gfx->DestroyRenderSurface(handle);
+        delete gfx;
+        SetMetalShellHooks(savedShell);
+        GetGraphicsCaps() = savedCaps;
+        if (ownsMap)
+            TextureIdMap::Cleanup();
+        MetalDeviceTest::TearDown();
+    }
+    ColorRenderSurfaceMetal* Color(int width, int height, RenderTextureFormat format)
+    {
+        surfaces.push_back(gfx->CreateRenderColorSurface(gfx->CreateTextureID(), width, height, 1, 1, kTexDim2D,
+                                                         format, 0));
+        return static_cast<ColorRenderSurfaceMetal*>(surfaces.back().object);
+    }
+    // The target cleared to the colour by its pass's load action.
+    void ClearTarget(RenderSurfaceBase* color, const ColorRGBAf& value)
+    {
+        GfxRenderTargetSetup setup;
+        setup.color[0] = color;
+        setup.colorCount = 1;
+        setup.colorLoadAction[0] = kGfxRTLoadActionLoad;
+        gfx->SetRenderTargets(setup);
+        gfx->Clear(kGfxClearColor, value, 1.0f, 0);
+    }
+    template<class T>
+    std::vector<T> Pixels(MTLTexture* texture)
+    {
+        gfx->FinishRendering();
+        MTLCommandBuffer* buffer = s_Queue->commandBuffer();
+        buffer->commit();
+        buffer->waitUntilCompleted();
+        std::vector<T> pixels(texture->width() * texture->height() * 4);
+        texture->getBytes(pixels.data(), texture->width() * 4 * sizeof(T),
+                          MTLRegionMake2D(0, 0, texture->width(), texture->height()), 0);
+        return pixels;
+    }
+
+    static MTLCommandQueue* s_Queue;
+    GfxDeviceMetal* gfx = nullptr;
+    GraphicsCaps savedCaps;
+    MetalShellHooks savedShell;
+    bool ownsMap = false;
+    std::vector<RenderSurfaceHandle> surfaces;
+};
+MTLCommandQueue* ReadPixelsThroughDeviceTest::s_Queue = nullptr;
+
+// The device's pass is what a grab or a read-back copies from: the cleared
+// colour arrives in the destination, on the GPU for equal formats and
+// through the CPU for an offset rectangle of another format; the pass opens
+// again for the next draw.
+TEST_F(ReadPixelsThroughDeviceTest, GrabsCopyTheCurrentTargetsPass)
+{
+    ColorRenderSurfaceMetal* source = Color(8, 8, kRTFormatARGB32);
+    ColorRenderSurfaceMetal* same = Color(8, 8, kRTFormatARGB32);
+    ColorRenderSurfaceMetal* other = Color(4, 4, kRTFormatARGBHalf);
+    ASSERT_NE(other->texture, nullptr);
+    ASSERT_NE(other->texture->pixelFormat(), source->texture->pixelFormat());
+
+    ClearTarget(source, ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f));
+    gfx->GrabIntoRenderTexture(RenderSurfaceHandle(same), RenderSurfaceHandle(), 0, 0, 8, 8);
+    gfx->BeforeDrawCall();
+    EXPECT_NE(gfx->GetRenderEncoder(), nullptr);
+    const std::vector<uint8_t> copied = Pixels<uint8_t>(same->texture);
+    // BGRA8: red is the third byte.
+    for (size_t i = 0; i < copied.size(); i += 4)
+        ASSERT_EQ(std::vector<uint8_t>(copied.begin() + i, copied.begin() + i + 4),
+                  std::vector<uint8_t>({0, 0, 255, 255})) << "pixel " << i / 4;
+
+    // The same pass read back on the CPU.
+    ClearTarget(source, ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f));
+    Image image(2, 2, kTexFormatRGBA32);
+    EXPECT_TRUE(gfx->ReadbackImage(image, 3, 3, 2, 2, 0, 0));
+    EXPECT_EQ(std::vector<uint8_t>(image.GetImageData(), image.GetImageData() + 16),
+              std::vector<uint8_t>({255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255}));
+
+    ClearTarget(source, ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f));
+    gfx->GrabIntoRenderTexture(RenderSurfaceHandle(other), RenderSurfaceHandle(), 2, 2, 4, 4);
+    // RGBA halves: 0.0 is 0x0000, 1.0 is 0x3C00.
+    const std::vector<uint16_t> converted = Pixels<uint16_t>(other->texture);
+    for (size_t i = 0; i < converted.size(); i += 4)
+        ASSERT_EQ(std::vector<uint16_t>(converted.begin() + i, converted.begin() + i + 4),
+                  std::vector<uint16_t>({0, 0x3C00, 0, 0x3C00})) << "pixel " << i / 4;
+}
+} // namespace
