@@ -253,6 +253,24 @@ TEST_F(RenderSurfaceMetalTest, CreateUpdateAllocatesClampsAndMakesPlaceholders)
     EXPECT_EQ(dummy->texture, nullptr);
     EXPECT_EQ(metal::StencilPixelFormat(dummy), MTLPixelFormatInvalid);
     gfx.DeallocRenderSurface(dummy);
+
+    // A colour record named as depth stays a colour record: clearing it as
+    // the larger depth record would write past its memory.
+    const size_t colorSize = metal::RenderSurfaceStructMemorySize(true);
+    const size_t depthSize = metal::RenderSurfaceStructMemorySize(false);
+    ASSERT_LT(colorSize, depthSize);
+    alignas(16) uint8_t memory[512];
+    ASSERT_LE(depthSize, sizeof(memory));
+    memset(memory, 0xAB, sizeof(memory));
+    memset(memory, 0, colorSize);
+    RenderSurfaceMetal* record = reinterpret_cast<RenderSurfaceMetal*>(memory);
+    record->colorSurface = true;
+    EXPECT_EQ(metal::CreateUpdateRenderSurface(gfx, device, record, false, kTexDim2D, TextureID(),
+        metal::kSurfaceDummy, desc), record);
+    EXPECT_TRUE(record->colorSurface);
+    EXPECT_TRUE(metal::IsDummySurface(record));
+    for (size_t i = colorSize; i < sizeof(memory); ++i)
+        ASSERT_EQ(memory[i], 0xAB) << "byte " << i;
 }
 
 TEST_F(RenderSurfaceMetalTest, SurfacesEnteringAPassDropTheResolvedBufferFlag)
