@@ -498,4 +498,17 @@ TEST_F(ReadPixelsThroughDeviceTest, GrabsCopyTheCurrentTargetsPass)
         ASSERT_EQ(std::vector<uint16_t>(converted.begin() + i, converted.begin() + i + 4),
                   std::vector<uint16_t>({0, 0x3C00, 0, 0x3C00})) << "pixel " << i / 4;
 }
+// A shell hands the device surfaces of its own as the back buffer: a
+// screenshot reads those, rows bottom-first.
+TEST_F(ReadPixelsThroughDeviceTest, ScreenshotsReadTheBackBufferTheShellInstalled)
+{
+    ColorRenderSurfaceMetal* back = Color(6, 4, kRTFormatARGB32);
+    gfx->SetBackBufferColorDepthSurface(back, nullptr);
+    ClearTarget(gfx->GetBackBufferColorSurface(), ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f));
+    std::vector<uint8_t> rgba(6 * 4 * 4, 0xCD);
+    EXPECT_TRUE(gfx->CaptureScreenshot(0, 0, 6, 4, rgba.data()));
+    for (size_t i = 0; i < rgba.size(); i += 4)
+        ASSERT_EQ(std::vector<uint8_t>(rgba.begin() + i, rgba.begin() + i + 4),
+                  std::vector<uint8_t>({0, 0, 255, 255})) << "pixel " << i / 4;
+}
 } // namespace
