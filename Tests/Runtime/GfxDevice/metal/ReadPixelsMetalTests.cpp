@@ -391,7 +391,7 @@ TEST_F(ReadPixelsMetalTest, OtherFormatsGrabThroughTheCPUOrTheDeviceCopy)
 namespace
 {
 // The read-back paths as the device runs them, between passes it opened.
-class ReadPixelsThroughDeviceTest : public MetalDeviceTest
+class ReadPixelsMetalDeviceTest : public MetalDeviceTest
 {
 protected:
     void SetUp() override
@@ -459,13 +459,13 @@ protected:
     bool ownsMap = false;
     std::vector<RenderSurfaceHandle> surfaces;
 };
-MTLCommandQueue* ReadPixelsThroughDeviceTest::s_Queue = nullptr;
+MTLCommandQueue* ReadPixelsMetalDeviceTest::s_Queue = nullptr;
 
 // The device's pass is what a grab or a read-back copies from: the cleared
 // colour arrives in the destination, on the GPU for equal formats and
 // through the CPU for an offset rectangle of another format; the pass opens
 // again for the next draw.
-TEST_F(ReadPixelsThroughDeviceTest, GrabsCopyTheCurrentTargetsPass)
+TEST_F(ReadPixelsMetalDeviceTest, GrabsCopyTheCurrentTargetsPass)
 {
     ColorRenderSurfaceMetal* source = Color(8, 8, kRTFormatARGB32);
     ColorRenderSurfaceMetal* same = Color(8, 8, kRTFormatARGB32);
@@ -500,7 +500,7 @@ TEST_F(ReadPixelsThroughDeviceTest, GrabsCopyTheCurrentTargetsPass)
 }
 // A shell hands the device surfaces of its own as the back buffer: a
 // screenshot reads those, rows bottom-first.
-TEST_F(ReadPixelsThroughDeviceTest, ScreenshotsReadTheBackBufferTheShellInstalled)
+TEST_F(ReadPixelsMetalDeviceTest, ScreenshotsReadTheBackBufferTheShellInstalled)
 {
     ColorRenderSurfaceMetal* back = Color(6, 4, kRTFormatARGB32);
     gfx->SetBackBufferColorDepthSurface(back, nullptr);
