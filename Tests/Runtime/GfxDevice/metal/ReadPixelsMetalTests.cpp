@@ -42,6 +42,15 @@ std::string Hex(const uint8_t* bytes, size_t count)
     return out;
 }
 
+// Lines of the channel holding the text.
+size_t LoggedLines(const LogCapture& log, const std::string& text, LogType channel = LogType_Log)
+{
+    size_t n = 0;
+    for (const LogCapture::Line& line : log.Lines())
+        n += line.channel == channel && line.text.find(text) != std::string::npos;
+    return n;
+}
+
 std::string Trim(std::string s)
 {
     while (!s.empty() && (s.back() == '\n' || s.back() == '\r'))
@@ -223,7 +232,7 @@ TEST_F(ReadPixelsMetalTest, RestrictedBuffersGiveZerosAndTheMessage)
         Image read(8, 8, kTexFormatRGBA32);
         memset(read.GetImageData(), 0xCD, 8 * 8 * 4);
         metal::ReadPixelsToImage(&metal::g_BackBufferColorSurface, 0, 0, 8, 8, frame, read);
-        EXPECT_EQ(log.Count("Metal: Cannot read pixels from restricted buffer. Uncheck 'Metal Restricted backbuffer Use' in PlayerSettings.\n"), 1u);
+        EXPECT_EQ(LoggedLines(log, "Metal: Cannot read pixels from restricted buffer. Uncheck 'Metal Restricted backbuffer Use' in PlayerSettings."), 1u);
         ASSERT_TRUE(read.IsValid());
         EXPECT_EQ(read.GetFormat(), kTexFormatBGRA32);
         const std::vector<uint8_t> zeros(8 * 8 * 4, 0);
@@ -244,7 +253,7 @@ TEST_F(ReadPixelsMetalTest, RestrictedBuffersGiveZerosAndTheMessage)
         frame.renderEncoderOpen = true;
         LogCapture log;
         metal::GrabIntoRenderTexture(gfx, frame, destination, nullptr, 0, 0, 8, 8);
-        EXPECT_EQ(log.Count("Metal: Cannot grab pixels into RenderTexture from restricted buffer. Uncheck 'Metal Restricted backbuffer Use' in PlayerSettings.\n"), 1u);
+        EXPECT_EQ(LoggedLines(log, "Metal: Cannot grab pixels into RenderTexture from restricted buffer. Uncheck 'Metal Restricted backbuffer Use' in PlayerSettings."), 1u);
         EXPECT_TRUE(gfx.copies.empty());
         frame.renderEncoderOpen = false;
         Free(destination);
@@ -263,7 +272,7 @@ TEST_F(ReadPixelsMetalTest, ReadbackIntoAnImageChecksTheTargetAndPlacesTheRectan
         LogCapture log;
         EXPECT_FALSE(metal::ReadbackImage(frame, image, 12, 0, 5, 4, 0, 0));
         EXPECT_FALSE(metal::ReadbackImage(frame, image, 0, 8, 4, 3, 0, 0));
-        EXPECT_EQ(log.Count("Reading pixels out of bounds of the current active render texture"), 2u);
+        EXPECT_EQ(LoggedLines(log, "Reading pixels out of bounds of the current active render texture", LogType_Error), 2u);
         EXPECT_TRUE(frame.renderTargetActive);
     }
     EXPECT_TRUE(metal::ReadbackImage(frame, image, 3, 2, 5, 4, 2, 1));
@@ -374,7 +383,7 @@ TEST_F(ReadPixelsMetalTest, OtherFormatsGrabThroughTheCPUOrTheDeviceCopy)
     {
         LogCapture log;
         metal::GrabIntoRenderTexture(gfx, frame, full, nullptr, 0, 0, 16, 12);
-        EXPECT_EQ(log.Count("Metal: Cannot grab pixels into RenderTexture from memoryless texture. Remove memoryless flag from Texture.\n"), 1u);
+        EXPECT_EQ(LoggedLines(log, "Metal: Cannot grab pixels into RenderTexture from memoryless texture. Remove memoryless flag from Texture."), 1u);
     }
     EXPECT_EQ(gfx.copies.size(), 1u);
     frame.renderEncoderOpen = false;
