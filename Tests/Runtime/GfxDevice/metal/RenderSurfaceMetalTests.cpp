@@ -127,6 +127,16 @@ TEST_F(RenderSurfaceMetalTest, DepthWithStencilAndItsResolvedCopiesByDeviceCapab
         EXPECT_EQ(surface->resolvedDepthTexture->pixelFormat(), MTLPixelFormatDepth32Float);
         EXPECT_EQ(surface->resolvedStencilTexture->pixelFormat(), MTLPixelFormatStencil8);
         EXPECT_EQ(surface->depthFormat, resolveInPass ? kDepthFormatNone : kDepthFormatMin24bits_Stencil);
+        if (!resolveInPass)
+        {
+            // Separately resolved copies of a re-created surface carry the
+            // labels of what they copy.
+            surface->texture->setLabel("Shadow");
+            surface->stencilTexture->setLabel("Shadow stencil");
+            metal::CreateResolvedDepthRenderSurface(device, surface, kDepthFormatMin24bits_Stencil);
+            EXPECT_STREQ(surface->resolvedDepthTexture->label(), "Shadow");
+            EXPECT_STREQ(surface->resolvedStencilTexture->label(), "Shadow stencil");
+        }
         Free(surface);
     }
 
