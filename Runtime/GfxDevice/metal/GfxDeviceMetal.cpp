@@ -810,7 +810,11 @@ bool GfxDeviceMetal::ReadbackImage(ImageReference& image, int x, int y, int widt
 void GfxDeviceMetal::GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y,
                                            int width, int height)
 {
+    // A grab copies the current target's pass: open it first; the loan ends it.
+    metal::PrepareRenderTargetIfNeeded(*this);
+    const bool passOpen = GetRenderEncoder() != nullptr;
     FrameLoan loan(*this);
+    m_Frame.renderEncoderOpen = passOpen;
     metal::GrabIntoRenderTexture(*this, m_Frame, static_cast<ColorRenderSurfaceMetal*>(color.object),
                                  static_cast<RenderSurfaceMetal*>(depth.object), x, y, width, height);
 }
