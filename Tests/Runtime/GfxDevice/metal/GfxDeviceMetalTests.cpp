@@ -699,3 +699,60 @@ TEST_F(GfxDeviceMetalTest, StencilReferenceSurvivesThePassOpenedAfterIt)
     gfx->DestroyGpuProgram(vertex);
     gfx->DestroyGpuProgram(fragment);
 }
+
+// Null geometry: no declaration or streams; the vertex program makes its
+// positions from the vertex index. Indexed, the draw starts at first index ×
+// the index size.
+TEST_F(GfxDeviceMetalTest, NullGeometryDrawsWithoutStreams)
+{
+    const char* const vertexSource =
+        "#pragma entry vertex vmain\n"
+        "void main() { vec2 p = vec2(float((gl_VertexIndex & 1) * 4 - 1), float((gl_VertexIndex & 2) * 2 - 1));\n"
+        "              gl_Position = vec4(p, 0.0, 1.0); }\n";
+    const char* const fragmentSource = "#pragma entry fragment fmain\n"
+                                       "layout(location = 0) out vec4 o_Color;\n"
+                                       "void main() { o_Color = vec4(0.0, 0.0, 1.0, 1.0); }\n";
+    MTLDevice* device = gfx->GetMTLDevice();
+    GpuProgramMetal* vertex = VORLA_NEW(GpuProgramMetal, kMemGfxDevice)(device);
+    GpuProgramMetal* fragment = VORLA_NEW(GpuProgramMetal, kMemGfxDevice)(device);
+    ASSERT_TRUE(vertex->CreateFromSource(kShaderVertex, vertexSource, strlen(vertexSource), "vmain"));
+    ASSERT_TRUE(fragment->CreateFromSource(kShaderFragment, fragmentSource, strlen(fragmentSource), "fmain"));
+    const int W = 4, H = 4;
+    RenderSurfaceBase* color = Color(W, H);
+    // Indices 0-2 make an empty triangle, 3-5 one over the whole target.
+    const uint16_t indices[] = {0, 0, 0, 0, 1, 2};
+    GfxBufferDesc desc = {};
+    desc.target = kGfxBufferTargetIndex;
+    desc.mode = kGfxBufferModeImmutable;
+    desc.size = sizeof(indices);
+    desc.stride = 2;
+    GfxBuffer* indexBuffer = gfx->CreateBuffer(desc, indices, 0);
+
+    for (bool indexed : {false, true})
+    {
+        SCOPED_TRACE(indexed ? "indexed" : "direct");
+        gfx->SetRenderTargets(Target(color, nullptr, kGfxRTLoadActionClear));
+        GpuProgram* programs[kShaderTypeCount] = {};
+        programs[kShaderVertex] = vertex;
+        programs[kShaderFragment] = fragment;
+        gfx->SetShadersThreadable(programs, nullptr, nullptr);
+        if (indexed)
+            gfx->DrawIndexedNullGeometry(kPrimitiveTriangles, indexBuffer, 3, 0, 3);
+        else
+            gfx->DrawNullGeometry(kPrimitiveTriangles, 3, 0);
+        gfx->FinishRendering();
+        MTLCommandBuffer* buffer = s_Queue->commandBuffer();
+        buffer->commit();
+        buffer->waitUntilCompleted();
+        std::vector<uint8_t> pixels(W * H * 4);
+        static_cast<RenderSurfaceMetal*>(color)->texture->getBytes(pixels.data(), W * 4, MTLRegionMake2D(0, 0, W, H), 0);
+        // BGRA: blue first.
+        for (int i = 0; i < W * H; ++i)
+            ASSERT_EQ((std::vector<uint8_t>{255, 0, 0, 255}), std::vector<uint8_t>(pixels.begin() + i * 4, pixels.begin() + i * 4 + 4)) << i;
+        // Leave the target so the next round opens (and clears) it again.
+        gfx->SetRenderTargets(Target(gfx->GetBackBufferColorSurface(), gfx->GetBackBufferDepthSurface(), 0));
+    }
+    gfx->DeleteBuffer(indexBuffer);
+    gfx->DestroyGpuProgram(vertex);
+    gfx->DestroyGpuProgram(fragment);
+}
