@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using namespace mtl;
 
 namespace
@@ -105,6 +107,10 @@ protected:
         PresentDrawableMTL(&record, commandBuffer);
         commandBuffer->commit();
         commandBuffer->waitUntilCompleted();
+        // The queue's thread lets go of the buffer just after completing it;
+        // until then it is one live object more than a frame leaves behind.
+        while (commandBuffer->retainCount() > 1)
+            std::this_thread::yield();
         EndFrameRenderingMTL(&record);
         return screen != nullptr;
     }
