@@ -450,20 +450,27 @@ void StartFrame(GfxDeviceMetal& device, RenderSurfaceBase* color, RenderSurfaceB
         SetRenderSurfaceFlags(static_cast<RenderSurfaceMetal*>(backColor), 0);
         SetRenderSurfaceFlags(static_cast<RenderSurfaceMetal*>(backDepth), 0);
     }
+    // The pending actions move into the binding, as any binding of surfaces
+    // does: a later binding of the back buffer in this frame must not clear
+    // what was drawn into it.
     GfxRenderTargetSetup setup;
     setup.color[0] = backColor;
     setup.depth = backDepth;
     setup.colorCount = 1;
     setup.cubemapFace = -1;
     setup.colorLoadAction[0] = backColor->loadAction;
+    setup.colorStoreAction[0] = backColor->storeAction;
     setup.depthLoadAction = backDepth->loadAction;
+    setup.depthStoreAction = backDepth->storeAction;
+    backColor->loadAction = backColor->storeAction = 0;
+    backDepth->loadAction = backDepth->storeAction = 0;
     device.SetRenderTargets(setup);
     // The back buffer may already be the active target, which setting it
     // again leaves untouched: its first pass of the frame still clears.
     if (!g_VorlaFBOActivated && g_VorlaFBO.color[0] == backColor)
     {
-        g_VorlaFBO.colorLoadAction[0] = backColor->loadAction;
-        g_VorlaFBO.depthLoadAction = backDepth->loadAction;
+        g_VorlaFBO.colorLoadAction[0] = setup.colorLoadAction[0];
+        g_VorlaFBO.depthLoadAction = setup.depthLoadAction;
     }
     device.GetScratchBuffer().SwapBuffers();
     device.GetScratchBufferManager().PruneFreeBuffers(false);

@@ -198,6 +198,37 @@ TEST_F(GfxDeviceMetalPassTest, AutomaticMipmapsAreMadeWhenThePassEnds)
     }
 }
 
+// A frame's start binds the back buffer with its clear and leaves nothing
+// pending on the records: drawn, left for another target and bound again
+// the way the engine binds surfaces (their pending actions moved into the
+// binding), the back buffer keeps what was drawn.
+TEST_F(GfxDeviceMetalPassTest, BackBufferClearsOncePerFrame)
+{
+    const int kSize = 4;
+    gfx->SetBackBufferColorDepthSurface(Color(kSize, 1), nullptr);
+    gfx->PresentFrame();
+    RenderSurfaceBase* back = gfx->GetBackBufferColorSurface();
+    EXPECT_EQ(kGfxRTLoadActionClear, metal::g_VorlaFBO.colorLoadAction[0]);
+    EXPECT_EQ(0, back->loadAction);
+    EXPECT_EQ(0, gfx->GetBackBufferDepthSurface()->loadAction);
+
+    gfx->Clear(kGfxClearColor, ColorRGBAf(1, 1, 1, 1), 1.0f, 0);
+    gfx->SetRenderTargets(Target(Color(kSize, 1), nullptr));
+    GfxRenderTargetSetup again = Target(back, gfx->GetBackBufferDepthSurface());
+    again.colorLoadAction[0] = back->loadAction;
+    again.depthLoadAction = again.depth->loadAction;
+    back->loadAction = again.depth->loadAction = 0;
+    gfx->SetRenderTargets(again);
+    gfx->BeforeDrawCall();
+    ASSERT_NE(nullptr, gfx->GetRenderEncoder());
+    Finish();
+    std::vector<uint8_t> pixels(kSize * kSize * 4, 0);
+    metal::g_BackBufferColorSurface.texture->getBytes(pixels.data(), kSize * 4, MTLRegionMake2D(0, 0, kSize, kSize),
+                                                     0);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        EXPECT_EQ(255, pixels[i]) << i;
+}
+
 // On the Metal renderer every command of the render thread, the one that
 // ends the loop too, goes through the back end's pool; other renderers run
 // their commands directly.
