@@ -229,6 +229,70 @@ TEST_F(GfxDeviceMetalPassTest, BackBufferClearsOncePerFrame)
         EXPECT_EQ(255, pixels[i]) << i;
 }
 
+// The back buffer's drawable is taken only when a pass into it begins. With
+// none available the pass renders into the surface's own texture and the
+// next pass asks again; once taken, the frame does not ask a second time.
+struct DrawableSource
+{
+    static MTLTexture* texture;
+    static int asked;
+    static MTLTexture* Acquire(VorlaDisplaySurfaceMTL*)
+    {
+        ++asked;
+        return texture;
+    }
+};
+MTLTexture* DrawableSource::texture = nullptr;
+int DrawableSource::asked = 0;
+
+TEST_F(GfxDeviceMetalPassTest, DrawableIsTakenWhenTheBackBuffersPassBegins)
+{
+    MetalShellHooks shell = GetMetalShellHooks();
+    shell.acquireDrawable = &DrawableSource::Acquire;
+    SetMetalShellHooks(shell);
+    DrawableSource::texture = nullptr;
+    DrawableSource::asked = 0;
+    ColorRenderSurfaceMetal* color = static_cast<ColorRenderSurfaceMetal*>(Color(4, 1));
+    MTLTexture* own = color->texture;
+    int linkTarget = 0;
+    VorlaDisplaySurfaceMTL* link = reinterpret_cast<VorlaDisplaySurfaceMTL*>(&linkTarget);
+    color->pendingDrawableSurface = link;
+    gfx->SetBackBufferColorDepthSurface(color, nullptr);
+    color->pendingDrawableSurface = nullptr;
+    ColorRenderSurfaceMetal* back = static_cast<ColorRenderSurfaceMetal*>(gfx->GetBackBufferColorSurface());
+    RenderSurfaceBase* other = Color(4, 1);
+    auto passInto = [&](RenderSurfaceBase* target) {
+        gfx->SetRenderTargets(Target(other, nullptr));
+        gfx->SetRenderTargets(Target(target, gfx->GetBackBufferDepthSurface()));
+        EXPECT_EQ(nullptr, gfx->GetRenderEncoder());
+        gfx->BeforeDrawCall();
+        MTLRenderPassDescriptor* pass = gfx->GetContext().passDescriptor;
+        return pass != nullptr && pass->colorAttachments()->existing(0) != nullptr
+                   ? pass->colorAttachments()->existing(0)->texture() : nullptr;
+    };
+
+    gfx->SetRenderTargets(Target(back, gfx->GetBackBufferDepthSurface()));
+    EXPECT_EQ(0, DrawableSource::asked);
+    EXPECT_EQ(own, passInto(back));
+    EXPECT_EQ(1, DrawableSource::asked);
+    EXPECT_EQ(link, back->pendingDrawableSurface);
+
+    MTLTextureDescriptor* desc = MTLTextureDescriptor::texture2DDescriptorWithPixelFormat(
+        MTLPixelFormatBGRA8Unorm, 4, 4, false);
+    desc->setUsage(MTLTextureUsage(MTLTextureUsageShaderRead | MTLTextureUsageRenderTarget));
+    MTLTexture* drawable = device->newTextureWithDescriptor(desc);
+    DrawableSource::texture = drawable;
+    EXPECT_EQ(drawable, passInto(back));
+    EXPECT_EQ(2, DrawableSource::asked);
+    EXPECT_EQ(drawable, back->texture);
+    EXPECT_EQ(nullptr, back->pendingDrawableSurface);
+    EXPECT_EQ(drawable, passInto(back));
+    EXPECT_EQ(2, DrawableSource::asked);
+    Finish();
+    DrawableSource::texture = nullptr;
+    Release(drawable);
+}
+
 // On the Metal renderer every command of the render thread, the one that
 // ends the loop too, goes through the back end's pool; other renderers run
 // their commands directly.
