@@ -99,14 +99,20 @@ TEST_F(GfxDeviceMetalPassTest, ResolvedBufferModeLastsWhileItsTargetIsActive)
     GraphicsCaps& caps = GetGraphicsCaps();
     caps.metal.useResolvedBufferWorkaround = true;
     caps.metal.hasStoreAndResolve = false;
+    caps.metal.hasDepthResolve = false;
     ColorRenderSurfaceMetal* color = static_cast<ColorRenderSurfaceMetal*>(Color(8, 4));
+    DepthRenderSurfaceMetal* depth =
+        static_cast<DepthRenderSurfaceMetal*>(Depth(8, 4, kDepthFormatMin16bits_NoStencil));
     ASSERT_EQ(4, color->samples);
     ASSERT_NE(nullptr, color->resolveTexture);
+    ASSERT_EQ(nullptr, depth->resolvedDepthTexture);
     gfx->SetSurfaceFlags(RenderSurfaceHandle(color), metal::kUseResolvedBuffer);
+    gfx->SetSurfaceFlags(RenderSurfaceHandle(depth), metal::kUseResolvedBuffer);
     ASSERT_EQ(uint32_t(metal::kUseResolvedBuffer), color->renderSurfaceFlags);
 
-    gfx->SetRenderTargets(Target(color, nullptr));
+    gfx->SetRenderTargets(Target(color, depth));
     EXPECT_EQ(uint32_t(metal::kUseResolvedBuffer), color->renderSurfaceFlags);
+    EXPECT_EQ(uint32_t(metal::kUseResolvedBuffer), depth->renderSurfaceFlags);
     gfx->BeforeDrawCall();
     MTLRenderPassDescriptor* pass = gfx->GetContext().passDescriptor;
     ASSERT_NE(nullptr, pass);
@@ -114,9 +120,15 @@ TEST_F(GfxDeviceMetalPassTest, ResolvedBufferModeLastsWhileItsTargetIsActive)
     ASSERT_NE(nullptr, attachment);
     EXPECT_EQ(color->resolveTexture, attachment->texture());
     EXPECT_EQ(nullptr, attachment->resolveTexture());
+    // The depth buffer gets its single-sampled texture as the pass begins.
+    ASSERT_NE(nullptr, depth->resolvedDepthTexture);
+    EXPECT_EQ(1u, depth->resolvedDepthTexture->sampleCount());
+    ASSERT_NE(nullptr, pass->depthAttachment());
+    EXPECT_EQ(depth->resolvedDepthTexture, pass->depthAttachment()->texture());
 
     gfx->SetRenderTargets(Target(Color(8, 1), nullptr));
     EXPECT_EQ(0u, color->renderSurfaceFlags);
+    EXPECT_EQ(0u, depth->renderSurfaceFlags);
     Finish();
 }
 
