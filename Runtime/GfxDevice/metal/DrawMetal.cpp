@@ -3,7 +3,9 @@
 #include "Platform/Metal/MTLBuffer.h"
 #include "Platform/Metal/MTLCommandEncoder.h"
 #include "Platform/Metal/MTLDevice.h"
+#include "Runtime/GfxDevice/SinglePassStereoSupport.h"
 #include "Runtime/GfxDevice/metal/BufferMetal.h"
+#include "Runtime/GfxDevice/metal/ConstantBuffersMetal.h"
 #include "Runtime/GfxDevice/metal/RenderSurfaceMetal.h"
 
 #include <algorithm>
@@ -17,6 +19,11 @@ MTLBuffer* NewDefaultAttributeBuffer(MTLDevice* device)
 {
     const float ones[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     return device->newBufferWithBytes(ones, sizeof(ones), MTLResourceStorageModeShared);
+}
+
+uint64_t BindOffset(const BufferMetal* buffer)
+{
+    return buffer->HasStorage() ? buffer->GetArea().offset : 0;
 }
 
 void DepthAttachments(const RenderSurfaceMetal* depth, bool& hasDepth, bool& hasStencil)
@@ -92,15 +99,29 @@ uint32_t PrimitiveCount(GfxPrimitiveType topology, uint32_t n)
     }
 }
 
+void UpdateDrawCallInfoBuffer(ConstantBuffersMetal& constants, MTLRenderCommandEncoder* encoder,
+                              uint32_t drawCallInfo, uint32_t instanceCount)
+{
+    const int binding = constants.FindCbIndex(DrawCallInfoConstantBuffer::kCbKey);
+    if (binding >= 0)
+    {
+        const uint32_t words[4] = {drawCallInfo, std::max(instanceCount, 1u), 0, 0};
+        constants.WriteConstant(binding, 0, words, sizeof(words));
+    }
+    constants.BindPerDrawBuffer(encoder);
+}
+
 void DrawBufferRanges(MTLRenderCommandEncoder* encoder, const PipeKey& key, BufferMetal* indexBuffer,
                       uint32_t indexStride, const MetalDrawStream* streams, int streamCount,
                       const DrawBuffersRange* ranges, int rangeCount, MTLBuffer* defaultAttributes,
-                      bool stereoInstancing, MetalDrawStatistics& statistics)
+                      bool stereoInstancing, MetalDrawStatistics& statistics, ConstantBuffersMetal* constants)
 {
     const int firstSlot = key.FirstSlot();
     for (int r = 0; r < rangeCount; ++r)
     {
         const DrawBuffersRange& range = ranges[r];
+        if (constants)
+            UpdateDrawCallInfoBuffer(*constants, encoder, range.drawCallInfo, range.instanceCount);
         if (r == 0 || range.baseVertex != ranges[r - 1].baseVertex)
         {
             for (int s = 0; s < streamCount; ++s)
@@ -109,7 +130,7 @@ void DrawBufferRanges(MTLRenderCommandEncoder* encoder, const PipeKey& key, Buff
                 if (!buffer)
                     continue;
                 encoder->setVertexBuffer(buffer->GetMTLBuffer(),
-                                         buffer->GetArea().offset + uint64_t(range.baseVertex) * streams[s].stride,
+                                         BindOffset(buffer) + uint64_t(range.baseVertex) * streams[s].stride,
                                          uint64_t(firstSlot + s));
                 buffer->Touch();
             }
@@ -127,7 +148,7 @@ void DrawBufferRanges(MTLRenderCommandEncoder* encoder, const PipeKey& key, Buff
             encoder->drawIndexedPrimitives(type, range.indexCount,
                                            indexStride == 4 ? MTLIndexTypeUInt32 : MTLIndexTypeUInt16,
                                            indexBuffer->GetMTLBuffer(),
-                                           indexBuffer->GetArea().offset + range.firstIndexByte, instances);
+                                           BindOffset(indexBuffer) + range.firstIndexByte, instances);
             indexBuffer->Touch();
             n = range.indexCount;
         }
@@ -155,7 +176,7 @@ void DrawIndirect(MTLRenderCommandEncoder* encoder, GfxPrimitiveType topology, B
     if (!arguments || !arguments->GetMTLBuffer())
         return;
     const MTLPrimitiveType type = PrimitiveType(topology);
-    const uint64_t offset = uint64_t(arguments->GetArea().offset) + arguments->GetDataOffset() + byteOffset;
+    const uint64_t offset = BindOffset(arguments) + arguments->GetDataOffset() + byteOffset;
     arguments->Touch();
     if (indexBuffer)
         indexBuffer->Touch();
@@ -163,7 +184,7 @@ void DrawIndirect(MTLRenderCommandEncoder* encoder, GfxPrimitiveType topology, B
     {
         if (indexBuffer)
             encoder->drawIndexedPrimitivesIndirect(type, IndexType(indexBuffer), indexBuffer->GetMTLBuffer(),
-                                                   indexBuffer->GetArea().offset, arguments->GetMTLBuffer(), offset);
+                                                   BindOffset(indexBuffer), arguments->GetMTLBuffer(), offset);
         else
             encoder->drawPrimitivesIndirect(type, arguments->GetMTLBuffer(), offset);
         return;
@@ -176,7 +197,7 @@ void DrawIndirect(MTLRenderCommandEncoder* encoder, GfxPrimitiveType topology, B
     memcpy(values, static_cast<const uint8_t*>(arguments->GetMTLBuffer()->contents()) + offset, words * 4);
     if (indexBuffer)
         encoder->drawIndexedPrimitives(type, values[0], IndexType(indexBuffer), indexBuffer->GetMTLBuffer(),
-                                       indexBuffer->GetArea().offset, values[1]);
+                                       BindOffset(indexBuffer), values[1]);
     else
         encoder->drawPrimitives(type, values[2], values[0], values[1]);
 }
@@ -211,7 +232,7 @@ void DrawIndexedNullGeometry(MTLRenderCommandEncoder* encoder, GfxPrimitiveType 
         instances <<= 1;
     const MTLIndexType indexType = IndexType(indexBuffer);
     const uint64_t offset =
-        indexBuffer->GetArea().offset + uint64_t(firstIndex) * (indexType == MTLIndexTypeUInt32 ? 4 : 2);
+        BindOffset(indexBuffer) + uint64_t(firstIndex) * (indexType == MTLIndexTypeUInt32 ? 4 : 2);
     encoder->drawIndexedPrimitives(PrimitiveType(topology), indexCount, indexType, indexBuffer->GetMTLBuffer(),
                                    offset, instances);
     indexBuffer->Touch();
