@@ -305,6 +305,69 @@ TEST_F(GfxDeviceMetalPassTest, DrawableIsTakenWhenTheBackBuffersPassBegins)
     Release(drawable);
 }
 
+// Where in its texture a pass renders: the target's mip clamped to the
+// texture's levels, the cube face (clamped to 0-5) as the slice, an array's
+// slice, a volume's depth plane.
+TEST_F(GfxDeviceMetalPassTest, PassRendersIntoTheTargetsLevelSliceOrPlane)
+{
+    struct Case
+    {
+        TextureDimension dim;
+        int depth;
+        uint32_t flags;
+        int mip, face, slice;
+        uint64_t level, arraySlice, plane;
+    };
+    const Case cases[] = {
+        {kTexDimCUBE, 1, 0, 0, 3, 0, 0, 3, 0},
+        {kTexDimCUBE, 1, 0, 0, 9, 0, 0, 5, 0},
+        {kTexDim2DArray, 4, 0, 0, -1, 2, 0, 2, 0},
+        {kTexDim3D, 4, 0, 0, -1, 1, 0, 0, 1},
+        {kTexDim2D, 1, kSurfaceCreateMipmap, 9, -1, 0, 3, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "dimension " << int(c.dim) << ", mip " << c.mip << ", face " << c.face);
+        surfaces.push_back(gfx->CreateRenderColorSurface(gfx->CreateTextureID(), 8, 8, 1, c.depth, c.dim,
+                                                         kRTFormatARGB32, c.flags));
+        GfxRenderTargetSetup setup = Target(surfaces.back().object, nullptr);
+        setup.mipLevel = c.mip;
+        setup.cubemapFace = c.face;
+        setup.depthSlice = c.slice;
+        gfx->SetRenderTargets(setup);
+        gfx->BeforeDrawCall();
+        MTLRenderPassDescriptor* pass = gfx->GetContext().passDescriptor;
+        ASSERT_NE(nullptr, pass);
+        const MTLRenderPassColorAttachmentDescriptor* attachment = pass->colorAttachments()->existing(0);
+        ASSERT_NE(nullptr, attachment);
+        EXPECT_EQ(c.level, attachment->level);
+        EXPECT_EQ(c.arraySlice, attachment->slice);
+        EXPECT_EQ(c.plane, attachment->depthPlane);
+    }
+    gfx->SetRenderTargets(Target(Color(8, 1), nullptr));
+
+    // A clear by load action reaches the face it names and no other.
+    RenderSurfaceBase* cube = surfaces.front().object;
+    for (int face : {0, 3})
+    {
+        GfxRenderTargetSetup setup = Target(cube, nullptr);
+        setup.cubemapFace = face;
+        gfx->SetRenderTargets(setup);
+        gfx->Clear(kGfxClearColor, face == 0 ? ColorRGBAf(0, 0, 1, 1) : ColorRGBAf(1, 0, 0, 1), 1.0f, 0);
+        gfx->SetRenderTargets(Target(Color(8, 1), nullptr));
+    }
+    Finish();
+    MTLTexture* texture = static_cast<RenderSurfaceMetal*>(cube)->texture;
+    uint8_t pixel[4] = {};
+    // BGRA8: blue on face 0, red on face 3.
+    texture->getBytes(pixel, 8 * 4, 0, MTLRegionMake2D(0, 0, 1, 1), 0, 0);
+    EXPECT_EQ(255, pixel[0]);
+    EXPECT_EQ(0, pixel[2]);
+    texture->getBytes(pixel, 8 * 4, 0, MTLRegionMake2D(0, 0, 1, 1), 0, 3);
+    EXPECT_EQ(0, pixel[0]);
+    EXPECT_EQ(255, pixel[2]);
+}
+
 // On the Metal renderer every command of the render thread, the one that
 // ends the loop too, goes through the back end's pool; other renderers run
 // their commands directly.
