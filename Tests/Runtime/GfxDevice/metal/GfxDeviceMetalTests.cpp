@@ -526,37 +526,54 @@ TEST_F(GfxDeviceMetalTest, DestroyedProgramTakesItsPipelinesAlong)
     EXPECT_FALSE(gfx->IsShaderActive(kShaderVertex));
 }
 
+namespace
+{
+// The colour channel is read at attribute 5: only the program's channel
+// table, not the channel number, finds it.
+const char* const kColourVertexSource = "#pragma entry vertex vmain\n"
+                                        "layout(location = 0) in vec4 in_POSITION0;\n"
+                                        "layout(location = 5) in vec4 in_COLOR0;\n"
+                                        "layout(location = 0) out vec4 v_Color;\n"
+                                        "void main() { gl_Position = in_POSITION0; v_Color = in_COLOR0; }\n";
+const char* const kColourFragmentSource = "#pragma entry fragment fmain\n"
+                                          "layout(location = 0) in vec4 v_Color;\n"
+                                          "layout(location = 0) out vec4 o_Color;\n"
+                                          "void main() { o_Color = v_Color; }\n";
+
+// Binds the pair on the device; the device destroys them.
+void BindColourPrograms(GfxDeviceMetal* gfx, GpuProgramMetal*& vertex, GpuProgramMetal*& fragment)
+{
+    MTLDevice* device = gfx->GetMTLDevice();
+    vertex = VORLA_NEW(GpuProgramMetal, kMemGfxDevice)(device);
+    fragment = VORLA_NEW(GpuProgramMetal, kMemGfxDevice)(device);
+    ASSERT_TRUE(vertex->CreateFromSource(kShaderVertex, kColourVertexSource, strlen(kColourVertexSource), "vmain"));
+    ASSERT_TRUE(fragment->CreateFromSource(kShaderFragment, kColourFragmentSource, strlen(kColourFragmentSource),
+                                           "fmain"));
+    const int32_t inputs[kShaderChannelCount] = {0, -1, 5, -1, -1, -1, -1, -1};
+    std::memcpy(vertex->m_PassThrough, inputs, sizeof(inputs));
+    GpuProgram* programs[kShaderTypeCount] = {};
+    programs[kShaderVertex] = vertex;
+    programs[kShaderFragment] = fragment;
+    gfx->SetShadersThreadable(programs, nullptr, nullptr);
+}
+
+// One triangle over the whole target.
+const float kCovering[] = {-1, -1, 0, 3, -1, 0, -1, 3, 0};
+const ShaderChannelMask kPositionAndColour =
+    ShaderChannelMask((1u << kShaderChannelVertex) | (1u << kShaderChannelColor));
+} // namespace
+
 // Draws through the device: the pipeline comes from the bound programs, the
 // vertex program's channel table, the streams and the target; the raster
 // state from the device's state and global bias.
 TEST_F(GfxDeviceMetalTest, DrawsBuildPipelinesFromTheDeviceState)
 {
-    // The colour channel is read at attribute 5: only the program's channel
-    // table, not the channel number, finds it.
-    const char* const vertexSource = "#pragma entry vertex vmain\n"
-                                     "layout(location = 0) in vec4 in_POSITION0;\n"
-                                     "layout(location = 5) in vec4 in_COLOR0;\n"
-                                     "layout(location = 0) out vec4 v_Color;\n"
-                                     "void main() { gl_Position = in_POSITION0; v_Color = in_COLOR0; }\n";
-    const char* const fragmentSource = "#pragma entry fragment fmain\n"
-                                       "layout(location = 0) in vec4 v_Color;\n"
-                                       "layout(location = 0) out vec4 o_Color;\n"
-                                       "void main() { o_Color = v_Color; }\n";
-    MTLDevice* device = gfx->GetMTLDevice();
-    GpuProgramMetal* vertex = VORLA_NEW(GpuProgramMetal, kMemGfxDevice)(device);
-    GpuProgramMetal* fragment = VORLA_NEW(GpuProgramMetal, kMemGfxDevice)(device);
-    ASSERT_TRUE(vertex->CreateFromSource(kShaderVertex, vertexSource, strlen(vertexSource), "vmain"));
-    ASSERT_TRUE(fragment->CreateFromSource(kShaderFragment, fragmentSource, strlen(fragmentSource), "fmain"));
-    int32_t inputs[kShaderChannelCount] = {0, -1, 5, -1, -1, -1, -1, -1};
-    std::memcpy(vertex->m_PassThrough, inputs, sizeof(inputs));
-
     const int W = 8, H = 8;
     RenderSurfaceBase* color = Color(W, H);
     gfx->SetRenderTargets(Target(color, nullptr, kGfxRTLoadActionClear));
-    GpuProgram* programs[kShaderTypeCount] = {};
-    programs[kShaderVertex] = vertex;
-    programs[kShaderFragment] = fragment;
-    gfx->SetShadersThreadable(programs, nullptr, nullptr);
+    GpuProgramMetal* vertex = nullptr;
+    GpuProgramMetal* fragment = nullptr;
+    BindColourPrograms(gfx, vertex, fragment);
     GfxRasterState rasterDesc = {};
     rasterDesc.depthBias = 3;
     rasterDesc.slopeScaledDepthBias = 0.5f;
@@ -564,25 +581,26 @@ TEST_F(GfxDeviceMetalTest, DrawsBuildPipelinesFromTheDeviceState)
     gfx->SetGlobalDepthBias(1.0f, 2.0f);
 
     // One triangle over the whole target, as packed float3 and in 16-byte strides.
-    const float packed[] = {-1, -1, 0, 3, -1, 0, -1, 3, 0};
+    const float* packed = kCovering;
     const float padded[] = {-1, -1, 0, 0, 3, -1, 0, 0, -1, 3, 0, 0};
     GfxBufferDesc desc = {};
     desc.target = kGfxBufferTargetVertex;
     desc.mode = kGfxBufferModeImmutable;
-    desc.size = sizeof(packed);
-    GfxBuffer* packedBuffer = gfx->CreateBuffer(desc, packed, 0);
+    desc.size = sizeof(kCovering);
+    GfxBuffer* packedBuffer = gfx->CreateBuffer(desc, kCovering, 0);
     desc.size = sizeof(padded);
     GfxBuffer* paddedBuffer = gfx->CreateBuffer(desc, padded, 0);
     VertexChannelsInfo info = {};
     info.channels[kShaderChannelVertex] = {0, 0, 0, 3};
     VertexDeclaration* declaration = gfx->GetVertexDeclaration(info);
     // The mesh has no colour: the draw asks for one and reads (1, 1, 1, 1).
-    const ShaderChannelMask channels = ShaderChannelMask((1u << kShaderChannelVertex) | (1u << kShaderChannelColor));
+    const ShaderChannelMask channels = kPositionAndColour;
     DrawBuffersRange range = {};
     range.vertexCount = 3;
 
     metal::PipelineStateCache& cache = gfx->GetPipelineCache();
     const size_t before = cache.PipelineCount();
+    gfx->ResetFrameStats();
     struct Draw
     {
         GfxPrimitiveType topology;
@@ -602,6 +620,10 @@ TEST_F(GfxDeviceMetalTest, DrawsBuildPipelinesFromTheDeviceState)
         gfx->DrawBuffers(nullptr, 2, &stream, 1, &range, 1, declaration, channels);
         EXPECT_EQ(d.pipelines, cache.PipelineCount()) << d.topology << " " << d.stride;
     }
+    // One call and one triangle per draw (the strip of three is one too).
+    EXPECT_EQ(3u, gfx->GetFrameStats().m_Draws.calls);
+    EXPECT_EQ(3u, gfx->GetFrameStats().m_Draws.primitives);
+    EXPECT_EQ(9u, gfx->GetFrameStats().m_Draws.vertices);
     // Bias (1, 2) with the state's (3, 0.5), negated for this device's depth.
     ASSERT_NE(nullptr, gfx->GetRenderEncoder());
     EXPECT_FLOAT_EQ(-4.0f, gfx->GetRenderEncoder()->native()->depthBias);
@@ -634,4 +656,47 @@ TEST_F(GfxDeviceMetalTest, DrawsBuildPipelinesFromTheDeviceState)
     gfx->DestroyGpuProgram(vertex);
     gfx->DestroyGpuProgram(fragment);
     EXPECT_EQ(before, cache.PipelineCount());
+}
+
+// A target's pass opens lazily, here when the programs are bound after the
+// stencil state was set: the reference must survive the pass's start.
+TEST_F(GfxDeviceMetalTest, StencilReferenceSurvivesThePassOpenedAfterIt)
+{
+    const int W = 4, H = 4;
+    RenderSurfaceBase* color = Color(W, H);
+    RenderSurfaceBase* depth = Depth(W, H);
+    gfx->SetRenderTargets(Target(color, depth, kGfxRTLoadActionClear)); // stencil 0
+    GfxDepthState depthDesc = {0, 8}; // always, no writes
+    gfx->SetDepthState(gfx->CreateDepthState(depthDesc));
+    // Passes where the stencil is not equal to the reference 1.
+    GfxStencilState stencilDesc = {1, 0xFF, 0xFF, 0, 6, 0, 0, 0, 6, 0, 0, 0};
+    gfx->SetStencilState(gfx->CreateStencilState(stencilDesc), 1);
+    ASSERT_EQ(nullptr, gfx->GetRenderEncoder());
+    GpuProgramMetal* vertex = nullptr;
+    GpuProgramMetal* fragment = nullptr;
+    BindColourPrograms(gfx, vertex, fragment);
+
+    GfxBufferDesc desc = {};
+    desc.target = kGfxBufferTargetVertex;
+    desc.mode = kGfxBufferModeImmutable;
+    desc.size = sizeof(kCovering);
+    GfxBuffer* positions = gfx->CreateBuffer(desc, kCovering, 0);
+    VertexChannelsInfo info = {};
+    info.channels[kShaderChannelVertex] = {0, 0, 0, 3};
+    const VertexStreamSource stream = {positions, 12};
+    DrawBuffersRange range = {};
+    range.topology = kPrimitiveTriangles;
+    range.vertexCount = 3;
+    gfx->DrawBuffers(nullptr, 2, &stream, 1, &range, 1, gfx->GetVertexDeclaration(info), kPositionAndColour);
+
+    gfx->FinishRendering();
+    MTLCommandBuffer* buffer = s_Queue->commandBuffer();
+    buffer->commit();
+    buffer->waitUntilCompleted();
+    std::vector<uint8_t> pixels(W * H * 4);
+    static_cast<RenderSurfaceMetal*>(color)->texture->getBytes(pixels.data(), W * 4, MTLRegionMake2D(0, 0, W, H), 0);
+    EXPECT_EQ(std::vector<uint8_t>(W * H * 4, 255), pixels);
+    gfx->DeleteBuffer(positions);
+    gfx->DestroyGpuProgram(vertex);
+    gfx->DestroyGpuProgram(fragment);
 }
