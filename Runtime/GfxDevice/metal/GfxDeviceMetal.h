@@ -263,6 +263,8 @@ public:
     void EndEncoding();
     void EndComputeEncoding();
     mtl::MTLRenderCommandEncoder* GetRenderEncoder() const { return m_Context.renderEncoder; }
+    // The open compute encoder, autoreleased; null when none is open.
+    mtl::MTLComputeCommandEncoder* GetComputeEncoder();
     // A new blit encoder of the current command buffer; the caller ends it.
     mtl::MTLBlitCommandEncoder* GetBlitCommandEncoder();
 
