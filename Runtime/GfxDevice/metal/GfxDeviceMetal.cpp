@@ -1148,7 +1148,7 @@ void BindStreams(MTLRenderCommandEncoder* encoder, const metal::PipeKey& key, co
         BufferMetal* buffer = static_cast<BufferMetal*>(streams[s].buffer);
         if (buffer == nullptr)
             continue;
-        encoder->setVertexBuffer(buffer->GetMTLBuffer(), buffer->GetArea().offset, uint64_t(first + s));
+        encoder->setVertexBuffer(buffer->GetMTLBuffer(), metal::BindOffset(buffer), uint64_t(first + s));
         buffer->Touch();
     }
     if (key.NeedsDefaultAttributes())

@@ -1,5 +1,5 @@
 // The Metal device on the stand-in: capabilities, state objects, frames in
-// flight, passes started by load action and the viewport's flip.
+// flight, passes started by load action, the viewport's flip and draws.
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 
 #include "Runtime/GfxDevice/GfxDeviceClient.h"
@@ -13,6 +13,8 @@
 #include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
 #include "Runtime/GfxDevice/metal/PipelineStatesMetal.h"
 #include "Platform/Metal/MTLBuffer.h"
+#include "Platform/Metal/MTLCommandEncoder.h"
+#include "Platform/Metal/MetalNative.h"
 #include "Tests/Runtime/GfxDevice/metal/MetalTestDevice.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -522,4 +524,114 @@ TEST_F(GfxDeviceMetalTest, DestroyedProgramTakesItsPipelinesAlong)
     gfx->DestroyGpuProgram(vertex);
     EXPECT_EQ(before, cache.PipelineCount());
     EXPECT_FALSE(gfx->IsShaderActive(kShaderVertex));
+}
+
+// Draws through the device: the pipeline comes from the bound programs, the
+// vertex program's channel table, the streams and the target; the raster
+// state from the device's state and global bias.
+TEST_F(GfxDeviceMetalTest, DrawsBuildPipelinesFromTheDeviceState)
+{
+    // The colour channel is read at attribute 5: only the program's channel
+    // table, not the channel number, finds it.
+    const char* const vertexSource = "#pragma entry vertex vmain\n"
+                                     "layout(location = 0) in vec4 in_POSITION0;\n"
+                                     "layout(location = 5) in vec4 in_COLOR0;\n"
+                                     "layout(location = 0) out vec4 v_Color;\n"
+                                     "void main() { gl_Position = in_POSITION0; v_Color = in_COLOR0; }\n";
+    const char* const fragmentSource = "#pragma entry fragment fmain\n"
+                                       "layout(location = 0) in vec4 v_Color;\n"
+                                       "layout(location = 0) out vec4 o_Color;\n"
+                                       "void main() { o_Color = v_Color; }\n";
+    MTLDevice* device = gfx->GetMTLDevice();
+    GpuProgramMetal* vertex = VORLA_NEW(GpuProgramMetal, kMemGfxDevice)(device);
+    GpuProgramMetal* fragment = VORLA_NEW(GpuProgramMetal, kMemGfxDevice)(device);
+    ASSERT_TRUE(vertex->CreateFromSource(kShaderVertex, vertexSource, strlen(vertexSource), "vmain"));
+    ASSERT_TRUE(fragment->CreateFromSource(kShaderFragment, fragmentSource, strlen(fragmentSource), "fmain"));
+    int32_t inputs[kShaderChannelCount] = {0, -1, 5, -1, -1, -1, -1, -1};
+    std::memcpy(vertex->m_PassThrough, inputs, sizeof(inputs));
+
+    const int W = 8, H = 8;
+    RenderSurfaceBase* color = Color(W, H);
+    gfx->SetRenderTargets(Target(color, nullptr, kGfxRTLoadActionClear));
+    GpuProgram* programs[kShaderTypeCount] = {};
+    programs[kShaderVertex] = vertex;
+    programs[kShaderFragment] = fragment;
+    gfx->SetShadersThreadable(programs, nullptr, nullptr);
+    GfxRasterState rasterDesc = {};
+    rasterDesc.depthBias = 3;
+    rasterDesc.slopeScaledDepthBias = 0.5f;
+    gfx->SetRasterState(gfx->CreateRasterState(rasterDesc));
+    gfx->SetGlobalDepthBias(1.0f, 2.0f);
+
+    // One triangle over the whole target, as packed float3 and in 16-byte strides.
+    const float packed[] = {-1, -1, 0, 3, -1, 0, -1, 3, 0};
+    const float padded[] = {-1, -1, 0, 0, 3, -1, 0, 0, -1, 3, 0, 0};
+    GfxBufferDesc desc = {};
+    desc.target = kGfxBufferTargetVertex;
+    desc.mode = kGfxBufferModeImmutable;
+    desc.size = sizeof(packed);
+    GfxBuffer* packedBuffer = gfx->CreateBuffer(desc, packed, 0);
+    desc.size = sizeof(padded);
+    GfxBuffer* paddedBuffer = gfx->CreateBuffer(desc, padded, 0);
+    VertexChannelsInfo info = {};
+    info.channels[kShaderChannelVertex] = {0, 0, 0, 3};
+    VertexDeclaration* declaration = gfx->GetVertexDeclaration(info);
+    // The mesh has no colour: the draw asks for one and reads (1, 1, 1, 1).
+    const ShaderChannelMask channels = ShaderChannelMask((1u << kShaderChannelVertex) | (1u << kShaderChannelColor));
+    DrawBuffersRange range = {};
+    range.vertexCount = 3;
+
+    metal::PipelineStateCache& cache = gfx->GetPipelineCache();
+    const size_t before = cache.PipelineCount();
+    struct Draw
+    {
+        GfxPrimitiveType topology;
+        GfxBuffer* buffer;
+        uint32_t stride;
+        size_t pipelines;
+    };
+    const Draw draws[] = {
+        {kPrimitiveTriangles, packedBuffer, 12, before + 1},
+        {kPrimitiveTriangleStrip, packedBuffer, 12, before + 1}, // the topology alone shares it
+        {kPrimitiveTriangles, paddedBuffer, 16, before + 2},     // a stride makes another
+    };
+    for (const Draw& d : draws)
+    {
+        range.topology = d.topology;
+        const VertexStreamSource stream = {d.buffer, d.stride};
+        gfx->DrawBuffers(nullptr, 2, &stream, 1, &range, 1, declaration, channels);
+        EXPECT_EQ(d.pipelines, cache.PipelineCount()) << d.topology << " " << d.stride;
+    }
+    // Bias (1, 2) with the state's (3, 0.5), negated for this device's depth.
+    ASSERT_NE(nullptr, gfx->GetRenderEncoder());
+    EXPECT_FLOAT_EQ(-4.0f, gfx->GetRenderEncoder()->native()->depthBias);
+    EXPECT_FLOAT_EQ(-2.5f, gfx->GetRenderEncoder()->native()->slopeScale);
+
+    MTLTexture* texture = static_cast<RenderSurfaceMetal*>(color)->texture;
+    auto pixels = [&] {
+        gfx->FinishRendering();
+        MTLCommandBuffer* buffer = s_Queue->commandBuffer();
+        buffer->commit();
+        buffer->waitUntilCompleted();
+        std::vector<uint8_t> bytes(W * H * 4);
+        texture->getBytes(bytes.data(), W * 4, MTLRegionMake2D(0, 0, W, H), 0);
+        return bytes;
+    };
+    EXPECT_EQ(std::vector<uint8_t>(W * H * 4, 255), pixels());
+
+    // The immediate path (the drawn clear's) supplies its colour: BGRA (0, 255, 0, 255).
+    gfx->ImmediateBegin(kPrimitiveTriangles, channels);
+    gfx->ImmediateColor(0.0f, 1.0f, 0.0f, 1.0f);
+    for (int v = 0; v < 3; ++v)
+        gfx->ImmediateVertex(packed[v * 3], packed[v * 3 + 1], packed[v * 3 + 2]);
+    gfx->ImmediateEnd();
+    const std::vector<uint8_t> green = pixels();
+    for (int i = 0; i < W * H; ++i)
+        ASSERT_EQ((std::vector<uint8_t>{0, 255, 0, 255}), std::vector<uint8_t>(green.begin() + i * 4, green.begin() + i * 4 + 4)) << i;
+
+    gfx->DeleteBuffer(packedBuffer);
+    gfx->DeleteBuffer(paddedBuffer);
+    gfx->DestroyGpuProgram(vertex);
+    gfx->DestroyGpuProgram(fragment);
+    EXPECT_EQ(before, cache.PipelineCount());
 }
