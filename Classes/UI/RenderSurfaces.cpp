@@ -13,6 +13,7 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/BlitFramebufferGLES.h"
 #include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
+#include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/metal/RenderSurfaceMetal.h"
 #include "Platform/Metal/Metal.h"
 #include "Runtime/Graphics/AsyncUploadManager.h"
@@ -189,15 +190,20 @@ void VorlaDisableRenderBuffers(RenderSurfaceBase* color, RenderSurfaceBase* dept
 
 void VorlaSetRenderTarget(RenderSurfaceBase* color, RenderSurfaceBase* depth)
 {
-    GfxFramebufferGLES* framebuffer = VorlaCurrentFramebufferGLES();
-    if (framebuffer == nullptr)
-        return;
     GfxRenderTargetSetup setup;
     setup.colorCount = color != nullptr ? 1 : 0;
     setup.color[0] = color;
     setup.depth = depth;
     setup.mipLevel = 0;
     setup.cubemapFace = -1;
+    if (GfxDevice* metalDevice = MetalGfxDevice())
+    {
+        metal::SetRenderTarget(*static_cast<GfxDeviceMetal*>(metalDevice), setup, nullptr, nullptr);
+        return;
+    }
+    GfxFramebufferGLES* framebuffer = VorlaCurrentFramebufferGLES();
+    if (framebuffer == nullptr)
+        return;
     framebuffer->Activate(setup);
 }
 

@@ -472,9 +472,7 @@ void StartFrame(GfxDeviceMetal& device, RenderSurfaceBase* color, RenderSurfaceB
         g_VorlaFBO.colorLoadAction[0] = setup.colorLoadAction[0];
         g_VorlaFBO.depthLoadAction = setup.depthLoadAction;
     }
-    device.GetScratchBuffer().SwapBuffers();
-    device.GetScratchBufferManager().PruneFreeBuffers(false);
-    device.GetConstantBuffers().Reset();
+    device.ResetBuffers();
 }
 
 void PrepareEndFrame(GfxDeviceMetal& device)
