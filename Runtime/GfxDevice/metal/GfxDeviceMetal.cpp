@@ -991,6 +991,12 @@ void GfxDeviceMetal::SetBufferName(GfxBuffer* buffer, const char* name)
     static_cast<BufferMetal*>(buffer)->SetName(kept.c_str());
 }
 
+void GfxDeviceMetal::SetGpuProgramName(GpuProgram* program, const char* name)
+{
+    if (program != nullptr)
+        static_cast<GpuProgramMetal*>(program)->SetProgramName(name);
+}
+
 // ---------------------------------------------------------------------------
 // Draws.
 

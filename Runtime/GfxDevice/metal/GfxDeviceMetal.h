@@ -227,6 +227,7 @@ public:
     void SetTextureName(TextureID id, const char* name) override;
     void SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name) override;
     void SetBufferName(GfxBuffer* buffer, const char* name) override;
+    void SetGpuProgramName(GpuProgram* program, const char* name) override;
 
     RenderTextureFormat GetDefaultRTFormat() const override;
     RenderTextureFormat GetDefaultHDRRTFormat() const override { return kRTFormatARGBHalf; }
