@@ -398,7 +398,8 @@ void GfxDeviceMetal::InvalidateState()
     // A new encoder has no pipeline set.
     m_CurrentPipeline = nullptr;
     m_ConstantBuffers.OnBufferStatesInvalidated();
-    m_StencilRef = -1;
+    // The reference stays: a pass opened by a draw starts here, after the
+    // draw's SetStencilState, and the dirty flag re-sends it.
 }
 
 void GfxDeviceMetal::Clear(GfxClearFlags flags, const ColorRGBAf& color, float depth, uint32_t stencil)
@@ -651,6 +652,8 @@ void GfxDeviceMetal::DestroyGpuProgram(const GpuProgram* program)
     // Pipelines built from the program hold its functions; the active slots
     // must not point at freed memory.
     m_PipelineCache.RemoveProgram(static_cast<const GpuProgramMetal*>(program));
+    // A pipeline made later may take a released one's address.
+    m_CurrentPipeline = nullptr;
     for (int stage = 0; stage < kShaderTypeCount; ++stage)
     {
         if (m_ActivePrograms[stage] == program)
@@ -1094,9 +1097,13 @@ void GfxDeviceMetal::BeforeDrawCall()
     // Per-instance built-in matrices, only into the stages that read them.
     enum { kObjectToWorld, kWorldToObject, kView, kInverseView, kProjection, kViewProjection };
     metal::WriteInstanceMatrix(m_ConstantBuffers, m_MatrixCache, kObjectToWorld, m_WorldMatrix.m_Data);
-    Matrix4x4f inverse;
-    InvertMatrix4x4_General3D(m_WorldMatrix, inverse);
-    metal::WriteInstanceMatrix(m_ConstantBuffers, m_MatrixCache, kWorldToObject, inverse.m_Data);
+    const metal::MetalMatrixCache::Slot& worldToObject = m_MatrixCache.slots[kWorldToObject];
+    if (std::any_of(worldToObject.binding, worldToObject.binding + kShaderTypeCount, [](int b) { return b >= 0; }))
+    {
+        Matrix4x4f inverse;
+        InvertMatrix4x4_General3D(m_WorldMatrix, inverse);
+        metal::WriteInstanceMatrix(m_ConstantBuffers, m_MatrixCache, kWorldToObject, inverse.m_Data);
+    }
     if (m_MatrixChangedBits != 0)
     {
         const Matrix4x4f* m = m_BuiltinParamValues.matrices;
@@ -1196,6 +1203,24 @@ void GfxDeviceMetal::DrawPerEye(Draw draw)
     draw();
 }
 
+template<class Draw>
+void GfxDeviceMetal::DrawNullGeometryPasses(Draw draw)
+{
+    // Side by side draws each eye the mask asks for; instancing doubles the
+    // instances in one draw instead.
+    if (GetSinglePassStereoMode() != 1)
+    {
+        draw();
+        return;
+    }
+    const uint32_t mask = GetSinglePassStereoEyeMask();
+    if (ShouldIssueDrawCall(0, mask, 0))
+        draw();
+    m_SinglePassStereoSupport.BeforeSecondEyeDrawCall();
+    if (ShouldIssueDrawCall(1, mask, 0))
+        draw();
+}
+
 namespace
 {
 // Compute buffers are looked up by id once the device keeps them; until
@@ -1250,7 +1275,7 @@ void GfxDeviceMetal::DrawNullGeometry(GfxPrimitiveType topology, int vertexCount
         return;
     metal::MetalDrawStatistics statistics;
     const bool instancing = GetSinglePassStereoMode() == 2;
-    DrawPerEye([&] {
+    DrawNullGeometryPasses([&] {
         metal::DrawNullGeometry(m_Context.renderEncoder, topology, uint32_t(std::max(vertexCount, 0)),
                                 uint32_t(std::max(instanceCount, 0)), instancing, statistics);
     });
@@ -1268,7 +1293,7 @@ void GfxDeviceMetal::DrawIndexedNullGeometry(GfxPrimitiveType topology, GfxBuffe
         return;
     metal::MetalDrawStatistics statistics;
     const bool instancing = GetSinglePassStereoMode() == 2;
-    DrawPerEye([&] {
+    DrawNullGeometryPasses([&] {
         metal::DrawIndexedNullGeometry(m_Context.renderEncoder, topology, static_cast<BufferMetal*>(indexBuffer),
                                        uint32_t(std::max(indexCount, 0)), uint32_t(std::max(instanceCount, 0)),
                                        uint32_t(std::max(firstIndex, 0)), instancing, statistics);
@@ -1286,7 +1311,7 @@ void GfxDeviceMetal::DrawNullGeometryIndirect(GfxPrimitiveType topology, Compute
     if (!CommonDrawSetup(nullptr, nullptr, 0, 0, key))
         return;
     const bool indirect = GetGraphicsCaps().metal.hasIndirectDraws;
-    DrawPerEye([&] {
+    DrawNullGeometryPasses([&] {
         metal::DrawIndirect(m_Context.renderEncoder, topology, nullptr, argumentsBuffer, offset, indirect);
     });
     AfterDrawCall();
@@ -1302,7 +1327,7 @@ void GfxDeviceMetal::DrawIndexedNullGeometryIndirect(GfxPrimitiveType topology, 
     if (!CommonDrawSetup(nullptr, nullptr, 0, 0, key))
         return;
     const bool indirect = GetGraphicsCaps().metal.hasIndirectDraws;
-    DrawPerEye([&] {
+    DrawNullGeometryPasses([&] {
         metal::DrawIndirect(m_Context.renderEncoder, topology, static_cast<BufferMetal*>(indexBuffer), argumentsBuffer,
                             offset, indirect);
     });
