@@ -99,14 +99,20 @@ TEST_F(GfxDeviceMetalPassTest, ResolvedBufferModeLastsWhileItsTargetIsActive)
     GraphicsCaps& caps = GetGraphicsCaps();
     caps.metal.useResolvedBufferWorkaround = true;
     caps.metal.hasStoreAndResolve = false;
+    caps.metal.hasDepthResolve = false;
     ColorRenderSurfaceMetal* color = static_cast<ColorRenderSurfaceMetal*>(Color(8, 4));
+    DepthRenderSurfaceMetal* depth =
+        static_cast<DepthRenderSurfaceMetal*>(Depth(8, 4, kDepthFormatMin16bits_NoStencil));
     ASSERT_EQ(4, color->samples);
     ASSERT_NE(nullptr, color->resolveTexture);
+    ASSERT_EQ(nullptr, depth->resolvedDepthTexture);
     gfx->SetSurfaceFlags(RenderSurfaceHandle(color), metal::kUseResolvedBuffer);
+    gfx->SetSurfaceFlags(RenderSurfaceHandle(depth), metal::kUseResolvedBuffer);
     ASSERT_EQ(uint32_t(metal::kUseResolvedBuffer), color->renderSurfaceFlags);
 
-    gfx->SetRenderTargets(Target(color, nullptr));
+    gfx->SetRenderTargets(Target(color, depth));
     EXPECT_EQ(uint32_t(metal::kUseResolvedBuffer), color->renderSurfaceFlags);
+    EXPECT_EQ(uint32_t(metal::kUseResolvedBuffer), depth->renderSurfaceFlags);
     gfx->BeforeDrawCall();
     MTLRenderPassDescriptor* pass = gfx->GetContext().passDescriptor;
     ASSERT_NE(nullptr, pass);
@@ -114,9 +120,15 @@ TEST_F(GfxDeviceMetalPassTest, ResolvedBufferModeLastsWhileItsTargetIsActive)
     ASSERT_NE(nullptr, attachment);
     EXPECT_EQ(color->resolveTexture, attachment->texture());
     EXPECT_EQ(nullptr, attachment->resolveTexture());
+    // The depth buffer gets its single-sampled texture as the pass begins.
+    ASSERT_NE(nullptr, depth->resolvedDepthTexture);
+    EXPECT_EQ(1u, depth->resolvedDepthTexture->sampleCount());
+    ASSERT_NE(nullptr, pass->depthAttachment());
+    EXPECT_EQ(depth->resolvedDepthTexture, pass->depthAttachment()->texture());
 
     gfx->SetRenderTargets(Target(Color(8, 1), nullptr));
     EXPECT_EQ(0u, color->renderSurfaceFlags);
+    EXPECT_EQ(0u, depth->renderSurfaceFlags);
     Finish();
 }
 
@@ -227,6 +239,133 @@ TEST_F(GfxDeviceMetalPassTest, BackBufferClearsOncePerFrame)
                                                      0);
     for (size_t i = 0; i < pixels.size(); ++i)
         EXPECT_EQ(255, pixels[i]) << i;
+}
+
+// The back buffer's drawable is taken only when a pass into it begins. With
+// none available the pass renders into the surface's own texture and the
+// next pass asks again; once taken, the frame does not ask a second time.
+struct DrawableSource
+{
+    static MTLTexture* texture;
+    static int asked;
+    static MTLTexture* Acquire(VorlaDisplaySurfaceMTL*)
+    {
+        ++asked;
+        return texture;
+    }
+};
+MTLTexture* DrawableSource::texture = nullptr;
+int DrawableSource::asked = 0;
+
+TEST_F(GfxDeviceMetalPassTest, DrawableIsTakenWhenTheBackBuffersPassBegins)
+{
+    MetalShellHooks shell = GetMetalShellHooks();
+    shell.acquireDrawable = &DrawableSource::Acquire;
+    SetMetalShellHooks(shell);
+    DrawableSource::texture = nullptr;
+    DrawableSource::asked = 0;
+    ColorRenderSurfaceMetal* color = static_cast<ColorRenderSurfaceMetal*>(Color(4, 1));
+    MTLTexture* own = color->texture;
+    int linkTarget = 0;
+    VorlaDisplaySurfaceMTL* link = reinterpret_cast<VorlaDisplaySurfaceMTL*>(&linkTarget);
+    color->pendingDrawableSurface = link;
+    gfx->SetBackBufferColorDepthSurface(color, nullptr);
+    color->pendingDrawableSurface = nullptr;
+    ColorRenderSurfaceMetal* back = static_cast<ColorRenderSurfaceMetal*>(gfx->GetBackBufferColorSurface());
+    RenderSurfaceBase* other = Color(4, 1);
+    auto passInto = [&](RenderSurfaceBase* target) {
+        gfx->SetRenderTargets(Target(other, nullptr));
+        gfx->SetRenderTargets(Target(target, gfx->GetBackBufferDepthSurface()));
+        EXPECT_EQ(nullptr, gfx->GetRenderEncoder());
+        gfx->BeforeDrawCall();
+        MTLRenderPassDescriptor* pass = gfx->GetContext().passDescriptor;
+        return pass != nullptr && pass->colorAttachments()->existing(0) != nullptr
+                   ? pass->colorAttachments()->existing(0)->texture() : nullptr;
+    };
+
+    gfx->SetRenderTargets(Target(back, gfx->GetBackBufferDepthSurface()));
+    EXPECT_EQ(0, DrawableSource::asked);
+    EXPECT_EQ(own, passInto(back));
+    EXPECT_EQ(1, DrawableSource::asked);
+    EXPECT_EQ(link, back->pendingDrawableSurface);
+
+    MTLTextureDescriptor* desc = MTLTextureDescriptor::texture2DDescriptorWithPixelFormat(
+        MTLPixelFormatBGRA8Unorm, 4, 4, false);
+    desc->setUsage(MTLTextureUsage(MTLTextureUsageShaderRead | MTLTextureUsageRenderTarget));
+    MTLTexture* drawable = device->newTextureWithDescriptor(desc);
+    DrawableSource::texture = drawable;
+    EXPECT_EQ(drawable, passInto(back));
+    EXPECT_EQ(2, DrawableSource::asked);
+    EXPECT_EQ(drawable, back->texture);
+    EXPECT_EQ(nullptr, back->pendingDrawableSurface);
+    EXPECT_EQ(drawable, passInto(back));
+    EXPECT_EQ(2, DrawableSource::asked);
+    Finish();
+    DrawableSource::texture = nullptr;
+    Release(drawable);
+}
+
+// Where in its texture a pass renders: the target's mip clamped to the
+// texture's levels, the cube face (clamped to 0-5) as the slice, an array's
+// slice, a volume's depth plane.
+TEST_F(GfxDeviceMetalPassTest, PassRendersIntoTheTargetsLevelSliceOrPlane)
+{
+    struct Case
+    {
+        TextureDimension dim;
+        int depth;
+        uint32_t flags;
+        int mip, face, slice;
+        uint64_t level, arraySlice, plane;
+    };
+    const Case cases[] = {
+        {kTexDimCUBE, 1, 0, 0, 3, 0, 0, 3, 0},
+        {kTexDimCUBE, 1, 0, 0, 9, 0, 0, 5, 0},
+        {kTexDim2DArray, 4, 0, 0, -1, 2, 0, 2, 0},
+        {kTexDim3D, 4, 0, 0, -1, 1, 0, 0, 1},
+        {kTexDim2D, 1, kSurfaceCreateMipmap, 9, -1, 0, 3, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "dimension " << int(c.dim) << ", mip " << c.mip << ", face " << c.face);
+        surfaces.push_back(gfx->CreateRenderColorSurface(gfx->CreateTextureID(), 8, 8, 1, c.depth, c.dim,
+                                                         kRTFormatARGB32, c.flags));
+        GfxRenderTargetSetup setup = Target(surfaces.back().object, nullptr);
+        setup.mipLevel = c.mip;
+        setup.cubemapFace = c.face;
+        setup.depthSlice = c.slice;
+        gfx->SetRenderTargets(setup);
+        gfx->BeforeDrawCall();
+        MTLRenderPassDescriptor* pass = gfx->GetContext().passDescriptor;
+        ASSERT_NE(nullptr, pass);
+        const MTLRenderPassColorAttachmentDescriptor* attachment = pass->colorAttachments()->existing(0);
+        ASSERT_NE(nullptr, attachment);
+        EXPECT_EQ(c.level, attachment->level);
+        EXPECT_EQ(c.arraySlice, attachment->slice);
+        EXPECT_EQ(c.plane, attachment->depthPlane);
+    }
+    gfx->SetRenderTargets(Target(Color(8, 1), nullptr));
+
+    // A clear by load action reaches the face it names and no other.
+    RenderSurfaceBase* cube = surfaces.front().object;
+    for (int face : {0, 3})
+    {
+        GfxRenderTargetSetup setup = Target(cube, nullptr);
+        setup.cubemapFace = face;
+        gfx->SetRenderTargets(setup);
+        gfx->Clear(kGfxClearColor, face == 0 ? ColorRGBAf(0, 0, 1, 1) : ColorRGBAf(1, 0, 0, 1), 1.0f, 0);
+        gfx->SetRenderTargets(Target(Color(8, 1), nullptr));
+    }
+    Finish();
+    MTLTexture* texture = static_cast<RenderSurfaceMetal*>(cube)->texture;
+    uint8_t pixel[4] = {};
+    // BGRA8: blue on face 0, red on face 3.
+    texture->getBytes(pixel, 8 * 4, 0, MTLRegionMake2D(0, 0, 1, 1), 0, 0);
+    EXPECT_EQ(255, pixel[0]);
+    EXPECT_EQ(0, pixel[2]);
+    texture->getBytes(pixel, 8 * 4, 0, MTLRegionMake2D(0, 0, 1, 1), 0, 3);
+    EXPECT_EQ(0, pixel[0]);
+    EXPECT_EQ(255, pixel[2]);
 }
 
 // On the Metal renderer every command of the render thread, the one that
