@@ -219,6 +219,18 @@ void InitMetalGraphicsCaps(GraphicsCaps& caps, const MetalCapsQuery& query)
             supported = query.gpuFamily3v2;
         caps.supportsTextureFormat[f] = supported;
     }
+    // Render textures of every format the surfaces can make: the depth
+    // formats as depth textures, colour formats with a renderable pixel format.
+    for (int f = 0; f < kRTFormatCount; ++f)
+    {
+        if (f == kRTFormatDefault || f == kRTFormatDefaultHDR)
+            continue;
+        const MTLPixelFormat pixels = metal::PixelFormat(RenderTextureFormat(f), false);
+        const bool depth = f == kRTFormatDepth || f == kRTFormatShadowMap;
+        caps.supportsRenderTextureFormat[f] = depth || metal::IsColorRenderable(pixels);
+        if (!depth)
+            caps.supportsBlendingOnRenderTextureFormat[f] = metal::SupportsBlending(pixels);
+    }
     // The record's readers take bit k as 2^k samples.
     uint32_t sampleMask = 0;
     for (int k = 0; k <= 5; ++k)

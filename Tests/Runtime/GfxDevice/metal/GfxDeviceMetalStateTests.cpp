@@ -223,4 +223,14 @@ TEST(GfxDeviceMetalCapsRecord, SampleMasksAndSharedFields)
         EXPECT_EQ(2048.0f, caps.videoMemoryMB);
         EXPECT_TRUE(caps.isNewerDeviceGeneration);
     }
+
+    // Render textures in the formats the surfaces can make.
+    GraphicsCaps caps;
+    InitMetalGraphicsCaps(caps, MetalCapsQuery());
+    for (RenderTextureFormat f : {kRTFormatARGB32, kRTFormatDepth, kRTFormatARGBHalf, kRTFormatShadowMap,
+                                  kRTFormatRGB565, kRTFormatARGBFloat, kRTFormatR8, kRTFormatARGBInt})
+        EXPECT_TRUE(caps.supportsRenderTextureFormat[f]) << f;
+    EXPECT_FALSE(caps.supportsRenderTextureFormat[kRTFormatVideo]);
+    EXPECT_TRUE(caps.supportsBlendingOnRenderTextureFormat[kRTFormatARGBHalf]);
+    EXPECT_FALSE(caps.supportsBlendingOnRenderTextureFormat[kRTFormatARGBInt]);
 }
