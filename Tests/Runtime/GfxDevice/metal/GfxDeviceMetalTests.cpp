@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <cstring>
@@ -376,7 +377,13 @@ TEST_F(GfxDeviceMetalTest, RenderThreadCommandsRunInAutoreleasePools)
     // bounded and counted apart.
     auto live = [&] { return LiveObjectCount() - static_cast<int64_t>(real->GetScratchBuffer().GetPoolSize()); };
     frames(10);
-    const int64_t settled = live();
+    // The last buffer may still be on its way out when first counted.
+    int64_t settled = live();
+    for (int spin = 0; spin < 100000; ++spin)
+    {
+        settled = std::min(settled, live());
+        std::this_thread::yield();
+    }
     for (int round = 0; round < 5; ++round)
     {
         frames(20);
