@@ -377,7 +377,9 @@ TEST_F(GfxDeviceMetalTest, RenderThreadCommandsRunInAutoreleasePools)
     // bounded and counted apart.
     auto live = [&] { return LiveObjectCount() - static_cast<int64_t>(real->GetScratchBuffer().GetPoolSize()); };
     frames(10);
-    // The last buffer may still be on its way out when first counted.
+    // The queue's thread lets a completed buffer go just after the wait
+    // returns, so a count taken at once may still hold it: the lowest count
+    // over a moment is the settled one.
     int64_t settled = live();
     for (int spin = 0; spin < 100000; ++spin)
     {
@@ -387,11 +389,12 @@ TEST_F(GfxDeviceMetalTest, RenderThreadCommandsRunInAutoreleasePools)
     for (int round = 0; round < 5; ++round)
     {
         frames(20);
-        // The queue's thread lets a completed buffer go just after the wait
-        // returns: give it a moment (a leak grows by every frame's objects).
+        // Give the queue's thread the same moment. A scratch buffer taken
+        // while the GPU lagged may bring one object more than it counts for:
+        // a step of one, where a leak grows by every frame's objects.
         for (int spin = 0; spin < 100000 && live() > settled; ++spin)
             std::this_thread::yield();
-        EXPECT_EQ(settled, live()) << "round " << round;
+        EXPECT_LE(live(), settled + 1) << "round " << round;
     }
 
     VORLA_DELETE(client, kMemGfxDevice);
