@@ -472,11 +472,7 @@ void StartFrame(GfxDeviceMetal& device, RenderSurfaceBase* color, RenderSurfaceB
         g_VorlaFBO.colorLoadAction[0] = setup.colorLoadAction[0];
         g_VorlaFBO.depthLoadAction = setup.depthLoadAction;
     }
-    // The constants take their first area of the frame before the pools
-    // are counted and pruned.
-    device.GetConstantBuffers().Reset();
-    device.GetScratchBuffer().SwapBuffers();
-    device.GetScratchBufferManager().PruneFreeBuffers(false);
+    device.ResetBuffers();
 }
 
 void PrepareEndFrame(GfxDeviceMetal& device)

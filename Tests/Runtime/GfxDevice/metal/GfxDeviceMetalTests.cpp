@@ -137,7 +137,8 @@ TEST(GfxDeviceMetalCaps, TableFollowsDeviceAndSystem)
         EXPECT_TRUE(caps.supportsTextureFormat[4]);
         EXPECT_EQ(c.storeAndResolve, caps.metal.hasStoreAndResolve);
         EXPECT_EQ(!c.family3v2, caps.metal.useResolvedBufferWorkaround);
-        EXPECT_EQ(0b1011u, caps.rtSampleCountMask[0]);
+        // Bit k: 2^k samples.
+        EXPECT_EQ(0b111u, caps.rtSampleCountMask[0]);
         EXPECT_TRUE(caps.usesReverseZ);
         EXPECT_STREQ(c.name, caps.rendererString.c_str());
         EXPECT_STREQ("Apple", caps.vendorString.c_str());
@@ -172,6 +173,9 @@ TEST_F(GfxDeviceMetalTest, EqualStateDescriptionsShareOneObject)
     gfx->ClearStateDirty();
     gfx->SetStencilState(s, 3);
     EXPECT_FALSE(gfx->IsDepthStencilDirty());
+    // The same state with a new reference: the next draw sends it.
+    gfx->SetStencilState(s, 4);
+    EXPECT_TRUE(gfx->IsDepthStencilDirty());
 }
 
 // The GPU completes nothing while the first frame's completion is held:
