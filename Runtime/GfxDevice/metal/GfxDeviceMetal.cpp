@@ -340,6 +340,7 @@ GfxDeviceMetal::~GfxDeviceMetal()
     PluginsSetGraphicsDevice(nullptr, kGfxRendererMetal, kGfxDeviceEventShutdown);
     metal::FinishCurrentRenderTarget(*this, false);
     CommitCommandBuffer(MetalContext::kCommitWaitCompleted);
+    metal::UninitializeClearFramebuffer(m_ClearQuad);
     DeleteDynamicVBO();
     CleanupSharedBuffers();
     m_ConstantBuffers.Clear();

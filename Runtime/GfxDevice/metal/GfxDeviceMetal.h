@@ -7,6 +7,7 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/metal/ClearMetal.h"
 #include "Runtime/GfxDevice/metal/ConstantBuffersMetal.h"
 #include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
 #include "Runtime/GfxDevice/metal/MetalIORemapState.h"
@@ -234,6 +235,16 @@ public:
     // The frames-in-flight limit (tests watch it).
     CappedSemaphore& GetFrameSemaphore() { return m_FrameSemaphore; }
 
+    // Texture copies.
+    void CopyTexture(TextureID source, TextureID destination) override;
+    void CopyTexture(TextureID source, int sourceElement, int sourceMip, int sourceMipCount, TextureID destination,
+                     int destinationElement, int destinationMip, int destinationMipCount) override;
+    void CopyTexture(TextureID source, int sourceElement, int sourceMip, int sourceMipCount, int sourceX, int sourceY,
+                     int width, int height, TextureID destination, int destinationElement, int destinationMip,
+                     int destinationMipCount, int destinationX, int destinationY) override;
+    // The drawn clear's programs (made on the first clear inside a pass).
+    metal::ClearFramebufferDrawQuad& GetClearQuad() { return m_ClearQuad; }
+
 protected:
     DynamicVBO* CreateDynamicVBO() override;
     void SetRenderTargetsImpl(const GfxRenderTargetSetup& setup) override;
@@ -288,6 +299,9 @@ private:
     bool m_Wireframe = false;
     bool m_ScissorEnabled = false;
     bool m_SRGBWrite = false;
+
+    // The drawn clear; emptied when the device goes.
+    metal::ClearFramebufferDrawQuad m_ClearQuad;
 };
 
 namespace metal
