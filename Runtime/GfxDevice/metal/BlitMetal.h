@@ -55,6 +55,10 @@ void BlitFramebufferAtSliceAndLevel(BlitFramebufferDrawQuad& quad, GfxDeviceMeta
                                     int sourceSlice, int sourceLevel, int destinationSlice, int destinationLevel,
                                     bool fit);
 
+// Ends the device's open render encoder before an encoder of one's own; the
+// target's pass, begun again, loads what it drew.
+void EndPassForOwnEncoder(GfxDeviceMetal& device);
+
 // The blit's library source (exposed for checks of the text).
 extern const char kBlitShaderSource[];
 extern const size_t kBlitShaderSourceLength;
