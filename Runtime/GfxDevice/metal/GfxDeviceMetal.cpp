@@ -385,7 +385,8 @@ void GfxDeviceMetal::InvalidateState()
     // A new encoder has no pipeline set.
     m_CurrentPipeline = nullptr;
     m_ConstantBuffers.OnBufferStatesInvalidated();
-    m_StencilRef = -1;
+    // The reference stays: a pass opened by a draw starts here, after the
+    // draw's SetStencilState, and the dirty flag re-sends it.
 }
 
 void GfxDeviceMetal::Clear(GfxClearFlags flags, const ColorRGBAf& color, float depth, uint32_t stencil)
@@ -600,6 +601,8 @@ void GfxDeviceMetal::DestroyGpuProgram(const GpuProgram* program)
     // Pipelines built from the program hold its functions; the active slots
     // must not point at freed memory.
     m_PipelineCache.RemoveProgram(static_cast<const GpuProgramMetal*>(program));
+    // A pipeline made later may take a released one's address.
+    m_CurrentPipeline = nullptr;
     for (int stage = 0; stage < kShaderTypeCount; ++stage)
     {
         if (m_ActivePrograms[stage] == program)
@@ -1029,9 +1032,13 @@ void GfxDeviceMetal::BeforeDrawCall()
     // Per-instance built-in matrices, only into the stages that read them.
     enum { kObjectToWorld, kWorldToObject, kView, kInverseView, kProjection, kViewProjection };
     metal::WriteInstanceMatrix(m_ConstantBuffers, m_MatrixCache, kObjectToWorld, m_WorldMatrix.m_Data);
-    Matrix4x4f inverse;
-    InvertMatrix4x4_General3D(m_WorldMatrix, inverse);
-    metal::WriteInstanceMatrix(m_ConstantBuffers, m_MatrixCache, kWorldToObject, inverse.m_Data);
+    const metal::MetalMatrixCache::Slot& worldToObject = m_MatrixCache.slots[kWorldToObject];
+    if (std::any_of(worldToObject.binding, worldToObject.binding + kShaderTypeCount, [](int b) { return b >= 0; }))
+    {
+        Matrix4x4f inverse;
+        InvertMatrix4x4_General3D(m_WorldMatrix, inverse);
+        metal::WriteInstanceMatrix(m_ConstantBuffers, m_MatrixCache, kWorldToObject, inverse.m_Data);
+    }
     if (m_MatrixChangedBits != 0)
     {
         const Matrix4x4f* m = m_BuiltinParamValues.matrices;
@@ -1149,7 +1156,7 @@ void BindStreams(MTLRenderCommandEncoder* encoder, const metal::PipeKey& key, co
         BufferMetal* buffer = static_cast<BufferMetal*>(streams[s].buffer);
         if (buffer == nullptr)
             continue;
-        encoder->setVertexBuffer(buffer->GetMTLBuffer(), buffer->GetArea().offset, uint64_t(first + s));
+        encoder->setVertexBuffer(buffer->GetMTLBuffer(), metal::BindOffset(buffer), uint64_t(first + s));
         buffer->Touch();
     }
     if (key.NeedsDefaultAttributes())
