@@ -151,10 +151,25 @@ TEST_F(BlitMetalTest, SlicesAndLevelsNeedTextureViews)
     }
 }
 
-// A pass whose blit has no pipeline state still ends; its clear happens and
-// nothing is drawn.
+// A target format the device cannot render makes no pipeline state (logged
+// with the error's texts); a blit without one still ends its pass, whose
+// clear happens, and draws nothing.
 TEST_F(BlitMetalTest, WithoutAPipelineStateThePassEndsUndrawn)
 {
+    {
+        MTLTexture* blocks =
+            NewTexture(MTLPixelFormatPVRTC_RGBA_4BPP, 16, 16, 1, MTLTextureType2D, 1, MTLTextureUsageShaderRead);
+        ASSERT_NE(nullptr, blocks);
+        metal::BlitFramebufferDrawQuad failed;
+        LogCapture log;
+        EXPECT_TRUE(metal::InitializeBlitFramebuffer(failed, blocks));
+        EXPECT_EQ(nullptr, failed.pipelineState);
+        EXPECT_EQ(blocks, failed.targetTexture);
+        EXPECT_EQ(0u, log.Text().find("Metal: Error creating pipeline state: Render pipeline state creation failed\n"
+                                      "colour attachment 0 has a pixel format this device cannot render"))
+            << log.Text();
+    }
+
     TextureID sourceID;
     MTLTexture* source =
         NewTexture(MTLPixelFormatRGBA8Unorm, 4, 3, 1, MTLTextureType2D, 1, MTLTextureUsageShaderRead, &sourceID);
