@@ -134,7 +134,12 @@ TEST_F(BlitMetalTest, SlicesAndLevelsNeedTextureViews)
         Fill(target, 0, 0, before);
         ASSERT_TRUE(metal::InitializeBlitFramebuffer(quad, target));
 
-        GetGraphicsCaps().metal.hasTextureViews = false;
+        // An older runtime: textures without views, as the capabilities see it.
+        MTLClass* textureClass = MTLBundle::FrameworkBundle()->classNamed("MTLTexture");
+        textureClass->removeSelector("newTextureViewWithPixelFormat:textureType:levels:slices:");
+        InitMetalGraphicsCaps(GetGraphicsCaps(), QueryMetalCaps(device, 170000));
+        textureClass->resetSelectors();
+        ASSERT_FALSE(GetGraphicsCaps().metal.hasTextureViews);
         {
             LogCapture log;
             metal::BlitFramebufferAtSliceAndLevel(quad, *gfx, array, c.slice, c.level, 0, 0, false);
@@ -145,7 +150,8 @@ TEST_F(BlitMetalTest, SlicesAndLevelsNeedTextureViews)
         EXPECT_EQ(before, Read(target));
 
         // Same size: every texel is sampled at its centre.
-        GetGraphicsCaps().metal.hasTextureViews = true;
+        InitMetalGraphicsCaps(GetGraphicsCaps(), QueryMetalCaps(device, 170000));
+        ASSERT_TRUE(GetGraphicsCaps().metal.hasTextureViews);
         metal::BlitFramebufferAtSliceAndLevel(quad, *gfx, array, c.slice, c.level, 0, 0, false);
         EXPECT_EQ(levels[c.slice][c.level], Read(target));
     }
