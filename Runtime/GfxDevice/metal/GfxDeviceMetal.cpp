@@ -1138,6 +1138,24 @@ void GfxDeviceMetal::DrawPerEye(Draw draw)
     draw();
 }
 
+template<class Draw>
+void GfxDeviceMetal::DrawNullGeometryPasses(Draw draw)
+{
+    // Side by side draws each eye the mask asks for; instancing doubles the
+    // instances in one draw instead.
+    if (GetSinglePassStereoMode() != 1)
+    {
+        draw();
+        return;
+    }
+    const uint32_t mask = GetSinglePassStereoEyeMask();
+    if (ShouldIssueDrawCall(0, mask, 0))
+        draw();
+    m_SinglePassStereoSupport.BeforeSecondEyeDrawCall();
+    if (ShouldIssueDrawCall(1, mask, 0))
+        draw();
+}
+
 namespace
 {
 // Compute buffers are looked up by id once the device keeps them; until
@@ -1192,7 +1210,7 @@ void GfxDeviceMetal::DrawNullGeometry(GfxPrimitiveType topology, int vertexCount
         return;
     metal::MetalDrawStatistics statistics;
     const bool instancing = GetSinglePassStereoMode() == 2;
-    DrawPerEye([&] {
+    DrawNullGeometryPasses([&] {
         metal::DrawNullGeometry(m_Context.renderEncoder, topology, uint32_t(std::max(vertexCount, 0)),
                                 uint32_t(std::max(instanceCount, 0)), instancing, statistics);
     });
@@ -1210,7 +1228,7 @@ void GfxDeviceMetal::DrawIndexedNullGeometry(GfxPrimitiveType topology, GfxBuffe
         return;
     metal::MetalDrawStatistics statistics;
     const bool instancing = GetSinglePassStereoMode() == 2;
-    DrawPerEye([&] {
+    DrawNullGeometryPasses([&] {
         metal::DrawIndexedNullGeometry(m_Context.renderEncoder, topology, static_cast<BufferMetal*>(indexBuffer),
                                        uint32_t(std::max(indexCount, 0)), uint32_t(std::max(instanceCount, 0)),
                                        uint32_t(std::max(firstIndex, 0)), instancing, statistics);
@@ -1228,7 +1246,7 @@ void GfxDeviceMetal::DrawNullGeometryIndirect(GfxPrimitiveType topology, Compute
     if (!CommonDrawSetup(nullptr, nullptr, 0, 0, key))
         return;
     const bool indirect = GetGraphicsCaps().metal.hasIndirectDraws;
-    DrawPerEye([&] {
+    DrawNullGeometryPasses([&] {
         metal::DrawIndirect(m_Context.renderEncoder, topology, nullptr, argumentsBuffer, offset, indirect);
     });
     AfterDrawCall();
@@ -1244,7 +1262,7 @@ void GfxDeviceMetal::DrawIndexedNullGeometryIndirect(GfxPrimitiveType topology, 
     if (!CommonDrawSetup(nullptr, nullptr, 0, 0, key))
         return;
     const bool indirect = GetGraphicsCaps().metal.hasIndirectDraws;
-    DrawPerEye([&] {
+    DrawNullGeometryPasses([&] {
         metal::DrawIndirect(m_Context.renderEncoder, topology, static_cast<BufferMetal*>(indexBuffer), argumentsBuffer,
                             offset, indirect);
     });
