@@ -372,6 +372,7 @@ GfxDeviceMetal::~GfxDeviceMetal()
     PluginsSetGraphicsDevice(nullptr, kGfxRendererMetal, kGfxDeviceEventShutdown);
     metal::FinishCurrentRenderTarget(*this, false);
     CommitCommandBuffer(MetalContext::kCommitWaitCompleted);
+    metal::UninitializeClearFramebuffer(m_ClearQuad);
     DeleteDynamicVBO();
     CleanupSharedBuffers();
     m_VertexDeclarations.Clear();

@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/SinglePassStereoSupport.h"
+#include "Runtime/GfxDevice/metal/ClearMetal.h"
 #include "Runtime/GfxDevice/metal/ConstantBuffersMetal.h"
 #include "Runtime/GfxDevice/metal/DrawMetal.h"
 #include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
@@ -288,6 +289,19 @@ public:
     // The frames-in-flight limit (tests watch it).
     CappedSemaphore& GetFrameSemaphore() { return m_FrameSemaphore; }
 
+    // Texture copies.
+    void CopyTexture(TextureID source, TextureID destination) override;
+    void CopyTexture(TextureID source, int sourceElement, int sourceMip, int sourceMipCount, TextureID destination,
+                     int destinationElement, int destinationMip, int destinationMipCount) override;
+    void CopyTexture(TextureID source, int sourceElement, int sourceMip, int sourceMipCount, int sourceX, int sourceY,
+                     int width, int height, TextureID destination, int destinationElement, int destinationMip,
+                     int destinationMipCount, int destinationX, int destinationY) override;
+    // The drawn clear's programs (made on the first clear inside a pass),
+    // and the bound programs it puts back afterwards.
+    metal::ClearFramebufferDrawQuad& GetClearQuad() { return m_ClearQuad; }
+    GpuProgram* GetActiveProgram(ShaderType stage) const { return m_ActivePrograms[stage]; }
+    const GpuProgramParameters* GetActiveParameters(ShaderType stage) const { return m_ActiveParameters[stage]; }
+
 protected:
     DynamicVBO* CreateDynamicVBO() override;
     void SetRenderTargetsImpl(const GfxRenderTargetSetup& setup) override;
@@ -367,6 +381,9 @@ private:
     bool m_Wireframe = false;
     bool m_ScissorEnabled = false;
     bool m_SRGBWrite = false;
+
+    // The drawn clear; emptied when the device goes.
+    metal::ClearFramebufferDrawQuad m_ClearQuad;
 };
 
 namespace metal
