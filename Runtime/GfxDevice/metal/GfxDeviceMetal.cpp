@@ -242,17 +242,21 @@ void InitMetalGraphicsCaps(GraphicsCaps& caps, const MetalCapsQuery& query)
 class GfxDeviceMetal::ProgramTarget : public MetalProgramTarget
 {
 public:
-    explicit ProgramTarget(ConstantBuffersMetal& buffers) : m_Buffers(buffers) {}
+    ProgramTarget(ConstantBuffersMetal& buffers, GfxDeviceMetal& device) : m_Buffers(buffers), m_Device(device) {}
     int FindCbIndex(uint64_t key) override { return m_Buffers.FindCbIndex(key); }
     int WriteConstant(int binding, uint32_t byteOffset, const void* source, uint32_t length) override
     {
         return m_Buffers.WriteConstant(binding, byteOffset, source, length);
     }
-    // Compute-buffer bindings come with the buffer operations.
-    void SetComputeBufferForShader(ShaderType, int, ComputeBufferID) override {}
+    // The program's shader may write the buffer: a CPU read waits for it.
+    void SetComputeBufferForShader(ShaderType shaderType, int bindPoint, ComputeBufferID buffer) override
+    {
+        m_Device.SetComputeBufferForShader(buffer, bindPoint, shaderType, true);
+    }
 
 private:
     ConstantBuffersMetal& m_Buffers;
+    GfxDeviceMetal& m_Device;
 };
 
 MetalProgramTarget& GfxDeviceMetal::GetProgramTarget()
@@ -277,7 +281,7 @@ GfxDeviceMetal::GfxDeviceMetal(MTLDevice* device)
     , m_Device(Retain(device))
     , m_ScratchBuffer(MakeDeviceScratch(device, &m_ScratchManager))
     , m_ConstantBuffers(*m_ScratchBuffer)
-    , m_ProgramTarget(VORLA_NEW(ProgramTarget, kMemGfxDevice)(m_ConstantBuffers))
+    , m_ProgramTarget(VORLA_NEW(ProgramTarget, kMemGfxDevice)(m_ConstantBuffers, *this))
     , m_Textures(device)
     , m_PipelineCache(device)
     , m_FrameSemaphore(4)
@@ -617,7 +621,9 @@ void GfxDeviceMetal::SetShadersThreadable(GpuProgram* const* programs, const Gpu
 
 GfxBuffer* GfxDeviceMetal::CreateBuffer(const GfxBufferDesc& desc, const void* initialData, GfxUpdateBufferFlags)
 {
-    return metal::CreateBuffer(*this, m_Device, &m_ScratchManager, desc, initialData);
+    BufferMetal* buffer = metal::CreateBuffer(*this, m_Device, &m_ScratchManager, desc, initialData);
+    AddComputeBuffer(buffer);
+    return buffer;
 }
 
 void GfxDeviceMetal::UpdateBuffer(GfxBuffer* buffer, const void* data, GfxUpdateBufferFlags)
@@ -638,6 +644,7 @@ void GfxDeviceMetal::EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten)
 void GfxDeviceMetal::DeleteBuffer(GfxBuffer* buffer)
 {
     m_BufferNames.erase(buffer);
+    RemoveComputeBuffer(static_cast<BufferMetal*>(buffer));
     metal::DeleteBuffer(*this, buffer);
 }
 
