@@ -354,6 +354,24 @@ private:
     // Not retained: compared only, and only on the encoder it was set on.
     mtl::MTLComputePipelineState* m_CurrentComputePipeline = nullptr;
     mtl::MTLComputeCommandEncoder* m_CurrentComputePipelineEncoder = nullptr;
+    // What the compute stage has bound since SetComputeProgram: an encoder
+    // that a commit replaced gets it again before the dispatch.
+    static constexpr int kComputeSlots = 31;
+    struct ComputeBufferBinding
+    {
+        mtl::StrongRef<mtl::MTLBuffer> buffer;
+        uint64_t offset = 0;
+    };
+    struct ComputeTextureBinding
+    {
+        TextureID id;
+        int sampler = -1;
+    };
+    ComputeBufferBinding m_ComputeBufferBindings[kComputeSlots];
+    ComputeTextureBinding m_ComputeTextureBindings[kComputeSlots];
+    void SetComputeTexture(int unit, int sampler, TextureID id);
+    void ReapplyComputeBindings();
+    void ForgetComputeBindings();
     TextureID m_RandomWriteTextures[kMaxRandomWriteTargets];
     ComputeBufferID m_RandomWriteBuffers[kMaxRandomWriteTargets];
     int m_RandomWriteHighest = -1;

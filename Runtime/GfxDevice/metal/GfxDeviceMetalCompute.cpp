@@ -116,6 +116,11 @@ void GfxDeviceMetal::BindStageBuffer(BufferMetal* buffer, int slot, ShaderType s
     const uint64_t offset = buffer->GetArea().offset;
     if (shaderType == kShaderNone)
     {
+        if (slot < kComputeSlots)
+        {
+            m_ComputeBufferBindings[slot].buffer = native;
+            m_ComputeBufferBindings[slot].offset = offset;
+        }
         if (m_Context.computeEncoder != nullptr)
             m_Context.computeEncoder->setBuffer(native, offset, uint64_t(slot));
     }
@@ -152,6 +157,43 @@ void GfxDeviceMetal::SetComputeBuffer(ComputeBufferID id, int slot, bool write)
         buffer->SetDataWriter(m_Context.commandBuffer);
     if (buffer->HasCounter())
         buffer->SetCounterWriter(m_Context.commandBuffer);
+}
+
+void GfxDeviceMetal::SetComputeTexture(int unit, int sampler, TextureID id)
+{
+    if (unit >= 0 && unit < kComputeSlots)
+    {
+        m_ComputeTextureBindings[unit].id = id;
+        m_ComputeTextureBindings[unit].sampler = sampler;
+    }
+    m_Textures.SetTexture(kMetalStageCompute, unit, sampler, id, nullptr, m_Context.computeEncoder);
+}
+
+void GfxDeviceMetal::ReapplyComputeBindings()
+{
+    MTLComputeCommandEncoder* encoder = m_Context.computeEncoder;
+    if (encoder == nullptr)
+        return;
+    for (int slot = 0; slot < kComputeSlots; ++slot)
+    {
+        if (m_ComputeBufferBindings[slot].buffer)
+            encoder->setBuffer(m_ComputeBufferBindings[slot].buffer.get(), m_ComputeBufferBindings[slot].offset,
+                               uint64_t(slot));
+        if (m_ComputeTextureBindings[slot].id.IsValid())
+            m_Textures.SetTexture(kMetalStageCompute, slot, m_ComputeTextureBindings[slot].sampler,
+                                  m_ComputeTextureBindings[slot].id, nullptr, encoder);
+    }
+    m_ConstantBuffers.OnBufferStatesInvalidated();
+    m_ConstantBuffers.BindBuffers(encoder);
+}
+
+void GfxDeviceMetal::ForgetComputeBindings()
+{
+    for (int slot = 0; slot < kComputeSlots; ++slot)
+    {
+        m_ComputeBufferBindings[slot] = ComputeBufferBinding();
+        m_ComputeTextureBindings[slot] = ComputeTextureBinding();
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -296,6 +338,7 @@ void GfxDeviceMetal::SetComputeProgram(ComputeProgramHandle handle)
     if (m_Context.commandBuffer != nullptr)
         m_Context.computeEncoder = Retain(m_Context.commandBuffer->computeCommandEncoder());
     InvalidateState();
+    ForgetComputeBindings();
     m_ActiveComputeProgram = program;
     m_CurrentComputePipeline = nullptr;
 }
@@ -308,9 +351,11 @@ bool GfxDeviceMetal::SetUpCompute()
         PrepareCommandBufferIfNeeded();
     if (m_Context.computeEncoder == nullptr && m_Context.commandBuffer != nullptr)
     {
-        // A commit (a CPU read, a flush) ended the program's encoder.
+        // A commit (a CPU read, a flush) ended the program's encoder; the
+        // new one needs the program's bindings.
         metal::FinishCurrentRenderTarget(*this, true);
         m_Context.computeEncoder = Retain(m_Context.commandBuffer->computeCommandEncoder());
+        ReapplyComputeBindings();
     }
     MTLComputeCommandEncoder* encoder = m_Context.computeEncoder;
     if (encoder == nullptr)
@@ -373,8 +418,7 @@ void GfxDeviceMetal::UpdateComputeResources(unsigned int textureCount, const Tex
         const uint32_t bind = uint32_t(textureBinds[i]);
         // A sampler unit of 0xFFFF (-1) means none.
         const int samplerUnit = int(int16_t(uint16_t(bind >> 16)));
-        m_Textures.SetTexture(kMetalStageCompute, int(bind & 0xFFFF), samplerUnit, textures[i], nullptr,
-                              m_Context.computeEncoder);
+        SetComputeTexture(int(bind & 0xFFFF), samplerUnit, textures[i]);
     }
     for (unsigned int i = 0; i < bufferCount && buffers != nullptr && bufferBinds != nullptr; ++i)
         SetComputeBuffer(buffers[i], bufferBinds[i], false);
@@ -382,8 +426,7 @@ void GfxDeviceMetal::UpdateComputeResources(unsigned int textureCount, const Tex
     {
         const int bind = randomWriteBinds[i];
         if (bind < 0)
-            m_Textures.SetTexture(kMetalStageCompute, int(uint32_t(bind) & 0x7FFFFFFFu), -1,
-                                  TextureID(randomWrites[i].m_ID), nullptr, m_Context.computeEncoder);
+            SetComputeTexture(int(uint32_t(bind) & 0x7FFFFFFFu), -1, TextureID(randomWrites[i].m_ID));
         else
             SetComputeBuffer(randomWrites[i], bind, true);
     }

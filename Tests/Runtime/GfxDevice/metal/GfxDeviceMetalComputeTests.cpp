@@ -1,0 +1,504 @@
+// The Metal device's compute side on the stand-in: compute buffers read and
+// written around the GPU work that writes them, their counter words,
+// compute programs and their pipelines, direct and indirect dispatch, and
+// random-write targets.
+#include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
+
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/GfxDevice/metal/BufferMetal.h"
+#include "Runtime/GfxDevice/metal/ComputeMetal.h"
+#include "Runtime/GfxDevice/metal/GfxDeviceMetalShell.h"
+#include "Platform/Metal/MTLBuffer.h"
+#include "Tests/Runtime/GfxDevice/metal/MetalTestDevice.h"
+#include "Tests/Support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace mtl;
+
+namespace
+{
+// Compute target bits: structured (no counter), append (counter), arguments.
+constexpr uint32_t kStructured = 1u << 2;
+constexpr uint32_t kAppend = 1u << 4;
+constexpr uint32_t kArguments = 1u << 6;
+
+// Every compute buffer starts with its counter word; the kernels see it.
+const char* const kSquares = R"(
+#pragma entry kernel computeMain
+layout(local_size_x_id = 0, local_size_y_id = 1, local_size_z_id = 2) in;
+layout(std430, binding = 0) readonly buffer In { uint inCounter; float inValues[]; };
+layout(std430, binding = 1) buffer Out { uint outCounter; float outValues[]; };
+layout(std140, binding = 2) uniform Params { float scale; float bias; };
+void main()
+{
+    uint i = gl_GlobalInvocationID.x;
+    outValues[i] = inValues[i] * inValues[i] * scale + bias * float(i);
+}
+)";
+
+// Counts the invocations whose index is a multiple of three on the counter
+// word of buffer 1.
+const char* const kAppendThirds = R"(
+#pragma entry kernel computeMain
+layout(local_size_x_id = 0, local_size_y_id = 1, local_size_z_id = 2) in;
+layout(std430, binding = 1) buffer Out { uint counter; uint items[]; };
+void main()
+{
+    uint i = gl_GlobalInvocationID.x;
+    if (i % 3u == 0u)
+        items[atomicAdd(counter, 1u)] = i;
+}
+)";
+
+// Writes index + 1 into buffer 1 for every invocation.
+const char* const kFill = R"(
+#pragma entry kernel computeMain
+layout(local_size_x_id = 0, local_size_y_id = 1, local_size_z_id = 2) in;
+layout(std430, binding = 1) buffer Out { uint counter; uint values[]; };
+void main() { values[gl_GlobalInvocationID.x] = gl_GlobalInvocationID.x + 1u; }
+)";
+
+// Writes the group counts (3, 1, 1) after the counter word of buffer 1.
+const char* const kWriteArguments = R"(
+#pragma entry kernel computeMain
+layout(local_size_x_id = 0, local_size_y_id = 1, local_size_z_id = 2) in;
+layout(std430, binding = 1) buffer Args { uint counter; uint groups[3]; };
+void main() { groups[0] = 3u; groups[1] = 1u; groups[2] = 1u; }
+)";
+
+// Stores (x, y, 0, 255) / 255 into the image at texture 0.
+const char* const kGradient = R"(
+#pragma entry kernel computeMain
+layout(local_size_x_id = 0, local_size_y_id = 1, local_size_z_id = 2) in;
+layout(binding = 0, rgba8) uniform writeonly image2D target;
+void main()
+{
+    ivec2 p = ivec2(gl_GlobalInvocationID.xy);
+    imageStore(target, p, vec4(float(p.x) / 255.0, float(p.y * 2) / 255.0, 0.0, 1.0));
+}
+)";
+
+class GfxDeviceMetalComputeTest : public MetalDeviceTest
+{
+protected:
+    void SetUp() override
+    {
+        MetalDeviceTest::SetUp();
+        savedCaps = GetGraphicsCaps();
+        savedShell = GetMetalShellHooks();
+        if (!TextureIdMap::IsInitialized())
+        {
+            TextureIdMap::Initialize();
+            ownsMap = true;
+        }
+        s_Queue = queue;
+        MetalShellHooks shell = {};
+        shell.getMetalCommandQueue = [] { return s_Queue; };
+        SetMetalShellHooks(shell);
+        InitMetalGraphicsCaps(GetGraphicsCaps(), QueryMetalCaps(device, 170000));
+        gfx = new GfxDeviceMetal(device);
+    }
+    void TearDown() override
+    {
+        for (ComputeProgramHandle& program : programs)
+            gfx->DestroyComputeProgram(program);
+        for (GfxBuffer* buffer : buffers)
+            gfx->DeleteBuffer(buffer);
+        delete gfx;
+        SetMetalShellHooks(savedShell);
+        GetGraphicsCaps() = savedCaps;
+        if (ownsMap)
+            TextureIdMap::Cleanup();
+        MetalDeviceTest::TearDown();
+    }
+
+    BufferMetal* Buffer(uint32_t size, uint32_t target)
+    {
+        GfxBufferDesc desc{};
+        desc.size = size;
+        desc.target = GfxBufferTarget(target);
+        desc.mode = kGfxBufferModeImmutable;
+        desc.computeID = gfx->CreateComputeBufferID();
+        buffers.push_back(gfx->CreateBuffer(desc, nullptr, 0));
+        return static_cast<BufferMetal*>(buffers.back());
+    }
+    ComputeProgramHandle Program(const char* source, uint32_t x, uint32_t y = 1, uint32_t z = 1)
+    {
+        const dynamic_array<uint8_t> blob = metal::MakeComputeProgramBlob(source, strlen(source), x, y, z);
+        programs.push_back(gfx->CreateComputeProgram(blob.data(), blob.size()));
+        return programs.back();
+    }
+    // Binds read buffers and random-write buffers by slot.
+    void Bind(std::vector<std::pair<BufferMetal*, int>> reads, std::vector<std::pair<BufferMetal*, int>> writes)
+    {
+        std::vector<ComputeBufferID> readIDs, writeIDs;
+        std::vector<int> readSlots, writeSlots;
+        for (auto& r : reads)
+        {
+            readIDs.push_back(r.first->desc.computeID);
+            readSlots.push_back(r.second);
+        }
+        for (auto& w : writes)
+        {
+            writeIDs.push_back(w.first->desc.computeID);
+            writeSlots.push_back(w.second);
+        }
+        gfx->UpdateComputeResources(0, nullptr, nullptr, nullptr, nullptr, unsigned(readIDs.size()), readIDs.data(),
+                                    readSlots.data(), nullptr, unsigned(writeIDs.size()), writeIDs.data(),
+                                    writeSlots.data(), nullptr);
+    }
+    // The raw storage as the CPU sees it, counter word first.
+    static std::vector<uint8_t> Storage(const BufferMetal* buffer)
+    {
+        const MetalScratchBufferArea& area = buffer->GetArea();
+        return std::vector<uint8_t>(area.contents + area.offset, area.contents + area.offset + area.size);
+    }
+    template<class T> std::vector<T> Read(BufferMetal* buffer, size_t count, size_t offset = 0)
+    {
+        std::vector<T> values(count);
+        gfx->GetComputeBufferData(buffer, values.data(), count * sizeof(T), offset);
+        return values;
+    }
+
+    static MTLCommandQueue* s_Queue;
+    GfxDeviceMetal* gfx = nullptr;
+    GraphicsCaps savedCaps;
+    MetalShellHooks savedShell;
+    bool ownsMap = false;
+    std::vector<GfxBuffer*> buffers;
+    std::vector<ComputeProgramHandle> programs;
+};
+MTLCommandQueue* GfxDeviceMetalComputeTest::s_Queue = nullptr;
+
+std::vector<float> ParseFloats(const std::string& text)
+{
+    std::vector<float> values;
+    std::istringstream in(text);
+    float v;
+    while (in >> v)
+        values.push_back(v);
+    return values;
+}
+
+TEST_F(GfxDeviceMetalComputeTest, ReadRightAfterTheDispatchCommitsWaitsAndMatchesNumpy)
+{
+    constexpr int kCount = 64;
+    BufferMetal* in = Buffer(kCount * 4, kStructured);
+    BufferMetal* out = Buffer(kCount * 4, kStructured);
+    std::vector<float> inputs(kCount);
+    for (int i = 0; i < kCount; ++i)
+        inputs[i] = float(i) * 0.25f - 3.0f;
+    gfx->SetComputeBufferData(in, inputs.data(), inputs.size() * 4, 0);
+
+    ComputeProgramHandle program = Program(kSquares, 16);
+    ASSERT_TRUE(program.IsValid());
+    gfx->SetComputeProgram(program);
+    const float params[8] = {1.5f, 0.125f};
+    const unsigned int sizes[1] = {16};
+    const unsigned int offsets[1] = {0};
+    const int binds[1] = {2};
+    gfx->UpdateComputeConstantBuffers(1, nullptr, 1, sizeof(params), reinterpret_cast<const unsigned char*>(params),
+                                      sizes, offsets, binds);
+    Bind({{in, 0}}, {{out, 1}});
+    gfx->DispatchComputeProgram(program, kCount / 16, 1, 1);
+
+    MTLCommandBuffer* writer = out->GetDataWriter();
+    ASSERT_NE(nullptr, writer);
+    ASSERT_EQ(writer, gfx->GetContext().commandBuffer);
+    EXPECT_EQ(MTLCommandBufferStatusEnqueued, writer->status()) << "still being recorded";
+    Retain(writer);
+    const std::vector<float> results = Read<float>(out, kCount);
+    EXPECT_EQ(MTLCommandBufferStatusCompleted, writer->status());
+    EXPECT_NE(writer, gfx->GetContext().commandBuffer) << "a new command buffer takes later work";
+    EXPECT_EQ(nullptr, out->GetDataWriter());
+    Release(writer);
+
+    const std::vector<float> expected = ParseFloats(metaltest::Numpy(R"(
+import numpy as np
+x = (np.arange(64, dtype=np.float32) * np.float32(0.25) - np.float32(3)).astype(np.float32)
+y = x * x * np.float32(1.5) + np.float32(0.125) * np.arange(64, dtype=np.float32)
+print(' '.join('%.9g' % v for v in y))
+)"));
+    ASSERT_EQ(size_t(kCount), expected.size());
+    for (int i = 0; i < kCount; ++i)
+        EXPECT_NEAR(expected[i], results[i], 1e-5f * (1.0f + std::fabs(expected[i]))) << i;
+}
+
+TEST_F(GfxDeviceMetalComputeTest, CounterWordsOnlyOnBuffersWithACounter)
+{
+    BufferMetal* plain = Buffer(16, kStructured);
+    BufferMetal* append = Buffer(16, kAppend);
+    const uint32_t data[4] = {11, 12, 13, 14};
+    for (BufferMetal* buffer : {plain, append})
+        gfx->SetComputeBufferData(buffer, data, sizeof(data), 0);
+
+    const std::vector<uint8_t> before = Storage(plain);
+    gfx->SetComputeBufferCounterValue(plain, 77);
+    EXPECT_EQ(before, Storage(plain)) << "no counter: nothing changes";
+
+    gfx->SetComputeBufferCounterValue(append, 77);
+    EXPECT_EQ(77u, append->GetCounterValue());
+    EXPECT_EQ(std::vector<uint32_t>(data, data + 4), Read<uint32_t>(append, 4)) << "the data stays";
+}
+
+// The GPU raises the counter; its count is copied into another buffer's data
+// on the GPU, and the read of that buffer waits for the copy.
+TEST_F(GfxDeviceMetalComputeTest, CountersRaisedOnTheGPUAreCopiedAndRead)
+{
+    BufferMetal* append = Buffer(256 * 4, kAppend);
+    BufferMetal* args = Buffer(16, kArguments);
+    ComputeProgramHandle program = Program(kAppendThirds, 64);
+    ASSERT_TRUE(program.IsValid());
+    gfx->SetComputeProgram(program);
+    Bind({}, {{append, 1}});
+    gfx->DispatchComputeProgram(program, 3, 1, 1);
+    gfx->CopyComputeBufferCount(append, args, 8);
+    EXPECT_TRUE(args->IsGPUWritten());
+
+    const std::vector<uint32_t> copied = Read<uint32_t>(args, 4);
+    const std::string count = metaltest::Numpy("import numpy as np\nprint(int(np.count_nonzero(np.arange(192) % 3 == 0)))\n");
+    EXPECT_EQ(std::vector<uint32_t>({0, 0, uint32_t(std::stoul(count)), 0}), copied);
+    EXPECT_FALSE(args->IsGPUWritten());
+}
+
+TEST_F(GfxDeviceMetalComputeTest, ReadsAndWritesStayInsideTheData)
+{
+    BufferMetal* buffer = Buffer(16, kStructured);
+    const uint8_t bytes[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    gfx->SetComputeBufferData(buffer, bytes, sizeof(bytes), 0);
+    struct Case
+    {
+        size_t length;
+        size_t offset;
+        std::vector<uint8_t> expected;
+    };
+    const Case cases[] = {
+        {4, 0, {1, 2, 3, 4, 0xAA, 0xAA}},
+        {6, 12, {13, 14, 15, 16, 0xAA, 0xAA}}, // clipped at the end
+        {6, 16, {0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA}},
+        {6, 16 + 4, {0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA}}, // past the end: no wrapped length
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<uint8_t> out(6, 0xAA);
+        gfx->GetComputeBufferData(buffer, out.data(), c.length, c.offset);
+        EXPECT_EQ(c.expected, out) << c.length << " at " << c.offset;
+    }
+    // A write past the data leaves the storage (and the counter word) alone.
+    const std::vector<uint8_t> before = Storage(buffer);
+    gfx->SetComputeBufferData(buffer, bytes, sizeof(bytes), 16 + 4);
+    gfx->SetComputeBufferData(buffer, bytes, 8, 12);
+    std::vector<uint8_t> after = before;
+    std::memcpy(after.data() + 4 + 12, bytes, 4);
+    EXPECT_EQ(after, Storage(buffer));
+}
+
+TEST_F(GfxDeviceMetalComputeTest, ProgramsAreMadeOrRefusedWithTheirMessage)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<uint8_t> blob;
+        const char* message;
+    };
+    const char* other = "#pragma entry kernel other\nlayout(local_size_x_id = 0) in;\nvoid main() {}\n";
+    const dynamic_array<uint8_t> noEntry = metal::MakeComputeProgramBlob(other, strlen(other), 1, 1, 1);
+    const char* broken = "#pragma entry kernel computeMain\nvoid main() { nonsense; }\n";
+    const dynamic_array<uint8_t> fails = metal::MakeComputeProgramBlob(broken, strlen(broken), 1, 1, 1);
+    const Case cases[] = {
+        {"five bytes", {'#', 'p', 'r', 'a', 'g'}, "Metal: Failed to create compute library\n"},
+        {"empty", {}, "Metal: Failed to create compute library\n"},
+        {"no computeMain", std::vector<uint8_t>(noEntry.begin(), noEntry.end()),
+         "Metal: Failed to get shader entry point\n"},
+        {"does not compile", std::vector<uint8_t>(fails.begin(), fails.end()),
+         "Metal: Failed to create compute library\n"},
+    };
+    for (const Case& c : cases)
+    {
+        LogCapture log;
+        // The copy lies alone on the heap: a read past it is caught.
+        std::vector<unsigned char> blob(c.blob.begin(), c.blob.end());
+        ComputeProgramHandle handle = gfx->CreateComputeProgram(blob.data(), blob.size());
+        EXPECT_FALSE(handle.IsValid()) << c.name;
+        EXPECT_EQ(1u, log.Count(c.message)) << c.name << ": " << log.Text();
+    }
+
+    // Without compute support nothing is made, silently.
+    GetGraphicsCaps().shaderCaps &= ~uint32_t(kShaderRequireCompute);
+    LogCapture quiet;
+    const dynamic_array<uint8_t> good = metal::MakeComputeProgramBlob(kFill, strlen(kFill), 8, 1, 1);
+    EXPECT_FALSE(gfx->CreateComputeProgram(good.data(), good.size()).IsValid());
+    EXPECT_EQ("", quiet.Text());
+}
+
+TEST_F(GfxDeviceMetalComputeTest, OversizedThreadgroupWarnsButMakesTheProgram)
+{
+    LogCapture log;
+    ComputeProgramHandle program = Program(kFill, 32, 32, 2);
+    ASSERT_TRUE(program.IsValid());
+    const auto* record = static_cast<const metal::ComputeProgramMetal*>(program.object);
+    ASSERT_EQ(1024u, record->state->maxTotalThreadsPerThreadgroup()) << "the stand-in's device limit";
+    EXPECT_EQ(1u, log.Count("Metal: Compute shader has 2048 threads in a threadgroup which is more than the "
+                            "supported max of 1024 in this device\n"))
+        << log.Text();
+    LogCapture fits;
+    EXPECT_TRUE(Program(kFill, 32, 32, 1).IsValid());
+    EXPECT_EQ(0u, fits.Count("Compute shader has"));
+}
+
+TEST_F(GfxDeviceMetalComputeTest, PipelinesAreCachedByFunctionAndDroppedWithTheirProgram)
+{
+    ComputeProgramHandle a = Program(kFill, 8);
+    ComputeProgramHandle b = Program(kFill, 8);
+    ASSERT_TRUE(a.IsValid() && b.IsValid());
+    EXPECT_EQ(2u, gfx->GetComputePipelineCache().Size()) << "each program's function is a key of its own";
+
+    MTLComputePipelineState* cached = nullptr;
+    // The same function finds the same state.
+    MTLLibrary* library = nullptr;
+    {
+        MTLError* error = nullptr;
+        MTLCompileOptions* options = MTLCompileOptions::New();
+        library = device->newLibraryWithSource(kFill, options, &error);
+        Release(options);
+    }
+    ASSERT_NE(nullptr, library);
+    MTLFunction* function = library->newFunctionWithName("computeMain");
+    MTLComputePipelineState* first = gfx->GetComputePipeline(function);
+    EXPECT_NE(nullptr, first);
+    EXPECT_EQ(first, gfx->GetComputePipeline(function));
+    EXPECT_TRUE(gfx->GetComputePipelineCache().Find(function, &cached));
+    EXPECT_EQ(3u, gfx->GetComputePipelineCache().Size());
+    Release(function);
+    Release(library);
+
+    gfx->SetComputeProgram(a);
+    gfx->DestroyComputeProgram(programs[0]);
+    EXPECT_FALSE(programs[0].IsValid());
+    EXPECT_EQ(2u, gfx->GetComputePipelineCache().Size());
+    EXPECT_FALSE(gfx->GetComputePipelineCache().Find(nullptr, &cached));
+    // A dispatch after the active program went is ignored, not a crash.
+    gfx->DispatchComputeProgram(b, 1, 1, 1);
+}
+
+// Group counts from a buffer a kernel wrote just before: read by the GPU
+// with indirect support, by the CPU (after waiting for the GPU) without.
+TEST_F(GfxDeviceMetalComputeTest, IndirectDispatchesTakeTheirCountsFromABuffer)
+{
+    for (bool indirect : {true, false})
+    {
+        SCOPED_TRACE(indirect ? "indirect" : "read on the CPU");
+        GetGraphicsCaps().metal.hasIndirectDraws = indirect;
+        BufferMetal* args = Buffer(16, kArguments);
+        BufferMetal* out = Buffer(64 * 4, kStructured);
+        ComputeProgramHandle writeArgs = Program(kWriteArguments, 1);
+        ComputeProgramHandle fill = Program(kFill, 8);
+        ASSERT_TRUE(writeArgs.IsValid() && fill.IsValid());
+
+        gfx->SetComputeProgram(writeArgs);
+        Bind({}, {{args, 1}});
+        gfx->DispatchComputeProgram(writeArgs, 1, 1, 1);
+        gfx->SetComputeProgram(fill);
+        Bind({}, {{out, 1}});
+        gfx->DispatchComputeProgram(fill, args->desc.computeID, 0);
+        // Arguments that would pass the buffer's end dispatch nothing.
+        gfx->SetComputeProgram(fill);
+        gfx->DispatchComputeProgram(fill, args->desc.computeID, 8);
+
+        const std::vector<uint32_t> values = Read<uint32_t>(out, 64);
+        const std::string reference = metaltest::Numpy(
+            "import numpy as np\nv = np.zeros(64, dtype=np.uint32)\nv[:3 * 8] = np.arange(1, 3 * 8 + 1)\n"
+            "print(' '.join(str(x) for x in v))\n");
+        std::istringstream in(reference);
+        std::vector<uint32_t> expected;
+        for (uint32_t x; in >> x;)
+            expected.push_back(x);
+        EXPECT_EQ(expected, values);
+    }
+}
+
+TEST_F(GfxDeviceMetalComputeTest, RandomWriteTargetsIndexedUpToSeven)
+{
+    EXPECT_FALSE(gfx->HasActiveRandomWriteTarget());
+    gfx->SetRandomWriteTargetTexture(3, TextureID(42));
+    gfx->SetRandomWriteTargetBuffer(1, ComputeBufferID(9));
+    EXPECT_TRUE(gfx->HasActiveRandomWriteTarget());
+    EXPECT_EQ(3, gfx->GetRandomWriteHighest());
+    {
+        LogCapture log;
+        gfx->SetRandomWriteTargetTexture(8, TextureID(5));
+        gfx->SetRandomWriteTargetBuffer(8, ComputeBufferID(5));
+        gfx->SetRandomWriteTargetBuffer(-1, ComputeBufferID(5));
+        EXPECT_EQ(3u, log.Count("Random write target index out of bounds")) << log.Text();
+    }
+    EXPECT_EQ(3, gfx->GetRandomWriteHighest());
+    EXPECT_EQ(TextureID(42), gfx->GetRandomWriteTexture(3));
+    EXPECT_EQ(ComputeBufferID(9), gfx->GetRandomWriteBuffer(1));
+    // A slot holds one kind at a time.
+    gfx->SetRandomWriteTargetBuffer(3, ComputeBufferID(7));
+    EXPECT_EQ(TextureID(), gfx->GetRandomWriteTexture(3));
+    gfx->ClearRandomWriteTargets();
+    EXPECT_FALSE(gfx->HasActiveRandomWriteTarget());
+    EXPECT_EQ(ComputeBufferID(), gfx->GetRandomWriteBuffer(1));
+}
+
+TEST_F(GfxDeviceMetalComputeTest, KernelsWriteRandomWriteTextures)
+{
+    MTLTextureDescriptor* descriptor = MTLTextureDescriptor::New();
+    descriptor->setPixelFormat(MTLPixelFormatRGBA8Unorm);
+    descriptor->setWidth(16);
+    descriptor->setHeight(8);
+    descriptor->setUsage(MTLTextureUsage(MTLTextureUsageShaderRead | MTLTextureUsageShaderWrite));
+    MTLTexture* texture = device->newTextureWithDescriptor(descriptor);
+    Release(descriptor);
+    ASSERT_NE(nullptr, texture);
+    const TextureID id = gfx->CreateTextureID();
+    TexturesMetal::AddCreatedTexture(id, texture, false);
+
+    ComputeProgramHandle program = Program(kGradient, 4, 4);
+    ASSERT_TRUE(program.IsValid());
+    gfx->SetComputeProgram(program);
+    const ComputeBufferID ids[1] = {ComputeBufferID(id.m_ID)};
+    const int binds[1] = {int(0x80000000u | 0u)};
+    gfx->UpdateComputeResources(0, nullptr, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr, 1, ids, binds,
+                                nullptr);
+    gfx->DispatchComputeProgram(program, 4, 2, 1);
+    gfx->CommitCommandBuffer(MetalContext::kCommitWaitCompleted);
+
+    std::vector<uint8_t> pixels(16 * 8 * 4);
+    texture->getBytes(pixels.data(), 16 * 4, MTLRegionMake2D(0, 0, 16, 8), 0);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 16; ++x)
+        {
+            const uint8_t* p = &pixels[(y * 16 + x) * 4];
+            ASSERT_EQ(x, p[0]) << x << "," << y;
+            ASSERT_EQ(y * 2, p[1]) << x << "," << y;
+            ASSERT_EQ(255, p[3]);
+        }
+    gfx->DeleteTexture(id);
+    Release(texture);
+}
+
+TEST_F(GfxDeviceMetalComputeTest, DeletedBuffersLeaveTheComputeMap)
+{
+    BufferMetal* buffer = Buffer(16, kStructured);
+    const ComputeBufferID id = buffer->desc.computeID;
+    EXPECT_EQ(buffer, gfx->FindComputeBuffer(id));
+    gfx->DeleteBuffer(buffer);
+    buffers.pop_back();
+    EXPECT_EQ(nullptr, gfx->FindComputeBuffer(id));
+    // Unknown ids are ignored by the bindings and dispatches.
+    ComputeProgramHandle program = Program(kFill, 8);
+    gfx->SetComputeProgram(program);
+    gfx->SetComputeBuffer(id, 1, true);
+    gfx->DispatchComputeProgram(program, id, 0);
+}
+} // namespace
