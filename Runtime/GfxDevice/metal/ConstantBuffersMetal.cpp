@@ -219,25 +219,6 @@ void ConstantBuffersMetal::BindBuffers(mtl::MTLRenderCommandEncoder* encoder)
             m_Blocks[type].state = kBlockBound;
 }
 
-void ConstantBuffersMetal::BindBuffers(mtl::MTLComputeCommandEncoder* encoder)
-{
-    for (int type = kMetalCbNormal; type <= kMetalCbInstancing; ++type)
-        if (m_Blocks[type].state == kBlockNeedsLayout)
-            AllocateScratchBlock((MetalCbType)type);
-    for (const BindingInfo& binding : m_Bindings)
-    {
-        const ScratchBlock& block = m_Blocks[binding.type];
-        const bool pending = block.state == kBlockDirty || block.state == kBlockBoundStale;
-        if (!pending || binding.bindIndex[0] < 0 || block.area.buffer.get() == nullptr || encoder == nullptr)
-            continue;
-        const uint64_t offset = (uint64_t)block.area.offset + (uint64_t)block.blockOffset + binding.offset;
-        encoder->setBuffer(block.area.buffer.get(), offset, (uint64_t)binding.bindIndex[0]);
-    }
-    for (int type = kMetalCbNormal; type <= kMetalCbInstancing; ++type)
-        if (m_Blocks[type].state != kBlockInactive)
-            m_Blocks[type].state = kBlockBound;
-}
-
 void ConstantBuffersMetal::BindPerDrawBuffer(mtl::MTLRenderCommandEncoder* encoder)
 {
     ScratchBlock& block = m_Blocks[kMetalCbPerDraw];

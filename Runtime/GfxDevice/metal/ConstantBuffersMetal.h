@@ -13,7 +13,6 @@
 
 namespace mtl
 {
-class MTLComputeCommandEncoder;
 class MTLRenderCommandEncoder;
 }
 
@@ -79,8 +78,6 @@ public:
     // reserved, or (bound, 64 bytes at most) already holds the bytes.
     int WriteConstant(int binding, uint32_t byteOffset, const void* source, uint32_t length);
     void BindBuffers(mtl::MTLRenderCommandEncoder* encoder);
-    // The compute stage's bindings (stage 0) on a compute encoder.
-    void BindBuffers(mtl::MTLComputeCommandEncoder* encoder);
     void BindPerDrawBuffer(mtl::MTLRenderCommandEncoder* encoder);
     // A new encoder has none of the blocks bound.
     void OnBufferStatesInvalidated();
