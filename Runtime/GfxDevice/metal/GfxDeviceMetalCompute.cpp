@@ -184,7 +184,7 @@ void GfxDeviceMetal::ReapplyComputeBindings()
                                   m_ComputeTextureBindings[slot].id, nullptr, encoder);
     }
     m_ConstantBuffers.OnBufferStatesInvalidated();
-    m_ConstantBuffers.BindBuffers(encoder);
+    m_ConstantBuffers.BindBuffers(nullptr, encoder);
 }
 
 void GfxDeviceMetal::ForgetComputeBindings()
@@ -398,7 +398,7 @@ void GfxDeviceMetal::UpdateComputeConstantBuffers(unsigned int count, ConstantBu
         const int binding = m_ConstantBuffers.FindCbIndex((CbKey(sizes[i]) << 32) | CbKey(i));
         m_ConstantBuffers.WriteConstant(binding, 0, data + (offsets != nullptr ? offsets[i] : 0), sizes[i]);
     }
-    m_ConstantBuffers.BindBuffers(m_Context.computeEncoder);
+    m_ConstantBuffers.BindBuffers(nullptr, m_Context.computeEncoder);
     m_ConstantBuffers.SyncScratchArea();
 }
 
