@@ -3,7 +3,9 @@
 #include "Platform/Metal/MTLBuffer.h"
 #include "Platform/Metal/MTLCommandEncoder.h"
 #include "Platform/Metal/MTLDevice.h"
+#include "Runtime/GfxDevice/SinglePassStereoSupport.h"
 #include "Runtime/GfxDevice/metal/BufferMetal.h"
+#include "Runtime/GfxDevice/metal/ConstantBuffersMetal.h"
 #include "Runtime/GfxDevice/metal/RenderSurfaceMetal.h"
 
 #include <algorithm>
@@ -92,15 +94,29 @@ uint32_t PrimitiveCount(GfxPrimitiveType topology, uint32_t n)
     }
 }
 
+void UpdateDrawCallInfoBuffer(ConstantBuffersMetal& constants, MTLRenderCommandEncoder* encoder,
+                              uint32_t drawCallInfo, uint32_t instanceCount)
+{
+    const int binding = constants.FindCbIndex(DrawCallInfoConstantBuffer::kCbKey);
+    if (binding >= 0)
+    {
+        const uint32_t words[4] = {drawCallInfo, std::max(instanceCount, 1u), 0, 0};
+        constants.WriteConstant(binding, 0, words, sizeof(words));
+    }
+    constants.BindPerDrawBuffer(encoder);
+}
+
 void DrawBufferRanges(MTLRenderCommandEncoder* encoder, const PipeKey& key, BufferMetal* indexBuffer,
                       uint32_t indexStride, const MetalDrawStream* streams, int streamCount,
                       const DrawBuffersRange* ranges, int rangeCount, MTLBuffer* defaultAttributes,
-                      bool stereoInstancing, MetalDrawStatistics& statistics)
+                      bool stereoInstancing, MetalDrawStatistics& statistics, ConstantBuffersMetal* constants)
 {
     const int firstSlot = key.FirstSlot();
     for (int r = 0; r < rangeCount; ++r)
     {
         const DrawBuffersRange& range = ranges[r];
+        if (constants)
+            UpdateDrawCallInfoBuffer(*constants, encoder, range.drawCallInfo, range.instanceCount);
         if (r == 0 || range.baseVertex != ranges[r - 1].baseVertex)
         {
             for (int s = 0; s < streamCount; ++s)

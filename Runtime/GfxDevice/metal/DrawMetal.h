@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/metal/PipelineStatesMetal.h"
 
 class BufferMetal;
+class ConstantBuffersMetal;
 struct RenderSurfaceMetal;
 namespace mtl
 {
@@ -87,15 +88,21 @@ struct MetalDrawStatistics
     uint64_t vertices = 0;
 };
 
+// {draw-call info, max(instances, 1), 0, 0} into the draw-call-info buffer
+// when a program registered it; the per-draw block is bound either way.
+void UpdateDrawCallInfoBuffer(ConstantBuffersMetal& constants, mtl::MTLRenderCommandEncoder* encoder,
+                              uint32_t drawCallInfo, uint32_t instanceCount);
+
 // Draws the ranges in order with the key's first slot and default-attribute
 // bit. Metal's indexed draw has no base vertex: a range whose base vertex
 // differs from the one before rebinds the streams at base × stride. Index
 // stride 4 draws 32-bit indices, any other 16-bit. Bound buffers are touched
-// for the current frame.
+// for the current frame. With constants, each range writes its draw-call info.
 void DrawBufferRanges(mtl::MTLRenderCommandEncoder* encoder, const PipeKey& key, BufferMetal* indexBuffer,
                       uint32_t indexStride, const MetalDrawStream* streams, int streamCount,
                       const DrawBuffersRange* ranges, int rangeCount, mtl::MTLBuffer* defaultAttributes,
-                      bool stereoInstancing, MetalDrawStatistics& statistics);
+                      bool stereoInstancing, MetalDrawStatistics& statistics,
+                      ConstantBuffersMetal* constants = nullptr);
 
 // Draws whose arguments a buffer holds: {vertex count, instance count,
 // first vertex, first instance} or, indexed, {index count, instance count,

@@ -2,15 +2,21 @@
 
 #include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/GfxDevice/GfxDeviceWorker.h"
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
+#include "Runtime/GfxDevice/VertexBufferData.h"
 #include "Runtime/GfxDevice/metal/BufferMetal.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetalShell.h"
 #include "Runtime/GfxDevice/metal/MetalDynamicVBO.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Math/MatrixVectorUnit.h"
 #include "Runtime/PluginInterface/PluginInterface.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Platform/Metal/MTLCommandEncoder.h"
 #include "Platform/Metal/MTLBuffer.h"
 #include "Platform/Metal/MTLCommandQueue.h"
 #include "Platform/Metal/MTLDevice.h"
 #include "Platform/Metal/MTLObject.h"
+#include "Platform/Metal/MTLRenderPipeline.h"
 #include "Platform/Metal/MTLTexture.h"
 
 #include <algorithm>
@@ -332,9 +338,9 @@ GfxDeviceMetal::GfxDeviceMetal(MTLDevice* device)
     InvalidateState();
     ResetFrameStats();
 
-    const float ones[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-    m_DefaultAttributeBuffer = Retain(metal::CreateBuffer(device, ones, sizeof(ones)));
+    m_DefaultAttributeBuffer = metal::NewDefaultAttributeBuffer(device);
     CreateDefaultVertexBuffers();
+    m_SinglePassStereoSupport.InitSinglePassStereoSupport(this, this);
     // Native plug-ins learn the device.
     PluginsSetGraphicsDevice(device, kGfxRendererMetal, kGfxDeviceEventInitialize);
 }
@@ -346,6 +352,7 @@ GfxDeviceMetal::~GfxDeviceMetal()
     CommitCommandBuffer(MetalContext::kCommitWaitCompleted);
     DeleteDynamicVBO();
     CleanupSharedBuffers();
+    m_VertexDeclarations.Clear();
     m_ConstantBuffers.Clear();
     m_Textures.ClearTextureResources();
     Release(m_DefaultAttributeBuffer);
@@ -378,6 +385,8 @@ void GfxDeviceMetal::InvalidateState()
 {
     m_RasterDirty = true;
     m_DepthStencilDirty = true;
+    // A new encoder has no pipeline set.
+    m_CurrentPipeline = nullptr;
     m_ConstantBuffers.OnBufferStatesInvalidated();
     m_StencilRef = -1;
 }
@@ -606,14 +615,68 @@ void GfxDeviceMetal::DestroyGpuProgram(const GpuProgram* program)
 }
 
 void GfxDeviceMetal::SetShadersThreadable(GpuProgram* const* programs, const GpuProgramParameters* const* parameters,
-                                          const uint8_t* const*)
+                                          const uint8_t* const* values)
 {
     metal::PrepareRenderTargetIfNeeded(*this);
-    for (int stage = 0; stage < kShaderTypeCount; ++stage)
+    m_ConstantBuffers.ClearBindings();
+    for (int stage = kShaderVertex; stage < kShaderTypeCount; ++stage)
     {
         m_ActivePrograms[stage] = programs != nullptr ? programs[stage] : nullptr;
         m_ActiveParameters[stage] = parameters != nullptr ? parameters[stage] : nullptr;
+        if (m_ActivePrograms[stage] != nullptr && m_ActiveParameters[stage] != nullptr)
+            metal::RegisterConstantBuffers(m_ConstantBuffers, ShaderType(stage), *m_ActiveParameters[stage]);
     }
+    for (int stage = kShaderVertex; stage < kShaderTypeCount; ++stage)
+        if (m_ActivePrograms[stage] != nullptr && m_ActiveParameters[stage] != nullptr && values != nullptr &&
+            values[stage] != nullptr)
+            static_cast<GpuProgramMetal*>(m_ActivePrograms[stage])
+                ->ApplyGpuProgram(*m_ActiveParameters[stage], values[stage], *m_ProgramTarget, *this);
+    metal::RebuildMatrixCache(m_MatrixCache, m_ActiveParameters, m_ConstantBuffers);
+
+    // The channel table of the vertex program (-1: the channel is not read).
+    m_HasAttributeTable = false;
+    if (const GpuProgram* vertex = m_ActivePrograms[kShaderVertex])
+    {
+        int32_t inputs[kShaderChannelCount];
+        static_assert(sizeof(inputs) == sizeof(vertex->m_PassThrough), "one input per channel");
+        std::memcpy(inputs, vertex->m_PassThrough, sizeof(inputs));
+        for (int c = 0; c < kShaderChannelCount; ++c)
+        {
+            const bool valid = inputs[c] >= 0 && inputs[c] < mtl::kMaxVertexAttributes;
+            m_AttributeOfChannel[c] = valid ? int8_t(inputs[c]) : int8_t(-1);
+            m_HasAttributeTable = m_HasAttributeTable || valid;
+        }
+    }
+    // The new layout of the constants holds none of the built-in matrices yet.
+    m_MatrixChangedBits |= 3;
+}
+
+void GfxDeviceMetal::SetShaderPropertiesCopied(const ShaderPropertySheet& sheet)
+{
+    if (sheet.GetPropertyCount() == 0)
+        return;
+    metal::PrepareRenderTargetIfNeeded(*this);
+    for (int stage = kShaderVertex; stage < kShaderTypeCount; ++stage)
+    {
+        if (m_ActivePrograms[stage] == nullptr || m_ActiveParameters[stage] == nullptr)
+            continue;
+        m_OverrideValues.clear_dealloc_none();
+        m_ActiveParameters[stage]->PrepareOverridingValues(&sheet, m_OverrideValues);
+        if (!m_OverrideValues.empty())
+            static_cast<GpuProgramMetal*>(m_ActivePrograms[stage])
+                ->ApplyGpuProgram(*m_ActiveParameters[stage], m_OverrideValues.data(), *m_ProgramTarget, *this);
+    }
+}
+
+void GfxDeviceMetal::UpdateConstantBuffer(CbKey key, const void* data, unsigned long size)
+{
+    metal::UpdateConstantBuffer(m_ConstantBuffers, key, data, uint32_t(size));
+}
+
+void GfxDeviceMetal::AdjustInstancingConstantBufferBindings(const CbKey* keys, const CbKey* newKeys,
+                                                            unsigned long count, uint32_t)
+{
+    metal::AdjustInstancingConstantBufferBindings(m_ConstantBuffers, keys, newKeys, int(count));
 }
 
 // ---------------------------------------------------------------------------
@@ -758,10 +821,6 @@ RenderTextureFormat GfxDeviceMetal::GetDefaultRTFormat() const
     return wide ? static_cast<RenderTextureFormat>(27) : kRTFormatARGB32;
 }
 
-void GfxDeviceMetal::BeforeDrawCall()
-{
-    metal::PrepareRenderTargetIfNeeded(*this);
-}
 
 // ---------------------------------------------------------------------------
 // Read-back, through the frame record the read-back paths share.
@@ -877,4 +936,350 @@ void GfxDeviceMetal::SetBufferName(GfxBuffer* buffer, const char* name)
     core::string& kept = m_BufferNames[buffer];
     kept = name;
     static_cast<BufferMetal*>(buffer)->SetName(kept.c_str());
+}
+
+// ---------------------------------------------------------------------------
+// Draws.
+
+VertexDeclaration* GfxDeviceMetal::GetVertexDeclaration(const VertexChannelsInfo& channels)
+{
+    return m_VertexDeclarations.GetVertexDecl(channels);
+}
+
+const int8_t* GfxDeviceMetal::AttributeOfChannel()
+{
+    return m_HasAttributeTable ? m_AttributeOfChannel : nullptr;
+}
+
+metal::MetalDrawState GfxDeviceMetal::DrawState()
+{
+    metal::MetalDrawState state;
+    state.vertexProgram = static_cast<GpuProgramMetal*>(m_ActivePrograms[kShaderVertex]);
+    state.fragmentProgram = static_cast<GpuProgramMetal*>(m_ActivePrograms[kShaderFragment]);
+    state.firstSlot = metal::FirstVertexBufferSlot(m_ActiveParameters[kShaderVertex]);
+    state.attributeOfChannel = AttributeOfChannel();
+    state.blend = m_CurrentBlend;
+    state.raster = m_CurrentRaster;
+    state.depth = m_CurrentDepth;
+    state.stencil = m_CurrentStencil;
+    state.stencilRef = m_StencilRef > 0 ? uint32_t(m_StencilRef) : 0u;
+    state.remap = m_IORemapState;
+    if (m_RTFormatIndex < 0)
+    {
+        const GfxRenderTargetSetup& fbo = metal::g_VorlaFBO;
+        const RenderSurfaceMetal* colors[kMaxSupportedRenderTargets] = {};
+        const int colorCount = int(std::min<uint32_t>(fbo.colorCount, kMaxSupportedRenderTargets));
+        for (int i = 0; i < colorCount; ++i)
+            colors[i] = static_cast<const RenderSurfaceMetal*>(fbo.color[i]);
+        const metal::RTFormatDesc desc =
+            metal::DescribeRenderTarget(colors, colorCount, static_cast<const RenderSurfaceMetal*>(fbo.depth),
+                                        GetGraphicsCaps().metal.hasStoreAndResolve);
+        m_RTFormatIndex = m_PipelineCache.FormatIndex(desc);
+    }
+    state.formatIndex = m_RTFormatIndex;
+    metal::DepthAttachments(static_cast<const RenderSurfaceMetal*>(metal::g_VorlaFBO.depth), state.hasDepth,
+                            state.hasStencil);
+    state.forcedCullMode = int(m_ForceCullMode);
+    state.backfaceMode = m_BackfaceMode;
+    state.userBackface = m_UserBackfaceMode;
+    state.invertProjection = m_InvertProjectionMatrix;
+    state.wireframe = m_Wireframe;
+    state.globalDepthBias = m_GlobalDepthBiasFactor;
+    state.globalSlopeBias = m_GlobalDepthBiasUnits;
+    state.swapStencilFaces = GetGraphicsCaps().metal.swapStencilFacesWhenInverted;
+    state.rasterDirty = m_RasterDirty;
+    state.depthStencilDirty = m_DepthStencilDirty;
+    state.currentPipeline = m_CurrentPipeline;
+    return state;
+}
+
+bool GfxDeviceMetal::CommonDrawSetup(VertexDeclarationMetal* declaration, const VertexStreamSource* streams,
+                                     int streamCount, ShaderChannelMask channels, metal::PipeKey& key)
+{
+    // The pass opens first: the back buffer's drawable, and with it the
+    // target's formats, is known only then.
+    metal::PrepareRenderTargetIfNeeded(*this);
+    uint32_t strides[4] = {};
+    const int supplied = std::clamp(streamCount, 0, 4);
+    for (int s = 0; s < supplied; ++s)
+        strides[s] = streams[s].stride;
+    metal::MetalDrawState state = DrawState();
+    MTLRenderPipelineState* pipeline = metal::PrepareDrawPipeline(m_PipelineCache, state, declaration, strides,
+                                                                  supplied, uint32_t(channels), key);
+    if (pipeline == nullptr)
+        return false;
+    BeforeDrawCall();
+    MTLRenderCommandEncoder* encoder = m_Context.renderEncoder;
+    if (encoder == nullptr)
+        return false;
+    // BeforeDrawCall may have begun the pass, which invalidates the states.
+    state.rasterDirty = m_RasterDirty;
+    state.depthStencilDirty = m_DepthStencilDirty;
+    state.currentPipeline = m_CurrentPipeline;
+    metal::ApplyDrawState(encoder, m_PipelineCache, state, key, pipeline);
+    m_RasterDirty = state.rasterDirty;
+    m_DepthStencilDirty = state.depthStencilDirty;
+    m_CurrentPipeline = state.currentPipeline;
+    return true;
+}
+
+void GfxDeviceMetal::BeforeDrawCall()
+{
+    if (m_WorldViewMatrixStale)
+    {
+        MultiplyMatrices4x4_NEON(m_BuiltinParamValues.matrices[kShaderMatView].m_Data, m_WorldMatrix.m_Data,
+                                 m_WorldViewMatrix.m_Data);
+        m_WorldViewMatrixStale = false;
+    }
+    metal::PrepareRenderTargetIfNeeded(*this);
+    // Per-instance built-in matrices, only into the stages that read them.
+    enum { kObjectToWorld, kWorldToObject, kView, kInverseView, kProjection, kViewProjection };
+    metal::WriteInstanceMatrix(m_ConstantBuffers, m_MatrixCache, kObjectToWorld, m_WorldMatrix.m_Data);
+    Matrix4x4f inverse;
+    InvertMatrix4x4_General3D(m_WorldMatrix, inverse);
+    metal::WriteInstanceMatrix(m_ConstantBuffers, m_MatrixCache, kWorldToObject, inverse.m_Data);
+    if (m_MatrixChangedBits != 0)
+    {
+        const Matrix4x4f* m = m_BuiltinParamValues.matrices;
+        if ((m_MatrixChangedBits & 1) != 0)
+        {
+            metal::WriteInstanceMatrix(m_ConstantBuffers, m_MatrixCache, kView, m[kShaderMatView].m_Data);
+            metal::WriteInstanceMatrix(m_ConstantBuffers, m_MatrixCache, kInverseView, m[kShaderMatInvView].m_Data);
+        }
+        if ((m_MatrixChangedBits & 2) != 0)
+            metal::WriteInstanceMatrix(m_ConstantBuffers, m_MatrixCache, kProjection, m[kShaderMatProj].m_Data);
+        metal::WriteInstanceMatrix(m_ConstantBuffers, m_MatrixCache, kViewProjection, m[kShaderMatViewProj].m_Data);
+        m_MatrixChangedBits = 0;
+    }
+    // Binds the constant blocks (through UpdateActiveConstantBuffersPlatform).
+    m_SinglePassStereoSupport.BeforeDrawCallStereo();
+    BindFragmentRandomWriteTargets();
+}
+
+void GfxDeviceMetal::AfterDrawCall()
+{
+    m_SinglePassStereoSupport.AfterDrawCallStereo();
+}
+
+void GfxDeviceMetal::UpdateDrawCallInfoBuffer(uint32_t drawCallInfo, uint32_t instanceCount)
+{
+    metal::UpdateDrawCallInfoBuffer(m_ConstantBuffers, m_Context.renderEncoder, drawCallInfo, instanceCount);
+}
+
+void GfxDeviceMetal::AddDrawStatistics(const metal::MetalDrawStatistics& statistics)
+{
+    GfxDeviceStats::Draws& draws = m_Stats.m_Draws;
+    draws.calls += statistics.batches;
+    draws.ranges += statistics.drawCalls;
+    draws.triangles += statistics.primitives;
+    draws.primitives += statistics.primitives;
+    draws.vertices += statistics.vertices;
+}
+
+void GfxDeviceMetal::DrawBuffers(GfxBuffer* indexBuffer, int indexStride, const VertexStreamSource* streams,
+                                 int streamCount, const DrawBuffersRange* ranges, int rangeCount,
+                                 VertexDeclaration* declaration, ShaderChannelMask channels)
+{
+    if (declaration == nullptr)
+        return;
+    unsigned long largest = 0;
+    for (int i = 0; i < rangeCount; ++i)
+        largest = std::max<unsigned long>(largest, ranges[i].vertexCount);
+    m_SinglePassStereoSupport.DrawBuffersStereo(indexBuffer, indexStride, streams, streamCount, ranges, rangeCount,
+                                                declaration, channels, largest);
+    AfterDrawCall();
+}
+
+void GfxDeviceMetal::DrawBufferRangesPlatform(GfxBuffer* indexBuffer, int indexStride, const VertexStreamSource* streams,
+                                              int streamCount, const DrawBuffersRange* ranges, int rangeCount,
+                                              VertexDeclaration* declaration, ShaderChannelMask channels,
+                                              unsigned long, bool stereoInstancing)
+{
+    if (declaration == nullptr)
+        return;
+    metal::PipeKey key;
+    if (!CommonDrawSetup(static_cast<VertexDeclarationMetal*>(declaration), streams, streamCount, channels, key))
+        return;
+    metal::MetalDrawStream metalStreams[kMaxVertexStreams] = {};
+    const int count = std::clamp(streamCount, 0, int(kMaxVertexStreams));
+    for (int s = 0; s < count; ++s)
+        metalStreams[s] = {static_cast<BufferMetal*>(streams[s].buffer), streams[s].stride};
+    metal::MetalDrawStatistics statistics;
+    metal::DrawBufferRanges(m_Context.renderEncoder, key, static_cast<BufferMetal*>(indexBuffer), uint32_t(indexStride),
+                            metalStreams, count, ranges, rangeCount, m_DefaultAttributeBuffer, stereoInstancing,
+                            statistics, &m_ConstantBuffers);
+    AddDrawStatistics(statistics);
+}
+
+template<class Draw>
+void GfxDeviceMetal::DrawPerEye(Draw draw)
+{
+    const int mode = GetSinglePassStereoMode();
+    if (mode == 1 || mode == 2)
+    {
+        // Side by side and instancing: the current eye when the mask has
+        // it, then the other one.
+        const uint32_t mask = GetSinglePassStereoEyeMask();
+        const uint32_t current = m_StereoActiveEye == 1 ? 2u : 1u;
+        bool drew = false;
+        if ((mask & current) != 0)
+        {
+            draw();
+            drew = true;
+        }
+        if ((mask & ~current & 3u) != 0)
+        {
+            if (drew)
+                m_SinglePassStereoSupport.BeforeSecondEyeDrawCall();
+            draw();
+        }
+        return;
+    }
+    draw();
+}
+
+namespace
+{
+void BindStreams(MTLRenderCommandEncoder* encoder, const metal::PipeKey& key, const VertexStreamSource* streams,
+                 int streamCount, MTLBuffer* defaultAttributes)
+{
+    const int first = key.FirstSlot();
+    for (int s = 0; s < streamCount; ++s)
+    {
+        BufferMetal* buffer = static_cast<BufferMetal*>(streams[s].buffer);
+        if (buffer == nullptr)
+            continue;
+        encoder->setVertexBuffer(buffer->GetMTLBuffer(), buffer->GetArea().offset, uint64_t(first + s));
+        buffer->Touch();
+    }
+    if (key.NeedsDefaultAttributes())
+        encoder->setVertexBuffer(defaultAttributes, 0, uint64_t(first + metal::kDefaultAttributeStream));
+}
+} // namespace
+
+void GfxDeviceMetal::DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
+                                         VertexDeclaration* declaration, ShaderChannelMask channels,
+                                         GfxPrimitiveType topology, ComputeBufferID arguments, unsigned int offset)
+{
+    BufferMetal* argumentsBuffer = FindComputeBuffer(arguments);
+    if (argumentsBuffer == nullptr || declaration == nullptr)
+        return;
+    metal::PipeKey key;
+    if (!CommonDrawSetup(static_cast<VertexDeclarationMetal*>(declaration), streams, streamCount, channels, key))
+        return;
+    BindStreams(m_Context.renderEncoder, key, streams, std::clamp(streamCount, 0, int(kMaxVertexStreams)),
+                m_DefaultAttributeBuffer);
+    UpdateDrawCallInfoBuffer(0, 0);
+    const bool indirect = GetGraphicsCaps().metal.hasIndirectDraws;
+    DrawPerEye([&] {
+        metal::DrawIndirect(m_Context.renderEncoder, topology, static_cast<BufferMetal*>(indexBuffer), argumentsBuffer,
+                            offset, indirect);
+    });
+    AfterDrawCall();
+}
+
+void GfxDeviceMetal::DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount)
+{
+    metal::PipeKey key;
+    if (!CommonDrawSetup(nullptr, nullptr, 0, 0, key))
+        return;
+    metal::MetalDrawStatistics statistics;
+    const bool instancing = GetSinglePassStereoMode() == 2;
+    DrawPerEye([&] {
+        metal::DrawNullGeometry(m_Context.renderEncoder, topology, uint32_t(std::max(vertexCount, 0)),
+                                uint32_t(std::max(instanceCount, 0)), instancing, statistics);
+    });
+    AfterDrawCall();
+    AddDrawStatistics(statistics);
+}
+
+void GfxDeviceMetal::DrawIndexedNullGeometry(GfxPrimitiveType topology, GfxBuffer* indexBuffer, int indexCount,
+                                             int instanceCount, int firstIndex)
+{
+    if (indexBuffer == nullptr)
+        return;
+    metal::PipeKey key;
+    if (!CommonDrawSetup(nullptr, nullptr, 0, 0, key))
+        return;
+    metal::MetalDrawStatistics statistics;
+    const bool instancing = GetSinglePassStereoMode() == 2;
+    DrawPerEye([&] {
+        metal::DrawIndexedNullGeometry(m_Context.renderEncoder, topology, static_cast<BufferMetal*>(indexBuffer),
+                                       uint32_t(std::max(indexCount, 0)), uint32_t(std::max(instanceCount, 0)),
+                                       uint32_t(std::max(firstIndex, 0)), instancing, statistics);
+    });
+    AfterDrawCall();
+    AddDrawStatistics(statistics);
+}
+
+void GfxDeviceMetal::DrawNullGeometryIndirect(GfxPrimitiveType topology, ComputeBufferID arguments, unsigned int offset)
+{
+    BufferMetal* argumentsBuffer = FindComputeBuffer(arguments);
+    if (argumentsBuffer == nullptr)
+        return;
+    metal::PipeKey key;
+    if (!CommonDrawSetup(nullptr, nullptr, 0, 0, key))
+        return;
+    const bool indirect = GetGraphicsCaps().metal.hasIndirectDraws;
+    DrawPerEye([&] {
+        metal::DrawIndirect(m_Context.renderEncoder, topology, nullptr, argumentsBuffer, offset, indirect);
+    });
+    AfterDrawCall();
+}
+
+void GfxDeviceMetal::DrawIndexedNullGeometryIndirect(GfxPrimitiveType topology, GfxBuffer* indexBuffer,
+                                                     ComputeBufferID arguments, unsigned int offset)
+{
+    BufferMetal* argumentsBuffer = FindComputeBuffer(arguments);
+    if (argumentsBuffer == nullptr || indexBuffer == nullptr)
+        return;
+    metal::PipeKey key;
+    if (!CommonDrawSetup(nullptr, nullptr, 0, 0, key))
+        return;
+    const bool indirect = GetGraphicsCaps().metal.hasIndirectDraws;
+    DrawPerEye([&] {
+        metal::DrawIndirect(m_Context.renderEncoder, topology, static_cast<BufferMetal*>(indexBuffer), argumentsBuffer,
+                            offset, indirect);
+    });
+    AfterDrawCall();
+}
+
+// ---------------------------------------------------------------------------
+// Single-pass stereo.
+
+void GfxDeviceMetal::SetViewportPlatform(const RectT<int>& rect)
+{
+    metal::SetActiveViewport(*this, rect);
+}
+
+void GfxDeviceMetal::SetScissorRectPlatform(const RectT<int>& rect)
+{
+    RectT<int> flipped = rect;
+    GfxDevice::FlipRectForSurface(metal::g_VorlaFBO.color[0], flipped);
+    metal::SetActiveScissor(*this, flipped);
+}
+
+void GfxDeviceMetal::UpdateActiveConstantBuffersPlatform(MonoOrStereoscopicEye eye, bool perDrawOnly)
+{
+    const int eyeIndex = m_ConstantBuffers.FindCbIndex(StereoEyeIndexConstantBuffer::kCbKey);
+    if (eyeIndex >= 0)
+    {
+        const uint32_t value = eye == kMonoOrStereoscopicEyeMono ? 0u : uint32_t(eye);
+        m_ConstantBuffers.WriteConstant(eyeIndex, 0, &value, sizeof(value));
+    }
+    if (perDrawOnly)
+    {
+        m_ConstantBuffers.BindPerDrawBuffer(m_Context.renderEncoder);
+        return;
+    }
+    const int globals = m_ConstantBuffers.FindCbIndex(StereoGlobalsConstantBuffer::kCbKey);
+    if (globals >= 0)
+    {
+        // The cache has the buffer's layout.
+        const StereoGlobalsConstantBuffer* cache =
+            m_SinglePassStereoSupport.GetStereoGlobalsCache(eye == kMonoOrStereoscopicEyeMono ? 0 : 1);
+        m_ConstantBuffers.WriteConstant(globals, 0, cache,
+                                        std::min<uint32_t>(sizeof(*cache), m_ConstantBuffers.GetBindings()[globals].size));
+    }
+    m_ConstantBuffers.BindBuffers(m_Context.renderEncoder);
 }

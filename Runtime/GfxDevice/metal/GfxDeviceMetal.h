@@ -7,14 +7,17 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/SinglePassStereoSupport.h"
 #include "Runtime/GfxDevice/metal/ComputeMetal.h"
 #include "Runtime/GfxDevice/metal/ConstantBuffersMetal.h"
+#include "Runtime/GfxDevice/metal/DrawMetal.h"
 #include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
 #include "Runtime/GfxDevice/metal/MetalIORemapState.h"
 #include "Runtime/GfxDevice/metal/MetalScratchBuffer.h"
 #include "Runtime/GfxDevice/metal/PipelineStatesMetal.h"
 #include "Runtime/GfxDevice/metal/ReadPixelsMetal.h"
 #include "Runtime/GfxDevice/metal/RenderSurfaceMetal.h"
+#include "Runtime/GfxDevice/metal/ShaderBindingsMetal.h"
 #include "Runtime/GfxDevice/metal/TexturesMetal.h"
 #include "Runtime/Threads/CappedSemaphore.h"
 
@@ -34,6 +37,7 @@ class MTLDevice;
 class MTLParallelRenderCommandEncoder;
 class MTLRenderCommandEncoder;
 class MTLRenderPassDescriptor;
+class MTLRenderPipelineState;
 } // namespace mtl
 
 class BufferMetal;
@@ -76,7 +80,7 @@ struct MetalCapsQuery
 void InitMetalGraphicsCaps(GraphicsCaps& caps, const MetalCapsQuery& query);
 MetalCapsQuery QueryMetalCaps(mtl::MTLDevice* device, int systemVersion);
 
-class GfxDeviceMetal : public GfxThreadableDevice
+class GfxDeviceMetal : public GfxThreadableDevice, public ISinglePassStereoImpl
 {
 public:
     explicit GfxDeviceMetal(mtl::MTLDevice* device);
@@ -136,6 +140,42 @@ public:
     void DestroyGpuProgram(const GpuProgram* program) override;
     void SetShadersThreadable(GpuProgram* const* programs, const GpuProgramParameters* const* parameters,
                               const uint8_t* const* values) override;
+    void SetShaderPropertiesCopied(const ShaderPropertySheet& sheet) override;
+    void UpdateConstantBuffer(CbKey key, const void* data, unsigned long size) override;
+    void AdjustInstancingConstantBufferBindings(const CbKey* keys, const CbKey* newKeys, unsigned long count,
+                                                uint32_t value) override;
+
+    // Draws. Each prepares its pipeline from the bound programs, the
+    // vertex layout and the target's formats; a draw without one is skipped.
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& channels) override;
+    using GfxDevice::DrawBuffers;
+    void DrawBuffers(GfxBuffer* indexBuffer, int indexStride, const VertexStreamSource* streams, int streamCount,
+                     const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration,
+                     ShaderChannelMask channels) override;
+    void DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
+                             VertexDeclaration* declaration, ShaderChannelMask channels, GfxPrimitiveType topology,
+                             ComputeBufferID arguments, unsigned int offset) override;
+    void DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount) override;
+    void DrawIndexedNullGeometry(GfxPrimitiveType topology, GfxBuffer* indexBuffer, int indexCount, int instanceCount,
+                                 int firstIndex) override;
+    void DrawNullGeometryIndirect(GfxPrimitiveType topology, ComputeBufferID arguments, unsigned int offset) override;
+    void DrawIndexedNullGeometryIndirect(GfxPrimitiveType topology, GfxBuffer* indexBuffer, ComputeBufferID arguments,
+                                         unsigned int offset) override;
+    void AfterDrawCall() override;
+
+    // Single-pass stereo's half on this device.
+    void SetViewportPlatform(const RectT<int>& rect) override;
+    void EnableScissorRectsPlatform() override { m_ScissorEnabled = true; }
+    void SetScissorRectPlatform(const RectT<int>& rect) override;
+    void UpdateActiveConstantBuffersPlatform(MonoOrStereoscopicEye eye, bool perDrawOnly) override;
+    void InitStereoGlobalsBuffersPlatform(int, int, unsigned long, const void*) override {}
+    void SetStereoGlobalsBufferPlatform(int, const void*) override {}
+    void SetStereoConstantPlatform(int, unsigned int, const Matrix4x4f&) override {}
+    void SetStereoConstantPlatform(int, unsigned int, const Vector4f&) override {}
+    void DrawBufferRangesPlatform(GfxBuffer* indexBuffer, int indexStride, const VertexStreamSource* streams,
+                                  int streamCount, const DrawBuffersRange* ranges, int rangeCount,
+                                  VertexDeclaration* declaration, ShaderChannelMask channels,
+                                  unsigned long largestVertexCount, bool stereoInstancing) override;
 
     // Buffers.
     GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* initialData, GfxUpdateBufferFlags flags) override;
@@ -303,6 +343,22 @@ private:
 
     void ApplyActiveViewportAndScissor();
 
+    // The draw's pipeline on the encoder and its dirty states sent; false
+    // (nothing to draw) without a pipeline. The pass is open afterwards.
+    bool CommonDrawSetup(VertexDeclarationMetal* declaration, const VertexStreamSource* streams, int streamCount,
+                         ShaderChannelMask channels, metal::PipeKey& key);
+    // The device state a draw's pipeline and states are made from.
+    metal::MetalDrawState DrawState();
+    // The vertex program's attribute per channel, or null to read channel c
+    // from attribute c (programs made without a channel table).
+    const int8_t* AttributeOfChannel();
+    void UpdateDrawCallInfoBuffer(uint32_t drawCallInfo, uint32_t instanceCount);
+    // The counts a draw adds to the frame's statistics.
+    void AddDrawStatistics(const metal::MetalDrawStatistics& statistics);
+    // Draws once, or per eye when single-pass stereo asks for two passes.
+    template<class Draw>
+    void DrawPerEye(Draw draw);
+
     mtl::MTLDevice* m_Device;
     MetalContext m_Context;
     MetalScratchBufferManager m_ScratchManager;
@@ -313,9 +369,15 @@ private:
     MetalFrameState m_Frame;
     metal::PipelineStateCache m_PipelineCache;
     int m_RTFormatIndex = -1;
+    VertexDeclarationCacheMetal m_VertexDeclarations;
+    mtl::MTLRenderPipelineState* m_CurrentPipeline = nullptr;
 
     GpuProgram* m_ActivePrograms[kShaderTypeCount] = {};
     const GpuProgramParameters* m_ActiveParameters[kShaderTypeCount] = {};
+    int8_t m_AttributeOfChannel[kShaderChannelCount] = {};
+    bool m_HasAttributeTable = false;
+    metal::MetalMatrixCache m_MatrixCache = {};
+    dynamic_array<uint8_t> m_OverrideValues{kMemGfxDevice};
 
     RectT<int> m_Viewport;
     RectT<int> m_ScissorRect;
