@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/metal/BufferMetal.h"
 #include "Runtime/GfxDevice/metal/ComputeMetal.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetalShell.h"
+#include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
 #include "Platform/Metal/MTLBuffer.h"
 #include "Tests/Runtime/GfxDevice/metal/MetalTestDevice.h"
 #include "Tests/Support/LogCapture.h"
@@ -500,5 +501,81 @@ TEST_F(GfxDeviceMetalComputeTest, DeletedBuffersLeaveTheComputeMap)
     gfx->SetComputeProgram(program);
     gfx->SetComputeBuffer(id, 1, true);
     gfx->DispatchComputeProgram(program, id, 0);
+}
+
+// Writes the draw arguments (3 vertices, 2 instances) after the counter word.
+const char* const kWriteDrawArguments = R"(
+#pragma entry kernel computeMain
+layout(local_size_x_id = 0, local_size_y_id = 1, local_size_z_id = 2) in;
+layout(std430, binding = 1) buffer Args { uint counter; uint words[4]; };
+void main() { words[0] = 3u; words[1] = 2u; words[2] = 0u; words[3] = 0u; }
+)";
+
+// A triangle over the whole target whose fragments count themselves in the
+// random-write buffer at fragment slot 1.
+const char* const kCountingTriangle = R"(
+#pragma entry vertex vmain
+#pragma entry fragment fmain
+#ifdef vmain
+void main()
+{
+    vec2 corner = vec2(float((gl_VertexIndex << 1) & 2), float(gl_VertexIndex & 2));
+    gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);
+}
+#endif
+#ifdef fmain
+layout(std430, binding = 1) buffer Hits { uint counter; uint fragments; };
+layout(location = 0) out vec4 o_Color;
+void main() { atomicAdd(fragments, 1u); o_Color = vec4(1.0); }
+#endif
+)";
+
+// The GPU writes a draw's arguments; the indirect draw takes them from the
+// compute-buffer map, its fragments write a random-write buffer bound before
+// the draw, and reading that buffer waits for the draw.
+TEST_F(GfxDeviceMetalComputeTest, IndirectDrawsCountFromABufferAndFragmentsWriteRandomWriteTargets)
+{
+    GetGraphicsCaps().metal.hasIndirectDraws = true;
+    BufferMetal* args = Buffer(16, kArguments);
+    BufferMetal* hits = Buffer(4, kStructured);
+    ComputeProgramHandle writeArgs = Program(kWriteDrawArguments, 1);
+    ASSERT_TRUE(writeArgs.IsValid());
+    gfx->SetComputeProgram(writeArgs);
+    Bind({}, {{args, 1}});
+    gfx->DispatchComputeProgram(writeArgs, 1, 1, 1);
+
+    RenderSurfaceHandle color = gfx->CreateRenderColorSurface(gfx->CreateTextureID(), 8, 8, 1, 1, kTexDim2D,
+                                                              kRTFormatARGB32, 0);
+    GfxRenderTargetSetup setup;
+    setup.color[0] = color.object;
+    setup.colorCount = 1;
+    setup.colorLoadAction[0] = kGfxRTLoadActionClear;
+    gfx->SetRenderTargets(setup);
+    // The device frees its programs.
+    GpuProgramMetal* vertex = VORLA_NEW(GpuProgramMetal, kMemGfxDevice)(device);
+    GpuProgramMetal* fragment = VORLA_NEW(GpuProgramMetal, kMemGfxDevice)(device);
+    ASSERT_TRUE(vertex->CreateFromSource(kShaderVertex, kCountingTriangle, strlen(kCountingTriangle), "vmain"));
+    ASSERT_TRUE(fragment->CreateFromSource(kShaderFragment, kCountingTriangle, strlen(kCountingTriangle), "fmain"));
+    GpuProgram* programs[kShaderTypeCount] = {};
+    programs[kShaderVertex] = vertex;
+    programs[kShaderFragment] = fragment;
+    gfx->SetShadersThreadable(programs, nullptr, nullptr);
+    gfx->SetRandomWriteTargetBuffer(1, hits->desc.computeID);
+    gfx->DrawNullGeometryIndirect(kPrimitiveTriangles, args->desc.computeID, 0);
+    EXPECT_TRUE(hits->IsGPUWritten());
+
+    const std::string expected = metaltest::Numpy(
+        "import numpy as np\n"
+        "# pixel centres of an 8 x 8 target, all inside the triangle (-1,-1), (3,-1), (-1,3), twice\n"
+        "c = (np.arange(8) + 0.5) / 4 - 1\nx, y = np.meshgrid(c, c)\n"
+        "print(int(np.count_nonzero((x >= -1) & (y >= -1) & (x + y <= 2))) * 2)\n");
+    EXPECT_EQ(uint32_t(std::stoul(expected)), Read<uint32_t>(hits, 1)[0]);
+    gfx->ClearRandomWriteTargets();
+    gfx->SetShadersThreadable(nullptr, nullptr, nullptr);
+    gfx->DestroyGpuProgram(vertex);
+    gfx->DestroyGpuProgram(fragment);
+    gfx->SetRenderTargets(setup);
+    gfx->Flush();
+    gfx->DestroyRenderSurface(color);
 }
 } // namespace
