@@ -4,6 +4,9 @@
 // random-write targets.
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 
+#include "Runtime/GfxDevice/GfxDeviceClient.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/metal/BufferMetal.h"
@@ -20,6 +23,7 @@
 #include <cstring>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace mtl;
@@ -577,5 +581,63 @@ TEST_F(GfxDeviceMetalComputeTest, IndirectDrawsCountFromABufferAndFragmentsWrite
     gfx->SetRenderTargets(setup);
     gfx->Flush();
     gfx->DestroyRenderSurface(color);
+}
+
+// Through the render thread: each round makes a program, dispatches it and
+// reads its result on the main thread; rounds leave no object behind.
+TEST_F(GfxDeviceMetalComputeTest, RenderThreadRoundsReadTheirResultsAndLeakNothing)
+{
+    delete gfx;
+    // The worker's commands run in autorelease pools.
+    metal::InstallMetalGfxDevice();
+    GfxDeviceMetal* real = gfx = new (kMemGfxDevice, 16, __FILE__, __LINE__) GfxDeviceMetal(device);
+    const GfxThreadingMode savedMode = GetGfxThreadingMode();
+    SetGfxThreadingMode(kGfxThreadingModeThreaded);
+    GfxDeviceClient* client =
+        VORLA_NEW(GfxDeviceClient, kMemGfxDevice)(kMemGfxDevice, 0, GfxDeviceClient::kMainQueueSize);
+    ASSERT_NE(nullptr, client->GetWorker());
+    client->GetWorker()->SetRealDevice(real);
+    client->SetRealDevice(real);
+    client->GetWorker()->Startup();
+
+    GfxBufferDesc desc{};
+    desc.size = 64 * 4;
+    desc.target = GfxBufferTarget(kStructured);
+    desc.computeID = client->CreateComputeBufferID();
+    GfxBuffer* out = client->CreateBuffer(desc, nullptr, 0);
+    const dynamic_array<uint8_t> blob = metal::MakeComputeProgramBlob(kFill, strlen(kFill), 8, 1, 1);
+    auto round = [&](uint32_t groups) {
+        ComputeProgramHandle program = client->CreateComputeProgram(blob.data(), blob.size());
+        client->SetComputeProgram(program);
+        const ComputeBufferID ids[1] = {desc.computeID};
+        const int slots[1] = {1};
+        const ComputeBufferCounter counters[1];
+        client->UpdateComputeResources(0, nullptr, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr, 1, ids,
+                                       slots, counters);
+        client->DispatchComputeProgram(program, groups, 1, 1);
+        std::vector<uint32_t> values(64, 0xFFFFFFFFu);
+        client->GetComputeBufferData(out, values.data(), values.size() * 4, 0);
+        client->DestroyComputeProgram(program);
+        return values;
+    };
+    const std::vector<uint32_t> first = round(8);
+    for (uint32_t i = 0; i < 64; ++i)
+        ASSERT_EQ(i + 1, first[i]) << i;
+    client->FinishRendering();
+    const int64_t settled = LiveObjectCount();
+    for (int r = 0; r < 5; ++r)
+        EXPECT_EQ(first, round(8)) << "round " << r;
+    client->FinishRendering();
+    // Completed command buffers are let go on the queue's thread just after
+    // their wait returns.
+    for (int spin = 0; spin < 100000 && LiveObjectCount() > settled; ++spin)
+        std::this_thread::yield();
+    EXPECT_EQ(settled, LiveObjectCount());
+
+    client->DeleteBuffer(out);
+    // The client takes its real device along.
+    VORLA_DELETE(client, kMemGfxDevice);
+    gfx = nullptr;
+    SetGfxThreadingMode(savedMode);
 }
 } // namespace
