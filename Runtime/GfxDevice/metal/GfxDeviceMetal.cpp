@@ -388,7 +388,8 @@ void GfxDeviceMetal::InvalidateState()
     // A new encoder has no pipeline set.
     m_CurrentPipeline = nullptr;
     m_ConstantBuffers.OnBufferStatesInvalidated();
-    m_StencilRef = -1;
+    // The reference stays: a pass opened by a draw starts here, after the
+    // draw's SetStencilState, and the dirty flag re-sends it.
 }
 
 void GfxDeviceMetal::Clear(GfxClearFlags flags, const ColorRGBAf& color, float depth, uint32_t stencil)
@@ -603,6 +604,8 @@ void GfxDeviceMetal::DestroyGpuProgram(const GpuProgram* program)
     // Pipelines built from the program hold its functions; the active slots
     // must not point at freed memory.
     m_PipelineCache.RemoveProgram(static_cast<const GpuProgramMetal*>(program));
+    // A pipeline made later may take a released one's address.
+    m_CurrentPipeline = nullptr;
     for (int stage = 0; stage < kShaderTypeCount; ++stage)
     {
         if (m_ActivePrograms[stage] == program)
@@ -1035,9 +1038,13 @@ void GfxDeviceMetal::BeforeDrawCall()
     // Per-instance built-in matrices, only into the stages that read them.
     enum { kObjectToWorld, kWorldToObject, kView, kInverseView, kProjection, kViewProjection };
     metal::WriteInstanceMatrix(m_ConstantBuffers, m_MatrixCache, kObjectToWorld, m_WorldMatrix.m_Data);
-    Matrix4x4f inverse;
-    InvertMatrix4x4_General3D(m_WorldMatrix, inverse);
-    metal::WriteInstanceMatrix(m_ConstantBuffers, m_MatrixCache, kWorldToObject, inverse.m_Data);
+    const metal::MetalMatrixCache::Slot& worldToObject = m_MatrixCache.slots[kWorldToObject];
+    if (std::any_of(worldToObject.binding, worldToObject.binding + kShaderTypeCount, [](int b) { return b >= 0; }))
+    {
+        Matrix4x4f inverse;
+        InvertMatrix4x4_General3D(m_WorldMatrix, inverse);
+        metal::WriteInstanceMatrix(m_ConstantBuffers, m_MatrixCache, kWorldToObject, inverse.m_Data);
+    }
     if (m_MatrixChangedBits != 0)
     {
         const Matrix4x4f* m = m_BuiltinParamValues.matrices;
@@ -1138,6 +1145,24 @@ void GfxDeviceMetal::DrawPerEye(Draw draw)
     draw();
 }
 
+template<class Draw>
+void GfxDeviceMetal::DrawNullGeometryPasses(Draw draw)
+{
+    // Side by side draws each eye the mask asks for; instancing doubles the
+    // instances in one draw instead.
+    if (GetSinglePassStereoMode() != 1)
+    {
+        draw();
+        return;
+    }
+    const uint32_t mask = GetSinglePassStereoEyeMask();
+    if (ShouldIssueDrawCall(0, mask, 0))
+        draw();
+    m_SinglePassStereoSupport.BeforeSecondEyeDrawCall();
+    if (ShouldIssueDrawCall(1, mask, 0))
+        draw();
+}
+
 namespace
 {
 void BindStreams(MTLRenderCommandEncoder* encoder, const metal::PipeKey& key, const VertexStreamSource* streams,
@@ -1149,7 +1174,7 @@ void BindStreams(MTLRenderCommandEncoder* encoder, const metal::PipeKey& key, co
         BufferMetal* buffer = static_cast<BufferMetal*>(streams[s].buffer);
         if (buffer == nullptr)
             continue;
-        encoder->setVertexBuffer(buffer->GetMTLBuffer(), buffer->GetArea().offset, uint64_t(first + s));
+        encoder->setVertexBuffer(buffer->GetMTLBuffer(), metal::BindOffset(buffer), uint64_t(first + s));
         buffer->Touch();
     }
     if (key.NeedsDefaultAttributes())
@@ -1185,7 +1210,7 @@ void GfxDeviceMetal::DrawNullGeometry(GfxPrimitiveType topology, int vertexCount
         return;
     metal::MetalDrawStatistics statistics;
     const bool instancing = GetSinglePassStereoMode() == 2;
-    DrawPerEye([&] {
+    DrawNullGeometryPasses([&] {
         metal::DrawNullGeometry(m_Context.renderEncoder, topology, uint32_t(std::max(vertexCount, 0)),
                                 uint32_t(std::max(instanceCount, 0)), instancing, statistics);
     });
@@ -1203,7 +1228,7 @@ void GfxDeviceMetal::DrawIndexedNullGeometry(GfxPrimitiveType topology, GfxBuffe
         return;
     metal::MetalDrawStatistics statistics;
     const bool instancing = GetSinglePassStereoMode() == 2;
-    DrawPerEye([&] {
+    DrawNullGeometryPasses([&] {
         metal::DrawIndexedNullGeometry(m_Context.renderEncoder, topology, static_cast<BufferMetal*>(indexBuffer),
                                        uint32_t(std::max(indexCount, 0)), uint32_t(std::max(instanceCount, 0)),
                                        uint32_t(std::max(firstIndex, 0)), instancing, statistics);
@@ -1221,7 +1246,7 @@ void GfxDeviceMetal::DrawNullGeometryIndirect(GfxPrimitiveType topology, Compute
     if (!CommonDrawSetup(nullptr, nullptr, 0, 0, key))
         return;
     const bool indirect = GetGraphicsCaps().metal.hasIndirectDraws;
-    DrawPerEye([&] {
+    DrawNullGeometryPasses([&] {
         metal::DrawIndirect(m_Context.renderEncoder, topology, nullptr, argumentsBuffer, offset, indirect);
     });
     AfterDrawCall();
@@ -1237,7 +1262,7 @@ void GfxDeviceMetal::DrawIndexedNullGeometryIndirect(GfxPrimitiveType topology, 
     if (!CommonDrawSetup(nullptr, nullptr, 0, 0, key))
         return;
     const bool indirect = GetGraphicsCaps().metal.hasIndirectDraws;
-    DrawPerEye([&] {
+    DrawNullGeometryPasses([&] {
         metal::DrawIndirect(m_Context.renderEncoder, topology, static_cast<BufferMetal*>(indexBuffer), argumentsBuffer,
                             offset, indirect);
     });

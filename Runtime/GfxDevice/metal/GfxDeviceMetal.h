@@ -355,9 +355,12 @@ private:
     void UpdateDrawCallInfoBuffer(uint32_t drawCallInfo, uint32_t instanceCount);
     // The counts a draw adds to the frame's statistics.
     void AddDrawStatistics(const metal::MetalDrawStatistics& statistics);
-    // Draws once, or per eye when single-pass stereo asks for two passes.
+    // Draws once, or per eye when single-pass stereo asks for two passes
+    // (indirect draws: the current eye first; null geometry: left, right).
     template<class Draw>
     void DrawPerEye(Draw draw);
+    template<class Draw>
+    void DrawNullGeometryPasses(Draw draw);
 
     mtl::MTLDevice* m_Device;
     MetalContext m_Context;
