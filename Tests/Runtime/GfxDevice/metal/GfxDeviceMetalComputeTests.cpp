@@ -629,10 +629,11 @@ TEST_F(GfxDeviceMetalComputeTest, RenderThreadRoundsReadTheirResultsAndLeakNothi
         EXPECT_EQ(first, round(8)) << "round " << r;
     client->FinishRendering();
     // Completed command buffers are let go on the queue's thread just after
-    // their wait returns.
+    // their wait returns, those counted in `settled` among them: fewer is no
+    // leak, while a leak grows by every round's objects.
     for (int spin = 0; spin < 100000 && LiveObjectCount() > settled; ++spin)
         std::this_thread::yield();
-    EXPECT_EQ(settled, LiveObjectCount());
+    EXPECT_LE(LiveObjectCount(), settled);
 
     client->DeleteBuffer(out);
     // The client takes its real device along.
