@@ -79,15 +79,18 @@ layout(std430, binding = 1) buffer Args { uint counter; uint groups[3]; };
 void main() { groups[0] = 3u; groups[1] = 1u; groups[2] = 1u; }
 )";
 
-// Stores (x, y, 0, 255) / 255 into the image at texture 0.
+// Stores (x, 2y, the source's blue, 255) / 255 into the image at texture 0;
+// the source is texture 1 with sampler 1.
 const char* const kGradient = R"(
 #pragma entry kernel computeMain
 layout(local_size_x_id = 0, local_size_y_id = 1, local_size_z_id = 2) in;
 layout(binding = 0, rgba8) uniform writeonly image2D target;
+layout(binding = 1) uniform sampler2D source;
 void main()
 {
     ivec2 p = ivec2(gl_GlobalInvocationID.xy);
-    imageStore(target, p, vec4(float(p.x) / 255.0, float(p.y * 2) / 255.0, 0.0, 1.0));
+    float blue = texelFetch(source, p, 0).b;
+    imageStore(target, p, vec4(float(p.x) / 255.0, float(p.y * 2) / 255.0, blue, 1.0));
 }
 )";
 
@@ -467,14 +470,32 @@ TEST_F(GfxDeviceMetalComputeTest, KernelsWriteRandomWriteTextures)
     ASSERT_NE(nullptr, texture);
     const TextureID id = gfx->CreateTextureID();
     TexturesMetal::AddCreatedTexture(id, texture, false);
+    MTLTextureDescriptor* sourceDescriptor = MTLTextureDescriptor::New();
+    sourceDescriptor->setPixelFormat(MTLPixelFormatRGBA8Unorm);
+    sourceDescriptor->setWidth(16);
+    sourceDescriptor->setHeight(8);
+    sourceDescriptor->setUsage(MTLTextureUsageShaderRead);
+    MTLTexture* source = device->newTextureWithDescriptor(sourceDescriptor);
+    Release(sourceDescriptor);
+    std::vector<uint8_t> blue(16 * 8 * 4, 0);
+    for (size_t i = 2; i < blue.size(); i += 4)
+        blue[i] = 200;
+    source->replaceRegion(MTLRegionMake2D(0, 0, 16, 8), 0, blue.data(), 16 * 4);
+    const TextureID sourceID = gfx->CreateTextureID();
+    TexturesMetal::AddCreatedTexture(sourceID, source, false);
 
     ComputeProgramHandle program = Program(kGradient, 4, 4);
     ASSERT_TRUE(program.IsValid());
     gfx->SetComputeProgram(program);
+    // Texture unit in the low half of the bind value, sampler unit in the high one.
+    const TextureID textures[1] = {sourceID};
+    const TextureDimension dimensions[1] = {kTexDim2D};
+    const int textureBinds[1] = {(1 << 16) | 1};
+    const unsigned int samplers[1] = {0};
     const ComputeBufferID ids[1] = {ComputeBufferID(id.m_ID)};
     const int binds[1] = {int(0x80000000u | 0u)};
-    gfx->UpdateComputeResources(0, nullptr, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr, 1, ids, binds,
-                                nullptr);
+    gfx->UpdateComputeResources(1, textures, dimensions, textureBinds, samplers, 0, nullptr, nullptr, nullptr, 1, ids,
+                                binds, nullptr);
     gfx->DispatchComputeProgram(program, 4, 2, 1);
     gfx->CommitCommandBuffer(MetalContext::kCommitWaitCompleted);
 
@@ -486,10 +507,13 @@ TEST_F(GfxDeviceMetalComputeTest, KernelsWriteRandomWriteTextures)
             const uint8_t* p = &pixels[(y * 16 + x) * 4];
             ASSERT_EQ(x, p[0]) << x << "," << y;
             ASSERT_EQ(y * 2, p[1]) << x << "," << y;
+            ASSERT_EQ(200, p[2]) << x << "," << y;
             ASSERT_EQ(255, p[3]);
         }
     gfx->DeleteTexture(id);
+    gfx->DeleteTexture(sourceID);
     Release(texture);
+    Release(source);
 }
 
 TEST_F(GfxDeviceMetalComputeTest, DeletedBuffersLeaveTheComputeMap)
