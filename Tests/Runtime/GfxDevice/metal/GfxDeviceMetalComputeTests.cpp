@@ -369,30 +369,44 @@ TEST_F(GfxDeviceMetalComputeTest, PipelinesAreCachedByFunctionAndDroppedWithThei
     ASSERT_TRUE(a.IsValid() && b.IsValid());
     EXPECT_EQ(2u, gfx->GetComputePipelineCache().Size()) << "each program's function is a key of its own";
 
-    MTLComputePipelineState* cached = nullptr;
-    // The same function finds the same state.
-    MTLLibrary* library = nullptr;
-    {
-        MTLError* error = nullptr;
-        MTLCompileOptions* options = MTLCompileOptions::New();
-        library = device->newLibraryWithSource(kFill, options, &error);
-        Release(options);
-    }
+    // A function finds its state again; a failed one is cached as nil and
+    // logged once.
+    const char* source = R"(
+#pragma entry kernel computeMain
+#pragma entry fragment notAKernel
+#ifdef computeMain
+layout(local_size_x_id = 0, local_size_y_id = 1, local_size_z_id = 2) in;
+void main() {}
+#endif
+#ifdef notAKernel
+layout(location = 0) out vec4 o_Color;
+void main() { o_Color = vec4(1.0); }
+#endif
+)";
+    MTLCompileOptions* options = MTLCompileOptions::New();
+    MTLLibrary* library = device->newLibraryWithSource(source, options, nullptr);
+    Release(options);
     ASSERT_NE(nullptr, library);
-    MTLFunction* function = library->newFunctionWithName("computeMain");
-    MTLComputePipelineState* first = gfx->GetComputePipeline(function);
+    MTLFunction* kernel = library->newFunctionWithName("computeMain");
+    MTLFunction* fragment = library->newFunctionWithName("notAKernel");
+    MTLComputePipelineState* first = gfx->GetComputePipeline(kernel);
     EXPECT_NE(nullptr, first);
-    EXPECT_EQ(first, gfx->GetComputePipeline(function));
-    EXPECT_TRUE(gfx->GetComputePipelineCache().Find(function, &cached));
-    EXPECT_EQ(3u, gfx->GetComputePipelineCache().Size());
-    Release(function);
+    EXPECT_EQ(first, gfx->GetComputePipeline(kernel));
+    {
+        LogCapture log;
+        EXPECT_EQ(nullptr, gfx->GetComputePipeline(fragment));
+        EXPECT_EQ(nullptr, gfx->GetComputePipeline(fragment));
+        EXPECT_EQ(1u, log.Count("Metal: Error creating compute pipeline state: ")) << log.Text();
+    }
+    EXPECT_EQ(4u, gfx->GetComputePipelineCache().Size());
+    Release(kernel);
+    Release(fragment);
     Release(library);
 
     gfx->SetComputeProgram(a);
     gfx->DestroyComputeProgram(programs[0]);
     EXPECT_FALSE(programs[0].IsValid());
-    EXPECT_EQ(2u, gfx->GetComputePipelineCache().Size());
-    EXPECT_FALSE(gfx->GetComputePipelineCache().Find(nullptr, &cached));
+    EXPECT_EQ(3u, gfx->GetComputePipelineCache().Size());
     // A dispatch after the active program went is ignored, not a crash.
     gfx->DispatchComputeProgram(b, 1, 1, 1);
 }
