@@ -25,19 +25,6 @@ protected:
         MetalDeviceDrawTest::SetUp();
         InitializeBuiltinShaderParamNames();
     }
-    RenderSurfaceBase* Color(int width, int height)
-    {
-        surfaces.push_back(gfx->CreateRenderColorSurface(gfx->CreateTextureID(), width, height, 1, 1, kTexDim2D,
-                                                         kRTFormatARGB32, 0));
-        return surfaces.back().object;
-    }
-    RenderSurfaceBase* Depth(int width, int height)
-    {
-        surfaces.push_back(gfx->CreateRenderDepthSurface(gfx->CreateTextureID(), width, height, 1, 1, kTexDim2D,
-                                                         kDepthFormatMin24bits_Stencil, 0));
-        return surfaces.back().object;
-    }
-    static MTLTexture* TextureOf(RenderSurfaceBase* surface) { return static_cast<RenderSurfaceMetal*>(surface)->texture; }
     // BGRA8 texels as 0xAARRGGBB.
     std::vector<uint32_t> Texels(RenderSurfaceBase* surface)
     {

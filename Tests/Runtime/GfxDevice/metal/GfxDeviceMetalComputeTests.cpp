@@ -14,7 +14,7 @@
 #include "Runtime/GfxDevice/metal/GfxDeviceMetalShell.h"
 #include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
 #include "Platform/Metal/MTLBuffer.h"
-#include "Tests/Runtime/GfxDevice/metal/MetalTestDevice.h"
+#include "Tests/Runtime/GfxDevice/metal/MetalDeviceTestKit.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -94,38 +94,16 @@ void main()
 }
 )";
 
-class GfxDeviceMetalComputeTest : public MetalDeviceTest
+class GfxDeviceMetalComputeTest : public GfxDeviceMetalFixture
 {
 protected:
-    void SetUp() override
-    {
-        MetalDeviceTest::SetUp();
-        savedCaps = GetGraphicsCaps();
-        savedShell = GetMetalShellHooks();
-        if (!TextureIdMap::IsInitialized())
-        {
-            TextureIdMap::Initialize();
-            ownsMap = true;
-        }
-        s_Queue = queue;
-        MetalShellHooks shell = {};
-        shell.getMetalCommandQueue = [] { return s_Queue; };
-        SetMetalShellHooks(shell);
-        InitMetalGraphicsCaps(GetGraphicsCaps(), QueryMetalCaps(device, 170000));
-        gfx = new GfxDeviceMetal(device);
-    }
     void TearDown() override
     {
         for (ComputeProgramHandle& program : programs)
             gfx->DestroyComputeProgram(program);
         for (GfxBuffer* buffer : buffers)
             gfx->DeleteBuffer(buffer);
-        delete gfx;
-        SetMetalShellHooks(savedShell);
-        GetGraphicsCaps() = savedCaps;
-        if (ownsMap)
-            TextureIdMap::Cleanup();
-        MetalDeviceTest::TearDown();
+        GfxDeviceMetalFixture::TearDown();
     }
 
     BufferMetal* Buffer(uint32_t size, uint32_t target)
@@ -176,15 +154,9 @@ protected:
         return values;
     }
 
-    static MTLCommandQueue* s_Queue;
-    GfxDeviceMetal* gfx = nullptr;
-    GraphicsCaps savedCaps;
-    MetalShellHooks savedShell;
-    bool ownsMap = false;
     std::vector<GfxBuffer*> buffers;
     std::vector<ComputeProgramHandle> programs;
 };
-MTLCommandQueue* GfxDeviceMetalComputeTest::s_Queue = nullptr;
 
 std::vector<float> ParseFloats(const std::string& text)
 {

@@ -11,7 +11,7 @@
 #include "Platform/Metal/MTLRenderPass.h"
 #include "Platform/Metal/MTLTexture.h"
 #include "Tests/Runtime/GfxDevice/GfxDeviceClientTestSupport.h"
-#include "Tests/Runtime/GfxDevice/metal/MetalTestDevice.h"
+#include "Tests/Runtime/GfxDevice/metal/MetalDeviceTestKit.h"
 
 #include <gtest/gtest.h>
 
@@ -21,75 +21,19 @@ using namespace mtl;
 
 namespace
 {
-class GfxDeviceMetalPassTest : public MetalDeviceTest
+class GfxDeviceMetalPassTest : public GfxDeviceMetalFixture
 {
 protected:
-    void SetUp() override
-    {
-        MetalDeviceTest::SetUp();
-        savedCaps = GetGraphicsCaps();
-        savedShell = GetMetalShellHooks();
-        if (!TextureIdMap::IsInitialized())
-        {
-            TextureIdMap::Initialize();
-            ownsMap = true;
-        }
-        s_Queue = queue;
-        MetalShellHooks shell = {};
-        shell.getMetalCommandQueue = [] { return s_Queue; };
-        SetMetalShellHooks(shell);
-        InitMetalGraphicsCaps(GetGraphicsCaps(), QueryMetalCaps(device, 170000));
-        gfx = new GfxDeviceMetal(device);
-    }
-    void TearDown() override
-    {
-        for (RenderSurfaceHandle& handle : surfaces)
-            gfx->DestroyRenderSurface(handle);
-        delete gfx;
-        SetMetalShellHooks(savedShell);
-        GetGraphicsCaps() = savedCaps;
-        if (ownsMap)
-            TextureIdMap::Cleanup();
-        MetalDeviceTest::TearDown();
-    }
-
     RenderSurfaceBase* Color(int size, int samples, uint32_t flags = 0)
     {
-        surfaces.push_back(gfx->CreateRenderColorSurface(gfx->CreateTextureID(), size, size, samples, 1, kTexDim2D,
-                                                         kRTFormatARGB32, flags));
-        return surfaces.back().object;
+        return GfxDeviceMetalFixture::Color(size, size, samples, kRTFormatARGB32, flags);
     }
     RenderSurfaceBase* Depth(int size, int samples, DepthBufferFormat format)
     {
-        surfaces.push_back(
-            gfx->CreateRenderDepthSurface(gfx->CreateTextureID(), size, size, samples, 1, kTexDim2D, format, 0));
-        return surfaces.back().object;
+        return GfxDeviceMetalFixture::Depth(size, size, samples, format);
     }
-    static GfxRenderTargetSetup Target(RenderSurfaceBase* color, RenderSurfaceBase* depth)
-    {
-        GfxRenderTargetSetup setup;
-        setup.color[0] = color;
-        setup.depth = depth;
-        setup.colorCount = 1;
-        return setup;
-    }
-    // Ends the pass, commits and waits for everything recorded so far.
-    void Finish()
-    {
-        gfx->FinishRendering();
-        MTLCommandBuffer* buffer = s_Queue->commandBuffer();
-        buffer->commit();
-        buffer->waitUntilCompleted();
-    }
-
-    static MTLCommandQueue* s_Queue;
-    GfxDeviceMetal* gfx = nullptr;
-    GraphicsCaps savedCaps;
-    MetalShellHooks savedShell;
-    bool ownsMap = false;
-    std::vector<RenderSurfaceHandle> surfaces;
+    void Finish() { WaitForGPU(); }
 };
-MTLCommandQueue* GfxDeviceMetalPassTest::s_Queue = nullptr;
 
 // Under the resolve work-around a multisampled surface asked to render into
 // its single-sampled resolved buffer keeps that mode when it becomes the

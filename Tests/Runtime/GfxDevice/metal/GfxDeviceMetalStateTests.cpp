@@ -9,7 +9,7 @@
 #include "Runtime/PluginInterface/IVorlaInterface.h"
 #include "Platform/Metal/MTLCommandQueue.h"
 #include "Platform/Metal/MTLTexture.h"
-#include "Tests/Runtime/GfxDevice/metal/MetalTestDevice.h"
+#include "Tests/Runtime/GfxDevice/metal/MetalDeviceTestKit.h"
 
 #include <gtest/gtest.h>
 
@@ -20,49 +20,17 @@ using namespace mtl;
 
 namespace
 {
-class GfxDeviceMetalStateTest : public MetalDeviceTest
+class GfxDeviceMetalStateTest : public GfxDeviceMetalFixture
 {
 protected:
-    void SetUp() override
+    void AddShellHooks(MetalShellHooks& shell) override
     {
-        MetalDeviceTest::SetUp();
-        savedCaps = GetGraphicsCaps();
-        savedShell = GetMetalShellHooks();
-        if (!TextureIdMap::IsInitialized())
-        {
-            TextureIdMap::Initialize();
-            ownsMap = true;
-        }
-        s_Queue = queue;
         s_Prepared = 0;
-        MetalShellHooks shell = {};
-        shell.getMetalCommandQueue = [] { return s_Queue; };
         shell.prepareScreenshot = [] { ++s_Prepared; };
-        SetMetalShellHooks(shell);
-        InitMetalGraphicsCaps(GetGraphicsCaps(), QueryMetalCaps(device, 170000));
-        gfx = new GfxDeviceMetal(device);
-    }
-    void TearDown() override
-    {
-        for (RenderSurfaceHandle& handle : surfaces)
-            gfx->DestroyRenderSurface(handle);
-        delete gfx;
-        SetMetalShellHooks(savedShell);
-        GetGraphicsCaps() = savedCaps;
-        if (ownsMap)
-            TextureIdMap::Cleanup();
-        MetalDeviceTest::TearDown();
     }
 
-    static MTLCommandQueue* s_Queue;
     static int s_Prepared;
-    GfxDeviceMetal* gfx = nullptr;
-    GraphicsCaps savedCaps;
-    MetalShellHooks savedShell;
-    bool ownsMap = false;
-    std::vector<RenderSurfaceHandle> surfaces;
 };
-MTLCommandQueue* GfxDeviceMetalStateTest::s_Queue = nullptr;
 int GfxDeviceMetalStateTest::s_Prepared = 0;
 
 // A frame's start lays out the constants first, then the scratch buffer

@@ -17,7 +17,7 @@
 #include "Platform/Metal/MTLBuffer.h"
 #include "Platform/Metal/MTLCommandEncoder.h"
 #include "Platform/Metal/MetalNative.h"
-#include "Tests/Runtime/GfxDevice/metal/MetalTestDevice.h"
+#include "Tests/Runtime/GfxDevice/metal/MetalDeviceTestKit.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -33,69 +33,9 @@ using namespace mtl;
 
 namespace
 {
-class GfxDeviceMetalTest : public MetalDeviceTest
+class GfxDeviceMetalTest : public GfxDeviceMetalFixture
 {
-protected:
-    void SetUp() override
-    {
-        MetalDeviceTest::SetUp();
-        savedCaps = GetGraphicsCaps();
-        savedShell = GetMetalShellHooks();
-        if (!TextureIdMap::IsInitialized())
-        {
-            TextureIdMap::Initialize();
-            ownsMap = true;
-        }
-        s_Queue = queue;
-        MetalShellHooks shell = {};
-        shell.getMetalCommandQueue = [] { return s_Queue; };
-        SetMetalShellHooks(shell);
-        InitMetalGraphicsCaps(GetGraphicsCaps(), QueryMetalCaps(device, 170000));
-        gfx = new GfxDeviceMetal(device);
-    }
-    void TearDown() override
-    {
-        for (RenderSurfaceHandle& handle : surfaces)
-            gfx->DestroyRenderSurface(handle);
-        delete gfx;
-        SetMetalShellHooks(savedShell);
-        GetGraphicsCaps() = savedCaps;
-        if (ownsMap)
-            TextureIdMap::Cleanup();
-        MetalDeviceTest::TearDown();
-    }
-
-    RenderSurfaceBase* Color(int width, int height)
-    {
-        surfaces.push_back(gfx->CreateRenderColorSurface(gfx->CreateTextureID(), width, height, 1, 1, kTexDim2D,
-                                                         kRTFormatARGB32, 0));
-        return surfaces.back().object;
-    }
-    RenderSurfaceBase* Depth(int width, int height)
-    {
-        surfaces.push_back(gfx->CreateRenderDepthSurface(gfx->CreateTextureID(), width, height, 1, 1, kTexDim2D,
-                                                         kDepthFormatMin24bits_Stencil, 0));
-        return surfaces.back().object;
-    }
-    static GfxRenderTargetSetup Target(RenderSurfaceBase* color, RenderSurfaceBase* depth, uint8_t load)
-    {
-        GfxRenderTargetSetup setup;
-        setup.color[0] = color;
-        setup.depth = depth;
-        setup.colorCount = 1;
-        setup.colorLoadAction[0] = load;
-        setup.depthLoadAction = load;
-        return setup;
-    }
-
-    static MTLCommandQueue* s_Queue;
-    GfxDeviceMetal* gfx = nullptr;
-    GraphicsCaps savedCaps;
-    MetalShellHooks savedShell;
-    bool ownsMap = false;
-    std::vector<RenderSurfaceHandle> surfaces;
 };
-MTLCommandQueue* GfxDeviceMetalTest::s_Queue = nullptr;
 
 TEST(GfxDeviceMetalCaps, TableFollowsDeviceAndSystem)
 {

@@ -1,23 +1,29 @@
 #pragma once
 // A real Metal device on the stand-in for tests that draw and copy: the
-// stand-in's queue as the shell's, the capabilities of the device, textures
-// registered under texture ids, read-backs after the GPU has finished, and
-// numpy run on files the test wrote.
+// stand-in's queue as the shell's, the capabilities of the device, render
+// surfaces and textures released with the test, read-backs after the GPU has
+// finished, and numpy run on files the test wrote.
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetalShell.h"
+#include "Runtime/GfxDevice/metal/RenderSurfaceMetal.h"
 #include "Runtime/GfxDevice/metal/TexturesMetal.h"
+#include "Platform/Metal/MTLCommandQueue.h"
+#include "Platform/Metal/MTLTexture.h"
 #include "Tests/Runtime/GfxDevice/metal/MetalTestDevice.h"
 #include "Tests/Support/RunCommand.h"
 #include "Tests/Support/TempFolder.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
-class MetalDeviceDrawTest : public MetalDeviceTest
+// The device over the stand-in with the caps it reports, its queue as the
+// shell's (a fixture adds its own shell hooks in AddShellHooks).
+class GfxDeviceMetalFixture : public MetalDeviceTest
 {
 protected:
     void SetUp() override
@@ -33,14 +39,13 @@ protected:
         s_Queue = queue;
         MetalShellHooks shell = {};
         shell.getMetalCommandQueue = [] { return s_Queue; };
+        AddShellHooks(shell);
         SetMetalShellHooks(shell);
         InitMetalGraphicsCaps(GetGraphicsCaps(), QueryMetalCaps(device, 170000));
         gfx = new GfxDeviceMetal(device);
     }
     void TearDown() override
     {
-        for (TextureID id : textures)
-            TexturesMetal::RemoveCreatedTexture(id);
         for (RenderSurfaceHandle& handle : surfaces)
             gfx->DestroyRenderSurface(handle);
         delete gfx;
@@ -50,7 +55,81 @@ protected:
             TextureIdMap::Cleanup();
         MetalDeviceTest::TearDown();
     }
+    virtual void AddShellHooks(MetalShellHooks&) {}
 
+    // Surfaces released with the test.
+    RenderSurfaceBase* Color(int width, int height, int samples = 1, RenderTextureFormat format = kRTFormatARGB32,
+                             uint32_t flags = 0)
+    {
+        surfaces.push_back(gfx->CreateRenderColorSurface(gfx->CreateTextureID(), width, height, samples, 1, kTexDim2D,
+                                                         format, flags));
+        return surfaces.back().object;
+    }
+    RenderSurfaceBase* Depth(int width, int height, int samples = 1,
+                             DepthBufferFormat format = kDepthFormatMin24bits_Stencil)
+    {
+        surfaces.push_back(
+            gfx->CreateRenderDepthSurface(gfx->CreateTextureID(), width, height, samples, 1, kTexDim2D, format, 0));
+        return surfaces.back().object;
+    }
+    static mtl::MTLTexture* TextureOf(RenderSurfaceBase* surface)
+    {
+        return static_cast<RenderSurfaceMetal*>(surface)->texture;
+    }
+    static GfxRenderTargetSetup Target(RenderSurfaceBase* color, RenderSurfaceBase* depth,
+                                       uint8_t load = kGfxRTLoadActionLoad)
+    {
+        GfxRenderTargetSetup setup;
+        setup.color[0] = color;
+        setup.depth = depth;
+        setup.colorCount = 1;
+        setup.colorLoadAction[0] = load;
+        setup.depthLoadAction = load;
+        return setup;
+    }
+
+    // Ends the pass, commits and waits for every command buffer so far.
+    void WaitForGPU()
+    {
+        gfx->FinishRendering();
+        mtl::MTLCommandBuffer* buffer = s_Queue->commandBuffer();
+        buffer->commit();
+        buffer->waitUntilCompleted();
+    }
+    static uint64_t LevelSize(uint64_t size, int level) { return std::max<uint64_t>(1, size >> level); }
+    // A level and slice after the GPU has finished, rows of texels (or of
+    // blocks) packed tightly.
+    std::vector<uint8_t> Read(mtl::MTLTexture* texture, int level = 0, int slice = 0)
+    {
+        WaitForGPU();
+        const uint64_t w = LevelSize(texture->width(), level), h = LevelSize(texture->height(), level);
+        const uint64_t bw = mtl::PixelFormatBlockWidth(texture->pixelFormat());
+        const uint64_t bh = mtl::PixelFormatBlockHeight(texture->pixelFormat());
+        const uint64_t row = (w + bw - 1) / bw * mtl::PixelFormatBytesPerBlock(texture->pixelFormat());
+        std::vector<uint8_t> bytes(row * ((h + bh - 1) / bh), 0xCD);
+        texture->getBytes(bytes.data(), row, 0, mtl::MTLRegionMake2D(0, 0, w, h), uint64_t(level), uint64_t(slice));
+        return bytes;
+    }
+
+    static mtl::MTLCommandQueue* s_Queue;
+    GfxDeviceMetal* gfx = nullptr;
+    GraphicsCaps savedCaps;
+    MetalShellHooks savedShell;
+    bool ownsMap = false;
+    std::vector<RenderSurfaceHandle> surfaces;
+};
+inline mtl::MTLCommandQueue* GfxDeviceMetalFixture::s_Queue = nullptr;
+
+// With textures of any format registered under texture ids, and numpy.
+class MetalDeviceDrawTest : public GfxDeviceMetalFixture
+{
+protected:
+    void TearDown() override
+    {
+        for (TextureID id : textures)
+            TexturesMetal::RemoveCreatedTexture(id);
+        GfxDeviceMetalFixture::TearDown();
+    }
     // A texture (released with the test) registered under a new id.
     mtl::MTLTexture* NewTexture(mtl::MTLPixelFormat format, int width, int height, int mips = 1,
                                 mtl::MTLTextureType type = mtl::MTLTextureType2D, int slices = 1,
@@ -77,7 +156,6 @@ protected:
             *id = textureID;
         return texture;
     }
-    static uint64_t LevelSize(uint64_t size, int level) { return std::max<uint64_t>(1, size >> level); }
     // Rows of texels (or of blocks) packed tightly.
     static void Fill(mtl::MTLTexture* texture, int level, int slice, const std::vector<uint8_t>& bytes)
     {
@@ -86,25 +164,6 @@ protected:
                                     mtl::PixelFormatBlockWidth(texture->pixelFormat());
         texture->replaceRegion(mtl::MTLRegionMake2D(0, 0, w, h), uint64_t(level), uint64_t(slice), bytes.data(),
                                blocksWide * mtl::PixelFormatBytesPerBlock(texture->pixelFormat()), 0);
-    }
-    // Waits for every command buffer so far.
-    void WaitForGPU()
-    {
-        gfx->FinishRendering();
-        mtl::MTLCommandBuffer* buffer = s_Queue->commandBuffer();
-        buffer->commit();
-        buffer->waitUntilCompleted();
-    }
-    std::vector<uint8_t> Read(mtl::MTLTexture* texture, int level = 0, int slice = 0)
-    {
-        WaitForGPU();
-        const uint64_t w = LevelSize(texture->width(), level), h = LevelSize(texture->height(), level);
-        const uint64_t bw = mtl::PixelFormatBlockWidth(texture->pixelFormat());
-        const uint64_t bh = mtl::PixelFormatBlockHeight(texture->pixelFormat());
-        const uint64_t row = (w + bw - 1) / bw * mtl::PixelFormatBytesPerBlock(texture->pixelFormat());
-        std::vector<uint8_t> bytes(row * ((h + bh - 1) / bh), 0xCD);
-        texture->getBytes(bytes.data(), row, 0, mtl::MTLRegionMake2D(0, 0, w, h), uint64_t(level), uint64_t(slice));
-        return bytes;
     }
     // Deterministic bytes that differ per seed.
     static std::vector<uint8_t> Pattern(size_t count, uint32_t seed)
@@ -149,13 +208,6 @@ protected:
         return out;
     }
 
-    static mtl::MTLCommandQueue* s_Queue;
-    GfxDeviceMetal* gfx = nullptr;
-    GraphicsCaps savedCaps;
-    MetalShellHooks savedShell;
-    bool ownsMap = false;
     std::vector<TextureID> textures;
-    std::vector<RenderSurfaceHandle> surfaces;
     std::string folder;
 };
-inline mtl::MTLCommandQueue* MetalDeviceDrawTest::s_Queue = nullptr;

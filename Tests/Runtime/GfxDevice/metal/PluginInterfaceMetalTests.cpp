@@ -9,7 +9,7 @@
 #include "Runtime/GfxDevice/metal/GfxDeviceMetalShell.h"
 #include "Runtime/PluginInterface/PluginInterface.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
-#include "Tests/Runtime/GfxDevice/metal/MetalTestDevice.h"
+#include "Tests/Runtime/GfxDevice/metal/MetalDeviceTestKit.h"
 
 #include <gtest/gtest.h>
 
@@ -19,33 +19,23 @@ using namespace mtl;
 
 namespace
 {
-class PluginInterfaceMetalTest : public MetalDeviceTest
+class PluginInterfaceMetalTest : public GfxDeviceMetalFixture
 {
 protected:
     static void SetUpTestSuite() { RegisterRuntimeInitializeAndCleanup::ExecuteInitializations(); }
 
-    void SetUp() override
+    void AddShellHooks(MetalShellHooks& shell) override
     {
-        MetalDeviceTest::SetUp();
-        savedCaps = GetGraphicsCaps();
-        savedShell = GetMetalShellHooks();
-        if (!TextureIdMap::IsInitialized())
-        {
-            TextureIdMap::Initialize();
-            ownsMap = true;
-        }
-        s_Queue = queue;
         s_Drawable = nullptr;
         s_Acquired = 0;
-        MetalShellHooks shell = {};
-        shell.getMetalCommandQueue = [] { return s_Queue; };
         shell.acquireDrawable = [](VorlaDisplaySurfaceMTL*) -> MTLTexture* {
             ++s_Acquired;
             return s_Drawable;
         };
-        SetMetalShellHooks(shell);
-        InitMetalGraphicsCaps(GetGraphicsCaps(), QueryMetalCaps(device, 170000));
-        gfx = new GfxDeviceMetal(device);
+    }
+    void SetUp() override
+    {
+        GfxDeviceMetalFixture::SetUp();
         savedDevice = GetUncheckedGfxDevice();
         SetGfxDevice(gfx);
         metal = static_cast<IVorlaGraphicsMetal*>(GetVorlaInterfaces()->GetInterface(kIVorlaGraphicsMetalGUID));
@@ -54,41 +44,18 @@ protected:
     void TearDown() override
     {
         SetGfxDevice(savedDevice);
-        for (RenderSurfaceHandle& handle : surfaces)
-            gfx->DestroyRenderSurface(handle);
-        delete gfx;
-        SetMetalShellHooks(savedShell);
-        GetGraphicsCaps() = savedCaps;
-        if (ownsMap)
-            TextureIdMap::Cleanup();
-        MetalDeviceTest::TearDown();
+        GfxDeviceMetalFixture::TearDown();
     }
 
-    RenderSurfaceBase* Color(int samples)
-    {
-        surfaces.push_back(gfx->CreateRenderColorSurface(gfx->CreateTextureID(), 8, 8, samples, 1, kTexDim2D,
-                                                         kRTFormatARGB32, 0));
-        return surfaces.back().object;
-    }
-    RenderSurfaceBase* Depth(DepthBufferFormat format)
-    {
-        surfaces.push_back(gfx->CreateRenderDepthSurface(gfx->CreateTextureID(), 8, 8, 1, 1, kTexDim2D, format, 0));
-        return surfaces.back().object;
-    }
+    RenderSurfaceBase* Color(int samples) { return GfxDeviceMetalFixture::Color(8, 8, samples); }
+    RenderSurfaceBase* Depth(DepthBufferFormat format) { return GfxDeviceMetalFixture::Depth(8, 8, 1, format); }
     VorlaRenderBuffer Buffer(RenderSurfaceBase* surface) { return metal->RenderBufferFromHandle(surface); }
 
-    static MTLCommandQueue* s_Queue;
     static MTLTexture* s_Drawable;
     static int s_Acquired;
     IVorlaGraphicsMetal* metal = nullptr;
-    GfxDeviceMetal* gfx = nullptr;
     GfxDevice* savedDevice = nullptr;
-    GraphicsCaps savedCaps;
-    MetalShellHooks savedShell;
-    bool ownsMap = false;
-    std::vector<RenderSurfaceHandle> surfaces;
 };
-MTLCommandQueue* PluginInterfaceMetalTest::s_Queue = nullptr;
 MTLTexture* PluginInterfaceMetalTest::s_Drawable = nullptr;
 int PluginInterfaceMetalTest::s_Acquired = 0;
 

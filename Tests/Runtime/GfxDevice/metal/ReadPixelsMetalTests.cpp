@@ -2,6 +2,7 @@
 #include "Runtime/GfxDevice/metal/RenderSurfaceMetal.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Math/FloatToHalfConverter.h"
+#include "Tests/Runtime/GfxDevice/metal/MetalDeviceTestKit.h"
 #include "Tests/Runtime/GfxDevice/metal/MetalSurfaceTestKit.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -392,83 +393,36 @@ TEST_F(ReadPixelsMetalTest, OtherFormatsGrabThroughTheCPUOrTheDeviceCopy)
     Free(source);
     Free(destination);
 }
-} // namespace
 
-#include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
-#include "Runtime/GfxDevice/metal/GfxDeviceMetalShell.h"
-
-namespace
-{
 // The read-back paths as the device runs them, between passes it opened.
-class ReadPixelsMetalDeviceTest : public MetalDeviceTest
+class ReadPixelsMetalDeviceTest : public GfxDeviceMetalFixture
 {
 protected:
     void SetUp() override
     {
-        MetalDeviceTest::SetUp();
+        GfxDeviceMetalFixture::SetUp();
         FloatToHalfConverter::InitializePrecomputeTables();
-        savedCaps = GetGraphicsCaps();
-        savedShell = GetMetalShellHooks();
-        if (!TextureIdMap::IsInitialized())
-        {
-            TextureIdMap::Initialize();
-            ownsMap = true;
-        }
-        s_Queue = queue;
-        MetalShellHooks shell = {};
-        shell.getMetalCommandQueue = [] { return s_Queue; };
-        SetMetalShellHooks(shell);
-        InitMetalGraphicsCaps(GetGraphicsCaps(), QueryMetalCaps(device, 170000));
-        gfx = new GfxDeviceMetal(device);
-    }
-    void TearDown() override
-    {
-        for (RenderSurfaceHandle& handle : surfaces)
-            gfx->DestroyRenderSurface(handle);
-        delete gfx;
-        SetMetalShellHooks(savedShell);
-        GetGraphicsCaps() = savedCaps;
-        if (ownsMap)
-            TextureIdMap::Cleanup();
-        MetalDeviceTest::TearDown();
     }
     ColorRenderSurfaceMetal* Color(int width, int height, RenderTextureFormat format)
     {
-        surfaces.push_back(gfx->CreateRenderColorSurface(gfx->CreateTextureID(), width, height, 1, 1, kTexDim2D,
-                                                         format, 0));
-        return static_cast<ColorRenderSurfaceMetal*>(surfaces.back().object);
+        return static_cast<ColorRenderSurfaceMetal*>(GfxDeviceMetalFixture::Color(width, height, 1, format));
     }
     // The target cleared to the colour by its pass's load action.
     void ClearTarget(RenderSurfaceBase* color, const ColorRGBAf& value)
     {
-        GfxRenderTargetSetup setup;
-        setup.color[0] = color;
-        setup.colorCount = 1;
-        setup.colorLoadAction[0] = kGfxRTLoadActionLoad;
-        gfx->SetRenderTargets(setup);
+        gfx->SetRenderTargets(Target(color, nullptr));
         gfx->Clear(kGfxClearColor, value, 1.0f, 0);
     }
     template<class T>
     std::vector<T> Pixels(MTLTexture* texture)
     {
-        gfx->FinishRendering();
-        MTLCommandBuffer* buffer = s_Queue->commandBuffer();
-        buffer->commit();
-        buffer->waitUntilCompleted();
+        WaitForGPU();
         std::vector<T> pixels(texture->width() * texture->height() * 4);
         texture->getBytes(pixels.data(), texture->width() * 4 * sizeof(T),
                           MTLRegionMake2D(0, 0, texture->width(), texture->height()), 0);
         return pixels;
     }
-
-    static MTLCommandQueue* s_Queue;
-    GfxDeviceMetal* gfx = nullptr;
-    GraphicsCaps savedCaps;
-    MetalShellHooks savedShell;
-    bool ownsMap = false;
-    std::vector<RenderSurfaceHandle> surfaces;
 };
-MTLCommandQueue* ReadPixelsMetalDeviceTest::s_Queue = nullptr;
 
 // The device's pass is what a grab or a read-back copies from: the cleared
 // colour arrives in the destination, on the GPU for equal formats and
