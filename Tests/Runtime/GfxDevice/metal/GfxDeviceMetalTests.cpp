@@ -176,10 +176,7 @@ TEST_F(GfxDeviceMetalTest, ValuelessLoadActionClear)
     std::vector<float> depths(W * H);
     std::vector<uint8_t> stencils(W * H);
     auto readBack = [&] {
-        gfx->FinishRendering();
-        MTLCommandBuffer* buffer = s_Queue->commandBuffer();
-        buffer->commit();
-        buffer->waitUntilCompleted();
+        WaitForGPU();
         colorTexture->getBytes(pixels.data(), W * 4, MTLRegionMake2D(0, 0, W, H), 0);
         ds->texture->getBytes(depths.data(), W * 4, MTLRegionMake2D(0, 0, W, H), 0);
         ds->stencilTexture->getBytes(stencils.data(), W, MTLRegionMake2D(0, 0, W, H), 0);
@@ -392,12 +389,7 @@ TEST_F(GfxDeviceMetalTest, FirstPassOfAFrameClearsTheBackBuffer)
     gfx->PresentFrame();
     gfx->BeforeDrawCall();
     ASSERT_NE(nullptr, gfx->GetRenderEncoder());
-    gfx->FinishRendering();
-    MTLCommandBuffer* buffer = s_Queue->commandBuffer();
-    buffer->commit();
-    buffer->waitUntilCompleted();
-    std::vector<uint8_t> pixels(W * H * 4, 0xCD);
-    metal::g_BackBufferColorSurface.texture->getBytes(pixels.data(), W * 4, MTLRegionMake2D(0, 0, W, H), 0);
+    const std::vector<uint8_t> pixels = Read(metal::g_BackBufferColorSurface.texture);
     for (size_t i = 0; i < pixels.size(); ++i)
         EXPECT_EQ(0, pixels[i]) << i;
 }
@@ -517,6 +509,25 @@ void BindColourPrograms(GfxDeviceMetal* gfx, GpuProgramMetal*& vertex, GpuProgra
 const float kCovering[] = {-1, -1, 0, 3, -1, 0, -1, 3, 0};
 const ShaderChannelMask kPositionAndColour =
     ShaderChannelMask((1u << kShaderChannelVertex) | (1u << kShaderChannelColor));
+
+// Draws kCovering's positions (packed float3) with the bound programs; the
+// positions' buffer, for the caller to delete.
+GfxBuffer* DrawCovering(GfxDeviceMetal* gfx, ShaderChannelMask channels)
+{
+    GfxBufferDesc desc = {};
+    desc.target = kGfxBufferTargetVertex;
+    desc.mode = kGfxBufferModeImmutable;
+    desc.size = sizeof(kCovering);
+    GfxBuffer* positions = gfx->CreateBuffer(desc, kCovering, 0);
+    VertexChannelsInfo info = {};
+    info.channels[kShaderChannelVertex] = {0, 0, 0, 3};
+    const VertexStreamSource stream = {positions, 12};
+    DrawBuffersRange range = {};
+    range.topology = kPrimitiveTriangles;
+    range.vertexCount = 3;
+    gfx->DrawBuffers(nullptr, 2, &stream, 1, &range, 1, gfx->GetVertexDeclaration(info), channels);
+    return positions;
+}
 } // namespace
 
 // Draws through the device: the pipeline comes from the bound programs, the
@@ -585,16 +596,7 @@ TEST_F(GfxDeviceMetalTest, DrawsBuildPipelinesFromTheDeviceState)
     EXPECT_FLOAT_EQ(-4.0f, gfx->GetRenderEncoder()->native()->depthBias);
     EXPECT_FLOAT_EQ(-2.5f, gfx->GetRenderEncoder()->native()->slopeScale);
 
-    MTLTexture* texture = static_cast<RenderSurfaceMetal*>(color)->texture;
-    auto pixels = [&] {
-        gfx->FinishRendering();
-        MTLCommandBuffer* buffer = s_Queue->commandBuffer();
-        buffer->commit();
-        buffer->waitUntilCompleted();
-        std::vector<uint8_t> bytes(W * H * 4);
-        texture->getBytes(bytes.data(), W * 4, MTLRegionMake2D(0, 0, W, H), 0);
-        return bytes;
-    };
+    auto pixels = [&] { return Read(TextureOf(color)); };
     EXPECT_EQ(std::vector<uint8_t>(W * H * 4, 255), pixels());
 
     // The immediate path (the drawn clear's) supplies its colour: BGRA (0, 255, 0, 255).
@@ -632,25 +634,9 @@ TEST_F(GfxDeviceMetalTest, StencilReferenceSurvivesThePassOpenedAfterIt)
     GpuProgramMetal* fragment = nullptr;
     BindColourPrograms(gfx, vertex, fragment);
 
-    GfxBufferDesc desc = {};
-    desc.target = kGfxBufferTargetVertex;
-    desc.mode = kGfxBufferModeImmutable;
-    desc.size = sizeof(kCovering);
-    GfxBuffer* positions = gfx->CreateBuffer(desc, kCovering, 0);
-    VertexChannelsInfo info = {};
-    info.channels[kShaderChannelVertex] = {0, 0, 0, 3};
-    const VertexStreamSource stream = {positions, 12};
-    DrawBuffersRange range = {};
-    range.topology = kPrimitiveTriangles;
-    range.vertexCount = 3;
-    gfx->DrawBuffers(nullptr, 2, &stream, 1, &range, 1, gfx->GetVertexDeclaration(info), kPositionAndColour);
+    GfxBuffer* positions = DrawCovering(gfx, kPositionAndColour);
 
-    gfx->FinishRendering();
-    MTLCommandBuffer* buffer = s_Queue->commandBuffer();
-    buffer->commit();
-    buffer->waitUntilCompleted();
-    std::vector<uint8_t> pixels(W * H * 4);
-    static_cast<RenderSurfaceMetal*>(color)->texture->getBytes(pixels.data(), W * 4, MTLRegionMake2D(0, 0, W, H), 0);
+    const std::vector<uint8_t> pixels = Read(TextureOf(color));
     EXPECT_EQ(std::vector<uint8_t>(W * H * 4, 255), pixels);
     gfx->DeleteBuffer(positions);
     gfx->DestroyGpuProgram(vertex);
@@ -697,12 +683,7 @@ TEST_F(GfxDeviceMetalTest, NullGeometryDrawsWithoutStreams)
             gfx->DrawIndexedNullGeometry(kPrimitiveTriangles, indexBuffer, 3, 0, 3);
         else
             gfx->DrawNullGeometry(kPrimitiveTriangles, 3, 0);
-        gfx->FinishRendering();
-        MTLCommandBuffer* buffer = s_Queue->commandBuffer();
-        buffer->commit();
-        buffer->waitUntilCompleted();
-        std::vector<uint8_t> pixels(W * H * 4);
-        static_cast<RenderSurfaceMetal*>(color)->texture->getBytes(pixels.data(), W * 4, MTLRegionMake2D(0, 0, W, H), 0);
+        const std::vector<uint8_t> pixels = Read(TextureOf(color));
         // BGRA: blue first.
         for (int i = 0; i < W * H; ++i)
             ASSERT_EQ((std::vector<uint8_t>{255, 0, 0, 255}), std::vector<uint8_t>(pixels.begin() + i * 4, pixels.begin() + i * 4 + 4)) << i;
@@ -776,26 +757,9 @@ TEST_F(GfxDeviceMetalTest, ProgramValuesReachConstantBuffersAndTextures)
     values[kShaderFragment] = stream.data();
     gfx->SetShadersThreadable(programs, parameters, values);
 
-    GfxBufferDesc desc = {};
-    desc.target = kGfxBufferTargetVertex;
-    desc.mode = kGfxBufferModeImmutable;
-    desc.size = sizeof(kCovering);
-    GfxBuffer* positions = gfx->CreateBuffer(desc, kCovering, 0);
-    VertexChannelsInfo info = {};
-    info.channels[kShaderChannelVertex] = {0, 0, 0, 3};
-    const VertexStreamSource vertexStream = {positions, 12};
-    DrawBuffersRange range = {};
-    range.topology = kPrimitiveTriangles;
-    range.vertexCount = 3;
-    gfx->DrawBuffers(nullptr, 2, &vertexStream, 1, &range, 1, gfx->GetVertexDeclaration(info),
-                     ShaderChannelMask(1u << kShaderChannelVertex));
+    GfxBuffer* positions = DrawCovering(gfx, ShaderChannelMask(1u << kShaderChannelVertex));
 
-    gfx->FinishRendering();
-    MTLCommandBuffer* buffer = s_Queue->commandBuffer();
-    buffer->commit();
-    buffer->waitUntilCompleted();
-    std::vector<uint8_t> pixels(W * H * 4);
-    static_cast<RenderSurfaceMetal*>(color)->texture->getBytes(pixels.data(), W * 4, MTLRegionMake2D(0, 0, W, H), 0);
+    const std::vector<uint8_t> pixels = Read(TextureOf(color));
     // (200, 100, 50) × (0.5, 1, 2), stored BGRA.
     const int expected[4] = {100, 100, 100, 255};
     for (int i = 0; i < W * H; ++i)
