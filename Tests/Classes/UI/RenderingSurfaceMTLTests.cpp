@@ -46,7 +46,9 @@ public:
     int allocated = 0;
 };
 
-class ShellMetalTest : public ::testing::Test
+// The stand-in's device as the shell's, and a display record on it with its
+// layer and queues; the fixtures put their graphics device in.
+class ShellMetalFixture : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -62,25 +64,50 @@ protected:
         savedDevice = _MetalDevice;
         _renderingAPI = apiMetal;
         _MetalDevice = device;
-        SetRealGfxDevice(&gfx);
         record.layer = CAMetalLayer::New();
         record.device = Retain(device);
         record.commandQueue = device->newCommandQueue();
         record.drawableCommandQueue = device->newCommandQueue();
         record.api = apiMetal;
     }
-    void TearDown() override
+    // The record's buffers and objects, and the graphics device unset.
+    void ReleaseRecord()
     {
         DestroyVorlaRenderBuffersMTL(&record);
         ReleaseSurfaceObjectsMTL(&record);
         SetRealGfxDevice(nullptr);
+    }
+    void RestoreDevice()
+    {
         _renderingAPI = savedApi;
         _MetalDevice = savedDevice;
         if (ownsMap)
             TextureIdMap::Cleanup();
-        device->getClass()->resetSelectors();
-        MTLTextureDescriptor::Class()->resetSelectors();
         Release(device);
+    }
+
+    MTLDevice* device = nullptr;
+    VorlaDisplaySurfaceMTL record;
+    bool ownsMap = false;
+    int savedApi = 0;
+    void* savedDevice = nullptr;
+};
+
+class ShellMetalTest : public ShellMetalFixture
+{
+protected:
+    void SetUp() override
+    {
+        ShellMetalFixture::SetUp();
+        SetRealGfxDevice(&gfx);
+    }
+    void TearDown() override
+    {
+        ReleaseRecord();
+        if (device != nullptr)
+            device->getClass()->resetSelectors();
+        MTLTextureDescriptor::Class()->resetSelectors();
+        RestoreDevice();
     }
 
     void Build(uint32_t systemWidth, uint32_t systemHeight, uint32_t renderWidth, uint32_t renderHeight, int samples)
@@ -115,12 +142,7 @@ protected:
         return screen != nullptr;
     }
 
-    MTLDevice* device = nullptr;
     RecordingMetalDevice gfx;
-    VorlaDisplaySurfaceMTL record;
-    bool ownsMap = false;
-    int savedApi = 0;
-    void* savedDevice = nullptr;
 };
 
 TEST_F(ShellMetalTest, RefusedSampleCountBecomesFourForColourDepthAndStencil)
@@ -299,33 +321,20 @@ TEST_F(ShellMetalTest, DisplayManagerBuildsTheMetalRecordAndLetsItGo)
 }
 // The same record on the engine's Metal device itself: what the shell binds
 // and resets there.
-class ShellMetalDeviceTest : public ::testing::Test
+class ShellMetalDeviceTest : public ShellMetalFixture
 {
 protected:
     void SetUp() override
     {
-        device = MTLCreateSystemDefaultDevice();
-        ASSERT_NE(device, nullptr) << "Vulkan 1.3 (lavapipe) is required";
-        if (!TextureIdMap::IsInitialized())
-        {
-            TextureIdMap::Initialize();
-            ownsMap = true;
-        }
-        savedApi = _renderingAPI;
-        savedDevice = _MetalDevice;
         savedCaps = GetGraphicsCaps();
         savedShell = GetMetalShellHooks();
-        _renderingAPI = apiMetal;
-        _MetalDevice = device;
+        ShellMetalFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         SetMetalShellHooks(MetalShellHooks{});
         InitMetalGraphicsCaps(GetGraphicsCaps(), QueryMetalCaps(device, 170000));
         gfx = new GfxDeviceMetal(device);
         SetRealGfxDevice(gfx);
-        record.layer = CAMetalLayer::New();
-        record.device = Retain(device);
-        record.commandQueue = device->newCommandQueue();
-        record.drawableCommandQueue = device->newCommandQueue();
-        record.api = apiMetal;
         // A render size below the screen's: the engine draws into the target.
         record.systemWidth = 64;
         record.systemHeight = 48;
@@ -338,27 +347,16 @@ protected:
     }
     void TearDown() override
     {
-        DestroyVorlaRenderBuffersMTL(&record);
-        ReleaseSurfaceObjectsMTL(&record);
-        SetRealGfxDevice(nullptr);
+        ReleaseRecord();
         delete gfx;
         SetMetalShellHooks(savedShell);
         GetGraphicsCaps() = savedCaps;
-        _renderingAPI = savedApi;
-        _MetalDevice = savedDevice;
-        if (ownsMap)
-            TextureIdMap::Cleanup();
-        Release(device);
+        RestoreDevice();
     }
 
-    MTLDevice* device = nullptr;
     GfxDeviceMetal* gfx = nullptr;
-    VorlaDisplaySurfaceMTL record;
     GraphicsCaps savedCaps;
     MetalShellHooks savedShell = {};
-    bool ownsMap = false;
-    int savedApi = 0;
-    void* savedDevice = nullptr;
 };
 
 TEST_F(ShellMetalDeviceTest, RenderTargetAndBackbufferChangeBindThePairOnTheDevice)
