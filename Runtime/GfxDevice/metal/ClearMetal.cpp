@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/VertexBufferData.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
+#include "Runtime/Shaders/ShaderState.h"
 
 #include <cstring>
 
@@ -160,34 +161,19 @@ void ClearFramebuffer(ClearFramebufferDrawQuad& quad, GfxDeviceMetal& device, ui
     streams[kShaderFragment] = values.data() + fragmentAt;
     device.SetShadersThreadable(programs, parameters, streams);
 
-    GfxBlendState blend;
-    std::memset(&blend, 0, sizeof(blend));
-    for (GfxBlendState::RenderTarget& target : blend.renderTargets)
-    {
-        target.writeMask = 15;
-        target.srcBlend = 1;
-        target.dstBlend = 0;
-        target.srcBlendAlpha = 1;
-        target.dstBlendAlpha = 0;
-        target.blendOp = 0;
-        target.blendOpAlpha = 0;
-    }
+    // The default states but for what the clear writes, no culling and the
+    // depth test that always passes.
+    GfxBlendState blend = Lumaq::DefaultGfxBlendState();
     // Without separate blending target 0's record is every attachment's.
     blend.renderTargets[0].writeMask = (flags & kGfxClearColor) != 0 ? 15 : 0;
     device.SetBlendState(device.CreateBlendState(blend));
 
-    GfxDepthState depth;
-    std::memset(&depth, 0, sizeof(depth));
+    GfxDepthState depth = Lumaq::DefaultGfxDepthState();
     depth.depthFunc = 8;
     depth.depthWrite = (flags & kGfxClearDepth) != 0 ? 1 : 0;
     device.SetDepthState(device.CreateDepthState(depth));
 
-    GfxStencilState stencil;
-    std::memset(&stencil, 0, sizeof(stencil));
-    stencil.readMask = 255;
-    stencil.writeMask = 255;
-    stencil.stencilFuncFront = 8;
-    stencil.stencilFuncBack = 8;
+    GfxStencilState stencil = Lumaq::DefaultGfxStencilState();
     if ((flags & kGfxClearStencil) != 0)
     {
         stencil.stencilEnable = 1;
@@ -196,10 +182,8 @@ void ClearFramebuffer(ClearFramebufferDrawQuad& quad, GfxDeviceMetal& device, ui
     }
     device.SetStencilState(device.CreateStencilState(stencil), 0);
 
-    GfxRasterState raster;
-    std::memset(&raster, 0, sizeof(raster));
+    GfxRasterState raster = Lumaq::DefaultGfxRasterState();
     raster.cullMode = kCullOff;
-    raster.depthClip = 1;
     device.SetRasterState(device.CreateRasterState(raster));
 
     const bool savedWireframe = device.GetWireframe();
