@@ -1229,21 +1229,26 @@ void GfxDeviceMetal::DrawPerEye(Draw draw)
 }
 
 template<class Draw>
-void GfxDeviceMetal::DrawNullGeometryPasses(Draw draw)
+bool GfxDeviceMetal::DrawNullGeometryPasses(Draw draw)
 {
+    metal::PipeKey key;
+    if (!CommonDrawSetup(nullptr, nullptr, 0, 0, key))
+        return false;
     // Side by side draws each eye the mask asks for; instancing doubles the
     // instances in one draw instead.
     if (GetSinglePassStereoMode() != 1)
+        draw();
+    else
     {
-        draw();
-        return;
+        const uint32_t mask = GetSinglePassStereoEyeMask();
+        if (ShouldIssueDrawCall(0, mask, 0))
+            draw();
+        m_SinglePassStereoSupport.BeforeSecondEyeDrawCall();
+        if (ShouldIssueDrawCall(1, mask, 0))
+            draw();
     }
-    const uint32_t mask = GetSinglePassStereoEyeMask();
-    if (ShouldIssueDrawCall(0, mask, 0))
-        draw();
-    m_SinglePassStereoSupport.BeforeSecondEyeDrawCall();
-    if (ShouldIssueDrawCall(1, mask, 0))
-        draw();
+    AfterDrawCall();
+    return true;
 }
 
 namespace
@@ -1288,17 +1293,13 @@ void GfxDeviceMetal::DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStr
 
 void GfxDeviceMetal::DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount)
 {
-    metal::PipeKey key;
-    if (!CommonDrawSetup(nullptr, nullptr, 0, 0, key))
-        return;
     metal::MetalDrawStatistics statistics;
     const bool instancing = GetSinglePassStereoMode() == 2;
-    DrawNullGeometryPasses([&] {
-        metal::DrawNullGeometry(m_Context.renderEncoder, topology, uint32_t(std::max(vertexCount, 0)),
-                                uint32_t(std::max(instanceCount, 0)), instancing, statistics);
-    });
-    AfterDrawCall();
-    AddDrawStatistics(statistics);
+    if (DrawNullGeometryPasses([&] {
+            metal::DrawNullGeometry(m_Context.renderEncoder, topology, uint32_t(std::max(vertexCount, 0)),
+                                    uint32_t(std::max(instanceCount, 0)), instancing, statistics);
+        }))
+        AddDrawStatistics(statistics);
 }
 
 void GfxDeviceMetal::DrawIndexedNullGeometry(GfxPrimitiveType topology, GfxBuffer* indexBuffer, int indexCount,
@@ -1306,18 +1307,14 @@ void GfxDeviceMetal::DrawIndexedNullGeometry(GfxPrimitiveType topology, GfxBuffe
 {
     if (indexBuffer == nullptr)
         return;
-    metal::PipeKey key;
-    if (!CommonDrawSetup(nullptr, nullptr, 0, 0, key))
-        return;
     metal::MetalDrawStatistics statistics;
     const bool instancing = GetSinglePassStereoMode() == 2;
-    DrawNullGeometryPasses([&] {
-        metal::DrawIndexedNullGeometry(m_Context.renderEncoder, topology, static_cast<BufferMetal*>(indexBuffer),
-                                       uint32_t(std::max(indexCount, 0)), uint32_t(std::max(instanceCount, 0)),
-                                       uint32_t(std::max(firstIndex, 0)), instancing, statistics);
-    });
-    AfterDrawCall();
-    AddDrawStatistics(statistics);
+    if (DrawNullGeometryPasses([&] {
+            metal::DrawIndexedNullGeometry(m_Context.renderEncoder, topology, static_cast<BufferMetal*>(indexBuffer),
+                                           uint32_t(std::max(indexCount, 0)), uint32_t(std::max(instanceCount, 0)),
+                                           uint32_t(std::max(firstIndex, 0)), instancing, statistics);
+        }))
+        AddDrawStatistics(statistics);
 }
 
 void GfxDeviceMetal::DrawNullGeometryIndirect(GfxPrimitiveType topology, ComputeBufferID arguments, unsigned int offset)
@@ -1325,14 +1322,10 @@ void GfxDeviceMetal::DrawNullGeometryIndirect(GfxPrimitiveType topology, Compute
     BufferMetal* argumentsBuffer = FindComputeBuffer(arguments);
     if (argumentsBuffer == nullptr)
         return;
-    metal::PipeKey key;
-    if (!CommonDrawSetup(nullptr, nullptr, 0, 0, key))
-        return;
     const bool indirect = GetGraphicsCaps().metal.hasIndirectDraws;
     DrawNullGeometryPasses([&] {
         metal::DrawIndirect(m_Context.renderEncoder, topology, nullptr, argumentsBuffer, offset, indirect);
     });
-    AfterDrawCall();
 }
 
 void GfxDeviceMetal::DrawIndexedNullGeometryIndirect(GfxPrimitiveType topology, GfxBuffer* indexBuffer,
@@ -1341,15 +1334,11 @@ void GfxDeviceMetal::DrawIndexedNullGeometryIndirect(GfxPrimitiveType topology, 
     BufferMetal* argumentsBuffer = FindComputeBuffer(arguments);
     if (argumentsBuffer == nullptr || indexBuffer == nullptr)
         return;
-    metal::PipeKey key;
-    if (!CommonDrawSetup(nullptr, nullptr, 0, 0, key))
-        return;
     const bool indirect = GetGraphicsCaps().metal.hasIndirectDraws;
     DrawNullGeometryPasses([&] {
         metal::DrawIndirect(m_Context.renderEncoder, topology, static_cast<BufferMetal*>(indexBuffer), argumentsBuffer,
                             offset, indirect);
     });
-    AfterDrawCall();
 }
 
 // ---------------------------------------------------------------------------

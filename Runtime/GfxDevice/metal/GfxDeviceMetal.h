@@ -387,8 +387,10 @@ private:
     // (indirect draws: the current eye first; null geometry: left, right).
     template<class Draw>
     void DrawPerEye(Draw draw);
+    // Null geometry's draws between the common set-up and the after-draw
+    // step; false (nothing drawn) when the set-up refuses.
     template<class Draw>
-    void DrawNullGeometryPasses(Draw draw);
+    bool DrawNullGeometryPasses(Draw draw);
 
     mtl::MTLDevice* m_Device;
     MetalContext m_Context;
