@@ -470,6 +470,8 @@ private:
     void SetComputeTexture(int unit, int sampler, TextureID id);
     void ReapplyComputeBindings();
     void ForgetComputeBindings();
+    // Slot `index` holds the texture or the buffer (the other one empty).
+    void SetRandomWriteTarget(int index, TextureID texture, ComputeBufferID buffer);
     TextureID m_RandomWriteTextures[kMaxRandomWriteTargets];
     ComputeBufferID m_RandomWriteBuffers[kMaxRandomWriteTargets];
     int m_RandomWriteHighest = -1;

@@ -199,7 +199,7 @@ void GfxDeviceMetal::ForgetComputeBindings()
 // ---------------------------------------------------------------------------
 // Random-write targets.
 
-void GfxDeviceMetal::SetRandomWriteTargetTexture(int index, TextureID id)
+void GfxDeviceMetal::SetRandomWriteTarget(int index, TextureID texture, ComputeBufferID buffer)
 {
     if (index < 0 || index >= kMaxRandomWriteTargets)
     {
@@ -207,20 +207,18 @@ void GfxDeviceMetal::SetRandomWriteTargetTexture(int index, TextureID id)
         return;
     }
     m_RandomWriteHighest = std::max(m_RandomWriteHighest, index);
-    m_RandomWriteTextures[index] = id;
-    m_RandomWriteBuffers[index] = ComputeBufferID();
+    m_RandomWriteTextures[index] = texture;
+    m_RandomWriteBuffers[index] = buffer;
+}
+
+void GfxDeviceMetal::SetRandomWriteTargetTexture(int index, TextureID id)
+{
+    SetRandomWriteTarget(index, id, ComputeBufferID());
 }
 
 void GfxDeviceMetal::SetRandomWriteTargetBuffer(int index, ComputeBufferID id)
 {
-    if (index < 0 || index >= kMaxRandomWriteTargets)
-    {
-        ErrorString("Random write target index out of bounds");
-        return;
-    }
-    m_RandomWriteHighest = std::max(m_RandomWriteHighest, index);
-    m_RandomWriteTextures[index] = TextureID();
-    m_RandomWriteBuffers[index] = id;
+    SetRandomWriteTarget(index, TextureID(), id);
 }
 
 void GfxDeviceMetal::ClearRandomWriteTargets()
