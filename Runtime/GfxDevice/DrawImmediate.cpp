@@ -3,6 +3,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/VertexBufferData.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Math/Color.h"
 
 #include <cstring>
 
@@ -156,4 +157,18 @@ void DrawImmediate::Flush()
         m_DeclarationMade = true;
     }
     vbo.DrawChunk(m_Chunk, m_Channels, kImmediateChannels, m_Declaration, nullptr, 0);
+}
+
+void DrawClearQuadImmediate(GfxDevice& device, const ColorRGBAf& color)
+{
+    const bool wireframe = device.GetWireframe();
+    device.SetWireframe(false);
+    device.ImmediateBegin(kPrimitiveQuads, ShaderChannelMask((1u << kShaderChannelVertex) | (1u << kShaderChannelColor)));
+    device.ImmediateColor(color.r, color.g, color.b, color.a);
+    device.ImmediateVertex(0.0f, 0.0f, -100.0f);
+    device.ImmediateVertex(0.0f, 1.0f, -100.0f);
+    device.ImmediateVertex(1.0f, 1.0f, -100.0f);
+    device.ImmediateVertex(1.0f, 0.0f, -100.0f);
+    device.ImmediateEnd();
+    device.SetWireframe(wireframe);
 }

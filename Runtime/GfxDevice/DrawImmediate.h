@@ -9,6 +9,7 @@
 
 class GfxDevice;
 class VertexDeclaration;
+struct ColorRGBAf;
 
 // 88 bytes: position, normal, colour (4 floats), UV0-UV3 (3 floats each).
 struct ImmediateVertex
@@ -66,3 +67,8 @@ private:
 };
 
 static_assert(sizeof(ImmediateVertex) == 88, "immediate vertex layout");
+
+// A drawn clear's quad through the device's immediate API: the unit square
+// at z -100 (the far side of LoadFullScreenOrthoMatrix(-1, 100)) in the
+// colour, position and colour channels, never as wireframe.
+void DrawClearQuadImmediate(GfxDevice& device, const ColorRGBAf& color);

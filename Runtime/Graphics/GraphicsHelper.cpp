@@ -1,6 +1,7 @@
 #include "Runtime/Graphics/GraphicsHelper.h"
 
 #include "Runtime/GfxDevice/DeviceMatrices.h"
+#include "Runtime/GfxDevice/DrawImmediate.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -84,16 +85,7 @@ void ClearByDrawingQuadWithShader(Shader* clearShader, GfxClearFlags flags, cons
     Lumaq::SubPrograms programs;
     pass->ApplyPass(0, nullptr, context, clearShader, passIndex, nullptr, &programs, nullptr);
 
-    const bool wireframe = device.GetWireframe();
-    device.SetWireframe(false);
-    device.ImmediateBegin(kPrimitiveQuads, ShaderChannelMask((1u << 0) | (1u << 2)));
-    device.ImmediateColor(color.r, color.g, color.b, color.a);
-    device.ImmediateVertex(0, 0, -100);
-    device.ImmediateVertex(0, 1, -100);
-    device.ImmediateVertex(1, 1, -100);
-    device.ImmediateVertex(1, 0, -100);
-    device.ImmediateEnd();
-    device.SetWireframe(wireframe);
+    DrawClearQuadImmediate(device, color);
 }
 
 bool CreateQuadChunk(GfxDevice& device, bool flipV, const RectT<float>& uvRect, DynamicVBOChunkHandle* chunk)

@@ -3,6 +3,7 @@
 #include "Runtime/GfxDevice/metal/ClearMetal.h"
 
 #include "Runtime/GfxDevice/DeviceMatrices.h"
+#include "Runtime/GfxDevice/DrawImmediate.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/VertexBufferData.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
@@ -186,21 +187,11 @@ void ClearFramebuffer(ClearFramebufferDrawQuad& quad, GfxDeviceMetal& device, ui
     raster.cullMode = kCullOff;
     device.SetRasterState(device.CreateRasterState(raster));
 
-    const bool savedWireframe = device.GetWireframe();
-    device.SetWireframe(false);
     {
         DeviceMVPMatricesState savedMatrices(device);
         LoadFullScreenOrthoMatrix(-1.0f, 100.0f, device);
-        // At the far side of the projection.
-        device.ImmediateBegin(kPrimitiveQuads, quad.channels);
-        device.ImmediateColor(color.r, color.g, color.b, color.a);
-        device.ImmediateVertex(0.0f, 0.0f, -100.0f);
-        device.ImmediateVertex(0.0f, 1.0f, -100.0f);
-        device.ImmediateVertex(1.0f, 1.0f, -100.0f);
-        device.ImmediateVertex(1.0f, 0.0f, -100.0f);
-        device.ImmediateEnd();
+        DrawClearQuadImmediate(device, color);
 
-        device.SetWireframe(savedWireframe);
         device.SetShadersThreadable(savedPrograms, savedParameters, nullptr);
         device.GetConstantBuffers().RestoreBufferContent(savedConstants);
         device.SetBlendState(savedBlend);
