@@ -427,11 +427,10 @@ TEST_F(GfxDeviceMetalTest, DestroyedProgramTakesItsPipelinesAlong)
     const char* const fragmentSource = "#pragma entry fragment fmain\n"
                                        "layout(location = 0) out vec4 o_Color;\n"
                                        "void main() { o_Color = vec4(1.0); }\n";
-    MTLDevice* device = gfx->GetMTLDevice();
-    GpuProgramMetal* vertex = VORLA_NEW(GpuProgramMetal, kMemGfxDevice)(device);
-    GpuProgramMetal* fragment = VORLA_NEW(GpuProgramMetal, kMemGfxDevice)(device);
-    ASSERT_TRUE(vertex->CreateFromSource(kShaderVertex, vertexSource, strlen(vertexSource), "vmain"));
-    ASSERT_TRUE(fragment->CreateFromSource(kShaderFragment, fragmentSource, strlen(fragmentSource), "fmain"));
+    GpuProgramMetal* vertex = nullptr;
+    GpuProgramMetal* fragment = nullptr;
+    ASSERT_TRUE(MakeProgram(kShaderVertex, vertexSource, vertex));
+    ASSERT_TRUE(MakeProgram(kShaderFragment, fragmentSource, fragment));
     GpuProgramMetal other(device);
     ASSERT_TRUE(other.CreateFromSource(kShaderFragment, fragmentSource, strlen(fragmentSource), "fmain"));
 
@@ -655,11 +654,10 @@ TEST_F(GfxDeviceMetalTest, NullGeometryDrawsWithoutStreams)
     const char* const fragmentSource = "#pragma entry fragment fmain\n"
                                        "layout(location = 0) out vec4 o_Color;\n"
                                        "void main() { o_Color = vec4(0.0, 0.0, 1.0, 1.0); }\n";
-    MTLDevice* device = gfx->GetMTLDevice();
-    GpuProgramMetal* vertex = VORLA_NEW(GpuProgramMetal, kMemGfxDevice)(device);
-    GpuProgramMetal* fragment = VORLA_NEW(GpuProgramMetal, kMemGfxDevice)(device);
-    ASSERT_TRUE(vertex->CreateFromSource(kShaderVertex, vertexSource, strlen(vertexSource), "vmain"));
-    ASSERT_TRUE(fragment->CreateFromSource(kShaderFragment, fragmentSource, strlen(fragmentSource), "fmain"));
+    GpuProgramMetal* vertex = nullptr;
+    GpuProgramMetal* fragment = nullptr;
+    ASSERT_TRUE(MakeProgram(kShaderVertex, vertexSource, vertex));
+    ASSERT_TRUE(MakeProgram(kShaderFragment, fragmentSource, fragment));
     const int W = 4, H = 4;
     RenderSurfaceBase* color = Color(W, H);
     // Indices 0-2 make an empty triangle, 3-5 one over the whole target.
@@ -709,11 +707,10 @@ TEST_F(GfxDeviceMetalTest, ProgramValuesReachConstantBuffersAndTextures)
                                        "layout(location = 0) out vec4 o_Color;\n"
                                        "void main() { o_Color = texture(sampler2D(_MainTex, sampler_MainTex),"
                                        " vec2(0.5)) * _Tint; }\n";
-    MTLDevice* device = gfx->GetMTLDevice();
-    GpuProgramMetal* vertex = VORLA_NEW(GpuProgramMetal, kMemGfxDevice)(device);
-    GpuProgramMetal* fragment = VORLA_NEW(GpuProgramMetal, kMemGfxDevice)(device);
-    ASSERT_TRUE(vertex->CreateFromSource(kShaderVertex, vertexSource, strlen(vertexSource), "vmain"));
-    ASSERT_TRUE(fragment->CreateFromSource(kShaderFragment, fragmentSource, strlen(fragmentSource), "fmain"));
+    GpuProgramMetal* vertex = nullptr;
+    GpuProgramMetal* fragment = nullptr;
+    ASSERT_TRUE(MakeProgram(kShaderVertex, vertexSource, vertex));
+    ASSERT_TRUE(MakeProgram(kShaderFragment, fragmentSource, fragment));
     const int32_t inputs[kShaderChannelCount] = {0, -1, -1, -1, -1, -1, -1, -1};
     std::memcpy(vertex->m_PassThrough, inputs, sizeof(inputs));
 

@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetalShell.h"
+#include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
 #include "Runtime/GfxDevice/metal/RenderSurfaceMetal.h"
 #include "Runtime/GfxDevice/metal/TexturesMetal.h"
 #include "Platform/Metal/MTLCommandQueue.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -86,6 +88,14 @@ protected:
         setup.colorLoadAction[0] = load;
         setup.depthLoadAction = load;
         return setup;
+    }
+
+    // A program of the stage from GLSL, entry "vmain" or "fmain"; false when
+    // it does not compile. The device destroys it (DestroyGpuProgram).
+    bool MakeProgram(ShaderType stage, const char* source, GpuProgramMetal*& program)
+    {
+        program = VORLA_NEW(GpuProgramMetal, kMemGfxDevice)(device);
+        return program->CreateFromSource(stage, source, strlen(source), stage == kShaderVertex ? "vmain" : "fmain");
     }
 
     // Ends the pass, commits and waits for every command buffer so far.
