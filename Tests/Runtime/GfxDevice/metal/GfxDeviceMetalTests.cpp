@@ -851,3 +851,87 @@ TEST_F(GfxDeviceMetalTest, ProgramValuesReachConstantBuffersAndTextures)
     gfx->DestroyGpuProgram(vertex);
     gfx->DestroyGpuProgram(fragment);
 }
+
+// Single-pass stereo without geometry: side by side draws each eye of the
+// mask into its half, starting with the active eye, which stays switched
+// after a draw of both (so a left-only draw may come while the right eye is
+// active); both passes are one batch. Instancing draws once with twice the
+// instances.
+TEST_F(GfxDeviceMetalTest, StereoNullGeometryDrawsTheEyesOfTheMask)
+{
+    const char* const vertexSource =
+        "#pragma entry vertex vmain\n"
+        "void main() { vec2 p = vec2(float((gl_VertexIndex & 1) * 4 - 1), float((gl_VertexIndex & 2) * 2 - 1));\n"
+        "              gl_Position = vec4(p, 0.0, 1.0); }\n";
+    const char* const fragmentSource = "#pragma entry fragment fmain\n"
+                                       "layout(location = 0) out vec4 o_Color;\n"
+                                       "void main() { o_Color = vec4(0.0, 0.0, 1.0, 1.0); }\n";
+    MTLDevice* device = gfx->GetMTLDevice();
+    GpuProgramMetal* vertex = VORLA_NEW(GpuProgramMetal, kMemGfxDevice)(device);
+    GpuProgramMetal* fragment = VORLA_NEW(GpuProgramMetal, kMemGfxDevice)(device);
+    ASSERT_TRUE(vertex->CreateFromSource(kShaderVertex, vertexSource, strlen(vertexSource), "vmain"));
+    ASSERT_TRUE(fragment->CreateFromSource(kShaderFragment, fragmentSource, strlen(fragmentSource), "fmain"));
+    const int W = 8, H = 4;
+    RenderSurfaceBase* color = Color(W, H);
+    const RectT<int> left(0, 0, 4, 4), right(4, 0, 4, 4);
+    gfx->SetStereoViewport(kStereoscopicEyeLeft, left);
+    gfx->SetStereoViewport(kStereoscopicEyeRight, right);
+
+    struct Round
+    {
+        SinglePassStereo mode;
+        uint32_t mask;
+        bool left, right;
+        uint32_t draws;
+        uint64_t primitives;
+    };
+    const Round rounds[] = {
+        {kSinglePassStereoSideBySide, kTargetEyeMaskBoth, true, true, 2, 2},
+        {kSinglePassStereoSideBySide, kTargetEyeMaskLeft, true, false, 1, 1}, // the right eye is active
+        {kSinglePassStereoSideBySide, kTargetEyeMaskRight, false, true, 1, 1}, // the left one again
+        {kSinglePassStereoInstancing, kTargetEyeMaskBoth, true, true, 1, 2},
+    };
+    for (const Round& round : rounds)
+    {
+        SCOPED_TRACE(testing::Message() << "mode " << round.mode << " mask " << round.mask);
+        gfx->SetSinglePassStereo(round.mode);
+        gfx->SetSinglePassStereoEyeMask(round.mask);
+        gfx->SetRenderTargets(Target(color, nullptr, kGfxRTLoadActionClear));
+        if (round.mode == kSinglePassStereoSideBySide)
+        {
+            // The render loop sets the eyes' viewports per target; the active one applies.
+            gfx->SetStereoViewport(kStereoscopicEyeLeft, left);
+            gfx->SetStereoViewport(kStereoscopicEyeRight, right);
+        }
+        else
+            gfx->SetViewport(RectT<int>(0, 0, W, H));
+        GpuProgram* programs[kShaderTypeCount] = {};
+        programs[kShaderVertex] = vertex;
+        programs[kShaderFragment] = fragment;
+        gfx->SetShadersThreadable(programs, nullptr, nullptr);
+        gfx->ResetFrameStats();
+        gfx->DrawNullGeometry(kPrimitiveTriangles, 3, 0);
+        EXPECT_EQ(1u, gfx->GetFrameStats().m_Draws.calls);
+        EXPECT_EQ(round.draws, gfx->GetFrameStats().m_Draws.ranges);
+        EXPECT_EQ(round.primitives, gfx->GetFrameStats().m_Draws.primitives);
+
+        gfx->FinishRendering();
+        MTLCommandBuffer* buffer = s_Queue->commandBuffer();
+        buffer->commit();
+        buffer->waitUntilCompleted();
+        std::vector<uint8_t> pixels(W * H * 4);
+        static_cast<RenderSurfaceMetal*>(color)->texture->getBytes(pixels.data(), W * 4, MTLRegionMake2D(0, 0, W, H), 0);
+        const std::vector<uint8_t> blue = {255, 0, 0, 255}, cleared = {0, 0, 0, 0};
+        for (int i = 0; i < W * H; ++i)
+        {
+            const bool drawn = i % W < 4 ? round.left : round.right;
+            ASSERT_EQ(drawn ? blue : cleared, std::vector<uint8_t>(pixels.begin() + i * 4, pixels.begin() + i * 4 + 4))
+                << "pixel " << i;
+        }
+        // Leave the target so the next round opens (and clears) it again.
+        gfx->SetRenderTargets(Target(gfx->GetBackBufferColorSurface(), gfx->GetBackBufferDepthSurface(), 0));
+    }
+    gfx->SetSinglePassStereo(kSinglePassStereoNone);
+    gfx->DestroyGpuProgram(vertex);
+    gfx->DestroyGpuProgram(fragment);
+}
