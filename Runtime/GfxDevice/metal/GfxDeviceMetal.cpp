@@ -7,6 +7,9 @@
 #include "Runtime/GfxDevice/metal/BufferMetal.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetalShell.h"
 #include "Runtime/GfxDevice/metal/MetalDynamicVBO.h"
+#include "Runtime/GfxDevice/metal/TextureFormatsMetal.h"
+#include "Runtime/Graphics/TextureFormatInfo.h"
+#include "Runtime/Misc/SystemInfo.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/MatrixVectorUnit.h"
 #include "Runtime/PluginInterface/PluginInterface.h"
@@ -163,6 +166,8 @@ MetalCapsQuery QueryMetalCaps(MTLDevice* device, int systemVersion)
         ProtocolDeclaresSelector("MTLRenderCommandEncoder", "setVertexBufferOffset:atIndex:");
     query.textureHasViews =
         ProtocolDeclaresSelector("MTLTexture", "newTextureViewWithPixelFormat:textureType:levels:slices:");
+    const GfxDeviceShellHooks& shell = GetGfxDeviceShellHooks();
+    query.videoMemoryMB = float(shell.getVideoMemoryMB != nullptr ? shell.getVideoMemoryMB() : 16);
     return query;
 }
 
@@ -180,6 +185,11 @@ void InitMetalGraphicsCaps(GraphicsCaps& caps, const MetalCapsQuery& query)
                   : ContainsNoCase(query.deviceName, "nvidia") ? 0x10DE
                   : ContainsNoCase(query.deviceName, "apple") ? 0x106B : 0;
     caps.shaderCaps = 0xCFF7u | (query.gpuFamily2 ? uint32_t(kShaderRequireMRT8) : 0u);
+    caps.isNewerDeviceGeneration = true;
+    // Normal, colour and tangent can come from the default streams.
+    caps.defaultVertexChannelMask = 134;
+    caps.videoMemoryMB = query.videoMemoryMB;
+    caps.maxConstantBufferSize = 65536;
     caps.usesReverseZ = true;
     caps.usesOpenGLTextureCoords = false;
     caps.usesTopLeftTextureOrigin = true;
@@ -209,7 +219,23 @@ void InitMetalGraphicsCaps(GraphicsCaps& caps, const MetalCapsQuery& query)
             supported = query.gpuFamily3v2;
         caps.supportsTextureFormat[f] = supported;
     }
-    const uint32_t sampleMask = static_cast<uint32_t>(query.sampleCountMask);
+    // Render textures of every format the surfaces can make: the depth
+    // formats as depth textures, colour formats with a renderable pixel format.
+    for (int f = 0; f < kRTFormatCount; ++f)
+    {
+        if (f == kRTFormatDefault || f == kRTFormatDefaultHDR)
+            continue;
+        const MTLPixelFormat pixels = metal::PixelFormat(RenderTextureFormat(f), false);
+        const bool depth = f == kRTFormatDepth || f == kRTFormatShadowMap;
+        caps.supportsRenderTextureFormat[f] = depth || metal::IsColorRenderable(pixels);
+        if (!depth)
+            caps.supportsBlendingOnRenderTextureFormat[f] = metal::SupportsBlending(pixels);
+    }
+    // The record's readers take bit k as 2^k samples.
+    uint32_t sampleMask = 0;
+    for (int k = 0; k <= 5; ++k)
+        if ((query.sampleCountMask >> ((1u << k) - 1)) & 1u)
+            sampleMask |= 1u << k;
     caps.rtSampleCountMask = FilledRTFormatMask(sampleMask);
     caps.rtSampleCountMaskSRGB = FilledRTFormatMask(sampleMask);
     for (uint32_t& mask : caps.depthSampleCountMask)
@@ -478,16 +504,19 @@ void GfxDeviceMetal::SetGlobalDepthBias(float factor, float units)
 void GfxDeviceMetal::SetViewMatrix(const Matrix4x4f& matrix)
 {
     GfxDevice::SetViewMatrix(matrix);
+    m_SinglePassStereoSupport.AfterSetViewMatrix();
 }
 
 void GfxDeviceMetal::SetProjectionMatrix(const Matrix4x4f& matrix)
 {
     GfxDevice::SetProjectionMatrix(matrix);
+    m_SinglePassStereoSupport.AfterSetProjectionMatrix();
 }
 
 void GfxDeviceMetal::UpdateViewProjectionMatrix()
 {
     GfxDevice::UpdateViewProjectionMatrix();
+    m_SinglePassStereoSupport.AfterUpdateViewProjectionMatrix();
 }
 
 // ---------------------------------------------------------------------------
@@ -575,9 +604,44 @@ void GfxDeviceMetal::DeleteTexture(TextureID id)
     m_Textures.DeleteTexture(id);
 }
 
+void GfxDeviceMetal::RegisterNativeTexture(TextureID id, intptr_t nativeTexture, TextureDimension)
+{
+    TexturesMetal::AddCreatedTexture(id, reinterpret_cast<MTLTexture*>(nativeTexture), false);
+}
+
+void GfxDeviceMetal::UnregisterNativeTexture(TextureID id)
+{
+    TexturesMetal::RemoveCreatedTexture(id);
+}
+
 intptr_t GfxDeviceMetal::GetNativeTexturePointer(TextureID id)
 {
     return reinterpret_cast<intptr_t>(TexturesMetal::GetNativeTexture(id));
+}
+
+void GfxDeviceMetal::InsertPluginTextureUpdateCallback(void (*callback)(int, void*),
+                                                       VorlaRenderingExtTextureUpdateParams& params)
+{
+    const TextureID id(params.textureID);
+    MTLTexture* texture = TexturesMetal::GetNativeTexture(id);
+    if (texture == nullptr || callback == nullptr)
+        return;
+    const TextureFormat format = metal::VorlaTextureFormat(texture->pixelFormat());
+    params.format = uint32_t(format);
+    params.width = uint32_t(texture->width());
+    params.height = uint32_t(texture->height());
+    params.bpp = uint32_t(GetRowBytesFromWidthAndFormat(1, format));
+    params.texData = nullptr;
+    callback(kVorlaRenderingExtEventUpdateTextureBegin, &params);
+    if (params.texData != nullptr)
+    {
+        const int width = int(params.width), height = int(params.height);
+        const bool srgb = GetActiveColorSpace() != 1;
+        const int size = GetRowBytesFromWidthAndFormat(width, format) * height;
+        m_Textures.UploadTextureSubData2D(id, static_cast<const uint8_t*>(params.texData), size, 0, 0, 0, width,
+                                          height, GetGraphicsFormat(format, srgb ? kTexColorSpaceSRGB : kTexColorSpaceLinear));
+    }
+    callback(kVorlaRenderingExtEventUpdateTextureEnd, &params);
 }
 
 // ---------------------------------------------------------------------------
@@ -710,6 +774,13 @@ void GfxDeviceMetal::DeleteBuffer(GfxBuffer* buffer)
 void* GfxDeviceMetal::GetNativeBufferPointer(GfxBuffer* buffer)
 {
     return metal::GetNativeBufferPointer(buffer);
+}
+
+void GfxDeviceMetal::ResetBuffers()
+{
+    m_ConstantBuffers.Reset();
+    m_ScratchBuffer->SwapBuffers();
+    m_ScratchManager.PruneFreeBuffers(false);
 }
 
 DynamicVBO* GfxDeviceMetal::CreateDynamicVBO()
@@ -860,6 +931,7 @@ struct FrameLoan
 bool GfxDeviceMetal::CaptureScreenshot(int x, int y, int width, int height, uint8_t* rgba32)
 {
     FrameLoan loan(*this);
+    m_Frame.prepareScreenshot = GetMetalShellHooks().prepareScreenshot;
     return metal::CaptureScreenshot(m_Frame, x, y, width, height, rgba32);
 }
 
@@ -872,7 +944,11 @@ bool GfxDeviceMetal::ReadbackImage(ImageReference& image, int x, int y, int widt
 void GfxDeviceMetal::GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y,
                                            int width, int height)
 {
+    // A grab copies the current target's pass: open it first; the loan ends it.
+    metal::PrepareRenderTargetIfNeeded(*this);
+    const bool passOpen = GetRenderEncoder() != nullptr;
     FrameLoan loan(*this);
+    m_Frame.renderEncoderOpen = passOpen;
     metal::GrabIntoRenderTexture(*this, m_Frame, static_cast<ColorRenderSurfaceMetal*>(color.object),
                                  static_cast<RenderSurfaceMetal*>(depth.object), x, y, width, height);
 }
@@ -932,6 +1008,12 @@ void GfxDeviceMetal::SetBufferName(GfxBuffer* buffer, const char* name)
     core::string& kept = m_BufferNames[buffer];
     kept = name;
     static_cast<BufferMetal*>(buffer)->SetName(kept.c_str());
+}
+
+void GfxDeviceMetal::SetGpuProgramName(GpuProgram* program, const char* name)
+{
+    if (program != nullptr)
+        static_cast<GpuProgramMetal*>(program)->SetProgramName(name);
 }
 
 // ---------------------------------------------------------------------------

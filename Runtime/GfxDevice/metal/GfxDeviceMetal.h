@@ -74,6 +74,7 @@ struct MetalCapsQuery
     uint64_t sampleCountMask = 1;
     bool encoderHasSetVertexBufferOffset = false;
     bool textureHasViews = false;
+    float videoMemoryMB = 16.0f;
 };
 void InitMetalGraphicsCaps(GraphicsCaps& caps, const MetalCapsQuery& query);
 MetalCapsQuery QueryMetalCaps(mtl::MTLDevice* device, int systemVersion);
@@ -130,7 +131,14 @@ public:
     void UploadTextureCubeArray(TextureID id, const uint8_t* data, size_t elementSize, int width, int cubeCount,
                                 GraphicsFormat format, int mipCount, uint32_t uploadFlags) override;
     void DeleteTexture(TextureID id) override;
+    // The map holds this back end's records, never bare textures: a native
+    // texture is registered as a record of its own.
+    void RegisterNativeTexture(TextureID id, intptr_t nativeTexture, TextureDimension dim) override;
+    void UnregisterNativeTexture(TextureID id) override;
     intptr_t GetNativeTexturePointer(TextureID id) override;
+    // A plug-in fills a registered texture between the begin and end events.
+    void InsertPluginTextureUpdateCallback(void (*callback)(int, void*),
+                                           VorlaRenderingExtTextureUpdateParams& params) override;
 
     // Programs.
     bool IsShaderActive(ShaderType stage) const override;
@@ -219,6 +227,7 @@ public:
     void SetTextureName(TextureID id, const char* name) override;
     void SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name) override;
     void SetBufferName(GfxBuffer* buffer, const char* name) override;
+    void SetGpuProgramName(GpuProgram* program, const char* name) override;
 
     RenderTextureFormat GetDefaultRTFormat() const override;
     RenderTextureFormat GetDefaultHDRRTFormat() const override { return kRTFormatARGBHalf; }
@@ -241,6 +250,9 @@ public:
     MetalProgramTarget& GetProgramTarget();
     const MetalIORemapState& GetIORemapState() const { return m_IORemapState; }
     mtl::MTLBuffer* GetDefaultAttributeBuffer() const { return m_DefaultAttributeBuffer; }
+    // At a frame's start: the constant blocks take their new area first, so
+    // the scratch statistics of the frame count that reservation.
+    void ResetBuffers();
 
     const DeviceBlendState* GetCurrentBlendState() const { return m_CurrentBlend; }
     const DeviceRasterState* GetCurrentRasterState() const { return m_CurrentRaster; }
@@ -263,6 +275,8 @@ public:
     void EndEncoding();
     void EndComputeEncoding();
     mtl::MTLRenderCommandEncoder* GetRenderEncoder() const { return m_Context.renderEncoder; }
+    // The open compute encoder, autoreleased; null when none is open.
+    mtl::MTLComputeCommandEncoder* GetComputeEncoder();
     // A new blit encoder of the current command buffer; the caller ends it.
     mtl::MTLBlitCommandEncoder* GetBlitCommandEncoder();
 

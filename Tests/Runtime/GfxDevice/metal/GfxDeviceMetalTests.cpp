@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <cstring>
@@ -136,7 +137,8 @@ TEST(GfxDeviceMetalCaps, TableFollowsDeviceAndSystem)
         EXPECT_TRUE(caps.supportsTextureFormat[4]);
         EXPECT_EQ(c.storeAndResolve, caps.metal.hasStoreAndResolve);
         EXPECT_EQ(!c.family3v2, caps.metal.useResolvedBufferWorkaround);
-        EXPECT_EQ(0b1011u, caps.rtSampleCountMask[0]);
+        // Bit k: 2^k samples.
+        EXPECT_EQ(0b111u, caps.rtSampleCountMask[0]);
         EXPECT_TRUE(caps.usesReverseZ);
         EXPECT_STREQ(c.name, caps.rendererString.c_str());
         EXPECT_STREQ("Apple", caps.vendorString.c_str());
@@ -171,6 +173,9 @@ TEST_F(GfxDeviceMetalTest, EqualStateDescriptionsShareOneObject)
     gfx->ClearStateDirty();
     gfx->SetStencilState(s, 3);
     EXPECT_FALSE(gfx->IsDepthStencilDirty());
+    // The same state with a new reference: the next draw sends it.
+    gfx->SetStencilState(s, 4);
+    EXPECT_TRUE(gfx->IsDepthStencilDirty());
 }
 
 // The GPU completes nothing while the first frame's completion is held:
@@ -292,7 +297,8 @@ TEST_F(GfxDeviceMetalTest, ViewportIsFlippedOnTheBackBuffer)
 }
 
 // Colour attachments 0 and 2 with the depth attachment at 1 reach colour
-// indices 0 and 1; an input that is the depth attachment reads slot 7.
+// indices 0 and 1; an input that is the depth attachment counts as
+// attachment 7, which lies above the depth attachment: colour index 6.
 TEST_F(GfxDeviceMetalTest, SubPassRemapsAttachmentsAroundDepth)
 {
     RenderPassSetup pass;
@@ -308,7 +314,7 @@ TEST_F(GfxDeviceMetalTest, SubPassRemapsAttachmentsAroundDepth)
     pass.subPasses.push_back(sub);
     gfx->BeginRenderPass(pass);
     const MetalIORemapState& state = gfx->GetIORemapState();
-    EXPECT_EQ(0x76543217u, state.inputs);
+    EXPECT_EQ(0x76543216u, state.inputs);
     EXPECT_EQ(0x76543210u, state.outputs);
     EXPECT_EQ(2u, metal::g_VorlaFBO.colorCount);
     gfx->EndRenderPass();
@@ -371,15 +377,24 @@ TEST_F(GfxDeviceMetalTest, RenderThreadCommandsRunInAutoreleasePools)
     // bounded and counted apart.
     auto live = [&] { return LiveObjectCount() - static_cast<int64_t>(real->GetScratchBuffer().GetPoolSize()); };
     frames(10);
-    const int64_t settled = live();
+    // The queue's thread lets a completed buffer go just after the wait
+    // returns, so a count taken at once may still hold it: the lowest count
+    // over a moment is the settled one.
+    int64_t settled = live();
+    for (int spin = 0; spin < 100000; ++spin)
+    {
+        settled = std::min(settled, live());
+        std::this_thread::yield();
+    }
     for (int round = 0; round < 5; ++round)
     {
         frames(20);
-        // The queue's thread lets a completed buffer go just after the wait
-        // returns: give it a moment (a leak grows by every frame's objects).
+        // Give the queue's thread the same moment. A scratch buffer taken
+        // while the GPU lagged may bring one object more than it counts for:
+        // a step of one, where a leak grows by every frame's objects.
         for (int spin = 0; spin < 100000 && live() > settled; ++spin)
             std::this_thread::yield();
-        EXPECT_EQ(settled, live()) << "round " << round;
+        EXPECT_LE(live(), settled + 1) << "round " << round;
     }
 
     VORLA_DELETE(client, kMemGfxDevice);
