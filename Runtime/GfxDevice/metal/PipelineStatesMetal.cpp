@@ -227,6 +227,12 @@ static bool IsDefaultBlend(const GfxBlendState::RenderTarget& rt)
            rt.dstBlendAlpha == 0 && rt.blendOp == 0 && rt.blendOpAlpha == 0;
 }
 
+// The name the shader gave the program; its entry point's until it has one.
+static const char* ProgramName(const GpuProgramMetal& program)
+{
+    return !program.GetProgramName().empty() ? program.GetProgramName().c_str() : program.GetEntryName().c_str();
+}
+
 MTLRenderPipelineState* PipelineStateCache::CreatePipeline(const PipeKey& key, const int8_t* attributeOfChannel)
 {
     const int formatIndex = key.FormatIndex();
@@ -276,8 +282,8 @@ MTLRenderPipelineState* PipelineStateCache::CreatePipeline(const PipeKey& key, c
     MTLFunction* fragmentFunction = key.fragmentProgram->GetShader(key.fragmentRemap);
     descriptor->setVertexFunction(vertexFunction);
     descriptor->setFragmentFunction(fragmentFunction);
-    if (!key.fragmentProgram->GetEntryName().empty())
-        descriptor->setLabel(key.fragmentProgram->GetEntryName().c_str());
+    if (const char* name = ProgramName(*key.fragmentProgram); *name != '\0')
+        descriptor->setLabel(name);
 
     // Streams sit after the vertex program's own buffers; a channel the
     // declaration lacks reads the constant (1, 1, 1, 1) of stream 4.
@@ -326,7 +332,7 @@ MTLRenderPipelineState* PipelineStateCache::CreatePipeline(const PipeKey& key, c
     MTLError* error = nullptr;
     MTLRenderPipelineState* state = m_Device->newRenderPipelineStateWithDescriptor(descriptor, &error);
     if (!state)
-        printf_console("Metal: Error creating pipeline state (%s): %s\n%s", key.vertexProgram->GetEntryName().c_str(),
+        printf_console("Metal: Error creating pipeline state (%s): %s\n%s", ProgramName(*key.vertexProgram),
                        error ? error->localizedDescription() : "", error ? error->localizedFailureReason() : "");
     descriptor->release();
     return state;
