@@ -44,10 +44,15 @@ RTFormatDesc DescribeRenderTarget(const RenderSurfaceMetal* const* colors, int c
         desc.colorFormats[i] = uint16_t(PixelFormat(colors[i]));
     desc.sampleCount = 1;
     const RenderSurfaceMetal* first = colorCount > 0 ? colors[0] : nullptr;
-    if (first && first->texture && !IsDummySurface(first))
+    // A placeholder colour surface has no texture: the pass has the depth
+    // attachment alone, and the pipeline must take its count.
+    const RenderSurfaceMetal* counted = first && first->texture && !IsDummySurface(first) ? first : nullptr;
+    if (!counted && depth && depth->texture && !IsDummySurface(depth))
+        counted = depth;
+    if (counted)
     {
-        const bool intoResolved = (first->renderSurfaceFlags & kUseResolvedBuffer) != 0 && !storeAndResolve;
-        desc.sampleCount = intoResolved ? 1 : uint8_t(first->texture->sampleCount());
+        const bool intoResolved = (counted->renderSurfaceFlags & kUseResolvedBuffer) != 0 && !storeAndResolve;
+        desc.sampleCount = intoResolved ? 1 : uint8_t(counted->texture->sampleCount());
     }
     desc.depthFormat = uint16_t(PixelFormat(depth));
     desc.stencilFormat = uint16_t(StencilPixelFormat(depth));

@@ -548,6 +548,28 @@ TEST_F(PipelineRenderTargetMetalTest, FormatsOfTheActiveTarget)
     Free(color);
 }
 
+// A depth-only target: the colour placeholder has no texture, so the
+// pipeline takes the depth attachment's sample count (1 when it renders
+// into its resolved copy).
+TEST_F(PipelineRenderTargetMetalTest, PlaceholderColourTakesTheDepthSampleCount)
+{
+    ColorRenderSurfaceMetal* placeholder = NewColor(8, 8, 4, metal::kSurfaceDummy);
+    DepthRenderSurfaceMetal* depth = NewDepth(8, 8, 4, 0);
+    metal::CreateDepthRenderSurface(device, depth, kDepthFormatMin24bits_Stencil);
+    ASSERT_EQ(depth->texture->sampleCount(), 4u);
+    const RenderSurfaceMetal* colors[] = {placeholder};
+    const metal::RTFormatDesc desc = metal::DescribeRenderTarget(colors, 1, depth, false);
+    EXPECT_EQ(desc.colorFormats[0], 0);
+    EXPECT_EQ(desc.depthFormat, MTLPixelFormatDepth32Float);
+    EXPECT_EQ(desc.sampleCount, 4);
+    EXPECT_EQ(metal::DescribeRenderTarget(colors, 1, nullptr, false).sampleCount, 1);
+    depth->renderSurfaceFlags |= metal::kUseResolvedBuffer;
+    EXPECT_EQ(metal::DescribeRenderTarget(colors, 1, depth, false).sampleCount, 1);
+    EXPECT_EQ(metal::DescribeRenderTarget(colors, 1, depth, true).sampleCount, 4);
+    Free(depth);
+    Free(placeholder);
+}
+
 namespace
 {
 struct DrawStateCase
