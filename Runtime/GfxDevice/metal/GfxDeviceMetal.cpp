@@ -274,17 +274,21 @@ void InitMetalGraphicsCaps(GraphicsCaps& caps, const MetalCapsQuery& query)
 class GfxDeviceMetal::ProgramTarget : public MetalProgramTarget
 {
 public:
-    explicit ProgramTarget(ConstantBuffersMetal& buffers) : m_Buffers(buffers) {}
+    ProgramTarget(ConstantBuffersMetal& buffers, GfxDeviceMetal& device) : m_Buffers(buffers), m_Device(device) {}
     int FindCbIndex(uint64_t key) override { return m_Buffers.FindCbIndex(key); }
     int WriteConstant(int binding, uint32_t byteOffset, const void* source, uint32_t length) override
     {
         return m_Buffers.WriteConstant(binding, byteOffset, source, length);
     }
-    // Compute-buffer bindings come with the buffer operations.
-    void SetComputeBufferForShader(ShaderType, int, ComputeBufferID) override {}
+    // The program's shader may write the buffer: a CPU read waits for it.
+    void SetComputeBufferForShader(ShaderType shaderType, int bindPoint, ComputeBufferID buffer) override
+    {
+        m_Device.SetComputeBufferForShader(buffer, bindPoint, shaderType, true);
+    }
 
 private:
     ConstantBuffersMetal& m_Buffers;
+    GfxDeviceMetal& m_Device;
 };
 
 MetalProgramTarget& GfxDeviceMetal::GetProgramTarget()
@@ -309,7 +313,7 @@ GfxDeviceMetal::GfxDeviceMetal(MTLDevice* device)
     , m_Device(Retain(device))
     , m_ScratchBuffer(MakeDeviceScratch(device, &m_ScratchManager))
     , m_ConstantBuffers(*m_ScratchBuffer)
-    , m_ProgramTarget(VORLA_NEW(ProgramTarget, kMemGfxDevice)(m_ConstantBuffers))
+    , m_ProgramTarget(VORLA_NEW(ProgramTarget, kMemGfxDevice)(m_ConstantBuffers, *this))
     , m_Textures(device)
     , m_PipelineCache(device)
     , m_FrameSemaphore(4)
@@ -372,6 +376,7 @@ GfxDeviceMetal::~GfxDeviceMetal()
     PluginsSetGraphicsDevice(nullptr, kGfxRendererMetal, kGfxDeviceEventShutdown);
     metal::FinishCurrentRenderTarget(*this, false);
     CommitCommandBuffer(MetalContext::kCommitWaitCompleted);
+    metal::UninitializeClearFramebuffer(m_ClearQuad);
     DeleteDynamicVBO();
     CleanupSharedBuffers();
     m_VertexDeclarations.Clear();
@@ -747,7 +752,9 @@ void GfxDeviceMetal::AdjustInstancingConstantBufferBindings(const CbKey* keys, c
 
 GfxBuffer* GfxDeviceMetal::CreateBuffer(const GfxBufferDesc& desc, const void* initialData, GfxUpdateBufferFlags)
 {
-    return metal::CreateBuffer(*this, m_Device, &m_ScratchManager, desc, initialData);
+    BufferMetal* buffer = metal::CreateBuffer(*this, m_Device, &m_ScratchManager, desc, initialData);
+    AddComputeBuffer(buffer);
+    return buffer;
 }
 
 void GfxDeviceMetal::UpdateBuffer(GfxBuffer* buffer, const void* data, GfxUpdateBufferFlags)
@@ -768,6 +775,7 @@ void GfxDeviceMetal::EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten)
 void GfxDeviceMetal::DeleteBuffer(GfxBuffer* buffer)
 {
     m_BufferNames.erase(buffer);
+    RemoveComputeBuffer(static_cast<BufferMetal*>(buffer));
     metal::DeleteBuffer(*this, buffer);
 }
 
@@ -1135,6 +1143,7 @@ void GfxDeviceMetal::BeforeDrawCall()
     }
     // Binds the constant blocks (through UpdateActiveConstantBuffersPlatform).
     m_SinglePassStereoSupport.BeforeDrawCallStereo();
+    BindFragmentRandomWriteTargets();
 }
 
 void GfxDeviceMetal::AfterDrawCall()
@@ -1237,13 +1246,6 @@ void GfxDeviceMetal::DrawNullGeometryPasses(Draw draw)
 
 namespace
 {
-// Compute buffers are looked up by id once the device keeps them; until
-// then no id names one and indirect draws are skipped.
-BufferMetal* IndirectArguments(ComputeBufferID)
-{
-    return nullptr;
-}
-
 void BindStreams(MTLRenderCommandEncoder* encoder, const metal::PipeKey& key, const VertexStreamSource* streams,
                  int streamCount, MTLBuffer* defaultAttributes)
 {
@@ -1265,7 +1267,7 @@ void GfxDeviceMetal::DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStr
                                          VertexDeclaration* declaration, ShaderChannelMask channels,
                                          GfxPrimitiveType topology, ComputeBufferID arguments, unsigned int offset)
 {
-    BufferMetal* argumentsBuffer = IndirectArguments(arguments);
+    BufferMetal* argumentsBuffer = FindComputeBuffer(arguments);
     if (argumentsBuffer == nullptr || declaration == nullptr)
         return;
     metal::PipeKey key;
@@ -1322,7 +1324,7 @@ void GfxDeviceMetal::DrawIndexedNullGeometry(GfxPrimitiveType topology, GfxBuffe
 
 void GfxDeviceMetal::DrawNullGeometryIndirect(GfxPrimitiveType topology, ComputeBufferID arguments, unsigned int offset)
 {
-    BufferMetal* argumentsBuffer = IndirectArguments(arguments);
+    BufferMetal* argumentsBuffer = FindComputeBuffer(arguments);
     if (argumentsBuffer == nullptr)
         return;
     metal::PipeKey key;
@@ -1338,7 +1340,7 @@ void GfxDeviceMetal::DrawNullGeometryIndirect(GfxPrimitiveType topology, Compute
 void GfxDeviceMetal::DrawIndexedNullGeometryIndirect(GfxPrimitiveType topology, GfxBuffer* indexBuffer,
                                                      ComputeBufferID arguments, unsigned int offset)
 {
-    BufferMetal* argumentsBuffer = IndirectArguments(arguments);
+    BufferMetal* argumentsBuffer = FindComputeBuffer(arguments);
     if (argumentsBuffer == nullptr || indexBuffer == nullptr)
         return;
     metal::PipeKey key;

@@ -8,6 +8,8 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/SinglePassStereoSupport.h"
+#include "Runtime/GfxDevice/metal/ClearMetal.h"
+#include "Runtime/GfxDevice/metal/ComputeMetal.h"
 #include "Runtime/GfxDevice/metal/ConstantBuffersMetal.h"
 #include "Runtime/GfxDevice/metal/DrawMetal.h"
 #include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
@@ -39,6 +41,7 @@ class MTLRenderPassDescriptor;
 class MTLRenderPipelineState;
 } // namespace mtl
 
+class BufferMetal;
 class GfxDeviceWorker;
 class ThreadedStreamBuffer;
 
@@ -288,6 +291,72 @@ public:
     // The frames-in-flight limit (tests watch it).
     CappedSemaphore& GetFrameSemaphore() { return m_FrameSemaphore; }
 
+    // Texture copies.
+    void CopyTexture(TextureID source, TextureID destination) override;
+    void CopyTexture(TextureID source, int sourceElement, int sourceMip, int sourceMipCount, TextureID destination,
+                     int destinationElement, int destinationMip, int destinationMipCount) override;
+    void CopyTexture(TextureID source, int sourceElement, int sourceMip, int sourceMipCount, int sourceX, int sourceY,
+                     int width, int height, TextureID destination, int destinationElement, int destinationMip,
+                     int destinationMipCount, int destinationX, int destinationY) override;
+    // The drawn clear's programs (made on the first clear inside a pass),
+    // and the bound programs it puts back afterwards.
+    metal::ClearFramebufferDrawQuad& GetClearQuad() { return m_ClearQuad; }
+    GpuProgram* GetActiveProgram(ShaderType stage) const { return m_ActivePrograms[stage]; }
+    const GpuProgramParameters* GetActiveParameters(ShaderType stage) const { return m_ActiveParameters[stage]; }
+
+    // Compute and random-write targets.
+    void SetComputeBufferData(GfxBuffer* buffer, const void* data, unsigned long size, unsigned long offset) override;
+    void GetComputeBufferData(GfxBuffer* buffer, void* destination, unsigned long size, unsigned long offset) override;
+    void SetComputeBufferCounterValue(GfxBuffer* buffer, uint32_t value) override;
+    void CopyComputeBufferCount(GfxBuffer* source, GfxBuffer* destination, uint32_t offset) override;
+    // Indices 0-7; others are refused with an error.
+    void SetRandomWriteTargetTexture(int index, TextureID id) override;
+    void SetRandomWriteTargetBuffer(int index, ComputeBufferID id) override;
+    void ClearRandomWriteTargets() override;
+    bool HasActiveRandomWriteTarget() const override { return m_RandomWriteHighest != -1; }
+    // A blob is kernel source ("computeMain") and the threadgroup size (three
+    // u32); null without compute support or when it does not compile.
+    ComputeProgramHandle CreateComputeProgram(const unsigned char* blob, unsigned long size) override;
+    void DestroyComputeProgram(ComputeProgramHandle& handle) override;
+    void UpdateComputeConstantBuffers(unsigned int count, ConstantBufferHandle* handles, unsigned int dirtyMask,
+                                      unsigned long dataSize, const unsigned char* data, const unsigned int* sizes,
+                                      const unsigned int* offsets, const int* bindPoints) override;
+    // Textures: unit in the low 16 bits of the bind value, sampler unit in the
+    // high ones. Random writes: a negative bind value is a texture at its low
+    // 31 bits, the id then being a texture id.
+    void UpdateComputeResources(unsigned int textureCount, const TextureID* textures,
+                                const TextureDimension* dimensions, const int* textureBinds,
+                                const unsigned int* samplers, unsigned int bufferCount, const ComputeBufferID* buffers,
+                                const int* bufferBinds, const ComputeBufferCounter* bufferCounters,
+                                unsigned int randomWriteCount, const ComputeBufferID* randomWrites,
+                                const int* randomWriteBinds, const ComputeBufferCounter* randomWriteCounters) override;
+    // A new compute encoder with the program active.
+    void SetComputeProgram(ComputeProgramHandle handle) override;
+    // Each dispatch ends the compute encoder.
+    void DispatchComputeProgram(ComputeProgramHandle handle, unsigned int x, unsigned int y, unsigned int z) override;
+    // Group counts from the arguments buffer at the byte offset of its data.
+    void DispatchComputeProgram(ComputeProgramHandle handle, ComputeBufferID arguments, unsigned int offset) override;
+
+    // The cached state of the kernel (nil results cached too); not retained
+    // for the caller.
+    mtl::MTLComputePipelineState* GetComputePipeline(mtl::MTLFunction* function);
+    const metal::ComputePipelineCache& GetComputePipelineCache() const { return m_ComputePipelines; }
+    // Binds the buffer of the id on the compute stage, or on the vertex
+    // (shader type 1) or fragment stage; with `write` the buffer counts as
+    // written by the current command buffer. Unknown ids are ignored.
+    void SetComputeBuffer(ComputeBufferID id, int slot, bool write);
+    void SetComputeBufferForShader(ComputeBufferID id, int slot, ShaderType shaderType, bool write);
+    // The compute buffer of the id, or null.
+    BufferMetal* FindComputeBuffer(ComputeBufferID id) const;
+    // Buffers with a compute target join the map when made, leave it when deleted.
+    void AddComputeBuffer(BufferMetal* buffer);
+    void RemoveComputeBuffer(BufferMetal* buffer);
+    // Before a draw: the random-write targets bound on the fragment stage.
+    void BindFragmentRandomWriteTargets();
+    TextureID GetRandomWriteTexture(int index) const { return m_RandomWriteTextures[index]; }
+    ComputeBufferID GetRandomWriteBuffer(int index) const { return m_RandomWriteBuffers[index]; }
+    int GetRandomWriteHighest() const { return m_RandomWriteHighest; }
+
 protected:
     DynamicVBO* CreateDynamicVBO() override;
     void SetRenderTargetsImpl(const GfxRenderTargetSetup& setup) override;
@@ -367,6 +436,41 @@ private:
     bool m_Wireframe = false;
     bool m_ScissorEnabled = false;
     bool m_SRGBWrite = false;
+
+    // The drawn clear; emptied when the device goes.
+    metal::ClearFramebufferDrawQuad m_ClearQuad;
+
+    // Compute and random-write targets.
+    static constexpr int kMaxRandomWriteTargets = 8;
+    bool SetUpCompute();
+    void BindStageBuffer(BufferMetal* buffer, int slot, ShaderType shaderType);
+    std::map<uint32_t, BufferMetal*> m_ComputeBuffers;
+    metal::ComputePipelineCache m_ComputePipelines;
+    metal::ComputeProgramMetal* m_ActiveComputeProgram = nullptr;
+    // Not retained: compared only, and only on the encoder it was set on.
+    mtl::MTLComputePipelineState* m_CurrentComputePipeline = nullptr;
+    mtl::MTLComputeCommandEncoder* m_CurrentComputePipelineEncoder = nullptr;
+    // What the compute stage has bound since SetComputeProgram: an encoder
+    // that a commit replaced gets it again before the dispatch.
+    static constexpr int kComputeSlots = 31;
+    struct ComputeBufferBinding
+    {
+        mtl::StrongRef<mtl::MTLBuffer> buffer;
+        uint64_t offset = 0;
+    };
+    struct ComputeTextureBinding
+    {
+        TextureID id;
+        int sampler = -1;
+    };
+    ComputeBufferBinding m_ComputeBufferBindings[kComputeSlots];
+    ComputeTextureBinding m_ComputeTextureBindings[kComputeSlots];
+    void SetComputeTexture(int unit, int sampler, TextureID id);
+    void ReapplyComputeBindings();
+    void ForgetComputeBindings();
+    TextureID m_RandomWriteTextures[kMaxRandomWriteTargets];
+    ComputeBufferID m_RandomWriteBuffers[kMaxRandomWriteTargets];
+    int m_RandomWriteHighest = -1;
 };
 
 namespace metal
