@@ -297,8 +297,8 @@ TEST_F(GfxDeviceMetalTest, ViewportIsFlippedOnTheBackBuffer)
 }
 
 // Colour attachments 0 and 2 with the depth attachment at 1 reach colour
-// indices 0 and 1; an input that is the depth attachment counts as
-// attachment 7, which lies above the depth attachment: colour index 6.
+// indices 0 and 1; an input that is the depth attachment reads index 7,
+// which no colour attachment reaches.
 TEST_F(GfxDeviceMetalTest, SubPassRemapsAttachmentsAroundDepth)
 {
     RenderPassSetup pass;
@@ -314,7 +314,7 @@ TEST_F(GfxDeviceMetalTest, SubPassRemapsAttachmentsAroundDepth)
     pass.subPasses.push_back(sub);
     gfx->BeginRenderPass(pass);
     const MetalIORemapState& state = gfx->GetIORemapState();
-    EXPECT_EQ(0x76543216u, state.inputs);
+    EXPECT_EQ(0x76543217u, state.inputs);
     EXPECT_EQ(0x76543210u, state.outputs);
     EXPECT_EQ(2u, metal::g_VorlaFBO.colorCount);
     gfx->EndRenderPass();
