@@ -1226,28 +1226,22 @@ void GfxDeviceMetal::DrawPerEye(Draw draw)
 }
 
 template<class Draw>
-bool GfxDeviceMetal::DrawNullGeometryPasses(Draw draw)
+void GfxDeviceMetal::DrawNullGeometryPasses(Draw draw)
 {
-    metal::PipeKey key;
-    if (!CommonDrawSetup(nullptr, nullptr, 0, 0, key))
-        return false;
     // Side by side draws each eye the mask asks for, the active one first;
     // instancing doubles the instances in one draw instead.
     if (GetSinglePassStereoMode() != 1)
-        draw();
-    else
     {
-        const uint32_t mask = GetSinglePassStereoEyeMask();
-        const int first =
-            m_SinglePassStereoSupport.GetActiveMonoOrStereoscopicEye() == kMonoOrStereoscopicEyeRight ? 1 : 0;
-        if (ShouldIssueDrawCall(first, mask, 0))
-            draw();
-        m_SinglePassStereoSupport.BeforeSecondEyeDrawCall();
-        if (ShouldIssueDrawCall(1 - first, mask, 0))
-            draw();
+        draw();
+        return;
     }
-    AfterDrawCall();
-    return true;
+    const uint32_t mask = GetSinglePassStereoEyeMask();
+    const int first = m_SinglePassStereoSupport.GetActiveMonoOrStereoscopicEye() == kMonoOrStereoscopicEyeRight ? 1 : 0;
+    if (ShouldIssueDrawCall(first, mask, 0))
+        draw();
+    m_SinglePassStereoSupport.BeforeSecondEyeDrawCall();
+    if (ShouldIssueDrawCall(1 - first, mask, 0))
+        draw();
 }
 
 namespace
@@ -1292,17 +1286,19 @@ void GfxDeviceMetal::DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStr
 
 void GfxDeviceMetal::DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount)
 {
+    metal::PipeKey key;
+    if (!CommonDrawSetup(nullptr, nullptr, 0, 0, key))
+        return;
     metal::MetalDrawStatistics statistics;
     const bool instancing = GetSinglePassStereoMode() == 2;
-    if (DrawNullGeometryPasses([&] {
-            metal::DrawNullGeometry(m_Context.renderEncoder, topology, uint32_t(std::max(vertexCount, 0)),
-                                    uint32_t(std::max(instanceCount, 0)), instancing, statistics);
-        }))
-    {
-        // Both eyes' passes are one batch.
-        statistics.batches = std::min(statistics.batches, 1u);
-        AddDrawStatistics(statistics);
-    }
+    DrawNullGeometryPasses([&] {
+        metal::DrawNullGeometry(m_Context.renderEncoder, topology, uint32_t(std::max(vertexCount, 0)),
+                                uint32_t(std::max(instanceCount, 0)), instancing, statistics);
+    });
+    AfterDrawCall();
+    // Both eyes' passes are one batch.
+    statistics.batches = std::min(statistics.batches, 1u);
+    AddDrawStatistics(statistics);
 }
 
 void GfxDeviceMetal::DrawIndexedNullGeometry(GfxPrimitiveType topology, GfxBuffer* indexBuffer, int indexCount,
@@ -1310,18 +1306,20 @@ void GfxDeviceMetal::DrawIndexedNullGeometry(GfxPrimitiveType topology, GfxBuffe
 {
     if (indexBuffer == nullptr)
         return;
+    metal::PipeKey key;
+    if (!CommonDrawSetup(nullptr, nullptr, 0, 0, key))
+        return;
     metal::MetalDrawStatistics statistics;
     const bool instancing = GetSinglePassStereoMode() == 2;
-    if (DrawNullGeometryPasses([&] {
-            metal::DrawIndexedNullGeometry(m_Context.renderEncoder, topology, static_cast<BufferMetal*>(indexBuffer),
-                                           uint32_t(std::max(indexCount, 0)), uint32_t(std::max(instanceCount, 0)),
-                                           uint32_t(std::max(firstIndex, 0)), instancing, statistics);
-        }))
-    {
-        // Both eyes' passes are one batch.
-        statistics.batches = std::min(statistics.batches, 1u);
-        AddDrawStatistics(statistics);
-    }
+    DrawNullGeometryPasses([&] {
+        metal::DrawIndexedNullGeometry(m_Context.renderEncoder, topology, static_cast<BufferMetal*>(indexBuffer),
+                                       uint32_t(std::max(indexCount, 0)), uint32_t(std::max(instanceCount, 0)),
+                                       uint32_t(std::max(firstIndex, 0)), instancing, statistics);
+    });
+    AfterDrawCall();
+    // Both eyes' passes are one batch.
+    statistics.batches = std::min(statistics.batches, 1u);
+    AddDrawStatistics(statistics);
 }
 
 void GfxDeviceMetal::DrawNullGeometryIndirect(GfxPrimitiveType topology, ComputeBufferID arguments, unsigned int offset)
@@ -1329,10 +1327,14 @@ void GfxDeviceMetal::DrawNullGeometryIndirect(GfxPrimitiveType topology, Compute
     BufferMetal* argumentsBuffer = FindComputeBuffer(arguments);
     if (argumentsBuffer == nullptr)
         return;
+    metal::PipeKey key;
+    if (!CommonDrawSetup(nullptr, nullptr, 0, 0, key))
+        return;
     const bool indirect = GetGraphicsCaps().metal.hasIndirectDraws;
     DrawNullGeometryPasses([&] {
         metal::DrawIndirect(m_Context.renderEncoder, topology, nullptr, argumentsBuffer, offset, indirect);
     });
+    AfterDrawCall();
 }
 
 void GfxDeviceMetal::DrawIndexedNullGeometryIndirect(GfxPrimitiveType topology, GfxBuffer* indexBuffer,
@@ -1341,11 +1343,15 @@ void GfxDeviceMetal::DrawIndexedNullGeometryIndirect(GfxPrimitiveType topology, 
     BufferMetal* argumentsBuffer = FindComputeBuffer(arguments);
     if (argumentsBuffer == nullptr || indexBuffer == nullptr)
         return;
+    metal::PipeKey key;
+    if (!CommonDrawSetup(nullptr, nullptr, 0, 0, key))
+        return;
     const bool indirect = GetGraphicsCaps().metal.hasIndirectDraws;
     DrawNullGeometryPasses([&] {
         metal::DrawIndirect(m_Context.renderEncoder, topology, static_cast<BufferMetal*>(indexBuffer), argumentsBuffer,
                             offset, indirect);
     });
+    AfterDrawCall();
 }
 
 // ---------------------------------------------------------------------------

@@ -387,10 +387,8 @@ private:
     // (the active eye first, then the other after switching to it).
     template<class Draw>
     void DrawPerEye(Draw draw);
-    // Null geometry's draws between the common set-up and the after-draw
-    // step; false (nothing drawn) when the set-up refuses.
     template<class Draw>
-    bool DrawNullGeometryPasses(Draw draw);
+    void DrawNullGeometryPasses(Draw draw);
 
     mtl::MTLDevice* m_Device;
     MetalContext m_Context;
@@ -470,11 +468,11 @@ private:
     void SetComputeTexture(int unit, int sampler, TextureID id);
     void ReapplyComputeBindings();
     void ForgetComputeBindings();
-    // Slot `index` holds the texture or the buffer (the other one empty).
-    void SetRandomWriteTarget(int index, TextureID texture, ComputeBufferID buffer);
     TextureID m_RandomWriteTextures[kMaxRandomWriteTargets];
     ComputeBufferID m_RandomWriteBuffers[kMaxRandomWriteTargets];
     int m_RandomWriteHighest = -1;
+    // Slot `index` holds the texture or the buffer (the other one empty).
+    void SetRandomWriteTarget(int index, TextureID texture, ComputeBufferID buffer);
 };
 
 namespace metal

@@ -566,10 +566,10 @@ TEST_F(GfxDeviceMetalComputeTest, IndirectDrawsCountFromABufferAndFragmentsWrite
     setup.colorLoadAction[0] = kGfxRTLoadActionClear;
     gfx->SetRenderTargets(setup);
     // The device frees its programs.
-    GpuProgramMetal* vertex = nullptr;
-    GpuProgramMetal* fragment = nullptr;
-    ASSERT_TRUE(MakeProgram(kShaderVertex, kCountingTriangle, vertex));
-    ASSERT_TRUE(MakeProgram(kShaderFragment, kCountingTriangle, fragment));
+    GpuProgramMetal* vertex = VORLA_NEW(GpuProgramMetal, kMemGfxDevice)(device);
+    GpuProgramMetal* fragment = VORLA_NEW(GpuProgramMetal, kMemGfxDevice)(device);
+    ASSERT_TRUE(vertex->CreateFromSource(kShaderVertex, kCountingTriangle, strlen(kCountingTriangle), "vmain"));
+    ASSERT_TRUE(fragment->CreateFromSource(kShaderFragment, kCountingTriangle, strlen(kCountingTriangle), "fmain"));
     GpuProgram* programs[kShaderTypeCount] = {};
     programs[kShaderVertex] = vertex;
     programs[kShaderFragment] = fragment;
