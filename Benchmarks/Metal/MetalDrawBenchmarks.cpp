@@ -33,6 +33,19 @@ const char* kFragment = "#pragma entry fragment f\n"
                         "void main() { o = colour; }\n";
 constexpr int kDraws = 1000;
 
+// A small triangle per draw (float2 positions), 32 to a row.
+std::vector<float> TriangleGrid()
+{
+    std::vector<float> positions(kDraws * 6);
+    for (int i = 0; i < kDraws; ++i)
+    {
+        const float x = -1.0f + 2.0f * float(i % 32) / 32.0f, y = -1.0f + 2.0f * float(i / 32) / 32.0f;
+        const float tri[6] = {x, y, x + 0.05f, y, x, y + 0.05f};
+        std::copy(tri, tri + 6, positions.data() + i * 6);
+    }
+    return positions;
+}
+
 void BM_MetalDraw_CachedPipeline(benchmark::State& state)
 {
     MTLAutoreleasePool outer;
@@ -53,13 +66,7 @@ void BM_MetalDraw_CachedPipeline(benchmark::State& state)
         VertexDeclarationMetal declaration(info);
         const int8_t attributes[kShaderChannelCount] = {0, -1, -1, -1, -1, -1, -1, -1};
 
-        std::vector<float> positions(kDraws * 6);
-        for (int i = 0; i < kDraws; ++i)
-        {
-            const float x = -1.0f + 2.0f * float(i % 32) / 32.0f, y = -1.0f + 2.0f * float(i / 32) / 32.0f;
-            const float tri[6] = {x, y, x + 0.05f, y, x, y + 0.05f};
-            std::copy(tri, tri + 6, positions.data() + i * 6);
-        }
+        const std::vector<float> positions = TriangleGrid();
         GfxBufferDesc desc{};
         desc.size = uint32_t(positions.size() * sizeof(float));
         desc.target = kGfxBufferTargetVertex;
@@ -163,13 +170,7 @@ void BM_MetalDevice_DrawBuffers(benchmark::State& state)
         target.colorCount = 1;
         target.colorLoadAction[0] = kGfxRTLoadActionClear;
 
-        std::vector<float> positions(kDraws * 6);
-        for (int i = 0; i < kDraws; ++i)
-        {
-            const float x = -1.0f + 2.0f * float(i % 32) / 32.0f, y = -1.0f + 2.0f * float(i / 32) / 32.0f;
-            const float tri[6] = {x, y, x + 0.05f, y, x, y + 0.05f};
-            std::copy(tri, tri + 6, positions.data() + i * 6);
-        }
+        const std::vector<float> positions = TriangleGrid();
         GfxBufferDesc desc{};
         desc.size = uint32_t(positions.size() * sizeof(float));
         desc.target = kGfxBufferTargetVertex;
