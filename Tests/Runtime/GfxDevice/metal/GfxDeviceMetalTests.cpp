@@ -427,10 +427,8 @@ TEST_F(GfxDeviceMetalTest, DestroyedProgramTakesItsPipelinesAlong)
     const char* const fragmentSource = "#pragma entry fragment fmain\n"
                                        "layout(location = 0) out vec4 o_Color;\n"
                                        "void main() { o_Color = vec4(1.0); }\n";
-    GpuProgramMetal* vertex = nullptr;
-    GpuProgramMetal* fragment = nullptr;
-    ASSERT_TRUE(MakeProgram(kShaderVertex, vertexSource, vertex));
-    ASSERT_TRUE(MakeProgram(kShaderFragment, fragmentSource, fragment));
+    GpuProgramMetal *vertex = nullptr, *fragment = nullptr;
+    ASSERT_TRUE(MakePrograms(vertexSource, fragmentSource, vertex, fragment));
     GpuProgramMetal other(device);
     ASSERT_TRUE(other.CreateFromSource(kShaderFragment, fragmentSource, strlen(fragmentSource), "fmain"));
 
@@ -654,10 +652,8 @@ TEST_F(GfxDeviceMetalTest, NullGeometryDrawsWithoutStreams)
     const char* const fragmentSource = "#pragma entry fragment fmain\n"
                                        "layout(location = 0) out vec4 o_Color;\n"
                                        "void main() { o_Color = vec4(0.0, 0.0, 1.0, 1.0); }\n";
-    GpuProgramMetal* vertex = nullptr;
-    GpuProgramMetal* fragment = nullptr;
-    ASSERT_TRUE(MakeProgram(kShaderVertex, vertexSource, vertex));
-    ASSERT_TRUE(MakeProgram(kShaderFragment, fragmentSource, fragment));
+    GpuProgramMetal *vertex = nullptr, *fragment = nullptr;
+    ASSERT_TRUE(MakePrograms(vertexSource, fragmentSource, vertex, fragment));
     const int W = 4, H = 4;
     RenderSurfaceBase* color = Color(W, H);
     // Indices 0-2 make an empty triangle, 3-5 one over the whole target.
@@ -707,10 +703,8 @@ TEST_F(GfxDeviceMetalTest, ProgramValuesReachConstantBuffersAndTextures)
                                        "layout(location = 0) out vec4 o_Color;\n"
                                        "void main() { o_Color = texture(sampler2D(_MainTex, sampler_MainTex),"
                                        " vec2(0.5)) * _Tint; }\n";
-    GpuProgramMetal* vertex = nullptr;
-    GpuProgramMetal* fragment = nullptr;
-    ASSERT_TRUE(MakeProgram(kShaderVertex, vertexSource, vertex));
-    ASSERT_TRUE(MakeProgram(kShaderFragment, fragmentSource, fragment));
+    GpuProgramMetal *vertex = nullptr, *fragment = nullptr;
+    ASSERT_TRUE(MakePrograms(vertexSource, fragmentSource, vertex, fragment));
     const int32_t inputs[kShaderChannelCount] = {0, -1, -1, -1, -1, -1, -1, -1};
     std::memcpy(vertex->m_PassThrough, inputs, sizeof(inputs));
 

@@ -97,6 +97,11 @@ protected:
         program = VORLA_NEW(GpuProgramMetal, kMemGfxDevice)(device);
         return program->CreateFromSource(stage, source, strlen(source), stage == kShaderVertex ? "vmain" : "fmain");
     }
+    bool MakePrograms(const char* vertexSource, const char* fragmentSource, GpuProgramMetal*& vertex,
+                      GpuProgramMetal*& fragment)
+    {
+        return MakeProgram(kShaderVertex, vertexSource, vertex) && MakeProgram(kShaderFragment, fragmentSource, fragment);
+    }
 
     // Ends the pass, commits and waits for every command buffer so far.
     void WaitForGPU()
