@@ -640,20 +640,25 @@ TEST_F(GfxDeviceMetalTest, StencilReferenceSurvivesThePassOpenedAfterIt)
     gfx->DestroyGpuProgram(fragment);
 }
 
+namespace
+{
+// Without streams: a triangle over the whole target from the vertex index.
+const char* const kVertexIndexTriangleSource =
+    "#pragma entry vertex vmain\n"
+    "void main() { vec2 p = vec2(float((gl_VertexIndex & 1) * 4 - 1), float((gl_VertexIndex & 2) * 2 - 1));\n"
+    "              gl_Position = vec4(p, 0.0, 1.0); }\n";
+const char* const kBlueSource = "#pragma entry fragment fmain\n"
+                                "layout(location = 0) out vec4 o_Color;\n"
+                                "void main() { o_Color = vec4(0.0, 0.0, 1.0, 1.0); }\n";
+} // namespace
+
 // Null geometry: no declaration or streams; the vertex program makes its
 // positions from the vertex index. Indexed, the draw starts at first index ×
 // the index size.
 TEST_F(GfxDeviceMetalTest, NullGeometryDrawsWithoutStreams)
 {
-    const char* const vertexSource =
-        "#pragma entry vertex vmain\n"
-        "void main() { vec2 p = vec2(float((gl_VertexIndex & 1) * 4 - 1), float((gl_VertexIndex & 2) * 2 - 1));\n"
-        "              gl_Position = vec4(p, 0.0, 1.0); }\n";
-    const char* const fragmentSource = "#pragma entry fragment fmain\n"
-                                       "layout(location = 0) out vec4 o_Color;\n"
-                                       "void main() { o_Color = vec4(0.0, 0.0, 1.0, 1.0); }\n";
     GpuProgramMetal *vertex = nullptr, *fragment = nullptr;
-    ASSERT_TRUE(MakePrograms(vertexSource, fragmentSource, vertex, fragment));
+    ASSERT_TRUE(MakePrograms(kVertexIndexTriangleSource, kBlueSource, vertex, fragment));
     const int W = 4, H = 4;
     RenderSurfaceBase* color = Color(W, H);
     // Indices 0-2 make an empty triangle, 3-5 one over the whole target.
@@ -771,18 +776,8 @@ TEST_F(GfxDeviceMetalTest, ProgramValuesReachConstantBuffersAndTextures)
 // hold one instance).
 TEST_F(GfxDeviceMetalTest, StereoDrawsWithoutStreamsFollowTheEyeMask)
 {
-    const char* const vertexSource =
-        "#pragma entry vertex vmain\n"
-        "void main() { vec2 p = vec2(float((gl_VertexIndex & 1) * 4 - 1), float((gl_VertexIndex & 2) * 2 - 1));\n"
-        "              gl_Position = vec4(p, 0.0, 1.0); }\n";
-    const char* const fragmentSource = "#pragma entry fragment fmain\n"
-                                       "layout(location = 0) out vec4 o_Color;\n"
-                                       "void main() { o_Color = vec4(0.0, 0.0, 1.0, 1.0); }\n";
-    MTLDevice* device = gfx->GetMTLDevice();
-    GpuProgramMetal* vertex = VORLA_NEW(GpuProgramMetal, kMemGfxDevice)(device);
-    GpuProgramMetal* fragment = VORLA_NEW(GpuProgramMetal, kMemGfxDevice)(device);
-    ASSERT_TRUE(vertex->CreateFromSource(kShaderVertex, vertexSource, strlen(vertexSource), "vmain"));
-    ASSERT_TRUE(fragment->CreateFromSource(kShaderFragment, fragmentSource, strlen(fragmentSource), "fmain"));
+    GpuProgramMetal *vertex = nullptr, *fragment = nullptr;
+    ASSERT_TRUE(MakePrograms(kVertexIndexTriangleSource, kBlueSource, vertex, fragment));
     const int W = 8, H = 4;
     RenderSurfaceBase* color = Color(W, H);
     const RectT<int> left(0, 0, 4, 4), right(4, 0, 4, 4);
