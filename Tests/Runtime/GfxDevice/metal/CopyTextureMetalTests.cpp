@@ -2,6 +2,8 @@
 // copies between equal ones (regions included, checked with numpy), views
 // for a region in another format, PVRTC's whole-level rule, and block
 // formats never copied below one block.
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/metal/TextureFormatsMetal.h"
 #include "Platform/Metal/Metal.h"
 #include "Tests/Runtime/GfxDevice/metal/MetalDeviceTestKit.h"
 #include "Tests/Support/LogCapture.h"
@@ -114,6 +116,70 @@ TEST_F(CopyTextureMetalTest, EqualFormatsCopyBytesAndHonourRegions)
                                   "    got = np.fromfile(name, np.uint8).reshape(16, 16, 4)\n"
                                   "    print(int((got != want).any(-1).sum()), end=' ')\n");
     EXPECT_EQ("0 0 ", out);
+}
+
+// Whole copies on a blit encoder take every element and level: each face of
+// each cube of a cube array, and into a destination that cannot be drawn
+// into (another format) through a view of it in the source's format.
+TEST_F(CopyTextureMetalTest, WholeBlitCopiesTakeEveryElementAndLevel)
+{
+    const MTLTextureUsage viewable = MTLTextureUsage(MTLTextureUsageShaderRead | MTLTextureUsagePixelFormatView);
+    struct Case
+    {
+        const char* name;
+        MTLTextureType type;
+        int length, slices;
+        MTLPixelFormat destinationFormat;
+    };
+    const Case cases[] = {
+        {"cube array", MTLTextureTypeCubeArray, 2, 12, MTLPixelFormatRGBA8Unorm},
+        {"array into a format not drawn into", MTLTextureType2DArray, 2, 2, MTLPixelFormatRGBA8Snorm},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TextureID sourceID, destinationID;
+        MTLTexture* source = NewTexture(MTLPixelFormatRGBA8Unorm, 8, 8, 2, c.type, c.length, viewable, &sourceID);
+        MTLTexture* destination = NewTexture(c.destinationFormat, 8, 8, 2, c.type, c.length, viewable, &destinationID);
+        ASSERT_FALSE(metal::IsColorRenderable(MTLPixelFormatRGBA8Snorm));
+        const auto bytes = FillAll(source, c.slices, 5);
+        gfx->CopyTexture(sourceID, destinationID);
+        for (int s = 0; s < c.slices; ++s)
+            for (int m = 0; m < 2; ++m)
+                EXPECT_EQ(bytes[size_t(s)][size_t(m)], Read(destination, m, s)) << "slice " << s << " level " << m;
+    }
+}
+
+// A copy ends the open pass; the pass begun again at the next draw loads
+// what it drew before the copy, though the target's first pass cleared.
+TEST_F(CopyTextureMetalTest, CopyBetweenDrawsKeepsWhatThePassDrew)
+{
+    InitializeBuiltinShaderParamNames();
+    surfaces.push_back(gfx->CreateRenderColorSurface(gfx->CreateTextureID(), 8, 8, 1, 1, kTexDim2D, kRTFormatARGB32, 0));
+    RenderSurfaceBase* color = surfaces.back().object;
+    GfxRenderTargetSetup setup;
+    setup.color[0] = color;
+    setup.colorCount = 1;
+    setup.colorLoadAction[0] = kGfxRTLoadActionClear;
+    gfx->SetRenderTargets(setup);
+    gfx->BeforeDrawCall();
+    // Drawn on the begun pass.
+    gfx->Clear(kGfxClearColor, ColorRGBAf(1, 0, 0, 1), 1.0f, 0);
+
+    TextureID sourceID, destinationID;
+    NewTexture(MTLPixelFormatRGBA8Unorm, 4, 4, 1, MTLTextureType2D, 1, MTLTextureUsageShaderRead, &sourceID);
+    NewTexture(MTLPixelFormatRGBA8Unorm, 4, 4, 1, MTLTextureType2D, 1, MTLTextureUsageShaderRead, &destinationID);
+    gfx->CopyTexture(sourceID, destinationID);
+    EXPECT_EQ(nullptr, gfx->GetRenderEncoder());
+    gfx->BeforeDrawCall();
+    ASSERT_NE(nullptr, gfx->GetRenderEncoder());
+
+    // BGRA8 red in every texel.
+    const std::vector<uint8_t> texels = Read(static_cast<RenderSurfaceMetal*>(color)->texture);
+    for (size_t i = 0; i < texels.size(); i += 4)
+        ASSERT_EQ((std::vector<uint8_t>{0, 0, 255, 255}),
+                  std::vector<uint8_t>(texels.begin() + long(i), texels.begin() + long(i + 4)))
+            << "texel " << i / 4;
 }
 
 TEST_F(CopyTextureMetalTest, PVRTCCopiesWholeLevelsOnly)
