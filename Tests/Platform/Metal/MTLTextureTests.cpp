@@ -201,6 +201,12 @@ TEST_F(Textures, ViewsCoverTheirLevelsAndSlicesOfTheParentsStorage)
     parent->getClass()->removeSelector("newTextureViewWithPixelFormat:textureType:levels:slices:");
     EXPECT_EQ(nullptr, parent->newTextureViewWithPixelFormat(MTLPixelFormatRGBA8Unorm, MTLTextureType2D,
                            NSRange{0, 1}, NSRange{0, 1}));
+    // ... but the whole texture in another format, which such a runtime has.
+    MTLTexture* whole = parent->newTextureViewWithPixelFormat(MTLPixelFormatRGBA8Unorm_sRGB);
+    ASSERT_NE(nullptr, whole);
+    EXPECT_EQ(3u, whole->arrayLength());
+    EXPECT_EQ(2u, whole->mipmapLevelCount());
+    whole->release();
     parent->getClass()->resetSelectors();
     sliceView->release();
     parent->release();

@@ -104,18 +104,30 @@ TEST_F(CopyTextureMetalTest, EqualFormatsCopyBytesAndHonourRegions)
     Fill(other, 0, 0, before);
     gfx->CopyTexture(sourceID, 1, 0, 1, 4, 8, 8, 4, destinationID, 0, 0, 1, 0, 12);
     gfx->CopyTexture(sourceID, 1, 0, 1, 4, 8, 8, 4, otherID, 0, 0, 1, 0, 12);
+    // An older runtime, without ranged views: a plain view in the format.
+    TextureID olderID;
+    MTLTexture* older = NewTexture(MTLPixelFormatBGRA8Unorm, 16, 16, 1, MTLTextureType2D, 1,
+                                   MTLTextureUsage(MTLTextureUsageShaderRead | MTLTextureUsagePixelFormatView), &olderID);
+    Fill(older, 0, 0, before);
+    MTLClass* textureClass = MTLBundle::FrameworkBundle()->classNamed("MTLTexture");
+    textureClass->removeSelector("newTextureViewWithPixelFormat:textureType:levels:slices:");
+    InitMetalGraphicsCaps(GetGraphicsCaps(), QueryMetalCaps(device, 170000));
+    EXPECT_FALSE(GetGraphicsCaps().metal.hasTextureViews);
+    gfx->CopyTexture(sourceID, 1, 0, 1, 4, 8, 8, 4, olderID, 0, 0, 1, 0, 12);
+    textureClass->resetSelectors();
     WriteFile("source.bin", bytes[1][0]);
     WriteFile("before.bin", before);
     WriteFile("after.bin", Read(destination, 0, 0));
     WriteFile("other.bin", Read(other, 0, 0));
+    WriteFile("older.bin", Read(older, 0, 0));
     const std::string out = Numpy("import numpy as np\n"
                                   "src = np.fromfile('source.bin', np.uint8).reshape(16, 16, 4)\n"
                                   "want = np.fromfile('before.bin', np.uint8).reshape(16, 16, 4).copy()\n"
                                   "want[12:16, 0:8] = src[8:12, 4:12]\n"
-                                  "for name in ('after.bin', 'other.bin'):\n"
+                                  "for name in ('after.bin', 'other.bin', 'older.bin'):\n"
                                   "    got = np.fromfile(name, np.uint8).reshape(16, 16, 4)\n"
                                   "    print(int((got != want).any(-1).sum()), end=' ')\n");
-    EXPECT_EQ("0 0 ", out);
+    EXPECT_EQ("0 0 0 ", out);
 }
 
 // Whole copies on a blit encoder take every element and level: each face of
