@@ -162,6 +162,57 @@ TEST_F(CopyTextureMetalTest, WholeBlitCopiesTakeEveryElementAndLevel)
     }
 }
 
+// The one-level forms copy within the level they name: a volume's level 1
+// with that level's depth, and a region in another format into a
+// destination level past the source's levels.
+TEST_F(CopyTextureMetalTest, OneLevelFormsStayWithinTheLevelTheyName)
+{
+    auto volume = [&](TextureID& id) {
+        MTLTextureDescriptor* desc = MTLTextureDescriptor::New();
+        desc->setPixelFormat(MTLPixelFormatRGBA8Unorm);
+        desc->setTextureType(MTLTextureType3D);
+        desc->setWidth(8);
+        desc->setHeight(8);
+        desc->setDepth(8);
+        desc->setMipmapLevelCount(2);
+        MTLTexture* texture = device->newTextureWithDescriptor(desc);
+        Release(desc);
+        id = gfx->CreateTextureID();
+        TexturesMetal::AddCreatedTexture(id, texture, false);
+        textures.push_back(id);
+        Release(texture);
+        return texture;
+    };
+    TextureID sourceID, destinationID;
+    MTLTexture* source = volume(sourceID);
+    MTLTexture* destination = volume(destinationID);
+    ASSERT_NE(nullptr, source);
+    ASSERT_NE(nullptr, destination);
+    // Level 1 of an 8 x 8 x 8 volume: 4 x 4 x 4.
+    const std::vector<uint8_t> level1 = Pattern(4 * 4 * 4 * 4, 21);
+    const MTLRegion whole1{{0, 0, 0}, {4, 4, 4}};
+    source->replaceRegion(whole1, 1, 0, level1.data(), 4 * 4, 4 * 4 * 4);
+    gfx->CopyTexture(sourceID, 0, 1, 1, destinationID, 0, 1, 1);
+    WaitForGPU();
+    std::vector<uint8_t> copied(level1.size(), 0xCD);
+    destination->getBytes(copied.data(), 4 * 4, 4 * 4 * 4, whole1, 1, 0);
+    EXPECT_EQ(level1, copied);
+
+    TextureID flatID, deepID;
+    MTLTexture* flat = NewTexture(MTLPixelFormatRGBA8Unorm, 16, 16, 1, MTLTextureType2D, 1,
+                                  MTLTextureUsageShaderRead, &flatID);
+    MTLTexture* deep = NewTexture(MTLPixelFormatBGRA8Unorm, 16, 16, 3, MTLTextureType2D, 1,
+                                  MTLTextureUsage(MTLTextureUsageShaderRead | MTLTextureUsagePixelFormatView), &deepID);
+    const std::vector<uint8_t> texels = Pattern(16 * 16 * 4, 23);
+    Fill(flat, 0, 0, texels);
+    // The 4 x 4 texels at (8, 4) onto the whole of level 2.
+    gfx->CopyTexture(flatID, 0, 0, 1, 8, 4, 4, 4, deepID, 0, 2, 1, 0, 0);
+    std::vector<uint8_t> want;
+    for (int y = 4; y < 8; ++y)
+        want.insert(want.end(), texels.begin() + (y * 16 + 8) * 4, texels.begin() + (y * 16 + 12) * 4);
+    EXPECT_EQ(want, Read(deep, 2, 0));
+}
+
 // A copy ends the open pass; the pass begun again at the next draw loads
 // what it drew before the copy, though the target's first pass cleared.
 TEST_F(CopyTextureMetalTest, CopyBetweenDrawsKeepsWhatThePassDrew)

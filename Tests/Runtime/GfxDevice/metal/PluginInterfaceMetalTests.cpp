@@ -99,6 +99,8 @@ TEST_F(PluginInterfaceMetalTest, BothIdentifiersGiveTheTenSlots)
     MTLAutoreleasePool calls;
     const auto* v1 = static_cast<IVorlaGraphicsMetalV1*>(GetVorlaInterfaces()->GetInterface(kIVorlaGraphicsMetalV1GUID));
     ASSERT_NE(nullptr, v1);
+    // Two tables, one per identifier.
+    EXPECT_NE(static_cast<const void*>(metal), static_cast<const void*>(v1));
     void* const* slots = reinterpret_cast<void* const*>(static_cast<IVorlaGraphicsMetalV1*>(metal));
     void* const* v1Slots = reinterpret_cast<void* const*>(v1);
     for (int i = 0; i < 10; ++i)
