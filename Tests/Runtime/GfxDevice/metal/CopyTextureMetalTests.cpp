@@ -245,12 +245,14 @@ TEST_F(CopyTextureMetalTest, CopyBetweenDrawsKeepsWhatThePassDrew)
             << "texel " << i / 4;
 }
 
+// A region of a PVRTC texture is refused; a whole copy takes every level,
+// down to those smaller than PVRTC's smallest level size.
 TEST_F(CopyTextureMetalTest, PVRTCCopiesWholeLevelsOnly)
 {
     TextureID sourceID, destinationID;
-    MTLTexture* source = NewTexture(MTLPixelFormatPVRTC_RGBA_4BPP, 32, 32, 3, MTLTextureType2D, 1,
+    MTLTexture* source = NewTexture(MTLPixelFormatPVRTC_RGBA_4BPP, 32, 32, 6, MTLTextureType2D, 1,
                                     MTLTextureUsageShaderRead, &sourceID);
-    MTLTexture* destination = NewTexture(MTLPixelFormatPVRTC_RGBA_4BPP, 32, 32, 3, MTLTextureType2D, 1,
+    MTLTexture* destination = NewTexture(MTLPixelFormatPVRTC_RGBA_4BPP, 32, 32, 6, MTLTextureType2D, 1,
                                          MTLTextureUsageShaderRead, &destinationID);
     ASSERT_NE(nullptr, source);
     ASSERT_NE(nullptr, destination);
@@ -264,7 +266,7 @@ TEST_F(CopyTextureMetalTest, PVRTCCopiesWholeLevelsOnly)
     }
     EXPECT_EQ(untouched, Read(destination, 0, 0));
     gfx->CopyTexture(sourceID, destinationID);
-    for (int m = 0; m < 3; ++m)
+    for (int m = 0; m < 6; ++m)
         EXPECT_EQ(bytes[0][size_t(m)], Read(destination, m, 0)) << "level " << m;
 }
 
