@@ -287,6 +287,13 @@ TEST_F(PluginInterfaceMetalTest, EndCurrentCommandEncoderLeavesNoRenderEncoderOp
     MTLRenderPassDescriptor* again = metal->CurrentRenderPassDescriptor();
     ASSERT_NE(nullptr, again);
     EXPECT_EQ(static_cast<RenderSurfaceMetal*>(color)->texture, again->colorAttachments()->existing(0)->texture());
+
+    // An encoder open outside the target's pass is ended as well.
+    gfx->FinishRendering();
+    gfx->CreateNewEncoder(pass, false);
+    ASSERT_NE(nullptr, gfx->GetRenderEncoder());
+    metal->EndCurrentCommandEncoder();
+    EXPECT_EQ(nullptr, gfx->GetRenderEncoder());
     gfx->FinishRendering();
 }
 
