@@ -1,9 +1,11 @@
 // The drawn clear on the stand-in: a pass not yet begun clears by load
-// action, an open one draws the clear quad and goes on; which attachments
-// the drawn clear writes, read back.
+// action, an open one draws the clear quad and goes on with the caller's
+// state; a blit mid-pass keeps what the pass drew; which attachments the
+// drawn clear writes, read back.
 #include "Runtime/GfxDevice/metal/ClearMetal.h"
 
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/metal/BlitMetal.h"
 #include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
 #include "Platform/Metal/Metal.h"
 #include "Tests/Runtime/GfxDevice/metal/MetalDeviceTestKit.h"
@@ -17,6 +19,17 @@ using namespace mtl;
 
 namespace
 {
+// Positions pass through unchanged, the colour is read at attribute 1.
+const char* const kPassVertexSource = "#pragma entry vertex vmain\n"
+                                      "layout(location = 0) in vec4 in_POSITION0;\n"
+                                      "layout(location = 1) in vec4 in_COLOR0;\n"
+                                      "layout(location = 0) out vec4 v_Color;\n"
+                                      "void main() { gl_Position = in_POSITION0; v_Color = in_COLOR0; }\n";
+const char* const kPassFragmentSource = "#pragma entry fragment fmain\n"
+                                        "layout(location = 0) in vec4 v_Color;\n"
+                                        "layout(location = 0) out vec4 o_Color;\n"
+                                        "void main() { o_Color = v_Color; }\n";
+
 class ClearMetalTest : public MetalDeviceDrawTest
 {
 protected:
@@ -48,10 +61,49 @@ protected:
         std::memcpy(texels.data(), bytes.data(), bytes.size());
         return texels;
     }
+    // Binds a program pair that passes position and colour through; the
+    // device destroys them at the test's end.
+    void BindPassPrograms()
+    {
+        vertex = VORLA_NEW(GpuProgramMetal, kMemGfxDevice)(device);
+        fragment = VORLA_NEW(GpuProgramMetal, kMemGfxDevice)(device);
+        ASSERT_TRUE(vertex->CreateFromSource(kShaderVertex, kPassVertexSource, strlen(kPassVertexSource), "vmain"));
+        ASSERT_TRUE(
+            fragment->CreateFromSource(kShaderFragment, kPassFragmentSource, strlen(kPassFragmentSource), "fmain"));
+        const int32_t inputs[kShaderChannelCount] = {0, -1, 1, -1, -1, -1, -1, -1};
+        std::memcpy(vertex->m_PassThrough, inputs, sizeof(inputs));
+        GpuProgram* programs[kShaderTypeCount] = {};
+        programs[kShaderVertex] = vertex;
+        programs[kShaderFragment] = fragment;
+        gfx->SetShadersThreadable(programs, nullptr, nullptr);
+    }
+    // A triangle over the viewport's whole area in one colour.
+    void DrawCovering(float r, float g, float b)
+    {
+        gfx->ImmediateBegin(kPrimitiveTriangles,
+                            ShaderChannelMask((1u << kShaderChannelVertex) | (1u << kShaderChannelColor)));
+        gfx->ImmediateColor(r, g, b, 1.0f);
+        gfx->ImmediateVertex(-1, -1, 0);
+        gfx->ImmediateVertex(3, -1, 0);
+        gfx->ImmediateVertex(-1, 3, 0);
+        gfx->ImmediateEnd();
+    }
+    void TearDown() override
+    {
+        if (vertex != nullptr)
+        {
+            GpuProgram* none[kShaderTypeCount] = {};
+            gfx->SetShadersThreadable(none, nullptr, nullptr);
+            gfx->DestroyGpuProgram(vertex);
+            gfx->DestroyGpuProgram(fragment);
+        }
+        MetalDeviceDrawTest::TearDown();
+    }
+    GpuProgramMetal* vertex = nullptr;
+    GpuProgramMetal* fragment = nullptr;
 };
 
 const uint32_t kBlue = 0xFF0000FFu, kRed = 0xFFFF0000u, kGreen = 0xFF00FF00u;
-const ShaderChannelMask quadChannels = ShaderChannelMask((1u << kShaderChannelVertex) | (1u << kShaderChannelColor));
 
 TEST_F(ClearMetalTest, OpenPassDrawsTheClearAndGoesOn)
 {
@@ -94,17 +146,6 @@ TEST_F(ClearMetalTest, OpenPassDrawsTheClearAndGoesOn)
             EXPECT_EQ(x < W / 2 ? kRed : kBlue, texels[size_t(y * W + x)]) << x << ", " << y;
 }
 
-// Positions pass through unchanged, the colour is read at attribute 1.
-const char* const kPassVertexSource = "#pragma entry vertex vmain\n"
-                                      "layout(location = 0) in vec4 in_POSITION0;\n"
-                                      "layout(location = 1) in vec4 in_COLOR0;\n"
-                                      "layout(location = 0) out vec4 v_Color;\n"
-                                      "void main() { gl_Position = in_POSITION0; v_Color = in_COLOR0; }\n";
-const char* const kPassFragmentSource = "#pragma entry fragment fmain\n"
-                                        "layout(location = 0) in vec4 v_Color;\n"
-                                        "layout(location = 0) out vec4 o_Color;\n"
-                                        "void main() { o_Color = v_Color; }\n";
-
 bool SameMatrix(const Matrix4x4f& a, const Matrix4x4f& b)
 {
     return std::memcmp(a.GetPtr(), b.GetPtr(), sizeof(float) * 16) == 0;
@@ -125,17 +166,7 @@ TEST_F(ClearMetalTest, ClearBetweenDrawsKeepsTheCallersPassAndState)
     setup.depthLoadAction = kGfxRTLoadActionClear;
     gfx->SetRenderTargets(setup);
 
-    GpuProgramMetal* vertex = VORLA_NEW(GpuProgramMetal, kMemGfxDevice)(device);
-    GpuProgramMetal* fragment = VORLA_NEW(GpuProgramMetal, kMemGfxDevice)(device);
-    ASSERT_TRUE(vertex->CreateFromSource(kShaderVertex, kPassVertexSource, strlen(kPassVertexSource), "vmain"));
-    ASSERT_TRUE(
-        fragment->CreateFromSource(kShaderFragment, kPassFragmentSource, strlen(kPassFragmentSource), "fmain"));
-    const int32_t inputs[kShaderChannelCount] = {0, -1, 1, -1, -1, -1, -1, -1};
-    std::memcpy(vertex->m_PassThrough, inputs, sizeof(inputs));
-    GpuProgram* programs[kShaderTypeCount] = {};
-    programs[kShaderVertex] = vertex;
-    programs[kShaderFragment] = fragment;
-    gfx->SetShadersThreadable(programs, nullptr, nullptr);
+    BindPassPrograms();
 
     GfxBlendState blend;
     std::memset(&blend, 0, sizeof(blend));
@@ -161,16 +192,7 @@ TEST_F(ClearMetalTest, ClearBetweenDrawsKeepsTheCallersPassAndState)
     const Matrix4x4f callerWorld = gfx->GetWorldMatrix(), callerView = gfx->GetViewMatrix(),
                      callerProjection = gfx->GetProjectionMatrix();
 
-    // A triangle over the viewport's whole area in the caller's colour.
-    auto draw = [&](float r, float g, float b) {
-        gfx->ImmediateBegin(kPrimitiveTriangles, quadChannels);
-        gfx->ImmediateColor(r, g, b, 1.0f);
-        gfx->ImmediateVertex(-1, -1, 0);
-        gfx->ImmediateVertex(3, -1, 0);
-        gfx->ImmediateVertex(-1, 3, 0);
-        gfx->ImmediateEnd();
-    };
-    draw(0, 1, 0);
+    DrawCovering(0, 1, 0);
     MTLRenderCommandEncoder* encoder = gfx->GetRenderEncoder();
     ASSERT_NE(nullptr, encoder);
 
@@ -200,7 +222,7 @@ TEST_F(ClearMetalTest, ClearBetweenDrawsKeepsTheCallersPassAndState)
     // The caller draws on after it, on the same pass.
     gfx->SetWireframe(false);
     gfx->SetViewport(RectT<int>(W * 3 / 4, 0, W / 4, H));
-    draw(0, 0, 1);
+    DrawCovering(0, 0, 1);
     EXPECT_EQ(encoder, gfx->GetRenderEncoder());
     gfx->Flush();
 
@@ -208,11 +230,42 @@ TEST_F(ClearMetalTest, ClearBetweenDrawsKeepsTheCallersPassAndState)
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x)
             EXPECT_EQ(x < W / 2 ? kRed : x < W * 3 / 4 ? kGreen : kBlue, texels[size_t(y * W + x)]) << x << ", " << y;
+}
 
-    GpuProgram* none[kShaderTypeCount] = {};
-    gfx->SetShadersThreadable(none, nullptr, nullptr);
-    gfx->DestroyGpuProgram(vertex);
-    gfx->DestroyGpuProgram(fragment);
+// A blit in the middle of a pass ends it; the next draw begins the pass
+// again, loading what it had drawn rather than applying its clear once more.
+TEST_F(ClearMetalTest, BlitInTheMiddleOfAPassKeepsWhatThePassDrew)
+{
+    const int W = 8, H = 4;
+    RenderSurfaceBase* color = Color(W, H);
+    GfxRenderTargetSetup setup;
+    setup.color[0] = color;
+    setup.colorCount = 1;
+    setup.colorLoadAction[0] = kGfxRTLoadActionClear;
+    gfx->SetRenderTargets(setup);
+    BindPassPrograms();
+    gfx->Clear(kGfxClearColor, ColorRGBAf(0, 1, 0, 1), 1.0f, 0);
+    gfx->SetViewport(RectT<int>(0, 0, W / 2, H));
+    DrawCovering(1, 0, 0);
+
+    TextureID sourceID;
+    MTLTexture* source = NewTexture(MTLPixelFormatRGBA8Unorm, 4, 4, 1, MTLTextureType2D, 1,
+                                    MTLTextureUsageShaderRead, &sourceID);
+    Fill(source, 0, 0, std::vector<uint8_t>(4 * 4 * 4, 0xFF));
+    MTLTexture* other = NewTexture(MTLPixelFormatBGRA8Unorm, 4, 4);
+    metal::BlitFramebufferDrawQuad quad;
+    ASSERT_TRUE(metal::InitializeBlitFramebuffer(quad, other));
+    metal::BlitFramebuffer(quad, *gfx, sourceID);
+    EXPECT_EQ(nullptr, gfx->GetRenderEncoder());
+
+    gfx->SetViewport(RectT<int>(W * 3 / 4, 0, W / 4, H));
+    DrawCovering(0, 0, 1);
+    gfx->Flush();
+    EXPECT_EQ(std::vector<uint8_t>(4 * 4 * 4, 0xFF), Read(other));
+    const std::vector<uint32_t> texels = Texels(color);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            EXPECT_EQ(x < W / 2 ? kRed : x < W * 3 / 4 ? kGreen : kBlue, texels[size_t(y * W + x)]) << x << ", " << y;
 }
 
 // What each flag lets the drawn clear write: colour on every attachment,
