@@ -1263,6 +1263,15 @@ void BindStreams(MTLRenderCommandEncoder* encoder, const metal::PipeKey& key, co
     if (key.NeedsDefaultAttributes())
         encoder->setVertexBuffer(defaultAttributes, 0, uint64_t(first + metal::kDefaultAttributeStream));
 }
+
+// Without indirect support the CPU reads the arguments, so what the GPU
+// writes there must have landed first. Done before the pass opens: the
+// commit ends it.
+void SyncArgumentsForCPU(GfxDeviceMetal& device, BufferMetal* arguments)
+{
+    if (!GetGraphicsCaps().metal.hasIndirectDraws)
+        arguments->SyncData(device);
+}
 } // namespace
 
 void GfxDeviceMetal::DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
@@ -1272,6 +1281,7 @@ void GfxDeviceMetal::DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStr
     BufferMetal* argumentsBuffer = FindComputeBuffer(arguments);
     if (argumentsBuffer == nullptr || declaration == nullptr)
         return;
+    SyncArgumentsForCPU(*this, argumentsBuffer);
     metal::PipeKey key;
     if (!CommonDrawSetup(static_cast<VertexDeclarationMetal*>(declaration), streams, streamCount, channels, key))
         return;
@@ -1325,6 +1335,7 @@ void GfxDeviceMetal::DrawNullGeometryIndirect(GfxPrimitiveType topology, Compute
     BufferMetal* argumentsBuffer = FindComputeBuffer(arguments);
     if (argumentsBuffer == nullptr)
         return;
+    SyncArgumentsForCPU(*this, argumentsBuffer);
     metal::PipeKey key;
     if (!CommonDrawSetup(nullptr, nullptr, 0, 0, key))
         return;
@@ -1341,6 +1352,7 @@ void GfxDeviceMetal::DrawIndexedNullGeometryIndirect(GfxPrimitiveType topology, 
     BufferMetal* argumentsBuffer = FindComputeBuffer(arguments);
     if (argumentsBuffer == nullptr || indexBuffer == nullptr)
         return;
+    SyncArgumentsForCPU(*this, argumentsBuffer);
     metal::PipeKey key;
     if (!CommonDrawSetup(nullptr, nullptr, 0, 0, key))
         return;

@@ -573,52 +573,57 @@ void main() { atomicAdd(fragments, 1u); o_Color = vec4(1.0); }
 )";
 
 // The GPU writes a draw's arguments; the indirect draw takes them from the
-// compute-buffer map, its fragments write a random-write buffer bound before
-// the draw, and reading that buffer waits for the draw.
+// compute-buffer map (on the GPU, or on the CPU after waiting for the GPU),
+// its fragments write a random-write buffer bound before the draw, and
+// reading that buffer waits for the draw.
 TEST_F(GfxDeviceMetalComputeTest, IndirectDrawsCountFromABufferAndFragmentsWriteRandomWriteTargets)
 {
-    GetGraphicsCaps().metal.hasIndirectDraws = true;
-    BufferMetal* args = Buffer(16, kArguments);
-    BufferMetal* hits = Buffer(4, kStructured);
-    ComputeProgramHandle writeArgs = Program(kWriteDrawArguments, 1);
-    ASSERT_TRUE(writeArgs.IsValid());
-    gfx->SetComputeProgram(writeArgs);
-    Bind({}, {{args, 1}});
-    gfx->DispatchComputeProgram(writeArgs, 1, 1, 1);
+    for (bool indirect : {true, false})
+    {
+        SCOPED_TRACE(indirect ? "indirect" : "read on the CPU");
+        GetGraphicsCaps().metal.hasIndirectDraws = indirect;
+        BufferMetal* args = Buffer(16, kArguments);
+        BufferMetal* hits = Buffer(4, kStructured);
+        ComputeProgramHandle writeArgs = Program(kWriteDrawArguments, 1);
+        ASSERT_TRUE(writeArgs.IsValid());
+        gfx->SetComputeProgram(writeArgs);
+        Bind({}, {{args, 1}});
+        gfx->DispatchComputeProgram(writeArgs, 1, 1, 1);
 
-    RenderSurfaceHandle color = gfx->CreateRenderColorSurface(gfx->CreateTextureID(), 8, 8, 1, 1, kTexDim2D,
-                                                              kRTFormatARGB32, 0);
-    GfxRenderTargetSetup setup;
-    setup.color[0] = color.object;
-    setup.colorCount = 1;
-    setup.colorLoadAction[0] = kGfxRTLoadActionClear;
-    gfx->SetRenderTargets(setup);
-    // The device frees its programs.
-    GpuProgramMetal* vertex = VORLA_NEW(GpuProgramMetal, kMemGfxDevice)(device);
-    GpuProgramMetal* fragment = VORLA_NEW(GpuProgramMetal, kMemGfxDevice)(device);
-    ASSERT_TRUE(vertex->CreateFromSource(kShaderVertex, kCountingTriangle, strlen(kCountingTriangle), "vmain"));
-    ASSERT_TRUE(fragment->CreateFromSource(kShaderFragment, kCountingTriangle, strlen(kCountingTriangle), "fmain"));
-    GpuProgram* programs[kShaderTypeCount] = {};
-    programs[kShaderVertex] = vertex;
-    programs[kShaderFragment] = fragment;
-    gfx->SetShadersThreadable(programs, nullptr, nullptr);
-    gfx->SetRandomWriteTargetBuffer(1, hits->desc.computeID);
-    gfx->DrawNullGeometryIndirect(kPrimitiveTriangles, args->desc.computeID, 0);
-    EXPECT_TRUE(hits->IsGPUWritten());
+        RenderSurfaceHandle color = gfx->CreateRenderColorSurface(gfx->CreateTextureID(), 8, 8, 1, 1, kTexDim2D,
+                                                                  kRTFormatARGB32, 0);
+        GfxRenderTargetSetup setup;
+        setup.color[0] = color.object;
+        setup.colorCount = 1;
+        setup.colorLoadAction[0] = kGfxRTLoadActionClear;
+        gfx->SetRenderTargets(setup);
+        // The device frees its programs.
+        GpuProgramMetal* vertex = VORLA_NEW(GpuProgramMetal, kMemGfxDevice)(device);
+        GpuProgramMetal* fragment = VORLA_NEW(GpuProgramMetal, kMemGfxDevice)(device);
+        ASSERT_TRUE(vertex->CreateFromSource(kShaderVertex, kCountingTriangle, strlen(kCountingTriangle), "vmain"));
+        ASSERT_TRUE(fragment->CreateFromSource(kShaderFragment, kCountingTriangle, strlen(kCountingTriangle), "fmain"));
+        GpuProgram* programs[kShaderTypeCount] = {};
+        programs[kShaderVertex] = vertex;
+        programs[kShaderFragment] = fragment;
+        gfx->SetShadersThreadable(programs, nullptr, nullptr);
+        gfx->SetRandomWriteTargetBuffer(1, hits->desc.computeID);
+        gfx->DrawNullGeometryIndirect(kPrimitiveTriangles, args->desc.computeID, 0);
+        EXPECT_TRUE(hits->IsGPUWritten());
 
-    const std::string expected = metaltest::Numpy(
-        "import numpy as np\n"
-        "# pixel centres of an 8 x 8 target, all inside the triangle (-1,-1), (3,-1), (-1,3), twice\n"
-        "c = (np.arange(8) + 0.5) / 4 - 1\nx, y = np.meshgrid(c, c)\n"
-        "print(int(np.count_nonzero((x >= -1) & (y >= -1) & (x + y <= 2))) * 2)\n");
-    EXPECT_EQ(uint32_t(std::stoul(expected)), Read<uint32_t>(hits, 1)[0]);
-    gfx->ClearRandomWriteTargets();
-    gfx->SetShadersThreadable(nullptr, nullptr, nullptr);
-    gfx->DestroyGpuProgram(vertex);
-    gfx->DestroyGpuProgram(fragment);
-    gfx->SetRenderTargets(setup);
-    gfx->Flush();
-    gfx->DestroyRenderSurface(color);
+        const std::string expected = metaltest::Numpy(
+            "import numpy as np\n"
+            "# pixel centres of an 8 x 8 target, all inside the triangle (-1,-1), (3,-1), (-1,3), twice\n"
+            "c = (np.arange(8) + 0.5) / 4 - 1\nx, y = np.meshgrid(c, c)\n"
+            "print(int(np.count_nonzero((x >= -1) & (y >= -1) & (x + y <= 2))) * 2)\n");
+        EXPECT_EQ(uint32_t(std::stoul(expected)), Read<uint32_t>(hits, 1)[0]);
+        gfx->ClearRandomWriteTargets();
+        gfx->SetShadersThreadable(nullptr, nullptr, nullptr);
+        gfx->DestroyGpuProgram(vertex);
+        gfx->DestroyGpuProgram(fragment);
+        gfx->SetRenderTargets(setup);
+        gfx->Flush();
+        gfx->DestroyRenderSurface(color);
+    }
 }
 
 // Through the render thread: each round makes a program, dispatches it and
