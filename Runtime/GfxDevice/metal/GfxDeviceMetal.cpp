@@ -414,6 +414,7 @@ void GfxDeviceMetal::InvalidateState()
     m_DepthStencilDirty = true;
     // A new encoder has no pipeline set.
     m_CurrentPipeline = nullptr;
+    m_CurrentComputePipeline = nullptr;
     m_ConstantBuffers.OnBufferStatesInvalidated();
     // The reference stays: a pass opened by a draw starts here, after the
     // draw's SetStencilState, and the dirty flag re-sends it.

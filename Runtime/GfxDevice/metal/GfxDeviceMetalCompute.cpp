@@ -355,6 +355,7 @@ bool GfxDeviceMetal::SetUpCompute()
         // new one needs the program's bindings.
         metal::FinishCurrentRenderTarget(*this, true);
         m_Context.computeEncoder = Retain(m_Context.commandBuffer->computeCommandEncoder());
+        InvalidateState();
         ReapplyComputeBindings();
     }
     MTLComputeCommandEncoder* encoder = m_Context.computeEncoder;

@@ -447,6 +447,31 @@ TEST_F(GfxDeviceMetalComputeTest, IndirectDispatchesTakeTheirCountsFromABuffer)
     }
 }
 
+// One program, dispatched again without being set again: each dispatch
+// ends its encoder, and the next one's encoder (which may take the freed
+// one's address once the pools let it go, as the render thread's do) gets
+// the program's state again.
+TEST_F(GfxDeviceMetalComputeTest, RepeatedDispatchesOfTheActiveProgramEachRun)
+{
+    ComputeProgramHandle fill = Program(kFill, 8);
+    ASSERT_TRUE(fill.IsValid());
+    std::vector<BufferMetal*> outs;
+    for (int round = 0; round < 4; ++round)
+        outs.push_back(Buffer(16 * 4, kStructured));
+    gfx->SetComputeProgram(fill);
+    for (BufferMetal* out : outs)
+    {
+        MTLAutoreleasePool pool;
+        Bind({}, {{out, 1}});
+        gfx->DispatchComputeProgram(fill, 2, 1, 1);
+    }
+    std::vector<uint32_t> expected(16);
+    for (uint32_t i = 0; i < 16; ++i)
+        expected[i] = i + 1;
+    for (size_t round = 0; round < outs.size(); ++round)
+        EXPECT_EQ(expected, Read<uint32_t>(outs[round], 16)) << "round " << round;
+}
+
 TEST_F(GfxDeviceMetalComputeTest, RandomWriteTargetsIndexedUpToSeven)
 {
     EXPECT_FALSE(gfx->HasActiveRandomWriteTarget());
