@@ -688,6 +688,7 @@ void GfxDeviceMetal::SetShadersThreadable(GpuProgram* const* programs, const Gpu
 {
     metal::PrepareRenderTargetIfNeeded(*this);
     m_ConstantBuffers.ClearBindings();
+    ForgetStageBuffers();
     for (int stage = kShaderVertex; stage < kShaderTypeCount; ++stage)
     {
         m_ActivePrograms[stage] = programs != nullptr ? programs[stage] : nullptr;

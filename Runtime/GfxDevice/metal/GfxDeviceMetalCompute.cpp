@@ -124,13 +124,44 @@ void GfxDeviceMetal::BindStageBuffer(BufferMetal* buffer, int slot, ShaderType s
         if (m_Context.computeEncoder != nullptr)
             m_Context.computeEncoder->setBuffer(native, offset, uint64_t(slot));
     }
-    else if (m_Context.renderEncoder != nullptr)
+    else
     {
+        if (slot < kComputeSlots)
+        {
+            ComputeBufferBinding& binding = m_StageBufferBindings[shaderType == kShaderVertex ? 0 : 1][slot];
+            binding.buffer = native;
+            binding.offset = offset;
+        }
+        if (m_Context.renderEncoder == nullptr)
+            return;
         if (shaderType == kShaderVertex)
             m_Context.renderEncoder->setVertexBuffer(native, offset, uint64_t(slot));
         else
             m_Context.renderEncoder->setFragmentBuffer(native, offset, uint64_t(slot));
     }
+}
+
+void GfxDeviceMetal::ReapplyStageBuffers()
+{
+    MTLRenderCommandEncoder* encoder = m_Context.renderEncoder;
+    if (encoder == nullptr)
+        return;
+    for (int slot = 0; slot < kComputeSlots; ++slot)
+    {
+        const ComputeBufferBinding& vertex = m_StageBufferBindings[0][slot];
+        if (vertex.buffer)
+            encoder->setVertexBuffer(vertex.buffer.get(), vertex.offset, uint64_t(slot));
+        const ComputeBufferBinding& fragment = m_StageBufferBindings[1][slot];
+        if (fragment.buffer)
+            encoder->setFragmentBuffer(fragment.buffer.get(), fragment.offset, uint64_t(slot));
+    }
+}
+
+void GfxDeviceMetal::ForgetStageBuffers()
+{
+    for (auto& stage : m_StageBufferBindings)
+        for (ComputeBufferBinding& binding : stage)
+            binding = ComputeBufferBinding();
 }
 
 void GfxDeviceMetal::SetComputeBufferForShader(ComputeBufferID id, int slot, ShaderType shaderType, bool write)

@@ -578,16 +578,18 @@ layout(std430, binding = 1) buffer Args { uint counter; uint words[4]; };
 void main() { words[0] = 3u; words[1] = 2u; words[2] = 0u; words[3] = 0u; }
 )";
 
-// A triangle over the whole target whose fragments count themselves in the
-// random-write buffer at fragment slot 1.
+// A triangle over the whole target (its size from the compute buffer at
+// vertex slot 2) whose fragments count themselves in the random-write buffer
+// at fragment slot 1.
 const char* const kCountingTriangle = R"(
 #pragma entry vertex vmain
 #pragma entry fragment fmain
 #ifdef vmain
+layout(std430, binding = 2) readonly buffer Size { uint sizeCounter; float size; };
 void main()
 {
     vec2 corner = vec2(float((gl_VertexIndex << 1) & 2), float(gl_VertexIndex & 2));
-    gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);
+    gl_Position = vec4(corner * size - 1.0, 0.0, 1.0);
 }
 #endif
 #ifdef fmain
@@ -598,9 +600,9 @@ void main() { atomicAdd(fragments, 1u); o_Color = vec4(1.0); }
 )";
 
 // The GPU writes a draw's arguments; the indirect draw takes them from the
-// compute-buffer map (on the GPU, or on the CPU after waiting for the GPU),
-// its fragments write a random-write buffer bound before the draw, and
-// reading that buffer waits for the draw.
+// compute-buffer map (on the GPU, or on the CPU after waiting for the GPU,
+// the stages' buffers still bound), its fragments write a random-write buffer
+// bound before the draw, and reading that buffer waits for the draw.
 TEST_F(GfxDeviceMetalComputeTest, IndirectDrawsCountFromABufferAndFragmentsWriteRandomWriteTargets)
 {
     for (bool indirect : {true, false})
@@ -609,6 +611,9 @@ TEST_F(GfxDeviceMetalComputeTest, IndirectDrawsCountFromABufferAndFragmentsWrite
         GetGraphicsCaps().metal.hasIndirectDraws = indirect;
         BufferMetal* args = Buffer(16, kArguments);
         BufferMetal* hits = Buffer(4, kStructured);
+        BufferMetal* size = Buffer(4, kStructured);
+        const float two = 2.0f;
+        gfx->SetComputeBufferData(size, &two, sizeof(two), 0);
         ComputeProgramHandle writeArgs = Program(kWriteDrawArguments, 1);
         ASSERT_TRUE(writeArgs.IsValid());
         gfx->SetComputeProgram(writeArgs);
@@ -631,6 +636,9 @@ TEST_F(GfxDeviceMetalComputeTest, IndirectDrawsCountFromABufferAndFragmentsWrite
         programs[kShaderVertex] = vertex;
         programs[kShaderFragment] = fragment;
         gfx->SetShadersThreadable(programs, nullptr, nullptr);
+        // As a program's buffer parameter binds it; the wait for the
+        // arguments on the CPU starts the pass again, which keeps it.
+        gfx->SetComputeBufferForShader(size->desc.computeID, 2, kShaderVertex, false);
         gfx->SetRandomWriteTargetBuffer(1, hits->desc.computeID);
         gfx->DrawNullGeometryIndirect(kPrimitiveTriangles, args->desc.computeID, 0);
         EXPECT_TRUE(hits->IsGPUWritten());
