@@ -2,6 +2,7 @@
 // compute programs and their dispatch, random-write targets.
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 
+#include "Runtime/GfxDevice/metal/BlitMetal.h"
 #include "Runtime/GfxDevice/metal/BufferMetal.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Platform/Metal/MTLBuffer.h"
@@ -91,7 +92,7 @@ void GfxDeviceMetal::CopyComputeBufferCount(GfxBuffer* source, GfxBuffer* destin
     const uint64_t target = uint64_t(to->GetDataOffset()) + offset;
     if (target + 4 > to->GetArea().size)
         return;
-    metal::FinishCurrentRenderTarget(*this, true);
+    metal::EndPassForOwnEncoder(*this);
     EndComputeEncoding();
     MTLBlitCommandEncoder* blit = GetBlitCommandEncoder();
     if (blit == nullptr)
@@ -363,7 +364,7 @@ void GfxDeviceMetal::SetComputeProgram(ComputeProgramHandle handle)
     metal::ComputeProgramMetal* program = AsProgram(handle);
     if (program == nullptr)
         return;
-    metal::FinishCurrentRenderTarget(*this, true);
+    metal::EndPassForOwnEncoder(*this);
     EndComputeEncoding();
     PrepareCommandBufferIfNeeded();
     if (m_Context.commandBuffer != nullptr)
@@ -384,7 +385,7 @@ bool GfxDeviceMetal::SetUpCompute()
     {
         // A commit (a CPU read, a flush) ended the program's encoder; the
         // new one needs the program's bindings.
-        metal::FinishCurrentRenderTarget(*this, true);
+        metal::EndPassForOwnEncoder(*this);
         m_Context.computeEncoder = Retain(m_Context.commandBuffer->computeCommandEncoder());
         InvalidateState();
         ReapplyComputeBindings();

@@ -13,12 +13,14 @@
 #include "Runtime/GfxDevice/metal/ComputeMetal.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetalShell.h"
 #include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
+#include "Runtime/GfxDevice/metal/RenderSurfaceMetal.h"
 #include "Platform/Metal/MTLBuffer.h"
 #include "Tests/Runtime/GfxDevice/metal/MetalTestDevice.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <sstream>
@@ -657,6 +659,54 @@ TEST_F(GfxDeviceMetalComputeTest, IndirectDrawsCountFromABufferAndFragmentsWrite
         gfx->Flush();
         gfx->DestroyRenderSurface(color);
     }
+}
+
+// A read of a buffer the open pass writes commits in the middle of the pass;
+// the pass that begins again after it keeps what was drawn, though the
+// target was set to clear.
+TEST_F(GfxDeviceMetalComputeTest, ReadInTheMiddleOfAPassKeepsWhatItDrew)
+{
+    BufferMetal* hits = Buffer(4, kStructured);
+    BufferMetal* size = Buffer(4, kStructured);
+    const float two = 2.0f;
+    gfx->SetComputeBufferData(size, &two, sizeof(two), 0);
+    RenderSurfaceHandle color =
+        gfx->CreateRenderColorSurface(gfx->CreateTextureID(), 8, 8, 1, 1, kTexDim2D, kRTFormatARGB32, 0);
+    GfxRenderTargetSetup setup;
+    setup.color[0] = color.object;
+    setup.colorCount = 1;
+    setup.colorLoadAction[0] = kGfxRTLoadActionClear;
+    gfx->SetRenderTargets(setup);
+    GpuProgramMetal* vertex = VORLA_NEW(GpuProgramMetal, kMemGfxDevice)(device);
+    GpuProgramMetal* fragment = VORLA_NEW(GpuProgramMetal, kMemGfxDevice)(device);
+    ASSERT_TRUE(vertex->CreateFromSource(kShaderVertex, kCountingTriangle, strlen(kCountingTriangle), "vmain"));
+    ASSERT_TRUE(fragment->CreateFromSource(kShaderFragment, kCountingTriangle, strlen(kCountingTriangle), "fmain"));
+    GpuProgram* programs[kShaderTypeCount] = {};
+    programs[kShaderVertex] = vertex;
+    programs[kShaderFragment] = fragment;
+    gfx->SetShadersThreadable(programs, nullptr, nullptr);
+    gfx->SetComputeBufferForShader(size->desc.computeID, 2, kShaderVertex, false);
+    gfx->SetRandomWriteTargetBuffer(1, hits->desc.computeID);
+    gfx->DrawNullGeometry(kPrimitiveTriangles, 3, 1);
+    EXPECT_EQ(64u, Read<uint32_t>(hits, 1)[0]);
+
+    // The next draw's shaders begin the pass again.
+    gfx->SetShadersThreadable(programs, nullptr, nullptr);
+    metal::FinishCurrentRenderTarget(*gfx, true);
+    gfx->CommitCommandBuffer(MetalContext::kCommitWaitCompleted);
+    std::vector<uint8_t> pixels(8 * 8 * 4, 0);
+    static_cast<ColorRenderSurfaceMetal*>(color.object)
+        ->texture->getBytes(pixels.data(), 8 * 4, MTLRegionMake2D(0, 0, 8, 8), 0);
+    EXPECT_EQ(0, std::count_if(pixels.begin(), pixels.end(), [](uint8_t v) { return v != 255; }))
+        << "the drawn white stays";
+
+    gfx->ClearRandomWriteTargets();
+    gfx->SetShadersThreadable(nullptr, nullptr, nullptr);
+    gfx->DestroyGpuProgram(vertex);
+    gfx->DestroyGpuProgram(fragment);
+    gfx->SetRenderTargets(setup);
+    gfx->Flush();
+    gfx->DestroyRenderSurface(color);
 }
 
 // Through the render thread: each round makes a program, dispatches it and
