@@ -596,12 +596,14 @@ static uint32_t MetalRemapWord(const int* attachments, size_t count, int depthIn
         uint32_t field = i;
         if (i < count)
         {
-            // An input that is the depth attachment counts as attachment 7
-            // before the colour index is taken.
-            int a = attachments[i];
+            // An input that is the depth attachment reads index 7 itself: shifted
+            // down like a colour attachment behind the depth one it would share
+            // 6 with attachment 7.
+            const int a = attachments[i];
             if (depthRule && a == depthIndex)
-                a = 7;
-            field = static_cast<uint32_t>(depthIndex >= 0 && depthIndex < a ? a - 1 : a) & 0xF;
+                field = 7;
+            else
+                field = static_cast<uint32_t>(depthIndex >= 0 && depthIndex < a ? a - 1 : a) & 0xF;
         }
         word |= (field & 0xF) << (4 * i);
     }
