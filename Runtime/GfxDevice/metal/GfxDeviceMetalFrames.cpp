@@ -302,6 +302,7 @@ void SetupMetalFBO(GfxDeviceMetal& device, uint32_t clearFlags, const ColorRGBAf
     Release(pass);
 
     device.m_Textures.ReapplyTextures(device.m_Context.renderEncoder);
+    device.ReapplyStageBuffers();
     device.InvalidateState();
     metal::g_VorlaFBOActivated = device.m_Context.renderEncoder != nullptr;
     device.ApplyActiveViewportAndScissor();
