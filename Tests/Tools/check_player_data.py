@@ -3,11 +3,13 @@
 alone: parses the header, metadata, type trees, object table and externals of
 each serialized file (format 17, platform 9), decodes every object through its
 stored type tree and checks what start-up relies on. Usage:
-check_player_data.py DATA_FOLDER [--self-test] [--metal] [--app SCRIPTS_FOLDER]. With
---app the first scene is the product's app (every reference and stored call
-resolves; the methods it calls are declared in the script sources under
-SCRIPTS_FOLDER), else the engine's test scene. Prints one line per failed
-check and exits 1 when any failed."""
+check_player_data.py DATA_FOLDER [--self-test] [--metal] [--app SCRIPTS_FOLDER]
+[--msaa TWIN_DATA_FOLDER]. With --app the first scene is the product's app
+(every reference and stored call resolves; the methods it calls are declared
+in the script sources under SCRIPTS_FOLDER), else the engine's test scene.
+With --msaa the folder is the multisampled twin of TWIN_DATA_FOLDER: the level
+the player starts in has four samples, and nothing else differs. Prints one
+line per failed check and exits 1 when any failed."""
 import io
 import os
 import re
@@ -411,6 +413,50 @@ def check_folder(folder, app_scripts=None):
     return ck.failures
 
 
+def check_msaa_twin(folder, twin):
+    """The multisampled twin differs from its folder only in the sample count
+    of the level the player starts in: four there, fewer in the other."""
+    ck = Checker()
+    if not ck.check(twin is not None and os.path.isdir(twin), "--msaa: no twin folder %r" % (twin,)):
+        return ck.failures
+    names = sorted(os.path.relpath(os.path.join(root, name), folder)
+                   for root, _, found in os.walk(folder) for name in found)
+    twin_names = sorted(os.path.relpath(os.path.join(root, name), twin)
+                        for root, _, found in os.walk(twin) for name in found)
+    ck.check(names == twin_names, "MSAA twin: files %r, the twin has %r" %
+             (sorted(set(names) ^ set(twin_names)), len(twin_names)))
+    for name in set(names) & set(twin_names):
+        if name == "globalgamemanagers":
+            continue
+        with open(os.path.join(folder, name), "rb") as a, open(os.path.join(twin, name), "rb") as b:
+            ck.check(a.read() == b.read(), "MSAA twin: %s differs" % name)
+
+    def managers(data):
+        f = parse(os.path.join(data, "globalgamemanagers"))
+        return {o["path_id"]: read_object(f, o) for o in f["objects"]}
+
+    try:
+        ours, theirs = managers(folder), managers(twin)
+    except (Fail, OSError, ValueError, UnicodeDecodeError) as error:
+        ck.check(False, "MSAA twin: globalgamemanagers: %s" % error)
+        return ck.failures
+    quality, twin_quality = ours.get(12), theirs.get(12)
+    if not ck.check(isinstance(quality, dict) and isinstance(twin_quality, dict) and
+                    quality.get("m_CurrentQuality") == twin_quality.get("m_CurrentQuality"),
+                    "MSAA twin: QualitySettings %r, the twin's %r" % (type(quality), type(twin_quality))):
+        return ck.failures
+    current = quality["m_CurrentQuality"]
+    samples = quality["m_QualitySettings"][current].get("antiAliasing")
+    twin_samples = twin_quality["m_QualitySettings"][current].get("antiAliasing")
+    ck.check(samples == 4 and twin_samples in (0, 1, 2), "MSAA twin: antiAliasing %r, the twin's %r" %
+             (samples, twin_samples))
+    # With the twin's sample count put back, every manager is the twin's.
+    quality["m_QualitySettings"][current]["antiAliasing"] = twin_samples
+    differing = sorted(k for k in set(ours) | set(theirs) if ours.get(k) != theirs.get(k))
+    ck.check(not differing, "MSAA twin: globalgamemanagers objects %r differ beyond the sample count" % differing)
+    return ck.failures
+
+
 def self_test(folder, app_scripts=None):
     # The checks must catch a broken file: each damaged copy has to fail.
     import os
@@ -461,6 +507,9 @@ def main():
     METAL_TWIN = "--metal" in args
     app_scripts = args[args.index("--app") + 1] if "--app" in args[:-1] else None
     failures = check_folder(folder, app_scripts)
+    if "--msaa" in args:
+        twin = args[args.index("--msaa") + 1] if "--msaa" in args[:-1] else None
+        failures += check_msaa_twin(folder, twin)
     if failures == 0 and "--self-test" in args:
         failures = self_test(folder, app_scripts)
     print("%d checks failed" % failures if failures else "player data ok")

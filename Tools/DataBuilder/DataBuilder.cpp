@@ -9,7 +9,7 @@
 // stored plainly and one compressed, and the objects of the other files
 // "level0" refers to).
 // --procedural the engine scene whose "Left" quad shows a procedural checker.
-// Usage: vorla-databuilder [--engine-scene] [--splash | --without-camera | --engine-splash | --procedural] [--metal] <application folder>
+// Usage: vorla-databuilder [--engine-scene] [--splash | --without-camera | --engine-splash | --procedural] [--metal] [--msaa] <application folder>
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -958,6 +958,9 @@ void MakeClearPasses(Lumaq::SerializedSubShader& sub)
 // Metal twins (--metal): the project lists Metal first, and each shader
 // whose source has a Metal one beside it stores the Metal platform too.
 bool s_MetalTwin = false;
+// Multisampled twins (--msaa): the level the player starts in renders with
+// four samples, resolved before each frame reaches the screen.
+bool s_MSAATwin = false;
 
 // The defines a variant adds to its source (WithDefines' lines), or false
 // when the variant is not the source with defines added.
@@ -1520,6 +1523,8 @@ bool WriteGlobalGameManagers(const std::string& data, bool showSplashScreen)
     level.shadowProjection = 1;
     level.shadowCascades = 2;
     level.shadowDistance = 40.0f;
+    if (s_MSAATwin)
+        level.antiAliasing = 4;
     writer.AddObject(*quality, kQualitySettings + 1);
     writer.AddObject(*New<RuntimeInitializeOnLoadManager>(), kRuntimeInitializeOnLoadManager + 1);
 
@@ -1943,7 +1948,8 @@ int main(int argc, char** argv)
     // --engine-scene: the engine's test scene instead of the app (the test
     // folders); --splash adds the engine's splash before it, --without-camera
     // leaves its camera out so frames stay undrawn; --engine-splash shows the
-    // engine's splash before the app; --metal makes the folder's Metal twin.
+    // engine's splash before the app; --metal makes the folder's Metal twin,
+    // --msaa its multisampled twin.
     bool showSplashScreen = false, withCamera = true;
     bool engineScene = false, procedural = false;
     for (int i = 1; i + 1 < argc; ++i)
@@ -1960,12 +1966,14 @@ int main(int argc, char** argv)
             engineScene = procedural = true;
         else if (std::strcmp(argv[i], "--metal") == 0)
             s_MetalTwin = true;
+        else if (std::strcmp(argv[i], "--msaa") == 0)
+            s_MSAATwin = true;
         else
             argc = 0;
     }
     if (argc < 2)
     {
-        std::fprintf(stderr, "usage: vorla-databuilder [--engine-scene] [--splash | --without-camera | --engine-splash | --procedural] [--metal] <application folder>\n");
+        std::fprintf(stderr, "usage: vorla-databuilder [--engine-scene] [--splash | --without-camera | --engine-splash | --procedural] [--metal] [--msaa] <application folder>\n");
         return 1;
     }
     const char* folder = argv[argc - 1];
