@@ -736,6 +736,11 @@ static bool PushDescriptors(EncoderNative& e, PipelineNative& pipeline, VkPipeli
                     LogOnce("Metal stand-in: a draw reads a texture slot that holds no texture; skipped");
                     return false;
                 }
+                if (!texture->native()->sampledView)
+                {
+                    LogOnce("Metal stand-in: a draw samples a texture of a format the driver cannot sample; skipped");
+                    return false;
+                }
                 images[i] = {VK_NULL_HANDLE, texture->native()->sampledView, VK_IMAGE_LAYOUT_GENERAL};
                 if (b.type == VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER && !b.immutableSampler)
                 {
@@ -928,6 +933,9 @@ void MTLBlitCommandEncoder::copyFromTexture(MTLTexture* source, uint64_t sourceS
         return;
     if (PixelFormatBytesPerBlock(source->pixelFormat()) != PixelFormatBytesPerBlock(destination->pixelFormat()))
         return LogOnce("Metal stand-in: copyFromTexture between formats of different sizes is refused");
+    const bool opaque = source->native() && source->native()->opaqueBlocks;
+    if (destination->native() && opaque != destination->native()->opaqueBlocks)
+        return LogOnce("Metal stand-in: copyFromTexture between opaque blocks and another storage is refused");
     if (!RegionFits(*source, MTLRegion{sourceOrigin, sourceSize}, sourceLevel, sourceSlice) ||
         !RegionFits(*destination, MTLRegion{destinationOrigin, sourceSize}, destinationLevel, destinationSlice) ||
         source->sampleCount() != destination->sampleCount())
@@ -953,6 +961,21 @@ void MTLBlitCommandEncoder::copyFromTexture(MTLTexture* source, uint64_t sourceS
     copy.extent = {uint32_t(std::min<uint64_t>(sourceSize.width, levelW - sourceOrigin.x)),
         uint32_t(std::min<uint64_t>(sourceSize.height, levelH - sourceOrigin.y)),
         uint32_t(std::max<uint64_t>(sourceSize.depth, 1))};
+    if (opaque)
+    {
+        // One texel per block on both sides (same block size: same format family).
+        const int32_t bw = int32_t(PixelFormatBlockWidth(source->pixelFormat()));
+        const int32_t bh = int32_t(PixelFormatBlockHeight(source->pixelFormat()));
+        if (bw != int32_t(PixelFormatBlockWidth(destination->pixelFormat())) ||
+            bh != int32_t(PixelFormatBlockHeight(destination->pixelFormat())))
+            return LogOnce("Metal stand-in: copyFromTexture between blocks of different sizes is refused");
+        copy.srcOffset.x /= bw;
+        copy.srcOffset.y /= bh;
+        copy.dstOffset.x /= bw;
+        copy.dstOffset.y /= bh;
+        copy.extent.width = (copy.extent.width + uint32_t(bw) - 1) / uint32_t(bw);
+        copy.extent.height = (copy.extent.height + uint32_t(bh) - 1) / uint32_t(bh);
+    }
     vkCmdCopyImage(cb.commandBuffer, source->native()->image, VK_IMAGE_LAYOUT_GENERAL, destination->native()->image,
         VK_IMAGE_LAYOUT_GENERAL, 1, &copy);
     cb.Barrier();
@@ -1019,6 +1042,8 @@ void MTLBlitCommandEncoder::generateMipmapsForTexture(MTLTexture* texture)
 {
     if (m_Native->ended || !texture || texture->mipmapLevelCount() < 2)
         return;
+    if (texture->native() && texture->native()->opaqueBlocks)
+        return LogOnce("Metal stand-in: generateMipmapsForTexture on a format the driver cannot sample is refused");
     CommandBufferNative& cb = *m_Native->commandBuffer;
     cb.Track(texture);
     DeviceNative& device = *cb.device;

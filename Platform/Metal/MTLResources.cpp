@@ -80,8 +80,12 @@ MTLTexture* MTLDevice::newTextureWithDescriptor(const MTLTextureDescriptor* desc
     if (!descriptor)
         return nullptr;
     const MTLPixelFormat pixelFormat = descriptor->pixelFormat();
-    const VkFormat format = ImageVkFormat(*m_Native, pixelFormat);
-    const bool emulated4444 = format != ToVkFormat(pixelFormat);
+    // Block formats the driver cannot sample keep their bytes as one texel
+    // per block.
+    const VkFormat opaqueFormat = OpaqueBlockVkFormat(*m_Native, pixelFormat);
+    const bool opaqueBlocks = opaqueFormat != VK_FORMAT_UNDEFINED;
+    const VkFormat format = opaqueBlocks ? opaqueFormat : ImageVkFormat(*m_Native, pixelFormat);
+    const bool emulated4444 = !opaqueBlocks && format != ToVkFormat(pixelFormat);
     VkFormatProperties formatProps;
     vkGetPhysicalDeviceFormatProperties(m_Native->physical, format, &formatProps);
     const MTLTextureType type = descriptor->textureType();
@@ -114,6 +118,8 @@ MTLTexture* MTLDevice::newTextureWithDescriptor(const MTLTextureDescriptor* desc
     }
     if ((usage & MTLTextureUsageShaderWrite) && (features & VK_FORMAT_FEATURE_STORAGE_IMAGE_BIT))
         vkUsage |= VK_IMAGE_USAGE_STORAGE_BIT;
+    if (opaqueBlocks)
+        vkUsage = VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT;
 
     auto info = Vk<VkImageCreateInfo>(VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO);
     info.format = format;
@@ -152,9 +158,26 @@ MTLTexture* MTLDevice::newTextureWithDescriptor(const MTLTextureDescriptor* desc
     }
     if (info.arrayLayers == 0)
         return nullptr;
+    if (opaqueBlocks)
+    {
+        // The block image's levels must hold each level's blocks (true of
+        // every size of whole blocks halving down, as PVRTC's squares).
+        const uint64_t bw = PixelFormatBlockWidth(pixelFormat), bh = PixelFormatBlockHeight(pixelFormat);
+        const uint64_t blocksW = (info.extent.width + bw - 1) / bw, blocksH = (info.extent.height + bh - 1) / bh;
+        for (uint32_t level = 0; level < info.mipLevels; ++level)
+        {
+            const uint64_t w = std::max<uint64_t>(1, info.extent.width >> level);
+            const uint64_t h = std::max<uint64_t>(1, info.extent.height >> level);
+            if ((w + bw - 1) / bw != std::max<uint64_t>(1, blocksW >> level) ||
+                (h + bh - 1) / bh != std::max<uint64_t>(1, blocksH >> level))
+                return nullptr;
+        }
+        info.extent.width = uint32_t(blocksW);
+        info.extent.height = uint32_t(blocksH);
+    }
     // Views in other formats of the same texel size.
     const bool mutableFormat = (usage & MTLTextureUsagePixelFormatView) && !depthStencil && !emulated4444 &&
-        PixelFormatBlockWidth(pixelFormat) == 1;
+        !opaqueBlocks && PixelFormatBlockWidth(pixelFormat) == 1;
     if (mutableFormat)
         info.flags |= VK_IMAGE_CREATE_MUTABLE_FORMAT_BIT;
     VkImageFormatProperties limits;
@@ -169,6 +192,7 @@ MTLTexture* MTLDevice::newTextureWithDescriptor(const MTLTextureDescriptor* desc
     native->format = format;
     native->aspect = aspect;
     native->emulated4444 = emulated4444;
+    native->opaqueBlocks = opaqueBlocks;
     native->mutableFormat = mutableFormat;
     native->layers = info.arrayLayers;
     VkDevice device = m_Native->device;
@@ -202,7 +226,9 @@ MTLTexture* MTLDevice::newTextureWithDescriptor(const MTLTextureDescriptor* desc
     if (pixelFormat == MTLPixelFormatA8Unorm)
         view.components = {VK_COMPONENT_SWIZZLE_ZERO, VK_COMPONENT_SWIZZLE_ZERO, VK_COMPONENT_SWIZZLE_ZERO,
             VK_COMPONENT_SWIZZLE_R};
-    vkCreateImageView(device, &view, nullptr, &native->sampledView);
+    // Opaque blocks are never sampled: they have no sampled view.
+    if (!opaqueBlocks)
+        vkCreateImageView(device, &view, nullptr, &native->sampledView);
 
     // Every image lives in the general layout; new contents are zero.
     m_Native->OneShot([&](VkCommandBuffer cb) {
@@ -239,8 +265,8 @@ MTLTexture* MTLDevice::newTextureWithDescriptor(const MTLTextureDescriptor* desc
     texture->m_Native = native;
     texture->m_Type = type;
     texture->m_PixelFormat = pixelFormat;
-    texture->m_Width = info.extent.width;
-    texture->m_Height = info.extent.height;
+    texture->m_Width = opaqueBlocks ? descriptor->width() : info.extent.width;
+    texture->m_Height = opaqueBlocks ? descriptor->height() : info.extent.height;
     texture->m_Depth = info.extent.depth;
     texture->m_MipmapLevelCount = info.mipLevels;
     texture->m_SampleCount = samples;
@@ -374,7 +400,7 @@ MTLTexture* MTLTexture::newTextureViewWithPixelFormat(MTLPixelFormat format, MTL
     if (!respondsToSelector("newTextureViewWithPixelFormat:textureType:levels:slices:") || !m_Native)
         return nullptr;
     const TextureNative& parent = *m_Native;
-    if (parent.aspect != VK_IMAGE_ASPECT_COLOR_BIT || parent.emulated4444 || levels.length == 0 ||
+    if (parent.aspect != VK_IMAGE_ASPECT_COLOR_BIT || parent.emulated4444 || parent.opaqueBlocks || levels.length == 0 ||
         slices.length == 0 || levels.location + levels.length > m_MipmapLevelCount ||
         slices.location + slices.length > parent.layers)
         return nullptr;

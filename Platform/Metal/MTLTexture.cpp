@@ -137,6 +137,21 @@ VkFormat ImageVkFormat(DeviceNative& device, MTLPixelFormat format)
     return (props.optimalTilingFeatures & VK_FORMAT_FEATURE_SAMPLED_IMAGE_BIT) ? vk : VK_FORMAT_R8G8B8A8_UNORM;
 }
 
+VkFormat OpaqueBlockVkFormat(DeviceNative& device, MTLPixelFormat format)
+{
+    const FormatInfo* info = Find(format);
+    if (!info || info->blockH < 2)
+        return VK_FORMAT_UNDEFINED;
+    if (info->vk != VK_FORMAT_UNDEFINED)
+    {
+        VkFormatProperties props;
+        vkGetPhysicalDeviceFormatProperties(device.physical, info->vk, &props);
+        if (props.optimalTilingFeatures & VK_FORMAT_FEATURE_SAMPLED_IMAGE_BIT)
+            return VK_FORMAT_UNDEFINED;
+    }
+    return info->bytes == 16 ? VK_FORMAT_R32G32B32A32_UINT : VK_FORMAT_R32G32_UINT;
+}
+
 bool PixelFormatIsSampleable(MTLDevice* device, MTLPixelFormat format)
 {
     DeviceNative* native = GetDeviceNative(device);
@@ -238,6 +253,11 @@ VkImageView TextureNative::AttachmentView(DeviceNative& device, const MTLTexture
     const uint64_t planes = texture.textureType() == MTLTextureType3D
         ? std::max<uint64_t>(1, texture.depth() >> level)
         : layers;
+    if (opaqueBlocks)
+    {
+        LogOnce("Metal stand-in: a texture of a format the driver cannot sample is not an attachment");
+        return VK_NULL_HANDLE;
+    }
     if (level >= texture.mipmapLevelCount() || layer >= planes)
     {
         LogOnce("Metal stand-in: an attachment's level, slice or depth plane is outside its texture");
@@ -390,6 +410,13 @@ bool PlanHostCopy(const MTLTexture& t, const MTLRegion& region, uint64_t level, 
     const uint32_t levelH = std::max<uint32_t>(1, uint32_t(t.height() >> level));
     c.copy.imageExtent = {uint32_t(std::min<uint64_t>(region.size.width, levelW - region.origin.x)),
         uint32_t(std::min<uint64_t>(region.size.height, levelH - region.origin.y)), uint32_t(c.planes)};
+    if (t.native()->opaqueBlocks)
+    {
+        c.copy.imageOffset.x /= int32_t(c.f.blockW);
+        c.copy.imageOffset.y /= int32_t(c.f.blockH);
+        c.copy.imageExtent.width = (c.copy.imageExtent.width + c.f.blockW - 1) / c.f.blockW;
+        c.copy.imageExtent.height = (c.copy.imageExtent.height + c.f.blockH - 1) / c.f.blockH;
+    }
     return true;
 }
 

@@ -62,6 +62,9 @@ struct BufferNative
 VkFormat ToVkFormat(MTLPixelFormat format);
 // The format of the image behind a texture of that pixel format.
 VkFormat ImageVkFormat(DeviceNative& device, MTLPixelFormat format);
+// The texel format of a block format's opaque storage, or undefined when the
+// format needs none (not a block format, or sampled by the driver).
+VkFormat OpaqueBlockVkFormat(DeviceNative& device, MTLPixelFormat format);
 VkImageAspectFlags AspectOf(MTLPixelFormat format);
 // Whether a region lies inside a level and slice (whole edge blocks allowed).
 bool RegionFits(const MTLTexture& texture, const MTLRegion& region, uint64_t level, uint64_t slice);
@@ -89,6 +92,10 @@ struct TextureNative
     uint32_t layers = 1;
     // ABGR4Unorm stored as RGBA8 (the driver has no 4444 format).
     bool emulated4444 = false;
+    // A block format the driver cannot sample, kept as one unsigned texel
+    // per block: host copies and blit copies move its bytes; it is never
+    // sampled, rendered to or viewed.
+    bool opaqueBlocks = false;
     // Views: the first level and layer of the parent's image they cover;
     // the parent (retained) owns image and memory.
     uint32_t baseLevel = 0;

@@ -2,9 +2,13 @@
 // quad drawn with the device's states saved around it.
 #include "Runtime/GfxDevice/metal/ClearMetal.h"
 
+#include "Runtime/GfxDevice/DeviceMatrices.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
+#include "Runtime/GfxDevice/VertexBufferData.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
+
+#include <cstring>
 
 namespace metal
 {
@@ -21,8 +25,8 @@ const char kClearShaderSource[] =
     "    vec4 hlslcc_mtx4x4vorla_MatrixVP[4];\n"
     "};\n"
     "layout(location = 0) in vec4 in_POSITION0;\n"
-    "layout(location = 1) in mediump vec4 in_COLOR0;\n"
-    "layout(location = 0) out mediump vec4 vs_COLOR0;\n"
+    "layout(location = 1) in vec4 in_COLOR0;\n"
+    "layout(location = 0) out vec4 vs_COLOR0;\n"
     "void main()\n"
     "{\n"
     "    vec4 world = hlslcc_mtx4x4vorla_ObjectToWorld[0] * in_POSITION0.xxxx;\n"
@@ -43,8 +47,8 @@ const char kClearShaderSource[] =
     "#else\n"
     "#define CLEAR_OUTPUT 0\n"
     "#endif\n"
-    "layout(location = 0) in mediump vec4 vs_COLOR0;\n"
-    "layout(location = CLEAR_OUTPUT) out mediump vec4 SV_Target0;\n"
+    "layout(location = 0) in vec4 vs_COLOR0;\n"
+    "layout(location = CLEAR_OUTPUT) out vec4 SV_Target0;\n"
     "void main()\n"
     "{\n"
     "    SV_Target0 = vs_COLOR0;\n"
@@ -52,17 +56,177 @@ const char kClearShaderSource[] =
     "#endif\n";
 const size_t kClearShaderSourceLength = sizeof(kClearShaderSource) - 1;
 
-bool InitializeClearFramebuffer(ClearFramebufferDrawQuad& quad, GfxDeviceMetal&)
+namespace
 {
+// The vertex program's attribute per channel, where the draw path reads it:
+// position from attribute 0, colour from 1, nothing else.
+void SetClearAttributeTable(GpuProgramMetal& program)
+{
+    int32_t inputs[kShaderChannelCount];
+    static_assert(sizeof(inputs) == sizeof(program.m_PassThrough), "one input per channel");
+    for (int32_t& input : inputs)
+        input = -1;
+    inputs[kShaderChannelVertex] = 0;
+    inputs[kShaderChannelColor] = 1;
+    std::memcpy(program.m_PassThrough, inputs, sizeof(inputs));
+}
+
+GpuProgramMetal* MakeProgram(GfxDeviceMetal& device, ShaderType type, const char* entry)
+{
+    GpuProgramMetal* program = VORLA_NEW(GpuProgramMetal, kMemGfxDevice)(device.GetMTLDevice());
+    if (!program->CreateFromSource(type, kClearShaderSource, kClearShaderSourceLength, entry))
+    {
+        VORLA_DELETE(program, kMemGfxDevice);
+        return nullptr;
+    }
+    return program;
+}
+} // namespace
+
+bool InitializeClearFramebuffer(ClearFramebufferDrawQuad& quad, GfxDeviceMetal& device)
+{
+    if (quad.vertexProgram != nullptr)
+        return true;
+    quad.vertexProgram = MakeProgram(device, kShaderVertex, "mtlClearVertexShader");
+    if (quad.vertexProgram != nullptr)
+        SetClearAttributeTable(*quad.vertexProgram);
+    if (quad.fragmentProgram == nullptr)
+        quad.fragmentProgram = MakeProgram(device, kShaderFragment, "mtlClearFragmentShader");
+
+    if (quad.vertexParameters == nullptr)
+    {
+        // The two matrices fill the per-instance slots the device writes
+        // before each draw: nothing comes from property sheets.
+        GpuProgramParameters* vertex = VORLA_NEW(GpuProgramParameters, kMemGfxDevice)();
+        const int buffer = vertex->AddConstantBuffer("VGlobals", 128, 0, kConstantBufferStereo);
+        vertex->AddMatrixParam("vorla_ObjectToWorld", 0, 0, kShaderParamFloat, 4, 4, buffer, -1, nullptr);
+        vertex->AddMatrixParam("vorla_MatrixVP", 64, 0, kShaderParamFloat, 4, 4, buffer, -1, nullptr);
+        vertex->UpdatePrepareValuesMaximumBufferSize();
+        quad.vertexParameters = vertex;
+    }
+    if (quad.fragmentParameters == nullptr)
+    {
+        GpuProgramParameters* fragment = VORLA_NEW(GpuProgramParameters, kMemGfxDevice)();
+        fragment->UpdatePrepareValuesMaximumBufferSize();
+        quad.fragmentParameters = fragment;
+    }
+    quad.channels = (1u << kShaderChannelVertex) | (1u << kShaderChannelColor);
     return quad.vertexProgram != nullptr;
 }
 
-void ClearFramebuffer(ClearFramebufferDrawQuad&, GfxDeviceMetal&, uint32_t, const ColorRGBAf&, float, uint32_t)
+void ClearFramebuffer(ClearFramebufferDrawQuad& quad, GfxDeviceMetal& device, uint32_t flags, const ColorRGBAf& color,
+                      float, uint32_t)
 {
+    if (quad.vertexProgram == nullptr || quad.fragmentProgram == nullptr)
+        return;
+
+    const DeviceBlendState* savedBlend = device.GetCurrentBlendState();
+    const DeviceRasterState* savedRaster = device.GetCurrentRasterState();
+    const DeviceDepthState* savedDepth = device.GetCurrentDepthState();
+    const DeviceStencilState* savedStencil = device.GetCurrentStencilState();
+    const int savedStencilRef = device.GetStencilRef();
+    ConstantBufferContentMetal savedConstants;
+    device.GetConstantBuffers().RecordBufferContent(savedConstants);
+    GpuProgram* savedPrograms[kShaderTypeCount] = {};
+    const GpuProgramParameters* savedParameters[kShaderTypeCount] = {};
+    for (int stage = kShaderVertex; stage < kShaderTypeCount; ++stage)
+    {
+        savedPrograms[stage] = device.GetActiveProgram(ShaderType(stage));
+        savedParameters[stage] = device.GetActiveParameters(ShaderType(stage));
+    }
+
+    // Both stages' values in one array, each stream where its stage reads it.
+    dynamic_array<uint8_t> values(kMemTempAlloc);
+    quad.vertexParameters->PrepareValues(nullptr, nullptr, values, 0, nullptr, nullptr);
+    const size_t fragmentAt = values.size();
+    quad.fragmentParameters->PrepareValues(nullptr, nullptr, values, 0, nullptr, nullptr);
+    GpuProgram* programs[kShaderTypeCount] = {};
+    const GpuProgramParameters* parameters[kShaderTypeCount] = {};
+    const uint8_t* streams[kShaderTypeCount] = {};
+    programs[kShaderVertex] = quad.vertexProgram;
+    programs[kShaderFragment] = quad.fragmentProgram;
+    parameters[kShaderVertex] = quad.vertexParameters;
+    parameters[kShaderFragment] = quad.fragmentParameters;
+    streams[kShaderVertex] = values.data();
+    streams[kShaderFragment] = values.data() + fragmentAt;
+    device.SetShadersThreadable(programs, parameters, streams);
+
+    GfxBlendState blend;
+    std::memset(&blend, 0, sizeof(blend));
+    for (GfxBlendState::RenderTarget& target : blend.renderTargets)
+    {
+        target.writeMask = 15;
+        target.srcBlend = 1;
+        target.dstBlend = 0;
+        target.srcBlendAlpha = 1;
+        target.dstBlendAlpha = 0;
+        target.blendOp = 0;
+        target.blendOpAlpha = 0;
+    }
+    // Without separate blending target 0's record is every attachment's.
+    blend.renderTargets[0].writeMask = (flags & kGfxClearColor) != 0 ? 15 : 0;
+    device.SetBlendState(device.CreateBlendState(blend));
+
+    GfxDepthState depth;
+    std::memset(&depth, 0, sizeof(depth));
+    depth.depthFunc = 8;
+    depth.depthWrite = (flags & kGfxClearDepth) != 0 ? 1 : 0;
+    device.SetDepthState(device.CreateDepthState(depth));
+
+    GfxStencilState stencil;
+    std::memset(&stencil, 0, sizeof(stencil));
+    stencil.readMask = 255;
+    stencil.writeMask = 255;
+    stencil.stencilFuncFront = 8;
+    stencil.stencilFuncBack = 8;
+    if ((flags & kGfxClearStencil) != 0)
+    {
+        stencil.stencilEnable = 1;
+        stencil.stencilPassOpFront = 1;
+        stencil.stencilPassOpBack = 1;
+    }
+    device.SetStencilState(device.CreateStencilState(stencil), 0);
+
+    GfxRasterState raster;
+    std::memset(&raster, 0, sizeof(raster));
+    raster.cullMode = kCullOff;
+    raster.depthClip = 1;
+    device.SetRasterState(device.CreateRasterState(raster));
+
+    const bool savedWireframe = device.GetWireframe();
+    device.SetWireframe(false);
+    {
+        DeviceMVPMatricesState savedMatrices(device);
+        LoadFullScreenOrthoMatrix(-1.0f, 100.0f, device);
+        // At the far side of the projection.
+        device.ImmediateBegin(kPrimitiveQuads, quad.channels);
+        device.ImmediateColor(color.r, color.g, color.b, color.a);
+        device.ImmediateVertex(0.0f, 0.0f, -100.0f);
+        device.ImmediateVertex(0.0f, 1.0f, -100.0f);
+        device.ImmediateVertex(1.0f, 1.0f, -100.0f);
+        device.ImmediateVertex(1.0f, 0.0f, -100.0f);
+        device.ImmediateEnd();
+
+        device.SetWireframe(savedWireframe);
+        device.SetShadersThreadable(savedPrograms, savedParameters, nullptr);
+        device.GetConstantBuffers().RestoreBufferContent(savedConstants);
+        device.SetBlendState(savedBlend);
+        device.SetDepthState(savedDepth);
+        device.SetStencilState(savedStencil, savedStencilRef);
+        device.SetRasterState(savedRaster);
+    }
 }
 
 void UninitializeClearFramebuffer(ClearFramebufferDrawQuad& quad)
 {
+    if (quad.vertexProgram != nullptr)
+        VORLA_DELETE(quad.vertexProgram, kMemGfxDevice);
+    if (quad.fragmentProgram != nullptr)
+        VORLA_DELETE(quad.fragmentProgram, kMemGfxDevice);
+    if (quad.vertexParameters != nullptr)
+        VORLA_DELETE(quad.vertexParameters, kMemGfxDevice);
+    if (quad.fragmentParameters != nullptr)
+        VORLA_DELETE(quad.fragmentParameters, kMemGfxDevice);
     quad = ClearFramebufferDrawQuad();
 }
 } // namespace metal

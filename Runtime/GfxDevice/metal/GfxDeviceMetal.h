@@ -282,8 +282,11 @@ public:
     void CopyTexture(TextureID source, int sourceElement, int sourceMip, int sourceMipCount, int sourceX, int sourceY,
                      int width, int height, TextureID destination, int destinationElement, int destinationMip,
                      int destinationMipCount, int destinationX, int destinationY) override;
-    // The drawn clear's programs (made on the first clear inside a pass).
+    // The drawn clear's programs (made on the first clear inside a pass),
+    // and the bound programs it puts back afterwards.
     metal::ClearFramebufferDrawQuad& GetClearQuad() { return m_ClearQuad; }
+    GpuProgram* GetActiveProgram(ShaderType stage) const { return m_ActivePrograms[stage]; }
+    const GpuProgramParameters* GetActiveParameters(ShaderType stage) const { return m_ActiveParameters[stage]; }
 
 protected:
     DynamicVBO* CreateDynamicVBO() override;

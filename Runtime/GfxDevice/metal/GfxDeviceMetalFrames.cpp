@@ -386,17 +386,9 @@ void ClearRenderTarget(GfxDeviceMetal& device, uint32_t flags, const ColorRGBAf&
         SetupMetalFBO(device, flags, &color, depth, stencil);
         return;
     }
-    // Once the pass has begun a clear must be drawn; until the drawn clear
-    // exists the pass is restarted: what it drew is stored and loaded again,
-    // and only the flagged attachments clear.
-    const RectT<int> viewport = g_VorlaFBOSetup[0], scissor = g_VorlaFBOSetup[1];
-    FinishCurrentRenderTarget(device, true);
-    g_VorlaFBOSetup[0] = viewport;
-    g_VorlaFBOSetup[1] = scissor;
-    for (int i = 0; i < kMaxSupportedRenderTargets; ++i)
-        g_VorlaFBO.colorLoadAction[i] = kGfxRTLoadActionLoad;
-    g_VorlaFBO.depthLoadAction = kGfxRTLoadActionLoad;
-    SetupMetalFBO(device, flags, &color, depth, stencil);
+    // Once the pass has begun the clear is drawn on it.
+    if (InitializeClearFramebuffer(device.GetClearQuad(), device))
+        ClearFramebuffer(device.GetClearQuad(), device, flags, color, depth, stencil);
 }
 
 void SetActiveViewport(GfxDeviceMetal& device, const RectT<int>& rect)

@@ -85,7 +85,15 @@ TEST_F(Textures, FourBitChannelsReadBackAndSampleAsTheyWereWritten)
     EXPECT_TRUE(PixelFormatIsSampleable(device, MTLPixelFormatABGR4Unorm));
     EXPECT_TRUE(PixelFormatIsSampleable(device, MTLPixelFormatRGBA8Unorm));
     EXPECT_FALSE(PixelFormatIsSampleable(device, MTLPixelFormatPVRTC_RGBA_4BPP));
-    EXPECT_EQ(nullptr, NewTexture(MTLPixelFormatPVRTC_RGBA_4BPP, 8, 8, 1, MTLTextureUsageShaderRead));
+    // Such a texture holds bytes (see below) but never renders.
+    MTLTexture* blocks = NewTexture(MTLPixelFormatPVRTC_RGBA_4BPP, 8, 8, 1,
+                                    MTLTextureUsage(MTLTextureUsageShaderRead | MTLTextureUsageRenderTarget));
+    ASSERT_NE(nullptr, blocks);
+    MTLCommandBuffer* refused = queue->commandBuffer();
+    EXPECT_EQ(nullptr, refused->renderCommandEncoderWithDescriptor(ColorPass(blocks, MTLLoadActionClear, {})));
+    refused->commit();
+    refused->waitUntilCompleted();
+    blocks->release();
 }
 } // namespace metaltest
 
@@ -252,5 +260,76 @@ TEST_F(Textures, OutOfBoundsRegionsAndRangesAreRefusedAndWriteNothing)
         ASSERT_EQ(0, static_cast<uint8_t*>(small->contents())[i]);
     small->release();
     texture->release();
+}
+} // namespace metaltest
+
+namespace metaltest
+{
+// Block formats the driver cannot sample (PVRTC everywhere, ETC2 and ASTC on
+// lavapipe) still hold their bytes: every level and block-aligned region is
+// written and read back as given, and blit copies move whole blocks.
+TEST_F(Textures, BlocksTheDriverCannotSampleKeepTheirBytes)
+{
+    const MTLPixelFormat formats[] = {MTLPixelFormatPVRTC_RGBA_4BPP, MTLPixelFormatPVRTC_RGB_2BPP,
+                                      MTLPixelFormatETC2_RGB8, MTLPixelFormatASTC_4x4_LDR};
+    for (MTLPixelFormat format : formats)
+    {
+        SCOPED_TRACE(int(format));
+        EXPECT_FALSE(PixelFormatIsSampleable(device, format));
+        const uint32_t bw = PixelFormatBlockWidth(format), bh = PixelFormatBlockHeight(format);
+        const uint32_t blockBytes = PixelFormatBytesPerBlock(format);
+        auto make = [&] {
+            MTLTextureDescriptor* d = MTLTextureDescriptor::New();
+            d->setPixelFormat(format);
+            d->setWidth(32);
+            d->setHeight(32);
+            d->setMipmapLevelCount(4);
+            MTLTexture* t = device->newTextureWithDescriptor(d);
+            d->release();
+            return t;
+        };
+        MTLTexture* source = make();
+        MTLTexture* destination = make();
+        ASSERT_NE(nullptr, source);
+        ASSERT_NE(nullptr, destination);
+        EXPECT_EQ(nullptr, source->newTextureViewWithPixelFormat(format));
+
+        std::vector<std::vector<uint8_t>> levels;
+        for (uint32_t level = 0; level < 4; ++level)
+        {
+            const uint32_t size = 32 >> level;
+            const uint32_t wide = (size + bw - 1) / bw, high = (size + bh - 1) / bh;
+            std::vector<uint8_t> bytes(wide * high * blockBytes);
+            for (size_t i = 0; i < bytes.size(); ++i)
+                bytes[i] = uint8_t(i * 7 + level * 31 + 1);
+            source->replaceRegion(MTLRegionMake2D(0, 0, size, size), level, 0, bytes.data(), wide * blockBytes, 0);
+            std::vector<uint8_t> back(bytes.size(), 0);
+            source->getBytes(back.data(), wide * blockBytes, 0, MTLRegionMake2D(0, 0, size, size), level, 0);
+            EXPECT_EQ(bytes, back) << "level " << level;
+            levels.push_back(bytes);
+        }
+
+        // The second row and column of blocks of level 1 onto the origin of
+        // level 1, then the whole of level 3 (smaller than one block high
+        // for the 8 x 4 blocks).
+        MTLCommandBuffer* cb = queue->commandBuffer();
+        MTLBlitCommandEncoder* blit = cb->blitCommandEncoder();
+        blit->copyFromTexture(source, 0, 1, MTLOrigin{bw, bh, 0}, MTLSize{bw, bh, 1}, destination, 0, 1,
+                              MTLOrigin{0, 0, 0});
+        blit->copyFromTexture(source, 0, 3, MTLOrigin{0, 0, 0}, MTLSize{bw, bh, 1}, destination, 0, 3,
+                              MTLOrigin{0, 0, 0});
+        EndAndRun(blit, cb);
+        const uint32_t wide1 = 16 / bw;
+        std::vector<uint8_t> block(blockBytes, 0);
+        destination->getBytes(block.data(), blockBytes, 0, MTLRegionMake2D(0, 0, bw, bh), 1, 0);
+        const size_t at = (size_t(1) * wide1 + 1) * blockBytes;
+        EXPECT_EQ(std::vector<uint8_t>(levels[1].begin() + long(at), levels[1].begin() + long(at + blockBytes)), block);
+        std::vector<uint8_t> smallest(levels[3].size(), 0);
+        destination->getBytes(smallest.data(), uint64_t((4 + bw - 1) / bw) * blockBytes, 0, MTLRegionMake2D(0, 0, 4, 4),
+                              3, 0);
+        EXPECT_EQ(levels[3], smallest);
+        source->release();
+        destination->release();
+    }
 }
 } // namespace metaltest
