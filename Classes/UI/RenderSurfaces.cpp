@@ -64,9 +64,11 @@ metal::BlitFramebufferDrawQuad& FinalBlitQuad()
     return *quad;
 }
 
+// Null before the screen manager exists or when its class is not registered.
 LowerResBlitTexture* ScreenBlitTexture()
 {
-    return dynamic_cast<LowerResBlitTexture*>(GetScreenManager().GetBlitTexture());
+    ScreenManager* screen = GetScreenManagerPtr();
+    return screen != nullptr ? dynamic_cast<LowerResBlitTexture*>(screen->GetBlitTexture()) : nullptr;
 }
 
 void BlitToBackbufferMTL(GfxDeviceMetal& device, RenderSurfaceBase* source, RenderSurfaceBase* systemColor,
