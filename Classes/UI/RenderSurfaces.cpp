@@ -318,8 +318,14 @@ void VorlaBlitToBackbuffer(RenderSurfaceBase* source, RenderSurfaceBase* systemC
 {
     if (source == nullptr)
         return;
+    // Only the engine's own Metal device draws the blit; another device that
+    // answers as Metal has none to draw with.
+    GfxDeviceMetal* metalDevice = metal::GetRealMetalDevice();
     if (GfxDevice* device = MetalGfxDevice())
-        BlitToBackbufferMTL(static_cast<GfxDeviceMetal&>(*device), source, systemColor, systemDepth);
+    {
+        if (metalDevice != nullptr && static_cast<GfxDevice*>(metalDevice) == device)
+            BlitToBackbufferMTL(*metalDevice, source, systemColor, systemDepth);
+    }
     else if (GfxFramebufferGLES* framebuffer = VorlaCurrentFramebufferGLES())
         BlitToBackbufferGLES(*framebuffer, source, systemColor, systemDepth);
 }
