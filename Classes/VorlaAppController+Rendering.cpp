@@ -106,6 +106,7 @@ void InstallMetalShell()
     hooks.presentContextCallback = &VorlaPresentContextCallback;
     hooks.endFrameRendering = &DisplayManagerEndFrameRendering;
     hooks.startFrameRendering = &VorlaStartFrameRendering;
+    hooks.prepareScreenshot = &VorlaPrepareScreenshot;
     hooks.getWideColorRequested = [] { return VorlaGetWideColorRequested() != 0; };
     hooks.getOperatingSystemNumeric = &systeminfo::GetOperatingSystemNumeric;
     SetMetalShellHooks(hooks);

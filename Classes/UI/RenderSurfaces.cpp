@@ -302,16 +302,21 @@ void VorlaDisableRenderBuffers(RenderSurfaceBase* color, RenderSurfaceBase* dept
 
 void VorlaSetRenderTarget(RenderSurfaceBase* color, RenderSurfaceBase* depth)
 {
-    GfxFramebufferGLES* framebuffer = VorlaCurrentFramebufferGLES();
-    if (framebuffer == nullptr)
-        return;
     GfxRenderTargetSetup setup;
     setup.colorCount = color != nullptr ? 1 : 0;
     setup.color[0] = color;
     setup.depth = depth;
     setup.mipLevel = 0;
     setup.cubemapFace = -1;
-    framebuffer->Activate(setup);
+    if (MetalGfxDevice() != nullptr)
+    {
+        // The pass begins with the next draw or clear; no clear values here.
+        if (GfxDeviceMetal* metalDevice = metal::GetRealMetalDevice())
+            metal::SetRenderTarget(*metalDevice, setup, nullptr, nullptr);
+        return;
+    }
+    if (GfxFramebufferGLES* framebuffer = VorlaCurrentFramebufferGLES())
+        framebuffer->Activate(setup);
 }
 
 void VorlaBlitToBackbuffer(RenderSurfaceBase* source, RenderSurfaceBase* systemColor, RenderSurfaceBase* systemDepth)

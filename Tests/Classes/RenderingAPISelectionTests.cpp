@@ -1,6 +1,10 @@
 #include "Classes/ProcessEntry.h"
+#include "Classes/UI/DisplayManager.h"
+#include "Classes/UI/RenderSurfaces.h"
 #include "Classes/VorlaAppController.h"
 #include "Platform/EAGL/EAGLContext.h"
+#include "Platform/Metal/Metal.h"
+#include "Runtime/GfxDevice/metal/GfxDeviceMetalShell.h"
 
 #include <gtest/gtest.h>
 
@@ -148,5 +152,34 @@ TEST_F(RenderingAPIWalk, AskingBeforeSelectingIsAnAssertion)
 {
     VorlaAppController controller;
     EXPECT_DEATH(controller.renderingAPI(), "renderingAPI\\] called before");
+}
+
+// The stand-in framework as start-up installs it: Metal is chosen with the
+// system's device, its bundle is kept and handed to the device's class
+// lookups, and the device coming up turns multisampling on.
+TEST_F(RenderingAPIWalk, StandInFrameworkKeepsItsBundleForTheDevice)
+{
+    const MetalShellHooks savedShell = GetMetalShellHooks();
+    InstallMetalShell();
+    EXPECT_EQ(Choose({ apiMetal, apiOpenGLES3 }), apiMetal);
+    ASSERT_NE(VorlaGetMetalDevice(), nullptr) << "Vulkan 1.3 (lavapipe) is required";
+    EXPECT_EQ(eagl::GetContextRequestCount(), 0);
+    ASSERT_NE(VorlaGetMetalBundle(), nullptr);
+    EXPECT_EQ(VorlaGetMetalBundle(), mtl::MTLBundle::FrameworkBundle());
+    ASSERT_NE(GetMetalShellHooks().getMetalBundle, nullptr);
+    EXPECT_EQ(GetMetalShellHooks().getMetalBundle(), VorlaGetMetalBundle());
+    EXPECT_NE(mtl::MTLBundle::FrameworkBundle()->classNamed("MTLRenderPassDescriptor"), nullptr);
+
+    _renderingAPI = apiMetal;
+    _supportsMSAA = false;
+    DisplayManager::Destroy();
+    VorlaAppController controller;
+    controller.callbackGfxInited();
+    EXPECT_TRUE(_supportsMSAA);
+    _supportsMSAA = false;
+    DisplayManager::Destroy();
+    mtl::Release(static_cast<mtl::MTLDevice*>(_MetalDevice));
+    _MetalBundle = nullptr;
+    SetMetalShellHooks(savedShell);
 }
 } // namespace

@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """The player on the Metal twin of the engine-scene folder, headless, direct
 and with a render thread: the Metal device names itself, the threaded run
-makes a client, both write the same screenshots, whose camera background
-is the scene's clear colour. Usage:
-check_metal_player.py PLAYER METAL_FOLDER TEMP_FOLDER"""
+makes a client, both write the same screenshots, which match the GL folder's
+(both raster on the CPU, so only edge pixels may differ) and numpy's drawing
+of the scene (camera_frame_reference.py: the clear colour and the quad).
+Usage:
+check_metal_player.py PLAYER METAL_FOLDER GL_FOLDER TEMP_FOLDER"""
 import os
 import shutil
 import subprocess
@@ -13,6 +15,11 @@ import numpy as np
 from PIL import Image
 
 BACKGROUND = (49, 77, 121)
+REFERENCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "Classes", "camera_frame_reference.py")
+# A pixel differs when a channel is off by more than this; at most one pixel
+# in EDGE_SHARE of the frame's width plus height may (the quad's edge).
+CHANNEL_TOLERANCE = 2
+EDGE_SHARE = 1
 
 
 def run(player, folder, out, extra):
@@ -23,11 +30,35 @@ def run(player, folder, out, extra):
     return result.returncode, result.stdout, result.stderr
 
 
+def compare(name, frame, image, other):
+    """A failure line when the frames differ beyond the edge, else None."""
+    if image.shape != other.shape:
+        return "%s frame %d: size %r, the GL frame's %r" % (name, frame, image.shape, other.shape)
+    difference = np.abs(image - other).max(axis=-1)
+    differing = int((difference > CHANNEL_TOLERANCE).sum())
+    h, w = difference.shape
+    if differing > EDGE_SHARE * (w + h):
+        return "%s frame %d: %d pixels differ from the GL frame (largest difference %d)" % (
+            name, frame, differing, int(difference.max()))
+    return None
+
+
 def main():
-    player, folder, temp = sys.argv[1:4]
+    player, folder, gl_folder, temp = sys.argv[1:5]
     failures = []
     images = {}
-    for name, extra in (("direct", []), ("threaded", ["-force-gfx-mt"])):
+    for name, extra in (("gl", []), ("direct", []), ("threaded", ["-force-gfx-mt"])):
+        if name == "gl":
+            status, log, errors = run(player, gl_folder, os.path.join(temp, name), extra)
+            if status != 0:
+                failures.append("gl: exit status %d\n%s%s" % (status, log, errors))
+            for frame in (5, 10):
+                path = os.path.join(temp, name, "frame-%05d.png" % frame)
+                if os.path.exists(path):
+                    images[(name, frame)] = np.asarray(Image.open(path).convert("RGB")).astype(int)
+                else:
+                    failures.append("gl: no %s" % path)
+            continue
         status, log, errors = run(player, folder, os.path.join(temp, name), extra)
         if status != 0:
             failures.append("%s: exit status %d\n%s%s" % (name, status, log, errors))
@@ -53,6 +84,15 @@ def main():
             corners = [image[y, x] for y in (2, h - 3) for x in (2, w - 3)]
             if any(np.abs(c - BACKGROUND).max() > 1 for c in corners):
                 failures.append("frame %d: corners %r, not the background %r" % (frame, [tuple(c) for c in corners], BACKGROUND))
+            drawn = subprocess.run([sys.executable, REFERENCE, os.path.join(temp, "direct", "frame-%05d.png" % frame)],
+                                   capture_output=True, text=True)
+            if drawn.returncode != 0:
+                failures.append("frame %d: not numpy's drawing of the scene: %s%s" % (frame, drawn.stdout, drawn.stderr))
+        for name in ("direct", "threaded"):
+            if (name, frame) in images and ("gl", frame) in images:
+                failure = compare(name, frame, images[(name, frame)], images[("gl", frame)])
+                if failure:
+                    failures.append(failure)
     for failure in failures:
         print("FAIL: " + failure)
     print("%d checks failed" % len(failures) if failures else "metal player ok")

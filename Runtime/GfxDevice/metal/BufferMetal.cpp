@@ -68,14 +68,14 @@ void BufferMetal::Relabel()
     mtl::MTLBuffer* buffer = m_Area.buffer.get();
     if (buffer == nullptr)
         return;
-    if ((desc.target & kComputeTargetMask) != 0)
+    if (m_Name != nullptr)
+        buffer->setLabel(m_Name);
+    else if ((desc.target & kComputeTargetMask) != 0)
     {
         char label[32];
         snprintf(label, sizeof(label), "Compute_%d", (int)desc.computeID.m_ID);
         buffer->setLabel(label);
     }
-    else if (m_Name != nullptr)
-        buffer->setLabel(m_Name);
 }
 
 void* BufferMetal::BeginWrite(size_t offset, size_t length)
@@ -95,6 +95,8 @@ void* BufferMetal::BeginWrite(size_t offset, size_t length)
             return nullptr;
         if (old != nullptr)
             memcpy(storage, old, std::min(oldSize, m_StorageSize));
+        else if ((desc.target & kComputeTargetMask) != 0)
+            memset(storage, 0, m_StorageSize); // the counter word starts at 0
         m_Area = fresh;
         m_Moved = true;
         Relabel();

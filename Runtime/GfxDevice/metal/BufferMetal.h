@@ -6,6 +6,7 @@
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/metal/MetalScratchBuffer.h"
+#include "Platform/Metal/MTLCommandQueue.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +18,7 @@ class MTLDevice;
 } // namespace mtl
 
 class GfxDevice;
+class GfxDeviceMetal;
 
 class BufferMetal : public GfxBuffer
 {
@@ -59,6 +61,32 @@ public:
     bool WasMoved() const { return m_Moved; }
     bool HasOpenWrite() const { return m_WriteOffset >= 0; }
 
+    // Compute buffers: a CPU access first waits for the command buffers
+    // that may have written the data or the counter word.
+    void SyncData(GfxDeviceMetal& device);
+    void SyncCounter(GfxDeviceMetal& device);
+    // Commits the writer when it is still being recorded (the device's
+    // current one), then waits until it has completed.
+    void Sync(mtl::MTLCommandBuffer* writer, GfxDeviceMetal& device);
+    // A command buffer that may write the data (or the counter) was recorded.
+    void SetDataWriter(mtl::MTLCommandBuffer* commandBuffer);
+    void SetCounterWriter(mtl::MTLCommandBuffer* commandBuffer);
+    mtl::MTLCommandBuffer* GetDataWriter() const { return m_DataWriter.get(); }
+    mtl::MTLCommandBuffer* GetCounterWriter() const { return m_CounterWriter.get(); }
+    bool IsGPUWritten() const { return m_GPUWritten; }
+    bool HasComputeTarget() const { return (desc.target & kComputeTargetMask) != 0; }
+
+    // CPU access to a compute buffer's data (offsets count from the data,
+    // after the counter word) and counter word, each after the syncs above.
+    void SetData(GfxDeviceMetal& device, const void* data, size_t length, size_t offset);
+    // Copies what lies inside the data (an offset at or past its end copies
+    // nothing); the byte count copied.
+    size_t GetData(GfxDeviceMetal& device, void* destination, size_t length, size_t offset);
+    // Nothing for a buffer without a counter.
+    void SetCounterValue(GfxDeviceMetal& device, uint32_t value);
+    // The counter word as the CPU sees it now (0 without a counter).
+    uint32_t GetCounterValue() const;
+
 private:
     void Relabel();
 
@@ -73,6 +101,11 @@ private:
     bool m_HasCounter = false;
     uint32_t m_DataOffset = 0;
     uint32_t m_StorageSize = 0;
+
+    // Compute: the last command buffers that wrote on the GPU (none once synchronised).
+    mtl::StrongRef<mtl::MTLCommandBuffer> m_DataWriter;
+    mtl::StrongRef<mtl::MTLCommandBuffer> m_CounterWriter;
+    bool m_GPUWritten = false;
 };
 
 // The Metal device's buffer operations: storage as above, uploads counted in

@@ -13,8 +13,9 @@
 namespace metal
 {
 // Column-major matrices as four columns each, multiplied out as four
-// multiply-adds; a remapped fragment compile moves output 0 where the
-// pass's remapping says.
+// multiply-adds. Every colour attachment takes the clear colour: an output
+// per attachment, so no remapping can move one (a remapped compile leaves
+// its defines unused).
 const char kClearShaderSource[] =
     "#pragma entry vertex mtlClearVertexShader\n"
     "#pragma entry fragment mtlClearFragmentShader\n"
@@ -41,17 +42,25 @@ const char kClearShaderSource[] =
     "}\n"
     "#endif\n"
     "#ifdef mtlClearFragmentShader\n"
-    "#ifdef XLT_REMAP_O\n"
-    "const int xlt_RemapOutputs[8] = XLT_REMAP_O;\n"
-    "#define CLEAR_OUTPUT xlt_RemapOutputs[0]\n"
-    "#else\n"
-    "#define CLEAR_OUTPUT 0\n"
-    "#endif\n"
     "layout(location = 0) in vec4 vs_COLOR0;\n"
-    "layout(location = CLEAR_OUTPUT) out vec4 SV_Target0;\n"
+    "layout(location = 0) out vec4 SV_Target0;\n"
+    "layout(location = 1) out vec4 SV_Target1;\n"
+    "layout(location = 2) out vec4 SV_Target2;\n"
+    "layout(location = 3) out vec4 SV_Target3;\n"
+    "layout(location = 4) out vec4 SV_Target4;\n"
+    "layout(location = 5) out vec4 SV_Target5;\n"
+    "layout(location = 6) out vec4 SV_Target6;\n"
+    "layout(location = 7) out vec4 SV_Target7;\n"
     "void main()\n"
     "{\n"
     "    SV_Target0 = vs_COLOR0;\n"
+    "    SV_Target1 = vs_COLOR0;\n"
+    "    SV_Target2 = vs_COLOR0;\n"
+    "    SV_Target3 = vs_COLOR0;\n"
+    "    SV_Target4 = vs_COLOR0;\n"
+    "    SV_Target5 = vs_COLOR0;\n"
+    "    SV_Target6 = vs_COLOR0;\n"
+    "    SV_Target7 = vs_COLOR0;\n"
     "}\n"
     "#endif\n";
 const size_t kClearShaderSourceLength = sizeof(kClearShaderSource) - 1;

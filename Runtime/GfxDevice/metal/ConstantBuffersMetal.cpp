@@ -182,26 +182,37 @@ int ConstantBuffersMetal::WriteConstant(int binding, uint32_t byteOffset, const 
     return 1;
 }
 
-void ConstantBuffersMetal::BindOne(mtl::MTLRenderCommandEncoder* encoder, const BindingInfo& binding)
+void ConstantBuffersMetal::BindOne(mtl::MTLRenderCommandEncoder* encoder, mtl::MTLComputeCommandEncoder* computeEncoder,
+    const BindingInfo& binding)
 {
     const ScratchBlock& block = m_Blocks[binding.type];
     if (block.area.buffer.get() == nullptr)
         return;
     const uint64_t offset = (uint64_t)block.area.offset + (uint64_t)block.blockOffset + binding.offset;
-    for (int stage = kShaderVertex; stage < kShaderTypeCount; ++stage)
+    for (int stage = 0; stage < kShaderTypeCount; ++stage)
     {
         const int index = binding.bindIndex[stage];
         if (index < 0)
             continue;
-        // Stages other than fragment go to the first stage kind, the vertex one.
-        if (stage == kShaderFragment)
-            encoder->setFragmentBuffer(block.area.buffer.get(), offset, (uint64_t)index);
-        else
-            encoder->setVertexBuffer(block.area.buffer.get(), offset, (uint64_t)index);
+        // Stages without a function of their own on a render encoder (compute
+        // among them) take the compute encoder's buffer table.
+        if (stage == kShaderVertex)
+        {
+            if (encoder != nullptr)
+                encoder->setVertexBuffer(block.area.buffer.get(), offset, (uint64_t)index);
+        }
+        else if (stage == kShaderFragment)
+        {
+            if (encoder != nullptr)
+                encoder->setFragmentBuffer(block.area.buffer.get(), offset, (uint64_t)index);
+        }
+        else if (computeEncoder != nullptr)
+            computeEncoder->setBuffer(block.area.buffer.get(), offset, (uint64_t)index);
     }
 }
 
-void ConstantBuffersMetal::BindBuffers(mtl::MTLRenderCommandEncoder* encoder)
+void ConstantBuffersMetal::BindBuffers(
+    mtl::MTLRenderCommandEncoder* encoder, mtl::MTLComputeCommandEncoder* computeEncoder)
 {
     // A registered buffer nothing wrote still gets its place in the block:
     // binding it unlaid would leave later writes aimed at no storage.
@@ -212,7 +223,7 @@ void ConstantBuffersMetal::BindBuffers(mtl::MTLRenderCommandEncoder* encoder)
     {
         const int state = m_Blocks[binding.type].state;
         if (state == kBlockDirty || state == kBlockBoundStale)
-            BindOne(encoder, binding);
+            BindOne(encoder, computeEncoder, binding);
     }
     for (int type = kMetalCbNormal; type <= kMetalCbInstancing; ++type)
         if (m_Blocks[type].state != kBlockInactive)
@@ -227,9 +238,9 @@ void ConstantBuffersMetal::BindPerDrawBuffer(mtl::MTLRenderCommandEncoder* encod
     if (block.state == kBlockNeedsLayout)
         AllocateScratchBlock(kMetalCbPerDraw);
     if (m_DrawCallInfoIndex >= 0)
-        BindOne(encoder, m_Bindings[m_DrawCallInfoIndex]);
+        BindOne(encoder, nullptr, m_Bindings[m_DrawCallInfoIndex]);
     if (m_StereoEyeIndexIndex >= 0)
-        BindOne(encoder, m_Bindings[m_StereoEyeIndexIndex]);
+        BindOne(encoder, nullptr, m_Bindings[m_StereoEyeIndexIndex]);
     block.state = kBlockBound;
 }
 

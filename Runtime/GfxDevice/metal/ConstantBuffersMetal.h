@@ -13,6 +13,7 @@
 
 namespace mtl
 {
+class MTLComputeCommandEncoder;
 class MTLRenderCommandEncoder;
 }
 
@@ -77,7 +78,10 @@ public:
     // 1 when bytes were written; 0 when the block is inactive, could not be
     // reserved, or (bound, 64 bytes at most) already holds the bytes.
     int WriteConstant(int binding, uint32_t byteOffset, const void* source, uint32_t length);
-    void BindBuffers(mtl::MTLRenderCommandEncoder* encoder);
+    // Vertex and fragment bind indices go to the render encoder; the others
+    // (compute, registered as stage 0) to the compute encoder. Either may be
+    // null when that kind of work is not being encoded.
+    void BindBuffers(mtl::MTLRenderCommandEncoder* encoder, mtl::MTLComputeCommandEncoder* computeEncoder = nullptr);
     void BindPerDrawBuffer(mtl::MTLRenderCommandEncoder* encoder);
     // A new encoder has none of the blocks bound.
     void OnBufferStatesInvalidated();
@@ -97,7 +101,8 @@ private:
     void AllocateScratchBlock(MetalCbType type);
     void EnsureBlockAllocated(ScratchBlock& block);
     uint8_t* BlockStart(const ScratchBlock& block) const;
-    void BindOne(mtl::MTLRenderCommandEncoder* encoder, const BindingInfo& binding);
+    void BindOne(mtl::MTLRenderCommandEncoder* encoder, mtl::MTLComputeCommandEncoder* computeEncoder,
+        const BindingInfo& binding);
 
     MetalScratchBuffer& m_Scratch;
     ScratchBlock m_Blocks[kMetalCbTypeCount];

@@ -68,14 +68,17 @@ bool DescribeCopy(TextureID sourceID, TextureID destinationID, bool region, Copy
     {
         if (!metal::IsColorRenderable(destination->pixelFormat()) || region)
         {
+            // The view has the destination's own shape, every level and
+            // element of it: one shaped like a source with more elements
+            // than the destination has could not be made, and the copy's
+            // element and level indices stay those of the destination.
             MTLTexture* view = nullptr;
             if (GetGraphicsCaps().metal.hasTextureViews)
             {
-                const bool fewer = ElementCount(destination) < desc.elements;
-                const MTLTexture* shape = fewer ? desc.source : destination;
-                const int slices = ElementCount(shape);
-                view = destination->newTextureViewWithPixelFormat(sourceFormat, shape->textureType(),
-                    NSRange{0, static_cast<uint64_t>(desc.mips)}, NSRange{0, static_cast<uint64_t>(slices)});
+                const uint64_t slices =
+                    destination->textureType() == MTLTextureType3D ? 1 : static_cast<uint64_t>(ElementCount(destination));
+                view = destination->newTextureViewWithPixelFormat(sourceFormat, destination->textureType(),
+                    NSRange{0, destination->mipmapLevelCount()}, NSRange{0, slices});
             }
             else
                 view = destination->newTextureViewWithPixelFormat(sourceFormat);

@@ -21,6 +21,11 @@ MTLBuffer* NewDefaultAttributeBuffer(MTLDevice* device)
     return device->newBufferWithBytes(ones, sizeof(ones), MTLResourceStorageModeShared);
 }
 
+uint64_t BindOffset(const BufferMetal* buffer)
+{
+    return buffer->HasStorage() ? buffer->GetArea().offset : 0;
+}
+
 void DepthAttachments(const RenderSurfaceMetal* depth, bool& hasDepth, bool& hasStencil)
 {
     const bool real = depth && !IsDummySurface(depth);
@@ -125,7 +130,7 @@ void DrawBufferRanges(MTLRenderCommandEncoder* encoder, const PipeKey& key, Buff
                 if (!buffer)
                     continue;
                 encoder->setVertexBuffer(buffer->GetMTLBuffer(),
-                                         buffer->GetArea().offset + uint64_t(range.baseVertex) * streams[s].stride,
+                                         BindOffset(buffer) + uint64_t(range.baseVertex) * streams[s].stride,
                                          uint64_t(firstSlot + s));
                 buffer->Touch();
             }
@@ -143,7 +148,7 @@ void DrawBufferRanges(MTLRenderCommandEncoder* encoder, const PipeKey& key, Buff
             encoder->drawIndexedPrimitives(type, range.indexCount,
                                            indexStride == 4 ? MTLIndexTypeUInt32 : MTLIndexTypeUInt16,
                                            indexBuffer->GetMTLBuffer(),
-                                           indexBuffer->GetArea().offset + range.firstIndexByte, instances);
+                                           BindOffset(indexBuffer) + range.firstIndexByte, instances);
             indexBuffer->Touch();
             n = range.indexCount;
         }
@@ -171,7 +176,7 @@ void DrawIndirect(MTLRenderCommandEncoder* encoder, GfxPrimitiveType topology, B
     if (!arguments || !arguments->GetMTLBuffer())
         return;
     const MTLPrimitiveType type = PrimitiveType(topology);
-    const uint64_t offset = uint64_t(arguments->GetArea().offset) + arguments->GetDataOffset() + byteOffset;
+    const uint64_t offset = BindOffset(arguments) + arguments->GetDataOffset() + byteOffset;
     arguments->Touch();
     if (indexBuffer)
         indexBuffer->Touch();
@@ -179,7 +184,7 @@ void DrawIndirect(MTLRenderCommandEncoder* encoder, GfxPrimitiveType topology, B
     {
         if (indexBuffer)
             encoder->drawIndexedPrimitivesIndirect(type, IndexType(indexBuffer), indexBuffer->GetMTLBuffer(),
-                                                   indexBuffer->GetArea().offset, arguments->GetMTLBuffer(), offset);
+                                                   BindOffset(indexBuffer), arguments->GetMTLBuffer(), offset);
         else
             encoder->drawPrimitivesIndirect(type, arguments->GetMTLBuffer(), offset);
         return;
@@ -192,7 +197,7 @@ void DrawIndirect(MTLRenderCommandEncoder* encoder, GfxPrimitiveType topology, B
     memcpy(values, static_cast<const uint8_t*>(arguments->GetMTLBuffer()->contents()) + offset, words * 4);
     if (indexBuffer)
         encoder->drawIndexedPrimitives(type, values[0], IndexType(indexBuffer), indexBuffer->GetMTLBuffer(),
-                                       indexBuffer->GetArea().offset, values[1]);
+                                       BindOffset(indexBuffer), values[1]);
     else
         encoder->drawPrimitives(type, values[2], values[0], values[1]);
 }
@@ -227,7 +232,7 @@ void DrawIndexedNullGeometry(MTLRenderCommandEncoder* encoder, GfxPrimitiveType 
         instances <<= 1;
     const MTLIndexType indexType = IndexType(indexBuffer);
     const uint64_t offset =
-        indexBuffer->GetArea().offset + uint64_t(firstIndex) * (indexType == MTLIndexTypeUInt32 ? 4 : 2);
+        BindOffset(indexBuffer) + uint64_t(firstIndex) * (indexType == MTLIndexTypeUInt32 ? 4 : 2);
     encoder->drawIndexedPrimitives(PrimitiveType(topology), indexCount, indexType, indexBuffer->GetMTLBuffer(),
                                    offset, instances);
     indexBuffer->Touch();

@@ -74,6 +74,10 @@ mtl::MTLRenderPipelineState* PrepareDrawPipeline(PipelineStateCache& cache, cons
 PipeKeyPrepareResult ApplyDrawState(mtl::MTLRenderCommandEncoder* encoder, PipelineStateCache& cache,
                                     MetalDrawState& state, const PipeKey& key, mtl::MTLRenderPipelineState* pipeline);
 
+// Where a buffer's data starts in its MTLBuffer. A view over a dynamic
+// vertex buffer's area starts at 0: its draw ranges carry the area's place.
+uint64_t BindOffset(const BufferMetal* buffer);
+
 struct MetalDrawStream
 {
     BufferMetal* buffer;

@@ -7,6 +7,9 @@
 #include "Runtime/GfxDevice/metal/BufferMetal.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetalShell.h"
 #include "Runtime/GfxDevice/metal/MetalDynamicVBO.h"
+#include "Runtime/GfxDevice/metal/TextureFormatsMetal.h"
+#include "Runtime/Graphics/TextureFormatInfo.h"
+#include "Runtime/Misc/SystemInfo.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/MatrixVectorUnit.h"
 #include "Runtime/PluginInterface/PluginInterface.h"
@@ -163,6 +166,8 @@ MetalCapsQuery QueryMetalCaps(MTLDevice* device, int systemVersion)
         ProtocolDeclaresSelector("MTLRenderCommandEncoder", "setVertexBufferOffset:atIndex:");
     query.textureHasViews =
         ProtocolDeclaresSelector("MTLTexture", "newTextureViewWithPixelFormat:textureType:levels:slices:");
+    const GfxDeviceShellHooks& shell = GetGfxDeviceShellHooks();
+    query.videoMemoryMB = float(shell.getVideoMemoryMB != nullptr ? shell.getVideoMemoryMB() : 16);
     return query;
 }
 
@@ -180,6 +185,11 @@ void InitMetalGraphicsCaps(GraphicsCaps& caps, const MetalCapsQuery& query)
                   : ContainsNoCase(query.deviceName, "nvidia") ? 0x10DE
                   : ContainsNoCase(query.deviceName, "apple") ? 0x106B : 0;
     caps.shaderCaps = 0xCFF7u | (query.gpuFamily2 ? uint32_t(kShaderRequireMRT8) : 0u);
+    caps.isNewerDeviceGeneration = true;
+    // Normal, colour and tangent can come from the default streams.
+    caps.defaultVertexChannelMask = 134;
+    caps.videoMemoryMB = query.videoMemoryMB;
+    caps.maxConstantBufferSize = 65536;
     caps.usesReverseZ = true;
     caps.usesOpenGLTextureCoords = false;
     caps.usesTopLeftTextureOrigin = true;
@@ -209,7 +219,23 @@ void InitMetalGraphicsCaps(GraphicsCaps& caps, const MetalCapsQuery& query)
             supported = query.gpuFamily3v2;
         caps.supportsTextureFormat[f] = supported;
     }
-    const uint32_t sampleMask = static_cast<uint32_t>(query.sampleCountMask);
+    // Render textures of every format the surfaces can make: the depth
+    // formats as depth textures, colour formats with a renderable pixel format.
+    for (int f = 0; f < kRTFormatCount; ++f)
+    {
+        if (f == kRTFormatDefault || f == kRTFormatDefaultHDR)
+            continue;
+        const MTLPixelFormat pixels = metal::PixelFormat(RenderTextureFormat(f), false);
+        const bool depth = f == kRTFormatDepth || f == kRTFormatShadowMap;
+        caps.supportsRenderTextureFormat[f] = depth || metal::IsColorRenderable(pixels);
+        if (!depth)
+            caps.supportsBlendingOnRenderTextureFormat[f] = metal::SupportsBlending(pixels);
+    }
+    // The record's readers take bit k as 2^k samples.
+    uint32_t sampleMask = 0;
+    for (int k = 0; k <= 5; ++k)
+        if ((query.sampleCountMask >> ((1u << k) - 1)) & 1u)
+            sampleMask |= 1u << k;
     caps.rtSampleCountMask = FilledRTFormatMask(sampleMask);
     caps.rtSampleCountMaskSRGB = FilledRTFormatMask(sampleMask);
     for (uint32_t& mask : caps.depthSampleCountMask)
@@ -248,17 +274,21 @@ void InitMetalGraphicsCaps(GraphicsCaps& caps, const MetalCapsQuery& query)
 class GfxDeviceMetal::ProgramTarget : public MetalProgramTarget
 {
 public:
-    explicit ProgramTarget(ConstantBuffersMetal& buffers) : m_Buffers(buffers) {}
+    ProgramTarget(ConstantBuffersMetal& buffers, GfxDeviceMetal& device) : m_Buffers(buffers), m_Device(device) {}
     int FindCbIndex(uint64_t key) override { return m_Buffers.FindCbIndex(key); }
     int WriteConstant(int binding, uint32_t byteOffset, const void* source, uint32_t length) override
     {
         return m_Buffers.WriteConstant(binding, byteOffset, source, length);
     }
-    // Compute-buffer bindings come with the buffer operations.
-    void SetComputeBufferForShader(ShaderType, int, ComputeBufferID) override {}
+    // The program's shader may write the buffer: a CPU read waits for it.
+    void SetComputeBufferForShader(ShaderType shaderType, int bindPoint, ComputeBufferID buffer) override
+    {
+        m_Device.SetComputeBufferForShader(buffer, bindPoint, shaderType, true);
+    }
 
 private:
     ConstantBuffersMetal& m_Buffers;
+    GfxDeviceMetal& m_Device;
 };
 
 MetalProgramTarget& GfxDeviceMetal::GetProgramTarget()
@@ -283,7 +313,7 @@ GfxDeviceMetal::GfxDeviceMetal(MTLDevice* device)
     , m_Device(Retain(device))
     , m_ScratchBuffer(MakeDeviceScratch(device, &m_ScratchManager))
     , m_ConstantBuffers(*m_ScratchBuffer)
-    , m_ProgramTarget(VORLA_NEW(ProgramTarget, kMemGfxDevice)(m_ConstantBuffers))
+    , m_ProgramTarget(VORLA_NEW(ProgramTarget, kMemGfxDevice)(m_ConstantBuffers, *this))
     , m_Textures(device)
     , m_PipelineCache(device)
     , m_FrameSemaphore(4)
@@ -385,7 +415,8 @@ void GfxDeviceMetal::InvalidateState()
     // A new encoder has no pipeline set.
     m_CurrentPipeline = nullptr;
     m_ConstantBuffers.OnBufferStatesInvalidated();
-    m_StencilRef = -1;
+    // The reference stays: a pass opened by a draw starts here, after the
+    // draw's SetStencilState, and the dirty flag re-sends it.
 }
 
 void GfxDeviceMetal::Clear(GfxClearFlags flags, const ColorRGBAf& color, float depth, uint32_t stencil)
@@ -478,16 +509,19 @@ void GfxDeviceMetal::SetGlobalDepthBias(float factor, float units)
 void GfxDeviceMetal::SetViewMatrix(const Matrix4x4f& matrix)
 {
     GfxDevice::SetViewMatrix(matrix);
+    m_SinglePassStereoSupport.AfterSetViewMatrix();
 }
 
 void GfxDeviceMetal::SetProjectionMatrix(const Matrix4x4f& matrix)
 {
     GfxDevice::SetProjectionMatrix(matrix);
+    m_SinglePassStereoSupport.AfterSetProjectionMatrix();
 }
 
 void GfxDeviceMetal::UpdateViewProjectionMatrix()
 {
     GfxDevice::UpdateViewProjectionMatrix();
+    m_SinglePassStereoSupport.AfterUpdateViewProjectionMatrix();
 }
 
 // ---------------------------------------------------------------------------
@@ -575,9 +609,44 @@ void GfxDeviceMetal::DeleteTexture(TextureID id)
     m_Textures.DeleteTexture(id);
 }
 
+void GfxDeviceMetal::RegisterNativeTexture(TextureID id, intptr_t nativeTexture, TextureDimension)
+{
+    TexturesMetal::AddCreatedTexture(id, reinterpret_cast<MTLTexture*>(nativeTexture), false);
+}
+
+void GfxDeviceMetal::UnregisterNativeTexture(TextureID id)
+{
+    TexturesMetal::RemoveCreatedTexture(id);
+}
+
 intptr_t GfxDeviceMetal::GetNativeTexturePointer(TextureID id)
 {
     return reinterpret_cast<intptr_t>(TexturesMetal::GetNativeTexture(id));
+}
+
+void GfxDeviceMetal::InsertPluginTextureUpdateCallback(void (*callback)(int, void*),
+                                                       VorlaRenderingExtTextureUpdateParams& params)
+{
+    const TextureID id(params.textureID);
+    MTLTexture* texture = TexturesMetal::GetNativeTexture(id);
+    if (texture == nullptr || callback == nullptr)
+        return;
+    const TextureFormat format = metal::VorlaTextureFormat(texture->pixelFormat());
+    params.format = uint32_t(format);
+    params.width = uint32_t(texture->width());
+    params.height = uint32_t(texture->height());
+    params.bpp = uint32_t(GetRowBytesFromWidthAndFormat(1, format));
+    params.texData = nullptr;
+    callback(kVorlaRenderingExtEventUpdateTextureBegin, &params);
+    if (params.texData != nullptr)
+    {
+        const int width = int(params.width), height = int(params.height);
+        const bool srgb = GetActiveColorSpace() != 1;
+        const int size = GetRowBytesFromWidthAndFormat(width, format) * height;
+        m_Textures.UploadTextureSubData2D(id, static_cast<const uint8_t*>(params.texData), size, 0, 0, 0, width,
+                                          height, GetGraphicsFormat(format, srgb ? kTexColorSpaceSRGB : kTexColorSpaceLinear));
+    }
+    callback(kVorlaRenderingExtEventUpdateTextureEnd, &params);
 }
 
 // ---------------------------------------------------------------------------
@@ -600,6 +669,8 @@ void GfxDeviceMetal::DestroyGpuProgram(const GpuProgram* program)
     // Pipelines built from the program hold its functions; the active slots
     // must not point at freed memory.
     m_PipelineCache.RemoveProgram(static_cast<const GpuProgramMetal*>(program));
+    // A pipeline made later may take a released one's address.
+    m_CurrentPipeline = nullptr;
     for (int stage = 0; stage < kShaderTypeCount; ++stage)
     {
         if (m_ActivePrograms[stage] == program)
@@ -681,7 +752,9 @@ void GfxDeviceMetal::AdjustInstancingConstantBufferBindings(const CbKey* keys, c
 
 GfxBuffer* GfxDeviceMetal::CreateBuffer(const GfxBufferDesc& desc, const void* initialData, GfxUpdateBufferFlags)
 {
-    return metal::CreateBuffer(*this, m_Device, &m_ScratchManager, desc, initialData);
+    BufferMetal* buffer = metal::CreateBuffer(*this, m_Device, &m_ScratchManager, desc, initialData);
+    AddComputeBuffer(buffer);
+    return buffer;
 }
 
 void GfxDeviceMetal::UpdateBuffer(GfxBuffer* buffer, const void* data, GfxUpdateBufferFlags)
@@ -702,12 +775,20 @@ void GfxDeviceMetal::EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten)
 void GfxDeviceMetal::DeleteBuffer(GfxBuffer* buffer)
 {
     m_BufferNames.erase(buffer);
+    RemoveComputeBuffer(static_cast<BufferMetal*>(buffer));
     metal::DeleteBuffer(*this, buffer);
 }
 
 void* GfxDeviceMetal::GetNativeBufferPointer(GfxBuffer* buffer)
 {
     return metal::GetNativeBufferPointer(buffer);
+}
+
+void GfxDeviceMetal::ResetBuffers()
+{
+    m_ConstantBuffers.Reset();
+    m_ScratchBuffer->SwapBuffers();
+    m_ScratchManager.PruneFreeBuffers(false);
 }
 
 DynamicVBO* GfxDeviceMetal::CreateDynamicVBO()
@@ -858,6 +939,7 @@ struct FrameLoan
 bool GfxDeviceMetal::CaptureScreenshot(int x, int y, int width, int height, uint8_t* rgba32)
 {
     FrameLoan loan(*this);
+    m_Frame.prepareScreenshot = GetMetalShellHooks().prepareScreenshot;
     return metal::CaptureScreenshot(m_Frame, x, y, width, height, rgba32);
 }
 
@@ -870,7 +952,11 @@ bool GfxDeviceMetal::ReadbackImage(ImageReference& image, int x, int y, int widt
 void GfxDeviceMetal::GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y,
                                            int width, int height)
 {
+    // A grab copies the current target's pass: open it first; the loan ends it.
+    metal::PrepareRenderTargetIfNeeded(*this);
+    const bool passOpen = GetRenderEncoder() != nullptr;
     FrameLoan loan(*this);
+    m_Frame.renderEncoderOpen = passOpen;
     metal::GrabIntoRenderTexture(*this, m_Frame, static_cast<ColorRenderSurfaceMetal*>(color.object),
                                  static_cast<RenderSurfaceMetal*>(depth.object), x, y, width, height);
 }
@@ -930,6 +1016,12 @@ void GfxDeviceMetal::SetBufferName(GfxBuffer* buffer, const char* name)
     core::string& kept = m_BufferNames[buffer];
     kept = name;
     static_cast<BufferMetal*>(buffer)->SetName(kept.c_str());
+}
+
+void GfxDeviceMetal::SetGpuProgramName(GpuProgram* program, const char* name)
+{
+    if (program != nullptr)
+        static_cast<GpuProgramMetal*>(program)->SetProgramName(name);
 }
 
 // ---------------------------------------------------------------------------
@@ -1029,9 +1121,13 @@ void GfxDeviceMetal::BeforeDrawCall()
     // Per-instance built-in matrices, only into the stages that read them.
     enum { kObjectToWorld, kWorldToObject, kView, kInverseView, kProjection, kViewProjection };
     metal::WriteInstanceMatrix(m_ConstantBuffers, m_MatrixCache, kObjectToWorld, m_WorldMatrix.m_Data);
-    Matrix4x4f inverse;
-    InvertMatrix4x4_General3D(m_WorldMatrix, inverse);
-    metal::WriteInstanceMatrix(m_ConstantBuffers, m_MatrixCache, kWorldToObject, inverse.m_Data);
+    const metal::MetalMatrixCache::Slot& worldToObject = m_MatrixCache.slots[kWorldToObject];
+    if (std::any_of(worldToObject.binding, worldToObject.binding + kShaderTypeCount, [](int b) { return b >= 0; }))
+    {
+        Matrix4x4f inverse;
+        InvertMatrix4x4_General3D(m_WorldMatrix, inverse);
+        metal::WriteInstanceMatrix(m_ConstantBuffers, m_MatrixCache, kWorldToObject, inverse.m_Data);
+    }
     if (m_MatrixChangedBits != 0)
     {
         const Matrix4x4f* m = m_BuiltinParamValues.matrices;
@@ -1047,6 +1143,7 @@ void GfxDeviceMetal::BeforeDrawCall()
     }
     // Binds the constant blocks (through UpdateActiveConstantBuffersPlatform).
     m_SinglePassStereoSupport.BeforeDrawCallStereo();
+    BindFragmentRandomWriteTargets();
 }
 
 void GfxDeviceMetal::AfterDrawCall()
@@ -1131,15 +1228,26 @@ void GfxDeviceMetal::DrawPerEye(Draw draw)
     draw();
 }
 
-namespace
+template<class Draw>
+void GfxDeviceMetal::DrawNullGeometryPasses(Draw draw)
 {
-// Compute buffers are looked up by id once the device keeps them; until
-// then no id names one and indirect draws are skipped.
-BufferMetal* IndirectArguments(ComputeBufferID)
-{
-    return nullptr;
+    // Side by side draws each eye the mask asks for; instancing doubles the
+    // instances in one draw instead.
+    if (GetSinglePassStereoMode() != 1)
+    {
+        draw();
+        return;
+    }
+    const uint32_t mask = GetSinglePassStereoEyeMask();
+    if (ShouldIssueDrawCall(0, mask, 0))
+        draw();
+    m_SinglePassStereoSupport.BeforeSecondEyeDrawCall();
+    if (ShouldIssueDrawCall(1, mask, 0))
+        draw();
 }
 
+namespace
+{
 void BindStreams(MTLRenderCommandEncoder* encoder, const metal::PipeKey& key, const VertexStreamSource* streams,
                  int streamCount, MTLBuffer* defaultAttributes)
 {
@@ -1149,7 +1257,7 @@ void BindStreams(MTLRenderCommandEncoder* encoder, const metal::PipeKey& key, co
         BufferMetal* buffer = static_cast<BufferMetal*>(streams[s].buffer);
         if (buffer == nullptr)
             continue;
-        encoder->setVertexBuffer(buffer->GetMTLBuffer(), buffer->GetArea().offset, uint64_t(first + s));
+        encoder->setVertexBuffer(buffer->GetMTLBuffer(), metal::BindOffset(buffer), uint64_t(first + s));
         buffer->Touch();
     }
     if (key.NeedsDefaultAttributes())
@@ -1161,7 +1269,7 @@ void GfxDeviceMetal::DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStr
                                          VertexDeclaration* declaration, ShaderChannelMask channels,
                                          GfxPrimitiveType topology, ComputeBufferID arguments, unsigned int offset)
 {
-    BufferMetal* argumentsBuffer = IndirectArguments(arguments);
+    BufferMetal* argumentsBuffer = FindComputeBuffer(arguments);
     if (argumentsBuffer == nullptr || declaration == nullptr)
         return;
     metal::PipeKey key;
@@ -1185,7 +1293,7 @@ void GfxDeviceMetal::DrawNullGeometry(GfxPrimitiveType topology, int vertexCount
         return;
     metal::MetalDrawStatistics statistics;
     const bool instancing = GetSinglePassStereoMode() == 2;
-    DrawPerEye([&] {
+    DrawNullGeometryPasses([&] {
         metal::DrawNullGeometry(m_Context.renderEncoder, topology, uint32_t(std::max(vertexCount, 0)),
                                 uint32_t(std::max(instanceCount, 0)), instancing, statistics);
     });
@@ -1203,7 +1311,7 @@ void GfxDeviceMetal::DrawIndexedNullGeometry(GfxPrimitiveType topology, GfxBuffe
         return;
     metal::MetalDrawStatistics statistics;
     const bool instancing = GetSinglePassStereoMode() == 2;
-    DrawPerEye([&] {
+    DrawNullGeometryPasses([&] {
         metal::DrawIndexedNullGeometry(m_Context.renderEncoder, topology, static_cast<BufferMetal*>(indexBuffer),
                                        uint32_t(std::max(indexCount, 0)), uint32_t(std::max(instanceCount, 0)),
                                        uint32_t(std::max(firstIndex, 0)), instancing, statistics);
@@ -1214,14 +1322,14 @@ void GfxDeviceMetal::DrawIndexedNullGeometry(GfxPrimitiveType topology, GfxBuffe
 
 void GfxDeviceMetal::DrawNullGeometryIndirect(GfxPrimitiveType topology, ComputeBufferID arguments, unsigned int offset)
 {
-    BufferMetal* argumentsBuffer = IndirectArguments(arguments);
+    BufferMetal* argumentsBuffer = FindComputeBuffer(arguments);
     if (argumentsBuffer == nullptr)
         return;
     metal::PipeKey key;
     if (!CommonDrawSetup(nullptr, nullptr, 0, 0, key))
         return;
     const bool indirect = GetGraphicsCaps().metal.hasIndirectDraws;
-    DrawPerEye([&] {
+    DrawNullGeometryPasses([&] {
         metal::DrawIndirect(m_Context.renderEncoder, topology, nullptr, argumentsBuffer, offset, indirect);
     });
     AfterDrawCall();
@@ -1230,14 +1338,14 @@ void GfxDeviceMetal::DrawNullGeometryIndirect(GfxPrimitiveType topology, Compute
 void GfxDeviceMetal::DrawIndexedNullGeometryIndirect(GfxPrimitiveType topology, GfxBuffer* indexBuffer,
                                                      ComputeBufferID arguments, unsigned int offset)
 {
-    BufferMetal* argumentsBuffer = IndirectArguments(arguments);
+    BufferMetal* argumentsBuffer = FindComputeBuffer(arguments);
     if (argumentsBuffer == nullptr || indexBuffer == nullptr)
         return;
     metal::PipeKey key;
     if (!CommonDrawSetup(nullptr, nullptr, 0, 0, key))
         return;
     const bool indirect = GetGraphicsCaps().metal.hasIndirectDraws;
-    DrawPerEye([&] {
+    DrawNullGeometryPasses([&] {
         metal::DrawIndirect(m_Context.renderEncoder, topology, static_cast<BufferMetal*>(indexBuffer), argumentsBuffer,
                             offset, indirect);
     });

@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/SinglePassStereoSupport.h"
 #include "Runtime/GfxDevice/metal/ClearMetal.h"
+#include "Runtime/GfxDevice/metal/ComputeMetal.h"
 #include "Runtime/GfxDevice/metal/ConstantBuffersMetal.h"
 #include "Runtime/GfxDevice/metal/DrawMetal.h"
 #include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
@@ -40,6 +41,7 @@ class MTLRenderPassDescriptor;
 class MTLRenderPipelineState;
 } // namespace mtl
 
+class BufferMetal;
 class GfxDeviceWorker;
 class ThreadedStreamBuffer;
 
@@ -75,6 +77,7 @@ struct MetalCapsQuery
     uint64_t sampleCountMask = 1;
     bool encoderHasSetVertexBufferOffset = false;
     bool textureHasViews = false;
+    float videoMemoryMB = 16.0f;
 };
 void InitMetalGraphicsCaps(GraphicsCaps& caps, const MetalCapsQuery& query);
 MetalCapsQuery QueryMetalCaps(mtl::MTLDevice* device, int systemVersion);
@@ -131,7 +134,14 @@ public:
     void UploadTextureCubeArray(TextureID id, const uint8_t* data, size_t elementSize, int width, int cubeCount,
                                 GraphicsFormat format, int mipCount, uint32_t uploadFlags) override;
     void DeleteTexture(TextureID id) override;
+    // The map holds this back end's records, never bare textures: a native
+    // texture is registered as a record of its own.
+    void RegisterNativeTexture(TextureID id, intptr_t nativeTexture, TextureDimension dim) override;
+    void UnregisterNativeTexture(TextureID id) override;
     intptr_t GetNativeTexturePointer(TextureID id) override;
+    // A plug-in fills a registered texture between the begin and end events.
+    void InsertPluginTextureUpdateCallback(void (*callback)(int, void*),
+                                           VorlaRenderingExtTextureUpdateParams& params) override;
 
     // Programs.
     bool IsShaderActive(ShaderType stage) const override;
@@ -220,6 +230,7 @@ public:
     void SetTextureName(TextureID id, const char* name) override;
     void SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name) override;
     void SetBufferName(GfxBuffer* buffer, const char* name) override;
+    void SetGpuProgramName(GpuProgram* program, const char* name) override;
 
     RenderTextureFormat GetDefaultRTFormat() const override;
     RenderTextureFormat GetDefaultHDRRTFormat() const override { return kRTFormatARGBHalf; }
@@ -242,6 +253,9 @@ public:
     MetalProgramTarget& GetProgramTarget();
     const MetalIORemapState& GetIORemapState() const { return m_IORemapState; }
     mtl::MTLBuffer* GetDefaultAttributeBuffer() const { return m_DefaultAttributeBuffer; }
+    // At a frame's start: the constant blocks take their new area first, so
+    // the scratch statistics of the frame count that reservation.
+    void ResetBuffers();
 
     const DeviceBlendState* GetCurrentBlendState() const { return m_CurrentBlend; }
     const DeviceRasterState* GetCurrentRasterState() const { return m_CurrentRaster; }
@@ -264,6 +278,8 @@ public:
     void EndEncoding();
     void EndComputeEncoding();
     mtl::MTLRenderCommandEncoder* GetRenderEncoder() const { return m_Context.renderEncoder; }
+    // The open compute encoder, autoreleased; null when none is open.
+    mtl::MTLComputeCommandEncoder* GetComputeEncoder();
     // A new blit encoder of the current command buffer; the caller ends it.
     mtl::MTLBlitCommandEncoder* GetBlitCommandEncoder();
 
@@ -287,6 +303,59 @@ public:
     metal::ClearFramebufferDrawQuad& GetClearQuad() { return m_ClearQuad; }
     GpuProgram* GetActiveProgram(ShaderType stage) const { return m_ActivePrograms[stage]; }
     const GpuProgramParameters* GetActiveParameters(ShaderType stage) const { return m_ActiveParameters[stage]; }
+
+    // Compute and random-write targets.
+    void SetComputeBufferData(GfxBuffer* buffer, const void* data, unsigned long size, unsigned long offset) override;
+    void GetComputeBufferData(GfxBuffer* buffer, void* destination, unsigned long size, unsigned long offset) override;
+    void SetComputeBufferCounterValue(GfxBuffer* buffer, uint32_t value) override;
+    void CopyComputeBufferCount(GfxBuffer* source, GfxBuffer* destination, uint32_t offset) override;
+    // Indices 0-7; others are refused with an error.
+    void SetRandomWriteTargetTexture(int index, TextureID id) override;
+    void SetRandomWriteTargetBuffer(int index, ComputeBufferID id) override;
+    void ClearRandomWriteTargets() override;
+    bool HasActiveRandomWriteTarget() const override { return m_RandomWriteHighest != -1; }
+    // A blob is kernel source ("computeMain") and the threadgroup size (three
+    // u32); null without compute support or when it does not compile.
+    ComputeProgramHandle CreateComputeProgram(const unsigned char* blob, unsigned long size) override;
+    void DestroyComputeProgram(ComputeProgramHandle& handle) override;
+    void UpdateComputeConstantBuffers(unsigned int count, ConstantBufferHandle* handles, unsigned int dirtyMask,
+                                      unsigned long dataSize, const unsigned char* data, const unsigned int* sizes,
+                                      const unsigned int* offsets, const int* bindPoints) override;
+    // Textures: unit in the low 16 bits of the bind value, sampler unit in the
+    // high ones. Random writes: a negative bind value is a texture at its low
+    // 31 bits, the id then being a texture id.
+    void UpdateComputeResources(unsigned int textureCount, const TextureID* textures,
+                                const TextureDimension* dimensions, const int* textureBinds,
+                                const unsigned int* samplers, unsigned int bufferCount, const ComputeBufferID* buffers,
+                                const int* bufferBinds, const ComputeBufferCounter* bufferCounters,
+                                unsigned int randomWriteCount, const ComputeBufferID* randomWrites,
+                                const int* randomWriteBinds, const ComputeBufferCounter* randomWriteCounters) override;
+    // A new compute encoder with the program active.
+    void SetComputeProgram(ComputeProgramHandle handle) override;
+    // Each dispatch ends the compute encoder.
+    void DispatchComputeProgram(ComputeProgramHandle handle, unsigned int x, unsigned int y, unsigned int z) override;
+    // Group counts from the arguments buffer at the byte offset of its data.
+    void DispatchComputeProgram(ComputeProgramHandle handle, ComputeBufferID arguments, unsigned int offset) override;
+
+    // The cached state of the kernel (nil results cached too); not retained
+    // for the caller.
+    mtl::MTLComputePipelineState* GetComputePipeline(mtl::MTLFunction* function);
+    const metal::ComputePipelineCache& GetComputePipelineCache() const { return m_ComputePipelines; }
+    // Binds the buffer of the id on the compute stage, or on the vertex
+    // (shader type 1) or fragment stage; with `write` the buffer counts as
+    // written by the current command buffer. Unknown ids are ignored.
+    void SetComputeBuffer(ComputeBufferID id, int slot, bool write);
+    void SetComputeBufferForShader(ComputeBufferID id, int slot, ShaderType shaderType, bool write);
+    // The compute buffer of the id, or null.
+    BufferMetal* FindComputeBuffer(ComputeBufferID id) const;
+    // Buffers with a compute target join the map when made, leave it when deleted.
+    void AddComputeBuffer(BufferMetal* buffer);
+    void RemoveComputeBuffer(BufferMetal* buffer);
+    // Before a draw: the random-write targets bound on the fragment stage.
+    void BindFragmentRandomWriteTargets();
+    TextureID GetRandomWriteTexture(int index) const { return m_RandomWriteTextures[index]; }
+    ComputeBufferID GetRandomWriteBuffer(int index) const { return m_RandomWriteBuffers[index]; }
+    int GetRandomWriteHighest() const { return m_RandomWriteHighest; }
 
 protected:
     DynamicVBO* CreateDynamicVBO() override;
@@ -314,9 +383,12 @@ private:
     void UpdateDrawCallInfoBuffer(uint32_t drawCallInfo, uint32_t instanceCount);
     // The counts a draw adds to the frame's statistics.
     void AddDrawStatistics(const metal::MetalDrawStatistics& statistics);
-    // Draws once, or per eye when single-pass stereo asks for two passes.
+    // Draws once, or per eye when single-pass stereo asks for two passes
+    // (indirect draws: the current eye first; null geometry: left, right).
     template<class Draw>
     void DrawPerEye(Draw draw);
+    template<class Draw>
+    void DrawNullGeometryPasses(Draw draw);
 
     mtl::MTLDevice* m_Device;
     MetalContext m_Context;
@@ -367,6 +439,38 @@ private:
 
     // The drawn clear; emptied when the device goes.
     metal::ClearFramebufferDrawQuad m_ClearQuad;
+
+    // Compute and random-write targets.
+    static constexpr int kMaxRandomWriteTargets = 8;
+    bool SetUpCompute();
+    void BindStageBuffer(BufferMetal* buffer, int slot, ShaderType shaderType);
+    std::map<uint32_t, BufferMetal*> m_ComputeBuffers;
+    metal::ComputePipelineCache m_ComputePipelines;
+    metal::ComputeProgramMetal* m_ActiveComputeProgram = nullptr;
+    // Not retained: compared only, and only on the encoder it was set on.
+    mtl::MTLComputePipelineState* m_CurrentComputePipeline = nullptr;
+    mtl::MTLComputeCommandEncoder* m_CurrentComputePipelineEncoder = nullptr;
+    // What the compute stage has bound since SetComputeProgram: an encoder
+    // that a commit replaced gets it again before the dispatch.
+    static constexpr int kComputeSlots = 31;
+    struct ComputeBufferBinding
+    {
+        mtl::StrongRef<mtl::MTLBuffer> buffer;
+        uint64_t offset = 0;
+    };
+    struct ComputeTextureBinding
+    {
+        TextureID id;
+        int sampler = -1;
+    };
+    ComputeBufferBinding m_ComputeBufferBindings[kComputeSlots];
+    ComputeTextureBinding m_ComputeTextureBindings[kComputeSlots];
+    void SetComputeTexture(int unit, int sampler, TextureID id);
+    void ReapplyComputeBindings();
+    void ForgetComputeBindings();
+    TextureID m_RandomWriteTextures[kMaxRandomWriteTargets];
+    ComputeBufferID m_RandomWriteBuffers[kMaxRandomWriteTargets];
+    int m_RandomWriteHighest = -1;
 };
 
 namespace metal

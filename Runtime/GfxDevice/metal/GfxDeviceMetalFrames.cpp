@@ -122,6 +122,11 @@ void GfxDeviceMetal::EndComputeEncoding()
     m_Context.computeEncoder = nullptr;
 }
 
+MTLComputeCommandEncoder* GfxDeviceMetal::GetComputeEncoder()
+{
+    return m_Context.computeEncoder != nullptr ? Autorelease(Retain(m_Context.computeEncoder)) : nullptr;
+}
+
 MTLBlitCommandEncoder* GfxDeviceMetal::GetBlitCommandEncoder()
 {
     PrepareCommandBufferIfNeeded();
@@ -271,7 +276,8 @@ void SetupMetalFBO(GfxDeviceMetal& device, uint32_t clearFlags, const ColorRGBAf
                 attachment->setLoadAction(LoadActionFor(fbo.depthLoadAction));
             }
             attachment->setStoreAction(dontStore ? MTLStoreActionDontCare : MTLStoreActionStore);
-            if (!dontStore && depthSurface->resolvedDepthTexture != nullptr &&
+            // A multisampled depth buffer is not stored, but it still resolves.
+            if (depthSurface->resolvedDepthTexture != nullptr &&
                 (depthSurface->renderSurfaceFlags & metal::kUseResolvedBuffer) == 0 &&
                 GetGraphicsCaps().metal.hasDepthResolve && !storeAndResolve)
             {
@@ -367,8 +373,10 @@ void FinishCurrentRenderTarget(GfxDeviceMetal& device, bool keepCurrent)
 void SetRenderTarget(GfxDeviceMetal& device, const GfxRenderTargetSetup& setup, const ColorRGBAf* colorClears,
                      const DepthClearValue* depthClear)
 {
+    // The surfaces the current target leaves stop rendering into their
+    // resolved buffers; a surface that stays keeps its mode.
     if (GetGraphicsCaps().metal.useResolvedBufferWorkaround)
-        ResetSurfaceUseResolvedBuffer(setup, g_VorlaFBO, false);
+        ResetSurfaceUseResolvedBuffer(g_VorlaFBO, setup, false);
     FinishCurrentRenderTarget(device, false);
     g_VorlaFBO = setup;
     g_VorlaFBOActivated = false;
@@ -434,24 +442,29 @@ void StartFrame(GfxDeviceMetal& device, RenderSurfaceBase* color, RenderSurfaceB
         SetRenderSurfaceFlags(static_cast<RenderSurfaceMetal*>(backColor), 0);
         SetRenderSurfaceFlags(static_cast<RenderSurfaceMetal*>(backDepth), 0);
     }
+    // The pending actions move into the binding, as any binding of surfaces
+    // does: a later binding of the back buffer in this frame must not clear
+    // what was drawn into it.
     GfxRenderTargetSetup setup;
     setup.color[0] = backColor;
     setup.depth = backDepth;
     setup.colorCount = 1;
     setup.cubemapFace = -1;
     setup.colorLoadAction[0] = backColor->loadAction;
+    setup.colorStoreAction[0] = backColor->storeAction;
     setup.depthLoadAction = backDepth->loadAction;
+    setup.depthStoreAction = backDepth->storeAction;
+    backColor->loadAction = backColor->storeAction = 0;
+    backDepth->loadAction = backDepth->storeAction = 0;
     device.SetRenderTargets(setup);
     // The back buffer may already be the active target, which setting it
     // again leaves untouched: its first pass of the frame still clears.
     if (!g_VorlaFBOActivated && g_VorlaFBO.color[0] == backColor)
     {
-        g_VorlaFBO.colorLoadAction[0] = backColor->loadAction;
-        g_VorlaFBO.depthLoadAction = backDepth->loadAction;
+        g_VorlaFBO.colorLoadAction[0] = setup.colorLoadAction[0];
+        g_VorlaFBO.depthLoadAction = setup.depthLoadAction;
     }
-    device.GetScratchBuffer().SwapBuffers();
-    device.GetScratchBufferManager().PruneFreeBuffers(false);
-    device.GetConstantBuffers().Reset();
+    device.ResetBuffers();
 }
 
 void PrepareEndFrame(GfxDeviceMetal& device)
@@ -528,6 +541,8 @@ void GfxDeviceMetal::SetRenderTargetsImpl(const GfxRenderTargetSetup& setup)
         return;
     m_RTFormatIndex = -1;
     ++m_Stats.m_Client.renderTextureChanges;
+    if (m_SinglePassStereo != 0)
+        m_SinglePassStereoSupport.SetSinglePassStereo(static_cast<SinglePassStereo>(m_SinglePassStereo));
     metal::SetRenderTarget(*this, setup, nullptr, nullptr);
 }
 
@@ -580,7 +595,10 @@ static uint32_t MetalRemapWord(const int* attachments, size_t count, int depthIn
         uint32_t field = i;
         if (i < count)
         {
-            int a = attachments[i];
+            // An input that is the depth attachment reads index 7 itself: shifted
+            // down like a colour attachment behind the depth one it would share
+            // 6 with attachment 7.
+            const int a = attachments[i];
             if (depthRule && a == depthIndex)
                 field = 7;
             else

@@ -38,6 +38,9 @@ struct MetalShellHooks
     void (*presentContextCallback)(const void* frameStats);
     void (*endFrameRendering)();
     void (*startFrameRendering)();
+    // Binds the main display's back buffers before a screenshot is read.
+    // Null: nothing.
+    void (*prepareScreenshot)();
     // Null: false.
     bool (*getWideColorRequested)();
     // Major x 10000 + minor x 100 + patch. Null: 0.

@@ -81,6 +81,9 @@ public:
     ShaderType GetShaderType() const { return m_ShaderType; }
     const core::string& GetSource() const { return m_Source; }
     const core::string& GetEntryName() const { return m_EntryName; }
+    // The shader's name for labels and pipeline errors; empty until named.
+    void SetProgramName(const char* name) { m_ProgramName = name != nullptr ? name : ""; }
+    const core::string& GetProgramName() const { return m_ProgramName; }
     size_t GetCachedFunctionCount() const { return m_Functions.size(); }
 
 private:
@@ -88,6 +91,7 @@ private:
     ShaderType m_ShaderType = kShaderFragment;
     core::string m_Source;
     core::string m_EntryName;
+    core::string m_ProgramName;
     core::hash_map<MetalIORemapState, mtl::MTLFunction*, MetalIORemapStateHash> m_Functions;
 };
 

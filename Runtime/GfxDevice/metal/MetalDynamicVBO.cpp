@@ -10,21 +10,7 @@ namespace
 const uint32_t kRenderThreadBit = 0x80000000u;
 const uint32_t kNoChunk = 0xFFFFFFFFu;
 
-typedef dynamic_array<MetalDynamicVBO::MetalDynamicVBOChunk> ChunkList;
-
-// Chunks by frame parity, then the render thread's (every handle of this
-// buffer is one of those); shared by all instances.
-ChunkList s_ChunkArray[2] = {ChunkList(kMemRenderer), ChunkList(kMemRenderer)};
-ChunkList s_RenderThreadChunkArray(kMemRenderer);
-
-ChunkList& ChunkListOf(const DynamicVBOChunkHandle& handle)
-{
-    if ((handle.frameId & kRenderThreadBit) != 0)
-        return s_RenderThreadChunkArray;
-    return s_ChunkArray[handle.frameId & 1];
-}
-
-void ReleaseAreas(ChunkList& list)
+void ReleaseAreas(MetalDynamicVBO::ChunkList& list)
 {
     for (MetalDynamicVBO::MetalDynamicVBOChunk& chunk : list)
     {
@@ -35,21 +21,31 @@ void ReleaseAreas(ChunkList& list)
 }
 } // namespace
 
+MetalDynamicVBO::ChunkList MetalDynamicVBO::sm_ChunkArray[2] = {ChunkList(kMemRenderer), ChunkList(kMemRenderer)};
+MetalDynamicVBO::ChunkList MetalDynamicVBO::sm_RenderThreadChunkArray(kMemRenderer);
+
+MetalDynamicVBO::ChunkList& MetalDynamicVBO::ChunkListOf(const DynamicVBOChunkHandle& handle)
+{
+    if ((handle.frameId & kRenderThreadBit) != 0)
+        return sm_RenderThreadChunkArray;
+    return sm_ChunkArray[handle.frameId & 1];
+}
+
 MetalDynamicVBO::MetalDynamicVBO(GfxDevice& device, MetalScratchBuffer& scratch)
     : m_Device(device)
     , m_Scratch(scratch)
 {
     m_RenderThreadBuffer = true;
-    for (ChunkList& list : s_ChunkArray)
+    for (ChunkList& list : sm_ChunkArray)
         list.reserve(64);
-    s_RenderThreadChunkArray.reserve(64);
+    sm_RenderThreadChunkArray.reserve(64);
 }
 
 MetalDynamicVBO::~MetalDynamicVBO()
 {
-    for (ChunkList& list : s_ChunkArray)
+    for (ChunkList& list : sm_ChunkArray)
         ReleaseAreas(list);
-    ReleaseAreas(s_RenderThreadChunkArray);
+    ReleaseAreas(sm_RenderThreadChunkArray);
 }
 
 DynamicVBO::Chunk* MetalDynamicVBO::HandleToChunk(const DynamicVBOChunkHandle& handle, bool create)
@@ -147,6 +143,6 @@ void MetalDynamicVBO::DrawChunkInternal(const DynamicVBOChunkHandle& handle, Sha
 void MetalDynamicVBO::SwapBuffers(uint32_t frame)
 {
     DynamicVBO::SwapBuffers(frame);
-    ReleaseAreas(s_ChunkArray[frame & 1]);
-    ReleaseAreas(s_RenderThreadChunkArray);
+    ReleaseAreas(sm_ChunkArray[frame & 1]);
+    ReleaseAreas(sm_RenderThreadChunkArray);
 }

@@ -16,6 +16,7 @@ public:
         MetalScratchBufferArea vertexArea;
         MetalScratchBufferArea indexArea;
     };
+    typedef dynamic_array<MetalDynamicVBOChunk> ChunkList;
 
     // Draws through the device; reserves from its scratch buffer. Both
     // outlive this.
@@ -37,6 +38,12 @@ protected:
 
 private:
     void* Allocate(uint32_t bytes, DynamicVBOChunkHandle& handle, bool vertices);
+    static ChunkList& ChunkListOf(const DynamicVBOChunkHandle& handle);
+
+    // Chunks by frame parity, then the render thread's (every handle of this
+    // buffer is one of those); shared by all instances.
+    static ChunkList sm_ChunkArray[2];
+    static ChunkList sm_RenderThreadChunkArray;
 
     GfxDevice& m_Device;
     MetalScratchBuffer& m_Scratch;

@@ -94,7 +94,7 @@ void ReadPixelsToImage(RenderSurfaceMetal* surface, int x, int y, int width, int
     memset(result.GetImageData(), 0, size_t(result.GetRowBytes()) * size_t(height));
     if (texture->isFramebufferOnly())
     {
-        printf_console("Metal: Cannot read pixels from restricted buffer. Uncheck 'Metal Restricted backbuffer Use' in PlayerSettings.\n");
+        LogString("Metal: Cannot read pixels from restricted buffer. Uncheck 'Metal Restricted backbuffer Use' in PlayerSettings.");
         return;
     }
     if (x < 0 || y < 0 || uint64_t(x) + uint64_t(width) > texture->width() ||
@@ -156,7 +156,7 @@ void GrabIntoRenderTexture(GfxDevice& gfx, MetalFrameState& frame, ColorRenderSu
         return;
     if (IsMemoryless(source))
     {
-        printf_console("Metal: Cannot grab pixels into RenderTexture from memoryless texture. Remove memoryless flag from Texture.\n");
+        LogString("Metal: Cannot grab pixels into RenderTexture from memoryless texture. Remove memoryless flag from Texture.");
         return;
     }
     MTLTexture* sourceTexture = ReadableTexture(source);
@@ -164,7 +164,7 @@ void GrabIntoRenderTexture(GfxDevice& gfx, MetalFrameState& frame, ColorRenderSu
         return;
     if (sourceTexture->isFramebufferOnly() || (source->texture && source->texture->isFramebufferOnly()))
     {
-        printf_console("Metal: Cannot grab pixels into RenderTexture from restricted buffer. Uncheck 'Metal Restricted backbuffer Use' in PlayerSettings.\n");
+        LogString("Metal: Cannot grab pixels into RenderTexture from restricted buffer. Uncheck 'Metal Restricted backbuffer Use' in PlayerSettings.");
         return;
     }
     frame.renderTargetStateValid = false;

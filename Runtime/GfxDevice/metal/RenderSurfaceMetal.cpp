@@ -267,11 +267,13 @@ TextureID TextureIDFromSurface(RenderSurfaceMetal* surface, MTLTexture* texture)
 
 namespace
 {
-void MakePlaceholder(RenderSurfaceMetal* surface, bool colorSurface, const RenderSurfaceDescMetal& desc)
+// A record keeps the kind it was allocated as: its memory is that kind's
+// size, whatever kind the caller names.
+void MakePlaceholder(RenderSurfaceMetal* surface, const RenderSurfaceDescMetal& desc)
 {
     DestroyRenderSurfaceDesc(surface);
-    const size_t size = RenderSurfaceStructMemorySize(colorSurface);
-    memset(static_cast<void*>(surface), 0, size);
+    const bool colorSurface = surface->colorSurface;
+    memset(static_cast<void*>(surface), 0, RenderSurfaceStructMemorySize(colorSurface));
     surface->dim = kTexDim2D;
     surface->colorSurface = colorSurface;
     surface->width = desc.width;
@@ -285,7 +287,7 @@ void MakePlaceholder(RenderSurfaceMetal* surface, bool colorSurface, const Rende
 RenderSurfaceMetal* CreateDummySurface(GfxDevice& gfx, bool colorSurface, const RenderSurfaceDescMetal& desc)
 {
     RenderSurfaceMetal* surface = static_cast<RenderSurfaceMetal*>(gfx.AllocRenderSurface(colorSurface));
-    MakePlaceholder(surface, colorSurface, desc);
+    MakePlaceholder(surface, desc);
     return surface;
 }
 
@@ -297,7 +299,7 @@ RenderSurfaceMetal* CreateUpdateRenderSurface(GfxDevice& gfx, MTLDevice* device,
     {
         if (surface == nullptr)
             return CreateDummySurface(gfx, colorSurface, desc);
-        MakePlaceholder(surface, colorSurface, desc);
+        MakePlaceholder(surface, desc);
         return surface;
     }
     if (surface == nullptr)

@@ -8,16 +8,24 @@
 #include "Classes/UI/DisplayManager.h"
 #include "Classes/UI/RenderSurfaces.h"
 #include "Classes/UI/VorlaView.h"
+#include "Classes/VorlaForwarding.h"
 #include "Platform/UIKit/UIScreen.h"
 #include "Classes/VorlaAppController.h"
 #include "Platform/Metal/Metal.h"
 #include "Runtime/GfxDevice/GfxDeviceRecording.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
+#include "Runtime/GfxDevice/metal/GfxDeviceMetalShell.h"
+#include "Runtime/Graphics/ScreenManagerIPhone.h"
 #include "Runtime/GfxDevice/metal/RenderSurfaceMetal.h"
 #include "Runtime/GfxDevice/metal/TexturesMetal.h"
+#include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 using namespace mtl;
 
@@ -99,6 +107,10 @@ protected:
         PresentDrawableMTL(&record, commandBuffer);
         commandBuffer->commit();
         commandBuffer->waitUntilCompleted();
+        // The queue's thread lets go of the buffer just after completing it;
+        // until then it is one live object more than a frame leaves behind.
+        while (commandBuffer->retainCount() > 1)
+            std::this_thread::yield();
         EndFrameRenderingMTL(&record);
         return screen != nullptr;
     }
@@ -284,5 +296,131 @@ TEST_F(ShellMetalTest, DisplayManagerBuildsTheMetalRecordAndLetsItGo)
         DisplayManager::Destroy();
     }
     EXPECT_EQ(LiveObjectCount(), before);
+}
+// The same record on the engine's Metal device itself: what the shell binds
+// and resets there.
+class ShellMetalDeviceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        device = MTLCreateSystemDefaultDevice();
+        ASSERT_NE(device, nullptr) << "Vulkan 1.3 (lavapipe) is required";
+        if (!TextureIdMap::IsInitialized())
+        {
+            TextureIdMap::Initialize();
+            ownsMap = true;
+        }
+        savedApi = _renderingAPI;
+        savedDevice = _MetalDevice;
+        savedCaps = GetGraphicsCaps();
+        savedShell = GetMetalShellHooks();
+        _renderingAPI = apiMetal;
+        _MetalDevice = device;
+        SetMetalShellHooks(MetalShellHooks{});
+        InitMetalGraphicsCaps(GetGraphicsCaps(), QueryMetalCaps(device, 170000));
+        gfx = new GfxDeviceMetal(device);
+        SetRealGfxDevice(gfx);
+        record.layer = CAMetalLayer::New();
+        record.device = Retain(device);
+        record.commandQueue = device->newCommandQueue();
+        record.drawableCommandQueue = device->newCommandQueue();
+        record.api = apiMetal;
+        // A render size below the screen's: the engine draws into the target.
+        record.systemWidth = 64;
+        record.systemHeight = 48;
+        record.renderWidth = 32;
+        record.renderHeight = 24;
+        CreateSystemRenderingSurfaceMTL(&record);
+        CreateRenderingSurfaceMTL(&record);
+        CreateSharedDepthbufferMTL(&record);
+        CreateVorlaRenderBuffersMTL(&record);
+    }
+    void TearDown() override
+    {
+        DestroyVorlaRenderBuffersMTL(&record);
+        ReleaseSurfaceObjectsMTL(&record);
+        SetRealGfxDevice(nullptr);
+        delete gfx;
+        SetMetalShellHooks(savedShell);
+        GetGraphicsCaps() = savedCaps;
+        _renderingAPI = savedApi;
+        _MetalDevice = savedDevice;
+        if (ownsMap)
+            TextureIdMap::Cleanup();
+        Release(device);
+    }
+
+    MTLDevice* device = nullptr;
+    GfxDeviceMetal* gfx = nullptr;
+    VorlaDisplaySurfaceMTL record;
+    GraphicsCaps savedCaps;
+    MetalShellHooks savedShell = {};
+    bool ownsMap = false;
+    int savedApi = 0;
+    void* savedDevice = nullptr;
+};
+
+TEST_F(ShellMetalDeviceTest, RenderTargetAndBackbufferChangeBindThePairOnTheDevice)
+{
+    RenderSurfaceBase* color = record.engineColorBuffer;
+    RenderSurfaceBase* depth = record.engineDepthBuffer;
+    ASSERT_NE(color, nullptr);
+    ASSERT_NE(depth, nullptr);
+    const struct
+    {
+        RenderSurfaceBase* color;
+        uint32_t colorCount;
+    } cases[] = {{color, 1u}, {nullptr, 0u}};
+    for (const auto& c : cases)
+    {
+        VorlaSetRenderTarget(c.color, depth);
+        EXPECT_EQ(metal::g_VorlaFBO.colorCount, c.colorCount);
+        EXPECT_EQ(metal::g_VorlaFBO.color[0], c.color);
+        EXPECT_EQ(metal::g_VorlaFBO.depth, depth);
+        EXPECT_EQ(metal::g_VorlaFBO.mipLevel, 0);
+        EXPECT_EQ(metal::g_VorlaFBO.cubemapFace, -1);
+    }
+
+    // A rebuilt surface becomes the device's back buffer (its records take
+    // the pair's textures) and the target its frame starts on, and the view
+    // learns the render size.
+    g_ViewInfo = ViewInfo();
+    VorlaReportBackbufferChange(color, depth);
+    auto* backColor = static_cast<ColorRenderSurfaceMetal*>(gfx->GetBackBufferColorSurface());
+    auto* backDepth = static_cast<DepthRenderSurfaceMetal*>(gfx->GetBackBufferDepthSurface());
+    EXPECT_EQ(backColor->texture, record.targetColorTexture);
+    EXPECT_EQ(backColor->width, 32);
+    EXPECT_EQ(backDepth->texture, record.depthTexture);
+    EXPECT_EQ(backDepth->stencilTexture, record.stencilTexture);
+    EXPECT_EQ(metal::g_VorlaFBO.color[0], backColor);
+    EXPECT_EQ(metal::g_VorlaFBO.depth, backDepth);
+    EXPECT_EQ(metal::g_VorlaFBO.colorCount, 1u);
+    EXPECT_EQ(g_ViewInfo.width, 32);
+    EXPECT_EQ(g_ViewInfo.height, 24);
+    g_ViewInfo = ViewInfo();
+}
+
+TEST_F(ShellMetalDeviceTest, DummyResetKeepsTheHandleAndDeletesItsTexture)
+{
+    RenderSurfaceBase* handle = record.engineColorBuffer;
+    const TextureID id = handle->textureID;
+    ASSERT_TRUE(id.IsValid());
+    EXPECT_EQ(TexturesMetal::GetNativeTexture(id), record.targetColorTexture);
+
+    EXPECT_EQ(VorlaCreateDummySurface(handle, true, RenderSurfaceDesc{64, 48, 1, 2, 1}), handle);
+    EXPECT_EQ(TexturesMetal::GetNativeTexture(id), nullptr);
+    auto* dummy = static_cast<ColorRenderSurfaceMetal*>(handle);
+    EXPECT_FALSE(dummy->textureID.IsValid());
+    EXPECT_TRUE(metal::IsDummySurface(dummy));
+    EXPECT_EQ(dummy->texture, nullptr);
+    EXPECT_EQ(dummy->resolveTexture, nullptr);
+    EXPECT_EQ(dummy->samples, 1);
+    EXPECT_EQ(dummy->width, 64);
+    EXPECT_EQ(dummy->height, 48);
+    EXPECT_EQ(dummy->dim, kTexDim2D);
+    EXPECT_TRUE(dummy->colorSurface);
+    EXPECT_TRUE(dummy->backBuffer);
+    VorlaDestroyExternalSurface(nullptr);
 }
 } // namespace

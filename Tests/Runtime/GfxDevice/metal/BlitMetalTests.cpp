@@ -134,7 +134,12 @@ TEST_F(BlitMetalTest, SlicesAndLevelsNeedTextureViews)
         Fill(target, 0, 0, before);
         ASSERT_TRUE(metal::InitializeBlitFramebuffer(quad, target));
 
-        GetGraphicsCaps().metal.hasTextureViews = false;
+        // An older runtime: textures without views, as the capabilities see it.
+        MTLClass* textureClass = MTLBundle::FrameworkBundle()->classNamed("MTLTexture");
+        textureClass->removeSelector("newTextureViewWithPixelFormat:textureType:levels:slices:");
+        InitMetalGraphicsCaps(GetGraphicsCaps(), QueryMetalCaps(device, 170000));
+        textureClass->resetSelectors();
+        ASSERT_FALSE(GetGraphicsCaps().metal.hasTextureViews);
         {
             LogCapture log;
             metal::BlitFramebufferAtSliceAndLevel(quad, *gfx, array, c.slice, c.level, 0, 0, false);
@@ -145,16 +150,32 @@ TEST_F(BlitMetalTest, SlicesAndLevelsNeedTextureViews)
         EXPECT_EQ(before, Read(target));
 
         // Same size: every texel is sampled at its centre.
-        GetGraphicsCaps().metal.hasTextureViews = true;
+        InitMetalGraphicsCaps(GetGraphicsCaps(), QueryMetalCaps(device, 170000));
+        ASSERT_TRUE(GetGraphicsCaps().metal.hasTextureViews);
         metal::BlitFramebufferAtSliceAndLevel(quad, *gfx, array, c.slice, c.level, 0, 0, false);
         EXPECT_EQ(levels[c.slice][c.level], Read(target));
     }
 }
 
-// A pass whose blit has no pipeline state still ends; its clear happens and
-// nothing is drawn.
+// A target format the device cannot render makes no pipeline state (logged
+// with the error's texts); a blit without one still ends its pass, whose
+// clear happens, and draws nothing.
 TEST_F(BlitMetalTest, WithoutAPipelineStateThePassEndsUndrawn)
 {
+    {
+        MTLTexture* blocks =
+            NewTexture(MTLPixelFormatPVRTC_RGBA_4BPP, 16, 16, 1, MTLTextureType2D, 1, MTLTextureUsageShaderRead);
+        ASSERT_NE(nullptr, blocks);
+        metal::BlitFramebufferDrawQuad failed;
+        LogCapture log;
+        EXPECT_TRUE(metal::InitializeBlitFramebuffer(failed, blocks));
+        EXPECT_EQ(nullptr, failed.pipelineState);
+        EXPECT_EQ(blocks, failed.targetTexture);
+        EXPECT_EQ(0u, log.Text().find("Metal: Error creating pipeline state: Render pipeline state creation failed\n"
+                                      "colour attachment 0 has a pixel format this device cannot render"))
+            << log.Text();
+    }
+
     TextureID sourceID;
     MTLTexture* source =
         NewTexture(MTLPixelFormatRGBA8Unorm, 4, 3, 1, MTLTextureType2D, 1, MTLTextureUsageShaderRead, &sourceID);

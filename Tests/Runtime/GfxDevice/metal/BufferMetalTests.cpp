@@ -94,7 +94,12 @@ TEST_F(BufferMetalTest, ComputeBufferHasAZeroCounterWordBeforeItsData)
     EXPECT_EQ(std::vector<uint8_t>(storage, storage + 20), std::vector<uint8_t>(20, 0));
 
     const std::vector<uint8_t> data = Sequence(16);
+    // A given name wins over the id, and stays on the buffer the write moves to.
+    buffer.SetName("Particles");
+    const mtl::MTLBuffer* before = buffer.GetMTLBuffer();
     buffer.Update(data.data(), 0);
+    EXPECT_NE(buffer.GetMTLBuffer(), before);
+    EXPECT_STREQ(buffer.GetMTLBuffer()->label(), "Particles");
     const uint8_t* now = buffer.GetArea().contents + buffer.GetArea().offset;
     EXPECT_EQ(std::vector<uint8_t>(now, now + 4), std::vector<uint8_t>(4, 0));
     EXPECT_EQ(0, memcmp(now + 4, data.data(), 16));

@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/metal/ConstantBuffersMetal.h"
 #include "Tests/Runtime/GfxDevice/metal/MetalTestDevice.h"
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -179,5 +180,50 @@ TEST_F(ConstantBuffersMetalTest, EqualShortWritesIntoABoundBlockCostNoCopy)
     encoder->endEncoding();
     commandBuffer->commit();
     commandBuffer->waitUntilCompleted();
+}
+} // namespace
+
+namespace
+{
+TEST_F(ConstantBuffersMetalTest, ComputeStageBuffersGoToTheComputeEncoder)
+{
+    MTLLibrary* library = Compile(R"(
+#pragma entry kernel copyParams
+layout(local_size_x_id = 0, local_size_y_id = 1, local_size_z_id = 2) in;
+layout(binding = 2) uniform Params { uvec4 params; };
+layout(binding = 1) buffer Out { uint values[]; };
+void main() { uint i = gl_GlobalInvocationID.x; values[i] = params[i]; }
+)");
+    ASSERT_NE(library, nullptr);
+    MTLFunction* function = library->newFunctionWithName("copyParams");
+    MTLComputePipelineState* state = device->newComputePipelineStateWithFunction(function, nullptr);
+    ASSERT_NE(state, nullptr);
+    MTLBuffer* out = device->newBufferWithLength(16, 0);
+
+    // A compute program's buffer registers with stage 0; a vertex one beside
+    // it must not land in the compute encoder's table.
+    const uint32_t params[4] = {5, 6, 7, 8};
+    const uint32_t other[4] = {9, 9, 9, 9};
+    buffers->RegisterConstantBuffer(kFirstKey, 16, false, kShaderNone, 2);
+    buffers->RegisterConstantBuffer(kSecondKey, 16, false, kShaderVertex, 1);
+    ASSERT_EQ(buffers->WriteConstant(0, 0, params, 16), 1);
+    ASSERT_EQ(buffers->WriteConstant(1, 0, other, 16), 1);
+
+    MTLCommandBuffer* commandBuffer = queue->commandBuffer();
+    MTLComputeCommandEncoder* encoder = commandBuffer->computeCommandEncoder();
+    encoder->setComputePipelineState(state);
+    encoder->setBuffer(out, 0, 1);
+    buffers->BindBuffers(nullptr, encoder);
+    EXPECT_EQ(buffers->GetBlock(kMetalCbNormal).state, ConstantBuffersMetal::kBlockBound);
+    encoder->dispatchThreadgroups(MTLSize{1, 1, 1}, MTLSize{4, 1, 1});
+    encoder->endEncoding();
+    commandBuffer->commit();
+    commandBuffer->waitUntilCompleted();
+    EXPECT_EQ(0, memcmp(out->contents(), params, 16));
+
+    out->release();
+    state->release();
+    function->release();
+    library->release();
 }
 } // namespace

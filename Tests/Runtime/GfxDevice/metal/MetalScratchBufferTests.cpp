@@ -118,6 +118,36 @@ TEST_F(MetalScratchBufferTest, SpareBuffersShrinkByAThirdEverySixtyFrames)
     EXPECT_EQ(scratch->GetFreeBuffersNum(), 11);
 }
 
+TEST_F(MetalScratchBufferTest, PoolGrowsToThreeTimesTheSwitchesBeforeReusing)
+{
+    std::unique_ptr<MetalScratchBuffer> scratch(MakeDevicePool());
+    // Two switches in frame 1: 3 MiB twice does not fit one 4 MiB buffer.
+    scratch->Reserve(3 * kMiB, nullptr, 0);
+    scratch->Reserve(3 * kMiB, nullptr, 0);
+
+    // The GPU is done with everything from here on.
+    struct Step
+    {
+        uint32_t wanted;
+        const char* current;
+        size_t pooled;
+    };
+    // Frame 2: an average of 2 wants 6 entries, so a new buffer although the
+    // oldest is free. Frame 3: the average falls to 3 / 2 = 1, 3 entries are
+    // enough and the oldest comes back.
+    const Step steps[] = {{6, "ScratchBuffer0_2", 2}, {3, "ScratchBuffer0_0", 2}};
+    for (const Step& step : steps)
+    {
+        NextFrame(1000);
+        scratch->SwapBuffers();
+        scratch->Reserve(64, nullptr, 0);
+        EXPECT_EQ(scratch->GetWantedPoolSize(), step.wanted);
+        ASSERT_NE(scratch->GetCurrentEntry(), nullptr);
+        EXPECT_STREQ(scratch->GetCurrentEntry()->buffer->label(), step.current);
+        EXPECT_EQ(scratch->GetPoolSize(), step.pooled);
+    }
+}
+
 TEST_F(MetalScratchBufferTest, ClearedEntryInUseWaitsInTheManager)
 {
     MetalScratchBufferArea area;

@@ -42,6 +42,15 @@ std::string Hex(const uint8_t* bytes, size_t count)
     return out;
 }
 
+// Lines of the channel holding the text.
+size_t LoggedLines(const LogCapture& log, const std::string& text, LogType channel = LogType_Log)
+{
+    size_t n = 0;
+    for (const LogCapture::Line& line : log.Lines())
+        n += line.channel == channel && line.text.find(text) != std::string::npos;
+    return n;
+}
+
 std::string Trim(std::string s)
 {
     while (!s.empty() && (s.back() == '\n' || s.back() == '\r'))
@@ -223,7 +232,7 @@ TEST_F(ReadPixelsMetalTest, RestrictedBuffersGiveZerosAndTheMessage)
         Image read(8, 8, kTexFormatRGBA32);
         memset(read.GetImageData(), 0xCD, 8 * 8 * 4);
         metal::ReadPixelsToImage(&metal::g_BackBufferColorSurface, 0, 0, 8, 8, frame, read);
-        EXPECT_EQ(log.Count("Metal: Cannot read pixels from restricted buffer. Uncheck 'Metal Restricted backbuffer Use' in PlayerSettings.\n"), 1u);
+        EXPECT_EQ(LoggedLines(log, "Metal: Cannot read pixels from restricted buffer. Uncheck 'Metal Restricted backbuffer Use' in PlayerSettings."), 1u);
         ASSERT_TRUE(read.IsValid());
         EXPECT_EQ(read.GetFormat(), kTexFormatBGRA32);
         const std::vector<uint8_t> zeros(8 * 8 * 4, 0);
@@ -244,7 +253,7 @@ TEST_F(ReadPixelsMetalTest, RestrictedBuffersGiveZerosAndTheMessage)
         frame.renderEncoderOpen = true;
         LogCapture log;
         metal::GrabIntoRenderTexture(gfx, frame, destination, nullptr, 0, 0, 8, 8);
-        EXPECT_EQ(log.Count("Metal: Cannot grab pixels into RenderTexture from restricted buffer. Uncheck 'Metal Restricted backbuffer Use' in PlayerSettings.\n"), 1u);
+        EXPECT_EQ(LoggedLines(log, "Metal: Cannot grab pixels into RenderTexture from restricted buffer. Uncheck 'Metal Restricted backbuffer Use' in PlayerSettings."), 1u);
         EXPECT_TRUE(gfx.copies.empty());
         frame.renderEncoderOpen = false;
         Free(destination);
@@ -263,7 +272,7 @@ TEST_F(ReadPixelsMetalTest, ReadbackIntoAnImageChecksTheTargetAndPlacesTheRectan
         LogCapture log;
         EXPECT_FALSE(metal::ReadbackImage(frame, image, 12, 0, 5, 4, 0, 0));
         EXPECT_FALSE(metal::ReadbackImage(frame, image, 0, 8, 4, 3, 0, 0));
-        EXPECT_EQ(log.Count("Reading pixels out of bounds of the current active render texture"), 2u);
+        EXPECT_EQ(LoggedLines(log, "Reading pixels out of bounds of the current active render texture", LogType_Error), 2u);
         EXPECT_TRUE(frame.renderTargetActive);
     }
     EXPECT_TRUE(metal::ReadbackImage(frame, image, 3, 2, 5, 4, 2, 1));
@@ -374,7 +383,7 @@ TEST_F(ReadPixelsMetalTest, OtherFormatsGrabThroughTheCPUOrTheDeviceCopy)
     {
         LogCapture log;
         metal::GrabIntoRenderTexture(gfx, frame, full, nullptr, 0, 0, 16, 12);
-        EXPECT_EQ(log.Count("Metal: Cannot grab pixels into RenderTexture from memoryless texture. Remove memoryless flag from Texture.\n"), 1u);
+        EXPECT_EQ(LoggedLines(log, "Metal: Cannot grab pixels into RenderTexture from memoryless texture. Remove memoryless flag from Texture."), 1u);
     }
     EXPECT_EQ(gfx.copies.size(), 1u);
     frame.renderEncoderOpen = false;
@@ -382,5 +391,133 @@ TEST_F(ReadPixelsMetalTest, OtherFormatsGrabThroughTheCPUOrTheDeviceCopy)
     Free(full);
     Free(source);
     Free(destination);
+}
+} // namespace
+
+#include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
+#include "Runtime/GfxDevice/metal/GfxDeviceMetalShell.h"
+
+namespace
+{
+// The read-back paths as the device runs them, between passes it opened.
+class ReadPixelsMetalDeviceTest : public MetalDeviceTest
+{
+protected:
+    void SetUp() override
+    {
+        MetalDeviceTest::SetUp();
+        FloatToHalfConverter::InitializePrecomputeTables();
+        savedCaps = GetGraphicsCaps();
+        savedShell = GetMetalShellHooks();
+        if (!TextureIdMap::IsInitialized())
+        {
+            TextureIdMap::Initialize();
+            ownsMap = true;
+        }
+        s_Queue = queue;
+        MetalShellHooks shell = {};
+        shell.getMetalCommandQueue = [] { return s_Queue; };
+        SetMetalShellHooks(shell);
+        InitMetalGraphicsCaps(GetGraphicsCaps(), QueryMetalCaps(device, 170000));
+        gfx = new GfxDeviceMetal(device);
+    }
+    void TearDown() override
+    {
+        for (RenderSurfaceHandle& handle : surfaces)
+            gfx->DestroyRenderSurface(handle);
+        delete gfx;
+        SetMetalShellHooks(savedShell);
+        GetGraphicsCaps() = savedCaps;
+        if (ownsMap)
+            TextureIdMap::Cleanup();
+        MetalDeviceTest::TearDown();
+    }
+    ColorRenderSurfaceMetal* Color(int width, int height, RenderTextureFormat format)
+    {
+        surfaces.push_back(gfx->CreateRenderColorSurface(gfx->CreateTextureID(), width, height, 1, 1, kTexDim2D,
+                                                         format, 0));
+        return static_cast<ColorRenderSurfaceMetal*>(surfaces.back().object);
+    }
+    // The target cleared to the colour by its pass's load action.
+    void ClearTarget(RenderSurfaceBase* color, const ColorRGBAf& value)
+    {
+        GfxRenderTargetSetup setup;
+        setup.color[0] = color;
+        setup.colorCount = 1;
+        setup.colorLoadAction[0] = kGfxRTLoadActionLoad;
+        gfx->SetRenderTargets(setup);
+        gfx->Clear(kGfxClearColor, value, 1.0f, 0);
+    }
+    template<class T>
+    std::vector<T> Pixels(MTLTexture* texture)
+    {
+        gfx->FinishRendering();
+        MTLCommandBuffer* buffer = s_Queue->commandBuffer();
+        buffer->commit();
+        buffer->waitUntilCompleted();
+        std::vector<T> pixels(texture->width() * texture->height() * 4);
+        texture->getBytes(pixels.data(), texture->width() * 4 * sizeof(T),
+                          MTLRegionMake2D(0, 0, texture->width(), texture->height()), 0);
+        return pixels;
+    }
+
+    static MTLCommandQueue* s_Queue;
+    GfxDeviceMetal* gfx = nullptr;
+    GraphicsCaps savedCaps;
+    MetalShellHooks savedShell;
+    bool ownsMap = false;
+    std::vector<RenderSurfaceHandle> surfaces;
+};
+MTLCommandQueue* ReadPixelsMetalDeviceTest::s_Queue = nullptr;
+
+// The device's pass is what a grab or a read-back copies from: the cleared
+// colour arrives in the destination, on the GPU for equal formats and
+// through the CPU for an offset rectangle of another format; the pass opens
+// again for the next draw.
+TEST_F(ReadPixelsMetalDeviceTest, GrabsCopyTheCurrentTargetsPass)
+{
+    ColorRenderSurfaceMetal* source = Color(8, 8, kRTFormatARGB32);
+    ColorRenderSurfaceMetal* same = Color(8, 8, kRTFormatARGB32);
+    ColorRenderSurfaceMetal* other = Color(4, 4, kRTFormatARGBHalf);
+    ASSERT_NE(other->texture, nullptr);
+    ASSERT_NE(other->texture->pixelFormat(), source->texture->pixelFormat());
+
+    ClearTarget(source, ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f));
+    gfx->GrabIntoRenderTexture(RenderSurfaceHandle(same), RenderSurfaceHandle(), 0, 0, 8, 8);
+    gfx->BeforeDrawCall();
+    EXPECT_NE(gfx->GetRenderEncoder(), nullptr);
+    const std::vector<uint8_t> copied = Pixels<uint8_t>(same->texture);
+    // BGRA8: red is the third byte.
+    for (size_t i = 0; i < copied.size(); i += 4)
+        ASSERT_EQ(std::vector<uint8_t>(copied.begin() + i, copied.begin() + i + 4),
+                  std::vector<uint8_t>({0, 0, 255, 255})) << "pixel " << i / 4;
+
+    // The same pass read back on the CPU.
+    ClearTarget(source, ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f));
+    Image image(2, 2, kTexFormatRGBA32);
+    EXPECT_TRUE(gfx->ReadbackImage(image, 3, 3, 2, 2, 0, 0));
+    EXPECT_EQ(std::vector<uint8_t>(image.GetImageData(), image.GetImageData() + 16),
+              std::vector<uint8_t>({255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255}));
+
+    ClearTarget(source, ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f));
+    gfx->GrabIntoRenderTexture(RenderSurfaceHandle(other), RenderSurfaceHandle(), 2, 2, 4, 4);
+    // RGBA halves: 0.0 is 0x0000, 1.0 is 0x3C00.
+    const std::vector<uint16_t> converted = Pixels<uint16_t>(other->texture);
+    for (size_t i = 0; i < converted.size(); i += 4)
+        ASSERT_EQ(std::vector<uint16_t>(converted.begin() + i, converted.begin() + i + 4),
+                  std::vector<uint16_t>({0, 0x3C00, 0, 0x3C00})) << "pixel " << i / 4;
+}
+// A shell hands the device surfaces of its own as the back buffer: a
+// screenshot reads those, rows bottom-first.
+TEST_F(ReadPixelsMetalDeviceTest, ScreenshotsReadTheBackBufferTheShellInstalled)
+{
+    ColorRenderSurfaceMetal* back = Color(6, 4, kRTFormatARGB32);
+    gfx->SetBackBufferColorDepthSurface(back, nullptr);
+    ClearTarget(gfx->GetBackBufferColorSurface(), ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f));
+    std::vector<uint8_t> rgba(6 * 4 * 4, 0xCD);
+    EXPECT_TRUE(gfx->CaptureScreenshot(0, 0, 6, 4, rgba.data()));
+    for (size_t i = 0; i < rgba.size(); i += 4)
+        ASSERT_EQ(std::vector<uint8_t>(rgba.begin() + i, rgba.begin() + i + 4),
+                  std::vector<uint8_t>({0, 0, 255, 255})) << "pixel " << i / 4;
 }
 } // namespace

@@ -127,6 +127,16 @@ TEST_F(RenderSurfaceMetalTest, DepthWithStencilAndItsResolvedCopiesByDeviceCapab
         EXPECT_EQ(surface->resolvedDepthTexture->pixelFormat(), MTLPixelFormatDepth32Float);
         EXPECT_EQ(surface->resolvedStencilTexture->pixelFormat(), MTLPixelFormatStencil8);
         EXPECT_EQ(surface->depthFormat, resolveInPass ? kDepthFormatNone : kDepthFormatMin24bits_Stencil);
+        if (!resolveInPass)
+        {
+            // Separately resolved copies of a re-created surface carry the
+            // labels of what they copy.
+            surface->texture->setLabel("Shadow");
+            surface->stencilTexture->setLabel("Shadow stencil");
+            metal::CreateResolvedDepthRenderSurface(device, surface, kDepthFormatMin24bits_Stencil);
+            EXPECT_STREQ(surface->resolvedDepthTexture->label(), "Shadow");
+            EXPECT_STREQ(surface->resolvedStencilTexture->label(), "Shadow stencil");
+        }
         Free(surface);
     }
 
@@ -253,6 +263,24 @@ TEST_F(RenderSurfaceMetalTest, CreateUpdateAllocatesClampsAndMakesPlaceholders)
     EXPECT_EQ(dummy->texture, nullptr);
     EXPECT_EQ(metal::StencilPixelFormat(dummy), MTLPixelFormatInvalid);
     gfx.DeallocRenderSurface(dummy);
+
+    // A colour record named as depth stays a colour record: clearing it as
+    // the larger depth record would write past its memory.
+    const size_t colorSize = metal::RenderSurfaceStructMemorySize(true);
+    const size_t depthSize = metal::RenderSurfaceStructMemorySize(false);
+    ASSERT_LT(colorSize, depthSize);
+    alignas(16) uint8_t memory[512];
+    ASSERT_LE(depthSize, sizeof(memory));
+    memset(memory, 0xAB, sizeof(memory));
+    memset(memory, 0, colorSize);
+    RenderSurfaceMetal* record = reinterpret_cast<RenderSurfaceMetal*>(memory);
+    record->colorSurface = true;
+    EXPECT_EQ(metal::CreateUpdateRenderSurface(gfx, device, record, false, kTexDim2D, TextureID(),
+        metal::kSurfaceDummy, desc), record);
+    EXPECT_TRUE(record->colorSurface);
+    EXPECT_TRUE(metal::IsDummySurface(record));
+    for (size_t i = colorSize; i < sizeof(memory); ++i)
+        ASSERT_EQ(memory[i], 0xAB) << "byte " << i;
 }
 
 TEST_F(RenderSurfaceMetalTest, SurfacesEnteringAPassDropTheResolvedBufferFlag)

@@ -53,7 +53,8 @@ protected:
         MetalDeviceTest::TearDown();
     }
 
-    // Draws a 2 x 2 target (cleared to opaque black) through SetTexture.
+    // Draws a 2 x 2 target (cleared to opaque black) through SetTexture; with
+    // no result pointer, only what ReapplyTextures binds on the new encoder.
     std::vector<uint8_t> DrawSampled(TextureID id, bool* bound)
     {
         std::string error;
@@ -71,7 +72,8 @@ protected:
             commandBuffer->renderCommandEncoderWithDescriptor(metaltest::ColorPass(target, MTLLoadActionClear));
         encoder->setRenderPipelineState(pipeline);
         textures->ReapplyTextures(encoder);
-        *bound = textures->SetTexture(kMetalStageFragment, 0, 0, id, encoder, nullptr);
+        if (bound != nullptr)
+            *bound = textures->SetTexture(kMetalStageFragment, 0, 0, id, encoder, nullptr);
         const float quad[12] = {-1, -1, 1, -1, 1, 1, -1, -1, 1, 1, -1, 1};
         encoder->setVertexBytes(quad, sizeof(quad), 0);
         encoder->drawPrimitives(MTLPrimitiveTypeTriangle, 0, 6);
@@ -187,6 +189,26 @@ TEST_F(TexturesMetalTest, UnknownIdSamplesTransparentBlackAndIdZeroBindsNothing)
     commandBuffer->commit();
     commandBuffer->waitUntilCompleted();
     Release(target);
+}
+
+TEST_F(TexturesMetalTest, NewEncoderGetsTheRememberedTexturesOfTexturesStillRegistered)
+{
+    const uint8_t rgba[16] = {200, 0, 0, 255, 0, 200, 0, 255, 0, 0, 200, 255, 50, 60, 70, 255};
+    const TextureID id(108);
+    textures->UploadTexture2D(id, kTexDim2D, rgba, sizeof(rgba), 2, 2,
+        GetGraphicsFormat(kTexFormatRGBA32, kTexColorSpaceLinear), 1);
+    bool bound = false;
+    const std::vector<uint8_t> expected(rgba, rgba + 16);
+    EXPECT_EQ(DrawSampled(id, &bound), expected);
+    // A later pass binds nothing itself: the texture and its sampler come back.
+    EXPECT_EQ(DrawSampled(id, nullptr), expected);
+
+    // Once unregistered the slot forgets it instead of binding a stale
+    // texture: nothing is bound, the draw is skipped, the clear stays.
+    TexturesMetal::RemoveCreatedTexture(id);
+    const std::vector<uint8_t> cleared = {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255};
+    EXPECT_EQ(DrawSampled(id, nullptr), cleared);
+    EXPECT_FALSE(textures->GetBoundTexture(kMetalStageFragment, 0).IsValid());
 }
 
 TEST_F(TexturesMetalTest, FacesLayersAndSlicesLandWhereTheirDataSays)
