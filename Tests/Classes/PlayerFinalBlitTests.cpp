@@ -3,7 +3,8 @@
 // multisampled Metal twin of the engine scene the engine renders into the
 // MSAA texture and resolves into the target, which no drawable ever backs;
 // every frame the blit takes the drawable and draws the target into it, and
-// the layer presents it texel for texel. With a render size a third of the
+// the layer presents it texel for texel; a frame without a drawable skips
+// the blit. With a render size a third of the
 // screen's, both APIs draw the target over the whole screen as numpy's
 // bilinear sampling of it.
 
@@ -66,16 +67,26 @@ int PresentedAgainstTarget(mtl::CAMetalLayer& layer, mtl::MTLTexture& target, st
     return worst;
 }
 
+// Frames 1 to 10 as the twin runs; in frame 11 the layer has no drawable to
+// give, and the frame presents nothing; frame 12 presents again.
 class FinalBlitController : public CountingController
 {
 protected:
+    void BeforeFrame(uint64_t frame) override
+    {
+        mtl::CAMetalLayer* layer = DisplayManager::Instance().mainDisplay()->surfaceMTL()->layer;
+        if (frame == 11)
+            layer->setNextDrawableTimeout(0.0);
+        layer->setWithholdDrawables(frame == 11);
+    }
     void AfterFrame(uint64_t frame) override
     {
         const VorlaDisplaySurfaceMTL& s = *DisplayManager::Instance().mainDisplay()->surfaceMTL();
         const auto* color = static_cast<const ColorRenderSurfaceMetal*>(s.engineColorBuffer);
         WaitForQueue(s.commandQueue);
         const int presented = s.layer->presentedCount();
-        if (frame > 1 && presented != m_Presented + 1)
+        const int expected = frame == 11 ? 0 : 1;
+        if (frame > 1 && presented != m_Presented + expected)
             Fail(frame, "presented " + std::to_string(presented - m_Presented) + " frames");
         m_Presented = presented;
         if (s.targetMsaaTexture == nullptr || s.targetColorTexture == nullptr || color == nullptr ||
@@ -89,12 +100,11 @@ protected:
                  blit->GetTexelSize().x != 1.0f / float(s.renderWidth) || blit->GetTexelSize().y != -1.0f / float(s.renderHeight))
             Fail(frame, "blit texture " + std::to_string(blit->GetDataWidth()) + "x" + std::to_string(blit->GetDataHeight()) +
                             " texel " + std::to_string(blit->GetTexelSize().x) + "," + std::to_string(blit->GetTexelSize().y));
-        if (frame != 10)
-            return;
-        std::string quad;
-        const int worst = s.targetColorTexture != nullptr ? PresentedAgainstTarget(*s.layer, *s.targetColorTexture, quad) : -1;
-        std::fprintf(stderr, "samples=%d presented=%d worst=%d quad=%s failures=[%s]\n", color != nullptr ? color->samples : 0,
-                     presented, worst, quad.c_str(), m_Failures.c_str());
+        if (frame == 10)
+            m_Worst = s.targetColorTexture != nullptr ? PresentedAgainstTarget(*s.layer, *s.targetColorTexture, m_Quad) : -1;
+        if (frame == 12)
+            std::fprintf(stderr, "samples=%d presented=%d worst=%d quad=%s failures=[%s]\n", color != nullptr ? color->samples : 0,
+                         presented, m_Worst, m_Quad.c_str(), m_Failures.c_str());
     }
 
 private:
@@ -104,6 +114,8 @@ private:
             m_Failures += "frame " + std::to_string(frame) + ": " + what + "; ";
     }
     int m_Presented = 0;
+    int m_Worst = -1;
+    std::string m_Quad;
     std::string m_Failures;
 };
 
@@ -226,13 +238,13 @@ TEST(PlayerFinalBlitDeathTest, AThirdSizeTargetIsDrawnOverTheWholeScreenThroughT
     }
 }
 
-TEST(PlayerFinalBlitDeathTest, EveryFrameOfTheMultisampledTwinIsBlittedOntoThePresentedDrawable)
+TEST(PlayerFinalBlitDeathTest, EveryFrameOfTheMultisampledTwinIsBlittedOntoThePresentedDrawableAndOneWithoutADrawableShowsNothing)
 {
     // The process's outermost pool, as the entry has.
     EXPECT_EXIT(
         {
             mtl::MTLAutoreleasePool pool;
-            std::exit(RunPlayerHere("metal-final-blit", VORLA_ENGINE_SCENE_FOLDER_METAL_MSAA, *new FinalBlitController(), 10));
+            std::exit(RunPlayerHere("metal-final-blit", VORLA_ENGINE_SCENE_FOLDER_METAL_MSAA, *new FinalBlitController(), 12));
         },
         ::testing::ExitedWithCode(0), "samples=4 presented=[0-9]+ worst=0 quad=255,128,64 failures=\\[\\]\n");
 }
