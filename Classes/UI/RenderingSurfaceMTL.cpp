@@ -286,19 +286,23 @@ bool VorlaReadFramePixels(std::vector<uint8_t>& rgba, int& width, int& height)
     if (device == nullptr || device->GetRenderer() != kGfxRendererMetal)
         return false;
     const auto& s = *static_cast<const VorlaDisplaySurfaceMTL*>(main);
-    if (s.targetColorTexture == nullptr)
+    auto* screen = static_cast<ColorRenderSurfaceMetal*>(s.systemColorBuffer);
+    // The screen holds the final blit of the target: read it there, unless
+    // the CPU may not read it; then (as without a target) the engine's back
+    // buffer is read.
+    const bool readScreen = s.targetColorTexture != nullptr && screen != nullptr && screen->texture != nullptr &&
+                            !screen->texture->isFramebufferOnly();
+    if (!readScreen)
     {
-        // The engine rendered straight into the screen.
-        width = static_cast<int>(s.systemWidth);
-        height = static_cast<int>(s.systemHeight);
+        const bool target = s.targetColorTexture != nullptr;
+        width = static_cast<int>(target ? s.renderWidth : s.systemWidth);
+        height = static_cast<int>(target ? s.renderHeight : s.systemHeight);
         if (width <= 0 || height <= 0)
             return false;
         rgba.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
         return device->CaptureScreenshot(0, 0, width, height, rgba.data());
     }
-    // The screen holds the final blit of the target: read it there.
-    auto* screen = static_cast<ColorRenderSurfaceMetal*>(s.systemColorBuffer);
-    if (screen == nullptr || screen->texture == nullptr || screen->width <= 0 || screen->height <= 0)
+    if (screen->width <= 0 || screen->height <= 0)
         return false;
     width = screen->width;
     height = screen->height;

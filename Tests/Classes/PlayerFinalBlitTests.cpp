@@ -20,6 +20,7 @@
 #include "Tests/Classes/ShellProcessTestSupport.h"
 #include "Tests/Runtime/Graphics/ImageTestSupport.h"
 #include "Tests/Support/PlayerFrames.h"
+#include "Tests/Support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -247,4 +248,50 @@ TEST(PlayerFinalBlitDeathTest, EveryFrameOfTheMultisampledTwinIsBlittedOntoThePr
             std::exit(RunPlayerHere("metal-final-blit", VORLA_ENGINE_SCENE_FOLDER_METAL_MSAA, *new FinalBlitController(), 12));
         },
         ::testing::ExitedWithCode(0), "samples=4 presented=[0-9]+ worst=0 quad=255,128,64 failures=\\[\\]\n");
+}
+
+namespace
+{
+// Captures every fifth frame through the shell's frame reader; with the
+// layer made framebuffer-only before the first frame its drawables cannot
+// be read, and the capture reads the engine's frame instead.
+class FramebufferOnlyController : public CountingController
+{
+public:
+    explicit FramebufferOnlyController(bool only) : m_Only(only) {}
+
+protected:
+    void BeforeFrame(uint64_t frame) override
+    {
+        if (frame == 1)
+            DisplayManager::Instance().mainDisplay()->surfaceMTL()->layer->setFramebufferOnly(m_Only);
+    }
+
+private:
+    bool m_Only;
+};
+} // namespace
+
+TEST(PlayerFinalBlitDeathTest, AFramebufferOnlyScreenIsCapturedFromTheEnginesFrame)
+{
+    std::vector<std::string> folders;
+    for (const bool only : {false, true})
+    {
+        const std::string folder = MakeTestFolder(only ? "final-blit-framebuffer-only" : "final-blit-readable");
+        folders.push_back(folder);
+        EXPECT_EXIT(
+            {
+                mtl::MTLAutoreleasePool pool;
+                std::string error;
+                if (!ConfigureScreenshotOptions(folder.c_str(), "5", &CountingController::Frame, &VorlaReadFramePixels, error))
+                    std::exit(2);
+                std::exit(RunPlayerHere("final-blit-capture", VORLA_ENGINE_SCENE_FOLDER_METAL_MSAA,
+                                        *new FramebufferOnlyController(only), 5));
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
+    const std::string readable = FileBytes(Capture(folders[0], 5));
+    ASSERT_FALSE(readable.empty());
+    // Render and screen sizes are equal: the engine's frame is the screen's.
+    EXPECT_TRUE(readable == FileBytes(Capture(folders[1], 5)));
 }
