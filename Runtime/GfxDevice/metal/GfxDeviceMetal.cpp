@@ -1207,20 +1207,17 @@ void GfxDeviceMetal::DrawPerEye(Draw draw)
     const int mode = GetSinglePassStereoMode();
     if (mode == 1 || mode == 2)
     {
-        // Side by side and instancing: the current eye when the mask has
-        // it, then the other one.
+        // Side by side and instancing: the active eye when the mask has it,
+        // then the other one after switching to it. The active eye stays
+        // switched, so it is not always the left one.
         const uint32_t mask = GetSinglePassStereoEyeMask();
-        const uint32_t current = m_StereoActiveEye == 1 ? 2u : 1u;
-        bool drew = false;
+        const uint32_t current =
+            m_SinglePassStereoSupport.GetActiveMonoOrStereoscopicEye() == kMonoOrStereoscopicEyeRight ? 2u : 1u;
         if ((mask & current) != 0)
-        {
             draw();
-            drew = true;
-        }
-        if ((mask & ~current & 3u) != 0)
+        if ((mask & (current ^ 3u)) != 0)
         {
-            if (drew)
-                m_SinglePassStereoSupport.BeforeSecondEyeDrawCall();
+            m_SinglePassStereoSupport.BeforeSecondEyeDrawCall();
             draw();
         }
         return;
@@ -1231,18 +1228,19 @@ void GfxDeviceMetal::DrawPerEye(Draw draw)
 template<class Draw>
 void GfxDeviceMetal::DrawNullGeometryPasses(Draw draw)
 {
-    // Side by side draws each eye the mask asks for; instancing doubles the
-    // instances in one draw instead.
+    // Side by side draws each eye the mask asks for, the active one first;
+    // instancing doubles the instances in one draw instead.
     if (GetSinglePassStereoMode() != 1)
     {
         draw();
         return;
     }
     const uint32_t mask = GetSinglePassStereoEyeMask();
-    if (ShouldIssueDrawCall(0, mask, 0))
+    const int first = m_SinglePassStereoSupport.GetActiveMonoOrStereoscopicEye() == kMonoOrStereoscopicEyeRight ? 1 : 0;
+    if (ShouldIssueDrawCall(first, mask, 0))
         draw();
     m_SinglePassStereoSupport.BeforeSecondEyeDrawCall();
-    if (ShouldIssueDrawCall(1, mask, 0))
+    if (ShouldIssueDrawCall(1 - first, mask, 0))
         draw();
 }
 
@@ -1298,6 +1296,8 @@ void GfxDeviceMetal::DrawNullGeometry(GfxPrimitiveType topology, int vertexCount
                                 uint32_t(std::max(instanceCount, 0)), instancing, statistics);
     });
     AfterDrawCall();
+    // Both eyes' passes are one batch.
+    statistics.batches = std::min(statistics.batches, 1u);
     AddDrawStatistics(statistics);
 }
 
@@ -1317,6 +1317,8 @@ void GfxDeviceMetal::DrawIndexedNullGeometry(GfxPrimitiveType topology, GfxBuffe
                                        uint32_t(std::max(firstIndex, 0)), instancing, statistics);
     });
     AfterDrawCall();
+    // Both eyes' passes are one batch.
+    statistics.batches = std::min(statistics.batches, 1u);
     AddDrawStatistics(statistics);
 }
 

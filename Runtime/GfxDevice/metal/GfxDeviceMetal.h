@@ -384,7 +384,7 @@ private:
     // The counts a draw adds to the frame's statistics.
     void AddDrawStatistics(const metal::MetalDrawStatistics& statistics);
     // Draws once, or per eye when single-pass stereo asks for two passes
-    // (indirect draws: the current eye first; null geometry: left, right).
+    // (the active eye first, then the other after switching to it).
     template<class Draw>
     void DrawPerEye(Draw draw);
     template<class Draw>

@@ -44,10 +44,15 @@ RTFormatDesc DescribeRenderTarget(const RenderSurfaceMetal* const* colors, int c
         desc.colorFormats[i] = uint16_t(PixelFormat(colors[i]));
     desc.sampleCount = 1;
     const RenderSurfaceMetal* first = colorCount > 0 ? colors[0] : nullptr;
-    if (first && first->texture && !IsDummySurface(first))
+    // A placeholder colour surface has no texture: the pass has the depth
+    // attachment alone, and the pipeline must take its count.
+    const RenderSurfaceMetal* counted = first && first->texture && !IsDummySurface(first) ? first : nullptr;
+    if (!counted && depth && depth->texture && !IsDummySurface(depth))
+        counted = depth;
+    if (counted)
     {
-        const bool intoResolved = (first->renderSurfaceFlags & kUseResolvedBuffer) != 0 && !storeAndResolve;
-        desc.sampleCount = intoResolved ? 1 : uint8_t(first->texture->sampleCount());
+        const bool intoResolved = (counted->renderSurfaceFlags & kUseResolvedBuffer) != 0 && !storeAndResolve;
+        desc.sampleCount = intoResolved ? 1 : uint8_t(counted->texture->sampleCount());
     }
     desc.depthFormat = uint16_t(PixelFormat(depth));
     desc.stencilFormat = uint16_t(StencilPixelFormat(depth));
@@ -227,6 +232,12 @@ static bool IsDefaultBlend(const GfxBlendState::RenderTarget& rt)
            rt.dstBlendAlpha == 0 && rt.blendOp == 0 && rt.blendOpAlpha == 0;
 }
 
+// The name the shader gave the program; its entry point's until it has one.
+static const char* ProgramName(const GpuProgramMetal& program)
+{
+    return !program.GetProgramName().empty() ? program.GetProgramName().c_str() : program.GetEntryName().c_str();
+}
+
 MTLRenderPipelineState* PipelineStateCache::CreatePipeline(const PipeKey& key, const int8_t* attributeOfChannel)
 {
     const int formatIndex = key.FormatIndex();
@@ -276,8 +287,8 @@ MTLRenderPipelineState* PipelineStateCache::CreatePipeline(const PipeKey& key, c
     MTLFunction* fragmentFunction = key.fragmentProgram->GetShader(key.fragmentRemap);
     descriptor->setVertexFunction(vertexFunction);
     descriptor->setFragmentFunction(fragmentFunction);
-    if (!key.fragmentProgram->GetEntryName().empty())
-        descriptor->setLabel(key.fragmentProgram->GetEntryName().c_str());
+    if (const char* name = ProgramName(*key.fragmentProgram); *name != '\0')
+        descriptor->setLabel(name);
 
     // Streams sit after the vertex program's own buffers; a channel the
     // declaration lacks reads the constant (1, 1, 1, 1) of stream 4.
@@ -326,7 +337,7 @@ MTLRenderPipelineState* PipelineStateCache::CreatePipeline(const PipeKey& key, c
     MTLError* error = nullptr;
     MTLRenderPipelineState* state = m_Device->newRenderPipelineStateWithDescriptor(descriptor, &error);
     if (!state)
-        printf_console("Metal: Error creating pipeline state (%s): %s\n%s", key.vertexProgram->GetEntryName().c_str(),
+        printf_console("Metal: Error creating pipeline state (%s): %s\n%s", ProgramName(*key.vertexProgram),
                        error ? error->localizedDescription() : "", error ? error->localizedFailureReason() : "");
     descriptor->release();
     return state;

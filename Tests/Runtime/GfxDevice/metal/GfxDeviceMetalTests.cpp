@@ -866,3 +866,120 @@ TEST_F(GfxDeviceMetalTest, ProgramValuesReachConstantBuffersAndTextures)
     gfx->DestroyGpuProgram(vertex);
     gfx->DestroyGpuProgram(fragment);
 }
+
+// Single-pass stereo, without geometry and from an arguments buffer: side by
+// side draws each eye of the mask into its half, starting with the active
+// eye, which stays switched after a draw of both eyes in the same target (an
+// empty one here), so a one-eye draw may come while the other eye is active.
+// Both passes without geometry are one batch; instancing draws them once
+// with twice the instances, an indirect draw once per eye (the arguments
+// hold one instance).
+TEST_F(GfxDeviceMetalTest, StereoDrawsWithoutStreamsFollowTheEyeMask)
+{
+    const char* const vertexSource =
+        "#pragma entry vertex vmain\n"
+        "void main() { vec2 p = vec2(float((gl_VertexIndex & 1) * 4 - 1), float((gl_VertexIndex & 2) * 2 - 1));\n"
+        "              gl_Position = vec4(p, 0.0, 1.0); }\n";
+    const char* const fragmentSource = "#pragma entry fragment fmain\n"
+                                       "layout(location = 0) out vec4 o_Color;\n"
+                                       "void main() { o_Color = vec4(0.0, 0.0, 1.0, 1.0); }\n";
+    MTLDevice* device = gfx->GetMTLDevice();
+    GpuProgramMetal* vertex = VORLA_NEW(GpuProgramMetal, kMemGfxDevice)(device);
+    GpuProgramMetal* fragment = VORLA_NEW(GpuProgramMetal, kMemGfxDevice)(device);
+    ASSERT_TRUE(vertex->CreateFromSource(kShaderVertex, vertexSource, strlen(vertexSource), "vmain"));
+    ASSERT_TRUE(fragment->CreateFromSource(kShaderFragment, fragmentSource, strlen(fragmentSource), "fmain"));
+    const int W = 8, H = 4;
+    RenderSurfaceBase* color = Color(W, H);
+    const RectT<int> left(0, 0, 4, 4), right(4, 0, 4, 4);
+    gfx->SetStereoViewport(kStereoscopicEyeLeft, left);
+    gfx->SetStereoViewport(kStereoscopicEyeRight, right);
+    // {vertex count, instance count, first vertex, first instance}.
+    const uint32_t arguments[4] = {3, 1, 0, 0};
+    GfxBufferDesc desc = {};
+    desc.size = sizeof(arguments);
+    desc.target = GfxBufferTarget(1u << 6);
+    desc.mode = kGfxBufferModeImmutable;
+    desc.computeID = gfx->CreateComputeBufferID();
+    GfxBuffer* argumentsBuffer = gfx->CreateBuffer(desc, arguments, 0);
+    GetGraphicsCaps().metal.hasIndirectDraws = true;
+    VertexChannelsInfo info = {};
+    info.channels[kShaderChannelVertex] = {0, 0, 0, 3};
+    VertexDeclaration* declaration = gfx->GetVertexDeclaration(info);
+
+    struct Round
+    {
+        SinglePassStereo mode;
+        uint32_t mask;
+        bool afterBoth; // the right eye is active
+        bool left, right;
+        uint32_t draws;
+        uint64_t primitives;
+    };
+    const Round rounds[] = {
+        {kSinglePassStereoSideBySide, kTargetEyeMaskBoth, false, true, true, 2, 2},
+        {kSinglePassStereoSideBySide, kTargetEyeMaskLeft, true, true, false, 1, 1},
+        {kSinglePassStereoSideBySide, kTargetEyeMaskRight, true, false, true, 1, 1},
+        {kSinglePassStereoSideBySide, kTargetEyeMaskRight, false, false, true, 1, 1},
+        {kSinglePassStereoInstancing, kTargetEyeMaskBoth, false, true, true, 1, 2},
+    };
+    for (bool indirect : {false, true})
+        for (const Round& round : rounds)
+        {
+            SCOPED_TRACE(testing::Message() << (indirect ? "indirect" : "null geometry") << " mode " << round.mode
+                                            << " mask " << round.mask << (round.afterBoth ? " after both" : ""));
+            gfx->SetSinglePassStereo(round.mode);
+            // A new target starts again with the left eye.
+            gfx->SetRenderTargets(Target(color, nullptr, kGfxRTLoadActionClear));
+            if (round.mode == kSinglePassStereoSideBySide)
+            {
+                // The render loop sets the eyes' viewports per target; the active one applies.
+                gfx->SetStereoViewport(kStereoscopicEyeLeft, left);
+                gfx->SetStereoViewport(kStereoscopicEyeRight, right);
+            }
+            else
+                gfx->SetViewport(RectT<int>(0, 0, W, H));
+            GpuProgram* programs[kShaderTypeCount] = {};
+            programs[kShaderVertex] = vertex;
+            programs[kShaderFragment] = fragment;
+            gfx->SetShadersThreadable(programs, nullptr, nullptr);
+            if (round.afterBoth)
+            {
+                gfx->SetSinglePassStereoEyeMask(kTargetEyeMaskBoth);
+                gfx->DrawNullGeometry(kPrimitiveTriangles, 0, 0);
+            }
+            gfx->SetSinglePassStereoEyeMask(round.mask);
+            gfx->ResetFrameStats();
+            if (indirect)
+                gfx->DrawBuffersIndirect(nullptr, nullptr, 0, declaration, ShaderChannelMask(0), kPrimitiveTriangles,
+                                         desc.computeID, 0);
+            else
+            {
+                gfx->DrawNullGeometry(kPrimitiveTriangles, 3, 0);
+                EXPECT_EQ(1u, gfx->GetFrameStats().m_Draws.calls);
+                EXPECT_EQ(round.draws, gfx->GetFrameStats().m_Draws.ranges);
+                EXPECT_EQ(round.primitives, gfx->GetFrameStats().m_Draws.primitives);
+            }
+
+            gfx->FinishRendering();
+            MTLCommandBuffer* buffer = s_Queue->commandBuffer();
+            buffer->commit();
+            buffer->waitUntilCompleted();
+            std::vector<uint8_t> pixels(W * H * 4);
+            static_cast<RenderSurfaceMetal*>(color)->texture->getBytes(pixels.data(), W * 4,
+                                                                        MTLRegionMake2D(0, 0, W, H), 0);
+            const std::vector<uint8_t> blue = {255, 0, 0, 255}, cleared = {0, 0, 0, 0};
+            for (int i = 0; i < W * H; ++i)
+            {
+                const bool drawn = i % W < 4 ? round.left : round.right;
+                ASSERT_EQ(drawn ? blue : cleared,
+                          std::vector<uint8_t>(pixels.begin() + i * 4, pixels.begin() + i * 4 + 4))
+                    << "pixel " << i;
+            }
+            // Leave the target so the next round opens (and clears) it again.
+            gfx->SetRenderTargets(Target(gfx->GetBackBufferColorSurface(), gfx->GetBackBufferDepthSurface(), 0));
+        }
+    gfx->SetSinglePassStereo(kSinglePassStereoNone);
+    gfx->DeleteBuffer(argumentsBuffer);
+    gfx->DestroyGpuProgram(vertex);
+    gfx->DestroyGpuProgram(fragment);
+}

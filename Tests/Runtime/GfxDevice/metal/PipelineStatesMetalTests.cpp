@@ -228,6 +228,41 @@ TEST_F(PipelineStatesMetalTest, FailedCreationLogsOnceAndIsNotRetried)
     EXPECT_EQ(cache->PipelineCount(), 1u);
 }
 
+// The names the shader gives its programs: the error names the vertex
+// program, the label is the fragment program's; a program not yet named
+// goes by its entry point.
+TEST_F(PipelineStatesMetalTest, PipelinesGoByTheProgramsNames)
+{
+    GpuProgramMetal normalVertex(device);
+    ASSERT_TRUE(normalVertex.CreateFromSource(kShaderVertex, kNormalVertexSource, strlen(kNormalVertexSource), "vnormal"));
+    normalVertex.SetProgramName("Hidden/Normals");
+    VertexDeclarationMetal declaration = Declaration();
+    const uint32_t strides[] = {12};
+    LogCapture log;
+    EXPECT_EQ(cache->GetPipeline(metal::MakePipeKey(&normalVertex, fragment, &declaration, nullptr, MetalIORemapState(),
+                                                    strides, 1, 1u << kShaderChannelVertex, formatIndex, 0),
+                                 kChannelIsAttribute),
+              nullptr);
+    EXPECT_EQ(log.Count("Metal: Error creating pipeline state (Hidden/Normals): "), 1u) << log.Text();
+
+    const metal::PipeKey unnamed = metal::MakePipeKey(vertex, fragment, &declaration, nullptr, MetalIORemapState(),
+                                                      strides, 1, kPositionAndColour, formatIndex, 0);
+    MTLRenderPipelineState* state = cache->GetPipeline(unnamed, kChannelIsAttribute);
+    ASSERT_NE(state, nullptr);
+    EXPECT_STREQ(state->label(), "fmain");
+    GpuProgramMetal namedFragment(device);
+    ASSERT_TRUE(namedFragment.CreateFromSource(kShaderFragment, kFragmentSource, strlen(kFragmentSource), "fmain"));
+    namedFragment.SetProgramName("Unlit/Colour");
+    state = cache->GetPipeline(metal::MakePipeKey(vertex, &namedFragment, &declaration, nullptr, MetalIORemapState(),
+                                                  strides, 1, kPositionAndColour, formatIndex, 0),
+                               kChannelIsAttribute);
+    ASSERT_NE(state, nullptr);
+    EXPECT_STREQ(state->label(), "Unlit/Colour");
+    // The programs go before the cache does.
+    cache->RemoveProgram(&normalVertex);
+    cache->RemoveProgram(&namedFragment);
+}
+
 TEST(PipelineStatesMetal, RasterValuesCombineBiasesAndChooseTheCulledFace)
 {
     GfxRasterState raster = {};
@@ -511,6 +546,28 @@ TEST_F(PipelineRenderTargetMetalTest, FormatsOfTheActiveTarget)
     Free(placeholder);
     Free(depth);
     Free(color);
+}
+
+// A depth-only target: the colour placeholder has no texture, so the
+// pipeline takes the depth attachment's sample count (1 when it renders
+// into its resolved copy).
+TEST_F(PipelineRenderTargetMetalTest, PlaceholderColourTakesTheDepthSampleCount)
+{
+    ColorRenderSurfaceMetal* placeholder = NewColor(8, 8, 4, metal::kSurfaceDummy);
+    DepthRenderSurfaceMetal* depth = NewDepth(8, 8, 4, 0);
+    metal::CreateDepthRenderSurface(device, depth, kDepthFormatMin24bits_Stencil);
+    ASSERT_EQ(depth->texture->sampleCount(), 4u);
+    const RenderSurfaceMetal* colors[] = {placeholder};
+    const metal::RTFormatDesc desc = metal::DescribeRenderTarget(colors, 1, depth, false);
+    EXPECT_EQ(desc.colorFormats[0], 0);
+    EXPECT_EQ(desc.depthFormat, MTLPixelFormatDepth32Float);
+    EXPECT_EQ(desc.sampleCount, 4);
+    EXPECT_EQ(metal::DescribeRenderTarget(colors, 1, nullptr, false).sampleCount, 1);
+    depth->renderSurfaceFlags |= metal::kUseResolvedBuffer;
+    EXPECT_EQ(metal::DescribeRenderTarget(colors, 1, depth, false).sampleCount, 1);
+    EXPECT_EQ(metal::DescribeRenderTarget(colors, 1, depth, true).sampleCount, 4);
+    Free(depth);
+    Free(placeholder);
 }
 
 namespace
