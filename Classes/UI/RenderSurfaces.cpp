@@ -13,9 +13,16 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/BlitFramebufferGLES.h"
 #include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
+#include "Runtime/GfxDevice/metal/BlitMetal.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/metal/RenderSurfaceMetal.h"
+#include "Runtime/GfxDevice/metal/TexturesMetal.h"
+#include "Runtime/GfxDevice/opengles/TexturesGLES.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Classes/UI/RenderingSurfaceMTL.h"
 #include "Platform/Metal/Metal.h"
+#include "Runtime/Graphics/LowerResBlitTexture.h"
+#include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Graphics/AsyncUploadManager.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Misc/PlayerSettings.h"
@@ -47,7 +54,112 @@ RenderSurfaceDescMetal ToMetalDesc(const RenderSurfaceDesc& desc)
     metalDesc.backBuffer = desc.backBuffer != 0;
     return metalDesc;
 }
+
+// The final blit's quad and pipeline, made on the first Metal blit. Never
+// freed: it lives until exit, and the device may be gone before static
+// destructors run.
+metal::BlitFramebufferDrawQuad& FinalBlitQuad()
+{
+    static metal::BlitFramebufferDrawQuad* quad = new metal::BlitFramebufferDrawQuad();
+    return *quad;
+}
+
+// Null before the screen manager exists or when its class is not registered.
+LowerResBlitTexture* ScreenBlitTexture()
+{
+    ScreenManager* screen = GetScreenManagerPtr();
+    return screen != nullptr ? dynamic_cast<LowerResBlitTexture*>(screen->GetBlitTexture()) : nullptr;
+}
+
+void BlitToBackbufferMTL(GfxDeviceMetal& device, RenderSurfaceBase* source, RenderSurfaceBase* systemColor,
+                         RenderSurfaceBase* systemDepth)
+{
+    auto* color = static_cast<ColorRenderSurfaceMetal*>(device.GetNativeRenderSurfacePointer(source));
+    auto* screen = static_cast<ColorRenderSurfaceMetal*>(device.GetNativeRenderSurfacePointer(systemColor));
+    auto* depth = static_cast<RenderSurfaceBase*>(device.GetNativeRenderSurfacePointer(systemDepth));
+    mtl::MTLTexture* native = color->resolveTexture != nullptr ? color->resolveTexture : color->texture;
+    LowerResBlitTexture* blit = ScreenBlitTexture();
+    if (blit == nullptr || native == nullptr)
+        return;
+    blit->UpdateFromNative(apiMetal, native, color->width, color->height);
+
+    GfxRenderTargetSetup setup;
+    setup.colorCount = 1;
+    setup.color[0] = screen;
+    setup.depth = depth;
+    setup.colorLoadAction[0] = kGfxRTLoadActionDontCare;
+    setup.depthLoadAction = kGfxRTLoadActionDontCare;
+    setup.cubemapFace = -1;
+    device.SetRenderTargets(setup);
+
+    // The screen is the drawable, taken only now; the record then names it,
+    // as after the device's own lazy acquisition.
+    mtl::MTLTexture* destination = nullptr;
+    if (screen != nullptr && screen->pendingDrawableSurface != nullptr)
+    {
+        destination = AcquireDrawableMTL(screen->pendingDrawableSurface);
+        screen->pendingDrawableSurface = nullptr;
+        if (destination != nullptr)
+            mtl::Assign(screen->texture, destination);
+    }
+    else if (screen != nullptr)
+        destination = screen->texture;
+    // No drawable: this frame is not shown.
+    if (destination == nullptr)
+        return;
+    metal::BlitFramebufferDrawQuad& quad = FinalBlitQuad();
+    if (metal::InitializeBlitFramebuffer(quad, destination))
+        metal::BlitFramebuffer(quad, device, blit->GetTextureID());
+}
+
+void BlitToBackbufferGLES(GfxFramebufferGLES& framebuffer, RenderSurfaceBase* source, RenderSurfaceBase* systemColor,
+                          RenderSurfaceBase* systemDepth)
+{
+    GfxDevice& device = GetRealGfxDevice();
+    // The blit texture's record names the GL texture behind the source's ID;
+    // without a blit texture the source's own ID is drawn.
+    TextureID drawn = source->textureID;
+    const GLESTexture* sourceRecord = gles::QueryTexture(source->textureID);
+    LowerResBlitTexture* blit = ScreenBlitTexture();
+    if (blit != nullptr && sourceRecord != nullptr)
+    {
+        GLESTexture* record = gles::FindOrCreateTexture(blit->GetTextureID());
+        if (record != sourceRecord)
+        {
+            // Only the name is shared: the source keeps its image view.
+            *record = *sourceRecord;
+            record->imageView = 0;
+        }
+        blit->UpdateFromNative(VorlaSelectedRenderingAPI(), record, source->width, source->height);
+        drawn = blit->GetTextureID();
+    }
+
+    GfxRenderTargetSetup setup;
+    setup.colorCount = 1;
+    setup.color[0] = systemColor;
+    setup.depth = systemDepth;
+    setup.colorLoadAction[0] = kGfxRTLoadActionDontCare;
+    setup.depthLoadAction = kGfxRTLoadActionDontCare;
+    setup.cubemapFace = -1;
+    device.SetRenderTargets(setup);
+    framebuffer.Prepare();
+    gles::ClearCurrentFramebuffer(*gGL, true, false, false, ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f), 1.0f, 0);
+    gles::BlitFramebuffer(ContextGLES::GetBlitFramebuffer(), device, drawn);
+}
 } // namespace
+
+void LowerResBlitTexture::UpdateFromNative(int api, void* native, int width, int height)
+{
+    m_DataWidth = width;
+    m_DataHeight = height;
+    const float x = width > 0 ? 1.0f / static_cast<float>(width) : 0.0f;
+    const float y = height > 0 ? 1.0f / static_cast<float>(height) : 0.0f;
+    SetTexelSize(x, api == apiMetal ? -y : y);
+    if (api == apiMetal)
+        Metal_UpdateNativeTexture(GetTextureID(), static_cast<mtl::MTLTexture*>(native));
+    else if (TextureIdMap::IsInitialized())
+        TextureIdMap::UpdateTexture(GetTextureID(), reinterpret_cast<intptr_t>(native));
+}
 
 GfxFramebufferGLES* VorlaCurrentFramebufferGLES()
 {
@@ -209,23 +321,18 @@ void VorlaSetRenderTarget(RenderSurfaceBase* color, RenderSurfaceBase* depth)
 
 void VorlaBlitToBackbuffer(RenderSurfaceBase* source, RenderSurfaceBase* systemColor, RenderSurfaceBase* systemDepth)
 {
-    GfxFramebufferGLES* framebuffer = VorlaCurrentFramebufferGLES();
-    if (framebuffer == nullptr || source == nullptr)
+    if (source == nullptr)
         return;
-    GfxDevice& device = GetRealGfxDevice();
-    GfxRenderTargetSetup setup;
-    setup.colorCount = 1;
-    setup.color[0] = systemColor;
-    setup.depth = systemDepth;
-    setup.colorLoadAction[0] = kGfxRTLoadActionDontCare;
-    setup.depthLoadAction = kGfxRTLoadActionDontCare;
-    setup.cubemapFace = -1;
-    device.SetRenderTargets(setup);
-    framebuffer->Prepare();
-    gles::ClearCurrentFramebuffer(*gGL, true, false, false, ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f), 1.0f, 0);
-    // The screen manager's lower-resolution blit texture does not exist yet:
-    // the source's own texture is drawn.
-    gles::BlitFramebuffer(ContextGLES::GetBlitFramebuffer(), device, source->textureID);
+    // Only the engine's own Metal device draws the blit; another device that
+    // answers as Metal has none to draw with.
+    GfxDeviceMetal* metalDevice = metal::GetRealMetalDevice();
+    if (GfxDevice* device = MetalGfxDevice())
+    {
+        if (metalDevice != nullptr && static_cast<GfxDevice*>(metalDevice) == device)
+            BlitToBackbufferMTL(*metalDevice, source, systemColor, systemDepth);
+    }
+    else if (GfxFramebufferGLES* framebuffer = VorlaCurrentFramebufferGLES())
+        BlitToBackbufferGLES(*framebuffer, source, systemColor, systemDepth);
 }
 
 bool VorlaIsCaptureScreenshotRequested()

@@ -8,6 +8,8 @@
 #include "PlatformDependent/iPhonePlayer/PluginListeners.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
+#include "Runtime/GfxDevice/metal/RenderSurfaceMetal.h"
+#include "Runtime/Graphics/Image.h"
 #include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
 
 using namespace mtl;
@@ -239,10 +241,11 @@ void EndFrameRenderingMTL(VorlaDisplaySurfaceMTL* surface)
 
 void PreparePresentMTL(VorlaDisplaySurfaceMTL* surface)
 {
-    if (surface->screenshotAllowed && VorlaIsCaptureScreenshotRequested())
-        VorlaCaptureScreenshot();
     if (surface->targetColorTexture != nullptr)
         VorlaBlitToBackbuffer(surface->engineColorBuffer, surface->systemColorBuffer, surface->systemDepthBuffer);
+    // After the blit: a capture shows what the screen shows.
+    if (surface->screenshotAllowed && VorlaIsCaptureScreenshotRequested())
+        VorlaCaptureScreenshot();
     if (_VorlaAppController != nullptr && _VorlaAppController->renderDelegate != nullptr)
         _VorlaAppController->renderDelegate->onFrameResolved();
 }
@@ -283,13 +286,37 @@ bool VorlaReadFramePixels(std::vector<uint8_t>& rgba, int& width, int& height)
     if (device == nullptr || device->GetRenderer() != kGfxRendererMetal)
         return false;
     const auto& s = *static_cast<const VorlaDisplaySurfaceMTL*>(main);
-    const bool target = s.targetColorTexture != nullptr;
-    width = static_cast<int>(target ? s.renderWidth : s.systemWidth);
-    height = static_cast<int>(target ? s.renderHeight : s.systemHeight);
-    if (width <= 0 || height <= 0)
+    auto* screen = static_cast<ColorRenderSurfaceMetal*>(s.systemColorBuffer);
+    // The screen holds the final blit of the target: read it there, unless
+    // the CPU may not read it; then (as without a target) the engine's back
+    // buffer is read.
+    const bool readScreen = s.targetColorTexture != nullptr && screen != nullptr && screen->texture != nullptr &&
+                            !screen->texture->isFramebufferOnly();
+    if (!readScreen)
+    {
+        const bool target = s.targetColorTexture != nullptr;
+        width = static_cast<int>(target ? s.renderWidth : s.systemWidth);
+        height = static_cast<int>(target ? s.renderHeight : s.systemHeight);
+        if (width <= 0 || height <= 0)
+            return false;
+        rgba.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
+        return device->CaptureScreenshot(0, 0, width, height, rgba.data());
+    }
+    if (screen->width <= 0 || screen->height <= 0)
         return false;
+    width = screen->width;
+    height = screen->height;
     rgba.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
-    return device->CaptureScreenshot(0, 0, width, height, rgba.data());
+    GfxRenderTargetSetup setup;
+    setup.colorCount = 1;
+    setup.color[0] = s.systemColorBuffer;
+    setup.depth = s.systemDepthBuffer;
+    setup.colorLoadAction[0] = kGfxRTLoadActionLoad;
+    setup.depthLoadAction = kGfxRTLoadActionDontCare;
+    setup.cubemapFace = -1;
+    device->SetRenderTargets(setup);
+    ImageReference image(width, height, 4 * width, kTexFormatRGBA32, rgba.data());
+    return device->ReadbackImage(image, 0, 0, width, height, 0, 0);
 }
 
 extern "C" {

@@ -936,6 +936,19 @@ void MTLBlitCommandEncoder::copyFromTexture(MTLTexture* source, uint64_t sourceS
     const bool opaque = source->native() && source->native()->opaqueBlocks;
     if (destination->native() && opaque != destination->native()->opaqueBlocks)
         return LogOnce("Metal stand-in: copyFromTexture between opaque blocks and another storage is refused");
+    // PVRTC copies whole levels, sized no smaller than its minimum level
+    // (two blocks or more each way), which a small level's blocks here are
+    // not: the size is clipped to the level's blocks.
+    const MTLPixelFormat sourceFormat = source->pixelFormat();
+    if (sourceFormat >= MTLPixelFormatPVRTC_RGB_2BPP && sourceFormat <= MTLPixelFormatPVRTC_RGBA_4BPP_sRGB &&
+        sourceOrigin.x == 0 && sourceOrigin.y == 0)
+    {
+        const uint64_t bw = PixelFormatBlockWidth(sourceFormat), bh = PixelFormatBlockHeight(sourceFormat);
+        const uint64_t w = std::max<uint64_t>(1, source->width() >> sourceLevel);
+        const uint64_t h = std::max<uint64_t>(1, source->height() >> sourceLevel);
+        sourceSize.width = std::min(sourceSize.width, (w + bw - 1) / bw * bw);
+        sourceSize.height = std::min(sourceSize.height, (h + bh - 1) / bh * bh);
+    }
     if (!RegionFits(*source, MTLRegion{sourceOrigin, sourceSize}, sourceLevel, sourceSlice) ||
         !RegionFits(*destination, MTLRegion{destinationOrigin, sourceSize}, destinationLevel, destinationSlice) ||
         source->sampleCount() != destination->sampleCount())

@@ -385,7 +385,9 @@ namespace mtl
 {
 MTLTexture* MTLTexture::newTextureViewWithPixelFormat(MTLPixelFormat format)
 {
-    return newTextureViewWithPixelFormat(format, m_Type, NSRange{0, m_MipmapLevelCount},
+    if (!respondsToSelector("newTextureViewWithPixelFormat:"))
+        return nullptr;
+    return NewView(format, m_Type, NSRange{0, m_MipmapLevelCount},
         NSRange{0, m_Type == MTLTextureTypeCube ? 6 : m_Type == MTLTextureTypeCubeArray ? 6 * m_ArrayLength : m_ArrayLength});
 }
 
@@ -397,7 +399,14 @@ MTLTexture* MTLTexture::parentTexture() const
 MTLTexture* MTLTexture::newTextureViewWithPixelFormat(MTLPixelFormat format, MTLTextureType type, NSRange levels,
     NSRange slices)
 {
-    if (!respondsToSelector("newTextureViewWithPixelFormat:textureType:levels:slices:") || !m_Native)
+    if (!respondsToSelector("newTextureViewWithPixelFormat:textureType:levels:slices:"))
+        return nullptr;
+    return NewView(format, type, levels, slices);
+}
+
+MTLTexture* MTLTexture::NewView(MTLPixelFormat format, MTLTextureType type, NSRange levels, NSRange slices)
+{
+    if (!m_Native)
         return nullptr;
     const TextureNative& parent = *m_Native;
     if (parent.aspect != VK_IMAGE_ASPECT_COLOR_BIT || parent.emulated4444 || parent.opaqueBlocks || levels.length == 0 ||

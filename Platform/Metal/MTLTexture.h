@@ -98,6 +98,8 @@ public:
     // format or type do not fit. Depth and stencil textures have no views.
     MTLTexture* newTextureViewWithPixelFormat(MTLPixelFormat format, MTLTextureType type, NSRange levels,
         NSRange slices);
+    // The whole texture in another format; an older runtime without the
+    // ranged form above still has this one.
     MTLTexture* newTextureViewWithPixelFormat(MTLPixelFormat format);
     // The texture a view was made from; null for others.
     MTLTexture* parentTexture() const;
@@ -109,6 +111,7 @@ private:
     friend class CAMetalLayer;
     MTLTexture();
     ~MTLTexture() override;
+    MTLTexture* NewView(MTLPixelFormat format, MTLTextureType type, NSRange levels, NSRange slices);
     MTLDevice* m_Device = nullptr;
     TextureNative* m_Native = nullptr;
     MTLTextureType m_Type = MTLTextureType2D;

@@ -32,7 +32,8 @@ struct IVorlaGraphicsMetalV1 : IVorlaInterface
     // None when no render pass is open.
     mtl::MTLRenderCommandEncoder* (*CurrentCommandEncoder)();
     // Ends the engine's render pass; afterwards no render encoder is open and
-    // the plug-in may open its own. The engine's next draw starts the pass again.
+    // the plug-in may open its own. The engine's next draw starts the pass again,
+    // loading what is there.
     void (*EndCurrentCommandEncoder)();
     // A copy of the open pass's descriptor; none without an open pass.
     mtl::MTLRenderPassDescriptor* (*CurrentRenderPassDescriptor)();

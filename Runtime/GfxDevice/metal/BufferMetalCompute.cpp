@@ -2,6 +2,7 @@
 // command buffers that may have written them on the GPU.
 #include "Runtime/GfxDevice/metal/BufferMetal.h"
 
+#include "Runtime/GfxDevice/metal/BlitMetal.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 
 #include <algorithm>
@@ -27,7 +28,7 @@ void BufferMetal::Sync(mtl::MTLCommandBuffer* writer, GfxDeviceMetal& device)
         if (status <= mtl::MTLCommandBufferStatusEnqueued)
         {
             // Still being recorded: the device's current command buffer.
-            metal::FinishCurrentRenderTarget(device, true);
+            metal::EndPassForOwnEncoder(device);
             m_GPUWritten = false;
             device.CommitCommandBuffer(MetalContext::kCommitOnly);
             device.PrepareCommandBufferIfNeeded();
@@ -38,7 +39,7 @@ void BufferMetal::Sync(mtl::MTLCommandBuffer* writer, GfxDeviceMetal& device)
     }
     if (m_GPUWritten)
     {
-        metal::FinishCurrentRenderTarget(device, true);
+        metal::EndPassForOwnEncoder(device);
         device.CommitCommandBuffer(MetalContext::kCommitWaitCompleted);
         device.PrepareCommandBufferIfNeeded();
         m_GPUWritten = false;

@@ -90,6 +90,8 @@ GpuProgramMetal* MakeProgram(GfxDeviceMetal& device, ShaderType type, const char
         VORLA_DELETE(program, kMemGfxDevice);
         return nullptr;
     }
+    // The name for labels and pipeline errors.
+    device.SetGpuProgramName(program, "Hidden/InternalClearMetal");
     return program;
 }
 } // namespace

@@ -414,6 +414,7 @@ void GfxDeviceMetal::InvalidateState()
     m_DepthStencilDirty = true;
     // A new encoder has no pipeline set.
     m_CurrentPipeline = nullptr;
+    m_CurrentComputePipeline = nullptr;
     m_ConstantBuffers.OnBufferStatesInvalidated();
     // The reference stays: a pass opened by a draw starts here, after the
     // draw's SetStencilState, and the dirty flag re-sends it.
@@ -687,6 +688,7 @@ void GfxDeviceMetal::SetShadersThreadable(GpuProgram* const* programs, const Gpu
 {
     metal::PrepareRenderTargetIfNeeded(*this);
     m_ConstantBuffers.ClearBindings();
+    ForgetStageBuffers();
     for (int stage = kShaderVertex; stage < kShaderTypeCount; ++stage)
     {
         m_ActivePrograms[stage] = programs != nullptr ? programs[stage] : nullptr;
@@ -1261,6 +1263,15 @@ void BindStreams(MTLRenderCommandEncoder* encoder, const metal::PipeKey& key, co
     if (key.NeedsDefaultAttributes())
         encoder->setVertexBuffer(defaultAttributes, 0, uint64_t(first + metal::kDefaultAttributeStream));
 }
+
+// Without indirect support the CPU reads the arguments, so what the GPU
+// writes there must have landed first. Done before the pass opens: the
+// commit ends it.
+void SyncArgumentsForCPU(GfxDeviceMetal& device, BufferMetal* arguments)
+{
+    if (!GetGraphicsCaps().metal.hasIndirectDraws)
+        arguments->SyncData(device);
+}
 } // namespace
 
 void GfxDeviceMetal::DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
@@ -1270,6 +1281,7 @@ void GfxDeviceMetal::DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStr
     BufferMetal* argumentsBuffer = FindComputeBuffer(arguments);
     if (argumentsBuffer == nullptr || declaration == nullptr)
         return;
+    SyncArgumentsForCPU(*this, argumentsBuffer);
     metal::PipeKey key;
     if (!CommonDrawSetup(static_cast<VertexDeclarationMetal*>(declaration), streams, streamCount, channels, key))
         return;
@@ -1327,6 +1339,7 @@ void GfxDeviceMetal::DrawNullGeometryIndirect(GfxPrimitiveType topology, Compute
     BufferMetal* argumentsBuffer = FindComputeBuffer(arguments);
     if (argumentsBuffer == nullptr)
         return;
+    SyncArgumentsForCPU(*this, argumentsBuffer);
     metal::PipeKey key;
     if (!CommonDrawSetup(nullptr, nullptr, 0, 0, key))
         return;
@@ -1343,6 +1356,7 @@ void GfxDeviceMetal::DrawIndexedNullGeometryIndirect(GfxPrimitiveType topology, 
     BufferMetal* argumentsBuffer = FindComputeBuffer(arguments);
     if (argumentsBuffer == nullptr || indexBuffer == nullptr)
         return;
+    SyncArgumentsForCPU(*this, argumentsBuffer);
     metal::PipeKey key;
     if (!CommonDrawSetup(nullptr, nullptr, 0, 0, key))
         return;

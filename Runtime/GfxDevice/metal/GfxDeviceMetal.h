@@ -353,6 +353,9 @@ public:
     void RemoveComputeBuffer(BufferMetal* buffer);
     // Before a draw: the random-write targets bound on the fragment stage.
     void BindFragmentRandomWriteTargets();
+    // A render pass that starts again (after a commit) gets the vertex and
+    // fragment stages' compute buffers bound since the last SetShaders.
+    void ReapplyStageBuffers();
     TextureID GetRandomWriteTexture(int index) const { return m_RandomWriteTextures[index]; }
     ComputeBufferID GetRandomWriteBuffer(int index) const { return m_RandomWriteBuffers[index]; }
     int GetRandomWriteHighest() const { return m_RandomWriteHighest; }
@@ -464,10 +467,13 @@ private:
         int sampler = -1;
     };
     ComputeBufferBinding m_ComputeBufferBindings[kComputeSlots];
+    // The same for the vertex (0) and fragment (1) stages.
+    ComputeBufferBinding m_StageBufferBindings[2][kComputeSlots];
     ComputeTextureBinding m_ComputeTextureBindings[kComputeSlots];
     void SetComputeTexture(int unit, int sampler, TextureID id);
     void ReapplyComputeBindings();
     void ForgetComputeBindings();
+    void ForgetStageBuffers();
     TextureID m_RandomWriteTextures[kMaxRandomWriteTargets];
     ComputeBufferID m_RandomWriteBuffers[kMaxRandomWriteTargets];
     int m_RandomWriteHighest = -1;

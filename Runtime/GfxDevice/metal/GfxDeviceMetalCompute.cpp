@@ -2,6 +2,7 @@
 // compute programs and their dispatch, random-write targets.
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 
+#include "Runtime/GfxDevice/metal/BlitMetal.h"
 #include "Runtime/GfxDevice/metal/BufferMetal.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Platform/Metal/MTLBuffer.h"
@@ -91,7 +92,7 @@ void GfxDeviceMetal::CopyComputeBufferCount(GfxBuffer* source, GfxBuffer* destin
     const uint64_t target = uint64_t(to->GetDataOffset()) + offset;
     if (target + 4 > to->GetArea().size)
         return;
-    metal::FinishCurrentRenderTarget(*this, true);
+    metal::EndPassForOwnEncoder(*this);
     EndComputeEncoding();
     MTLBlitCommandEncoder* blit = GetBlitCommandEncoder();
     if (blit == nullptr)
@@ -124,13 +125,44 @@ void GfxDeviceMetal::BindStageBuffer(BufferMetal* buffer, int slot, ShaderType s
         if (m_Context.computeEncoder != nullptr)
             m_Context.computeEncoder->setBuffer(native, offset, uint64_t(slot));
     }
-    else if (m_Context.renderEncoder != nullptr)
+    else
     {
+        if (slot < kComputeSlots)
+        {
+            ComputeBufferBinding& binding = m_StageBufferBindings[shaderType == kShaderVertex ? 0 : 1][slot];
+            binding.buffer = native;
+            binding.offset = offset;
+        }
+        if (m_Context.renderEncoder == nullptr)
+            return;
         if (shaderType == kShaderVertex)
             m_Context.renderEncoder->setVertexBuffer(native, offset, uint64_t(slot));
         else
             m_Context.renderEncoder->setFragmentBuffer(native, offset, uint64_t(slot));
     }
+}
+
+void GfxDeviceMetal::ReapplyStageBuffers()
+{
+    MTLRenderCommandEncoder* encoder = m_Context.renderEncoder;
+    if (encoder == nullptr)
+        return;
+    for (int slot = 0; slot < kComputeSlots; ++slot)
+    {
+        const ComputeBufferBinding& vertex = m_StageBufferBindings[0][slot];
+        if (vertex.buffer)
+            encoder->setVertexBuffer(vertex.buffer.get(), vertex.offset, uint64_t(slot));
+        const ComputeBufferBinding& fragment = m_StageBufferBindings[1][slot];
+        if (fragment.buffer)
+            encoder->setFragmentBuffer(fragment.buffer.get(), fragment.offset, uint64_t(slot));
+    }
+}
+
+void GfxDeviceMetal::ForgetStageBuffers()
+{
+    for (auto& stage : m_StageBufferBindings)
+        for (ComputeBufferBinding& binding : stage)
+            binding = ComputeBufferBinding();
 }
 
 void GfxDeviceMetal::SetComputeBufferForShader(ComputeBufferID id, int slot, ShaderType shaderType, bool write)
@@ -330,7 +362,7 @@ void GfxDeviceMetal::SetComputeProgram(ComputeProgramHandle handle)
     metal::ComputeProgramMetal* program = AsProgram(handle);
     if (program == nullptr)
         return;
-    metal::FinishCurrentRenderTarget(*this, true);
+    metal::EndPassForOwnEncoder(*this);
     EndComputeEncoding();
     PrepareCommandBufferIfNeeded();
     if (m_Context.commandBuffer != nullptr)
@@ -351,8 +383,9 @@ bool GfxDeviceMetal::SetUpCompute()
     {
         // A commit (a CPU read, a flush) ended the program's encoder; the
         // new one needs the program's bindings.
-        metal::FinishCurrentRenderTarget(*this, true);
+        metal::EndPassForOwnEncoder(*this);
         m_Context.computeEncoder = Retain(m_Context.commandBuffer->computeCommandEncoder());
+        InvalidateState();
         ReapplyComputeBindings();
     }
     MTLComputeCommandEncoder* encoder = m_Context.computeEncoder;

@@ -3,6 +3,7 @@
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 
 #include "Runtime/GfxDevice/metal/GfxDeviceMetalShell.h"
+#include "Runtime/GfxDevice/metal/PluginInterfaceMetal.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Platform/Metal/MTLCommandEncoder.h"
 #include "Platform/Metal/MTLCommandQueue.h"
@@ -197,33 +198,15 @@ void SetupMetalFBO(GfxDeviceMetal& device, uint32_t clearFlags, const ColorRGBAf
         ColorRenderSurfaceMetal* surface = static_cast<ColorRenderSurfaceMetal*>(fbo.color[i]);
         if (surface == nullptr)
             continue;
+        // The drawable is taken only now, when the back buffer's pass begins
+        // (as a plug-in's ask for the surface's textures takes it).
+        metal::EnsureColorSurfaceIsReady(surface);
         MTLTexture* texture = surface->texture;
         MTLTexture* resolve = surface->samples >= 2 ? surface->resolveTexture : nullptr;
         if ((surface->renderSurfaceFlags & metal::kUseResolvedBuffer) != 0 && !storeAndResolve && resolve != nullptr)
         {
             texture = resolve;
             resolve = nullptr;
-        }
-        if (surface->pendingDrawableSurface != nullptr)
-        {
-            // The drawable is taken only now, when the back buffer's pass begins.
-            const MetalShellHooks& shell = GetMetalShellHooks();
-            MTLTexture* drawable =
-                shell.acquireDrawable != nullptr ? shell.acquireDrawable(surface->pendingDrawableSurface) : nullptr;
-            if (drawable != nullptr)
-            {
-                if (surface->resolveTexture != nullptr)
-                {
-                    Assign(surface->resolveTexture, drawable);
-                    resolve = drawable;
-                }
-                else
-                {
-                    Assign(surface->texture, drawable);
-                    texture = drawable;
-                }
-                surface->pendingDrawableSurface = nullptr;
-            }
         }
         if (texture == nullptr)
             continue;
@@ -319,6 +302,7 @@ void SetupMetalFBO(GfxDeviceMetal& device, uint32_t clearFlags, const ColorRGBAf
     Release(pass);
 
     device.m_Textures.ReapplyTextures(device.m_Context.renderEncoder);
+    device.ReapplyStageBuffers();
     device.InvalidateState();
     metal::g_VorlaFBOActivated = device.m_Context.renderEncoder != nullptr;
     device.ApplyActiveViewportAndScissor();

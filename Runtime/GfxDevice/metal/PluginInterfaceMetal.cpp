@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/metal/PluginInterfaceMetal.h"
 
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/metal/BlitMetal.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetalShell.h"
 #include "Runtime/GfxDevice/metal/RenderSurfaceMetal.h"
@@ -60,8 +61,10 @@ void EndCurrentCommandEncoder()
     GfxDeviceMetal* device = metal::GetRealMetalDevice();
     if (device == nullptr)
         return;
-    // The target stays: the engine's next draw begins its pass again.
-    metal::FinishCurrentRenderTarget(*device, true);
+    // The target stays and its pass, begun again at the engine's next draw,
+    // loads what was drawn (the plug-in's work included) instead of clearing
+    // it a second time.
+    metal::EndPassForOwnEncoder(*device);
     // An encoder opened outside the tracked pass must not stay open either.
     if (device->GetContext().renderEncoder != nullptr || device->GetContext().parallelEncoder != nullptr)
         device->EndEncoding();

@@ -201,6 +201,12 @@ TEST_F(Textures, ViewsCoverTheirLevelsAndSlicesOfTheParentsStorage)
     parent->getClass()->removeSelector("newTextureViewWithPixelFormat:textureType:levels:slices:");
     EXPECT_EQ(nullptr, parent->newTextureViewWithPixelFormat(MTLPixelFormatRGBA8Unorm, MTLTextureType2D,
                            NSRange{0, 1}, NSRange{0, 1}));
+    // ... but the whole texture in another format, which such a runtime has.
+    MTLTexture* whole = parent->newTextureViewWithPixelFormat(MTLPixelFormatRGBA8Unorm_sRGB);
+    ASSERT_NE(nullptr, whole);
+    EXPECT_EQ(3u, whole->arrayLength());
+    EXPECT_EQ(2u, whole->mipmapLevelCount());
+    whole->release();
     parent->getClass()->resetSelectors();
     sliceView->release();
     parent->release();
@@ -328,6 +334,23 @@ TEST_F(Textures, BlocksTheDriverCannotSampleKeepTheirBytes)
         destination->getBytes(smallest.data(), uint64_t((4 + bw - 1) / bw) * blockBytes, 0, MTLRegionMake2D(0, 0, 4, 4),
                               3, 0);
         EXPECT_EQ(levels[3], smallest);
+        if (format == MTLPixelFormatPVRTC_RGBA_4BPP || format == MTLPixelFormatPVRTC_RGB_2BPP)
+        {
+            // A PVRTC copy of a small level may name PVRTC's smallest level
+            // size (16 x 16 for both): clipped to the level.
+            std::vector<uint8_t> zeros(levels[3].size(), 0);
+            const uint64_t row3 = uint64_t((4 + bw - 1) / bw) * blockBytes;
+            destination->replaceRegion(MTLRegionMake2D(0, 0, 4, 4), 3, 0, zeros.data(), row3, 0);
+            destination->getBytes(smallest.data(), row3, 0, MTLRegionMake2D(0, 0, 4, 4), 3, 0);
+            ASSERT_EQ(zeros, smallest);
+            cb = queue->commandBuffer();
+            blit = cb->blitCommandEncoder();
+            blit->copyFromTexture(source, 0, 3, MTLOrigin{0, 0, 0}, MTLSize{16, 16, 1}, destination, 0, 3,
+                                  MTLOrigin{0, 0, 0});
+            EndAndRun(blit, cb);
+            destination->getBytes(smallest.data(), row3, 0, MTLRegionMake2D(0, 0, 4, 4), 3, 0);
+            EXPECT_EQ(levels[3], smallest);
+        }
         source->release();
         destination->release();
     }

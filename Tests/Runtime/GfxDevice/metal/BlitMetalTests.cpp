@@ -194,4 +194,38 @@ TEST_F(BlitMetalTest, WithoutAPipelineStateThePassEndsUndrawn)
                                    uint32_t(pixels[i + 3]) << 24)
             << "texel " << i / 4;
 }
+
+// Only a fitted picture that leaves bars clears: an equal aspect ratio, or
+// no fit, loads nothing (on the stand-in a don't-care load leaves the bytes),
+// so with the pipeline state dropped the target keeps what it held.
+TEST_F(BlitMetalTest, OnlyBarsMakeThePassClear)
+{
+    struct Case
+    {
+        int sw, sh, dw, dh;
+        bool fit;
+    };
+    const Case cases[] = {{32, 18, 64, 36, true}, {40, 30, 64, 36, false}};
+    metal::BlitFramebufferDrawQuad quad;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.sw << "x" << c.sh << " onto " << c.dw << "x" << c.dh << " fit " << c.fit);
+        MTLTexture* source = NewTexture(MTLPixelFormatRGBA8Unorm, c.sw, c.sh);
+        Fill(source, 0, 0, std::vector<uint8_t>(size_t(c.sw * c.sh * 4), 0xFF));
+        MTLTexture* target = NewTexture(MTLPixelFormatBGRA8Unorm, c.dw, c.dh);
+        const std::vector<uint8_t> before = Pattern(size_t(c.dw * c.dh * 4), 7);
+        Fill(target, 0, 0, before);
+        ASSERT_TRUE(metal::InitializeBlitFramebuffer(quad, target));
+        StrongRef<MTLRenderPipelineState> kept(quad.pipelineState);
+        Release(quad.pipelineState);
+        quad.pipelineState = nullptr;
+        metal::BlitFramebufferAtSliceAndLevel(quad, *gfx, source, 0, 0, 0, 0, c.fit);
+        EXPECT_EQ(before, Read(target));
+        // Drawn: the whole target is the source's white.
+        quad.pipelineState = kept.get();
+        Retain(quad.pipelineState);
+        metal::BlitFramebufferAtSliceAndLevel(quad, *gfx, source, 0, 0, 0, 0, c.fit);
+        EXPECT_EQ(std::vector<uint8_t>(before.size(), 0xFF), Read(target));
+    }
+}
 } // namespace

@@ -1,20 +1,35 @@
 // The drawn clear on the stand-in: a pass not yet begun clears by load
-// action, an open one draws the clear quad and goes on; which attachments
-// the drawn clear writes, read back.
+// action, an open one draws the clear quad and goes on with the caller's
+// state; a blit mid-pass keeps what the pass drew; which attachments the
+// drawn clear writes, read back.
 #include "Runtime/GfxDevice/metal/ClearMetal.h"
 
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/metal/BlitMetal.h"
+#include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
 #include "Platform/Metal/Metal.h"
 #include "Tests/Runtime/GfxDevice/metal/MetalDeviceTestKit.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 using namespace mtl;
 
 namespace
 {
+// Positions pass through unchanged, the colour is read at attribute 1.
+const char* const kPassVertexSource = "#pragma entry vertex vmain\n"
+                                      "layout(location = 0) in vec4 in_POSITION0;\n"
+                                      "layout(location = 1) in vec4 in_COLOR0;\n"
+                                      "layout(location = 0) out vec4 v_Color;\n"
+                                      "void main() { gl_Position = in_POSITION0; v_Color = in_COLOR0; }\n";
+const char* const kPassFragmentSource = "#pragma entry fragment fmain\n"
+                                        "layout(location = 0) in vec4 v_Color;\n"
+                                        "layout(location = 0) out vec4 o_Color;\n"
+                                        "void main() { o_Color = v_Color; }\n";
+
 class ClearMetalTest : public MetalDeviceDrawTest
 {
 protected:
@@ -33,6 +48,46 @@ protected:
         std::memcpy(texels.data(), bytes.data(), bytes.size());
         return texels;
     }
+    // Binds a program pair that passes position and colour through; the
+    // device destroys them at the test's end.
+    void BindPassPrograms()
+    {
+        vertex = VORLA_NEW(GpuProgramMetal, kMemGfxDevice)(device);
+        fragment = VORLA_NEW(GpuProgramMetal, kMemGfxDevice)(device);
+        ASSERT_TRUE(vertex->CreateFromSource(kShaderVertex, kPassVertexSource, strlen(kPassVertexSource), "vmain"));
+        ASSERT_TRUE(
+            fragment->CreateFromSource(kShaderFragment, kPassFragmentSource, strlen(kPassFragmentSource), "fmain"));
+        const int32_t inputs[kShaderChannelCount] = {0, -1, 1, -1, -1, -1, -1, -1};
+        std::memcpy(vertex->m_PassThrough, inputs, sizeof(inputs));
+        GpuProgram* programs[kShaderTypeCount] = {};
+        programs[kShaderVertex] = vertex;
+        programs[kShaderFragment] = fragment;
+        gfx->SetShadersThreadable(programs, nullptr, nullptr);
+    }
+    // A triangle over the viewport's whole area in one colour.
+    void DrawCovering(float r, float g, float b)
+    {
+        gfx->ImmediateBegin(kPrimitiveTriangles,
+                            ShaderChannelMask((1u << kShaderChannelVertex) | (1u << kShaderChannelColor)));
+        gfx->ImmediateColor(r, g, b, 1.0f);
+        gfx->ImmediateVertex(-1, -1, 0);
+        gfx->ImmediateVertex(3, -1, 0);
+        gfx->ImmediateVertex(-1, 3, 0);
+        gfx->ImmediateEnd();
+    }
+    void TearDown() override
+    {
+        if (vertex != nullptr)
+        {
+            GpuProgram* none[kShaderTypeCount] = {};
+            gfx->SetShadersThreadable(none, nullptr, nullptr);
+            gfx->DestroyGpuProgram(vertex);
+            gfx->DestroyGpuProgram(fragment);
+        }
+        MetalDeviceDrawTest::TearDown();
+    }
+    GpuProgramMetal* vertex = nullptr;
+    GpuProgramMetal* fragment = nullptr;
 };
 
 const uint32_t kBlue = 0xFF0000FFu, kRed = 0xFFFF0000u, kGreen = 0xFF00FF00u;
@@ -76,6 +131,128 @@ TEST_F(ClearMetalTest, OpenPassDrawsTheClearAndGoesOn)
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x)
             EXPECT_EQ(x < W / 2 ? kRed : kBlue, texels[size_t(y * W + x)]) << x << ", " << y;
+}
+
+bool SameMatrix(const Matrix4x4f& a, const Matrix4x4f& b)
+{
+    return std::memcmp(a.GetPtr(), b.GetPtr(), sizeof(float) * 16) == 0;
+}
+
+// A clear drawn between two of the caller's draws on one pass: all three
+// land (read back by region), and the caller's programs, states, stencil
+// reference, wireframe and matrices are what they were.
+TEST_F(ClearMetalTest, ClearBetweenDrawsKeepsTheCallersPassAndState)
+{
+    const int W = 8, H = 4;
+    RenderSurfaceBase* color = Color(W, H);
+    GfxRenderTargetSetup setup;
+    setup.color[0] = color;
+    setup.colorCount = 1;
+    setup.depth = Depth(W, H);
+    setup.colorLoadAction[0] = kGfxRTLoadActionClear;
+    setup.depthLoadAction = kGfxRTLoadActionClear;
+    gfx->SetRenderTargets(setup);
+
+    BindPassPrograms();
+
+    GfxBlendState blend;
+    std::memset(&blend, 0, sizeof(blend));
+    blend.renderTargets[0] = {15, 1, 0, 1, 0, 0, 0, 0};
+    const DeviceBlendState* callerBlend = gfx->CreateBlendState(blend);
+    const DeviceDepthState* callerDepth = gfx->CreateDepthState(GfxDepthState{0, 8});
+    GfxStencilState stencilDesc;
+    std::memset(&stencilDesc, 0, sizeof(stencilDesc));
+    stencilDesc.readMask = stencilDesc.writeMask = 255;
+    stencilDesc.stencilFuncFront = stencilDesc.stencilFuncBack = 8;
+    const DeviceStencilState* callerStencil = gfx->CreateStencilState(stencilDesc);
+    const DeviceRasterState* callerRaster = gfx->CreateRasterState(GfxRasterState{0, 0, 0.0f, 1, {}});
+    gfx->SetBlendState(callerBlend);
+    gfx->SetDepthState(callerDepth);
+    gfx->SetStencilState(callerStencil, 3);
+    gfx->SetRasterState(callerRaster);
+    const float world[16] = {2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 4, 0, 5, 6, 7, 1};
+    const float view[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -1, -2, -3, 1};
+    const float projection[16] = {0.5f, 0, 0, 0, 0, 0.25f, 0, 0, 0, 0, -1, -1, 0, 0, -0.5f, 0};
+    gfx->SetWorldMatrix(Matrix4x4f(world));
+    gfx->SetViewMatrix(Matrix4x4f(view));
+    gfx->SetProjectionMatrix(Matrix4x4f(projection));
+    const Matrix4x4f callerWorld = gfx->GetWorldMatrix(), callerView = gfx->GetViewMatrix(),
+                     callerProjection = gfx->GetProjectionMatrix();
+
+    DrawCovering(0, 1, 0);
+    MTLRenderCommandEncoder* encoder = gfx->GetRenderEncoder();
+    ASSERT_NE(nullptr, encoder);
+
+    gfx->SetWireframe(true);
+    gfx->SetViewport(RectT<int>(0, 0, W / 2, H));
+    const uint64_t calls = gfx->GetFrameStats().m_Draws.calls;
+    gfx->Clear(kGfxClearColor, ColorRGBAf(1, 0, 0, 1), 1.0f, 0);
+    EXPECT_EQ(calls + 1, gfx->GetFrameStats().m_Draws.calls);
+    EXPECT_EQ(encoder, gfx->GetRenderEncoder());
+    EXPECT_EQ(vertex, gfx->GetActiveProgram(kShaderVertex));
+    EXPECT_EQ(fragment, gfx->GetActiveProgram(kShaderFragment));
+    EXPECT_EQ(callerBlend, gfx->GetCurrentBlendState());
+    EXPECT_EQ(callerDepth, gfx->GetCurrentDepthState());
+    EXPECT_EQ(callerStencil, gfx->GetCurrentStencilState());
+    EXPECT_EQ(3, gfx->GetStencilRef());
+    EXPECT_EQ(callerRaster, gfx->GetCurrentRasterState());
+    EXPECT_TRUE(gfx->GetWireframe());
+    EXPECT_TRUE(SameMatrix(callerWorld, gfx->GetWorldMatrix()));
+    EXPECT_TRUE(SameMatrix(callerView, gfx->GetViewMatrix()));
+    EXPECT_TRUE(SameMatrix(callerProjection, gfx->GetProjectionMatrix()));
+    const metal::ClearFramebufferDrawQuad& quad = gfx->GetClearQuad();
+    ASSERT_NE(nullptr, quad.vertexProgram);
+    ASSERT_NE(nullptr, quad.fragmentProgram);
+    EXPECT_EQ("Hidden/InternalClearMetal", std::string(quad.vertexProgram->GetProgramName().c_str()));
+    EXPECT_EQ("Hidden/InternalClearMetal", std::string(quad.fragmentProgram->GetProgramName().c_str()));
+
+    // The caller draws on after it, on the same pass.
+    gfx->SetWireframe(false);
+    gfx->SetViewport(RectT<int>(W * 3 / 4, 0, W / 4, H));
+    DrawCovering(0, 0, 1);
+    EXPECT_EQ(encoder, gfx->GetRenderEncoder());
+    gfx->Flush();
+
+    const std::vector<uint32_t> texels = Texels(color);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            EXPECT_EQ(x < W / 2 ? kRed : x < W * 3 / 4 ? kGreen : kBlue, texels[size_t(y * W + x)]) << x << ", " << y;
+}
+
+// A blit in the middle of a pass ends it; the next draw begins the pass
+// again, loading what it had drawn rather than applying its clear once more.
+TEST_F(ClearMetalTest, BlitInTheMiddleOfAPassKeepsWhatThePassDrew)
+{
+    const int W = 8, H = 4;
+    RenderSurfaceBase* color = Color(W, H);
+    GfxRenderTargetSetup setup;
+    setup.color[0] = color;
+    setup.colorCount = 1;
+    setup.colorLoadAction[0] = kGfxRTLoadActionClear;
+    gfx->SetRenderTargets(setup);
+    BindPassPrograms();
+    gfx->Clear(kGfxClearColor, ColorRGBAf(0, 1, 0, 1), 1.0f, 0);
+    gfx->SetViewport(RectT<int>(0, 0, W / 2, H));
+    DrawCovering(1, 0, 0);
+
+    TextureID sourceID;
+    MTLTexture* source = NewTexture(MTLPixelFormatRGBA8Unorm, 4, 4, 1, MTLTextureType2D, 1,
+                                    MTLTextureUsageShaderRead, &sourceID);
+    Fill(source, 0, 0, std::vector<uint8_t>(4 * 4 * 4, 0xFF));
+    MTLTexture* other = NewTexture(MTLPixelFormatBGRA8Unorm, 4, 4);
+    metal::BlitFramebufferDrawQuad quad;
+    ASSERT_TRUE(metal::InitializeBlitFramebuffer(quad, other));
+    metal::BlitFramebuffer(quad, *gfx, sourceID);
+    EXPECT_EQ(nullptr, gfx->GetRenderEncoder());
+
+    gfx->SetViewport(RectT<int>(W * 3 / 4, 0, W / 4, H));
+    DrawCovering(0, 0, 1);
+    gfx->Flush();
+    EXPECT_EQ(std::vector<uint8_t>(4 * 4 * 4, 0xFF), Read(other));
+    const std::vector<uint32_t> texels = Texels(color);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            EXPECT_EQ(x < W / 2 ? kRed : x < W * 3 / 4 ? kGreen : kBlue, texels[size_t(y * W + x)]) << x << ", " << y;
 }
 
 // What each flag lets the drawn clear write: colour on every attachment,

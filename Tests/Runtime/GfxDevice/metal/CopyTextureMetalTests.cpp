@@ -2,6 +2,8 @@
 // copies between equal ones (regions included, checked with numpy), views
 // for a region in another format, PVRTC's whole-level rule, and block
 // formats never copied below one block.
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/metal/TextureFormatsMetal.h"
 #include "Platform/Metal/Metal.h"
 #include "Tests/Runtime/GfxDevice/metal/MetalDeviceTestKit.h"
 #include "Tests/Support/LogCapture.h"
@@ -102,26 +104,155 @@ TEST_F(CopyTextureMetalTest, EqualFormatsCopyBytesAndHonourRegions)
     Fill(other, 0, 0, before);
     gfx->CopyTexture(sourceID, 1, 0, 1, 4, 8, 8, 4, destinationID, 0, 0, 1, 0, 12);
     gfx->CopyTexture(sourceID, 1, 0, 1, 4, 8, 8, 4, otherID, 0, 0, 1, 0, 12);
+    // An older runtime, without ranged views: a plain view in the format.
+    TextureID olderID;
+    MTLTexture* older = NewTexture(MTLPixelFormatBGRA8Unorm, 16, 16, 1, MTLTextureType2D, 1,
+                                   MTLTextureUsage(MTLTextureUsageShaderRead | MTLTextureUsagePixelFormatView), &olderID);
+    Fill(older, 0, 0, before);
+    MTLClass* textureClass = MTLBundle::FrameworkBundle()->classNamed("MTLTexture");
+    textureClass->removeSelector("newTextureViewWithPixelFormat:textureType:levels:slices:");
+    InitMetalGraphicsCaps(GetGraphicsCaps(), QueryMetalCaps(device, 170000));
+    EXPECT_FALSE(GetGraphicsCaps().metal.hasTextureViews);
+    gfx->CopyTexture(sourceID, 1, 0, 1, 4, 8, 8, 4, olderID, 0, 0, 1, 0, 12);
+    textureClass->resetSelectors();
     WriteFile("source.bin", bytes[1][0]);
     WriteFile("before.bin", before);
     WriteFile("after.bin", Read(destination, 0, 0));
     WriteFile("other.bin", Read(other, 0, 0));
+    WriteFile("older.bin", Read(older, 0, 0));
     const std::string out = Numpy("import numpy as np\n"
                                   "src = np.fromfile('source.bin', np.uint8).reshape(16, 16, 4)\n"
                                   "want = np.fromfile('before.bin', np.uint8).reshape(16, 16, 4).copy()\n"
                                   "want[12:16, 0:8] = src[8:12, 4:12]\n"
-                                  "for name in ('after.bin', 'other.bin'):\n"
+                                  "for name in ('after.bin', 'other.bin', 'older.bin'):\n"
                                   "    got = np.fromfile(name, np.uint8).reshape(16, 16, 4)\n"
                                   "    print(int((got != want).any(-1).sum()), end=' ')\n");
-    EXPECT_EQ("0 0 ", out);
+    EXPECT_EQ("0 0 0 ", out);
 }
 
+// Whole copies on a blit encoder take every element and level: each face of
+// each cube of a cube array, and into a destination that cannot be drawn
+// into (another format) through a view of it in the source's format.
+TEST_F(CopyTextureMetalTest, WholeBlitCopiesTakeEveryElementAndLevel)
+{
+    const MTLTextureUsage viewable = MTLTextureUsage(MTLTextureUsageShaderRead | MTLTextureUsagePixelFormatView);
+    struct Case
+    {
+        const char* name;
+        MTLTextureType type;
+        int length, slices;
+        MTLPixelFormat destinationFormat;
+    };
+    const Case cases[] = {
+        {"cube array", MTLTextureTypeCubeArray, 2, 12, MTLPixelFormatRGBA8Unorm},
+        {"array into a format not drawn into", MTLTextureType2DArray, 2, 2, MTLPixelFormatRGBA8Snorm},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TextureID sourceID, destinationID;
+        MTLTexture* source = NewTexture(MTLPixelFormatRGBA8Unorm, 8, 8, 2, c.type, c.length, viewable, &sourceID);
+        MTLTexture* destination = NewTexture(c.destinationFormat, 8, 8, 2, c.type, c.length, viewable, &destinationID);
+        ASSERT_FALSE(metal::IsColorRenderable(MTLPixelFormatRGBA8Snorm));
+        const auto bytes = FillAll(source, c.slices, 5);
+        gfx->CopyTexture(sourceID, destinationID);
+        for (int s = 0; s < c.slices; ++s)
+            for (int m = 0; m < 2; ++m)
+                EXPECT_EQ(bytes[size_t(s)][size_t(m)], Read(destination, m, s)) << "slice " << s << " level " << m;
+    }
+}
+
+// The one-level forms copy within the level they name: a volume's level 1
+// with that level's depth, and a region in another format into a
+// destination level past the source's levels.
+TEST_F(CopyTextureMetalTest, OneLevelFormsStayWithinTheLevelTheyName)
+{
+    auto volume = [&](TextureID& id) {
+        MTLTextureDescriptor* desc = MTLTextureDescriptor::New();
+        desc->setPixelFormat(MTLPixelFormatRGBA8Unorm);
+        desc->setTextureType(MTLTextureType3D);
+        desc->setWidth(8);
+        desc->setHeight(8);
+        desc->setDepth(8);
+        desc->setMipmapLevelCount(2);
+        MTLTexture* texture = device->newTextureWithDescriptor(desc);
+        Release(desc);
+        id = gfx->CreateTextureID();
+        TexturesMetal::AddCreatedTexture(id, texture, false);
+        textures.push_back(id);
+        Release(texture);
+        return texture;
+    };
+    TextureID sourceID, destinationID;
+    MTLTexture* source = volume(sourceID);
+    MTLTexture* destination = volume(destinationID);
+    ASSERT_NE(nullptr, source);
+    ASSERT_NE(nullptr, destination);
+    // Level 1 of an 8 x 8 x 8 volume: 4 x 4 x 4.
+    const std::vector<uint8_t> level1 = Pattern(4 * 4 * 4 * 4, 21);
+    const MTLRegion whole1{{0, 0, 0}, {4, 4, 4}};
+    source->replaceRegion(whole1, 1, 0, level1.data(), 4 * 4, 4 * 4 * 4);
+    gfx->CopyTexture(sourceID, 0, 1, 1, destinationID, 0, 1, 1);
+    WaitForGPU();
+    std::vector<uint8_t> copied(level1.size(), 0xCD);
+    destination->getBytes(copied.data(), 4 * 4, 4 * 4 * 4, whole1, 1, 0);
+    EXPECT_EQ(level1, copied);
+
+    TextureID flatID, deepID;
+    MTLTexture* flat = NewTexture(MTLPixelFormatRGBA8Unorm, 16, 16, 1, MTLTextureType2D, 1,
+                                  MTLTextureUsageShaderRead, &flatID);
+    MTLTexture* deep = NewTexture(MTLPixelFormatBGRA8Unorm, 16, 16, 3, MTLTextureType2D, 1,
+                                  MTLTextureUsage(MTLTextureUsageShaderRead | MTLTextureUsagePixelFormatView), &deepID);
+    const std::vector<uint8_t> texels = Pattern(16 * 16 * 4, 23);
+    Fill(flat, 0, 0, texels);
+    // The 4 x 4 texels at (8, 4) onto the whole of level 2.
+    gfx->CopyTexture(flatID, 0, 0, 1, 8, 4, 4, 4, deepID, 0, 2, 1, 0, 0);
+    std::vector<uint8_t> want;
+    for (int y = 4; y < 8; ++y)
+        want.insert(want.end(), texels.begin() + (y * 16 + 8) * 4, texels.begin() + (y * 16 + 12) * 4);
+    EXPECT_EQ(want, Read(deep, 2, 0));
+}
+
+// A copy ends the open pass; the pass begun again at the next draw loads
+// what it drew before the copy, though the target's first pass cleared.
+TEST_F(CopyTextureMetalTest, CopyBetweenDrawsKeepsWhatThePassDrew)
+{
+    InitializeBuiltinShaderParamNames();
+    surfaces.push_back(gfx->CreateRenderColorSurface(gfx->CreateTextureID(), 8, 8, 1, 1, kTexDim2D, kRTFormatARGB32, 0));
+    RenderSurfaceBase* color = surfaces.back().object;
+    GfxRenderTargetSetup setup;
+    setup.color[0] = color;
+    setup.colorCount = 1;
+    setup.colorLoadAction[0] = kGfxRTLoadActionClear;
+    gfx->SetRenderTargets(setup);
+    gfx->BeforeDrawCall();
+    // Drawn on the begun pass.
+    gfx->Clear(kGfxClearColor, ColorRGBAf(1, 0, 0, 1), 1.0f, 0);
+
+    TextureID sourceID, destinationID;
+    NewTexture(MTLPixelFormatRGBA8Unorm, 4, 4, 1, MTLTextureType2D, 1, MTLTextureUsageShaderRead, &sourceID);
+    NewTexture(MTLPixelFormatRGBA8Unorm, 4, 4, 1, MTLTextureType2D, 1, MTLTextureUsageShaderRead, &destinationID);
+    gfx->CopyTexture(sourceID, destinationID);
+    EXPECT_EQ(nullptr, gfx->GetRenderEncoder());
+    gfx->BeforeDrawCall();
+    ASSERT_NE(nullptr, gfx->GetRenderEncoder());
+
+    // BGRA8 red in every texel.
+    const std::vector<uint8_t> texels = Read(static_cast<RenderSurfaceMetal*>(color)->texture);
+    for (size_t i = 0; i < texels.size(); i += 4)
+        ASSERT_EQ((std::vector<uint8_t>{0, 0, 255, 255}),
+                  std::vector<uint8_t>(texels.begin() + long(i), texels.begin() + long(i + 4)))
+            << "texel " << i / 4;
+}
+
+// A region of a PVRTC texture is refused; a whole copy takes every level,
+// down to those smaller than PVRTC's smallest level size.
 TEST_F(CopyTextureMetalTest, PVRTCCopiesWholeLevelsOnly)
 {
     TextureID sourceID, destinationID;
-    MTLTexture* source = NewTexture(MTLPixelFormatPVRTC_RGBA_4BPP, 32, 32, 3, MTLTextureType2D, 1,
+    MTLTexture* source = NewTexture(MTLPixelFormatPVRTC_RGBA_4BPP, 32, 32, 6, MTLTextureType2D, 1,
                                     MTLTextureUsageShaderRead, &sourceID);
-    MTLTexture* destination = NewTexture(MTLPixelFormatPVRTC_RGBA_4BPP, 32, 32, 3, MTLTextureType2D, 1,
+    MTLTexture* destination = NewTexture(MTLPixelFormatPVRTC_RGBA_4BPP, 32, 32, 6, MTLTextureType2D, 1,
                                          MTLTextureUsageShaderRead, &destinationID);
     ASSERT_NE(nullptr, source);
     ASSERT_NE(nullptr, destination);
@@ -135,7 +266,7 @@ TEST_F(CopyTextureMetalTest, PVRTCCopiesWholeLevelsOnly)
     }
     EXPECT_EQ(untouched, Read(destination, 0, 0));
     gfx->CopyTexture(sourceID, destinationID);
-    for (int m = 0; m < 3; ++m)
+    for (int m = 0; m < 6; ++m)
         EXPECT_EQ(bytes[0][size_t(m)], Read(destination, m, 0)) << "level " << m;
 }
 

@@ -13,12 +13,14 @@
 #include "Runtime/GfxDevice/metal/ComputeMetal.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetalShell.h"
 #include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
+#include "Runtime/GfxDevice/metal/RenderSurfaceMetal.h"
 #include "Platform/Metal/MTLBuffer.h"
 #include "Tests/Runtime/GfxDevice/metal/MetalDeviceTestKit.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <sstream>
@@ -419,6 +421,31 @@ TEST_F(GfxDeviceMetalComputeTest, IndirectDispatchesTakeTheirCountsFromABuffer)
     }
 }
 
+// One program, dispatched again without being set again: each dispatch
+// ends its encoder, and the next one's encoder (which may take the freed
+// one's address once the pools let it go, as the render thread's do) gets
+// the program's state again.
+TEST_F(GfxDeviceMetalComputeTest, RepeatedDispatchesOfTheActiveProgramEachRun)
+{
+    ComputeProgramHandle fill = Program(kFill, 8);
+    ASSERT_TRUE(fill.IsValid());
+    std::vector<BufferMetal*> outs;
+    for (int round = 0; round < 4; ++round)
+        outs.push_back(Buffer(16 * 4, kStructured));
+    gfx->SetComputeProgram(fill);
+    for (BufferMetal* out : outs)
+    {
+        MTLAutoreleasePool pool;
+        Bind({}, {{out, 1}});
+        gfx->DispatchComputeProgram(fill, 2, 1, 1);
+    }
+    std::vector<uint32_t> expected(16);
+    for (uint32_t i = 0; i < 16; ++i)
+        expected[i] = i + 1;
+    for (size_t round = 0; round < outs.size(); ++round)
+        EXPECT_EQ(expected, Read<uint32_t>(outs[round], 16)) << "round " << round;
+}
+
 TEST_F(GfxDeviceMetalComputeTest, RandomWriteTargetsIndexedUpToSeven)
 {
     EXPECT_FALSE(gfx->HasActiveRandomWriteTarget());
@@ -525,16 +552,18 @@ layout(std430, binding = 1) buffer Args { uint counter; uint words[4]; };
 void main() { words[0] = 3u; words[1] = 2u; words[2] = 0u; words[3] = 0u; }
 )";
 
-// A triangle over the whole target whose fragments count themselves in the
-// random-write buffer at fragment slot 1.
+// A triangle over the whole target (its size from the compute buffer at
+// vertex slot 2) whose fragments count themselves in the random-write buffer
+// at fragment slot 1.
 const char* const kCountingTriangle = R"(
 #pragma entry vertex vmain
 #pragma entry fragment fmain
 #ifdef vmain
+layout(std430, binding = 2) readonly buffer Size { uint sizeCounter; float size; };
 void main()
 {
     vec2 corner = vec2(float((gl_VertexIndex << 1) & 2), float(gl_VertexIndex & 2));
-    gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);
+    gl_Position = vec4(corner * size - 1.0, 0.0, 1.0);
 }
 #endif
 #ifdef fmain
@@ -545,27 +574,81 @@ void main() { atomicAdd(fragments, 1u); o_Color = vec4(1.0); }
 )";
 
 // The GPU writes a draw's arguments; the indirect draw takes them from the
-// compute-buffer map, its fragments write a random-write buffer bound before
-// the draw, and reading that buffer waits for the draw.
+// compute-buffer map (on the GPU, or on the CPU after waiting for the GPU,
+// the stages' buffers still bound), its fragments write a random-write buffer
+// bound before the draw, and reading that buffer waits for the draw.
 TEST_F(GfxDeviceMetalComputeTest, IndirectDrawsCountFromABufferAndFragmentsWriteRandomWriteTargets)
 {
-    GetGraphicsCaps().metal.hasIndirectDraws = true;
-    BufferMetal* args = Buffer(16, kArguments);
-    BufferMetal* hits = Buffer(4, kStructured);
-    ComputeProgramHandle writeArgs = Program(kWriteDrawArguments, 1);
-    ASSERT_TRUE(writeArgs.IsValid());
-    gfx->SetComputeProgram(writeArgs);
-    Bind({}, {{args, 1}});
-    gfx->DispatchComputeProgram(writeArgs, 1, 1, 1);
+    for (bool indirect : {true, false})
+    {
+        SCOPED_TRACE(indirect ? "indirect" : "read on the CPU");
+        GetGraphicsCaps().metal.hasIndirectDraws = indirect;
+        BufferMetal* args = Buffer(16, kArguments);
+        BufferMetal* hits = Buffer(4, kStructured);
+        BufferMetal* size = Buffer(4, kStructured);
+        const float two = 2.0f;
+        gfx->SetComputeBufferData(size, &two, sizeof(two), 0);
+        ComputeProgramHandle writeArgs = Program(kWriteDrawArguments, 1);
+        ASSERT_TRUE(writeArgs.IsValid());
+        gfx->SetComputeProgram(writeArgs);
+        Bind({}, {{args, 1}});
+        gfx->DispatchComputeProgram(writeArgs, 1, 1, 1);
 
-    RenderSurfaceHandle color = gfx->CreateRenderColorSurface(gfx->CreateTextureID(), 8, 8, 1, 1, kTexDim2D,
-                                                              kRTFormatARGB32, 0);
+        RenderSurfaceHandle color = gfx->CreateRenderColorSurface(gfx->CreateTextureID(), 8, 8, 1, 1, kTexDim2D,
+                                                                  kRTFormatARGB32, 0);
+        GfxRenderTargetSetup setup;
+        setup.color[0] = color.object;
+        setup.colorCount = 1;
+        setup.colorLoadAction[0] = kGfxRTLoadActionClear;
+        gfx->SetRenderTargets(setup);
+        // The device frees its programs.
+        GpuProgramMetal* vertex = VORLA_NEW(GpuProgramMetal, kMemGfxDevice)(device);
+        GpuProgramMetal* fragment = VORLA_NEW(GpuProgramMetal, kMemGfxDevice)(device);
+        ASSERT_TRUE(vertex->CreateFromSource(kShaderVertex, kCountingTriangle, strlen(kCountingTriangle), "vmain"));
+        ASSERT_TRUE(fragment->CreateFromSource(kShaderFragment, kCountingTriangle, strlen(kCountingTriangle), "fmain"));
+        GpuProgram* programs[kShaderTypeCount] = {};
+        programs[kShaderVertex] = vertex;
+        programs[kShaderFragment] = fragment;
+        gfx->SetShadersThreadable(programs, nullptr, nullptr);
+        // As a program's buffer parameter binds it; the wait for the
+        // arguments on the CPU starts the pass again, which keeps it.
+        gfx->SetComputeBufferForShader(size->desc.computeID, 2, kShaderVertex, false);
+        gfx->SetRandomWriteTargetBuffer(1, hits->desc.computeID);
+        gfx->DrawNullGeometryIndirect(kPrimitiveTriangles, args->desc.computeID, 0);
+        EXPECT_TRUE(hits->IsGPUWritten());
+
+        const std::string expected = metaltest::Numpy(
+            "import numpy as np\n"
+            "# pixel centres of an 8 x 8 target, all inside the triangle (-1,-1), (3,-1), (-1,3), twice\n"
+            "c = (np.arange(8) + 0.5) / 4 - 1\nx, y = np.meshgrid(c, c)\n"
+            "print(int(np.count_nonzero((x >= -1) & (y >= -1) & (x + y <= 2))) * 2)\n");
+        EXPECT_EQ(uint32_t(std::stoul(expected)), Read<uint32_t>(hits, 1)[0]);
+        gfx->ClearRandomWriteTargets();
+        gfx->SetShadersThreadable(nullptr, nullptr, nullptr);
+        gfx->DestroyGpuProgram(vertex);
+        gfx->DestroyGpuProgram(fragment);
+        gfx->SetRenderTargets(setup);
+        gfx->Flush();
+        gfx->DestroyRenderSurface(color);
+    }
+}
+
+// A read of a buffer the open pass writes commits in the middle of the pass;
+// the pass that begins again after it keeps what was drawn, though the
+// target was set to clear.
+TEST_F(GfxDeviceMetalComputeTest, ReadInTheMiddleOfAPassKeepsWhatItDrew)
+{
+    BufferMetal* hits = Buffer(4, kStructured);
+    BufferMetal* size = Buffer(4, kStructured);
+    const float two = 2.0f;
+    gfx->SetComputeBufferData(size, &two, sizeof(two), 0);
+    RenderSurfaceHandle color =
+        gfx->CreateRenderColorSurface(gfx->CreateTextureID(), 8, 8, 1, 1, kTexDim2D, kRTFormatARGB32, 0);
     GfxRenderTargetSetup setup;
     setup.color[0] = color.object;
     setup.colorCount = 1;
     setup.colorLoadAction[0] = kGfxRTLoadActionClear;
     gfx->SetRenderTargets(setup);
-    // The device frees its programs.
     GpuProgramMetal* vertex = VORLA_NEW(GpuProgramMetal, kMemGfxDevice)(device);
     GpuProgramMetal* fragment = VORLA_NEW(GpuProgramMetal, kMemGfxDevice)(device);
     ASSERT_TRUE(vertex->CreateFromSource(kShaderVertex, kCountingTriangle, strlen(kCountingTriangle), "vmain"));
@@ -574,16 +657,21 @@ TEST_F(GfxDeviceMetalComputeTest, IndirectDrawsCountFromABufferAndFragmentsWrite
     programs[kShaderVertex] = vertex;
     programs[kShaderFragment] = fragment;
     gfx->SetShadersThreadable(programs, nullptr, nullptr);
+    gfx->SetComputeBufferForShader(size->desc.computeID, 2, kShaderVertex, false);
     gfx->SetRandomWriteTargetBuffer(1, hits->desc.computeID);
-    gfx->DrawNullGeometryIndirect(kPrimitiveTriangles, args->desc.computeID, 0);
-    EXPECT_TRUE(hits->IsGPUWritten());
+    gfx->DrawNullGeometry(kPrimitiveTriangles, 3, 1);
+    EXPECT_EQ(64u, Read<uint32_t>(hits, 1)[0]);
 
-    const std::string expected = metaltest::Numpy(
-        "import numpy as np\n"
-        "# pixel centres of an 8 x 8 target, all inside the triangle (-1,-1), (3,-1), (-1,3), twice\n"
-        "c = (np.arange(8) + 0.5) / 4 - 1\nx, y = np.meshgrid(c, c)\n"
-        "print(int(np.count_nonzero((x >= -1) & (y >= -1) & (x + y <= 2))) * 2)\n");
-    EXPECT_EQ(uint32_t(std::stoul(expected)), Read<uint32_t>(hits, 1)[0]);
+    // The next draw's shaders begin the pass again.
+    gfx->SetShadersThreadable(programs, nullptr, nullptr);
+    metal::FinishCurrentRenderTarget(*gfx, true);
+    gfx->CommitCommandBuffer(MetalContext::kCommitWaitCompleted);
+    std::vector<uint8_t> pixels(8 * 8 * 4, 0);
+    static_cast<ColorRenderSurfaceMetal*>(color.object)
+        ->texture->getBytes(pixels.data(), 8 * 4, MTLRegionMake2D(0, 0, 8, 8), 0);
+    EXPECT_EQ(0, std::count_if(pixels.begin(), pixels.end(), [](uint8_t v) { return v != 255; }))
+        << "the drawn white stays";
+
     gfx->ClearRandomWriteTargets();
     gfx->SetShadersThreadable(nullptr, nullptr, nullptr);
     gfx->DestroyGpuProgram(vertex);

@@ -66,6 +66,8 @@ TEST_F(PluginInterfaceMetalTest, BothIdentifiersGiveTheTenSlots)
     MTLAutoreleasePool calls;
     const auto* v1 = static_cast<IVorlaGraphicsMetalV1*>(GetVorlaInterfaces()->GetInterface(kIVorlaGraphicsMetalV1GUID));
     ASSERT_NE(nullptr, v1);
+    // Two tables, one per identifier.
+    EXPECT_NE(static_cast<const void*>(metal), static_cast<const void*>(v1));
     void* const* slots = reinterpret_cast<void* const*>(static_cast<IVorlaGraphicsMetalV1*>(metal));
     void* const* v1Slots = reinterpret_cast<void* const*>(v1);
     for (int i = 0; i < 10; ++i)
@@ -167,6 +169,45 @@ TEST_F(PluginInterfaceMetalTest, BackBufferTakesItsDrawableOnceOnFirstAsk)
     Release(drawable);
 }
 
+// The pass start takes a waiting back buffer's drawable as a plug-in's ask
+// does: the multisampled one resolves into it, the other renders into it;
+// the plug-in then gets what the pass took, with no second acquisition.
+TEST_F(PluginInterfaceMetalTest, PassStartTakesTheDrawableAsAPlugInAskDoes)
+{
+    MTLAutoreleasePool calls;
+    MTLTexture* drawable = NewTexture(MTLPixelFormatBGRA8Unorm, 8, 8);
+    s_Drawable = drawable;
+    int waitingFor = 0;
+    for (int samples : {1, 4})
+    {
+        SCOPED_TRACE(samples);
+        auto* surface = static_cast<ColorRenderSurfaceMetal*>(Color(samples));
+        MTLTexture* own = surface->texture;
+        surface->backBuffer = true;
+        surface->pendingDrawableSurface = reinterpret_cast<VorlaDisplaySurfaceMTL*>(&waitingFor);
+        s_Acquired = 0;
+        GfxRenderTargetSetup setup;
+        setup.color[0] = surface;
+        setup.colorCount = 1;
+        gfx->SetRenderTargets(setup);
+        gfx->BeforeDrawCall();
+        ASSERT_NE(nullptr, gfx->GetContext().passDescriptor);
+        const MTLRenderPassColorAttachmentDescriptor* attachment =
+            gfx->GetContext().passDescriptor->colorAttachments()->existing(0);
+        ASSERT_NE(nullptr, attachment);
+        EXPECT_EQ(1, s_Acquired);
+        EXPECT_EQ(nullptr, surface->pendingDrawableSurface);
+        EXPECT_EQ(samples > 1 ? own : drawable, attachment->texture());
+        EXPECT_EQ(samples > 1 ? drawable : nullptr, attachment->resolveTexture());
+        EXPECT_EQ(attachment->texture(), metal->TextureFromRenderBuffer(Buffer(surface)));
+        EXPECT_EQ(samples > 1 ? drawable : nullptr, metal->AAResolvedTextureFromRenderBuffer(Buffer(surface)));
+        EXPECT_EQ(1, s_Acquired);
+        gfx->FinishRendering();
+    }
+    s_Drawable = nullptr;
+    Release(drawable);
+}
+
 // A plug-in ends the engine's pass, records its own pass on the engine's
 // command buffer from a copy of the engine's descriptor, and the engine's
 // next draw opens its pass on the same target again.
@@ -213,6 +254,56 @@ TEST_F(PluginInterfaceMetalTest, EndCurrentCommandEncoderLeavesNoRenderEncoderOp
     MTLRenderPassDescriptor* again = metal->CurrentRenderPassDescriptor();
     ASSERT_NE(nullptr, again);
     EXPECT_EQ(static_cast<RenderSurfaceMetal*>(color)->texture, again->colorAttachments()->existing(0)->texture());
+
+    // An encoder open outside the target's pass is ended as well.
     gfx->FinishRendering();
+    gfx->CreateNewEncoder(pass, false);
+    ASSERT_NE(nullptr, gfx->GetRenderEncoder());
+    metal->EndCurrentCommandEncoder();
+    EXPECT_EQ(nullptr, gfx->GetRenderEncoder());
+    gfx->FinishRendering();
+}
+
+// The first pass of a target clears it (as the back buffer's does each
+// frame): once a plug-in has ended it and drawn on its own, the engine's
+// pass begins again on what is there instead of clearing it away.
+TEST_F(PluginInterfaceMetalTest, WhatAPlugInDrawsAfterEndingThePassStays)
+{
+    MTLAutoreleasePool calls;
+    RenderSurfaceBase* color = Color(1);
+    GfxRenderTargetSetup setup;
+    setup.color[0] = color;
+    setup.colorCount = 1;
+    setup.colorLoadAction[0] = kGfxRTLoadActionClear;
+    gfx->SetRenderTargets(setup);
+    gfx->BeforeDrawCall();
+    ASSERT_NE(nullptr, metal->CurrentCommandEncoder());
+
+    MTLRenderPassDescriptor* pass = metal->CurrentRenderPassDescriptor();
+    ASSERT_NE(nullptr, pass);
+    metal->EndCurrentCommandEncoder();
+    MTLRenderPassColorAttachmentDescriptor* attachment = pass->colorAttachments()->existing(0);
+    attachment->setLoadAction(MTLLoadActionClear);
+    attachment->setClearColor(MTLClearColorMake(0, 1, 0, 1));
+    attachment->setStoreAction(MTLStoreActionStore);
+    MTLRenderCommandEncoder* own = metal->CurrentCommandBuffer()->renderCommandEncoderWithDescriptor(pass);
+    ASSERT_NE(nullptr, own);
+    own->endEncoding();
+
+    gfx->BeforeDrawCall();
+    ASSERT_NE(nullptr, metal->CurrentCommandEncoder());
+    EXPECT_EQ(MTLLoadActionLoad, metal->CurrentRenderPassDescriptor()->colorAttachments()->existing(0)->loadAction);
+    MTLCommandBuffer* buffer = Retain(metal->CurrentCommandBuffer());
+    gfx->FinishRendering();
+    buffer->waitUntilCompleted();
+    Release(buffer);
+
+    // BGRA8: green is (0, 255, 0, 255) in every texel.
+    MTLTexture* texture = static_cast<RenderSurfaceMetal*>(color)->texture;
+    std::vector<uint8_t> texels(8 * 8 * 4, 0xCD);
+    texture->getBytes(texels.data(), 8 * 4, 0, MTLRegionMake2D(0, 0, 8, 8), 0, 0);
+    for (size_t i = 0; i < texels.size(); i += 4)
+        ASSERT_EQ((std::vector<uint8_t>{0, 255, 0, 255}), std::vector<uint8_t>(texels.begin() + long(i), texels.begin() + long(i + 4)))
+            << "texel " << i / 4;
 }
 } // namespace
