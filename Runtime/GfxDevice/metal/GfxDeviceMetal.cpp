@@ -1158,6 +1158,13 @@ void GfxDeviceMetal::UpdateDrawCallInfoBuffer(uint32_t drawCallInfo, uint32_t in
     metal::UpdateDrawCallInfoBuffer(m_ConstantBuffers, m_Context.renderEncoder, drawCallInfo, instanceCount);
 }
 
+void GfxDeviceMetal::AddNullGeometryStatistics(metal::MetalDrawStatistics statistics)
+{
+    // Both eyes' passes are one batch.
+    statistics.batches = std::min(statistics.batches, 1u);
+    AddDrawStatistics(statistics);
+}
+
 void GfxDeviceMetal::AddDrawStatistics(const metal::MetalDrawStatistics& statistics)
 {
     GfxDeviceStats::Draws& draws = m_Stats.m_Draws;
@@ -1228,22 +1235,28 @@ void GfxDeviceMetal::DrawPerEye(Draw draw)
 }
 
 template<class Draw>
-void GfxDeviceMetal::DrawNullGeometryPasses(Draw draw)
+bool GfxDeviceMetal::DrawNullGeometryPasses(Draw draw)
 {
+    metal::PipeKey key;
+    if (!CommonDrawSetup(nullptr, nullptr, 0, 0, key))
+        return false;
     // Side by side draws each eye the mask asks for, the active one first;
     // instancing doubles the instances in one draw instead.
     if (GetSinglePassStereoMode() != 1)
+        draw();
+    else
     {
-        draw();
-        return;
+        const uint32_t mask = GetSinglePassStereoEyeMask();
+        const int first =
+            m_SinglePassStereoSupport.GetActiveMonoOrStereoscopicEye() == kMonoOrStereoscopicEyeRight ? 1 : 0;
+        if (ShouldIssueDrawCall(first, mask, 0))
+            draw();
+        m_SinglePassStereoSupport.BeforeSecondEyeDrawCall();
+        if (ShouldIssueDrawCall(1 - first, mask, 0))
+            draw();
     }
-    const uint32_t mask = GetSinglePassStereoEyeMask();
-    const int first = m_SinglePassStereoSupport.GetActiveMonoOrStereoscopicEye() == kMonoOrStereoscopicEyeRight ? 1 : 0;
-    if (ShouldIssueDrawCall(first, mask, 0))
-        draw();
-    m_SinglePassStereoSupport.BeforeSecondEyeDrawCall();
-    if (ShouldIssueDrawCall(1 - first, mask, 0))
-        draw();
+    AfterDrawCall();
+    return true;
 }
 
 namespace
@@ -1298,19 +1311,13 @@ void GfxDeviceMetal::DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStr
 
 void GfxDeviceMetal::DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount)
 {
-    metal::PipeKey key;
-    if (!CommonDrawSetup(nullptr, nullptr, 0, 0, key))
-        return;
     metal::MetalDrawStatistics statistics;
     const bool instancing = GetSinglePassStereoMode() == 2;
-    DrawNullGeometryPasses([&] {
-        metal::DrawNullGeometry(m_Context.renderEncoder, topology, uint32_t(std::max(vertexCount, 0)),
-                                uint32_t(std::max(instanceCount, 0)), instancing, statistics);
-    });
-    AfterDrawCall();
-    // Both eyes' passes are one batch.
-    statistics.batches = std::min(statistics.batches, 1u);
-    AddDrawStatistics(statistics);
+    if (DrawNullGeometryPasses([&] {
+            metal::DrawNullGeometry(m_Context.renderEncoder, topology, uint32_t(std::max(vertexCount, 0)),
+                                    uint32_t(std::max(instanceCount, 0)), instancing, statistics);
+        }))
+        AddNullGeometryStatistics(statistics);
 }
 
 void GfxDeviceMetal::DrawIndexedNullGeometry(GfxPrimitiveType topology, GfxBuffer* indexBuffer, int indexCount,
@@ -1318,20 +1325,14 @@ void GfxDeviceMetal::DrawIndexedNullGeometry(GfxPrimitiveType topology, GfxBuffe
 {
     if (indexBuffer == nullptr)
         return;
-    metal::PipeKey key;
-    if (!CommonDrawSetup(nullptr, nullptr, 0, 0, key))
-        return;
     metal::MetalDrawStatistics statistics;
     const bool instancing = GetSinglePassStereoMode() == 2;
-    DrawNullGeometryPasses([&] {
-        metal::DrawIndexedNullGeometry(m_Context.renderEncoder, topology, static_cast<BufferMetal*>(indexBuffer),
-                                       uint32_t(std::max(indexCount, 0)), uint32_t(std::max(instanceCount, 0)),
-                                       uint32_t(std::max(firstIndex, 0)), instancing, statistics);
-    });
-    AfterDrawCall();
-    // Both eyes' passes are one batch.
-    statistics.batches = std::min(statistics.batches, 1u);
-    AddDrawStatistics(statistics);
+    if (DrawNullGeometryPasses([&] {
+            metal::DrawIndexedNullGeometry(m_Context.renderEncoder, topology, static_cast<BufferMetal*>(indexBuffer),
+                                           uint32_t(std::max(indexCount, 0)), uint32_t(std::max(instanceCount, 0)),
+                                           uint32_t(std::max(firstIndex, 0)), instancing, statistics);
+        }))
+        AddNullGeometryStatistics(statistics);
 }
 
 void GfxDeviceMetal::DrawNullGeometryIndirect(GfxPrimitiveType topology, ComputeBufferID arguments, unsigned int offset)
@@ -1340,14 +1341,10 @@ void GfxDeviceMetal::DrawNullGeometryIndirect(GfxPrimitiveType topology, Compute
     if (argumentsBuffer == nullptr)
         return;
     SyncArgumentsForCPU(*this, argumentsBuffer);
-    metal::PipeKey key;
-    if (!CommonDrawSetup(nullptr, nullptr, 0, 0, key))
-        return;
     const bool indirect = GetGraphicsCaps().metal.hasIndirectDraws;
     DrawNullGeometryPasses([&] {
         metal::DrawIndirect(m_Context.renderEncoder, topology, nullptr, argumentsBuffer, offset, indirect);
     });
-    AfterDrawCall();
 }
 
 void GfxDeviceMetal::DrawIndexedNullGeometryIndirect(GfxPrimitiveType topology, GfxBuffer* indexBuffer,
@@ -1357,15 +1354,11 @@ void GfxDeviceMetal::DrawIndexedNullGeometryIndirect(GfxPrimitiveType topology, 
     if (argumentsBuffer == nullptr || indexBuffer == nullptr)
         return;
     SyncArgumentsForCPU(*this, argumentsBuffer);
-    metal::PipeKey key;
-    if (!CommonDrawSetup(nullptr, nullptr, 0, 0, key))
-        return;
     const bool indirect = GetGraphicsCaps().metal.hasIndirectDraws;
     DrawNullGeometryPasses([&] {
         metal::DrawIndirect(m_Context.renderEncoder, topology, static_cast<BufferMetal*>(indexBuffer), argumentsBuffer,
                             offset, indirect);
     });
-    AfterDrawCall();
 }
 
 // ---------------------------------------------------------------------------

@@ -386,12 +386,16 @@ private:
     void UpdateDrawCallInfoBuffer(uint32_t drawCallInfo, uint32_t instanceCount);
     // The counts a draw adds to the frame's statistics.
     void AddDrawStatistics(const metal::MetalDrawStatistics& statistics);
+    // The same for a draw without geometry, whose eyes' passes are one batch.
+    void AddNullGeometryStatistics(metal::MetalDrawStatistics statistics);
     // Draws once, or per eye when single-pass stereo asks for two passes
     // (the active eye first, then the other after switching to it).
     template<class Draw>
     void DrawPerEye(Draw draw);
+    // Null geometry's draws between the common set-up and the after-draw
+    // step; false (nothing drawn) when the set-up refuses.
     template<class Draw>
-    void DrawNullGeometryPasses(Draw draw);
+    bool DrawNullGeometryPasses(Draw draw);
 
     mtl::MTLDevice* m_Device;
     MetalContext m_Context;
