@@ -602,14 +602,8 @@ TEST_F(GfxDeviceMetalComputeTest, IndirectDrawsCountFromABufferAndFragmentsWrite
         setup.colorLoadAction[0] = kGfxRTLoadActionClear;
         gfx->SetRenderTargets(setup);
         // The device frees its programs.
-        GpuProgramMetal* vertex = VORLA_NEW(GpuProgramMetal, kMemGfxDevice)(device);
-        GpuProgramMetal* fragment = VORLA_NEW(GpuProgramMetal, kMemGfxDevice)(device);
-        ASSERT_TRUE(vertex->CreateFromSource(kShaderVertex, kCountingTriangle, strlen(kCountingTriangle), "vmain"));
-        ASSERT_TRUE(fragment->CreateFromSource(kShaderFragment, kCountingTriangle, strlen(kCountingTriangle), "fmain"));
-        GpuProgram* programs[kShaderTypeCount] = {};
-        programs[kShaderVertex] = vertex;
-        programs[kShaderFragment] = fragment;
-        gfx->SetShadersThreadable(programs, nullptr, nullptr);
+        GpuProgramMetal *vertex = nullptr, *fragment = nullptr;
+        ASSERT_TRUE(BindPrograms(kCountingTriangle, kCountingTriangle, vertex, fragment));
         // As a program's buffer parameter binds it; the wait for the
         // arguments on the CPU starts the pass again, which keeps it.
         gfx->SetComputeBufferForShader(size->desc.computeID, 2, kShaderVertex, false);
@@ -649,10 +643,8 @@ TEST_F(GfxDeviceMetalComputeTest, ReadInTheMiddleOfAPassKeepsWhatItDrew)
     setup.colorCount = 1;
     setup.colorLoadAction[0] = kGfxRTLoadActionClear;
     gfx->SetRenderTargets(setup);
-    GpuProgramMetal* vertex = VORLA_NEW(GpuProgramMetal, kMemGfxDevice)(device);
-    GpuProgramMetal* fragment = VORLA_NEW(GpuProgramMetal, kMemGfxDevice)(device);
-    ASSERT_TRUE(vertex->CreateFromSource(kShaderVertex, kCountingTriangle, strlen(kCountingTriangle), "vmain"));
-    ASSERT_TRUE(fragment->CreateFromSource(kShaderFragment, kCountingTriangle, strlen(kCountingTriangle), "fmain"));
+    GpuProgramMetal *vertex = nullptr, *fragment = nullptr;
+    ASSERT_TRUE(MakePrograms(kCountingTriangle, kCountingTriangle, vertex, fragment));
     GpuProgram* programs[kShaderTypeCount] = {};
     programs[kShaderVertex] = vertex;
     programs[kShaderFragment] = fragment;

@@ -102,6 +102,18 @@ protected:
     {
         return MakeProgram(kShaderVertex, vertexSource, vertex) && MakeProgram(kShaderFragment, fragmentSource, fragment);
     }
+    // The pair made and bound without parameters.
+    bool BindPrograms(const char* vertexSource, const char* fragmentSource, GpuProgramMetal*& vertex,
+                      GpuProgramMetal*& fragment)
+    {
+        if (!MakePrograms(vertexSource, fragmentSource, vertex, fragment))
+            return false;
+        GpuProgram* programs[kShaderTypeCount] = {};
+        programs[kShaderVertex] = vertex;
+        programs[kShaderFragment] = fragment;
+        gfx->SetShadersThreadable(programs, nullptr, nullptr);
+        return true;
+    }
 
     // Ends the pass, commits and waits for every command buffer so far.
     void WaitForGPU()
