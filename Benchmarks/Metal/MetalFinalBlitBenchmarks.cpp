@@ -5,6 +5,7 @@
 // (linear filter) on the same device, submitted and waited: the anchor.
 #include <benchmark/benchmark.h>
 
+#include "Benchmarks/Metal/VulkanAnchorCommands.h"
 #include "Platform/Metal/MetalNative.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
@@ -96,19 +97,7 @@ void BM_VulkanBlitImage_1125x2436(benchmark::State& state)
 {
     Screens& s = GetScreens();
     DeviceNative& device = *s.device->native();
-    auto poolInfo = Vk<VkCommandPoolCreateInfo>(VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO);
-    poolInfo.flags = VK_COMMAND_POOL_CREATE_RESET_COMMAND_BUFFER_BIT;
-    poolInfo.queueFamilyIndex = device.queueFamily;
-    VkCommandPool commandPool;
-    vkCreateCommandPool(device.device, &poolInfo, nullptr, &commandPool);
-    auto alloc = Vk<VkCommandBufferAllocateInfo>(VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO);
-    alloc.commandPool = commandPool;
-    alloc.commandBufferCount = 1;
-    VkCommandBuffer cb;
-    vkAllocateCommandBuffers(device.device, &alloc, &cb);
-    auto fenceInfo = Vk<VkFenceCreateInfo>(VK_STRUCTURE_TYPE_FENCE_CREATE_INFO);
-    VkFence fence;
-    vkCreateFence(device.device, &fenceInfo, nullptr, &fence);
+    VulkanAnchorCommands commands(device);
     VkImageBlit region{};
     region.srcSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
     region.srcOffsets[1] = {kWidth, kHeight, 1};
@@ -116,24 +105,11 @@ void BM_VulkanBlitImage_1125x2436(benchmark::State& state)
     region.dstOffsets[1] = region.srcOffsets[1];
     for (auto _ : state)
     {
-        auto begin = Vk<VkCommandBufferBeginInfo>(VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO);
-        vkBeginCommandBuffer(cb, &begin);
+        VkCommandBuffer cb = commands.Begin();
         vkCmdBlitImage(cb, s.frame->native()->image, VK_IMAGE_LAYOUT_GENERAL, s.drawable->native()->image,
                        VK_IMAGE_LAYOUT_GENERAL, 1, &region, VK_FILTER_LINEAR);
-        vkEndCommandBuffer(cb);
-        auto submit = Vk<VkSubmitInfo>(VK_STRUCTURE_TYPE_SUBMIT_INFO);
-        submit.commandBufferCount = 1;
-        submit.pCommandBuffers = &cb;
-        {
-            std::lock_guard<std::mutex> lock(device.queueMutex);
-            vkQueueSubmit(device.queue, 1, &submit, fence);
-        }
-        vkWaitForFences(device.device, 1, &fence, VK_TRUE, UINT64_MAX);
-        vkResetFences(device.device, 1, &fence);
-        vkResetCommandBuffer(cb, 0);
+        commands.SubmitAndWait();
     }
-    vkDestroyFence(device.device, fence, nullptr);
-    vkDestroyCommandPool(device.device, commandPool, nullptr);
 }
 BENCHMARK(BM_VulkanBlitImage_1125x2436)->Unit(benchmark::kMicrosecond);
 } // namespace

@@ -4,6 +4,7 @@
 // device and pipeline; both committed and waited.
 #include <benchmark/benchmark.h>
 
+#include "Benchmarks/Metal/VulkanAnchorCommands.h"
 #include "Platform/Metal/MetalNative.h"
 
 namespace
@@ -122,24 +123,11 @@ void BM_VulkanRawDraw(benchmark::State& state)
     PipelineNative& pipeline = *s.pipeline->native();
     VkPipeline vkPipeline = pipeline.Variant(2);
     VkImageView view = s.target->native()->AttachmentView(device, *s.target, 0, 0);
-    auto poolInfo = Vk<VkCommandPoolCreateInfo>(VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO);
-    poolInfo.flags = VK_COMMAND_POOL_CREATE_RESET_COMMAND_BUFFER_BIT;
-    poolInfo.queueFamilyIndex = device.queueFamily;
-    VkCommandPool commandPool;
-    vkCreateCommandPool(device.device, &poolInfo, nullptr, &commandPool);
-    auto alloc = Vk<VkCommandBufferAllocateInfo>(VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO);
-    alloc.commandPool = commandPool;
-    alloc.commandBufferCount = 1;
-    VkCommandBuffer cb;
-    vkAllocateCommandBuffers(device.device, &alloc, &cb);
-    auto fenceInfo = Vk<VkFenceCreateInfo>(VK_STRUCTURE_TYPE_FENCE_CREATE_INFO);
-    VkFence fence;
-    vkCreateFence(device.device, &fenceInfo, nullptr, &fence);
+    VulkanAnchorCommands commands(device);
     const VkBuffer vertexBuffer = s.vertices->native()->buffer, constantBuffer = s.constants->native()->buffer;
     for (auto _ : state)
     {
-        auto begin = Vk<VkCommandBufferBeginInfo>(VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO);
-        vkBeginCommandBuffer(cb, &begin);
+        VkCommandBuffer cb = commands.Begin();
         auto colour = Vk<VkRenderingAttachmentInfo>(VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO);
         colour.imageView = view;
         colour.imageLayout = VK_IMAGE_LAYOUT_GENERAL;
@@ -185,20 +173,8 @@ void BM_VulkanRawDraw(benchmark::State& state)
             vkCmdDraw(cb, 3, 1, 0, 0);
         }
         vkCmdEndRendering(cb);
-        vkEndCommandBuffer(cb);
-        auto submit = Vk<VkSubmitInfo>(VK_STRUCTURE_TYPE_SUBMIT_INFO);
-        submit.commandBufferCount = 1;
-        submit.pCommandBuffers = &cb;
-        {
-            std::lock_guard<std::mutex> lock(device.queueMutex);
-            vkQueueSubmit(device.queue, 1, &submit, fence);
-        }
-        vkWaitForFences(device.device, 1, &fence, VK_TRUE, UINT64_MAX);
-        vkResetFences(device.device, 1, &fence);
-        vkResetCommandBuffer(cb, 0);
+        commands.SubmitAndWait();
     }
-    vkDestroyFence(device.device, fence, nullptr);
-    vkDestroyCommandPool(device.device, commandPool, nullptr);
 }
 BENCHMARK(BM_VulkanRawDraw)->Unit(benchmark::kMicrosecond);
 } // namespace
