@@ -30,6 +30,8 @@ const char* const kPassFragmentSource = "#pragma entry fragment fmain\n"
                                         "layout(location = 0) out vec4 o_Color;\n"
                                         "void main() { o_Color = v_Color; }\n";
 
+const uint32_t kBlue = 0xFF0000FFu, kRed = 0xFFFF0000u, kGreen = 0xFF00FF00u;
+
 class ClearMetalTest : public MetalDeviceDrawTest
 {
 protected:
@@ -48,15 +50,20 @@ protected:
         std::memcpy(texels.data(), bytes.data(), bytes.size());
         return texels;
     }
+    // Red on the left half, green to three quarters, blue on the rest.
+    void ExpectRedGreenBlueBands(RenderSurfaceBase* color, int W, int H)
+    {
+        const std::vector<uint32_t> texels = Texels(color);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                EXPECT_EQ(x < W / 2 ? kRed : x < W * 3 / 4 ? kGreen : kBlue, texels[size_t(y * W + x)])
+                    << x << ", " << y;
+    }
     // Binds a program pair that passes position and colour through; the
     // device destroys them at the test's end.
     void BindPassPrograms()
     {
-        vertex = VORLA_NEW(GpuProgramMetal, kMemGfxDevice)(device);
-        fragment = VORLA_NEW(GpuProgramMetal, kMemGfxDevice)(device);
-        ASSERT_TRUE(vertex->CreateFromSource(kShaderVertex, kPassVertexSource, strlen(kPassVertexSource), "vmain"));
-        ASSERT_TRUE(
-            fragment->CreateFromSource(kShaderFragment, kPassFragmentSource, strlen(kPassFragmentSource), "fmain"));
+        ASSERT_TRUE(MakePrograms(kPassVertexSource, kPassFragmentSource, vertex, fragment));
         const int32_t inputs[kShaderChannelCount] = {0, -1, 1, -1, -1, -1, -1, -1};
         std::memcpy(vertex->m_PassThrough, inputs, sizeof(inputs));
         GpuProgram* programs[kShaderTypeCount] = {};
@@ -89,8 +96,6 @@ protected:
     GpuProgramMetal* vertex = nullptr;
     GpuProgramMetal* fragment = nullptr;
 };
-
-const uint32_t kBlue = 0xFF0000FFu, kRed = 0xFFFF0000u, kGreen = 0xFF00FF00u;
 
 TEST_F(ClearMetalTest, OpenPassDrawsTheClearAndGoesOn)
 {
@@ -213,10 +218,7 @@ TEST_F(ClearMetalTest, ClearBetweenDrawsKeepsTheCallersPassAndState)
     EXPECT_EQ(encoder, gfx->GetRenderEncoder());
     gfx->Flush();
 
-    const std::vector<uint32_t> texels = Texels(color);
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x)
-            EXPECT_EQ(x < W / 2 ? kRed : x < W * 3 / 4 ? kGreen : kBlue, texels[size_t(y * W + x)]) << x << ", " << y;
+    ExpectRedGreenBlueBands(color, W, H);
 }
 
 // A blit in the middle of a pass ends it; the next draw begins the pass
@@ -249,10 +251,7 @@ TEST_F(ClearMetalTest, BlitInTheMiddleOfAPassKeepsWhatThePassDrew)
     DrawCovering(0, 0, 1);
     gfx->Flush();
     EXPECT_EQ(std::vector<uint8_t>(4 * 4 * 4, 0xFF), Read(other));
-    const std::vector<uint32_t> texels = Texels(color);
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x)
-            EXPECT_EQ(x < W / 2 ? kRed : x < W * 3 / 4 ? kGreen : kBlue, texels[size_t(y * W + x)]) << x << ", " << y;
+    ExpectRedGreenBlueBands(color, W, H);
 }
 
 // What each flag lets the drawn clear write: colour on every attachment,
