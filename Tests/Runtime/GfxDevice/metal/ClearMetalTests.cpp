@@ -101,10 +101,7 @@ TEST_F(ClearMetalTest, OpenPassDrawsTheClearAndGoesOn)
 {
     const int W = 8, H = 8;
     RenderSurfaceBase* color = Color(W, H);
-    GfxRenderTargetSetup setup;
-    setup.color[0] = color;
-    setup.colorCount = 1;
-    setup.colorLoadAction[0] = kGfxRTLoadActionLoad;
+    const GfxRenderTargetSetup setup = ColorTarget(color, kGfxRTLoadActionLoad);
     gfx->SetRenderTargets(setup);
     const uint64_t callsBefore = gfx->GetFrameStats().m_Draws.calls;
 
@@ -227,10 +224,7 @@ TEST_F(ClearMetalTest, BlitInTheMiddleOfAPassKeepsWhatThePassDrew)
 {
     const int W = 8, H = 4;
     RenderSurfaceBase* color = Color(W, H);
-    GfxRenderTargetSetup setup;
-    setup.color[0] = color;
-    setup.colorCount = 1;
-    setup.colorLoadAction[0] = kGfxRTLoadActionClear;
+    const GfxRenderTargetSetup setup = ColorTarget(color, kGfxRTLoadActionClear);
     gfx->SetRenderTargets(setup);
     BindPassPrograms();
     gfx->Clear(kGfxClearColor, ColorRGBAf(0, 1, 0, 1), 1.0f, 0);

@@ -220,10 +220,7 @@ TEST_F(CopyTextureMetalTest, CopyBetweenDrawsKeepsWhatThePassDrew)
     InitializeBuiltinShaderParamNames();
     surfaces.push_back(gfx->CreateRenderColorSurface(gfx->CreateTextureID(), 8, 8, 1, 1, kTexDim2D, kRTFormatARGB32, 0));
     RenderSurfaceBase* color = surfaces.back().object;
-    GfxRenderTargetSetup setup;
-    setup.color[0] = color;
-    setup.colorCount = 1;
-    setup.colorLoadAction[0] = kGfxRTLoadActionClear;
+    const GfxRenderTargetSetup setup = ColorTarget(color, kGfxRTLoadActionClear);
     gfx->SetRenderTargets(setup);
     gfx->BeforeDrawCall();
     // Drawn on the begun pass.

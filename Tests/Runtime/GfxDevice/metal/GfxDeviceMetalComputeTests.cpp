@@ -596,10 +596,7 @@ TEST_F(GfxDeviceMetalComputeTest, IndirectDrawsCountFromABufferAndFragmentsWrite
 
         RenderSurfaceHandle color = gfx->CreateRenderColorSurface(gfx->CreateTextureID(), 8, 8, 1, 1, kTexDim2D,
                                                                   kRTFormatARGB32, 0);
-        GfxRenderTargetSetup setup;
-        setup.color[0] = color.object;
-        setup.colorCount = 1;
-        setup.colorLoadAction[0] = kGfxRTLoadActionClear;
+        const GfxRenderTargetSetup setup = ColorTarget(color.object, kGfxRTLoadActionClear);
         gfx->SetRenderTargets(setup);
         // The device frees its programs.
         GpuProgramMetal *vertex = nullptr, *fragment = nullptr;
@@ -638,10 +635,7 @@ TEST_F(GfxDeviceMetalComputeTest, ReadInTheMiddleOfAPassKeepsWhatItDrew)
     gfx->SetComputeBufferData(size, &two, sizeof(two), 0);
     RenderSurfaceHandle color =
         gfx->CreateRenderColorSurface(gfx->CreateTextureID(), 8, 8, 1, 1, kTexDim2D, kRTFormatARGB32, 0);
-    GfxRenderTargetSetup setup;
-    setup.color[0] = color.object;
-    setup.colorCount = 1;
-    setup.colorLoadAction[0] = kGfxRTLoadActionClear;
+    const GfxRenderTargetSetup setup = ColorTarget(color.object, kGfxRTLoadActionClear);
     gfx->SetRenderTargets(setup);
     GpuProgramMetal *vertex = nullptr, *fragment = nullptr;
     ASSERT_TRUE(MakePrograms(kCountingTriangle, kCountingTriangle, vertex, fragment));

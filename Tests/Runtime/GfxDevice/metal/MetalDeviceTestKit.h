@@ -23,6 +23,16 @@
 #include <string>
 #include <vector>
 
+// One colour surface, its load action; nothing else set.
+inline GfxRenderTargetSetup ColorTarget(RenderSurfaceBase* color, uint8_t load)
+{
+    GfxRenderTargetSetup setup;
+    setup.color[0] = color;
+    setup.colorCount = 1;
+    setup.colorLoadAction[0] = load;
+    return setup;
+}
+
 // The device over the stand-in with the caps it reports, its queue as the
 // shell's (a fixture adds its own shell hooks in AddShellHooks).
 class GfxDeviceMetalFixture : public MetalDeviceTest

@@ -215,10 +215,7 @@ TEST_F(PluginInterfaceMetalTest, EndCurrentCommandEncoderLeavesNoRenderEncoderOp
 {
     MTLAutoreleasePool calls;
     RenderSurfaceBase* color = Color(1);
-    GfxRenderTargetSetup setup;
-    setup.color[0] = color;
-    setup.colorCount = 1;
-    setup.colorLoadAction[0] = kGfxRTLoadActionLoad;
+    const GfxRenderTargetSetup setup = ColorTarget(color, kGfxRTLoadActionLoad);
     gfx->SetRenderTargets(setup);
     gfx->BeforeDrawCall();
     MTLRenderCommandEncoder* engineEncoder = metal->CurrentCommandEncoder();
@@ -271,10 +268,7 @@ TEST_F(PluginInterfaceMetalTest, WhatAPlugInDrawsAfterEndingThePassStays)
 {
     MTLAutoreleasePool calls;
     RenderSurfaceBase* color = Color(1);
-    GfxRenderTargetSetup setup;
-    setup.color[0] = color;
-    setup.colorCount = 1;
-    setup.colorLoadAction[0] = kGfxRTLoadActionClear;
+    const GfxRenderTargetSetup setup = ColorTarget(color, kGfxRTLoadActionClear);
     gfx->SetRenderTargets(setup);
     gfx->BeforeDrawCall();
     ASSERT_NE(nullptr, metal->CurrentCommandEncoder());
