@@ -71,6 +71,19 @@ LowerResBlitTexture* ScreenBlitTexture()
     return screen != nullptr ? dynamic_cast<LowerResBlitTexture*>(screen->GetBlitTexture()) : nullptr;
 }
 
+// The screen's pair as the target of the final blit, which covers it all.
+void SetScreenTarget(GfxDevice& device, RenderSurfaceBase* color, RenderSurfaceBase* depth)
+{
+    GfxRenderTargetSetup setup;
+    setup.colorCount = 1;
+    setup.color[0] = color;
+    setup.depth = depth;
+    setup.colorLoadAction[0] = kGfxRTLoadActionDontCare;
+    setup.depthLoadAction = kGfxRTLoadActionDontCare;
+    setup.cubemapFace = -1;
+    device.SetRenderTargets(setup);
+}
+
 void BlitToBackbufferMTL(GfxDeviceMetal& device, RenderSurfaceBase* source, RenderSurfaceBase* systemColor,
                          RenderSurfaceBase* systemDepth)
 {
@@ -83,14 +96,7 @@ void BlitToBackbufferMTL(GfxDeviceMetal& device, RenderSurfaceBase* source, Rend
         return;
     blit->UpdateFromNative(apiMetal, native, color->width, color->height);
 
-    GfxRenderTargetSetup setup;
-    setup.colorCount = 1;
-    setup.color[0] = screen;
-    setup.depth = depth;
-    setup.colorLoadAction[0] = kGfxRTLoadActionDontCare;
-    setup.depthLoadAction = kGfxRTLoadActionDontCare;
-    setup.cubemapFace = -1;
-    device.SetRenderTargets(setup);
+    SetScreenTarget(device, screen, depth);
 
     // The screen is the drawable, taken only now; the record then names it,
     // as after the device's own lazy acquisition.
@@ -134,14 +140,7 @@ void BlitToBackbufferGLES(GfxFramebufferGLES& framebuffer, RenderSurfaceBase* so
         drawn = blit->GetTextureID();
     }
 
-    GfxRenderTargetSetup setup;
-    setup.colorCount = 1;
-    setup.color[0] = systemColor;
-    setup.depth = systemDepth;
-    setup.colorLoadAction[0] = kGfxRTLoadActionDontCare;
-    setup.depthLoadAction = kGfxRTLoadActionDontCare;
-    setup.cubemapFace = -1;
-    device.SetRenderTargets(setup);
+    SetScreenTarget(device, systemColor, systemDepth);
     framebuffer.Prepare();
     gles::ClearCurrentFramebuffer(*gGL, true, false, false, ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f), 1.0f, 0);
     gles::BlitFramebuffer(ContextGLES::GetBlitFramebuffer(), device, drawn);
