@@ -50,6 +50,15 @@ protected:
     RenderSurfaceBase* Color(int samples) { return GfxDeviceMetalFixture::Color(8, 8, samples); }
     RenderSurfaceBase* Depth(DepthBufferFormat format) { return GfxDeviceMetalFixture::Depth(8, 8, 1, format); }
     VorlaRenderBuffer Buffer(RenderSurfaceBase* surface) { return metal->RenderBufferFromHandle(surface); }
+    // A back buffer waiting for its drawable from a record that only has to
+    // be there (the shell's acquisition is the test's).
+    ColorRenderSurfaceMetal* WaitingBackBuffer(int samples, int* record)
+    {
+        auto* surface = static_cast<ColorRenderSurfaceMetal*>(Color(samples));
+        surface->backBuffer = true;
+        surface->pendingDrawableSurface = reinterpret_cast<VorlaDisplaySurfaceMTL*>(record);
+        return surface;
+    }
 
     static MTLTexture* s_Drawable;
     static int s_Acquired;
@@ -143,10 +152,8 @@ TEST_F(PluginInterfaceMetalTest, BackBufferTakesItsDrawableOnceOnFirstAsk)
     for (int samples : {1, 4})
     {
         SCOPED_TRACE(samples);
-        auto* surface = static_cast<ColorRenderSurfaceMetal*>(Color(samples));
+        ColorRenderSurfaceMetal* surface = WaitingBackBuffer(samples, &waitingFor);
         MTLTexture* own = surface->texture;
-        surface->backBuffer = true;
-        surface->pendingDrawableSurface = reinterpret_cast<VorlaDisplaySurfaceMTL*>(&waitingFor);
         VorlaRenderBuffer buffer = Buffer(surface);
 
         s_Drawable = nullptr;
@@ -181,10 +188,8 @@ TEST_F(PluginInterfaceMetalTest, PassStartTakesTheDrawableAsAPlugInAskDoes)
     for (int samples : {1, 4})
     {
         SCOPED_TRACE(samples);
-        auto* surface = static_cast<ColorRenderSurfaceMetal*>(Color(samples));
+        ColorRenderSurfaceMetal* surface = WaitingBackBuffer(samples, &waitingFor);
         MTLTexture* own = surface->texture;
-        surface->backBuffer = true;
-        surface->pendingDrawableSurface = reinterpret_cast<VorlaDisplaySurfaceMTL*>(&waitingFor);
         s_Acquired = 0;
         GfxRenderTargetSetup setup;
         setup.color[0] = surface;
