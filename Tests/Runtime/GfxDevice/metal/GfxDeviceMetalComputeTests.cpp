@@ -156,6 +156,20 @@ protected:
         return values;
     }
 
+    // After the draws: no random-write targets or programs, the target set
+    // again and flushed before its surface goes.
+    void EndDraws(GpuProgramMetal* vertex, GpuProgramMetal* fragment, const GfxRenderTargetSetup& setup,
+                  RenderSurfaceHandle& color)
+    {
+        gfx->ClearRandomWriteTargets();
+        gfx->SetShadersThreadable(nullptr, nullptr, nullptr);
+        gfx->DestroyGpuProgram(vertex);
+        gfx->DestroyGpuProgram(fragment);
+        gfx->SetRenderTargets(setup);
+        gfx->Flush();
+        gfx->DestroyRenderSurface(color);
+    }
+
     std::vector<GfxBuffer*> buffers;
     std::vector<ComputeProgramHandle> programs;
 };
@@ -614,13 +628,7 @@ TEST_F(GfxDeviceMetalComputeTest, IndirectDrawsCountFromABufferAndFragmentsWrite
             "c = (np.arange(8) + 0.5) / 4 - 1\nx, y = np.meshgrid(c, c)\n"
             "print(int(np.count_nonzero((x >= -1) & (y >= -1) & (x + y <= 2))) * 2)\n");
         EXPECT_EQ(uint32_t(std::stoul(expected)), Read<uint32_t>(hits, 1)[0]);
-        gfx->ClearRandomWriteTargets();
-        gfx->SetShadersThreadable(nullptr, nullptr, nullptr);
-        gfx->DestroyGpuProgram(vertex);
-        gfx->DestroyGpuProgram(fragment);
-        gfx->SetRenderTargets(setup);
-        gfx->Flush();
-        gfx->DestroyRenderSurface(color);
+        EndDraws(vertex, fragment, setup, color);
     }
 }
 
@@ -658,13 +666,7 @@ TEST_F(GfxDeviceMetalComputeTest, ReadInTheMiddleOfAPassKeepsWhatItDrew)
     EXPECT_EQ(0, std::count_if(pixels.begin(), pixels.end(), [](uint8_t v) { return v != 255; }))
         << "the drawn white stays";
 
-    gfx->ClearRandomWriteTargets();
-    gfx->SetShadersThreadable(nullptr, nullptr, nullptr);
-    gfx->DestroyGpuProgram(vertex);
-    gfx->DestroyGpuProgram(fragment);
-    gfx->SetRenderTargets(setup);
-    gfx->Flush();
-    gfx->DestroyRenderSurface(color);
+    EndDraws(vertex, fragment, setup, color);
 }
 
 // Through the render thread: each round makes a program, dispatches it and
