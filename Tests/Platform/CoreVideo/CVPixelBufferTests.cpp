@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 using namespace corevideo;
 
@@ -81,6 +82,46 @@ TEST(CVPixelBuffer, RowsArePaddedAndPixelsAreReachedOnlyWhileLocked)
     EXPECT_EQ(CVPixelBufferGetBaseAddress(buffer), nullptr);
     EXPECT_EQ(CVPixelBufferLockBaseAddress(buffer, 2), kCVReturnInvalidArgument);
     CFRelease(buffer);
+}
+
+TEST(CVPixelBufferPool, ReusesReleasedStorageAndOutlivesItsPoolReference)
+{
+    const int64_t live = CFLiveObjectCount();
+    CVPixelBufferAttributes bad;
+    bad.pixelFormatType = kCVPixelFormatType_32BGRA;
+    bad.width = 1920;
+    CVPixelBufferPoolRef pool = nullptr;
+    EXPECT_EQ(CVPixelBufferPoolCreate(nullptr, &bad, &pool), kCVReturnInvalidPixelBufferAttributes) << "no height";
+    EXPECT_EQ(CVPixelBufferPoolCreate(nullptr, nullptr, &pool), kCVReturnInvalidPixelBufferAttributes);
+    CVPixelBufferAttributes attributes = bad;
+    attributes.height = 1080;
+    attributes.openGLESCompatibility = true;
+    attributes.ioSurfaceProperties = true;
+    ASSERT_EQ(CVPixelBufferPoolCreate(nullptr, &attributes, &pool), 0);
+
+    // One frame at a time, released on another thread (a reader's frames
+    // are released where they are drawn): one block serves them all.
+    for (int i = 0; i < 10; ++i)
+    {
+        CVPixelBufferRef buffer = nullptr;
+        ASSERT_EQ(CVPixelBufferPoolCreatePixelBuffer(nullptr, pool, &buffer), 0);
+        EXPECT_EQ(CVPixelBufferGetWidth(buffer), 1920u);
+        EXPECT_EQ(CVPixelBufferGetBytesPerRow(buffer), 7680u);
+        EXPECT_EQ(CVPixelBufferGetDataSize(buffer), 7680u * 1080u);
+        EXPECT_TRUE(CVPixelBufferIsSurfaceBacked(buffer) && CVPixelBufferIsOpenGLESCompatible(buffer));
+        EXPECT_FALSE(CVPixelBufferIsMetalCompatible(buffer));
+        std::thread([buffer] { CFRelease(buffer); }).join();
+    }
+    EXPECT_EQ(CVPixelBufferPoolGetAllocationCount(pool), 1);
+    CVPixelBufferRef first = nullptr, second = nullptr;
+    ASSERT_EQ(CVPixelBufferPoolCreatePixelBuffer(nullptr, pool, &first), 0);
+    ASSERT_EQ(CVPixelBufferPoolCreatePixelBuffer(nullptr, pool, &second), 0);
+    EXPECT_EQ(CVPixelBufferPoolGetAllocationCount(pool), 2);
+    CFRelease(pool);
+    CFRelease(first);
+    EXPECT_EQ(CVPixelBufferGetHeight(second), 1080u) << "its buffers keep the pool";
+    CFRelease(second);
+    EXPECT_EQ(CFLiveObjectCount(), live);
 }
 
 TEST(CMSampleBuffer, HoldsItsImageBufferAndPresentationTime)
