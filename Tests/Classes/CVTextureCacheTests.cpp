@@ -379,10 +379,17 @@ TEST_F(SamplingGLESTest, SampleIsAFlippedLinearClampedTextureOfTheFrameAndTheBin
     EXPECT_TRUE(IsCVTextureFlipped(sampling.cvTextureCacheTexture));
     EXPECT_EQ(ReadOrClear(name, false), rgba);
 
+    // The next frame's texture replaces it; the flush deletes its name.
+    CVPixelBufferRef nextBuffer = CreatePixelBufferForCVTextureCache(kWidth, kHeight);
+    CMSampleBufferRef nextSample = NewSample(nextBuffer);
+    EXPECT_NE(CMVideoSampling_SampleBuffer(&sampling, nextSample, &width, &height), 0u);
+    EXPECT_FALSE(GL().glIsTexture(name));
+
     CMVideoSampling_Uninitialize(&sampling);
     GL().glDeleteTextures(1, &other);
-    CFRelease(sample);
-    CFRelease(buffer);
+    for (const void* object : {static_cast<const void*>(sample), static_cast<const void*>(buffer),
+             static_cast<const void*>(nextSample), static_cast<const void*>(nextBuffer)})
+        CFRelease(object);
     EXPECT_EQ(CFLiveObjectCount(), live);
 }
 
