@@ -65,12 +65,13 @@ std::string ReadRows(CVPixelBufferRef buffer)
     return tight;
 }
 
-class GLESCacheTest : public ::testing::Test
+// On both OpenGL ES APIs.
+class GLESCacheTest : public ::testing::TestWithParam<eagl::EAGLRenderingAPI>
 {
 protected:
     void SetUp() override
     {
-        context.reset(eagl::EAGLContext::InitWithAPI(eagl::kEAGLRenderingAPIOpenGLES3));
+        context.reset(eagl::EAGLContext::InitWithAPI(GetParam()));
         ASSERT_NE(context, nullptr) << "EGL with Mesa's llvmpipe is required";
         ASSERT_EQ(CVOpenGLESTextureCacheCreate(nullptr, context.get(), &cache), 0);
         live = CFLiveObjectCount();
@@ -108,7 +109,7 @@ protected:
     int64_t live = 0;
 };
 
-TEST_F(GLESCacheTest, TextureShowsTheBufferAndTheLockBringsBackWhatGLDrew)
+TEST_P(GLESCacheTest, TextureShowsTheBufferAndTheLockBringsBackWhatGLDrew)
 {
     const std::string bgra = TestCard("bgra"), rgba = TestCard("rgba");
     ASSERT_EQ(bgra.size(), kWidth * kHeight * 4) << "ffmpeg is required";
@@ -135,8 +136,25 @@ TEST_F(GLESCacheTest, TextureShowsTheBufferAndTheLockBringsBackWhatGLDrew)
     glClearColor(0.2f, 0.4f, 0.6f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glDeleteFramebuffers(1, &framebuffer);
+    // The lock reads with framebuffers of its own and leaves the bindings.
+    GLuint bindings[2] = {};
+    glGenFramebuffers(2, bindings);
+    const bool separateRead = GetParam() == eagl::kEAGLRenderingAPIOpenGLES3;
+    glBindFramebuffer(separateRead ? GL_DRAW_FRAMEBUFFER : GL_FRAMEBUFFER, bindings[0]);
+    if (separateRead)
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, bindings[1]);
     const std::string drawn = ReadRows(buffer);
+    GLint draw = 0, read = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &draw);
+    EXPECT_EQ(static_cast<GLuint>(draw), bindings[0]);
+    if (separateRead)
+    {
+        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+        EXPECT_EQ(static_cast<GLuint>(read), bindings[1]);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(2, bindings);
+    glDeleteFramebuffers(1, &framebuffer);
     for (size_t i = 0; i < drawn.size(); i += 4)
         ASSERT_EQ(std::string(drawn, i, 4), std::string("\x99\x66\x33\xff", 4)) << "pixel " << i / 4;
 
@@ -150,7 +168,7 @@ TEST_F(GLESCacheTest, TextureShowsTheBufferAndTheLockBringsBackWhatGLDrew)
     EXPECT_EQ(CFLiveObjectCount(), live);
 }
 
-TEST_F(GLESCacheTest, ReleasedTexturesLastUntilTheFlush)
+TEST_P(GLESCacheTest, ReleasedTexturesLastUntilTheFlush)
 {
     CVPixelBufferRef buffer = NewBuffer(true, false);
     CVOpenGLESTextureRef first = NewTexture(buffer);
@@ -171,7 +189,7 @@ TEST_F(GLESCacheTest, ReleasedTexturesLastUntilTheFlush)
     EXPECT_FALSE(glIsTexture(secondName));
 }
 
-TEST_F(GLESCacheTest, RefusesWhatItCannotShare)
+TEST_P(GLESCacheTest, RefusesWhatItCannotShare)
 {
     CVPixelBufferRef gles = NewBuffer(true, false), metalOnly = NewBuffer(false, true), plain = NewBuffer(true, false, false);
     struct Case
@@ -207,6 +225,12 @@ TEST_F(GLESCacheTest, RefusesWhatItCannotShare)
     CFRelease(plain);
     EXPECT_EQ(CFLiveObjectCount(), live);
 }
+
+INSTANTIATE_TEST_SUITE_P(APIs, GLESCacheTest,
+    ::testing::Values(eagl::kEAGLRenderingAPIOpenGLES2, eagl::kEAGLRenderingAPIOpenGLES3),
+    [](const ::testing::TestParamInfo<eagl::EAGLRenderingAPI>& info) {
+        return info.param == eagl::kEAGLRenderingAPIOpenGLES2 ? "OpenGLES2" : "OpenGLES3";
+    });
 
 class MetalCacheTest : public ::testing::Test
 {
