@@ -14,6 +14,9 @@ namespace avfoundation
 {
 namespace
 {
+const int kMaxSide = 16384;
+const int64_t kMaxPixels = 8192 * 8192;
+
 bool HasPrefix(const std::string& text, const char* prefix) { return text.compare(0, std::strlen(prefix), prefix) == 0; }
 
 int HexValue(char c)
@@ -177,6 +180,15 @@ MovieVideoDecoder::Result MovieVideoDecoder::Next(CVPixelBufferRef* image, CMTim
             {
                 av_frame_unref(m_Frame);
                 continue;
+            }
+            // A damaged header may claim any size; a texture could never hold more.
+            if (m_Frame->width > kMaxSide || m_Frame->height > kMaxSide || int64_t(m_Frame->width) * m_Frame->height > kMaxPixels)
+            {
+                av_frame_unref(m_Frame);
+                m_Ended = true;
+                if (error)
+                    *error = MakeError(-11821, "Cannot Decode", "The frame is too large.");
+                return kFailed;
             }
             const size_t width = static_cast<size_t>(m_Frame->width), height = static_cast<size_t>(m_Frame->height);
             m_Scale = sws_getCachedContext(m_Scale, m_Frame->width, m_Frame->height, static_cast<AVPixelFormat>(m_Frame->format),
