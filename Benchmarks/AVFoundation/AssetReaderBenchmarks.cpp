@@ -16,6 +16,7 @@ extern "C" {
 #include <unistd.h>
 
 using namespace avfoundation;
+using namespace corevideo;
 
 namespace
 {
@@ -74,8 +75,8 @@ static void BM_AssetReader_NextSample_1080p(benchmark::State& state)
             state.ResumeTiming();
             sample = reading.output->copyNextSampleBuffer();
         }
-        benchmark::DoNotOptimize(CVPixelBufferGetBaseAddress(CMSampleBufferGetImageBuffer(sample)));
-        CMSampleBufferRelease(sample);
+        benchmark::DoNotOptimize(CMSampleBufferGetImageBuffer(sample));
+        CFRelease(sample);
     }
 }
 BENCHMARK(BM_AssetReader_NextSample_1080p)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -3,7 +3,7 @@
 // turn; the completion handler runs there. Main thread only.
 
 #include "Platform/AVFoundation/AVError.h"
-#include "Platform/AVFoundation/CMTime.h"
+#include "Platform/AVFoundation/AVTime.h"
 
 #include <functional>
 #include <map>

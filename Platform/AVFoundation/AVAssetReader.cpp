@@ -39,20 +39,23 @@ CMSampleBufferRef AVAssetReaderTrackOutput::copyNextSampleBuffer()
         }
         if (CMTimeCompare(time, range.start) < 0)
         {
-            CVPixelBufferRelease(image);
+            CFRelease(image);
             continue;
         }
-        if (CMTimeIsValid(range.duration))
+        if (CMTIME_IS_NUMERIC(range.duration))
         {
             const CMTime end = CMTimeAdd(range.start, range.duration);
             if (CMTimeCompare(time, end) >= 0)
             {
-                CVPixelBufferRelease(image);
+                CFRelease(image);
                 reader->m_Status = AVAssetReaderStatusCompleted;
                 return nullptr;
             }
         }
-        return CMSampleBufferCreateForImage(image, time);
+        CMSampleBufferRef sample = nullptr;
+        corevideo::CMSampleBufferCreateForImageBuffer(nullptr, image, time, &sample);
+        CFRelease(image);
+        return sample;
     }
 }
 

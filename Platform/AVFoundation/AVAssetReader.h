@@ -4,7 +4,6 @@
 // that reads is the caller's; one at a time.
 
 #include "Platform/AVFoundation/AVAsset.h"
-#include "Platform/AVFoundation/CMSampleBuffer.h"
 
 #include <memory>
 
@@ -26,7 +25,8 @@ public:
     bool alwaysCopiesSampleData() const { return m_AlwaysCopies; }
 
     // The next sample, owned by the caller; null at the end, on failure (the
-    // reader's status says which) and when the reader is not reading.
+    // reader's status says which) and when the reader is not reading. Its
+    // buffers are surface-backed and fit both texture caches.
     CMSampleBufferRef copyNextSampleBuffer();
 
 private:

@@ -108,7 +108,7 @@ void AVPlayer::setRate(float rate)
 
 void AVPlayer::seekToTime(const CMTime& time)
 {
-    double seconds = std::max(CMTimeGetSeconds(time), 0.0);
+    double seconds = std::max(SecondsOr(time, 0.0), 0.0);
     const double end = ItemSeconds();
     if (end >= 0.0)
         seconds = std::min(seconds, end);

@@ -110,7 +110,7 @@ void CloseMovieInput(AVFormatContext* input)
 MovieVideoDecoder::~MovieVideoDecoder()
 {
     for (CVPixelBufferRef buffer : m_Pool)
-        CVPixelBufferRelease(buffer);
+        CFRelease(buffer);
     sws_freeContext(m_Scale);
     av_packet_free(&m_Packet);
     av_frame_free(&m_Frame);
@@ -156,14 +156,28 @@ bool MovieVideoDecoder::Open(const std::string& url, int streamIndex, AVErrorRef
 CVPixelBufferRef MovieVideoDecoder::TakePoolBuffer(size_t width, size_t height)
 {
     for (CVPixelBufferRef buffer : m_Pool)
-        if (buffer->refCount.load(std::memory_order_acquire) == 1 && buffer->width == width && buffer->height == height)
-            return CVPixelBufferRetain(buffer);
-    CVPixelBufferRef buffer = CVPixelBufferCreateBGRA(width, height);
-    if (!buffer)
+        if (corevideo::CFGetRetainCount(buffer) == 1 && corevideo::CVPixelBufferGetWidth(buffer) == width &&
+            corevideo::CVPixelBufferGetHeight(buffer) == height)
+        {
+            CFRetain(buffer);
+            return buffer;
+        }
+    corevideo::CVPixelBufferAttributes attributes;
+    attributes.pixelFormatType = kCVPixelFormatType_32BGRA;
+    attributes.width = width;
+    attributes.height = height;
+    attributes.ioSurfaceProperties = true;
+    attributes.openGLESCompatibility = true;
+    attributes.metalCompatibility = true;
+    CVPixelBufferRef buffer = nullptr;
+    if (corevideo::CVPixelBufferCreate(nullptr, width, height, kCVPixelFormatType_32BGRA, &attributes, &buffer) != corevideo::kCVReturnSuccess)
         return nullptr;
     // A few buffers cover a reader whose caller holds one or two samples.
     if (m_Pool.size() < 4)
-        m_Pool.push_back(CVPixelBufferRetain(buffer));
+    {
+        CFRetain(buffer);
+        m_Pool.push_back(buffer);
+    }
     return buffer;
 }
 
@@ -201,9 +215,11 @@ MovieVideoDecoder::Result MovieVideoDecoder::Next(CVPixelBufferRef* image, CMTim
                     *error = MakeError(-11821, "Cannot Decode", "The frame cannot be converted.");
                 return kFailed;
             }
-            uint8_t* planes[4] = {buffer->data, nullptr, nullptr, nullptr};
-            int strides[4] = {static_cast<int>(buffer->bytesPerRow), 0, 0, 0};
+            corevideo::CVPixelBufferLockBaseAddress(buffer, 0);
+            uint8_t* planes[4] = {static_cast<uint8_t*>(corevideo::CVPixelBufferGetBaseAddress(buffer)), nullptr, nullptr, nullptr};
+            int strides[4] = {static_cast<int>(corevideo::CVPixelBufferGetBytesPerRow(buffer)), 0, 0, 0};
             sws_scale(m_Scale, m_Frame->data, m_Frame->linesize, 0, m_Frame->height, planes, strides);
+            corevideo::CVPixelBufferUnlockBaseAddress(buffer, 0);
             const AVRational base = m_Input->streams[m_Stream]->time_base;
             int64_t pts = m_Frame->best_effort_timestamp;
             if (pts == AV_NOPTS_VALUE)

@@ -4,8 +4,7 @@
 // pixel buffers. Any one thread at a time.
 
 #include "Platform/AVFoundation/AVError.h"
-#include "Platform/AVFoundation/CMTime.h"
-#include "Platform/AVFoundation/CVPixelBufferLocal.h"
+#include "Platform/AVFoundation/AVTime.h"
 
 #include <string>
 #include <vector>

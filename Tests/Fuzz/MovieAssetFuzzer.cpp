@@ -9,6 +9,7 @@
 #include <fstream>
 
 using namespace avfoundation;
+using namespace corevideo;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -36,13 +37,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         CVPixelBufferRef image = CMSampleBufferGetImageBuffer(sample);
         const size_t width = CVPixelBufferGetWidth(image), height = CVPixelBufferGetHeight(image);
-        if (width == 0 || height == 0 || CVPixelBufferGetBytesPerRow(image) < width * 4 || !CMTimeIsValid(CMSampleBufferGetPresentationTimeStamp(sample)))
+        if (width == 0 || height == 0 || CVPixelBufferGetBytesPerRow(image) < width * 4 || !CMTIME_IS_VALID(CMSampleBufferGetPresentationTimeStamp(sample)))
             std::abort();
         // Touch the last pixel: the whole image must be there.
+        if (CVPixelBufferLockBaseAddress(image, kCVPixelBufferLock_ReadOnly) != kCVReturnSuccess)
+            std::abort();
         const volatile uint8_t* last = static_cast<const uint8_t*>(CVPixelBufferGetBaseAddress(image)) +
                                        (height - 1) * CVPixelBufferGetBytesPerRow(image) + width * 4 - 1;
         (void)*last;
-        CMSampleBufferRelease(sample);
+        CVPixelBufferUnlockBaseAddress(image, kCVPixelBufferLock_ReadOnly);
+        CFRelease(sample);
     }
     if (reader->status() != AVAssetReaderStatusCompleted && reader->status() != AVAssetReaderStatusFailed)
         std::abort();

@@ -10,6 +10,7 @@
 #include <fstream>
 
 using namespace avfoundation;
+using namespace corevideo;
 
 namespace
 {
@@ -70,7 +71,8 @@ TEST(AssetReader, SamplesAreTheMovieFramesAtProbedTimesInBGRA)
         ASSERT_EQ(CVPixelBufferGetHeight(image), 96u);
         EXPECT_EQ(CVPixelBufferGetPixelFormatType(image), kCVPixelFormatType_32BGRA);
         ASSERT_GE(CVPixelBufferGetBytesPerRow(image), 160u * 4);
-        ASSERT_EQ(CVPixelBufferLockBaseAddress(image, 1), 0);
+        EXPECT_TRUE(CVPixelBufferIsSurfaceBacked(image) && CVPixelBufferIsOpenGLESCompatible(image) && CVPixelBufferIsMetalCompatible(image));
+        ASSERT_EQ(CVPixelBufferLockBaseAddress(image, kCVPixelBufferLock_ReadOnly), kCVReturnSuccess);
         const uint8_t* base = static_cast<const uint8_t*>(CVPixelBufferGetBaseAddress(image));
         const uint8_t* expected = reinterpret_cast<const uint8_t*>(pixels.data()) + i * 160 * 96 * 4;
         long total = 0;
@@ -82,11 +84,11 @@ TEST(AssetReader, SamplesAreTheMovieFramesAtProbedTimesInBGRA)
                 total += d;
                 worst = std::max(worst, d);
             }
-        CVPixelBufferUnlockBaseAddress(image, 1);
+        CVPixelBufferUnlockBaseAddress(image, kCVPixelBufferLock_ReadOnly);
         // Chroma upsampling may differ by a step or two between scalers.
         EXPECT_LT(double(total) / (160 * 96 * 4), 1.5) << "sample " << i;
         EXPECT_LE(worst, 40) << "sample " << i;
-        CMSampleBufferRelease(sample);
+        CFRelease(sample);
     }
     EXPECT_EQ(output->copyNextSampleBuffer(), nullptr);
     EXPECT_EQ(reader->status(), AVAssetReaderStatusCompleted);
@@ -110,15 +112,19 @@ TEST(AssetReader, HeldSampleKeepsItsPixelsAndTheRangeEndsTheReading)
     EXPECT_NEAR(CMTimeGetSeconds(CMSampleBufferGetPresentationTimeStamp(first)), 0.2, 1e-6);
     CVPixelBufferRef image = CMSampleBufferGetImageBuffer(first);
     const size_t size = CVPixelBufferGetBytesPerRow(image) * CVPixelBufferGetHeight(image);
+    ASSERT_EQ(CVPixelBufferLockBaseAddress(image, kCVPixelBufferLock_ReadOnly), kCVReturnSuccess);
     const std::string kept(static_cast<const char*>(CVPixelBufferGetBaseAddress(image)), size);
+    CVPixelBufferUnlockBaseAddress(image, kCVPixelBufferLock_ReadOnly);
     std::vector<double> later;
     while (CMSampleBufferRef sample = output->copyNextSampleBuffer())
     {
         later.push_back(CMTimeGetSeconds(CMSampleBufferGetPresentationTimeStamp(sample)));
-        CMSampleBufferRelease(sample);
+        CFRelease(sample);
     }
+    ASSERT_EQ(CVPixelBufferLockBaseAddress(image, kCVPixelBufferLock_ReadOnly), kCVReturnSuccess);
     EXPECT_EQ(std::string(static_cast<const char*>(CVPixelBufferGetBaseAddress(image)), size), kept);
-    CMSampleBufferRelease(first);
+    CVPixelBufferUnlockBaseAddress(image, kCVPixelBufferLock_ReadOnly);
+    CFRelease(first);
     ASSERT_EQ(later.size(), 2u);
     EXPECT_NEAR(later[0], 0.3, 1e-6);
     EXPECT_NEAR(later[1], 0.4, 1e-6);
@@ -190,7 +196,7 @@ TEST(AssetReader, OnlyOneBGRAOutputOfAVideoTrack)
     while (CMSampleBufferRef sample = output->copyNextSampleBuffer())
     {
         ++samples;
-        CMSampleBufferRelease(sample);
+        CFRelease(sample);
     }
     EXPECT_EQ(samples, 5);
     reader->cancelReading();

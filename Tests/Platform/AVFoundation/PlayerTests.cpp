@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 using namespace avfoundation;
+using namespace corevideo;
 
 namespace
 {
