@@ -181,6 +181,20 @@ TEST_F(VideoPlayerTest, RemoteMoviePlaysToAViewButNotToATexture)
     waitpid(server, nullptr, 0);
 }
 
+// A player dropped while its movie loads hears nothing later.
+TEST_F(VideoPlayerTest, PlayerDroppedWhileLoadingIsLeftAlone)
+{
+    std::shared_ptr<Delegate> heard = std::make_shared<Delegate>();
+    {
+        VideoPlayer dropped;
+        dropped.delegate = heard;
+        ASSERT_TRUE(dropped.loadVideo(FileURLWithPath(movie)));
+    }
+    Settle();
+    EXPECT_EQ(heard->ready, 0);
+    EXPECT_TRUE(heard->errors.empty());
+}
+
 // The aspect test in single precision, against numpy's float32 arithmetic.
 TEST(VideoPlayerAspect, AspectFillMatchesSinglePrecisionReference)
 {

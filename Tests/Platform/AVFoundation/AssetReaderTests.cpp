@@ -203,3 +203,19 @@ TEST(AssetReader, OnlyOneBGRAOutputOfAVideoTrack)
     EXPECT_EQ(reader->status(), AVAssetReaderStatusCompleted);
     EXPECT_EQ(output->copyNextSampleBuffer(), nullptr);
 }
+
+// A frame wider than any texture is refused rather than converted: the
+// reader fails with the reason and hands out nothing.
+TEST(AssetReader, FrameWiderThanATextureFailsTheReader)
+{
+    const std::string folder = MakeTestFolder("asset-reader-wide");
+    const std::string movie = MakeTestMovie(folder, "wide.avi", "-f lavfi -i color=c=red:size=16392x8:rate=10 -frames:v 2 -c:v mjpeg -pix_fmt yuvj420p");
+    ASSERT_FALSE(movie.empty());
+    std::shared_ptr<AVURLAsset> asset = LoadedAsset(FileURLWithPath(movie));
+    std::shared_ptr<AVAssetReader> reader;
+    std::shared_ptr<AVAssetReaderTrackOutput> output = StartVideoReader(asset, reader);
+    EXPECT_EQ(output->copyNextSampleBuffer(), nullptr);
+    EXPECT_EQ(reader->status(), AVAssetReaderStatusFailed);
+    ASSERT_TRUE(reader->error());
+    EXPECT_EQ(reader->error()->localizedFailureReason, "The frame is too large.");
+}
