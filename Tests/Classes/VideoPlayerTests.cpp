@@ -148,6 +148,16 @@ TEST_F(VideoPlayerTest, RemoteMoviePlaysToAViewButNotToATexture)
         execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
+    // The server goes with the test, whichever way it ends.
+    struct Stop
+    {
+        pid_t pid;
+        ~Stop()
+        {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    } stop{server};
     int port = 0;
     for (int i = 0; i < 100 && port == 0; ++i)
     {
@@ -177,8 +187,6 @@ TEST_F(VideoPlayerTest, RemoteMoviePlaysToAViewButNotToATexture)
     EXPECT_TRUE(player.playToView(&view));
     EXPECT_EQ(view.player(), player.player());
     EXPECT_TRUE(player.isPlaying());
-    kill(server, SIGTERM);
-    waitpid(server, nullptr, 0);
 }
 
 // A player dropped while its movie loads hears nothing later.
