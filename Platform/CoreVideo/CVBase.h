@@ -17,6 +17,7 @@ enum : CVReturn
     kCVReturnAllocationFailed = -6662,
     kCVReturnInvalidPixelFormat = -6680,
     kCVReturnInvalidSize = -6681,
+    kCVReturnInvalidPixelBufferAttributes = -6682,
     kCVReturnPixelBufferNotOpenGLCompatible = -6683,
     kCVReturnPixelBufferNotMetalCompatible = -6684,
 };

@@ -1,6 +1,6 @@
 #include "Platform/CoreVideo/CVOpenGLESTextureCache.h"
 
-#include <GLES2/gl2.h>
+#include <GLES3/gl3.h>
 #include <GLES2/gl2ext.h>
 
 #include <cstring>
@@ -83,6 +83,8 @@ public:
     eagl::EAGLContext* context;
     std::vector<GLuint> released;
     int flushCount = 0;
+    // Asked of the driver at the first texture (the context is current then).
+    int bgraUpload = -1;
 };
 
 class CVOpenGLESTexture : public CFObject, public PixelBufferTextureLink
@@ -125,14 +127,18 @@ public:
     void PullFromTexture(CVPixelBuffer& target) override
     {
         ContextScope scope(cache->context);
-        GLint boundRead = 0, alignment = 4;
-        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &boundRead);
+        // OpenGL ES 3 reads through the read binding alone, leaving the draw
+        // framebuffer be; OpenGL ES 2 has one binding for both.
+        const GLenum binding = cache->context->GetAPI() >= eagl::kEAGLRenderingAPIOpenGLES3 ? GL_READ_FRAMEBUFFER
+                                                                                            : GL_FRAMEBUFFER;
+        GLint bound = 0, alignment = 4;
+        glGetIntegerv(binding == GL_FRAMEBUFFER ? GL_FRAMEBUFFER_BINDING : GL_READ_FRAMEBUFFER_BINDING, &bound);
         glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
         GLuint framebuffer = 0;
         glGenFramebuffers(1, &framebuffer);
-        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name, 0);
-        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
+        glBindFramebuffer(binding, framebuffer);
+        glFramebufferTexture2D(binding, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name, 0);
+        if (glCheckFramebufferStatus(binding) == GL_FRAMEBUFFER_COMPLETE)
         {
             glPixelStorei(GL_PACK_ALIGNMENT, 4);
             const size_t rowBytes = target.width * 4;
@@ -153,7 +159,7 @@ public:
             }
             glPixelStorei(GL_PACK_ALIGNMENT, alignment);
         }
-        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(boundRead));
+        glBindFramebuffer(binding, static_cast<GLuint>(bound));
         glDeleteFramebuffers(1, &framebuffer);
     }
 
@@ -203,7 +209,9 @@ CVReturn CVOpenGLESTextureCacheCreateTextureFromImage(const void*, CVOpenGLESTex
     glGenTextures(1, &name);
     if (name == 0)
         return kCVReturnAllocationFailed;
-    CVOpenGLESTexture* texture = new CVOpenGLESTexture(cache, sourceImage, name, HasBGRAUpload());
+    if (cache->bgraUpload < 0)
+        cache->bgraUpload = HasBGRAUpload() ? 1 : 0;
+    CVOpenGLESTexture* texture = new CVOpenGLESTexture(cache, sourceImage, name, cache->bgraUpload != 0);
     texture->Upload(*sourceImage, true);
     *textureOut = texture;
     return kCVReturnSuccess;

@@ -23,6 +23,7 @@ typedef CVOpenGLESTextureCache* CVOpenGLESTextureCacheRef;
 typedef CVOpenGLESTexture* CVOpenGLESTextureRef;
 
 // The caches take no attributes; a null context: kCVReturnInvalidArgument.
+// The context is not owned: it must outlive the cache and its textures.
 CVReturn CVOpenGLESTextureCacheCreate(const void* allocator, eagl::EAGLContext* context,
     CVOpenGLESTextureCacheRef* cacheOut);
 // GL_TEXTURE_2D, internal format GL_RGBA, format GL_BGRA_EXT and

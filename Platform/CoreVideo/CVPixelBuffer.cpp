@@ -1,6 +1,7 @@
 #include "Platform/CoreVideo/CVPixelBuffer.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "Platform/CoreVideo/CVPixelBufferInternal.h"
 
@@ -10,13 +11,47 @@ namespace
 {
 constexpr size_t kMaxSide = 16384;
 constexpr size_t kRowAlignment = 64;
+// Released storage kept for reuse, beyond which it is freed: a reader's
+// frames in flight plus a few.
+constexpr size_t kPoolKeeps = 8;
 } // namespace
 
-CVPixelBuffer::CVPixelBuffer(size_t w, size_t h, const CVPixelBufferAttributes& attributes)
-    : width(w), height(h), bytesPerRow((w * 4 + kRowAlignment - 1) / kRowAlignment * kRowAlignment),
-      surfaceBacked(attributes.ioSurfaceProperties), openGLESCompatible(attributes.openGLESCompatibility),
-      metalCompatible(attributes.metalCompatibility), pixels(bytesPerRow * h)
+class CVPixelBufferPool : public CFObject
 {
+public:
+    explicit CVPixelBufferPool(const CVPixelBufferAttributes& a) : attributes(a) {}
+
+    CVPixelBufferAttributes attributes;
+    std::mutex mutex;
+    std::vector<std::vector<uint8_t>> free;
+    int allocations = 0;
+};
+
+size_t CVPixelBuffer::RowBytes(size_t w)
+{
+    return (w * 4 + kRowAlignment - 1) / kRowAlignment * kRowAlignment;
+}
+
+CVPixelBuffer::CVPixelBuffer(size_t w, size_t h, const CVPixelBufferAttributes& attributes,
+    std::vector<uint8_t> storage, CVPixelBufferPool* p)
+    : width(w), height(h), bytesPerRow(RowBytes(w)), surfaceBacked(attributes.ioSurfaceProperties),
+      openGLESCompatible(attributes.openGLESCompatibility), metalCompatible(attributes.metalCompatibility),
+      pixels(std::move(storage)), pool(p)
+{
+    if (pool != nullptr)
+        CFRetain(pool);
+}
+
+CVPixelBuffer::~CVPixelBuffer()
+{
+    if (pool == nullptr)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(pool->mutex);
+        if (pool->free.size() < kPoolKeeps)
+            pool->free.push_back(std::move(pixels));
+    }
+    CFRelease(pool);
 }
 
 void CVPixelBuffer::Link(PixelBufferTextureLink* texture)
@@ -53,8 +88,55 @@ CVReturn CVPixelBufferCreate(const void*, size_t width, size_t height, OSType pi
     if (width == 0 || height == 0 || width > kMaxSide || height > kMaxSide || (a.width != 0 && a.width != width) ||
         (a.height != 0 && a.height != height))
         return kCVReturnInvalidSize;
-    *pixelBufferOut = new CVPixelBuffer(width, height, a);
+    *pixelBufferOut = new CVPixelBuffer(width, height, a, std::vector<uint8_t>(CVPixelBuffer::RowBytes(width) * height), nullptr);
     return kCVReturnSuccess;
+}
+
+CVReturn CVPixelBufferPoolCreate(const void*, const CVPixelBufferAttributes* pixelBufferAttributes,
+    CVPixelBufferPoolRef* poolOut)
+{
+    if (poolOut == nullptr)
+        return kCVReturnInvalidArgument;
+    *poolOut = nullptr;
+    const CVPixelBufferAttributes* a = pixelBufferAttributes;
+    if (a == nullptr || a->pixelFormatType != kCVPixelFormatType_32BGRA || a->width == 0 || a->height == 0 ||
+        a->width > kMaxSide || a->height > kMaxSide)
+        return kCVReturnInvalidPixelBufferAttributes;
+    *poolOut = new CVPixelBufferPool(*a);
+    return kCVReturnSuccess;
+}
+
+CVReturn CVPixelBufferPoolCreatePixelBuffer(const void*, CVPixelBufferPoolRef pool, CVPixelBufferRef* pixelBufferOut)
+{
+    if (pixelBufferOut == nullptr)
+        return kCVReturnInvalidArgument;
+    *pixelBufferOut = nullptr;
+    if (pool == nullptr)
+        return kCVReturnInvalidArgument;
+    std::vector<uint8_t> storage;
+    {
+        std::lock_guard<std::mutex> lock(pool->mutex);
+        if (!pool->free.empty())
+        {
+            storage = std::move(pool->free.back());
+            pool->free.pop_back();
+        }
+        else
+            ++pool->allocations;
+    }
+    const CVPixelBufferAttributes& a = pool->attributes;
+    if (storage.empty())
+        storage.resize(CVPixelBuffer::RowBytes(a.width) * a.height);
+    *pixelBufferOut = new CVPixelBuffer(a.width, a.height, a, std::move(storage), pool);
+    return kCVReturnSuccess;
+}
+
+int CVPixelBufferPoolGetAllocationCount(CVPixelBufferPoolRef pool)
+{
+    if (pool == nullptr)
+        return 0;
+    std::lock_guard<std::mutex> lock(pool->mutex);
+    return pool->allocations;
 }
 
 size_t CVPixelBufferGetWidth(CVPixelBufferRef buffer) { return buffer ? buffer->width : 0; }

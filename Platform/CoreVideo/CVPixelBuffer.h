@@ -56,4 +56,20 @@ CVReturn CVPixelBufferLockBaseAddress(CVPixelBufferRef buffer, CVOptionFlags loc
 CVReturn CVPixelBufferUnlockBaseAddress(CVPixelBufferRef buffer, CVOptionFlags unlockFlags);
 // Null unless locked.
 void* CVPixelBufferGetBaseAddress(CVPixelBufferRef buffer);
+
+// Buffers of one size and kind whose storage is reused once released, so a
+// stream of frames allocates only while it grows. Buffers may be released
+// on any thread.
+class CVPixelBufferPool;
+typedef CVPixelBufferPool* CVPixelBufferPoolRef;
+
+// The attributes must give the BGRA format, width and height;
+// kCVReturnInvalidPixelBufferAttributes otherwise.
+CVReturn CVPixelBufferPoolCreate(const void* allocator, const CVPixelBufferAttributes* pixelBufferAttributes,
+    CVPixelBufferPoolRef* poolOut);
+// A buffer of the pool's kind; its pixels are what a released one left.
+CVReturn CVPixelBufferPoolCreatePixelBuffer(const void* allocator, CVPixelBufferPoolRef pool,
+    CVPixelBufferRef* pixelBufferOut);
+// Storage blocks made so far (tests).
+int CVPixelBufferPoolGetAllocationCount(CVPixelBufferPoolRef pool);
 } // namespace corevideo

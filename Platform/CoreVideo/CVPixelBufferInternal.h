@@ -23,7 +23,13 @@ protected:
 class CVPixelBuffer : public CFObject
 {
 public:
-    CVPixelBuffer(size_t width, size_t height, const CVPixelBufferAttributes& attributes);
+    // Rows padded to 64 bytes.
+    static size_t RowBytes(size_t width);
+    // With a pool (retained), the storage is the pool's and goes back to it
+    // at the end.
+    CVPixelBuffer(size_t width, size_t height, const CVPixelBufferAttributes& attributes,
+        std::vector<uint8_t> storage, CVPixelBufferPool* pool);
+    ~CVPixelBuffer() override;
 
     size_t width, height, bytesPerRow;
     bool surfaceBacked, openGLESCompatible, metalCompatible;
@@ -32,6 +38,7 @@ public:
     CVOptionFlags lockFlags = 0;
     // Newest last; a lock brings back the newest one's pixels.
     std::vector<PixelBufferTextureLink*> textures;
+    CVPixelBufferPool* pool;
 
     void Link(PixelBufferTextureLink* texture);
     void Unlink(PixelBufferTextureLink* texture);
