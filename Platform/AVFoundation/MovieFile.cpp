@@ -109,8 +109,8 @@ void CloseMovieInput(AVFormatContext* input)
 
 MovieVideoDecoder::~MovieVideoDecoder()
 {
-    for (CVPixelBufferRef buffer : m_Pool)
-        CFRelease(buffer);
+    if (m_Pool)
+        CFRelease(m_Pool);
     sws_freeContext(m_Scale);
     av_packet_free(&m_Packet);
     av_frame_free(&m_Frame);
@@ -153,15 +153,14 @@ bool MovieVideoDecoder::Open(const std::string& url, int streamIndex, AVErrorRef
     return m_Frame && m_Packet;
 }
 
-CVPixelBufferRef MovieVideoDecoder::TakePoolBuffer(size_t width, size_t height)
+CVPixelBufferRef MovieVideoDecoder::NewBuffer(size_t width, size_t height)
 {
-    for (CVPixelBufferRef buffer : m_Pool)
-        if (corevideo::CFGetRetainCount(buffer) == 1 && corevideo::CVPixelBufferGetWidth(buffer) == width &&
-            corevideo::CVPixelBufferGetHeight(buffer) == height)
-        {
-            CFRetain(buffer);
-            return buffer;
-        }
+    // A stream that changes size mid-way gets a pool of the new size.
+    if (m_Pool && (m_PoolWidth != width || m_PoolHeight != height))
+    {
+        CFRelease(m_Pool);
+        m_Pool = nullptr;
+    }
     corevideo::CVPixelBufferAttributes attributes;
     attributes.pixelFormatType = kCVPixelFormatType_32BGRA;
     attributes.width = width;
@@ -169,15 +168,16 @@ CVPixelBufferRef MovieVideoDecoder::TakePoolBuffer(size_t width, size_t height)
     attributes.ioSurfaceProperties = true;
     attributes.openGLESCompatibility = true;
     attributes.metalCompatibility = true;
-    CVPixelBufferRef buffer = nullptr;
-    if (corevideo::CVPixelBufferCreate(nullptr, width, height, kCVPixelFormatType_32BGRA, &attributes, &buffer) != corevideo::kCVReturnSuccess)
-        return nullptr;
-    // A few buffers cover a reader whose caller holds one or two samples.
-    if (m_Pool.size() < 4)
+    if (!m_Pool)
     {
-        CFRetain(buffer);
-        m_Pool.push_back(buffer);
+        if (corevideo::CVPixelBufferPoolCreate(nullptr, &attributes, &m_Pool) != corevideo::kCVReturnSuccess)
+            return nullptr;
+        m_PoolWidth = width;
+        m_PoolHeight = height;
     }
+    CVPixelBufferRef buffer = nullptr;
+    if (corevideo::CVPixelBufferPoolCreatePixelBuffer(nullptr, m_Pool, &buffer) != corevideo::kCVReturnSuccess)
+        return nullptr;
     return buffer;
 }
 
@@ -207,7 +207,7 @@ MovieVideoDecoder::Result MovieVideoDecoder::Next(CVPixelBufferRef* image, CMTim
             const size_t width = static_cast<size_t>(m_Frame->width), height = static_cast<size_t>(m_Frame->height);
             m_Scale = sws_getCachedContext(m_Scale, m_Frame->width, m_Frame->height, static_cast<AVPixelFormat>(m_Frame->format),
                                            m_Frame->width, m_Frame->height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
-            CVPixelBufferRef buffer = m_Scale ? TakePoolBuffer(width, height) : nullptr;
+            CVPixelBufferRef buffer = m_Scale ? NewBuffer(width, height) : nullptr;
             if (!buffer)
             {
                 av_frame_unref(m_Frame);

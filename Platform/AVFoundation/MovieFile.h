@@ -7,7 +7,6 @@
 #include "Platform/AVFoundation/AVTime.h"
 
 #include <string>
-#include <vector>
 
 struct AVFormatContext;
 struct AVCodecContext;
@@ -40,12 +39,12 @@ public:
         kEnd,
         kFailed,
     };
-    // The next frame in presentation order as a new BGRA buffer (reused from
-    // the pool once every holder released it) and its presentation time.
+    // The next frame in presentation order as a new BGRA buffer (its storage
+    // reused once every holder released an earlier one) and its presentation time.
     Result Next(CVPixelBufferRef* image, CMTime* presentationTime, AVErrorRef* error);
 
 private:
-    CVPixelBufferRef TakePoolBuffer(size_t width, size_t height);
+    CVPixelBufferRef NewBuffer(size_t width, size_t height);
 
     AVFormatContext* m_Input = nullptr;
     AVCodecContext* m_Codec = nullptr;
@@ -55,6 +54,8 @@ private:
     int m_Stream = -1;
     bool m_Flushing = false;
     bool m_Ended = false;
-    std::vector<CVPixelBufferRef> m_Pool;
+    corevideo::CVPixelBufferPoolRef m_Pool = nullptr;
+    size_t m_PoolWidth = 0;
+    size_t m_PoolHeight = 0;
 };
 } // namespace avfoundation
