@@ -1,0 +1,181 @@
+#include "Platform/GameKit/GameKit.h"
+
+#include "Platform/UIKit/RunLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <thread>
+#include <vector>
+
+using namespace gamekit;
+
+namespace
+{
+// The main run loop on a virtual clock stepped in display frames.
+class GameKitTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        uikit::RunLoop::Main().Reset();
+        uikit::RunLoop::Main().SetClock([this] { return m_Now; });
+    }
+    void TearDown() override
+    {
+        Uninstall();
+        SetHandlersOnOwnThread(false);
+        uikit::RunLoop::Main().Reset();
+        uikit::RunLoop::Main().SetClock(nullptr);
+    }
+    void AdvanceFrames(int frames)
+    {
+        for (int i = 0; i < frames; ++i)
+        {
+            m_Now = static_cast<double>(++m_Frames) / 60.0;
+            uikit::RunLoop::Main().RunPostedWork();
+        }
+    }
+    static GameKitConfig Parsed(const char* text)
+    {
+        GameKitConfig config;
+        std::string error;
+        EXPECT_TRUE(ParseGameKitFile(text, config, error)) << error;
+        return config;
+    }
+
+    struct Run
+    {
+        bool screen;
+        bool authenticated;
+        std::string error;   // "-" for none
+        long frame;
+    };
+    std::vector<Run> m_Runs;
+    void Authenticate()
+    {
+        std::shared_ptr<GKLocalPlayer> player = GKLocalPlayer::localPlayer();
+        ASSERT_NE(player, nullptr);
+        player->setAuthenticateHandler([this, player](uikit::UIViewController* screen, GKErrorPtr error) {
+            m_Runs.push_back(Run{screen != nullptr, player->isAuthenticated(), error ? error->localizedDescription : "-", m_Frames});
+        });
+    }
+
+    double m_Now = 0.0;
+    long m_Frames = 0;
+};
+} // namespace
+
+TEST_F(GameKitTest, BundleAndClassesExistOnlyOnceInstalled)
+{
+    const char* names[] = {"GKScore", "GKAchievement", "GKAchievementDescription", "GKLeaderboard",
+                           "GKPlayer", "GKGameCenterViewController", "GKLocalPlayer"};
+    EXPECT_EQ(GKBundle::bundleWithPath(kGameKitBundlePath), nullptr);
+    EXPECT_EQ(GKLocalPlayer::localPlayer(), nullptr);
+    EXPECT_EQ(GKGameCenterViewController::Create(), nullptr);
+    for (const char* name : names)
+        EXPECT_EQ(ClassFromString(name), nullptr) << name;
+
+    Install(GameKitConfig(), "/tmp/none");
+    EXPECT_EQ(GKBundle::bundleWithPath("/System/Library/Frameworks/Other.framework"), nullptr);
+    // Classes are found only after the bundle has loaded.
+    EXPECT_EQ(ClassFromString("GKLocalPlayer"), nullptr);
+    GKBundle* bundle = GKBundle::bundleWithPath("/System/Library/Frameworks/GameKit.framework");
+    ASSERT_NE(bundle, nullptr);
+    ASSERT_TRUE(bundle->load());
+    for (const char* name : names)
+    {
+        ASSERT_NE(ClassFromString(name), nullptr) << name;
+        EXPECT_STREQ(ClassFromString(name)->name, name);
+    }
+    EXPECT_EQ(ClassFromString("GKTurnBasedMatch"), nullptr);
+    EXPECT_EQ(ReportsFolder(), "/tmp/none/GameKit");
+
+    Uninstall();
+    EXPECT_EQ(ClassFromString("GKPlayer"), nullptr);
+    EXPECT_EQ(GKBundle::bundleWithPath(kGameKitBundlePath), nullptr);
+}
+
+TEST_F(GameKitTest, SignInRunsTheHandlerOnTheMainQueueAfterTheLatency)
+{
+    struct Case
+    {
+        const char* file;
+        std::vector<Run> runs;
+    };
+    const Case cases[] = {
+        {"latency 0.1\n", {{false, true, "-", 6}}},
+        {"signin signed-in\n", {{false, true, "-", 1}}},
+        {"signin refused\nlatency 0.05\n", {{false, false, "-", 3}}},
+        {"signin refused The user cancelled\n", {{false, false, "The user cancelled", 1}}},
+        // The screen comes first, the result when the player is done with it.
+        {"signin screen 0.5\nlatency 0.1\n", {{true, false, "-", 6}, {false, true, "-", 36}}},
+    };
+    for (const Case& c : cases)
+    {
+        m_Runs.clear();
+        Install(Parsed(c.file), "/tmp/none");
+        EXPECT_EQ(GKLocalPlayer::localPlayer()->isAuthenticated(), std::string(c.file) == "signin signed-in\n");
+        const long start = m_Frames;
+        Authenticate();
+        EXPECT_TRUE(m_Runs.empty()) << "handlers never run inside the call";
+        AdvanceFrames(60);
+        ASSERT_EQ(m_Runs.size(), c.runs.size()) << c.file;
+        for (size_t i = 0; i < c.runs.size(); ++i)
+        {
+            EXPECT_EQ(m_Runs[i].screen, c.runs[i].screen) << c.file << i;
+            EXPECT_EQ(m_Runs[i].authenticated, c.runs[i].authenticated) << c.file << i;
+            EXPECT_EQ(m_Runs[i].error, c.runs[i].error) << c.file << i;
+            EXPECT_EQ(m_Runs[i].frame - start, c.runs[i].frame) << c.file << i;
+        }
+    }
+}
+
+TEST_F(GameKitTest, UninstallDropsHandlersNotYetRun)
+{
+    Install(Parsed("latency 0.5\n"), "/tmp/none");
+    Authenticate();
+    Uninstall();
+    Install(GameKitConfig(), "/tmp/none");
+    AdvanceFrames(60);
+    EXPECT_TRUE(m_Runs.empty());
+}
+
+TEST_F(GameKitTest, HandlersOnTheirOwnThreadRunInRequestOrderOffTheMainThread)
+{
+    Install(Parsed("photo /nonexistent.png\nerror photo No photo\n"), "/tmp/none");
+    SetHandlersOnOwnThread(true);
+    const std::thread::id mainThread = std::this_thread::get_id();
+    std::vector<std::string> order;
+    std::vector<bool> offMain;
+    std::shared_ptr<GKLocalPlayer> player = GKLocalPlayer::localPlayer();
+    player->setAuthenticateHandler([&](uikit::UIViewController*, GKErrorPtr) {
+        order.push_back("signin");
+        offMain.push_back(std::this_thread::get_id() != mainThread);
+    });
+    player->loadPhotoForSize(0, [&](std::shared_ptr<uikit::UIImage> photo, GKErrorPtr error) {
+        order.push_back(std::string("photo ") + (photo ? "image" : "none") + " " + (error ? error->localizedDescription : "-"));
+        offMain.push_back(std::this_thread::get_id() != mainThread);
+    });
+    WaitForHandlerThreads();
+    EXPECT_EQ(order, (std::vector<std::string>{"signin", "photo none No photo"}));
+    EXPECT_EQ(offMain, (std::vector<bool>{true, true}));
+    EXPECT_TRUE(player->isAuthenticated());
+}
+
+TEST_F(GameKitTest, GameCenterScreenTellsItsDelegateWhenClosed)
+{
+    Install(GameKitConfig(), "/tmp/none");
+    struct Delegate : GKGameCenterControllerDelegate
+    {
+        GKGameCenterViewController* finished = nullptr;
+        void gameCenterViewControllerDidFinish(GKGameCenterViewController* controller) override { finished = controller; }
+    } delegate;
+    std::shared_ptr<GKGameCenterViewController> screen = GKGameCenterViewController::Create();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->leaderboardTimeScope(), GKLeaderboardTimeScopeAllTime);
+    screen->Finish();
+    screen->setGameCenterDelegate(&delegate);
+    screen->Finish();
+    EXPECT_EQ(delegate.finished, screen.get());
+}
