@@ -1,10 +1,14 @@
 #include "Platform/GameKit/GameKit.h"
+#include "Platform/GameKit/GameKitReports.h"
 
 #include "Platform/UIKit/RunLoop.h"
+#include "Tests/Support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -178,4 +182,74 @@ TEST_F(GameKitTest, GameCenterScreenTellsItsDelegateWhenClosed)
     screen->setGameCenterDelegate(&delegate);
     screen->Finish();
     EXPECT_EQ(delegate.finished, screen.get());
+}
+
+namespace
+{
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+} // namespace
+
+TEST_F(GameKitTest, ReportedScoresAndAchievementsAreKeptForTheNextRun)
+{
+    const std::string folder = MakeTestFolder("gamekit-reports");
+    ASSERT_FALSE(folder.empty());
+    SetReportClock([] { return 86400.5; });
+    Install(Parsed("local G:42 Ann\nboard high Highest\nachievement first 10 hidden First\n"), folder);
+    std::vector<std::string> answers;
+    auto score = [](const char* board, int64_t value) {
+        auto s = std::make_shared<GKScore>();
+        s->leaderboardIdentifier = board;
+        s->value = value;
+        return s;
+    };
+    GKScore::reportScores({score("high", 4294967295LL), score("other", 9)}, [&](GKErrorPtr e) { answers.push_back(e ? e->localizedDescription : "saved"); });
+    auto progress = [](const char* id, double percent) {
+        auto a = std::make_shared<GKAchievement>();
+        a->identifier = id;
+        a->percentComplete = percent;
+        return a;
+    };
+    GKAchievement::reportAchievements({progress("first", 60)}, [&](GKErrorPtr e) { answers.push_back(e ? "?" : "kept 60"); });
+    GKAchievement::reportAchievements({progress("first", 50)}, [&](GKErrorPtr e) { answers.push_back(e ? "?" : "kept 50"); });
+    AdvanceFrames(1);
+    EXPECT_EQ(answers, (std::vector<std::string>{"saved", "kept 60", "kept 50"}));
+    EXPECT_EQ(ReadFile(folder + "/GameKit/scores.txt"), "high\tG:42\t4294967295\t86400.5\nother\tG:42\t9\t86400.5\n");
+
+    // The next run: another player's lower score ranks below the kept one.
+    Install(Parsed("local G:7 Bo\nboard high Highest\nachievement first 10 hidden First\nerror scores Offline\n"), folder);
+    GKScore::reportScores({score("high", 12)}, nullptr);
+    Install(Parsed("local G:7 Bo\nboard high Highest\nachievement first 10 hidden First\n"), folder);
+    std::vector<std::shared_ptr<GKScore>> loaded;
+    GKLeaderboard board;
+    board.identifier = "high";
+    board.loadScores([&](std::vector<std::shared_ptr<GKScore>> scores, GKErrorPtr) { loaded = scores; });
+    std::vector<std::shared_ptr<GKAchievement>> achievements;
+    GKAchievement::loadAchievements([&](std::vector<std::shared_ptr<GKAchievement>> a, GKErrorPtr) { achievements = a; });
+    AdvanceFrames(1);
+    ASSERT_EQ(loaded.size(), 2u);
+    EXPECT_EQ(loaded[0]->playerID, "G:42");
+    EXPECT_EQ(loaded[0]->value, 4294967295LL);
+    EXPECT_EQ(loaded[0]->rank, 1);
+    EXPECT_DOUBLE_EQ(loaded[0]->date, 86400.5);
+    EXPECT_EQ(loaded[1]->playerID, "G:7");
+    EXPECT_EQ(loaded[1]->rank, 2);
+    ASSERT_EQ(achievements.size(), 1u);
+    EXPECT_DOUBLE_EQ(achievements[0]->percentComplete, 60.0);
+    EXPECT_TRUE(achievements[0]->hidden);
+
+    // An error line fails the request and keeps nothing; a reset clears.
+    Install(Parsed("error report-achievement Offline\n"), folder);
+    GKAchievement::reportAchievements({progress("first", 100)}, [&](GKErrorPtr e) { answers.push_back(e ? e->localizedDescription : "kept"); });
+    GKAchievement::resetAchievements([&](GKErrorPtr e) { answers.push_back(e ? "?" : "reset"); });
+    AdvanceFrames(1);
+    EXPECT_EQ(answers.back(), "reset");
+    EXPECT_EQ(answers[answers.size() - 2], "Offline");
+    EXPECT_EQ(ReadFile(folder + "/GameKit/achievements.txt"), "");
+    SetReportClock(nullptr);
 }

@@ -1,0 +1,229 @@
+// The social platform's native core in a whole player run on the built
+// folder, over the GameKit stand-in: how sign-in answers script code (at once
+// or queued), the focus around a sign-in screen, the photo texture, and one
+// queued call delivered a frame. Script code is a test class standing in for
+// GameCenterPlatform, recording each call.
+#include "Classes/VorlaAppController.h"
+#include "Modules/GameCenter/GameCenter.h"
+#include "Modules/GameCenter/GcLocalUser.h"
+#include "Platform/GameKit/GameKit.h"
+#include "Platform/ManagedRuntime/DravikInvoke.h"
+#include "Platform/ManagedRuntime/DravikMetadata.h"
+#include "Platform/ManagedRuntime/DravikObject.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/MessageIdentifiers.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Scripting/Scripting.h"
+#include "Runtime/Transform/Transform.h"
+#include "Tests/Classes/ShellProcessTestSupport.h"
+#include "Tests/Support/ChildChecks.h"
+#include "Tests/Support/RunCommand.h"
+#include "Tests/Support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace
+{
+using GameCenter::GcLocalUser;
+
+constexpr int kFrames = 40;
+std::vector<std::string> s_Timeline;
+std::vector<int> s_CallbackTicks;
+int s_Tick = 0;
+bool s_InCall = false;
+bool s_Recording = false;
+
+void AuthenticateCallbackWrapper(int32_t result, DravikString* text)
+{
+    s_Timeline.push_back("auth " + std::to_string(result) + " " + (text != nullptr ? dravik_string_to_utf8(text) : "null") +
+                         (s_InCall ? " inside" : ""));
+    s_CallbackTicks.push_back(s_Tick);
+}
+
+constexpr uint32_t kStatic = kDravikMethodPublic | kDravikMethodStatic;
+const DravikMethodDefinition kPlatformMethods[] = {
+    {"AuthenticateCallbackWrapper", "System.Void", "System.Int32,System.String", kStatic, DravikThunkFor<&AuthenticateCallbackWrapper>},
+};
+const DravikClassDefinition kClasses[] = {
+    {"VorlaEngine.SocialPlatforms.GameCenter", "GameCenterPlatform", nullptr, kDravikClassPublic, sizeof(DravikObject), {}, kPlatformMethods},
+};
+
+// Every object hears the focus message; one line per change.
+void OnFocus(void*, int, MessageData& data)
+{
+    if (!s_Recording)
+        return;
+    uikit::UIViewController* root = VorlaGetGLViewController();
+    // Losing it, the sign-in screen is up on the root controller.
+    const std::string line = data.GetBool() ? "focus true"
+                             : std::string("focus false") + (root != nullptr && root->presentedViewController() != nullptr ? " presented" : "");
+    if (s_Timeline.empty() || s_Timeline.back() != line)
+        s_Timeline.push_back(line);
+}
+
+void ObserveFocus()
+{
+    MessageHandler::Get().RegisterMessageCallback(TypeOf<Transform>(), kPlayerFocus, &OnFocus, TypeOf<bool>());
+}
+
+enum class Request
+{
+    kAuthenticate,
+    kQueueThree,
+};
+
+struct Scenario
+{
+    const char* name;
+    const char* gameKitFile;   // null: no GameKit
+    Request request;
+    std::vector<std::string> timeline;
+    // The local-player image at the end of the run: the photo after a sign-in
+    // through the handler; the first placeholder kept when already signed in.
+    const char* imageAtEnd = "";
+};
+
+std::string TextureSize(ScriptingObjectPtr wrapper)
+{
+    Texture2D* texture = dynamic_cast<Texture2D*>(Scripting::GetCachedPtrFromScriptingWrapper(wrapper));
+    return texture != nullptr ? std::to_string(texture->GetDataWidth()) + "x" + std::to_string(texture->GetDataHeight()) : "none";
+}
+
+class SocialController : public VorlaAppController
+{
+public:
+    explicit SocialController(const Scenario& scenario) : m_Scenario(scenario) {}
+
+    void repaintDisplayLink() override
+    {
+        ++s_Tick;
+        if (s_Tick == 1)
+            dravik_image_add_classes(dravik_image_register("VorlaEngine.GameCenterModule.dll"), kClasses);
+        if (s_Tick == 2)
+        {
+            s_Recording = true;
+            GcLocalUser* user = GcLocalUser::GetInstance();
+            // Held, so the collector cannot give the second the first's place.
+            ScriptingGCHandle first;
+            first.AcquireStrong(user->GetUserImage());
+            const ScriptingObjectPtr second = user->GetUserImage();
+            newPlaceholderEachCall = first.Resolve() != nullptr && first.Resolve() != second;
+            placeholderSize = TextureSize(second);
+            first.ReleaseAndClear();
+            if (m_Scenario.request == Request::kAuthenticate)
+            {
+                s_InCall = true;
+                user->Authenticate();
+                s_InCall = false;
+            }
+            else
+            {
+                for (int i = 1; i <= 3; ++i)
+                    GameCenter::TriggerCallbackOnMainThread("AuthenticateCallbackWrapper", i, ("r" + std::to_string(i)).c_str());
+            }
+            s_Timeline.push_back("queued " + std::to_string(GameCenter::GetQueuedCallbackCount()));
+        }
+        if (s_Tick == kFrames - 1)
+        {
+            s_Recording = false;
+            GcLocalUser* user = GcLocalUser::GetInstance();
+            const ScriptingObjectPtr image = user->GetUserImage();
+            photoKept = image == user->GetUserImage();
+            photoSize = TextureSize(image);
+            userName = user->GetUserName();
+            userID = user->GetUserID();
+            authenticated = user->GetAuthenticated();
+        }
+        VorlaAppController::repaintDisplayLink();
+    }
+
+    const Scenario& m_Scenario;
+    bool newPlaceholderEachCall = false;
+    std::string placeholderSize;
+    bool photoKept = false;
+    std::string photoSize;
+    std::string userName = "?";
+    std::string userID = "?";
+    bool authenticated = false;
+};
+
+std::string Joined(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += "[" + line + "] ";
+    return text;
+}
+
+void RunScenario(const Scenario& scenario)
+{
+    ChildChecks check;
+    const std::string folder = MakeTestFolder("gamecenter");
+    // The photo, written by PIL.
+    RunCommand(std::string(VORLA_NUMPY_PYTHON) + " -c \"from PIL import Image; Image.new('RGBA', (20, 12), (200, 40, 10, 255)).save('" +
+               folder + "/face.png')\"");
+    shellprocesstest::StartRuntimeOnBuiltBundle();
+    shellprocesstest::InstallShell();
+    GlobalCallbacks::Get().initializedPreloadedPlugins.Register(&ObserveFocus);
+    if (scenario.gameKitFile != nullptr)
+    {
+        gamekit::GameKitConfig config;
+        std::string error;
+        check(gamekit::ParseGameKitFile(std::string(scenario.gameKitFile) + "photo " + folder + "/face.png\n", config, error), error);
+        gamekit::Install(config, folder);
+    }
+    SocialController* controller = new SocialController(scenario);
+    const int status = shellprocesstest::RunApplication(*controller, kFrames + 1);
+    check(status == 0, "the run's exit status");
+    check(s_Timeline == scenario.timeline, "timeline " + Joined(s_Timeline));
+    // Before sign-in each call makes a new placeholder.
+    const bool signedInAtStart = scenario.gameKitFile != nullptr && std::string(scenario.gameKitFile).find("signed-in") != std::string::npos;
+    check(controller->newPlaceholderEachCall != signedInAtStart, "a new placeholder on each call only before sign-in");
+    check(controller->placeholderSize == "76x76", "placeholder size " + controller->placeholderSize);
+    if (controller->authenticated)
+    {
+        check(controller->photoKept, "the image is kept once signed in");
+        check(controller->photoSize == scenario.imageAtEnd, "image size " + controller->photoSize);
+        check(controller->userName == "Ann" && controller->userID == "G:42", "name and id " + controller->userName + " " + controller->userID);
+    }
+    else if (scenario.gameKitFile == nullptr)
+        check(controller->userName.empty() && controller->userID.empty(), "name and id empty without GameKit");
+    if (scenario.request == Request::kQueueThree)
+        check(s_CallbackTicks.size() == 3 && s_CallbackTicks[1] == s_CallbackTicks[0] + 1 && s_CallbackTicks[2] == s_CallbackTicks[1] + 1,
+              "one queued call a frame");
+    std::exit(check.failures == 0 ? 0 : 1);
+}
+
+const Scenario kScenarios[] = {
+    {"WithoutGameKitSignInAnswersInsideTheCall", nullptr, Request::kAuthenticate,
+     {"auth 0 GameCenter is not supported inside", "queued 0"}},
+    {"SignedInAnswersAtOnce", "local G:42 Ann\nsignin signed-in\n", Request::kAuthenticate, {"auth 1 null inside", "queued 0"},
+     "76x76"},
+    // The screen drops the focus, which comes back before the result is queued.
+    {"SignInScreenDropsAndRestoresTheFocus", "local G:42 Ann\nsignin screen 0.1\n", Request::kAuthenticate,
+     {"queued 0", "focus false presented", "focus true", "auth 1 null"}, "20x12"},
+    {"RefusedWithoutErrorAnswersNull", "signin refused\n", Request::kAuthenticate, {"queued 0", "auth 0 null"}},
+    {"RefusedWithTheErrorsDescription", "signin refused The user cancelled\n", Request::kAuthenticate,
+     {"queued 0", "auth 0 The user cancelled"}},
+    {"ThreeQueuedCallsArriveOnThreeFramesInOrder", nullptr, Request::kQueueThree,
+     {"queued 3", "auth 1 r1", "auth 2 r2", "auth 3 r3"}},
+};
+} // namespace
+
+class GameCenterCoreDeathTest : public ::testing::TestWithParam<Scenario>
+{
+};
+
+TEST_P(GameCenterCoreDeathTest, PlayerRun)
+{
+    EXPECT_EXIT(RunScenario(GetParam()), ::testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Social, GameCenterCoreDeathTest, ::testing::ValuesIn(kScenarios),
+                         [](const ::testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
