@@ -30,6 +30,16 @@ struct State
     bool ownThread = false;
     std::mutex threadsMutex;
     std::vector<std::thread> threads;
+
+    // At exit, handlers still running finish first.
+    ~State()
+    {
+        for (std::thread& thread : threads)
+        {
+            if (thread.joinable())
+                thread.join();
+        }
+    }
 };
 
 State& GetState()

@@ -5,6 +5,7 @@
 // GameCenterPlatform, recording each call.
 #include "Classes/VorlaAppController.h"
 #include "Modules/GameCenter/GameCenter.h"
+#include "Modules/GameCenter/GameCenterScreens.h"
 #include "Modules/GameCenter/GcLocalUser.h"
 #include "Platform/GameKit/GameKit.h"
 #include "Platform/ManagedRuntime/DravikInvoke.h"
@@ -24,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <pthread.h>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -39,10 +41,12 @@ int s_Tick = 0;
 bool s_InCall = false;
 bool s_Recording = false;
 
+pthread_t s_MainThread;
+
 void AuthenticateCallbackWrapper(int32_t result, DravikString* text)
 {
     s_Timeline.push_back("auth " + std::to_string(result) + " " + (text != nullptr ? dravik_string_to_utf8(text) : "null") +
-                         (s_InCall ? " inside" : ""));
+                         (s_InCall ? " inside" : "") + (pthread_equal(pthread_self(), s_MainThread) ? "" : " off the main thread"));
     s_CallbackTicks.push_back(s_Tick);
 }
 
@@ -76,6 +80,8 @@ enum class Request
 {
     kAuthenticate,
     kQueueThree,
+    kAuthenticateOffTheMainThread,
+    kScreens,
 };
 
 struct Scenario
@@ -116,7 +122,9 @@ public:
             newPlaceholderEachCall = first.Resolve() != nullptr && first.Resolve() != second;
             placeholderSize = TextureSize(second);
             first.ReleaseAndClear();
-            if (m_Scenario.request == Request::kAuthenticate)
+            if (m_Scenario.request == Request::kScreens)
+                ShowScreens(1);
+            else if (m_Scenario.request != Request::kQueueThree)
             {
                 s_InCall = true;
                 user->Authenticate();
@@ -129,6 +137,8 @@ public:
             }
             s_Timeline.push_back("queued " + std::to_string(GameCenter::GetQueuedCallbackCount()));
         }
+        if (m_Scenario.request == Request::kScreens && s_Tick > 2 && s_Tick < 6)
+            ShowScreens(s_Tick - 1);
         if (s_Tick == kFrames - 1)
         {
             s_Recording = false;
@@ -141,6 +151,48 @@ public:
             authenticated = user->GetAuthenticated();
         }
         VorlaAppController::repaintDisplayLink();
+    }
+
+    // Step 1 shows a leaderboard, 2 closes it and shows every board, 3
+    // closes that and shows the achievements, 4 closes them.
+    void ShowScreens(int step)
+    {
+        using namespace GameCenter;
+        uikit::UIViewController* root = VorlaGetGLViewController();
+        auto shown = [&](const char* what, gamekit::GKGameCenterViewController* screen) {
+            if (screen == nullptr)
+                s_Timeline.push_back(std::string(what) + " none");
+            else
+                s_Timeline.push_back(std::string(what) + " state " + std::to_string(screen->viewState()) + " board '" +
+                                     screen->leaderboardIdentifier() + "' scope " + std::to_string(screen->leaderboardTimeScope()) +
+                                     (root != nullptr && root->presentedViewController() == screen ? " presented" : ""));
+        };
+        // The user closes the screen; closing drops the wrapper that owns it.
+        std::shared_ptr<gamekit::GKGameCenterViewController> up;
+        if ((step == 2 || step == 3) && m_LeaderboardWrapper)
+            up = m_LeaderboardWrapper->m_LeaderboardController;
+        if (step == 4 && m_AchievementWrapper)
+            up = m_AchievementWrapper->m_AchievementsView;
+        if (up)
+            up->Finish();
+        if (step >= 2)
+            s_Timeline.push_back(std::string("closed, wrappers ") + (m_LeaderboardWrapper ? "L" : "-") + (m_AchievementWrapper ? "A" : "-") +
+                                 (root != nullptr && root->presentedViewController() != nullptr ? " presented" : ""));
+        if (step == 1)
+        {
+            GcLeaderboard::ShowLeaderboardUI("high", gamekit::GKLeaderboardTimeScopeToday);
+            shown("board", m_LeaderboardWrapper ? m_LeaderboardWrapper->m_LeaderboardController.get() : nullptr);
+        }
+        if (step == 2)
+        {
+            GcLeaderboard::ShowLeaderboardUI();
+            shown("boards", m_LeaderboardWrapper ? m_LeaderboardWrapper->m_LeaderboardController.get() : nullptr);
+        }
+        if (step == 3)
+        {
+            GcAchievementDescription::ShowAchievementsUI();
+            shown("achievements", m_AchievementWrapper ? m_AchievementWrapper->m_AchievementsView.get() : nullptr);
+        }
     }
 
     const Scenario& m_Scenario;
@@ -178,6 +230,8 @@ void RunScenario(const Scenario& scenario)
         check(gamekit::ParseGameKitFile(std::string(scenario.gameKitFile) + "photo " + folder + "/face.png\n", config, error), error);
         gamekit::Install(config, folder);
     }
+    s_MainThread = pthread_self();
+    gamekit::SetHandlersOnOwnThread(scenario.request == Request::kAuthenticateOffTheMainThread);
     SocialController* controller = new SocialController(scenario);
     const int status = shellprocesstest::RunApplication(*controller, kFrames + 1);
     check(status == 0, "the run's exit status");
@@ -211,6 +265,19 @@ const Scenario kScenarios[] = {
     {"RefusedWithoutErrorAnswersNull", "signin refused\n", Request::kAuthenticate, {"queued 0", "auth 0 null"}},
     {"RefusedWithTheErrorsDescription", "signin refused The user cancelled\n", Request::kAuthenticate,
      {"queued 0", "auth 0 The user cancelled"}},
+    // GameKit's handlers on a thread of their own queue the answer there; the
+    // player loop delivers it on the main thread.
+    {"SignInHandledOffTheMainThreadIsDeliveredOnIt", "signin refused Offline\n", Request::kAuthenticateOffTheMainThread,
+     {"queued 0", "auth 0 Offline"}},
+    // Each screen takes the focus while up and gives it back when closed;
+    // only a leaderboard named gets the time scope.
+    {"ScreensTakeTheFocusWhileUp", "local G:42 Ann\n", Request::kScreens,
+     {"focus false presented", "board state 0 board 'high' scope 0 presented", "queued 0", "focus true", "closed, wrappers --",
+      "focus false presented", "boards state 0 board '' scope 2 presented", "focus true", "closed, wrappers --",
+      "focus false presented", "achievements state 1 board '' scope 2 presented", "focus true", "closed, wrappers --"}},
+    {"ScreensWithoutGameKitShowNothing", nullptr, Request::kScreens,
+     {"board none", "queued 0", "closed, wrappers L-", "boards none", "closed, wrappers L-", "achievements none",
+      "closed, wrappers LA"}},
     {"ThreeQueuedCallsArriveOnThreeFramesInOrder", nullptr, Request::kQueueThree,
      {"queued 3", "auth 1 r1", "auth 2 r2", "auth 3 r3"}},
 };
