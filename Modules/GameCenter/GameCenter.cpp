@@ -156,6 +156,10 @@ void InvokeGameCenterCallback(const char* name, const ScriptingArguments& argume
 {
     ScopedThreadAttach attach(s_ScriptingDomain);
     ScriptingInvocation invocation(GetGameCenterPlatformClass(), name);
+    // Without the script class or the method there is nobody to answer; the
+    // class table names what it misses when it is built.
+    if (invocation.method == nullptr)
+        return;
     invocation.Arguments().CopyFromOther(arguments);
     ScriptingExceptionPtr exception = nullptr;
     invocation.Invoke(&exception);

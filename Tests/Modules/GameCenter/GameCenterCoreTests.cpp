@@ -93,6 +93,7 @@ struct Scenario
     // The local-player image at the end of the run: the photo after a sign-in
     // through the handler; the first placeholder kept when already signed in.
     const char* imageAtEnd = "";
+    bool platformClass = true;
 };
 
 std::string TextureSize(ScriptingObjectPtr wrapper)
@@ -109,7 +110,7 @@ public:
     void repaintDisplayLink() override
     {
         ++s_Tick;
-        if (s_Tick == 1)
+        if (s_Tick == 1 && m_Scenario.platformClass)
             dravik_image_add_classes(dravik_image_register("VorlaEngine.GameCenterModule.dll"), kClasses);
         if (s_Tick == 2)
         {
@@ -248,9 +249,10 @@ void RunScenario(const Scenario& scenario)
     }
     else if (scenario.gameKitFile == nullptr)
         check(controller->userName.empty() && controller->userID.empty(), "name and id empty without GameKit");
-    if (scenario.request == Request::kQueueThree)
+    if (scenario.request == Request::kQueueThree && scenario.platformClass)
         check(s_CallbackTicks.size() == 3 && s_CallbackTicks[1] == s_CallbackTicks[0] + 1 && s_CallbackTicks[2] == s_CallbackTicks[1] + 1,
               "one queued call a frame");
+    check(GameCenter::GetQueuedCallbackCount() == 0, "every queued call taken");
     std::exit(check.failures == 0 ? 0 : 1);
 }
 
@@ -278,6 +280,9 @@ const Scenario kScenarios[] = {
     {"ScreensWithoutGameKitShowNothing", nullptr, Request::kScreens,
      {"board none", "queued 0", "closed, wrappers L-", "boards none", "closed, wrappers L-", "achievements none",
       "closed, wrappers LA"}},
+    // Calls with no script class to answer them go nowhere, immediate or queued.
+    {"WithoutTheScriptClassCallsGoNowhere", nullptr, Request::kAuthenticate, {"queued 0"}, "", false},
+    {"WithoutTheScriptClassQueuedCallsAreDropped", nullptr, Request::kQueueThree, {"queued 3"}, "", false},
     {"ThreeQueuedCallsArriveOnThreeFramesInOrder", nullptr, Request::kQueueThree,
      {"queued 3", "auth 1 r1", "auth 2 r2", "auth 3 r3"}},
 };
