@@ -15,6 +15,7 @@
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Math/Color.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Transform/Transform.h"
 #include "Tests/Classes/ShellProcessTestSupport.h"
@@ -96,10 +97,38 @@ struct Scenario
     bool platformClass = true;
 };
 
+// The photo PIL writes: 20 x 12, red and green from the column and the row.
+constexpr int kPhotoWidth = 20, kPhotoHeight = 12;
+std::string PhotoScript(const std::string& path)
+{
+    return "from PIL import Image; im = Image.new('RGBA', (20, 12)); im.putdata([(x * 12, y * 20, 100, 255) for y in range(12) for x in range(20)]); im.save('" +
+           path + "')";
+}
+
+// "WxH", and " PIL's pixels" when a texture of the photo's size holds the
+// photo (bottom row first).
 std::string TextureSize(ScriptingObjectPtr wrapper)
 {
     Texture2D* texture = dynamic_cast<Texture2D*>(Scripting::GetCachedPtrFromScriptingWrapper(wrapper));
-    return texture != nullptr ? std::to_string(texture->GetDataWidth()) + "x" + std::to_string(texture->GetDataHeight()) : "none";
+    if (texture == nullptr)
+        return "none";
+    std::string size = std::to_string(texture->GetDataWidth()) + "x" + std::to_string(texture->GetDataHeight());
+    if (texture->GetDataWidth() != kPhotoWidth || texture->GetDataHeight() != kPhotoHeight)
+        return size;
+    std::vector<ColorRGBA32> pixels(kPhotoWidth * kPhotoHeight);
+    if (!texture->GetPixels32(0, pixels.data(), int(pixels.size())))
+        return size + " unreadable";
+    for (int row = 0; row < kPhotoHeight; ++row)
+    {
+        for (int x = 0; x < kPhotoWidth; ++x)
+        {
+            const ColorRGBA32 p = pixels[row * kPhotoWidth + x];
+            const int y = kPhotoHeight - 1 - row;
+            if (p.r != x * 12 || p.g != y * 20 || p.b != 100 || p.a != 255)
+                return size + " differs at " + std::to_string(x) + "," + std::to_string(y);
+        }
+    }
+    return size + " PIL's pixels";
 }
 
 class SocialController : public VorlaAppController
@@ -218,9 +247,7 @@ void RunScenario(const Scenario& scenario)
 {
     ChildChecks check;
     const std::string folder = MakeTestFolder("gamecenter");
-    // The photo, written by PIL.
-    RunCommand(std::string(VORLA_NUMPY_PYTHON) + " -c \"from PIL import Image; Image.new('RGBA', (20, 12), (200, 40, 10, 255)).save('" +
-               folder + "/face.png')\"");
+        RunCommand(std::string(VORLA_NUMPY_PYTHON) + " -c \"" + PhotoScript(folder + "/face.png") + "\"");
     shellprocesstest::StartRuntimeOnBuiltBundle();
     shellprocesstest::InstallShell();
     GlobalCallbacks::Get().initializedPreloadedPlugins.Register(&ObserveFocus);
@@ -263,7 +290,7 @@ const Scenario kScenarios[] = {
      "76x76"},
     // The screen drops the focus, which comes back before the result is queued.
     {"SignInScreenDropsAndRestoresTheFocus", "local G:42 Ann\nsignin screen 0.1\n", Request::kAuthenticate,
-     {"queued 0", "focus false presented", "focus true", "auth 1 null"}, "20x12"},
+     {"queued 0", "focus false presented", "focus true", "auth 1 null"}, "20x12 PIL's pixels"},
     {"RefusedWithoutErrorAnswersNull", "signin refused\n", Request::kAuthenticate, {"queued 0", "auth 0 null"}},
     {"RefusedWithTheErrorsDescription", "signin refused The user cancelled\n", Request::kAuthenticate,
      {"queued 0", "auth 0 The user cancelled"}},
