@@ -255,7 +255,11 @@ void RunScenario(const Scenario& scenario)
     {
         gamekit::GameKitConfig config;
         std::string error;
-        check(gamekit::ParseGameKitFile(std::string(scenario.gameKitFile) + "photo " + folder + "/face.png\n", config, error), error);
+        // PIL's photo, unless the scenario names another.
+        std::string text = scenario.gameKitFile;
+        if (text.find("photo ") == std::string::npos)
+            text += "photo " + folder + "/face.png\n";
+        check(gamekit::ParseGameKitFile(text, config, error), error);
         gamekit::Install(config, folder);
     }
     s_MainThread = pthread_self();
@@ -291,6 +295,12 @@ const Scenario kScenarios[] = {
     // The screen drops the focus, which comes back before the result is queued.
     {"SignInScreenDropsAndRestoresTheFocus", "local G:42 Ann\nsignin screen 0.1\n", Request::kAuthenticate,
      {"queued 0", "focus false presented", "focus true", "auth 1 null"}, "20x12 PIL's pixels"},
+    // A photo that fails with an error and no image leaves the placeholder; one
+    // with neither still converts, at 0 x 0.
+    {"PhotoErrorWithoutImageGivesThePlaceholder", "local G:42 Ann\nphoto /nonexistent.png\nerror photo No photo\n",
+     Request::kAuthenticate, {"queued 0", "auth 1 null"}, "76x76"},
+    {"PhotoWithNeitherImageNorErrorConvertsNothing", "local G:42 Ann\nphoto /nonexistent.png\n", Request::kAuthenticate,
+     {"queued 0", "auth 1 null"}, "0x0"},
     {"RefusedWithoutErrorAnswersNull", "signin refused\n", Request::kAuthenticate, {"queued 0", "auth 0 null"}},
     {"RefusedWithTheErrorsDescription", "signin refused The user cancelled\n", Request::kAuthenticate,
      {"queued 0", "auth 0 The user cancelled"}},
