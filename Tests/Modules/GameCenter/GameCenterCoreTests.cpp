@@ -49,6 +49,9 @@ void AuthenticateCallbackWrapper(int32_t result, DravikString* text)
     s_Timeline.push_back("auth " + std::to_string(result) + " " + (text != nullptr ? dravik_string_to_utf8(text) : "null") +
                          (s_InCall ? " inside" : "") + (pthread_equal(pthread_self(), s_MainThread) ? "" : " off the main thread"));
     s_CallbackTicks.push_back(s_Tick);
+    // Queued again from inside a delivery, which holds the queue's lock.
+    if (text != nullptr && dravik_string_to_utf8(text) == "r3")
+        GameCenter::TriggerCallbackOnMainThread("AuthenticateCallbackWrapper", 4, "again");
 }
 
 constexpr uint32_t kStatic = kDravikMethodPublic | kDravikMethodStatic;
@@ -281,7 +284,8 @@ void RunScenario(const Scenario& scenario)
     else if (scenario.gameKitFile == nullptr)
         check(controller->userName.empty() && controller->userID.empty(), "name and id empty without GameKit");
     if (scenario.request == Request::kQueueThree && scenario.platformClass)
-        check(s_CallbackTicks.size() == 3 && s_CallbackTicks[1] == s_CallbackTicks[0] + 1 && s_CallbackTicks[2] == s_CallbackTicks[1] + 1,
+        check(s_CallbackTicks.size() == 4 && s_CallbackTicks[1] == s_CallbackTicks[0] + 1 && s_CallbackTicks[2] == s_CallbackTicks[1] + 1 &&
+                  s_CallbackTicks[3] == s_CallbackTicks[2] + 1,
               "one queued call a frame");
     check(GameCenter::GetQueuedCallbackCount() == 0, "every queued call taken");
     std::exit(check.failures == 0 ? 0 : 1);
@@ -321,7 +325,7 @@ const Scenario kScenarios[] = {
     {"WithoutTheScriptClassCallsGoNowhere", nullptr, Request::kAuthenticate, {"queued 0"}, "", false},
     {"WithoutTheScriptClassQueuedCallsAreDropped", nullptr, Request::kQueueThree, {"queued 3"}, "", false},
     {"ThreeQueuedCallsArriveOnThreeFramesInOrder", nullptr, Request::kQueueThree,
-     {"queued 3", "auth 1 r1", "auth 2 r2", "auth 3 r3"}},
+     {"queued 3", "auth 1 r1", "auth 2 r2", "auth 3 r3", "auth 4 again"}},
 };
 } // namespace
 
