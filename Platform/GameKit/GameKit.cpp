@@ -145,6 +145,46 @@ void GKLocalPlayer::loadPhotoForSize(int, PhotoHandler handler)
     });
 }
 
+void GKPlayer::loadPlayersForIdentifiers(const std::vector<std::string>& identifiers, PlayersHandler handler)
+{
+    if (!handler)
+        return;
+    GKErrorPtr error = ErrorFor("players");
+    std::vector<std::shared_ptr<GKPlayer>> players;
+    for (const std::string& identifier : identifiers)
+    {
+        for (const PlayerEntry& entry : GetState().config.players)
+        {
+            if (error == nullptr && entry.playerID == identifier)
+            {
+                players.push_back(std::make_shared<GKPlayer>(entry.playerID, entry.alias, entry.isFriend));
+                break;
+            }
+        }
+    }
+    DeliverHandler([handler, players, error] { handler(players, error); });
+}
+
+void GKPlayer::loadPhotoForSize(int, PhotoHandler handler)
+{
+    if (handler)
+        DeliverHandler([handler] { handler(nullptr, nullptr); });
+}
+
+void GKLocalPlayer::loadFriendPlayers(PlayersHandler handler)
+{
+    if (!handler)
+        return;
+    GKErrorPtr error = ErrorFor("friends");
+    std::vector<std::shared_ptr<GKPlayer>> friends;
+    for (const PlayerEntry& entry : GetState().config.players)
+    {
+        if (error == nullptr && entry.isFriend)
+            friends.push_back(std::make_shared<GKPlayer>(entry.playerID, entry.alias, true));
+    }
+    DeliverHandler([handler, friends, error] { handler(friends, error); });
+}
+
 std::shared_ptr<GKGameCenterViewController> GKGameCenterViewController::Create()
 {
     return IsInstalled() ? std::make_shared<GKGameCenterViewController>() : nullptr;

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace gamekit
 {
@@ -48,14 +49,28 @@ const GKClass* ClassFromString(const char* name);
 class GKPlayer
 {
 public:
-    GKPlayer(std::string playerID, std::string alias) : m_PlayerID(std::move(playerID)), m_Alias(std::move(alias)) {}
+    typedef std::function<void(std::shared_ptr<uikit::UIImage> photo, GKErrorPtr error)> PhotoHandler;
+    typedef std::function<void(std::vector<std::shared_ptr<GKPlayer>> players, GKErrorPtr error)> PlayersHandler;
+
+    GKPlayer(std::string playerID, std::string alias, bool isFriend = false)
+        : m_PlayerID(std::move(playerID)), m_Alias(std::move(alias)), m_IsFriend(isFriend) {}
     virtual ~GKPlayer() = default;
     const std::string& playerID() const { return m_PlayerID; }
     const std::string& alias() const { return m_Alias; }
+    // A friend of the local player (the file's `player ID friend`).
+    bool isFriend() const { return m_IsFriend; }
+
+    // The players of the file with those ids, in the order asked; unknown
+    // ids are left out.
+    static void loadPlayersForIdentifiers(const std::vector<std::string>& identifiers, PlayersHandler handler);
+    // Size 0 is the small photo. The local player has the file's photo;
+    // other players have none: the handler gets neither image nor error.
+    virtual void loadPhotoForSize(int size, PhotoHandler handler);
 
 private:
     std::string m_PlayerID;
     std::string m_Alias;
+    bool m_IsFriend = false;
 };
 
 class GKLocalPlayer : public GKPlayer
@@ -64,8 +79,6 @@ public:
     // The handler gets a sign-in screen to present, or none and the result
     // (isAuthenticated, with an error or none); it may run several times.
     typedef std::function<void(uikit::UIViewController* screen, GKErrorPtr error)> AuthenticateHandler;
-    typedef std::function<void(std::shared_ptr<uikit::UIImage> photo, GKErrorPtr error)> PhotoHandler;
-
     // Null unless GameKit is installed.
     static std::shared_ptr<GKLocalPlayer> localPlayer();
 
@@ -74,7 +87,9 @@ public:
     // Starts sign-in (again, when the handler is replaced).
     void setAuthenticateHandler(AuthenticateHandler handler);
     // Size 0 is the small photo; the stand-in has one photo for both sizes.
-    void loadPhotoForSize(int size, PhotoHandler handler);
+    void loadPhotoForSize(int size, PhotoHandler handler) override;
+    // The file's friends, in file order.
+    void loadFriendPlayers(PlayersHandler handler);
 
     GKLocalPlayer(std::string playerID, std::string alias) : GKPlayer(std::move(playerID), std::move(alias)) {}
 };

@@ -253,3 +253,28 @@ TEST_F(GameKitTest, ReportedScoresAndAchievementsAreKeptForTheNextRun)
     EXPECT_EQ(ReadFile(folder + "/GameKit/achievements.txt"), "");
     SetReportClock(nullptr);
 }
+
+TEST_F(GameKitTest, PlayersAndFriendsComeFromTheFile)
+{
+    Install(Parsed("player G:7 friend Bo\nplayer G:8 other Cy\nplayer G:9 friend Di\n"), "/tmp/none");
+    std::vector<std::string> answers;
+    auto names = [&](const char* what) {
+        return [&answers, what](std::vector<std::shared_ptr<GKPlayer>> players, GKErrorPtr error) {
+            std::string line = std::string(what) + ":";
+            for (const std::shared_ptr<GKPlayer>& p : players)
+                line += " " + p->playerID() + "/" + p->alias() + (p->isFriend() ? "*" : "");
+            answers.push_back(line + (error ? " " + error->localizedDescription : ""));
+        };
+    };
+    GKLocalPlayer::localPlayer()->loadFriendPlayers(names("friends"));
+    GKPlayer::loadPlayersForIdentifiers({"G:9", "G:1", "G:8"}, names("players"));
+    EXPECT_TRUE(answers.empty());
+    AdvanceFrames(1);
+    EXPECT_EQ(answers, (std::vector<std::string>{"friends: G:7/Bo* G:9/Di*", "players: G:9/Di* G:8/Cy"}));
+
+    Install(Parsed("player G:7 friend Bo\nerror friends Offline\n"), "/tmp/none");
+    answers.clear();
+    GKLocalPlayer::localPlayer()->loadFriendPlayers(names("friends"));
+    AdvanceFrames(1);
+    EXPECT_EQ(answers, (std::vector<std::string>{"friends: Offline"}));
+}
