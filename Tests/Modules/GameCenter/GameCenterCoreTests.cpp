@@ -14,6 +14,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Scripting/Scripting.h"
@@ -25,7 +26,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <pthread.h>
 #include <cstdlib>
 #include <string>
@@ -52,6 +55,19 @@ void AuthenticateCallbackWrapper(int32_t result, DravikString* text)
     // Queued again from inside a delivery, which holds the queue's lock.
     if (text != nullptr && dravik_string_to_utf8(text) == "r3")
         GameCenter::TriggerCallbackOnMainThread("AuthenticateCallbackWrapper", 4, "again");
+    // A throwing callback is logged; delivery goes on next frame.
+    if (text != nullptr && dravik_string_to_utf8(text) == "r2")
+        dravik_raise_exception(dravik_get_exception_invalid_operation("callback failed"));
+}
+
+int s_ExceptionLines = 0;
+bool CountExceptionLines(LogType, const char* format, va_list args)
+{
+    char buffer[1024];
+    std::vsnprintf(buffer, sizeof(buffer), format, args);
+    if (std::strstr(buffer, "callback failed") != nullptr)
+        ++s_ExceptionLines;
+    return false;
 }
 
 constexpr uint32_t kStatic = kDravikMethodPublic | kDravikMethodStatic;
@@ -252,6 +268,7 @@ void RunScenario(const Scenario& scenario)
     const std::string folder = MakeTestFolder("gamecenter");
         RunCommand(std::string(VORLA_NUMPY_PYTHON) + " -c \"" + PhotoScript(folder + "/face.png") + "\"");
     shellprocesstest::StartRuntimeOnBuiltBundle();
+    SetLogEntryHandler(&CountExceptionLines);
     shellprocesstest::InstallShell();
     GlobalCallbacks::Get().initializedPreloadedPlugins.Register(&ObserveFocus);
     if (scenario.gameKitFile != nullptr)
@@ -287,6 +304,8 @@ void RunScenario(const Scenario& scenario)
         check(s_CallbackTicks.size() == 4 && s_CallbackTicks[1] == s_CallbackTicks[0] + 1 && s_CallbackTicks[2] == s_CallbackTicks[1] + 1 &&
                   s_CallbackTicks[3] == s_CallbackTicks[2] + 1,
               "one queued call a frame");
+    check(s_ExceptionLines == (scenario.request == Request::kQueueThree && scenario.platformClass ? 1 : 0),
+          "the throwing callback logged once: " + std::to_string(s_ExceptionLines));
     check(GameCenter::GetQueuedCallbackCount() == 0, "every queued call taken");
     std::exit(check.failures == 0 ? 0 : 1);
 }
