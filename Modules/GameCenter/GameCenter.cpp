@@ -154,6 +154,10 @@ ScriptingClassPtr GetGameCenterPlatformClass()
 
 void InvokeGameCenterCallback(const char* name, const ScriptingArguments& arguments)
 {
+    // A request answered before the local player was first asked for still
+    // finds the domain.
+    if (s_ScriptingDomain == nullptr)
+        s_ScriptingDomain = scripting_domain_get();
     ScopedThreadAttach attach(s_ScriptingDomain);
     ScriptingInvocation invocation(GetGameCenterPlatformClass(), name);
     // Without the script class or the method there is nobody to answer; the
