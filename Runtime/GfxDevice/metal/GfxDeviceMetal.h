@@ -460,6 +460,9 @@ private:
     {
         mtl::StrongRef<mtl::MTLBuffer> buffer;
         uint64_t offset = 0;
+        // Compute stage only: whose buffer, and bound for writing.
+        ComputeBufferID id;
+        bool write = false;
     };
     struct ComputeTextureBinding
     {
@@ -472,6 +475,7 @@ private:
     ComputeTextureBinding m_ComputeTextureBindings[kComputeSlots];
     void SetComputeTexture(int unit, int sampler, TextureID id);
     void ReapplyComputeBindings();
+    void MarkDispatchWriters();
     void ForgetComputeBindings();
     void ForgetStageBuffers();
     TextureID m_RandomWriteTextures[kMaxRandomWriteTargets];

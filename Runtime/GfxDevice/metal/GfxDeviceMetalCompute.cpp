@@ -185,6 +185,11 @@ void GfxDeviceMetal::SetComputeBuffer(ComputeBufferID id, int slot, bool write)
         return;
     buffer->Touch();
     BindStageBuffer(buffer, slot, kShaderNone);
+    if (slot >= 0 && slot < kComputeSlots)
+    {
+        m_ComputeBufferBindings[slot].id = id;
+        m_ComputeBufferBindings[slot].write = write;
+    }
     if (write)
         buffer->SetDataWriter(m_Context.commandBuffer);
     if (buffer->HasCounter())
@@ -217,6 +222,24 @@ void GfxDeviceMetal::ReapplyComputeBindings()
     }
     m_ConstantBuffers.OnBufferStatesInvalidated();
     m_ConstantBuffers.BindBuffers(nullptr, encoder);
+}
+
+// Binding names the current command buffer as writer, but a CPU read before
+// the dispatch commits that one: the buffer recording the dispatch writes.
+void GfxDeviceMetal::MarkDispatchWriters()
+{
+    for (const ComputeBufferBinding& binding : m_ComputeBufferBindings)
+    {
+        if (!binding.buffer || binding.id.m_ID == 0)
+            continue;
+        BufferMetal* buffer = FindComputeBuffer(binding.id);
+        if (buffer == nullptr)
+            continue;
+        if (binding.write)
+            buffer->SetDataWriter(m_Context.commandBuffer);
+        if (buffer->HasCounter())
+            buffer->SetCounterWriter(m_Context.commandBuffer);
+    }
 }
 
 void GfxDeviceMetal::ForgetComputeBindings()
@@ -472,7 +495,10 @@ void GfxDeviceMetal::DispatchComputeProgram(ComputeProgramHandle handle, unsigne
     if (program == nullptr)
         return;
     if (SetUpCompute())
+    {
         m_Context.computeEncoder->dispatchThreadgroups(MTLSize{x, y, z}, ThreadGroupSize(*program));
+        MarkDispatchWriters();
+    }
     EndComputeEncoding();
 }
 
@@ -491,8 +517,11 @@ void GfxDeviceMetal::DispatchComputeProgram(ComputeProgramHandle handle, Compute
         if (GetGraphicsCaps().metal.hasIndirectDraws)
         {
             if (SetUpCompute())
+            {
                 m_Context.computeEncoder->dispatchThreadgroupsWithIndirectBuffer(
                     buffer->GetMTLBuffer(), buffer->GetArea().offset + start, ThreadGroupSize(*program));
+                MarkDispatchWriters();
+            }
         }
         else
         {
@@ -501,8 +530,11 @@ void GfxDeviceMetal::DispatchComputeProgram(ComputeProgramHandle handle, Compute
             uint32_t groups[3];
             std::memcpy(groups, buffer->GetArea().contents + buffer->GetArea().offset + start, sizeof(groups));
             if (SetUpCompute())
+            {
                 m_Context.computeEncoder->dispatchThreadgroups(MTLSize{groups[0], groups[1], groups[2]},
                                                                ThreadGroupSize(*program));
+                MarkDispatchWriters();
+            }
         }
     }
     EndComputeEncoding();

@@ -474,6 +474,42 @@ TEST_F(GfxDeviceMetalComputeTest, RepeatedDispatchesOfTheActiveProgramEachRun)
         EXPECT_EQ(expected, Read<uint32_t>(outs[round], 16)) << "round " << round;
 }
 
+// A read between binding a buffer for writing and the dispatch commits the
+// command buffer the binding named; the dispatch recorded after it still
+// makes the next read wait for the written values.
+TEST_F(GfxDeviceMetalComputeTest, ReadBetweenBindingAndDispatchStillWaitsForTheDispatch)
+{
+    enum Dispatch
+    {
+        kDirect,
+        kIndirectOnTheGPU,
+        kIndirectReadOnTheCPU
+    };
+    ComputeProgramHandle fill = Program(kFill, 8);
+    ASSERT_TRUE(fill.IsValid());
+    std::vector<uint32_t> expected(16);
+    for (uint32_t i = 0; i < 16; ++i)
+        expected[i] = i + 1;
+    for (Dispatch dispatch : {kDirect, kIndirectOnTheGPU, kIndirectReadOnTheCPU})
+    {
+        SCOPED_TRACE(dispatch);
+        GetGraphicsCaps().metal.hasIndirectDraws = dispatch == kIndirectOnTheGPU;
+        BufferMetal* out = Buffer(16 * 4, kStructured);
+        BufferMetal* args = Buffer(16, kArguments);
+        const uint32_t groups[3] = {2, 1, 1};
+        gfx->SetComputeBufferData(args, groups, sizeof(groups), 0);
+        gfx->SetComputeProgram(fill);
+        Bind({}, {{out, 1}});
+        EXPECT_EQ(std::vector<uint32_t>(16, 0), Read<uint32_t>(out, 16)) << "nothing dispatched yet";
+        if (dispatch == kDirect)
+            gfx->DispatchComputeProgram(fill, 2, 1, 1);
+        else
+            gfx->DispatchComputeProgram(fill, args->desc.computeID, 0);
+        EXPECT_TRUE(out->IsGPUWritten());
+        EXPECT_EQ(expected, Read<uint32_t>(out, 16));
+    }
+}
+
 TEST_F(GfxDeviceMetalComputeTest, RandomWriteTargetsIndexedUpToSeven)
 {
     EXPECT_FALSE(gfx->HasActiveRandomWriteTarget());
