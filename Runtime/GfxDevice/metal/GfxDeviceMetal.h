@@ -460,7 +460,7 @@ private:
     {
         mtl::StrongRef<mtl::MTLBuffer> buffer;
         uint64_t offset = 0;
-        // Compute stage only: whose buffer, and bound for writing.
+        // Whose buffer, and bound for writing.
         ComputeBufferID id;
         bool write = false;
     };
@@ -475,7 +475,9 @@ private:
     ComputeTextureBinding m_ComputeTextureBindings[kComputeSlots];
     void SetComputeTexture(int unit, int sampler, TextureID id);
     void ReapplyComputeBindings();
-    void MarkDispatchWriters();
+    // The command buffer recording a dispatch or draw writes what its stages
+    // have bound for writing.
+    void MarkWriters(const ComputeBufferBinding* bindings);
     void ForgetComputeBindings();
     void ForgetStageBuffers();
     TextureID m_RandomWriteTextures[kMaxRandomWriteTargets];

@@ -171,7 +171,13 @@ void GfxDeviceMetal::SetComputeBufferForShader(ComputeBufferID id, int slot, Sha
     if (buffer == nullptr)
         return;
     buffer->Touch();
-    BindStageBuffer(buffer, slot, shaderType == kShaderVertex ? kShaderVertex : kShaderFragment);
+    const int stage = shaderType == kShaderVertex ? 0 : 1;
+    BindStageBuffer(buffer, slot, stage == 0 ? kShaderVertex : kShaderFragment);
+    if (slot >= 0 && slot < kComputeSlots)
+    {
+        m_StageBufferBindings[stage][slot].id = id;
+        m_StageBufferBindings[stage][slot].write = write;
+    }
     if (write)
         buffer->SetDataWriter(m_Context.commandBuffer);
     if (buffer->HasCounter())
@@ -225,11 +231,12 @@ void GfxDeviceMetal::ReapplyComputeBindings()
 }
 
 // Binding names the current command buffer as writer, but a CPU read before
-// the dispatch commits that one: the buffer recording the dispatch writes.
-void GfxDeviceMetal::MarkDispatchWriters()
+// the dispatch or draw commits that one.
+void GfxDeviceMetal::MarkWriters(const ComputeBufferBinding* bindings)
 {
-    for (const ComputeBufferBinding& binding : m_ComputeBufferBindings)
+    for (int slot = 0; slot < kComputeSlots; ++slot)
     {
+        const ComputeBufferBinding& binding = bindings[slot];
         if (!binding.buffer || binding.id.m_ID == 0)
             continue;
         BufferMetal* buffer = FindComputeBuffer(binding.id);
@@ -497,7 +504,7 @@ void GfxDeviceMetal::DispatchComputeProgram(ComputeProgramHandle handle, unsigne
     if (SetUpCompute())
     {
         m_Context.computeEncoder->dispatchThreadgroups(MTLSize{x, y, z}, ThreadGroupSize(*program));
-        MarkDispatchWriters();
+        MarkWriters(m_ComputeBufferBindings);
     }
     EndComputeEncoding();
 }
@@ -520,7 +527,7 @@ void GfxDeviceMetal::DispatchComputeProgram(ComputeProgramHandle handle, Compute
             {
                 m_Context.computeEncoder->dispatchThreadgroupsWithIndirectBuffer(
                     buffer->GetMTLBuffer(), buffer->GetArea().offset + start, ThreadGroupSize(*program));
-                MarkDispatchWriters();
+                MarkWriters(m_ComputeBufferBindings);
             }
         }
         else
@@ -533,7 +540,7 @@ void GfxDeviceMetal::DispatchComputeProgram(ComputeProgramHandle handle, Compute
             {
                 m_Context.computeEncoder->dispatchThreadgroups(MTLSize{groups[0], groups[1], groups[2]},
                                                                ThreadGroupSize(*program));
-                MarkDispatchWriters();
+                MarkWriters(m_ComputeBufferBindings);
             }
         }
     }

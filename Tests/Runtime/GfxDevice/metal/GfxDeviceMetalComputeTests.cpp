@@ -745,6 +745,43 @@ TEST_F(GfxDeviceMetalComputeTest, ReadInTheMiddleOfAPassKeepsWhatItDrew)
     gfx->DestroyRenderSurface(color);
 }
 
+// The draw's counterpart: a buffer a fragment stage binds for writing, read
+// before the draw, is waited for by the read after it.
+TEST_F(GfxDeviceMetalComputeTest, ReadBetweenBindingAndDrawStillWaitsForTheDraw)
+{
+    BufferMetal* hits = Buffer(4, kStructured);
+    BufferMetal* size = Buffer(4, kStructured);
+    const float two = 2.0f;
+    gfx->SetComputeBufferData(size, &two, sizeof(two), 0);
+    RenderSurfaceHandle color =
+        gfx->CreateRenderColorSurface(gfx->CreateTextureID(), 8, 8, 1, 1, kTexDim2D, kRTFormatARGB32, 0);
+    GfxRenderTargetSetup setup;
+    setup.color[0] = color.object;
+    setup.colorCount = 1;
+    gfx->SetRenderTargets(setup);
+    GpuProgramMetal* vertex = VORLA_NEW(GpuProgramMetal, kMemGfxDevice)(device);
+    GpuProgramMetal* fragment = VORLA_NEW(GpuProgramMetal, kMemGfxDevice)(device);
+    ASSERT_TRUE(vertex->CreateFromSource(kShaderVertex, kCountingTriangle, strlen(kCountingTriangle), "vmain"));
+    ASSERT_TRUE(fragment->CreateFromSource(kShaderFragment, kCountingTriangle, strlen(kCountingTriangle), "fmain"));
+    GpuProgram* programs[kShaderTypeCount] = {};
+    programs[kShaderVertex] = vertex;
+    programs[kShaderFragment] = fragment;
+    gfx->SetShadersThreadable(programs, nullptr, nullptr);
+    gfx->SetComputeBufferForShader(size->desc.computeID, 2, kShaderVertex, false);
+    gfx->SetComputeBufferForShader(hits->desc.computeID, 1, kShaderFragment, true);
+    EXPECT_EQ(0u, Read<uint32_t>(hits, 1)[0]) << "nothing drawn yet";
+    gfx->DrawNullGeometry(kPrimitiveTriangles, 3, 1);
+    EXPECT_TRUE(hits->IsGPUWritten());
+    EXPECT_EQ(64u, Read<uint32_t>(hits, 1)[0]);
+
+    gfx->SetShadersThreadable(nullptr, nullptr, nullptr);
+    gfx->DestroyGpuProgram(vertex);
+    gfx->DestroyGpuProgram(fragment);
+    gfx->SetRenderTargets(setup);
+    gfx->Flush();
+    gfx->DestroyRenderSurface(color);
+}
+
 // Through the render thread: each round makes a program, dispatches it and
 // reads its result on the main thread; rounds leave no object behind.
 TEST_F(GfxDeviceMetalComputeTest, RenderThreadRoundsReadTheirResultsAndLeakNothing)
