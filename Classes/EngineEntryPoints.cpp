@@ -10,6 +10,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
+#include "Modules/GameCenter/GameCenter.h"
 #include "Modules/ImageConversion/ImageConversion.h"
 #include "Modules/JSONSerialize/JSONScriptCommands.h"
 #include "Runtime/Animation/JorvelAnimation.h"
@@ -140,6 +141,7 @@ void RegisterShellLinkedModules()
     RegisterModule_ImageConversion();
     UI::RegisterModule_UI();
     RegisterModule_TextRendering();
+    RegisterModule_GameCenter();
     RegisterModule_JSONSerialize();
 }
 } // namespace

@@ -11,6 +11,7 @@
 #include "Classes/UI/ScreenshotCapture.h"
 #include "Classes/VorlaAppController.h"
 #include "Platform/CoreBluetooth/SimulatedMeters.h"
+#include "Platform/GameKit/GameKit.h"
 #include "Platform/ManagedRuntime/DravikGC.h"
 #include "Platform/UIKit/EventSource.h"
 #include "Platform/UIKit/RunLoop.h"
@@ -28,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -168,6 +170,18 @@ int main(int argc, char** argv)
         }
         corebluetooth::SimulatedMeters::Install(config);
     }
+    // The social platform behind the GameKit stand-in; without the file there
+    // is no GameKit at all. Installed once the persistent folder is known.
+    std::optional<gamekit::GameKitConfig> gameKit;
+    if (const char* file = OptionValue(argc, argv, "--gamekit"))
+    {
+        gameKit.emplace();
+        if (!gamekit::LoadGameKitFile(file, *gameKit, error))
+        {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return 1;
+        }
+    }
     if (!ConfigureScreenshotOptions(OptionValue(argc, argv, "--screenshot"), OptionValue(argc, argv, "--screenshot-every"),
                                     &DrawnFrame, &VorlaReadFramePixels, error))
     {
@@ -178,6 +192,8 @@ int main(int argc, char** argv)
     uikit::RunLoop::Main().SetInputSource(&PumpEventsForNextFrame);
 
     ApplyFolderOptions(argc, argv);
+    if (gameKit)
+        gamekit::Install(*gameKit, GetShellSystemInfoProvider().GetPersistentDataPath().c_str());
     if (options.headless)
         SetTimeSinceStartupFunction(&HeadlessSeconds);
     VorlaInitTrampoline();

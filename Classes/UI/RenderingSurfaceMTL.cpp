@@ -288,9 +288,11 @@ bool VorlaReadFramePixels(std::vector<uint8_t>& rgba, int& width, int& height)
     const auto& s = *static_cast<const VorlaDisplaySurfaceMTL*>(main);
     auto* screen = static_cast<ColorRenderSurfaceMetal*>(s.systemColorBuffer);
     // The screen holds the final blit of the target: read it there, unless
-    // the CPU may not read it; then (as without a target) the engine's back
-    // buffer is read.
-    const bool readScreen = s.targetColorTexture != nullptr && screen != nullptr && screen->texture != nullptr &&
+    // the CPU may not read it or the frame had no drawable (the screen is
+    // then a proxy nothing drew into); then (as without a target) the
+    // engine's back buffer is read.
+    const bool blitted = s.drawable != nullptr && screen != nullptr && screen->texture == s.drawable->texture();
+    const bool readScreen = s.targetColorTexture != nullptr && blitted && screen->texture != nullptr &&
                             !screen->texture->isFramebufferOnly();
     if (!readScreen)
     {

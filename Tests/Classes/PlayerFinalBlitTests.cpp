@@ -254,30 +254,48 @@ namespace
 {
 // Captures every fifth frame through the shell's frame reader; with the
 // layer made framebuffer-only before the first frame its drawables cannot
-// be read, and the capture reads the engine's frame instead.
-class FramebufferOnlyController : public CountingController
+// be read, and the capture reads the engine's frame instead, as it does in
+// a frame the layer has no drawable for (the screen is then a proxy no blit
+// drew into).
+enum class Screen
+{
+    Readable,
+    FramebufferOnly,
+    NoDrawableInFrame5,
+};
+
+class ScreenCaptureController : public CountingController
 {
 public:
-    explicit FramebufferOnlyController(bool only) : m_Only(only) {}
+    explicit ScreenCaptureController(Screen screen) : m_Screen(screen) {}
 
 protected:
     void BeforeFrame(uint64_t frame) override
     {
+        mtl::CAMetalLayer* layer = DisplayManager::Instance().mainDisplay()->surfaceMTL()->layer;
         if (frame == 1)
-            DisplayManager::Instance().mainDisplay()->surfaceMTL()->layer->setFramebufferOnly(m_Only);
+            layer->setFramebufferOnly(m_Screen == Screen::FramebufferOnly);
+        layer->setWithholdDrawables(m_Screen == Screen::NoDrawableInFrame5 && frame == 5);
     }
 
 private:
-    bool m_Only;
+    Screen m_Screen;
 };
 } // namespace
 
-TEST(PlayerFinalBlitDeathTest, AFramebufferOnlyScreenIsCapturedFromTheEnginesFrame)
+TEST(PlayerFinalBlitDeathTest, AFramebufferOnlyOrDrawableLessScreenIsCapturedFromTheEnginesFrame)
 {
-    std::vector<std::string> folders;
-    for (const bool only : {false, true})
+    const struct
     {
-        const std::string folder = MakeTestFolder(only ? "final-blit-framebuffer-only" : "final-blit-readable");
+        Screen screen;
+        const char* name;
+    } cases[] = {{Screen::Readable, "final-blit-readable"},
+                 {Screen::FramebufferOnly, "final-blit-framebuffer-only"},
+                 {Screen::NoDrawableInFrame5, "final-blit-no-drawable"}};
+    std::vector<std::string> folders;
+    for (const auto& c : cases)
+    {
+        const std::string folder = MakeTestFolder(c.name);
         folders.push_back(folder);
         EXPECT_EXIT(
             {
@@ -286,12 +304,13 @@ TEST(PlayerFinalBlitDeathTest, AFramebufferOnlyScreenIsCapturedFromTheEnginesFra
                 if (!ConfigureScreenshotOptions(folder.c_str(), "5", &CountingController::Frame, &VorlaReadFramePixels, error))
                     std::exit(2);
                 std::exit(RunPlayerHere("final-blit-capture", VORLA_ENGINE_SCENE_FOLDER_METAL_MSAA,
-                                        *new FramebufferOnlyController(only), 5));
+                                        *new ScreenCaptureController(c.screen), 5));
             },
             ::testing::ExitedWithCode(0), "");
     }
     const std::string readable = FileBytes(Capture(folders[0], 5));
     ASSERT_FALSE(readable.empty());
     // Render and screen sizes are equal: the engine's frame is the screen's.
-    EXPECT_TRUE(readable == FileBytes(Capture(folders[1], 5)));
+    for (size_t i = 1; i < folders.size(); ++i)
+        EXPECT_TRUE(readable == FileBytes(Capture(folders[i], 5))) << cases[i].name;
 }

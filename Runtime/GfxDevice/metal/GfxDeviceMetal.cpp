@@ -828,6 +828,21 @@ bool GfxDeviceMetal::CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface
 
 void GfxDeviceMetal::DestroyRenderSurfacePlatform(RenderSurfaceBase* surface)
 {
+    // A surface of the active target: its pass ends now and the target
+    // forgets it, so nothing reads the record once it is freed.
+    GfxRenderTargetSetup& active = metal::g_VorlaFBO;
+    bool inActive = surface != nullptr && active.depth == surface;
+    for (int i = 0; i < kMaxSupportedRenderTargets; ++i)
+        inActive = inActive || (surface != nullptr && active.color[i] == surface);
+    if (inActive)
+    {
+        metal::FinishCurrentRenderTarget(*this, true);
+        for (int i = 0; i < kMaxSupportedRenderTargets; ++i)
+            if (active.color[i] == surface)
+                active.color[i] = nullptr;
+        if (active.depth == surface)
+            active.depth = nullptr;
+    }
     metal::DestroyRenderSurface(static_cast<RenderSurfaceMetal*>(surface));
 }
 

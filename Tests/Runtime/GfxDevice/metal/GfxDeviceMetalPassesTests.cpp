@@ -416,4 +416,34 @@ TEST(GfxDeviceWorkerMetal, EveryCommandRunsInItsOwnPool)
     }
     SetGfxDeviceBackendHooks(saved);
 }
+
+// A surface destroyed while its pass is open ends the pass and leaves the
+// target: nothing reads the freed record afterwards (the sanitizer build
+// sees any read), and the next target starts a pass of its own.
+TEST_F(GfxDeviceMetalPassTest, DestroyingASurfaceOfTheOpenPassEndsItAndLeavesTheTarget)
+{
+    const int kSize = 4;
+    RenderSurfaceHandle color =
+        gfx->CreateRenderColorSurface(gfx->CreateTextureID(), kSize, kSize, 1, 1, kTexDim2D, kRTFormatARGB32, 0);
+    RenderSurfaceHandle depth =
+        gfx->CreateRenderDepthSurface(gfx->CreateTextureID(), kSize, kSize, 1, 1, kTexDim2D, kDepthFormatMin24bits_Stencil, 0);
+    gfx->SetRenderTargets(Target(color.object, depth.object));
+    gfx->Clear(kGfxClearAll, ColorRGBAf(1, 0, 0, 1), 1.0f, 0);
+    gfx->BeforeDrawCall();
+    ASSERT_NE(nullptr, gfx->GetRenderEncoder());
+
+    const RenderSurfaceBase* freedColor = color.object;
+    const RenderSurfaceBase* freedDepth = depth.object;
+    gfx->DestroyRenderSurface(color);
+    EXPECT_EQ(nullptr, gfx->GetRenderEncoder());
+    gfx->DestroyRenderSurface(depth);
+    for (int i = 0; i < kMaxSupportedRenderTargets; ++i)
+        EXPECT_NE(freedColor, metal::g_VorlaFBO.color[i]) << i;
+    EXPECT_NE(freedDepth, metal::g_VorlaFBO.depth);
+
+    gfx->SetRenderTargets(Target(Color(kSize, 1), nullptr));
+    gfx->BeforeDrawCall();
+    EXPECT_NE(nullptr, gfx->GetRenderEncoder());
+    Finish();
+}
 } // namespace

@@ -1,0 +1,231 @@
+// The shell's video player on a virtual clock, without a screen: loading,
+// its failures as printed and passed on, view playback of a movie served
+// over loopback HTTP, the end of the movie, the volume and the aspect test.
+#include "Classes/VideoPlayer.h"
+#include "Platform/AVFoundation/AVAudioSession.h"
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Tests/Platform/AVFoundation/MovieTestKit.h"
+#include "Tests/Platform/CoreBluetooth/VirtualClock.h"
+#include "Tests/Support/LogCapture.h"
+#include "Tests/Support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace avfoundation;
+
+namespace
+{
+struct Delegate : VideoPlayerDelegate
+{
+    void onPlayerReady() override { ++ready; }
+    void onPlayerDidFinishPlayingVideo() override { ++finished; }
+    void onPlayerError(const AVErrorRef& error) override { errors.push_back(error); }
+    int ready = 0, finished = 0;
+    std::vector<AVErrorRef> errors;
+};
+
+class VideoPlayerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder = MakeTestFolder("video-player");
+        movie = MakeTestMovie(folder, "with-sound.mp4",
+                              "-f lavfi -i testsrc2=size=64x48:rate=10 -f lavfi -i sine=frequency=440:duration=1 -frames:v 10 "
+                              "-c:v libx264 -pix_fmt yuv420p -c:a aac -shortest");
+        ASSERT_FALSE(movie.empty());
+        player.delegate = delegate;
+    }
+    // Loading, its main-queue hop and the item's readiness.
+    void Settle()
+    {
+        for (int i = 0; i < 4; ++i)
+            clock.RunPosted();
+    }
+    VirtualClock clock;
+    std::string folder, movie;
+    std::shared_ptr<Delegate> delegate = std::make_shared<Delegate>();
+    VideoPlayer player;
+};
+} // namespace
+
+// Ready once both the item is held and the asset is ready; plays to the end,
+// which the delegate hears once; volume only on a ready player, one mix
+// entry per audio track.
+TEST_F(VideoPlayerTest, ReadyPlaysToTheEndAndSetsTheVolume)
+{
+    EXPECT_FALSE(player.setAudioVolume(0.5f));
+    ASSERT_TRUE(player.loadVideo(FileURLWithPath(movie)));
+    EXPECT_FALSE(player.readyToPlay());
+    Settle();
+    ASSERT_TRUE(player.readyToPlay());
+    EXPECT_EQ(delegate->ready, 1);
+    EXPECT_EQ(player.videoSize().width, 64);
+    EXPECT_EQ(player.videoSize().height, 48);
+    EXPECT_NEAR(player.durationSeconds(), std::strtod(ProbeEntry(movie, "format=duration").c_str(), nullptr), 1e-4);
+    EXPECT_FALSE(player.player()->allowsExternalPlayback());
+    EXPECT_TRUE(AVAudioSession::sharedInstance().isActive());
+
+    ASSERT_TRUE(player.setAudioVolume(0.25f));
+    const AVAudioMix* mix = player.player()->currentItem()->audioMix();
+    ASSERT_NE(mix, nullptr);
+    ASSERT_EQ(mix->inputParameters.size(), 1u);
+    EXPECT_EQ(mix->inputParameters[0].volume, 0.25f);
+    EXPECT_EQ(mix->inputParameters[0].trackID, player.player()->currentItem()->asset()->tracksWithMediaType(AVMediaTypeAudio)[0].trackID);
+
+    ASSERT_TRUE(player.playVideoPlayer());
+    EXPECT_TRUE(player.isPlaying());
+    clock.Advance(0.5);
+    player.pause();
+    EXPECT_FALSE(player.isPlaying());
+    player.resume();
+    clock.Advance(1.0);
+    EXPECT_EQ(delegate->finished, 1);
+    EXPECT_FALSE(player.isPlaying());
+    EXPECT_TRUE(delegate->errors.empty());
+
+    std::shared_ptr<AVPlayerItem> item = player.player()->currentItem();
+    player.unloadPlayer();
+    EXPECT_FALSE(player.readyToPlay());
+    EXPECT_EQ(player.durationSeconds(), 0.0f);
+    EXPECT_EQ(item->observationCount("status"), 0u);
+    EXPECT_EQ(foundation::NotificationCenter::Default().ObserverCount(&player), 0u);
+}
+
+// Each failure prints "[category]Error: text" (and the reason as its own
+// line) and reaches the delegate: with the error, or null for a text.
+TEST_F(VideoPlayerTest, FailuresArePrintedAndPassedToTheDelegate)
+{
+    {
+        std::ofstream(folder + "/subtitles.srt") << "1\n00:00:00,000 --> 00:00:01,000\nhello\n";
+    }
+    const std::string subtitles = MakeTestMovie(folder, "subtitles-only.mkv", "-i '" + folder + "/subtitles.srt'");
+    ASSERT_FALSE(subtitles.empty());
+    struct Case
+    {
+        std::string url;
+        const char* printed;
+        bool withError;
+    };
+    const Case cases[] = {
+        {FileURLWithPath(folder + "/missing.mp4"), "[prepareAsset]Error: Cannot Open\n", true},
+        {FileURLWithPath(subtitles), "[prepareAsset]Error: Item cannot be played\n", false},
+    };
+    for (const Case& c : cases)
+    {
+        VideoPlayer failing;
+        std::shared_ptr<Delegate> heard = std::make_shared<Delegate>();
+        failing.delegate = heard;
+        LogCapture log;
+        ASSERT_TRUE(failing.loadVideo(c.url));
+        Settle();
+        EXPECT_EQ(log.Text().substr(0, std::string(c.printed).size()), c.printed) << c.url;
+        ASSERT_EQ(heard->errors.size(), 1u) << c.url;
+        EXPECT_EQ(bool(heard->errors[0]), c.withError) << c.url;
+        EXPECT_FALSE(failing.readyToPlay());
+        EXPECT_FALSE(failing.playToTexture());
+        EXPECT_EQ(failing.curFrameTexture(), 0u);
+    }
+}
+
+// A movie over HTTP (served on loopback) plays to a view; texture playback
+// refuses it with the text, and the player is left playable.
+TEST_F(VideoPlayerTest, RemoteMoviePlaysToAViewButNotToATexture)
+{
+    const std::string served = folder + "/served";
+    const std::string command = "cd '" + folder + "' && exec " VORLA_NUMPY_PYTHON " -u -m http.server --bind 127.0.0.1 0 > '" + served + "' 2>&1";
+    const pid_t server = fork();
+    ASSERT_GE(server, 0);
+    if (server == 0)
+    {
+        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // The server goes with the test, whichever way it ends.
+    struct Stop
+    {
+        pid_t pid;
+        ~Stop()
+        {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    } stop{server};
+    int port = 0;
+    for (int i = 0; i < 100 && port == 0; ++i)
+    {
+        usleep(50000);
+        std::ifstream in(served);
+        std::string line;
+        std::getline(in, line);
+        const size_t at = line.find(" port ");
+        if (at != std::string::npos)
+            port = std::atoi(line.c_str() + at + 6);
+    }
+    ASSERT_NE(port, 0);
+    const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/with-sound.mp4";
+    EXPECT_FALSE(VideoPlayer::CanPlayToTexture(url));
+    EXPECT_TRUE(VideoPlayer::CanPlayToTexture(FileURLWithPath(movie)));
+    ASSERT_TRUE(player.loadVideo(url));
+    Settle();
+    ASSERT_TRUE(player.readyToPlay());
+    {
+        LogCapture log;
+        EXPECT_FALSE(player.playToTexture());
+        EXPECT_EQ(log.Text(), "[prepareReader]Error: non-file url. no video to texture.\n");
+    }
+    ASSERT_EQ(delegate->errors.size(), 1u);
+    EXPECT_FALSE(delegate->errors[0]);
+    VideoPlayerView view;
+    EXPECT_TRUE(player.playToView(&view));
+    EXPECT_EQ(view.player(), player.player());
+    EXPECT_TRUE(player.isPlaying());
+}
+
+// A player dropped while its movie loads hears nothing later.
+TEST_F(VideoPlayerTest, PlayerDroppedWhileLoadingIsLeftAlone)
+{
+    std::shared_ptr<Delegate> heard = std::make_shared<Delegate>();
+    {
+        VideoPlayer dropped;
+        dropped.delegate = heard;
+        ASSERT_TRUE(dropped.loadVideo(FileURLWithPath(movie)));
+    }
+    Settle();
+    EXPECT_EQ(heard->ready, 0);
+    EXPECT_TRUE(heard->errors.empty());
+}
+
+// The aspect test in single precision, against numpy's float32 arithmetic.
+TEST(VideoPlayerAspect, AspectFillMatchesSinglePrecisionReference)
+{
+    struct Case
+    {
+        double vw, vh, sw, sh;
+    };
+    const Case cases[] = {{1920, 1080, 1920, 1080}, {1280, 720, 1920, 1080}, {640, 480, 1920, 1080}, {1920, 1080, 1080, 1920},
+                          {1125, 2436, 375, 812},   {640, 480, 1024, 768},   {1000, 3, 333, 1},    {720, 1280, 1125, 2436}};
+    std::string script = "import numpy as np\nf=np.float32\nfor vw,vh,sw,sh in [";
+    for (const Case& c : cases)
+        script += "(" + std::to_string(c.vw) + "," + std::to_string(c.vh) + "," + std::to_string(c.sw) + "," + std::to_string(c.sh) + "),";
+    script += "]:\n    r=(f(vw)/f(vh))/(f(sw)/f(sh))\n    print(int(np.ceil(f(vw)*r)==f(vw) and np.ceil(f(vh)*r)==f(vh)))\n";
+    const std::string path = MakeTestFolder("aspect") + "/aspect.py";
+    std::ofstream(path) << script;
+    int status = -1;
+    const std::string out = RunCommand(std::string(VORLA_NUMPY_PYTHON) + " '" + path + "'", &status);
+    ASSERT_EQ(status, 0) << out;
+    ASSERT_EQ(out.size(), 2 * (sizeof(cases) / sizeof(cases[0]))) << out;
+    for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i)
+    {
+        const Case& c = cases[i];
+        EXPECT_EQ(VideoPlayer::CheckScalingModeAspectFill(uikit::CGSize{c.vw, c.vh}, uikit::CGSize{c.sw, c.sh}), out[2 * i] == '1')
+            << c.vw << "x" << c.vh << " on " << c.sw << "x" << c.sh;
+    }
+}
