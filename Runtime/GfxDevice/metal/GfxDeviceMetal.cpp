@@ -1161,6 +1161,8 @@ void GfxDeviceMetal::BeforeDrawCall()
     // Binds the constant blocks (through UpdateActiveConstantBuffersPlatform).
     m_SinglePassStereoSupport.BeforeDrawCallStereo();
     BindFragmentRandomWriteTargets();
+    MarkWriters(m_StageBufferBindings[0]);
+    MarkWriters(m_StageBufferBindings[1]);
 }
 
 void GfxDeviceMetal::AfterDrawCall()

@@ -464,6 +464,9 @@ private:
     {
         mtl::StrongRef<mtl::MTLBuffer> buffer;
         uint64_t offset = 0;
+        // Whose buffer, and bound for writing.
+        ComputeBufferID id;
+        bool write = false;
     };
     struct ComputeTextureBinding
     {
@@ -476,6 +479,9 @@ private:
     ComputeTextureBinding m_ComputeTextureBindings[kComputeSlots];
     void SetComputeTexture(int unit, int sampler, TextureID id);
     void ReapplyComputeBindings();
+    // The command buffer recording a dispatch or draw writes what its stages
+    // have bound for writing.
+    void MarkWriters(const ComputeBufferBinding* bindings);
     void ForgetComputeBindings();
     void ForgetStageBuffers();
     TextureID m_RandomWriteTextures[kMaxRandomWriteTargets];

@@ -171,7 +171,13 @@ void GfxDeviceMetal::SetComputeBufferForShader(ComputeBufferID id, int slot, Sha
     if (buffer == nullptr)
         return;
     buffer->Touch();
-    BindStageBuffer(buffer, slot, shaderType == kShaderVertex ? kShaderVertex : kShaderFragment);
+    const int stage = shaderType == kShaderVertex ? 0 : 1;
+    BindStageBuffer(buffer, slot, stage == 0 ? kShaderVertex : kShaderFragment);
+    if (slot >= 0 && slot < kComputeSlots)
+    {
+        m_StageBufferBindings[stage][slot].id = id;
+        m_StageBufferBindings[stage][slot].write = write;
+    }
     if (write)
         buffer->SetDataWriter(m_Context.commandBuffer);
     if (buffer->HasCounter())
@@ -185,6 +191,11 @@ void GfxDeviceMetal::SetComputeBuffer(ComputeBufferID id, int slot, bool write)
         return;
     buffer->Touch();
     BindStageBuffer(buffer, slot, kShaderNone);
+    if (slot >= 0 && slot < kComputeSlots)
+    {
+        m_ComputeBufferBindings[slot].id = id;
+        m_ComputeBufferBindings[slot].write = write;
+    }
     if (write)
         buffer->SetDataWriter(m_Context.commandBuffer);
     if (buffer->HasCounter())
@@ -217,6 +228,25 @@ void GfxDeviceMetal::ReapplyComputeBindings()
     }
     m_ConstantBuffers.OnBufferStatesInvalidated();
     m_ConstantBuffers.BindBuffers(nullptr, encoder);
+}
+
+// Binding names the current command buffer as writer, but a CPU read before
+// the dispatch or draw commits that one.
+void GfxDeviceMetal::MarkWriters(const ComputeBufferBinding* bindings)
+{
+    for (int slot = 0; slot < kComputeSlots; ++slot)
+    {
+        const ComputeBufferBinding& binding = bindings[slot];
+        if (!binding.buffer || binding.id.m_ID == 0)
+            continue;
+        BufferMetal* buffer = FindComputeBuffer(binding.id);
+        if (buffer == nullptr)
+            continue;
+        if (binding.write)
+            buffer->SetDataWriter(m_Context.commandBuffer);
+        if (buffer->HasCounter())
+            buffer->SetCounterWriter(m_Context.commandBuffer);
+    }
 }
 
 void GfxDeviceMetal::ForgetComputeBindings()
@@ -470,7 +500,10 @@ void GfxDeviceMetal::DispatchComputeProgram(ComputeProgramHandle handle, unsigne
     if (program == nullptr)
         return;
     if (SetUpCompute())
+    {
         m_Context.computeEncoder->dispatchThreadgroups(MTLSize{x, y, z}, ThreadGroupSize(*program));
+        MarkWriters(m_ComputeBufferBindings);
+    }
     EndComputeEncoding();
 }
 
@@ -489,8 +522,11 @@ void GfxDeviceMetal::DispatchComputeProgram(ComputeProgramHandle handle, Compute
         if (GetGraphicsCaps().metal.hasIndirectDraws)
         {
             if (SetUpCompute())
+            {
                 m_Context.computeEncoder->dispatchThreadgroupsWithIndirectBuffer(
                     buffer->GetMTLBuffer(), buffer->GetArea().offset + start, ThreadGroupSize(*program));
+                MarkWriters(m_ComputeBufferBindings);
+            }
         }
         else
         {
@@ -499,8 +535,11 @@ void GfxDeviceMetal::DispatchComputeProgram(ComputeProgramHandle handle, Compute
             uint32_t groups[3];
             std::memcpy(groups, buffer->GetArea().contents + buffer->GetArea().offset + start, sizeof(groups));
             if (SetUpCompute())
+            {
                 m_Context.computeEncoder->dispatchThreadgroups(MTLSize{groups[0], groups[1], groups[2]},
                                                                ThreadGroupSize(*program));
+                MarkWriters(m_ComputeBufferBindings);
+            }
         }
     }
     EndComputeEncoding();

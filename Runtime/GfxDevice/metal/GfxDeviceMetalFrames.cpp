@@ -343,13 +343,16 @@ void FinishCurrentRenderTarget(GfxDeviceMetal& device, bool keepCurrent)
             }
         }
     }
+    // A target kept current keeps the caller's viewport and scissor: the
+    // pass that begins again after a blit, a compute start or a buffer wait
+    // draws where the caller asked.
     if (!keepCurrent)
     {
         g_VorlaFBO.color[0] = device.GetBackBufferColorSurface();
         g_VorlaFBO.depth = device.GetBackBufferDepthSurface();
         g_VorlaFBO.mipLevel = 0;
+        g_VorlaFBOSetup[0] = g_VorlaFBOSetup[1] = WholeTarget();
     }
-    g_VorlaFBOSetup[0] = g_VorlaFBOSetup[1] = WholeTarget();
     g_VorlaFBOActivated = false;
     device.OnFinishCurrentRenderTarget();
 }

@@ -228,4 +228,26 @@ TEST_F(BlitMetalTest, OnlyBarsMakeThePassClear)
         EXPECT_EQ(std::vector<uint8_t>(before.size(), 0xFF), Read(target));
     }
 }
+
+// A picture drawn at the source's own size, texel for texel (the screen-sized
+// final blit), comes out as the source's bytes: the linear sampler hits texel
+// centres and blurs nothing.
+TEST_F(BlitMetalTest, SameSizeBlitReproducesTheSourceExactly)
+{
+    metal::BlitFramebufferDrawQuad quad;
+    for (const std::pair<int, int>& size : {std::pair<int, int>{37, 23}, {1125, 2436}})
+    {
+        const int w = size.first, h = size.second;
+        SCOPED_TRACE(testing::Message() << w << "x" << h);
+        TextureID id;
+        MTLTexture* source =
+            NewTexture(MTLPixelFormatBGRA8Unorm, w, h, 1, MTLTextureType2D, 1, MTLTextureUsageShaderRead, &id);
+        const std::vector<uint8_t> bytes = Pattern(size_t(w) * h * 4, 11);
+        Fill(source, 0, 0, bytes);
+        MTLTexture* target = NewTexture(MTLPixelFormatBGRA8Unorm, w, h);
+        ASSERT_TRUE(metal::InitializeBlitFramebuffer(quad, target));
+        metal::BlitFramebuffer(quad, *gfx, id);
+        EXPECT_TRUE(bytes == Read(target));
+    }
+}
 } // namespace

@@ -6,6 +6,8 @@
 
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/metal/BlitMetal.h"
+#include "Runtime/GfxDevice/metal/BufferMetal.h"
+#include "Runtime/GfxDevice/metal/ComputeMetal.h"
 #include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
 #include "Platform/Metal/Metal.h"
 #include "Tests/Runtime/GfxDevice/metal/MetalDeviceTestKit.h"
@@ -13,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 
 using namespace mtl;
@@ -246,6 +249,77 @@ TEST_F(ClearMetalTest, BlitInTheMiddleOfAPassKeepsWhatThePassDrew)
     gfx->Flush();
     EXPECT_EQ(std::vector<uint8_t>(4 * 4 * 4, 0xFF), Read(other));
     ExpectRedGreenBlueBands(color, W, H);
+}
+
+// Work that must run outside the render encoder ends the pass and keeps the
+// target; the pass the next draw begins again keeps the caller's viewport
+// and scissor (the left half and the top half here).
+TEST_F(ClearMetalTest, PassBegunAgainKeepsTheCallersViewportAndScissor)
+{
+    const int W = 8, H = 8;
+    const char* const kernel = "#pragma entry kernel computeMain\n"
+                               "layout(local_size_x_id = 0, local_size_y_id = 1, local_size_z_id = 2) in;\n"
+                               "layout(std430, binding = 0) buffer Out { uint counter; uint values[]; };\n"
+                               "void main() { values[gl_GlobalInvocationID.x] = 1u; }\n";
+    const dynamic_array<uint8_t> blob = metal::MakeComputeProgramBlob(kernel, strlen(kernel), 1, 1, 1);
+    ComputeProgramHandle program = gfx->CreateComputeProgram(blob.data(), blob.size());
+    ASSERT_TRUE(program.IsValid());
+    GfxBuffer* buffers[2] = {};
+    for (int i = 0; i < 2; ++i)
+    {
+        GfxBufferDesc desc{};
+        desc.size = 16;
+        desc.target = GfxBufferTarget(1u << 4); // with a counter word
+        desc.mode = kGfxBufferModeImmutable;
+        desc.computeID = gfx->CreateComputeBufferID();
+        buffers[i] = gfx->CreateBuffer(desc, nullptr, 0);
+    }
+    TextureID sourceID, copyID;
+    NewTexture(MTLPixelFormatBGRA8Unorm, 4, 4, 1, MTLTextureType2D, 1, MTLTextureUsageShaderRead, &sourceID);
+    NewTexture(MTLPixelFormatBGRA8Unorm, 4, 4, 1, MTLTextureType2D, 1, MTLTextureUsageShaderRead, &copyID);
+    MTLTexture* blitTarget = NewTexture(MTLPixelFormatBGRA8Unorm, 4, 4);
+    metal::BlitFramebufferDrawQuad quad;
+    ASSERT_TRUE(metal::InitializeBlitFramebuffer(quad, blitTarget));
+
+    const std::pair<const char*, std::function<void()>> restarts[] = {
+        {"compute start", [&] { gfx->SetComputeProgram(program); }},
+        {"buffer wait",
+         [&] {
+             gfx->SetComputeBufferForShader(buffers[0]->desc.computeID, 3, kShaderFragment, true);
+             uint32_t word = 0;
+             gfx->GetComputeBufferData(buffers[0], &word, sizeof(word), 0);
+         }},
+        {"counter copy", [&] { gfx->CopyComputeBufferCount(buffers[0], buffers[1], 0); }},
+        {"texture copy", [&] { gfx->CopyTexture(sourceID, copyID); }},
+        {"blit", [&] { metal::BlitFramebuffer(quad, *gfx, sourceID); }},
+        {"flush", [&] { gfx->Flush(); }},
+    };
+    BindPassPrograms();
+    for (const auto& restart : restarts)
+    {
+        SCOPED_TRACE(restart.first);
+        RenderSurfaceBase* color = Color(W, H);
+        GfxRenderTargetSetup setup;
+        setup.color[0] = color;
+        setup.colorCount = 1;
+        gfx->SetRenderTargets(setup);
+        gfx->Clear(kGfxClearColor, ColorRGBAf(0, 1, 0, 1), 1.0f, 0);
+        gfx->SetViewport(RectT<int>(0, 0, W / 2, H));
+        gfx->SetScissorRect(RectT<int>(0, 0, W, H / 2));
+        restart.second();
+        EXPECT_EQ(nullptr, gfx->GetRenderEncoder());
+        DrawCovering(0, 0, 1);
+        gfx->Flush();
+        std::vector<uint32_t> expected(W * H, kGreen);
+        for (int y = 0; y < H / 2; ++y)
+            for (int x = 0; x < W / 2; ++x)
+                expected[size_t(y * W + x)] = kBlue;
+        EXPECT_EQ(expected, Texels(color));
+        gfx->DisableScissor();
+    }
+    gfx->DestroyComputeProgram(program);
+    for (GfxBuffer* buffer : buffers)
+        gfx->DeleteBuffer(buffer);
 }
 
 // What each flag lets the drawn clear write: colour on every attachment,

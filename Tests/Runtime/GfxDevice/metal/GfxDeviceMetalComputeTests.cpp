@@ -460,6 +460,42 @@ TEST_F(GfxDeviceMetalComputeTest, RepeatedDispatchesOfTheActiveProgramEachRun)
         EXPECT_EQ(expected, Read<uint32_t>(outs[round], 16)) << "round " << round;
 }
 
+// A read between binding a buffer for writing and the dispatch commits the
+// command buffer the binding named; the dispatch recorded after it still
+// makes the next read wait for the written values.
+TEST_F(GfxDeviceMetalComputeTest, ReadBetweenBindingAndDispatchStillWaitsForTheDispatch)
+{
+    enum Dispatch
+    {
+        kDirect,
+        kIndirectOnTheGPU,
+        kIndirectReadOnTheCPU
+    };
+    ComputeProgramHandle fill = Program(kFill, 8);
+    ASSERT_TRUE(fill.IsValid());
+    std::vector<uint32_t> expected(16);
+    for (uint32_t i = 0; i < 16; ++i)
+        expected[i] = i + 1;
+    for (Dispatch dispatch : {kDirect, kIndirectOnTheGPU, kIndirectReadOnTheCPU})
+    {
+        SCOPED_TRACE(dispatch);
+        GetGraphicsCaps().metal.hasIndirectDraws = dispatch == kIndirectOnTheGPU;
+        BufferMetal* out = Buffer(16 * 4, kStructured);
+        BufferMetal* args = Buffer(16, kArguments);
+        const uint32_t groups[3] = {2, 1, 1};
+        gfx->SetComputeBufferData(args, groups, sizeof(groups), 0);
+        gfx->SetComputeProgram(fill);
+        Bind({}, {{out, 1}});
+        EXPECT_EQ(std::vector<uint32_t>(16, 0), Read<uint32_t>(out, 16)) << "nothing dispatched yet";
+        if (dispatch == kDirect)
+            gfx->DispatchComputeProgram(fill, 2, 1, 1);
+        else
+            gfx->DispatchComputeProgram(fill, args->desc.computeID, 0);
+        EXPECT_TRUE(out->IsGPUWritten());
+        EXPECT_EQ(expected, Read<uint32_t>(out, 16));
+    }
+}
+
 TEST_F(GfxDeviceMetalComputeTest, RandomWriteTargetsIndexedUpToSeven)
 {
     EXPECT_FALSE(gfx->HasActiveRandomWriteTarget());
@@ -667,6 +703,43 @@ TEST_F(GfxDeviceMetalComputeTest, ReadInTheMiddleOfAPassKeepsWhatItDrew)
         << "the drawn white stays";
 
     EndDraws(vertex, fragment, setup, color);
+}
+
+// The draw's counterpart: a buffer a fragment stage binds for writing, read
+// before the draw, is waited for by the read after it.
+TEST_F(GfxDeviceMetalComputeTest, ReadBetweenBindingAndDrawStillWaitsForTheDraw)
+{
+    BufferMetal* hits = Buffer(4, kStructured);
+    BufferMetal* size = Buffer(4, kStructured);
+    const float two = 2.0f;
+    gfx->SetComputeBufferData(size, &two, sizeof(two), 0);
+    RenderSurfaceHandle color =
+        gfx->CreateRenderColorSurface(gfx->CreateTextureID(), 8, 8, 1, 1, kTexDim2D, kRTFormatARGB32, 0);
+    GfxRenderTargetSetup setup;
+    setup.color[0] = color.object;
+    setup.colorCount = 1;
+    gfx->SetRenderTargets(setup);
+    GpuProgramMetal* vertex = VORLA_NEW(GpuProgramMetal, kMemGfxDevice)(device);
+    GpuProgramMetal* fragment = VORLA_NEW(GpuProgramMetal, kMemGfxDevice)(device);
+    ASSERT_TRUE(vertex->CreateFromSource(kShaderVertex, kCountingTriangle, strlen(kCountingTriangle), "vmain"));
+    ASSERT_TRUE(fragment->CreateFromSource(kShaderFragment, kCountingTriangle, strlen(kCountingTriangle), "fmain"));
+    GpuProgram* programs[kShaderTypeCount] = {};
+    programs[kShaderVertex] = vertex;
+    programs[kShaderFragment] = fragment;
+    gfx->SetShadersThreadable(programs, nullptr, nullptr);
+    gfx->SetComputeBufferForShader(size->desc.computeID, 2, kShaderVertex, false);
+    gfx->SetComputeBufferForShader(hits->desc.computeID, 1, kShaderFragment, true);
+    EXPECT_EQ(0u, Read<uint32_t>(hits, 1)[0]) << "nothing drawn yet";
+    gfx->DrawNullGeometry(kPrimitiveTriangles, 3, 1);
+    EXPECT_TRUE(hits->IsGPUWritten());
+    EXPECT_EQ(64u, Read<uint32_t>(hits, 1)[0]);
+
+    gfx->SetShadersThreadable(nullptr, nullptr, nullptr);
+    gfx->DestroyGpuProgram(vertex);
+    gfx->DestroyGpuProgram(fragment);
+    gfx->SetRenderTargets(setup);
+    gfx->Flush();
+    gfx->DestroyRenderSurface(color);
 }
 
 // Through the render thread: each round makes a program, dispatches it and
