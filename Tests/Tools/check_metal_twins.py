@@ -26,7 +26,7 @@ OFF_PIXELS = 0.002
 MEAN_TOLERANCE = 0.5
 
 
-def run(player, folder, out, extra):
+def start(player, folder, out, extra):
     shutil.rmtree(out, ignore_errors=True)
     os.makedirs(out)
     home = out + "-home"
@@ -34,9 +34,8 @@ def run(player, folder, out, extra):
     env = dict(os.environ, HOME=home)
     env.pop("DISPLAY", None)
     env.pop("WAYLAND_DISPLAY", None)
-    result = subprocess.run([player, "--headless", "--bundle", folder] + extra, capture_output=True, text=True,
-                            timeout=900, env=env)
-    return result.returncode, result.stdout + result.stderr
+    return subprocess.Popen([player, "--headless", "--bundle", folder] + extra, stdout=subprocess.PIPE,
+                            stderr=subprocess.STDOUT, text=True, env=env)
 
 
 def load(path):
@@ -66,14 +65,18 @@ def main():
         extra, frames = ["--frames", "420", "--screenshot-every", "420", "--meters", meters], (420,)
     failures = []
     captures = {}
+    # Both players at once: the two runs are independent, and each is long.
+    runs = {}
     for api, folder in (("metal", metal_folder), ("gl", gl_folder)):
         out = os.path.join(temp, mode + "-" + api)
         persistent = out + "-persistent"
         os.makedirs(persistent, exist_ok=True)
-        status, log = run(player, folder, out,
-                          extra + ["--screenshot", out] + (["--persistent", persistent] if mode == "product" else []))
-        if status != 0:
-            failures.append("%s: exit status %d\n%s" % (api, status, log[-4000:]))
+        runs[api] = (out, start(player, folder, out,
+                                extra + ["--screenshot", out] + (["--persistent", persistent] if mode == "product" else [])))
+    for api, (out, process) in runs.items():
+        log, _ = process.communicate(timeout=900)
+        if process.returncode != 0:
+            failures.append("%s: exit status %d\n%s" % (api, process.returncode, log[-4000:]))
             continue
         if api == "metal" and "Initializing Metal device caps: " not in log:
             failures.append("metal: the Metal device did not start")
