@@ -393,6 +393,55 @@ TEST_F(SamplingGLESTest, SampleIsAFlippedLinearClampedTextureOfTheFrameAndTheBin
     EXPECT_EQ(CFLiveObjectCount(), live);
 }
 
+TEST_F(SamplingGLESTest, FailedTextureKeepsTheImageBufferAnswersZeroAndLeavesTheBinding)
+{
+    CMVideoSampling sampling;
+    CMVideoSampling_Initialize(&sampling);
+    ASSERT_NE(sampling.cvTextureCache, nullptr);
+    GLuint other = 0;
+    GL().glGenTextures(1, &other);
+    GL().glBindTexture(GL_TEXTURE_2D, other);
+
+    // Buffers the GL ES cache cannot share: not surface-backed, or made for
+    // Metal only.
+    CVPixelBufferAttributes metalOnly;
+    metalOnly.metalCompatibility = true;
+    metalOnly.ioSurfaceProperties = true;
+    CVPixelBufferRef metalBuffer = nullptr;
+    ASSERT_EQ(CVPixelBufferCreate(nullptr, kWidth, kHeight, kCVPixelFormatType_32BGRA, &metalOnly, &metalBuffer), 0);
+    const CVPixelBufferRef buffers[] = {NewPlainBuffer(), metalBuffer};
+    std::vector<CMSampleBufferRef> samples;
+    for (CVPixelBufferRef buffer : buffers)
+    {
+        samples.push_back(NewSample(buffer));
+        size_t width = 0, height = 0;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(CMVideoSampling_SampleBuffer(&sampling, samples.back(), &width, &height), 0u);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "Error at CVOpenGLESTextureCacheCreateTextureFromImage: -6683");
+        EXPECT_EQ(sampling.cvImageBuffer, buffer);
+        EXPECT_EQ(sampling.cvTextureCacheTexture, nullptr);
+        EXPECT_EQ(width, kWidth);
+        EXPECT_EQ(height, kHeight);
+        EXPECT_EQ(CMVideoSampling_LastSampledTexture(&sampling), 0u);
+        GLint bound = 0;
+        GL().glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        EXPECT_EQ(static_cast<GLuint>(bound), other);
+    }
+    // The second sample let go of the first buffer; no texture, no flush.
+    EXPECT_EQ(CFGetRetainCount(buffers[0]), 2);
+    EXPECT_EQ(CVOpenGLESTextureCacheGetFlushCount(static_cast<CVOpenGLESTextureCacheRef>(sampling.cvTextureCache)), 0);
+
+    CMVideoSampling_Uninitialize(&sampling);
+    GL().glDeleteTextures(1, &other);
+    for (size_t i = 0; i < 2; ++i)
+    {
+        CFRelease(samples[i]);
+        CFRelease(buffers[i]);
+    }
+    EXPECT_EQ(CFLiveObjectCount(), live);
+}
+
 TEST_F(SamplingGLESTest, ReadableRenderTargetShowsWhatGLDrewInItsPixelBuffer)
 {
     void* cache = CreateCVTextureCache();
