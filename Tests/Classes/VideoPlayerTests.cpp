@@ -250,6 +250,29 @@ TEST_F(VideoPlayerTest, TextureReaderFailuresLeaveTexturesOff)
     }
 }
 
+// Without a screen no texture is made, but the samples still follow the
+// player's time: one is held while the movie plays, and the movie's end
+// releases it, after which every request answers 0.
+TEST_F(VideoPlayerTest, TextureReaderReleasesItsSampleAtTheEnd)
+{
+    ASSERT_TRUE(player.loadVideo(FileURLWithPath(movie)));
+    Settle();
+    ASSERT_TRUE(player.playToTexture());
+    clock.Advance(0.45);
+    EXPECT_EQ(player.curFrameTexture(), 0u);
+    EXPECT_NE(player.videoSampling().cvImageBuffer, nullptr);
+    EXPECT_EQ(player.videoSize().width, 64);
+    EXPECT_EQ(player.videoSize().height, 48);
+    clock.Advance(1.0);
+    EXPECT_EQ(delegate->finished, 1);
+    EXPECT_EQ(player.curFrameTexture(), 0u);
+    EXPECT_EQ(player.videoSampling().cvImageBuffer, nullptr);
+    clock.Advance(0.1);
+    player.rewind();
+    EXPECT_EQ(player.curFrameTexture(), 0u);
+    EXPECT_EQ(player.videoSampling().cvImageBuffer, nullptr);
+}
+
 // A player dropped while its movie loads hears nothing later.
 TEST_F(VideoPlayerTest, PlayerDroppedWhileLoadingIsLeftAlone)
 {
