@@ -173,8 +173,10 @@ bool VideoPlayer::playWithPrepareBlock(Prepare prepare)
 
 bool VideoPlayer::playToView(VideoPlayerView* view)
 {
+    // Without a view the movie still plays, only unseen.
     return playWithPrepareBlock([this, view] {
-        view->setPlayer(m_Player);
+        if (view)
+            view->setPlayer(m_Player);
         return true;
     });
 }

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
@@ -187,6 +188,89 @@ TEST_F(VideoPlayerTest, RemoteMoviePlaysToAViewButNotToATexture)
     EXPECT_TRUE(player.playToView(&view));
     EXPECT_EQ(view.player(), player.player());
     EXPECT_TRUE(player.isPlaying());
+}
+
+// A ready movie whose reader cannot start: no video track (the text, a null
+// error) or the file gone since loading (the reader's error and its reason
+// line). Texture playback stays off and hands out no texture; the player
+// still plays, even to no view.
+TEST_F(VideoPlayerTest, TextureReaderFailuresLeaveTexturesOff)
+{
+    const std::string sound = MakeTestMovie(folder, "sound-only.m4a", "-f lavfi -i sine=frequency=440:duration=1 -c:a aac");
+    const std::string doomed =
+        MakeTestMovie(folder, "doomed.mp4", "-f lavfi -i testsrc2=size=64x48:rate=10 -frames:v 5 -c:v libx264 -pix_fmt yuv420p");
+    ASSERT_FALSE(sound.empty());
+    ASSERT_FALSE(doomed.empty());
+    struct Case
+    {
+        std::string path;
+        bool removeAfterLoading;
+        const char* printed;
+        bool withError;
+    };
+    const Case cases[] = {
+        {sound, false, "[prepareReader]Error: canAddOutput returned false\n", false},
+        {doomed, true, "[prepareReader]Error: Cannot Open\n", true},
+    };
+    for (const Case& c : cases)
+    {
+        VideoPlayer failing;
+        std::shared_ptr<Delegate> heard = std::make_shared<Delegate>();
+        failing.delegate = heard;
+        ASSERT_TRUE(failing.loadVideo(FileURLWithPath(c.path)));
+        Settle();
+        ASSERT_TRUE(failing.readyToPlay()) << c.path;
+        if (c.removeAfterLoading)
+        {
+            ASSERT_EQ(std::remove(c.path.c_str()), 0);
+        }
+        std::string printed;
+        {
+            LogCapture log;
+            EXPECT_FALSE(failing.playToTexture()) << c.path;
+            printed = log.Text();
+        }
+        ASSERT_GE(printed.size(), std::string(c.printed).size()) << printed;
+        EXPECT_EQ(printed.substr(0, std::string(c.printed).size()), c.printed);
+        // The reason, when the error has one, is a line of its own.
+        const std::string reason = printed.substr(std::string(c.printed).size());
+        EXPECT_EQ(reason.empty(), !c.withError) << printed;
+        if (!reason.empty())
+        {
+            EXPECT_EQ(std::count(reason.begin(), reason.end(), '\n'), 1) << printed;
+        }
+        ASSERT_EQ(heard->errors.size(), 1u) << c.path;
+        EXPECT_EQ(bool(heard->errors[0]), c.withError) << c.path;
+        EXPECT_FALSE(failing.isPlaying());
+        EXPECT_EQ(failing.curFrameTexture(), 0u);
+        clock.Advance(0.2);
+        EXPECT_EQ(failing.curFrameTexture(), 0u);
+        EXPECT_TRUE(failing.playToView(nullptr));
+        EXPECT_TRUE(failing.isPlaying());
+    }
+}
+
+// Without a screen no texture is made, but the samples still follow the
+// player's time: one is held while the movie plays, and the movie's end
+// releases it, after which every request answers 0.
+TEST_F(VideoPlayerTest, TextureReaderReleasesItsSampleAtTheEnd)
+{
+    ASSERT_TRUE(player.loadVideo(FileURLWithPath(movie)));
+    Settle();
+    ASSERT_TRUE(player.playToTexture());
+    clock.Advance(0.45);
+    EXPECT_EQ(player.curFrameTexture(), 0u);
+    EXPECT_NE(player.videoSampling().cvImageBuffer, nullptr);
+    EXPECT_EQ(player.videoSize().width, 64);
+    EXPECT_EQ(player.videoSize().height, 48);
+    clock.Advance(1.0);
+    EXPECT_EQ(delegate->finished, 1);
+    EXPECT_EQ(player.curFrameTexture(), 0u);
+    EXPECT_EQ(player.videoSampling().cvImageBuffer, nullptr);
+    clock.Advance(0.1);
+    player.rewind();
+    EXPECT_EQ(player.curFrameTexture(), 0u);
+    EXPECT_EQ(player.videoSampling().cvImageBuffer, nullptr);
 }
 
 // A player dropped while its movie loads hears nothing later.
