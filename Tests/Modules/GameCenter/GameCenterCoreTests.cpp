@@ -29,6 +29,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <pthread.h>
 #include <cstdlib>
 #include <string>
@@ -60,6 +61,23 @@ void AuthenticateCallbackWrapper(int32_t result, DravikString* text)
         dravik_raise_exception(dravik_get_exception_invalid_operation("callback failed"));
 }
 
+// The request's delegate the calls carrying one should pass first.
+ScriptingObjectPtr s_Delegate = nullptr;
+std::string DelegateSeen(DravikObject* target)
+{
+    return target == nullptr ? "null" : static_cast<void*>(target) == static_cast<void*>(s_Delegate) ? "same" : "other";
+}
+
+void DelegateCallbackWrapper(DravikObject* target, int32_t value)
+{
+    s_Timeline.push_back("delegate " + DelegateSeen(target) + " " + std::to_string(value) + (s_InCall ? " inside" : ""));
+}
+
+void DelegateOnlyWrapper(DravikObject* target)
+{
+    s_Timeline.push_back("delegate " + DelegateSeen(target) + (s_InCall ? " inside" : ""));
+}
+
 int s_ExceptionLines = 0;
 bool CountExceptionLines(LogType, const char* format, va_list args)
 {
@@ -73,6 +91,8 @@ bool CountExceptionLines(LogType, const char* format, va_list args)
 constexpr uint32_t kStatic = kDravikMethodPublic | kDravikMethodStatic;
 const DravikMethodDefinition kPlatformMethods[] = {
     {"AuthenticateCallbackWrapper", "System.Void", "System.Int32,System.String", kStatic, DravikThunkFor<&AuthenticateCallbackWrapper>},
+    {"DelegateCallbackWrapper", "System.Void", "System.Object,System.Int32", kStatic, DravikThunkFor<&DelegateCallbackWrapper>},
+    {"DelegateOnlyWrapper", "System.Void", "System.Object", kStatic, DravikThunkFor<&DelegateOnlyWrapper>},
 };
 const DravikClassDefinition kClasses[] = {
     {"VorlaEngine.SocialPlatforms.GameCenter", "GameCenterPlatform", nullptr, kDravikClassPublic, sizeof(DravikObject), {}, kPlatformMethods},
@@ -102,6 +122,7 @@ enum class Request
     kQueueThree,
     kAuthenticateOffTheMainThread,
     kScreens,
+    kDelegates,
 };
 
 struct Scenario
@@ -173,6 +194,8 @@ public:
             first.ReleaseAndClear();
             if (m_Scenario.request == Request::kScreens)
                 ShowScreens(1);
+            else if (m_Scenario.request == Request::kDelegates)
+                CallWithDelegates();
             else if (m_Scenario.request != Request::kQueueThree)
             {
                 s_InCall = true;
@@ -200,6 +223,23 @@ public:
             authenticated = user->GetAuthenticated();
         }
         VorlaAppController::repaintDisplayLink();
+    }
+
+    // A strong, a weak and an empty handle queued, after one immediate call
+    // with the object itself.
+    void CallWithDelegates()
+    {
+        s_Delegate = GameCenter::CreateEmptyUserImage();
+        m_Held.AcquireStrong(s_Delegate);
+        s_InCall = true;
+        GameCenter::TriggerCallback("DelegateOnlyWrapper", GameCenter::CallbackValue::Object(s_Delegate));
+        s_InCall = false;
+        ScriptingGCHandle strong, weak;
+        strong.AcquireStrong(s_Delegate);
+        weak.AcquireWeak(s_Delegate);
+        GameCenter::TriggerCallbackOnMainThread("DelegateCallbackWrapper", strong, 7);
+        GameCenter::TriggerCallbackOnMainThread("DelegateCallbackWrapper", weak, 8);
+        GameCenter::TriggerCallbackOnMainThread("DelegateOnlyWrapper", ScriptingGCHandle());
     }
 
     // Step 1 shows a leaderboard, 2 closes it and shows every board, 3
@@ -245,6 +285,7 @@ public:
     }
 
     const Scenario& m_Scenario;
+    ScriptingGCHandle m_Held;
     bool newPlaceholderEachCall = false;
     std::string placeholderSize;
     bool photoKept = false;
@@ -277,7 +318,7 @@ void RunScenario(const Scenario& scenario)
         std::string error;
         // PIL's photo, unless the scenario names another.
         std::string text = scenario.gameKitFile;
-        if (text.find("photo ") == std::string::npos)
+        if (text.rfind("photo ", 0) != 0 && text.find("\nphoto ") == std::string::npos)
             text += "photo " + folder + "/face.png\n";
         check(gamekit::ParseGameKitFile(text, config, error), error);
         gamekit::Install(config, folder);
@@ -322,6 +363,9 @@ const Scenario kScenarios[] = {
     // with neither still converts, at 0 x 0.
     {"PhotoErrorWithoutImageGivesThePlaceholder", "local G:42 Ann\nphoto /nonexistent.png\nerror photo No photo\n",
      Request::kAuthenticate, {"queued 0", "auth 1 null"}, "76x76"},
+    // An error that comes with an image still converts the image.
+    {"PhotoErrorWithImageStillConverts", "local G:42 Ann\nerror photo Slow network\n", Request::kAuthenticate,
+     {"queued 0", "auth 1 null"}, "20x12 PIL's pixels"},
     {"PhotoWithNeitherImageNorErrorConvertsNothing", "local G:42 Ann\nphoto /nonexistent.png\n", Request::kAuthenticate,
      {"queued 0", "auth 1 null"}, "0x0"},
     {"RefusedWithoutErrorAnswersNull", "signin refused\n", Request::kAuthenticate, {"queued 0", "auth 0 null"}},
@@ -343,6 +387,10 @@ const Scenario kScenarios[] = {
     // Calls with no script class to answer them go nowhere, immediate or queued.
     {"WithoutTheScriptClassCallsGoNowhere", nullptr, Request::kAuthenticate, {"queued 0"}, "", false},
     {"WithoutTheScriptClassQueuedCallsAreDropped", nullptr, Request::kQueueThree, {"queued 3"}, "", false},
+    // Calls carrying the request's delegate pass it first: a strong or a
+    // weak handle's object, null for the empty handle.
+    {"QueuedDelegatesArriveFirstInTheCall", nullptr, Request::kDelegates,
+     {"delegate same inside", "queued 3", "delegate same 7", "delegate same 8", "delegate null"}},
     {"ThreeQueuedCallsArriveOnThreeFramesInOrder", nullptr, Request::kQueueThree,
      {"queued 3", "auth 1 r1", "auth 2 r2", "auth 3 r3", "auth 4 again"}},
 };
@@ -359,3 +407,30 @@ TEST_P(GameCenterCoreDeathTest, PlayerRun)
 
 INSTANTIATE_TEST_SUITE_P(Social, GameCenterCoreDeathTest, ::testing::ValuesIn(kScenarios),
                          [](const ::testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
+
+// The built player with `--gamekit`: a bad line or an unreadable file stops
+// it before launch, exit 1, with the reason on one line.
+TEST(GameKitOption, BadFileStopsThePlayerBeforeLaunch)
+{
+    const std::string folder = MakeTestFolder("gamekit-option");
+    std::ofstream(folder + "/bad.txt") << "local G:1 Ann\n\nplayer G:2 enemy Dee\n";
+    struct Case
+    {
+        std::string file;
+        std::string line;
+    };
+    const Case cases[] = {
+        {folder + "/bad.txt", folder + "/bad.txt: line 3: player wants an id, friend or other, and an alias\n"},
+        {folder + "/missing.txt", "cannot read the GameKit file " + folder + "/missing.txt: No such file or directory\n"},
+    };
+    for (const Case& c : cases)
+    {
+        int status = -1;
+        const std::string output = RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY HOME='" + MakeTestFolder("home") + "' '" +
+                                                  shellprocesstest::BuiltBundle() + "/vorla-player' --headless --frames 5 --gamekit '" +
+                                                  c.file + "' 2>&1",
+                                              &status);
+        EXPECT_EQ(status, 1) << output;
+        EXPECT_EQ(output, c.line);
+    }
+}
