@@ -434,3 +434,21 @@ TEST(GameKitOption, BadFileStopsThePlayerBeforeLaunch)
         EXPECT_EQ(output, c.line);
     }
 }
+
+// A named leaderboard goes through `setLeaderboardIdentifier:` where the
+// screen answers to it, else through the older `setLeaderboardCategory:`.
+TEST(GameCenterScreens, NamedBoardUsesTheSelectorTheScreenHas)
+{
+    gamekit::Install(gamekit::GameKitConfig(), MakeTestFolder("gamekit-screens"));
+    for (const bool older : {false, true})
+    {
+        gamekit::SetOlderScreens(older);
+        const std::shared_ptr<gamekit::GKGameCenterViewController> screen = gamekit::GKGameCenterViewController::Create();
+        ASSERT_NE(screen, nullptr);
+        GameCenter::GKGameCenterViewControllerSetLeaderboardIdentifier(*screen, "high");
+        EXPECT_EQ(screen->leaderboardIdentifier(), older ? "" : "high") << older;
+        EXPECT_EQ(screen->leaderboardCategory(), older ? "high" : "") << older;
+    }
+    gamekit::SetOlderScreens(false);
+    gamekit::Uninstall();
+}
