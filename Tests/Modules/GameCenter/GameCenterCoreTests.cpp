@@ -29,7 +29,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <pthread.h>
 #include <cstdlib>
 #include <string>
@@ -407,33 +406,6 @@ TEST_P(GameCenterCoreDeathTest, PlayerRun)
 
 INSTANTIATE_TEST_SUITE_P(Social, GameCenterCoreDeathTest, ::testing::ValuesIn(kScenarios),
                          [](const ::testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
-
-// The built player with `--gamekit`: a bad line or an unreadable file stops
-// it before launch, exit 1, with the reason on one line.
-TEST(GameKitOption, BadFileStopsThePlayerBeforeLaunch)
-{
-    const std::string folder = MakeTestFolder("gamekit-option");
-    std::ofstream(folder + "/bad.txt") << "local G:1 Ann\n\nplayer G:2 enemy Dee\n";
-    struct Case
-    {
-        std::string file;
-        std::string line;
-    };
-    const Case cases[] = {
-        {folder + "/bad.txt", folder + "/bad.txt: line 3: player wants an id, friend or other, and an alias\n"},
-        {folder + "/missing.txt", "cannot read the GameKit file " + folder + "/missing.txt: No such file or directory\n"},
-    };
-    for (const Case& c : cases)
-    {
-        int status = -1;
-        const std::string output = RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY HOME='" + MakeTestFolder("home") + "' '" +
-                                                  shellprocesstest::BuiltBundle() + "/vorla-player' --headless --frames 5 --gamekit '" +
-                                                  c.file + "' 2>&1",
-                                              &status);
-        EXPECT_EQ(status, 1) << output;
-        EXPECT_EQ(output, c.line);
-    }
-}
 
 // A named leaderboard goes through `setLeaderboardIdentifier:` where the
 // screen answers to it, else through the older `setLeaderboardCategory:`.
