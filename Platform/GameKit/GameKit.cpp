@@ -52,6 +52,7 @@ State& GetState()
 // do nothing.
 std::atomic<uint64_t> s_Generation{0};
 std::atomic<bool> s_Authenticated{false};
+bool s_OlderScreens = false;
 
 GKBundle s_Bundle;
 } // namespace
@@ -188,6 +189,16 @@ void GKLocalPlayer::loadFriendPlayers(PlayersHandler handler)
 std::shared_ptr<GKGameCenterViewController> GKGameCenterViewController::Create()
 {
     return IsInstalled() ? std::make_shared<GKGameCenterViewController>() : nullptr;
+}
+
+bool GKGameCenterViewController::respondsToLeaderboardIdentifier() const
+{
+    return !s_OlderScreens;
+}
+
+void SetOlderScreens(bool older)
+{
+    s_OlderScreens = older;
 }
 
 void GKGameCenterViewController::Finish()

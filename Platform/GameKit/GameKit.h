@@ -128,11 +128,14 @@ public:
     GKGameCenterControllerDelegate* gameCenterDelegate() const { return m_Delegate; }
     void setViewState(int state) { m_ViewState = state; }
     int viewState() const { return m_ViewState; }
-    // The selector probe of newer systems: this one has `leaderboardIdentifier`.
-    bool respondsToLeaderboardIdentifier() const { return true; }
+    // The selector probe of newer systems: this one has `leaderboardIdentifier`
+    // unless the test switch SetOlderScreens is on.
+    bool respondsToLeaderboardIdentifier() const;
     void setLeaderboardIdentifier(const std::string& identifier) { m_LeaderboardIdentifier = identifier; }
-    void setLeaderboardCategory(const std::string& category) { m_LeaderboardIdentifier = category; }
+    // The older systems' name for the same.
+    void setLeaderboardCategory(const std::string& category) { m_LeaderboardCategory = category; }
     const std::string& leaderboardIdentifier() const { return m_LeaderboardIdentifier; }
+    const std::string& leaderboardCategory() const { return m_LeaderboardCategory; }
     void setLeaderboardTimeScope(int scope) { m_TimeScope = scope; }
     int leaderboardTimeScope() const { return m_TimeScope; }
 
@@ -143,6 +146,7 @@ private:
     GKGameCenterControllerDelegate* m_Delegate = nullptr;
     int m_ViewState = GKGameCenterViewControllerStateLeaderboards;
     std::string m_LeaderboardIdentifier;
+    std::string m_LeaderboardCategory;
     int m_TimeScope = GKLeaderboardTimeScopeAllTime;
 };
 
@@ -155,6 +159,9 @@ bool IsInstalled();
 const GameKitConfig& InstalledConfig();
 // The folder reports are kept in; empty when not installed.
 std::string ReportsFolder();
+
+// Test switch: screens as older systems have them, without `leaderboardIdentifier`.
+void SetOlderScreens(bool older);
 
 // Test switch: handlers run on a thread of their own instead of the main queue.
 void SetHandlersOnOwnThread(bool ownThread);

@@ -60,6 +60,23 @@ void AuthenticateCallbackWrapper(int32_t result, DravikString* text)
         dravik_raise_exception(dravik_get_exception_invalid_operation("callback failed"));
 }
 
+// The request's delegate the calls carrying one should pass first.
+ScriptingObjectPtr s_Delegate = nullptr;
+std::string DelegateSeen(DravikObject* target)
+{
+    return target == nullptr ? "null" : static_cast<void*>(target) == static_cast<void*>(s_Delegate) ? "same" : "other";
+}
+
+void DelegateCallbackWrapper(DravikObject* target, int32_t value)
+{
+    s_Timeline.push_back("delegate " + DelegateSeen(target) + " " + std::to_string(value) + (s_InCall ? " inside" : ""));
+}
+
+void DelegateOnlyWrapper(DravikObject* target)
+{
+    s_Timeline.push_back("delegate " + DelegateSeen(target) + (s_InCall ? " inside" : ""));
+}
+
 int s_ExceptionLines = 0;
 bool CountExceptionLines(LogType, const char* format, va_list args)
 {
@@ -73,6 +90,8 @@ bool CountExceptionLines(LogType, const char* format, va_list args)
 constexpr uint32_t kStatic = kDravikMethodPublic | kDravikMethodStatic;
 const DravikMethodDefinition kPlatformMethods[] = {
     {"AuthenticateCallbackWrapper", "System.Void", "System.Int32,System.String", kStatic, DravikThunkFor<&AuthenticateCallbackWrapper>},
+    {"DelegateCallbackWrapper", "System.Void", "System.Object,System.Int32", kStatic, DravikThunkFor<&DelegateCallbackWrapper>},
+    {"DelegateOnlyWrapper", "System.Void", "System.Object", kStatic, DravikThunkFor<&DelegateOnlyWrapper>},
 };
 const DravikClassDefinition kClasses[] = {
     {"VorlaEngine.SocialPlatforms.GameCenter", "GameCenterPlatform", nullptr, kDravikClassPublic, sizeof(DravikObject), {}, kPlatformMethods},
@@ -102,6 +121,7 @@ enum class Request
     kQueueThree,
     kAuthenticateOffTheMainThread,
     kScreens,
+    kDelegates,
 };
 
 struct Scenario
@@ -173,6 +193,8 @@ public:
             first.ReleaseAndClear();
             if (m_Scenario.request == Request::kScreens)
                 ShowScreens(1);
+            else if (m_Scenario.request == Request::kDelegates)
+                CallWithDelegates();
             else if (m_Scenario.request != Request::kQueueThree)
             {
                 s_InCall = true;
@@ -200,6 +222,23 @@ public:
             authenticated = user->GetAuthenticated();
         }
         VorlaAppController::repaintDisplayLink();
+    }
+
+    // A strong, a weak and an empty handle queued, after one immediate call
+    // with the object itself.
+    void CallWithDelegates()
+    {
+        s_Delegate = GameCenter::CreateEmptyUserImage();
+        m_Held.AcquireStrong(s_Delegate);
+        s_InCall = true;
+        GameCenter::TriggerCallback("DelegateOnlyWrapper", GameCenter::CallbackValue::Object(s_Delegate));
+        s_InCall = false;
+        ScriptingGCHandle strong, weak;
+        strong.AcquireStrong(s_Delegate);
+        weak.AcquireWeak(s_Delegate);
+        GameCenter::TriggerCallbackOnMainThread("DelegateCallbackWrapper", strong, 7);
+        GameCenter::TriggerCallbackOnMainThread("DelegateCallbackWrapper", weak, 8);
+        GameCenter::TriggerCallbackOnMainThread("DelegateOnlyWrapper", ScriptingGCHandle());
     }
 
     // Step 1 shows a leaderboard, 2 closes it and shows every board, 3
@@ -245,6 +284,7 @@ public:
     }
 
     const Scenario& m_Scenario;
+    ScriptingGCHandle m_Held;
     bool newPlaceholderEachCall = false;
     std::string placeholderSize;
     bool photoKept = false;
@@ -277,7 +317,7 @@ void RunScenario(const Scenario& scenario)
         std::string error;
         // PIL's photo, unless the scenario names another.
         std::string text = scenario.gameKitFile;
-        if (text.find("photo ") == std::string::npos)
+        if (text.rfind("photo ", 0) != 0 && text.find("\nphoto ") == std::string::npos)
             text += "photo " + folder + "/face.png\n";
         check(gamekit::ParseGameKitFile(text, config, error), error);
         gamekit::Install(config, folder);
@@ -322,6 +362,9 @@ const Scenario kScenarios[] = {
     // with neither still converts, at 0 x 0.
     {"PhotoErrorWithoutImageGivesThePlaceholder", "local G:42 Ann\nphoto /nonexistent.png\nerror photo No photo\n",
      Request::kAuthenticate, {"queued 0", "auth 1 null"}, "76x76"},
+    // An error that comes with an image still converts the image.
+    {"PhotoErrorWithImageStillConverts", "local G:42 Ann\nerror photo Slow network\n", Request::kAuthenticate,
+     {"queued 0", "auth 1 null"}, "20x12 PIL's pixels"},
     {"PhotoWithNeitherImageNorErrorConvertsNothing", "local G:42 Ann\nphoto /nonexistent.png\n", Request::kAuthenticate,
      {"queued 0", "auth 1 null"}, "0x0"},
     {"RefusedWithoutErrorAnswersNull", "signin refused\n", Request::kAuthenticate, {"queued 0", "auth 0 null"}},
@@ -343,6 +386,10 @@ const Scenario kScenarios[] = {
     // Calls with no script class to answer them go nowhere, immediate or queued.
     {"WithoutTheScriptClassCallsGoNowhere", nullptr, Request::kAuthenticate, {"queued 0"}, "", false},
     {"WithoutTheScriptClassQueuedCallsAreDropped", nullptr, Request::kQueueThree, {"queued 3"}, "", false},
+    // Calls carrying the request's delegate pass it first: a strong or a
+    // weak handle's object, null for the empty handle.
+    {"QueuedDelegatesArriveFirstInTheCall", nullptr, Request::kDelegates,
+     {"delegate same inside", "queued 3", "delegate same 7", "delegate same 8", "delegate null"}},
     {"ThreeQueuedCallsArriveOnThreeFramesInOrder", nullptr, Request::kQueueThree,
      {"queued 3", "auth 1 r1", "auth 2 r2", "auth 3 r3", "auth 4 again"}},
 };
@@ -359,3 +406,21 @@ TEST_P(GameCenterCoreDeathTest, PlayerRun)
 
 INSTANTIATE_TEST_SUITE_P(Social, GameCenterCoreDeathTest, ::testing::ValuesIn(kScenarios),
                          [](const ::testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
+
+// A named leaderboard goes through `setLeaderboardIdentifier:` where the
+// screen answers to it, else through the older `setLeaderboardCategory:`.
+TEST(GameCenterScreens, NamedBoardUsesTheSelectorTheScreenHas)
+{
+    gamekit::Install(gamekit::GameKitConfig(), MakeTestFolder("gamekit-screens"));
+    for (const bool older : {false, true})
+    {
+        gamekit::SetOlderScreens(older);
+        const std::shared_ptr<gamekit::GKGameCenterViewController> screen = gamekit::GKGameCenterViewController::Create();
+        ASSERT_NE(screen, nullptr);
+        GameCenter::GKGameCenterViewControllerSetLeaderboardIdentifier(*screen, "high");
+        EXPECT_EQ(screen->leaderboardIdentifier(), older ? "" : "high") << older;
+        EXPECT_EQ(screen->leaderboardCategory(), older ? "high" : "") << older;
+    }
+    gamekit::SetOlderScreens(false);
+    gamekit::Uninstall();
+}

@@ -1,6 +1,9 @@
 #include "Platform/GameKit/GameKitFile.h"
+#include "Tests/Support/TempFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 using namespace gamekit;
 
@@ -86,4 +89,26 @@ TEST(GameKitFile, BadLinesNameTheLineAndTheReason)
         EXPECT_FALSE(ParseGameKitFile(c.text, config, error)) << c.text.c_str();
         EXPECT_EQ(error, c.error) << c.text.c_str();
     }
+}
+
+// The file as the player reads it: errors start with its path, and relative
+// images are found beside it.
+TEST(GameKitFile, LoadNamesThePathAndFindsImagesBesideTheFile)
+{
+    const std::string folder = MakeTestFolder("gamekit-file");
+    std::ofstream(folder + "/good.txt") << "photo face.png\nachievement a 5 shown A\nimage /abs/badge.png\n"
+                                           "achievement b 5 shown B\nimage art/b.png\n";
+    std::ofstream(folder + "/bad.txt") << "local G:1 Ann\nsignin later\n";
+    GameKitConfig config;
+    std::string error;
+    ASSERT_TRUE(LoadGameKitFile(folder + "/good.txt", config, error)) << error;
+    EXPECT_EQ(config.photoPath, folder + "/face.png");
+    ASSERT_EQ(config.achievements.size(), 2u);
+    EXPECT_EQ(config.achievements[0].imagePath, "/abs/badge.png");
+    EXPECT_EQ(config.achievements[1].imagePath, folder + "/art/b.png");
+
+    EXPECT_FALSE(LoadGameKitFile(folder + "/bad.txt", config, error));
+    EXPECT_EQ(error, folder + "/bad.txt: line 2: signin wants direct, signed-in, screen SECONDS or refused [TEXT]");
+    EXPECT_FALSE(LoadGameKitFile(folder + "/missing.txt", config, error));
+    EXPECT_EQ(error, "cannot read the GameKit file " + folder + "/missing.txt: No such file or directory");
 }
