@@ -157,6 +157,7 @@ void UIApplication::Reset()
     m_State = kUIApplicationStateInactive;
     m_Running = false;
     m_IgnoringInteractionEvents = false;
+    m_StatusBarHidden = false;
     m_StopRequested = false;
 }
 

@@ -94,6 +94,9 @@ public:
     UIApplicationState GetApplicationState() const { return m_State; }
     bool IsIgnoringInteractionEvents() const { return m_IgnoringInteractionEvents; }
     void SetIgnoringInteractionEvents(bool ignoring) { m_IgnoringInteractionEvents = ignoring; }
+    // Shown until hidden.
+    bool IsStatusBarHidden() const { return m_StatusBarHidden; }
+    void SetStatusBarHidden(bool hidden) { m_StatusBarHidden = hidden; }
     UIApplicationDelegate* GetDelegate() const { return m_Delegate; }
     const UIApplicationOptions& GetOptions() const { return m_Options; }
 
@@ -128,6 +131,7 @@ private:
     UIApplicationState m_State = kUIApplicationStateInactive;
     bool m_Running = false;
     bool m_IgnoringInteractionEvents = false;
+    bool m_StatusBarHidden = false;
     bool m_StopRequested = false;
 };
 

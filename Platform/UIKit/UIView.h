@@ -5,6 +5,7 @@
 // (a deleted view leaves its superview and drops its subviews). Main thread
 // only.
 
+#include "Platform/UIKit/UIColor.h"
 #include "Platform/UIKit/UIGeometry.h"
 
 #include <vector>
@@ -59,6 +60,10 @@ public:
     void layoutIfNeeded();
     virtual void layoutSubviews() {}
 
+    // Clear until set.
+    UIColor backgroundColor() const { return m_BackgroundColor; }
+    void setBackgroundColor(const UIColor& color) { m_BackgroundColor = color; }
+
     bool isHidden() const { return m_Hidden; }
     void setHidden(bool hidden) { m_Hidden = hidden; }
     bool isUserInteractionEnabled() const { return m_UserInteractionEnabled; }
@@ -105,6 +110,7 @@ private:
     UIView* m_Superview = nullptr;
     std::vector<UIView*> m_Subviews;
     std::vector<UIGestureRecognizer*> m_GestureRecognizers;
+    UIColor m_BackgroundColor;
     bool m_NeedsLayout = true;
     bool m_Hidden = false;
     bool m_UserInteractionEnabled = true;
