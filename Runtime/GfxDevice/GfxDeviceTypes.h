@@ -110,6 +110,22 @@ enum GfxPrimitiveType
     kPrimitivePoints = 5,
 };
 
+// Primitives drawn from n indices (or vertices) of a topology, as the frame
+// statistics count them (a quad is two triangles).
+inline uint64_t PrimitiveCount(GfxPrimitiveType topology, uint64_t n)
+{
+    switch (topology)
+    {
+        case kPrimitiveTriangles: return n / 3;
+        case kPrimitiveTriangleStrip: return n >= 2 ? n - 2 : 0;
+        case kPrimitiveQuads: return (n / 4) * 2;
+        case kPrimitiveLines: return n / 2;
+        case kPrimitiveLineStrip: return n >= 1 ? n - 1 : 0;
+        case kPrimitivePoints: return n;
+        default: return 0;
+    }
+}
+
 enum GfxClearFlags
 {
     kGfxClearColor = 1,

@@ -85,20 +85,6 @@ PipeKeyPrepareResult ApplyDrawState(MTLRenderCommandEncoder* encoder, PipelineSt
     return result;
 }
 
-uint32_t PrimitiveCount(GfxPrimitiveType topology, uint32_t n)
-{
-    switch (topology)
-    {
-    case kPrimitiveTriangles: return n / 3;
-    case kPrimitiveTriangleStrip: return n >= 2 ? n - 2 : 0;
-    case kPrimitiveQuads: return (n / 4) * 2;
-    case kPrimitiveLines: return n / 2;
-    case kPrimitiveLineStrip: return n >= 1 ? n - 1 : 0;
-    case kPrimitivePoints: return n;
-    default: return 0;
-    }
-}
-
 void UpdateDrawCallInfoBuffer(ConstantBuffersMetal& constants, MTLRenderCommandEncoder* encoder,
                               uint32_t drawCallInfo, uint32_t instanceCount)
 {
@@ -158,7 +144,7 @@ void DrawBufferRanges(MTLRenderCommandEncoder* encoder, const PipeKey& key, Buff
             n = range.vertexCount;
         }
         statistics.drawCalls += 1;
-        statistics.primitives += uint64_t(PrimitiveCount(range.topology, n)) * instances;
+        statistics.primitives += ::PrimitiveCount(range.topology, n) * instances;
         statistics.vertices += uint64_t(range.vertexCount) * instances;
         if (r == 0)
             statistics.batches += 1;
@@ -207,7 +193,7 @@ static void CountNullGeometry(GfxPrimitiveType topology, uint32_t n, uint32_t in
 {
     statistics.drawCalls += 1;
     statistics.batches += 1;
-    statistics.primitives += uint64_t(PrimitiveCount(topology, n)) * instances;
+    statistics.primitives += ::PrimitiveCount(topology, n) * instances;
     statistics.vertices += uint64_t(n) * instances;
 }
 

@@ -22,9 +22,6 @@ namespace metal
 // A new buffer holding the float4 (1, 1, 1, 1) that absent channels read.
 mtl::MTLBuffer* NewDefaultAttributeBuffer(mtl::MTLDevice* device);
 
-// Primitives of n indices (or vertices) drawn with the topology.
-uint32_t PrimitiveCount(GfxPrimitiveType topology, uint32_t n);
-
 // The device state a draw is prepared from. The dirty flags and the current
 // pipeline are the device's: ApplyDrawState clears and updates them.
 struct MetalDrawState

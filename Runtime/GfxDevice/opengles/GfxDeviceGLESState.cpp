@@ -53,21 +53,6 @@ GlslGpuProgramGLES* AsGlslProgram(GpuProgram* program)
     return dynamic_cast<GlslGpuProgramGLES*>(program);
 }
 
-// Primitives drawn from n indices or vertices of a topology.
-uint64_t PrimitiveCount(GfxPrimitiveType topology, uint64_t n)
-{
-    switch (topology)
-    {
-        case kPrimitiveTriangles: return n / 3;
-        case kPrimitiveTriangleStrip: return n >= 2 ? n - 2 : 0;
-        case kPrimitiveQuads: return (n / 4) * 2;
-        case kPrimitiveLines: return n / 2;
-        case kPrimitiveLineStrip: return n >= 1 ? n - 1 : 0;
-        case kPrimitivePoints: return n;
-        default: return 0;
-    }
-}
-
 // The geometry stage's input topology (GL enum) as the engine's primitive.
 bool TopologyMatches(GLenum geometryInput, GfxPrimitiveType topology)
 {

@@ -502,7 +502,7 @@ TEST(PipelineStatesMetal, TranslationTables)
                             {kPrimitiveLines, 5, 2},     {kPrimitiveLineStrip, 5, 4},     {kPrimitivePoints, 5, 5},
                             {kPrimitiveTriangleStrip, 1, 0}};
     for (const Count& c : counts)
-        EXPECT_EQ(metal::PrimitiveCount(c.topology, c.n), c.primitives) << c.topology;
+        EXPECT_EQ(PrimitiveCount(c.topology, c.n), c.primitives) << c.topology;
 }
 
 using PipelineRenderTargetMetalTest = MetalSurfaceTest;
