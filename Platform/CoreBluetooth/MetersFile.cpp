@@ -3,12 +3,11 @@
 // byte for byte.
 #include "Platform/CoreBluetooth/MeterProtocol.h"
 #include "Platform/CoreBluetooth/SimulatedMeters.h"
+#include "Platform/Foundation/OptionFile.h"
 
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <sstream>
 
 namespace corebluetooth
@@ -86,8 +85,7 @@ std::optional<std::string> RestOfLine(const std::string& line, const std::string
 
 bool Fail(std::string& error, size_t line, const std::string& reason)
 {
-    error = "line " + std::to_string(line) + ": " + reason;
-    return false;
+    return foundation::FailOptionFileLine(error, line, reason);
 }
 
 bool ReadSpan(const std::vector<std::string>& words, TimeSpan& span)
@@ -282,19 +280,8 @@ bool ParseMetersFile(const std::string& text, MetersConfig& config, std::string&
 
 bool LoadMetersFile(const std::string& path, MetersConfig& config, std::string& error)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-    {
-        error = "cannot read the meters file " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (!ParseMetersFile(text.str(), config, error))
-    {
-        error = path + ": " + error;
-        return false;
-    }
-    return true;
+    return foundation::LoadOptionFile(path, "meters", error, [&](const std::string& text, std::string& message) {
+        return ParseMetersFile(text, config, message);
+    });
 }
 } // namespace corebluetooth

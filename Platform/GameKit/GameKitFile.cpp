@@ -1,10 +1,10 @@
 #include "Platform/GameKit/GameKitFile.h"
 
+#include "Platform/Foundation/OptionFile.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <sstream>
 
 namespace gamekit
@@ -22,8 +22,7 @@ constexpr double kMaxSeconds = 3600.0;
 
 bool Fail(std::string& error, size_t line, const std::string& reason)
 {
-    error = "line " + std::to_string(line) + ": " + reason;
-    return false;
+    return foundation::FailOptionFileLine(error, line, reason);
 }
 
 // The words of the line up to `count`, and the rest of the line after them
@@ -202,19 +201,10 @@ bool ParseGameKitFile(const std::string& text, GameKitConfig& config, std::strin
 
 bool LoadGameKitFile(const std::string& path, GameKitConfig& config, std::string& error)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-    {
-        error = "cannot read the GameKit file " + path + ": " + std::strerror(errno);
+    if (!foundation::LoadOptionFile(path, "GameKit", error, [&](const std::string& text, std::string& message) {
+            return ParseGameKitFile(text, config, message);
+        }))
         return false;
-    }
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (!ParseGameKitFile(text.str(), config, error))
-    {
-        error = path + ": " + error;
-        return false;
-    }
     const size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
     auto resolve = [&](std::string& image) {
