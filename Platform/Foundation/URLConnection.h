@@ -52,6 +52,11 @@ struct URLResult
 
 URLResult SendSynchronousRequest(const URLRequest& request);
 
+// The local path a "file://[localhost]/path" URL names, escapes decoded,
+// without its query and fragment; nothing for another scheme or host, or
+// for a path that holds a zero byte.
+std::optional<std::string> FileURLPath(const std::string& url);
+
 // Serves the schemes other than "file"; an empty function removes it.
 typedef std::function<URLResult(const URLRequest&)> URLTransport;
 void SetURLTransport(URLTransport transport);
