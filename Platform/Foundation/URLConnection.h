@@ -1,7 +1,7 @@
 #pragma once
-// Synchronous URL loading. File URLs are read here; every other scheme goes
-// to the installed transport (the network stand-in installs one), and
-// without one it fails as an unsupported URL. Any thread may send.
+// Synchronous URL loading. File URLs are read here (regular files only);
+// every other scheme goes to the installed transport, and without one (the
+// player installs none) it fails as an unsupported URL. Any thread may send.
 
 #include <cstdint>
 #include <functional>
