@@ -3,8 +3,9 @@
 // full-screen raw image, and a frame hook that does what the engine's camera
 // texture does with each captured frame (registers the frame's texture under
 // the raw image's texture ID, then sets its sampling once a frame). The
-// captures of frames 30 and 60 must show the movie's frames of those times,
-// as ffmpeg decodes them and PIL fits them to the capture.
+// captures of frames 30 and 60 must show the movie's frames of those times
+// (the camera's last frame before each), as ffmpeg decodes them and PIL fits
+// them to the capture.
 #include "Classes/CameraCapture.h"
 #include "Classes/CameraFrameHooks.h"
 #include "Platform/AVFoundation/AVCaptureDevice.h"
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -34,8 +36,14 @@ namespace
 constexpr int kMovieWidth = 1920, kMovieHeight = 1080, kMovieRate = 30, kMovieFrames = 90;
 constexpr int kCaptureEvery = 30, kLastCapture = 60;
 // Mean absolute difference, in levels of 255 over all channels, between a
-// capture and the movie frame PIL fits to it. To be measured.
-constexpr double kMeanTolerance = 4.0;
+// capture and the movie frame PIL fits to it. The right frame measures 0.3
+// (GL's bilinear sampling against PIL's filter, our YUV conversion against
+// ffmpeg's); the movie's neighbouring frames measure 3.5 and more, so 1.5
+// leaves room for another rasteriser and still refuses a frame early or late.
+constexpr double kMeanTolerance = 1.5;
+// Opened on an even frame of the 60 fps clock, the 30 fps camera films on
+// the frames captured.
+constexpr int kOpenFrame = 2;
 // The camera is stopped after the last capture; the run goes a few frames on.
 constexpr int kStopFrame = kLastCapture + 1, kPlayerFrames = kLastCapture + 4;
 const char* const kImageName = "CameraImage";
@@ -119,12 +127,11 @@ class CameraController : public CountingController
 protected:
     void BeforeFrame(uint64_t frame) override
     {
-        if (frame == 1)
+        if (frame == kOpenFrame)
             Open();
-        else if (frame == kStopFrame)
+        Update();
+        if (frame == kStopFrame)
             Close();
-        else
-            Update();
         // The picture this frame draws is the camera's last frame so far.
         if (frame % kCaptureEvery == 0)
             Seen().shownTimes.push_back(Seen().lastFrameTime);
@@ -180,7 +187,6 @@ private:
             return;
         Observed& seen = Seen();
         int width = 0, height = 0;
-    std::vector<double> shownTimes;   // lastFrameTime as each capture was drawn
         VorlaCameraCaptureExtents(m_Record.capture, &width, &height);
         seen.width = width;
         seen.height = height;
@@ -338,11 +344,10 @@ TEST(CameraCaptureEndToEndDeathTest, AFullScreenRawImageShowsTheBackCamerasMovie
     {
         const int frame = capture * kCaptureEvery;
         const double seconds = frame / 60.0;
-        // The camera films at its own 30 fps: the picture drawn is at most one
-        // camera frame older than the frame's time.
+        // Opened on frame 2, the 30 fps camera films on every even frame: the
+        // picture drawn is the one it filmed at the frame's own time.
         const double filmed = shown[capture - 1];
-        EXPECT_LE(filmed, seconds + 1e-9) << "capture " << frame;
-        EXPECT_GT(filmed, seconds - 1.0 / kMovieRate - 1e-9) << "capture " << frame;
+        EXPECT_NEAR(filmed, seconds, 1e-9) << "capture " << frame;
         const int expected = FrameAt(movieTimes, filmed);
         ASSERT_GE(expected, 0);
         const Match match =

@@ -4,10 +4,11 @@ frames the camera played, as ffmpeg decodes them and PIL fits them to the
 capture's size.
 
 usage: camera_capture_reference.py FRAME.png MOVIE FFMPEG WIDTH HEIGHT FIRST LAST
-Decodes the WIDTH by HEIGHT movie's frames FIRST..LAST (indices from 0) to RGB, resizes each
-to the capture's width and height (bilinear) and prints one line per frame:
-"INDEX MEAN" with the mean absolute difference of all channels, in levels.
-The test decides which frame matched and whether it is close enough."""
+Decodes the WIDTH by HEIGHT movie's frames FIRST..LAST (indices from 0) to
+RGB, resizes each to the capture's width and height (bilinear) and prints one
+line per frame: "INDEX MEAN", the mean absolute difference over all channels,
+in levels. The test decides which frame matched and whether it is close
+enough."""
 import subprocess
 import sys
 
