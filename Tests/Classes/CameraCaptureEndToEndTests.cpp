@@ -4,8 +4,9 @@
 // texture does with each captured frame (registers the frame's texture under
 // the raw image's texture ID, then sets its sampling once a frame). The
 // captures of frames 30 and 60 must show the movie's frames of those times
-// (the camera's last frame before each), as ffmpeg decodes them and PIL fits
-// them to the capture.
+// (what the camera filmed at each), as ffmpeg decodes them and PIL fits
+// them to the capture; the CPU copy of the same frame must hold ffmpeg's
+// BGRA bytes of it, bottom row first.
 #include "Classes/CameraCapture.h"
 #include "Classes/CameraFrameHooks.h"
 #include "Platform/AVFoundation/AVCaptureDevice.h"
@@ -23,8 +24,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace playerscene;
@@ -37,10 +40,14 @@ constexpr int kMovieWidth = 1920, kMovieHeight = 1080, kMovieRate = 30, kMovieFr
 constexpr int kCaptureEvery = 30, kLastCapture = 60;
 // Mean absolute difference, in levels of 255 over all channels, between a
 // capture and the movie frame PIL fits to it. The right frame measures 0.3
-// (GL's bilinear sampling against PIL's filter, our YUV conversion against
-// ffmpeg's); the movie's neighbouring frames measure 3.5 and more, so 1.5
+// (GL's bilinear sampling against PIL's filter; the YUV conversions agree,
+// see the CPU copy); the movie's neighbouring frames measure 3.5 and more, so 1.5
 // leaves room for another rasteriser and still refuses a frame early or late.
 constexpr double kMeanTolerance = 1.5;
+// The same over the bytes of the CPU copy against ffmpeg's own BGRA decoding
+// of the frame: both convert through libswscale and measure 0; 0.5 allows for
+// a conversion of another build that rounds some bytes the other way.
+constexpr double kCopyTolerance = 0.5;
 // Opened on an even frame of the 60 fps clock, the 30 fps camera films on
 // the frames captured.
 constexpr int kOpenFrame = 2;
@@ -124,6 +131,9 @@ void DidCaptureVideoFrame(uintptr_t texture, void* userData)
 
 class CameraController : public CountingController
 {
+public:
+    explicit CameraController(std::string frames) : m_Frames(std::move(frames)) {}
+
 protected:
     void BeforeFrame(uint64_t frame) override
     {
@@ -133,8 +143,11 @@ protected:
         if (frame == kStopFrame)
             Close();
         // The picture this frame draws is the camera's last frame so far.
-        if (frame % kCaptureEvery == 0)
+        if (frame % kCaptureEvery == 0 && frame <= kLastCapture)
+        {
             Seen().shownTimes.push_back(Seen().lastFrameTime);
+            CopyToMemory(frame);
+        }
     }
 
 private:
@@ -204,6 +217,22 @@ private:
         RawImageSetUVRect(m_Image, seen.mirrored ? RectScript{0, 1, 1, -1} : RectScript{0, 0, 1, 1});
     }
 
+    // The CPU copy of the frame drawn, as the camera texture asks for it,
+    // into "copy-NNNNN.bgra" of the captures' folder.
+    void CopyToMemory(uint64_t frame)
+    {
+        int width = 0, height = 0;
+        if (m_Record.capture == nullptr || m_Record.frameRead)
+            return;
+        VorlaCameraCaptureExtents(m_Record.capture, &width, &height);
+        std::vector<char> pixels(size_t(width) * height * 4);
+        VorlaCameraCaptureReadToMemory(m_Record.capture, pixels.data(), width, height);
+        m_Record.frameRead = true;
+        char name[32];
+        std::snprintf(name, sizeof(name), "/copy-%05d.bgra", int(frame));
+        std::ofstream(m_Frames + name, std::ios::binary).write(pixels.data(), std::streamsize(pixels.size()));
+    }
+
     // The capture ends and the scene's own picture comes back under its ID,
     // so that the texture's clean-up deletes what it made.
     void Close()
@@ -215,6 +244,7 @@ private:
         GetGfxDevice().RegisterNativeTexture(m_Record.textureID, m_Picture, kTexDim2D);
     }
 
+    std::string m_Frames;
     CaptureRecord m_Record;
     RawImageScript* m_Image = nullptr;
     intptr_t m_Picture = 0;
@@ -241,7 +271,7 @@ private:
     options.frames = frames;
     options.every = kCaptureEvery;
     options.frame = &CountingController::Frame;
-    const int status = RunPlayerHere("camera-capture", bundle, *new CameraController(), kPlayerFrames, options);
+    const int status = RunPlayerHere("camera-capture", bundle, *new CameraController(frames), kPlayerFrames, options);
     const Observed& seen = Seen();
     std::fprintf(stderr, "status=%d back=%d frames=%d updates=%d size=%dx%d mirrored=%d %s\n", status, seen.backCamera, seen.frames,
                  seen.updates, seen.width, seen.height, seen.mirrored ? 1 : 0, seen.failure.c_str());
@@ -294,6 +324,35 @@ Match NearestMovieFrame(const std::string& png, const std::string& movie, int fi
             match.best = index;
         }
     return match;
+}
+
+std::string ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The movie's frame of that index as tightly packed BGRA rows, top row first.
+std::string DecodeBGRAFrame(const std::string& movie, int index)
+{
+    return RunCommand(std::string(VORLA_FFMPEG) + " -nostdin -v error -i '" + movie + "' -map 0:v:0 -vf 'select=eq(n\\," +
+                      std::to_string(index) + ")' -vsync 0 -f rawvideo -pix_fmt bgra -");
+}
+
+// The mean absolute byte difference between the rows of `bottomFirst` and
+// those of `topFirst` taken in reverse.
+double MeanDifferenceUpsideDown(const std::string& bottomFirst, const std::string& topFirst)
+{
+    const size_t row = size_t(kMovieWidth) * 4;
+    uint64_t total = 0;
+    for (size_t y = 0; y < size_t(kMovieHeight); ++y)
+    {
+        const char* a = bottomFirst.data() + y * row;
+        const char* b = topFirst.data() + (size_t(kMovieHeight) - 1 - y) * row;
+        for (size_t i = 0; i < row; ++i)
+            total += uint64_t(std::abs(int(uint8_t(a[i])) - int(uint8_t(b[i]))));
+    }
+    return double(total) / double(bottomFirst.size());
 }
 
 std::vector<double> ReadTimes(const std::string& path)
@@ -354,5 +413,14 @@ TEST(CameraCaptureEndToEndDeathTest, AFullScreenRawImageShowsTheBackCamerasMovie
             NearestMovieFrame(Capture(frames, frame), movie, std::max(0, expected - 2), std::min(kMovieFrames - 1, expected + 2));
         EXPECT_EQ(match.best, expected) << "capture " << frame << ", filmed at " << filmed << ":\n" << match.lines;
         EXPECT_LT(match.bestMean, kMeanTolerance) << "capture " << frame << ":\n" << match.lines;
+        // The CPU copy of that frame: the movie frame's BGRA rows, bottom row
+        // first.
+        char name[32];
+        std::snprintf(name, sizeof(name), "/copy-%05d.bgra", frame);
+        const std::string copy = ReadBytes(frames + name);
+        const std::string decoded = DecodeBGRAFrame(movie, expected);
+        ASSERT_EQ(copy.size(), size_t(kMovieWidth) * kMovieHeight * 4) << "capture " << frame;
+        ASSERT_EQ(decoded.size(), copy.size());
+        EXPECT_LT(MeanDifferenceUpsideDown(copy, decoded), kCopyTolerance) << "capture " << frame;
     }
 }
