@@ -41,8 +41,9 @@ constexpr int kCaptureEvery = 30, kLastCapture = 60;
 // Mean absolute difference, in levels of 255 over all channels, between a
 // capture and the movie frame PIL fits to it. The right frame measures 0.3
 // (GL's bilinear sampling against PIL's filter; the YUV conversions agree,
-// see the CPU copy); the movie's neighbouring frames measure 3.5 and more, so 1.5
-// leaves room for another rasteriser and still refuses a frame early or late.
+// see the CPU copy); the movie's neighbouring frames measure 3.5 and more,
+// so 1.5 leaves room for another rasteriser and still refuses a frame early
+// or late, or the picture upside down (8 and more).
 constexpr double kMeanTolerance = 1.5;
 // The same over the bytes of the CPU copy against ffmpeg's own BGRA decoding
 // of the frame: both convert through libswscale and measure 0; 0.5 allows for
