@@ -6,8 +6,23 @@
 #include "Classes/CameraCapture.h"
 
 #include "Classes/CameraFrameHooks.h"
+#include "Classes/ShellContextGLES.h"
+#include "Classes/UI/DisplayManager.h"
+#include "Classes/UI/RenderSurfaces.h"
+#include "Classes/UI/RenderingSurfaceGLES.h"
 #include "Classes/UI/VorlaView.h"
 #include "Classes/VorlaAppController.h"
+#include "Classes/VorlaForwarding.h"
+#include "Platform/EAGL/EAGLContext.h"
+#include "Platform/UIKit/UIScreen.h"
+#include "Runtime/GfxDevice/GfxDeviceHooks.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/GfxDevice/opengles/ApiGLES.h"
+#include "Runtime/GfxDevice/opengles/ContextGLES.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
 #include "Platform/CoreVideo/CVBase.h"
 #include "Platform/Foundation/AssertionHandler.h"
 #include "Platform/Metal/Metal.h"
@@ -366,5 +381,104 @@ TEST_F(CameraCaptureTest, AuthorisationRequestCompletesThroughTheEventDelivery)
     EXPECT_TRUE(next->IsDone());
     next->Release();
     SetPlatformEventHooks(previous);
+}
+
+// Under OpenGL ES, as the player on llvmpipe makes its device: each frame is
+// a GL texture of the picture in the main display's context, reported flipped.
+class CameraCaptureGLESTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        VorlaRenderingView::InitializeForAPI(apiOpenGLES3);
+        const int apis[] = {apiOpenGLES3};
+        ASSERT_EQ(VorlaChooseRenderingAPI(apis, 1), apiOpenGLES3) << "EGL with Mesa's llvmpipe is required";
+        _renderingAPI = apiOpenGLES3;
+        DisplayManager::Destroy();
+        DisplayManager::Initialize();
+        m_View = std::make_unique<VorlaView>(uikit::UIScreen::mainScreen().bounds(), 3.0);
+        DisplayManager::Instance().mainDisplay()->createWithWindow(nullptr, m_View.get());
+        GfxDeviceShellHooks shell = {};
+        shell.getSelectedRenderingAPI = &VorlaGetSelectedRenderingAPI;
+        SetGfxDeviceShellHooks(shell);
+        InstallContextGLES();
+        TextureIdMap::Initialize();
+        m_Device = CreateGLESGfxDevice(kGfxRendererOpenGLES3x);
+        ASSERT_NE(m_Device, nullptr);
+        SetRealGfxDevice(m_Device);
+        SetRealGfxDeviceThreadID(pthread_self());
+        InitRenderingGLES();
+        CameraFrameHooks hooks{};
+        hooks.didCaptureVideoFrame = [](uintptr_t texture, void* userData) { s_Frames.push_back(Delivered{texture, userData}); };
+        SetCameraFrameHooks(hooks);
+        s_Frames.clear();
+    }
+    void TearDown() override
+    {
+        SetCameraFrameHooks(CameraFrameHooks{});
+        InstallCaptureDevices(DefaultCamerasConfig());
+        VorlaDestroyVorlaRenderSurfaces();
+        SetRealGfxDevice(nullptr);
+        if (m_Device != nullptr)
+            VORLA_DELETE(m_Device, kMemGfxDevice);
+        DisplayManager::Destroy();
+        TextureIdMap::Cleanup();
+        SetContextGLESHooks(ContextGLESHooks{});
+        SetGfxDeviceShellHooks(GfxDeviceShellHooks{});
+        GetGraphicsCapsGLES() = GraphicsCapsGLES{};
+        GraphicsCaps::CleanupGraphicsCapsMemory();
+        eagl::EAGLContext::SetCurrentContext(nullptr);
+        delete _GlesContext;
+        _GlesContext = nullptr;
+        _renderingAPI = 0;
+        _supportsMSAA = _supportsDiscard = _supportsPackedStencil = false;
+        m_View.reset();
+    }
+    // GL's own read of the texture, RGBA rows from t = 0.
+    std::string Read(GLuint texture, int width, int height)
+    {
+        ApiGLES& gl = *gGL;
+        GLuint framebuffer = 0;
+        gl.glGenFramebuffers(1, &framebuffer);
+        VorlaBindFramebuffer(0, framebuffer);
+        VorlaBindFramebuffer(1, framebuffer);
+        gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+        std::string rgba(static_cast<size_t>(width) * height * 4, '\0');
+        gl.glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        VorlaBindFramebuffer(0, 0);
+        VorlaBindFramebuffer(1, 0);
+        gl.glDeleteFramebuffers(1, &framebuffer);
+        return rgba;
+    }
+
+    VirtualClock clock;
+    std::string folder = MakeTestFolder("camera-capture-gles");
+    std::unique_ptr<VorlaView> m_View;
+    GfxDevice* m_Device = nullptr;
+};
+
+TEST_F(CameraCaptureGLESTest, FramesAreFlippedGLTexturesOfThePicture)
+{
+    ASSERT_FALSE(MakeTestMovie(folder, "card.png", "-f lavfi -i testsrc2=size=352x288 -frames:v 1").empty());
+    const std::string rgba = RunCommand(std::string(VORLA_FFMPEG) + " -nostdin -v error -i '" + folder +
+                                        "/card.png' -pix_fmt rgba -f rawvideo -");
+    ASSERT_EQ(rgba.size(), 352u * 288 * 4);
+    CamerasConfig config;
+    std::string error;
+    ASSERT_TRUE(ParseCamerasFile(std::string("camera C\n ") + kEveryPreset + " rates 1-30\n image " + folder + "/card.png\n", config,
+                                 error))
+        << error;
+    InstallCaptureDevices(config);
+    void* capture = VorlaInitCameraCapture(0, 352, 288, 30, nullptr);
+    ASSERT_NE(capture, nullptr);
+    VorlaStartCameraCapture(capture);
+    clock.RunPosted();
+    ASSERT_EQ(s_Frames.size(), 1u);
+    const GLuint name = static_cast<GLuint>(s_Frames[0].texture);
+    ASSERT_NE(name, 0u);
+    EXPECT_TRUE(gGL->glIsTexture(name));
+    EXPECT_TRUE(VorlaCameraCaptureVerticallyMirrored(capture));
+    EXPECT_TRUE(Read(name, 352, 288) == rgba) << "the picture's rows from t = 0, as the buffer holds them";
+    VorlaStopCameraCapture(capture);
 }
 } // namespace
