@@ -222,6 +222,7 @@ bool CaptureSource::RestartMovie()
         return false;
     m_Current = m_ReaderOutput->copyNextSampleBuffer();
     m_Next = m_Current ? m_ReaderOutput->copyNextSampleBuffer() : nullptr;
+    m_AtFirstFrame = true;
     return m_Current != nullptr;
 }
 
@@ -238,16 +239,25 @@ CVPixelBufferRef CaptureSource::MovieFrameAt(double seconds)
         return nullptr;
     const double duration = SecondsOr(m_Asset->duration(), 0.0);
     const double movieTime = duration > 0.0 ? std::fmod(std::max(seconds, 0.0), duration) : std::max(seconds, 0.0);
-    if (!m_Current || movieTime < SecondsOr(CMSampleBufferGetPresentationTimeStamp(m_Current), 0.0))
+    // Back past the frame shown means the loop went round; before the
+    // movie's first frame that first frame is shown.
+    if (!m_Current || (!m_AtFirstFrame && movieTime < SecondsOr(CMSampleBufferGetPresentationTimeStamp(m_Current), 0.0)))
     {
-        if (!RestartMovie())
-            return m_Current ? CMSampleBufferGetImageBuffer(m_Current) : nullptr;
+        // A movie that cannot be read films black from then on, said once.
+        if (m_MovieFailed || !RestartMovie())
+        {
+            if (!m_MovieFailed)
+                std::fprintf(stderr, "camera '%s': its movie cannot be read\n", m_Entry.name.c_str());
+            m_MovieFailed = true;
+            return nullptr;
+        }
     }
     while (m_Next && SecondsOr(CMSampleBufferGetPresentationTimeStamp(m_Next), 0.0) <= movieTime)
     {
         CFRelease(m_Current);
         m_Current = m_Next;
         m_Next = m_ReaderOutput->copyNextSampleBuffer();
+        m_AtFirstFrame = false;
     }
     return CMSampleBufferGetImageBuffer(m_Current);
 }

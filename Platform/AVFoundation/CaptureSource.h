@@ -55,5 +55,7 @@ private:
     std::shared_ptr<AVAssetReaderTrackOutput> m_ReaderOutput;
     CMSampleBufferRef m_Current = nullptr;
     CMSampleBufferRef m_Next = nullptr;
+    bool m_AtFirstFrame = false;
+    bool m_MovieFailed = false;
 };
 } // namespace avfoundation
