@@ -352,8 +352,18 @@ const Scenario kScenarios[] = {
     // The first report without a cache loads every achievement first and
     // builds the cache from them; an identifier not in it is added.
     {"FirstProgressLoadsTheCacheFirst", "local G:42 Ann\n", {{"achievements.txt", kKeptAt60}},
-     {{2, Report("a", 50)}, {5, Report("b", 10)}, {8, Report("b", 10)}},
-     {"progress false", "progress true", "progress false"}, {}, "a\t60\t86400\nb\t10\t1000000\n"},
+     {{2, Report("a", 50)},
+      {5, [] {
+           GcAchievement::ShowDefaultAchievementBanner(true);
+           GcAchievement::ReportProgress("b", 10, Bool("progress"));
+       }},
+      {8, Report("b", 10)},
+      // The banner flag went with the report made after it was set.
+      {10, [] {
+           s_Timeline.push_back(std::string("banner a ") + ((*achievementCache)["a"]->showsCompletionBanner ? "on" : "off") + ", b " +
+                                ((*achievementCache)["b"]->showsCompletionBanner ? "on" : "off"));
+       }}},
+     {"progress false", "progress true", "progress false", "banner a off, b on"}, {}, "a\t60\t86400\nb\t10\t1000000\n"},
     {"FailedLoadsAnswerEmptyAndLeaveNoCache", "local G:42 Ann\nerror achievements Offline\n", {{"achievements.txt", kKeptAt60}},
      {{2, LoadAchievements}, {4, Report("a", 50)}},
      {"achievements 0", "progress false"}, {"Failed to load achievements Offline\n"}, kKeptAt60},
