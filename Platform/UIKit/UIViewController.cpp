@@ -41,6 +41,13 @@ void UIViewController::presentViewController(UIViewController* controller)
     if (controller == nullptr)
         return;
     controller->m_Presenting = this;
+    // Full screen: the presented view covers the presenter's window.
+    if (m_View != nullptr && controller->m_View != nullptr)
+    {
+        UIView* window = m_View->rootView();
+        controller->m_View->setFrame(window->bounds());
+        window->addSubview(controller->m_View);
+    }
 }
 
 void UIViewController::dismissViewController()
@@ -57,6 +64,8 @@ void UIViewController::dismissViewController()
     m_Presented = nullptr;
     dismissed->m_Presenting = nullptr;
     dismissed->m_BeingDismissed = false;
+    if (dismissed->m_View != nullptr)
+        dismissed->m_View->removeFromSuperview();
 }
 
 bool UIViewControllerClass::AddWillRotateMethod(WillRotateMethod method)

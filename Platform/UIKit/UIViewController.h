@@ -166,6 +166,8 @@ public:
     // is being dismissed while its dismissal asks its delegate.
     UIViewController* presentedViewController() const { return m_Presented; }
     UIViewController* presentingViewController() const { return m_Presenting; }
+    // The presented controller's view, when both have one, goes on top of
+    // the presenter's window, filling it; dismissal takes it off.
     void presentViewController(UIViewController* controller);
     // Dismisses what this controller presents. Its transitioning delegate is
     // asked for the animation while it is being dismissed; the delegate may

@@ -241,10 +241,20 @@ TEST(UIViewController, DismissalAsksTheDelegateWhichMayDropTheController)
     EXPECT_EQ(delegate.owned, nullptr);
     EXPECT_EQ(root.presentedViewController(), nullptr);
 
-    // Without a delegate, and a presented controller deleted while shown.
+    // Without a delegate its view covers the window until dismissed; a
+    // presented controller deleted while shown.
+    UIView window(CGRect{{0, 0}, {320, 480}});
+    UIView rootView(CGRect{{0, 20}, {320, 200}});
+    window.addSubview(&rootView);
+    root.setView(&rootView);
     UIViewController plain;
+    UIView plainView;
+    plain.setView(&plainView);
     root.presentViewController(&plain);
+    EXPECT_EQ(window.subviews(), (std::vector<UIView*>{&rootView, &plainView}));
+    EXPECT_EQ(plainView.frame().size.height, 480);
     root.dismissViewController();
+    EXPECT_EQ(plainView.superview(), nullptr);
     EXPECT_EQ(plain.presentingViewController(), nullptr);
     EXPECT_FALSE(plain.isBeingDismissed());
     {
