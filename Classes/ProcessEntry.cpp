@@ -1,6 +1,7 @@
 #include "Classes/ProcessEntry.h"
 
 #include "Classes/EngineEntryPoints.h"
+#include "Classes/FullScreenVideoPlayer.h"
 #include "Classes/ShellContextGLES.h"
 #include "Classes/UI/DisplayManager.h"
 #include "Classes/UI/Keyboard.h"
@@ -286,4 +287,5 @@ void VorlaInstallShellPieces()
     InstallGraphicsDevice();
     InstallSplashScreen();
     InstallTextRendering();
+    InstallFullScreenVideo();
 }

@@ -1,0 +1,209 @@
+// Both full-screen movie kinds inside the running player, headless, on the
+// frame clock: the engine pauses while a movie is on and runs again when it
+// ends, by its end, a failure, a touch-down when asked for, or finish.
+#include "Classes/FullScreenVideoPlayer.h"
+
+#include "Classes/EngineEntryPoints.h"
+#include "Classes/UI/VorlaAppController+ViewHandling.h"
+#include "Platform/AVFoundation/AVPlayerViewController.h"
+#include "Platform/UIKit/UIApplication.h"
+#include "Tests/Platform/AVFoundation/MovieTestKit.h"
+#include "Tests/Support/PlayerFrames.h"
+#include "Tests/Support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+using namespace playerscene;
+
+namespace
+{
+enum Kind
+{
+    kMediaPlayer,
+    kAVKit,
+};
+
+const char* KindName(Kind kind)
+{
+    return kind == kMediaPlayer ? "MediaPlayer" : "AVKit";
+}
+
+struct Movies
+{
+    std::string fourSeconds;   // 160 x 96
+    std::string short_;        // a sixth of a second
+    std::string screenShaped;  // the screen's aspect, to the pixel
+    std::string missing;
+};
+
+const Movies& TestMovies()
+{
+    static const Movies movies = [] {
+        Movies m;
+        const std::string folder = MakeTestFolder("full-screen");
+        const std::string x264 = " -c:v libx264 -preset ultrafast -pix_fmt yuv420p";
+        m.fourSeconds = MakeTestMovie(folder, "four.mp4", "-f lavfi -i testsrc2=size=160x96:rate=10 -frames:v 40" + x264);
+        m.short_ = MakeTestMovie(folder, "short.mp4", "-f lavfi -i testsrc2=size=160x96:rate=30 -frames:v 5" + x264);
+        // The fixed phone's screen is 375 x 812 points.
+        m.screenShaped = MakeTestMovie(folder, "screen.mp4", "-f lavfi -i testsrc2=size=750x1624:rate=10 -frames:v 40" + x264);
+        m.missing = folder + "/missing.mp4";
+        return m;
+    }();
+    return movies;
+}
+
+uikit::UIView* RootView()
+{
+    return GetAppControllerViewHandling()->rootView();
+}
+
+// Starts the movie of that kind at frame 2 and stores it in its slot.
+class FullScreenController : public CountingController
+{
+public:
+    FullScreenController(Kind kind, std::string path, bool cancelOnTouch, bool showControls = true)
+        : m_Kind(kind), m_Path(std::move(path)), m_CancelOnTouch(cancelOnTouch), m_ShowControls(showControls)
+    {
+    }
+
+    // What a frame found.
+    struct Seen
+    {
+        bool paused = false;
+        bool playing = false;
+        bool shown = false;
+    };
+    Seen Look() const
+    {
+        Seen seen;
+        seen.paused = VorlaIsPaused() != 0;
+        seen.playing = VorlaIsFullScreenPlaying();
+        if (_MPVideoPlayback && _MPVideoPlayback->GetMoviePlayer() != nullptr)
+            seen.shown = _MPVideoPlayback->GetMoviePlayer()->view()->superview() == RootView();
+        if (_AVKitVideoPlayback && _AVKitVideoPlayback->GetVideoViewController() != nullptr)
+        {
+            avkit::AVPlayerViewController* controller = _AVKitVideoPlayback->GetVideoViewController();
+            seen.shown = GetAppControllerViewHandling()->topMostController() == controller &&
+                         controller->view()->superview() != nullptr;
+        }
+        return seen;
+    }
+
+protected:
+    void Start()
+    {
+        const std::string url = avfoundation::FileURLWithPath(m_Path);
+        if (m_Kind == kMediaPlayer)
+            _MPVideoPlayback = MPVideoPlayback::initAndPlay(url, uikit::UIColor::blackColor(), mediaplayer::MPMovieControlStyleNone,
+                                                            mediaplayer::MPMovieScalingModeAspectFit, m_CancelOnTouch);
+        else
+            _AVKitVideoPlayback = AVKitVideoPlayback::initAndPlay(url, uikit::UIColor::blackColor(), m_ShowControls,
+                                                                  avfoundation::AVLayerVideoGravityResizeAspect, m_CancelOnTouch);
+    }
+    Kind m_Kind;
+    std::string m_Path;
+    bool m_CancelOnTouch;
+    bool m_ShowControls;
+};
+
+// Frame 2 starts, frame 20 looks, a touch-down lands at frame 30, frame 40
+// looks again, frame 50 finishes what is left, twice, and frame 51 looks.
+class EndingController : public FullScreenController
+{
+public:
+    using FullScreenController::FullScreenController;
+    Seen atStart, at20, at40, at51;
+
+protected:
+    void AfterFrame(uint64_t frame) override
+    {
+        if (frame == 2)
+        {
+            Start();
+            atStart = Look();
+        }
+        else if (frame == 20)
+            at20 = Look();
+        else if (frame == 40)
+            at40 = Look();
+        else if (frame == 50)
+        {
+            if (_MPVideoPlayback)
+            {
+                std::shared_ptr<MPVideoPlayback> player = _MPVideoPlayback;
+                player->finish();
+                player->finish();
+            }
+            if (_AVKitVideoPlayback)
+            {
+                std::shared_ptr<AVKitVideoPlayback> player = _AVKitVideoPlayback;
+                player->finish();
+                player->finish();
+            }
+        }
+        else if (frame == 51)
+            at51 = Look();
+    }
+};
+
+struct EndingCase
+{
+    Kind kind;
+    const std::string* path;
+    bool cancelOnTouch;
+    // Still on at frame 40.
+    bool onAt40;
+    // Shown at frame 20.
+    bool shownAt20;
+};
+
+bool Same(const FullScreenController::Seen& a, bool paused, bool playing, bool shown)
+{
+    return a.paused == paused && a.playing == playing && a.shown == shown;
+}
+
+void RunEnding(const EndingCase& c)
+{
+    UseHeadlessClock(true);
+    const std::string touches = OpenTouchesFile("full-screen", "30 0 began 180 400\n31 0 ended 180 400\n");
+    if (touches.empty())
+        std::exit(2);
+    UseHeadlessClock(true);
+    shellprocesstest::PrepareProcess();
+    EndingController* controller = new EndingController(c.kind, *c.path, c.cancelOnTouch);
+    const int status = shellprocesstest::RunApplication(*controller, 55);
+    std::fprintf(stderr, "status %d start %d%d%d 20 %d%d%d 40 %d%d%d 51 %d%d%d\n", status, controller->atStart.paused,
+                 controller->atStart.playing, controller->atStart.shown, controller->at20.paused, controller->at20.playing,
+                 controller->at20.shown, controller->at40.paused, controller->at40.playing, controller->at40.shown,
+                 controller->at51.paused, controller->at51.playing, controller->at51.shown);
+    const bool ok = status == 0 && Same(controller->atStart, true, true, false) &&
+                    Same(controller->at20, c.shownAt20, c.shownAt20, c.shownAt20) &&
+                    Same(controller->at40, c.onAt40, c.onAt40, c.onAt40) && Same(controller->at51, false, false, false);
+    std::exit(ok ? 0 : 1);
+}
+} // namespace
+
+TEST(FullScreenVideoPlayerDeathTest, EachEndLetsTheEngineRunAndTouchesEndOnlyWhenAskedTo)
+{
+    const Movies& movies = TestMovies();
+    ASSERT_FALSE(movies.fourSeconds.empty());
+    ASSERT_FALSE(movies.short_.empty());
+    const EndingCase cases[] = {
+        // A touch-down ends the movie only with cancel-on-touch; finish ends the rest.
+        {kMediaPlayer, &movies.fourSeconds, false, true, true},
+        {kMediaPlayer, &movies.fourSeconds, true, false, true},
+        {kAVKit, &movies.fourSeconds, false, true, true},
+        {kAVKit, &movies.fourSeconds, true, false, true},
+        // Played to its end before frame 20; a movie that cannot be loaded ends at once.
+        {kMediaPlayer, &movies.short_, false, false, false},
+        {kAVKit, &movies.short_, false, false, false},
+        {kMediaPlayer, &movies.missing, true, false, false},
+        {kAVKit, &movies.missing, true, false, false},
+    };
+    for (const EndingCase& c : cases)
+        EXPECT_EXIT(RunEnding(c), ::testing::ExitedWithCode(0), "")
+            << KindName(c.kind) << " " << *c.path << (c.cancelOnTouch ? " cancel on touch" : "");
+}
