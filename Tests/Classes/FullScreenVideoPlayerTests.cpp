@@ -207,3 +207,119 @@ TEST(FullScreenVideoPlayerDeathTest, EachEndLetsTheEngineRunAndTouchesEndOnlyWhe
         EXPECT_EXIT(RunEnding(c), ::testing::ExitedWithCode(0), "")
             << KindName(c.kind) << " " << *c.path << (c.cancelOnTouch ? " cancel on touch" : "");
 }
+
+namespace
+{
+// Frame 2 starts; frame 20 reads the fitting and the status bar; frame 25
+// stops the AVKit movie as the system does when the application goes away,
+// and the application resigns and becomes active again.
+class DetailsController : public FullScreenController
+{
+public:
+    using FullScreenController::FullScreenController;
+    bool filled = false;
+    bool statusBarHidden = false, statusBarHiddenWithOtherControls = false;
+    bool stoppedBeforeReturn = false, playsAfterReturn = false, stillOn = false;
+
+protected:
+    void AfterFrame(uint64_t frame) override
+    {
+        if (frame == 2)
+            Start();
+        else if (frame == 20 && _MPVideoPlayback)
+            filled = _MPVideoPlayback->GetScalingMode() == mediaplayer::MPMovieScalingModeAspectFill &&
+                     _MPVideoPlayback->GetMoviePlayer()->scalingMode() == mediaplayer::MPMovieScalingModeAspectFill;
+        else if (frame == 20 && _AVKitVideoPlayback)
+        {
+            avkit::AVPlayerViewController* controller = _AVKitVideoPlayback->GetVideoViewController();
+            filled = controller->videoGravity() == avfoundation::AVLayerVideoGravityResizeAspectFill;
+            statusBarHidden = controller->prefersStatusBarHidden();
+            controller->setShowsPlaybackControls(!m_ShowControls);
+            statusBarHiddenWithOtherControls = controller->prefersStatusBarHidden();
+            controller->setShowsPlaybackControls(m_ShowControls);
+        }
+        else if (frame == 25 && _AVKitVideoPlayback)
+        {
+            VideoPlayer* player = _AVKitVideoPlayback->GetVideoPlayer();
+            player->pause();
+            stoppedBeforeReturn = !player->isPlaying();
+            uikit::UIApplication::Shared().ResignActive();
+            uikit::UIApplication::Shared().BecomeActive();
+            playsAfterReturn = player->isPlaying();
+            stillOn = VorlaIsFullScreenPlaying() && VorlaIsPaused();
+        }
+    }
+};
+
+struct DetailsCase
+{
+    Kind kind;
+    const std::string* path;
+    bool showControls;
+    bool filled;
+};
+
+void RunDetails(const DetailsCase& c)
+{
+    UseHeadlessClock(false);
+    shellprocesstest::PrepareProcess();
+    const VorlaAppControllerHooks& hooks = GetVorlaAppControllerHooks();
+    if (hooks.isFullScreenPlaying != &VorlaIsFullScreenPlaying || hooks.tryResumeFullScreenVideo != &TryResumeFullScreenVideo)
+        std::exit(3);
+    DetailsController* controller = new DetailsController(c.kind, *c.path, false, c.showControls);
+    const int status = shellprocesstest::RunApplication(*controller, 30);
+    std::fprintf(stderr, "status %d filled %d bar %d %d return %d %d %d\n", status, controller->filled, controller->statusBarHidden,
+                 controller->statusBarHiddenWithOtherControls, controller->stoppedBeforeReturn, controller->playsAfterReturn,
+                 controller->stillOn);
+    bool ok = status == 0 && controller->filled == c.filled;
+    if (c.kind == kAVKit)
+        ok = ok && controller->statusBarHidden == !c.showControls && controller->statusBarHiddenWithOtherControls == c.showControls &&
+             controller->stoppedBeforeReturn && controller->playsAfterReturn && controller->stillOn;
+    std::exit(ok ? 0 : 1);
+}
+} // namespace
+
+TEST(FullScreenVideoPlayerDeathTest, ScreenShapedMoviesFillAndAVKitHidesTheBarWithTheControlsAndPlaysOnAfterReturn)
+{
+    const Movies& movies = TestMovies();
+    ASSERT_FALSE(movies.screenShaped.empty());
+    const DetailsCase cases[] = {
+        {kMediaPlayer, &movies.screenShaped, true, true},
+        {kMediaPlayer, &movies.fourSeconds, true, false},
+        {kAVKit, &movies.screenShaped, true, true},
+        {kAVKit, &movies.fourSeconds, false, false},
+    };
+    for (const DetailsCase& c : cases)
+        EXPECT_EXIT(RunDetails(c), ::testing::ExitedWithCode(0), "") << KindName(c.kind) << " " << *c.path;
+}
+
+namespace
+{
+// Exits 0 when the class set-up found (or missed) the controller class and
+// fitted its methods as the system needs.
+void SetUpTheClass(bool frameworkMissing, bool olderSystem)
+{
+    avkit::SetFrameworkMissing(frameworkMissing);
+    avkit::SetOlderSystem(olderSystem);
+    const bool supported = AVKitVideoPlayback::IsSupported();
+    if (frameworkMissing)
+        std::exit(supported ? 1 : 0);
+    avkit::AVKitBundle* bundle = avkit::AVKitBundle::bundleWithPath(avkit::kAVKitBundlePath);
+    avkit::AVPlayerViewControllerClass* cls = bundle != nullptr ? bundle->classNamed("AVPlayerViewController") : nullptr;
+    if (!supported || cls == nullptr)
+        std::exit(2);
+    if (!cls->instancesRespondToSelector("setAllowsPictureInPicturePlayback:") ||
+        cls->typesOfMethod("setAllowsPictureInPicturePlayback:") != (olderSystem ? "v20@0:8B16" : ""))
+        std::exit(3);
+    if (cls->typesOfMethod("supportedInterfaceOrientations") != "Q16@0:8" || cls->typesOfMethod("prefersStatusBarHidden") != "B16@0:8")
+        std::exit(4);
+    std::exit(0);
+}
+} // namespace
+
+TEST(FullScreenVideoPlayerDeathTest, TheAVKitKindIsSupportedWhereItsControllerClassIsFound)
+{
+    EXPECT_EXIT(SetUpTheClass(false, false), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(SetUpTheClass(false, true), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(SetUpTheClass(true, false), ::testing::ExitedWithCode(0), "");
+}
