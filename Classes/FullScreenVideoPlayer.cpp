@@ -61,9 +61,11 @@ void ClearSlot(std::shared_ptr<T>& slot, const T* player)
         slot.reset();
 }
 
+// The engine stays paused while another movie is still on (one stored over
+// the finishing one).
 void ResumeEngineIfPaused()
 {
-    if (VorlaIsPaused())
+    if (VorlaIsPaused() && !VorlaIsFullScreenPlaying())
         VorlaPause(0);
 }
 } // namespace

@@ -323,3 +323,71 @@ TEST(FullScreenVideoPlayerDeathTest, TheAVKitKindIsSupportedWhereItsControllerCl
     EXPECT_EXIT(SetUpTheClass(false, true), ::testing::ExitedWithCode(0), "");
     EXPECT_EXIT(SetUpTheClass(true, false), ::testing::ExitedWithCode(0), "");
 }
+
+namespace
+{
+// Frame 2 starts a movie, frame 10 stores a second one of the same kind over
+// it (the first is released and finishes), frame 20 looks, frame 30
+// finishes the second and frame 31 looks again.
+class ReplacingController : public FullScreenController
+{
+public:
+    using FullScreenController::FullScreenController;
+    Seen at20, at31;
+    bool firstGone = false;
+
+protected:
+    void AfterFrame(uint64_t frame) override
+    {
+        if (frame == 2)
+        {
+            Start();
+            m_First = m_Kind == kMediaPlayer ? static_cast<const void*>(_MPVideoPlayback.get())
+                                              : static_cast<const void*>(_AVKitVideoPlayback.get());
+        }
+        else if (frame == 10)
+            Start();
+        else if (frame == 20)
+        {
+            at20 = Look();
+            firstGone = (m_Kind == kMediaPlayer ? static_cast<const void*>(_MPVideoPlayback.get())
+                                                : static_cast<const void*>(_AVKitVideoPlayback.get())) != m_First;
+        }
+        else if (frame == 30)
+        {
+            if (_MPVideoPlayback)
+                _MPVideoPlayback->finish();
+            if (_AVKitVideoPlayback)
+                _AVKitVideoPlayback->finish();
+        }
+        else if (frame == 31)
+            at31 = Look();
+    }
+
+private:
+    const void* m_First = nullptr;
+};
+
+void RunReplacing(Kind kind)
+{
+    UseHeadlessClock(false);
+    shellprocesstest::PrepareProcess();
+    ReplacingController* controller = new ReplacingController(kind, TestMovies().fourSeconds, false);
+    const int status = shellprocesstest::RunApplication(*controller, 33);
+    std::fprintf(stderr, "status %d 20 %d%d%d replaced %d 31 %d%d%d\n", status, controller->at20.paused, controller->at20.playing,
+                 controller->at20.shown, controller->firstGone, controller->at31.paused, controller->at31.playing,
+                 controller->at31.shown);
+    const bool ok = status == 0 && Same(controller->at20, true, true, true) && controller->firstGone &&
+                    Same(controller->at31, false, false, false);
+    std::exit(ok ? 0 : 1);
+}
+} // namespace
+
+// The released first movie's end neither empties the slot under the second
+// nor lets the engine run beneath it.
+TEST(FullScreenVideoPlayerDeathTest, AMovieStoredOverAnotherKeepsItsSlotAndTheEnginePaused)
+{
+    ASSERT_FALSE(TestMovies().fourSeconds.empty());
+    for (Kind kind : {kMediaPlayer, kAVKit})
+        EXPECT_EXIT(RunReplacing(kind), ::testing::ExitedWithCode(0), "") << KindName(kind);
+}
