@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 
 using namespace playerscene;
 
@@ -36,6 +37,7 @@ struct Movies
     std::string fourSeconds;   // 160 x 96
     std::string short_;        // a sixth of a second
     std::string screenShaped;  // the screen's aspect, to the pixel
+    std::string wordsOnly;     // neither video nor sound
     std::string missing;
 };
 
@@ -49,6 +51,8 @@ const Movies& TestMovies()
         m.short_ = MakeTestMovie(folder, "short.mp4", "-f lavfi -i testsrc2=size=160x96:rate=30 -frames:v 5" + x264);
         // The fixed phone's screen is 375 x 812 points.
         m.screenShaped = MakeTestMovie(folder, "screen.mp4", "-f lavfi -i testsrc2=size=750x1624:rate=10 -frames:v 40" + x264);
+        std::ofstream(folder + "/words.srt") << "1\n00:00:00,000 --> 00:00:01,000\nhello\n";
+        m.wordsOnly = MakeTestMovie(folder, "words.mkv", "-i '" + folder + "/words.srt'");
         m.missing = folder + "/missing.mp4";
         return m;
     }();
@@ -109,12 +113,16 @@ protected:
     bool m_ShowControls;
 };
 
-// Frame 2 starts, frame 20 looks, a touch-down lands at frame 30, frame 40
-// looks again, frame 50 finishes what is left, twice, and frame 51 looks.
+// Frame 2 starts, frame 20 looks, a touch-down lands at frame 30 (and the
+// user may leave full screen there), frame 40 looks again, frame 50
+// finishes what is left, twice, and frame 51 looks.
 class EndingController : public FullScreenController
 {
 public:
-    using FullScreenController::FullScreenController;
+    EndingController(Kind kind, std::string path, bool cancelOnTouch, bool leaveAt30)
+        : FullScreenController(kind, std::move(path), cancelOnTouch), m_LeaveAt30(leaveAt30)
+    {
+    }
     Seen atStart, at20, at40, at51;
 
 protected:
@@ -127,6 +135,14 @@ protected:
         }
         else if (frame == 20)
             at20 = Look();
+        else if (frame == 30 && m_LeaveAt30)
+        {
+            // MediaPlayer's Done button, AVKit's dismissal.
+            if (_MPVideoPlayback)
+                _MPVideoPlayback->GetMoviePlayer()->ExitFullscreen();
+            if (_AVKitVideoPlayback)
+                _AVKitVideoPlayback->GetVideoViewController()->Done();
+        }
         else if (frame == 40)
             at40 = Look();
         else if (frame == 50)
@@ -147,6 +163,9 @@ protected:
         else if (frame == 51)
             at51 = Look();
     }
+
+private:
+    bool m_LeaveAt30;
 };
 
 struct EndingCase
@@ -154,6 +173,7 @@ struct EndingCase
     Kind kind;
     const std::string* path;
     bool cancelOnTouch;
+    bool leaveAt30;
     // Still on at frame 40.
     bool onAt40;
     // Shown at frame 20.
@@ -173,7 +193,7 @@ void RunEnding(const EndingCase& c)
         std::exit(2);
     UseHeadlessClock(true);
     shellprocesstest::PrepareProcess();
-    EndingController* controller = new EndingController(c.kind, *c.path, c.cancelOnTouch);
+    EndingController* controller = new EndingController(c.kind, *c.path, c.cancelOnTouch, c.leaveAt30);
     const int status = shellprocesstest::RunApplication(*controller, 55);
     std::fprintf(stderr, "status %d start %d%d%d 20 %d%d%d 40 %d%d%d 51 %d%d%d\n", status, controller->atStart.paused,
                  controller->atStart.playing, controller->atStart.shown, controller->at20.paused, controller->at20.playing,
@@ -191,17 +211,24 @@ TEST(FullScreenVideoPlayerDeathTest, EachEndLetsTheEngineRunAndTouchesEndOnlyWhe
     const Movies& movies = TestMovies();
     ASSERT_FALSE(movies.fourSeconds.empty());
     ASSERT_FALSE(movies.short_.empty());
+    ASSERT_FALSE(movies.wordsOnly.empty());
     const EndingCase cases[] = {
         // A touch-down ends the movie only with cancel-on-touch; finish ends the rest.
-        {kMediaPlayer, &movies.fourSeconds, false, true, true},
-        {kMediaPlayer, &movies.fourSeconds, true, false, true},
-        {kAVKit, &movies.fourSeconds, false, true, true},
-        {kAVKit, &movies.fourSeconds, true, false, true},
-        // Played to its end before frame 20; a movie that cannot be loaded ends at once.
-        {kMediaPlayer, &movies.short_, false, false, false},
-        {kAVKit, &movies.short_, false, false, false},
-        {kMediaPlayer, &movies.missing, true, false, false},
-        {kAVKit, &movies.missing, true, false, false},
+        {kMediaPlayer, &movies.fourSeconds, false, false, true, true},
+        {kMediaPlayer, &movies.fourSeconds, true, false, false, true},
+        {kAVKit, &movies.fourSeconds, false, false, true, true},
+        {kAVKit, &movies.fourSeconds, true, false, false, true},
+        // Leaving full screen ends it.
+        {kMediaPlayer, &movies.fourSeconds, false, true, false, true},
+        {kAVKit, &movies.fourSeconds, false, true, false, true},
+        // Played to its end before frame 20; a movie that cannot be loaded
+        // or has no media ends at once.
+        {kMediaPlayer, &movies.short_, false, false, false, false},
+        {kAVKit, &movies.short_, false, false, false, false},
+        {kMediaPlayer, &movies.missing, true, false, false, false},
+        {kAVKit, &movies.missing, true, false, false, false},
+        {kMediaPlayer, &movies.wordsOnly, false, false, false, false},
+        {kAVKit, &movies.wordsOnly, false, false, false, false},
     };
     for (const EndingCase& c : cases)
         EXPECT_EXIT(RunEnding(c), ::testing::ExitedWithCode(0), "")
