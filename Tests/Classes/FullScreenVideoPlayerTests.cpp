@@ -6,6 +6,7 @@
 #include "Classes/EngineEntryPoints.h"
 #include "Classes/UI/VorlaAppController+ViewHandling.h"
 #include "Platform/AVFoundation/AVPlayerViewController.h"
+#include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/UIKit/UIApplication.h"
 #include "Tests/Platform/AVFoundation/MovieTestKit.h"
 #include "Tests/Support/PlayerFrames.h"
@@ -237,9 +238,10 @@ TEST(FullScreenVideoPlayerDeathTest, EachEndLetsTheEngineRunAndTouchesEndOnlyWhe
 
 namespace
 {
-// Frame 2 starts; frame 20 reads the fitting and the status bar; frame 25
-// stops the AVKit movie as the system does when the application goes away,
-// and the application resigns and becomes active again.
+// Frame 2 starts; frame 20 reads the fitting and the status bar; frame 22
+// lays the MediaPlayer movie out again and finishes it; frame 25 stops the
+// AVKit movie as the system does when the application goes away, and the
+// application resigns and becomes active again.
 class DetailsController : public FullScreenController
 {
 public:
@@ -247,6 +249,7 @@ public:
     bool filled = false;
     bool statusBarHidden = false, statusBarHiddenWithOtherControls = false;
     bool stoppedBeforeReturn = false, playsAfterReturn = false, stillOn = false;
+    bool followsLayout = false, listensUntilFinished = false;
 
 protected:
     void AfterFrame(uint64_t frame) override
@@ -264,6 +267,20 @@ protected:
             controller->setShowsPlaybackControls(!m_ShowControls);
             statusBarHiddenWithOtherControls = controller->prefersStatusBarHidden();
             controller->setShowsPlaybackControls(m_ShowControls);
+        }
+        else if (frame == 22 && _MPVideoPlayback)
+        {
+            // The root controller lays out again: the movie fills the root view again.
+            uikit::UIView* movie = _MPVideoPlayback->GetMoviePlayer()->view();
+            movie->setFrame(uikit::CGRect{{10, 10}, {20, 20}});
+            GetAppControllerViewHandling()->rootViewController()->viewDidLayoutSubviews();
+            const uikit::CGRect bounds = RootView()->bounds();
+            followsLayout = movie->frame().size == bounds.size && movie->frame().origin.x == bounds.origin.x &&
+                            movie->frame().origin.y == bounds.origin.y;
+            const size_t listeners = foundation::NotificationCenter::Default().ObserverCountForName(kVorlaViewDidLayoutSubviews);
+            _MPVideoPlayback->finish();
+            listensUntilFinished =
+                foundation::NotificationCenter::Default().ObserverCountForName(kVorlaViewDidLayoutSubviews) == listeners - 1;
         }
         else if (frame == 25 && _AVKitVideoPlayback)
         {
@@ -295,10 +312,12 @@ void RunDetails(const DetailsCase& c)
         std::exit(3);
     DetailsController* controller = new DetailsController(c.kind, *c.path, false, c.showControls);
     const int status = shellprocesstest::RunApplication(*controller, 30);
-    std::fprintf(stderr, "status %d filled %d bar %d %d return %d %d %d\n", status, controller->filled, controller->statusBarHidden,
-                 controller->statusBarHiddenWithOtherControls, controller->stoppedBeforeReturn, controller->playsAfterReturn,
-                 controller->stillOn);
+    std::fprintf(stderr, "status %d filled %d bar %d %d return %d %d %d layout %d %d\n", status, controller->filled,
+                 controller->statusBarHidden, controller->statusBarHiddenWithOtherControls, controller->stoppedBeforeReturn,
+                 controller->playsAfterReturn, controller->stillOn, controller->followsLayout, controller->listensUntilFinished);
     bool ok = status == 0 && controller->filled == c.filled;
+    if (c.kind == kMediaPlayer)
+        ok = ok && controller->followsLayout && controller->listensUntilFinished;
     if (c.kind == kAVKit)
         ok = ok && controller->statusBarHidden == !c.showControls && controller->statusBarHiddenWithOtherControls == c.showControls &&
              controller->stoppedBeforeReturn && controller->playsAfterReturn && controller->stillOn;
