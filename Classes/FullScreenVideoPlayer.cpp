@@ -231,8 +231,12 @@ UIInterfaceOrientationMask supportedInterfaceOrientations_DefaultImpl(avkit::AVP
 
 bool prefersStatusBarHidden_DefaultImpl(avkit::AVPlayerViewController*)
 {
-    if (_AVKitVideoPlayback && _AVKitVideoPlayback->GetVideoViewController() != nullptr)
-        return !_AVKitVideoPlayback->GetVideoViewController()->showsPlaybackControls();
+    // A player not started yet has no controls to show.
+    if (_AVKitVideoPlayback)
+    {
+        const avkit::AVPlayerViewController* controller = _AVKitVideoPlayback->GetVideoViewController();
+        return controller == nullptr || !controller->showsPlaybackControls();
+    }
     UIViewController* root = RootViewController();
     return root != nullptr && root->prefersStatusBarHidden();
 }
