@@ -5,6 +5,7 @@
 
 #include "Classes/EngineEntryPoints.h"
 #include "Classes/UI/VorlaAppController+ViewHandling.h"
+#include "Platform/AVFoundation/AVAudioSession.h"
 #include "Platform/AVFoundation/AVPlayerViewController.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/UIKit/UIApplication.h"
@@ -239,7 +240,8 @@ TEST(FullScreenVideoPlayerDeathTest, EachEndLetsTheEngineRunAndTouchesEndOnlyWhe
 namespace
 {
 // Frame 2 starts; frame 20 reads the fitting and the status bar; frame 22
-// lays the MediaPlayer movie out again and finishes it; frame 25 stops the
+// lays the MediaPlayer movie out again, changes the audio route under it
+// and finishes it; frame 25 stops the
 // AVKit movie as the system does when the application goes away, and the
 // application resigns and becomes active again.
 class DetailsController : public FullScreenController
@@ -249,7 +251,7 @@ public:
     bool filled = false;
     bool statusBarHidden = false, statusBarHiddenWithOtherControls = false;
     bool stoppedBeforeReturn = false, playsAfterReturn = false, stillOn = false;
-    bool followsLayout = false, listensUntilFinished = false;
+    bool followsLayout = false, listensUntilFinished = false, playsOnRouteChange = false;
 
 protected:
     void AfterFrame(uint64_t frame) override
@@ -277,6 +279,10 @@ protected:
             const uikit::CGRect bounds = RootView()->bounds();
             followsLayout = movie->frame().size == bounds.size && movie->frame().origin.x == bounds.origin.x &&
                             movie->frame().origin.y == bounds.origin.y;
+            // Headphones out: the paused movie plays again.
+            _MPVideoPlayback->GetMoviePlayer()->pause();
+            avfoundation::AVAudioSession::sharedInstance().ChangeRoute(avfoundation::AVAudioSessionRouteChangeReasonOldDeviceUnavailable);
+            playsOnRouteChange = _MPVideoPlayback->GetMoviePlayer()->playbackState() == mediaplayer::MPMoviePlaybackStatePlaying;
             const size_t listeners = foundation::NotificationCenter::Default().ObserverCountForName(kVorlaViewDidLayoutSubviews);
             _MPVideoPlayback->finish();
             listensUntilFinished =
@@ -312,12 +318,13 @@ void RunDetails(const DetailsCase& c)
         std::exit(3);
     DetailsController* controller = new DetailsController(c.kind, *c.path, false, c.showControls);
     const int status = shellprocesstest::RunApplication(*controller, 30);
-    std::fprintf(stderr, "status %d filled %d bar %d %d return %d %d %d layout %d %d\n", status, controller->filled,
+    std::fprintf(stderr, "status %d filled %d bar %d %d return %d %d %d layout %d %d route %d\n", status, controller->filled,
                  controller->statusBarHidden, controller->statusBarHiddenWithOtherControls, controller->stoppedBeforeReturn,
-                 controller->playsAfterReturn, controller->stillOn, controller->followsLayout, controller->listensUntilFinished);
+                 controller->playsAfterReturn, controller->stillOn, controller->followsLayout, controller->listensUntilFinished,
+                 controller->playsOnRouteChange);
     bool ok = status == 0 && controller->filled == c.filled;
     if (c.kind == kMediaPlayer)
-        ok = ok && controller->followsLayout && controller->listensUntilFinished;
+        ok = ok && controller->followsLayout && controller->listensUntilFinished && controller->playsOnRouteChange;
     if (c.kind == kAVKit)
         ok = ok && controller->statusBarHidden == !c.showControls && controller->statusBarHiddenWithOtherControls == c.showControls &&
              controller->stoppedBeforeReturn && controller->playsAfterReturn && controller->stillOn;
@@ -325,7 +332,7 @@ void RunDetails(const DetailsCase& c)
 }
 } // namespace
 
-TEST(FullScreenVideoPlayerDeathTest, ScreenShapedMoviesFillAndAVKitHidesTheBarWithTheControlsAndPlaysOnAfterReturn)
+TEST(FullScreenVideoPlayerDeathTest, ScreenShapedMoviesFillAndPlayersFollowLayoutRouteStatusBarAndReturn)
 {
     const Movies& movies = TestMovies();
     ASSERT_FALSE(movies.screenShaped.empty());
