@@ -282,10 +282,10 @@ void VorlaInstallShellPieces()
     InstallDisplayManager();
     InstallMetalShell();
     InstallVorlaViewHandling();
+    InstallFullScreenVideo();
     InstallKeyboard();
     InstallSensors();
     InstallGraphicsDevice();
     InstallSplashScreen();
     InstallTextRendering();
-    InstallFullScreenVideo();
 }

@@ -133,6 +133,8 @@ void DeliverToRecognizers(UITouch* touch, const UITouchSet& changed, const UIEve
                 recognizers.push_back(recognizer);
     for (UIGestureRecognizer*& recognizer : recognizers)
     {
+        if (recognizer == nullptr)
+            continue;
         if (touch->phase() == UITouchPhaseBegan)
             recognizer->ResetIfFinished();
         UIGestureRecognizerDelegate* delegate = recognizer->delegate();
