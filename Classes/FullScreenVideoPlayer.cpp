@@ -205,8 +205,6 @@ void MPVideoPlayback::finish()
         moviePlayer->view()->removeFromSuperview();
         moviePlayer->pause();
         moviePlayer->stop();
-        if (m_CancelRecognizer)
-            moviePlayer->view()->removeGestureRecognizer(m_CancelRecognizer.get());
         ReleaseOnNextPass(moviePlayer);
     }
     VorlaUnregisterViewControllerListener(this);
@@ -378,8 +376,6 @@ void AVKitVideoPlayback::finish()
     if (videoViewController)
     {
         videoViewController->setTransitioningDelegate(nullptr);
-        if (m_CancelRecognizer)
-            videoViewController->view()->removeGestureRecognizer(m_CancelRecognizer.get());
         ReleaseOnNextPass(videoViewController);
     }
     ClearSlot(_AVKitVideoPlayback, this);
