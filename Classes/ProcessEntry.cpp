@@ -2,6 +2,7 @@
 
 #include "Classes/CameraCapture.h"
 #include "Classes/EngineEntryPoints.h"
+#include "Classes/FullScreenVideoPlayer.h"
 #include "Classes/ShellContextGLES.h"
 #include "Classes/UI/DisplayManager.h"
 #include "Classes/UI/Keyboard.h"
@@ -282,6 +283,7 @@ void VorlaInstallShellPieces()
     InstallDisplayManager();
     InstallMetalShell();
     InstallVorlaViewHandling();
+    InstallFullScreenVideo();
     InstallKeyboard();
     InstallSensors();
     InstallGraphicsDevice();

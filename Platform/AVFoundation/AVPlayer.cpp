@@ -7,6 +7,9 @@
 namespace avfoundation
 {
 const char* const AVPlayerItemDidPlayToEndTimeNotification = "AVPlayerItemDidPlayToEndTimeNotification";
+const char* const AVLayerVideoGravityResizeAspect = "AVLayerVideoGravityResizeAspect";
+const char* const AVLayerVideoGravityResizeAspectFill = "AVLayerVideoGravityResizeAspectFill";
+const char* const AVLayerVideoGravityResize = "AVLayerVideoGravityResize";
 
 std::shared_ptr<AVPlayerItem> AVPlayerItem::playerItemWithAsset(const std::shared_ptr<AVURLAsset>& asset)
 {

@@ -103,6 +103,11 @@ private:
     bool m_AllowsExternalPlayback = true;
 };
 
+// How a layer fits the movie into its bounds.
+extern const char* const AVLayerVideoGravityResizeAspect;
+extern const char* const AVLayerVideoGravityResizeAspectFill;
+extern const char* const AVLayerVideoGravityResize;
+
 // What shows a player in a view: the layer of a player view.
 class AVPlayerLayer
 {

@@ -3,6 +3,7 @@
 #include "Platform/UIKit/EventSourceInternal.h"
 #include "Platform/UIKit/TouchesFile.h"
 #include "Platform/UIKit/UIEvent.h"
+#include "Platform/UIKit/UIGestureRecognizer.h"
 #include "Platform/UIKit/UIScreen.h"
 
 #include <algorithm>
@@ -50,6 +51,9 @@ struct EventSourceState
     uint64_t frame = 0;
     std::vector<LiveTouch> live;
     std::deque<std::pair<uint64_t, std::unique_ptr<UITouch>>> retired;
+    // The recognizers hearing the touch being delivered; one deleted on the
+    // way leaves a null.
+    std::vector<UIGestureRecognizer*> recognizers;
     bool hasLastTap = false;
     double lastTapTime = 0.0;
     CGPoint lastTapLocation;
@@ -96,16 +100,8 @@ int TapCountFor(const CGPoint& location, double timestamp)
     return 1;
 }
 
-void Deliver(UITouch* touch, double timestamp)
+void DeliverToView(UIView* view, UITouch* touch, const UITouchSet& changed, const UIEvent& event)
 {
-    UIView* view = touch->view();
-    if (!view)
-        return;
-    const UITouchSet changed{touch};
-    const UIEvent event(timestamp, AllTouches());
-    for (auto& retired : State().retired)
-        if (retired.first == kAwaitingEvent)
-            retired.first = State().frame;
     switch (touch->phase())
     {
         case UITouchPhaseBegan:
@@ -122,6 +118,83 @@ void Deliver(UITouch* touch, double timestamp)
             view->touchesCancelled(changed, event);
             break;
     }
+}
+
+// The recognizers of the touch's view and the views above it hear the touch
+// first; then the due actions are sent. Either may delete recognizers and
+// views.
+void DeliverToRecognizers(UITouch* touch, const UITouchSet& changed, const UIEvent& event)
+{
+    std::vector<UIGestureRecognizer*>& recognizers = State().recognizers;
+    recognizers.clear();
+    for (UIView* v = touch->view(); v != nullptr; v = v->superview())
+        for (UIGestureRecognizer* recognizer : v->gestureRecognizers())
+            if (recognizer->isEnabled())
+                recognizers.push_back(recognizer);
+    for (UIGestureRecognizer*& recognizer : recognizers)
+    {
+        if (recognizer == nullptr)
+            continue;
+        if (touch->phase() == UITouchPhaseBegan)
+            recognizer->ResetIfFinished();
+        UIGestureRecognizerDelegate* delegate = recognizer->delegate();
+        if (delegate != nullptr && !delegate->gestureRecognizerShouldReceiveTouch(recognizer, touch))
+        {
+            recognizer = nullptr;
+            continue;
+        }
+        switch (touch->phase())
+        {
+            case UITouchPhaseBegan:
+                recognizer->touchesBegan(changed, event);
+                break;
+            case UITouchPhaseMoved:
+            case UITouchPhaseStationary:
+                recognizer->touchesMoved(changed, event);
+                break;
+            case UITouchPhaseEnded:
+                recognizer->touchesEnded(changed, event);
+                break;
+            case UITouchPhaseCancelled:
+                recognizer->touchesCancelled(changed, event);
+                break;
+        }
+    }
+    for (size_t i = 0; i < recognizers.size(); ++i)
+    {
+        UIGestureRecognizer* recognizer = recognizers[i];
+        if (recognizer == nullptr || !recognizer->TakePendingActions())
+            continue;
+        const std::vector<UIGestureRecognizerAction> actions = recognizer->actions();
+        for (const UIGestureRecognizerAction& action : actions)
+        {
+            if (recognizers[i] != recognizer)
+                break;
+            action(recognizer);
+        }
+    }
+}
+
+void Deliver(UITouch* touch, double timestamp)
+{
+    if (!touch->view())
+        return;
+    const UITouchSet changed{touch};
+    const UIEvent event(timestamp, AllTouches());
+    for (auto& retired : State().retired)
+        if (retired.first == kAwaitingEvent)
+            retired.first = State().frame;
+    DeliverToRecognizers(touch, changed, event);
+    UIView* view = touch->view();
+    if (view != nullptr)
+        DeliverToView(view, touch, changed, event);
+    if (touch->phase() == UITouchPhaseEnded || touch->phase() == UITouchPhaseCancelled)
+    {
+        for (UIGestureRecognizer* recognizer : State().recognizers)
+            if (recognizer != nullptr)
+                recognizer->ResetIfFinished();
+    }
+    State().recognizers.clear();
 }
 
 double Now()
@@ -232,6 +305,13 @@ void DeliverKeyPress(int hidUsage, bool down)
 {
     if (State().keyHandler)
         State().keyHandler(hidUsage, down);
+}
+
+void RecognizerDestroyed(UIGestureRecognizer* recognizer)
+{
+    for (UIGestureRecognizer*& entry : State().recognizers)
+        if (entry == recognizer)
+            entry = nullptr;
 }
 
 void ViewDestroyed(UIView* view)

@@ -20,6 +20,7 @@ void LoseTouch(long long finger);
 void DeliverKeyboardRecord(const KeyboardRecord& record);
 void DeliverKeyPress(int hidUsage, bool down);
 void ViewDestroyed(UIView* view);
+void RecognizerDestroyed(UIGestureRecognizer* recognizer);
 
 // The window back end; false with a reason when it cannot open.
 bool HasDisplay();

@@ -12,6 +12,7 @@ struct UIColor
 
     static UIColor whiteColor() { return UIColor{1.0, 1.0, 1.0, 1.0}; }
     static UIColor clearColor() { return UIColor{}; }
+    static UIColor blackColor() { return UIColor{0.0, 0.0, 0.0, 1.0}; }
     bool operator==(const UIColor&) const = default;
 };
 } // namespace uikit

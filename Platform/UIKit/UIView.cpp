@@ -2,6 +2,7 @@
 
 #include "Platform/UIKit/EventSourceInternal.h"
 #include "Platform/UIKit/SystemMethods.h"
+#include "Platform/UIKit/UIGestureRecognizer.h"
 #include "Platform/UIKit/UIEvent.h"
 
 #include <algorithm>
@@ -16,6 +17,8 @@ UIView::~UIView()
     removeFromSuperview();
     for (UIView* child : m_Subviews)
         child->m_Superview = nullptr;
+    for (UIGestureRecognizer* recognizer : m_GestureRecognizers)
+        recognizer->m_View = nullptr;
 }
 
 void UIView::setFrame(const CGRect& frame)
@@ -118,11 +121,16 @@ void UIView::addGestureRecognizer(UIGestureRecognizer* recognizer)
     if (recognizer == nullptr
         || std::find(m_GestureRecognizers.begin(), m_GestureRecognizers.end(), recognizer) != m_GestureRecognizers.end())
         return;
+    if (recognizer->m_View != nullptr)
+        recognizer->m_View->removeGestureRecognizer(recognizer);
+    recognizer->m_View = this;
     m_GestureRecognizers.push_back(recognizer);
 }
 
 void UIView::removeGestureRecognizer(UIGestureRecognizer* recognizer)
 {
+    if (recognizer != nullptr && recognizer->m_View == this)
+        recognizer->m_View = nullptr;
     m_GestureRecognizers.erase(std::remove(m_GestureRecognizers.begin(), m_GestureRecognizers.end(), recognizer),
                                m_GestureRecognizers.end());
 }

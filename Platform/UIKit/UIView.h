@@ -93,7 +93,8 @@ public:
     virtual void touchesEnded(const UITouchSet& touches, const UIEvent& event);
     virtual void touchesCancelled(const UITouchSet& touches, const UIEvent& event);
 
-    // In the order added; not owned. Adding one twice keeps one entry.
+    // In the order added; not owned. Adding one twice keeps one entry; a
+    // recognizer is on one view at a time.
     const std::vector<UIGestureRecognizer*>& gestureRecognizers() const { return m_GestureRecognizers; }
     void addGestureRecognizer(UIGestureRecognizer* recognizer);
     void removeGestureRecognizer(UIGestureRecognizer* recognizer);

@@ -25,6 +25,49 @@ void UIViewControllerTransitionCoordinator::CompleteTransition()
         completion();
 }
 
+UIViewController::~UIViewController()
+{
+    if (m_Presenting != nullptr && m_Presenting->m_Presented == this)
+        m_Presenting->m_Presented = nullptr;
+    if (m_Presented != nullptr && m_Presented->m_Presenting == this)
+        m_Presented->m_Presenting = nullptr;
+}
+
+void UIViewController::presentViewController(UIViewController* controller)
+{
+    if (m_Presented != nullptr && m_Presented->m_Presenting == this)
+        m_Presented->m_Presenting = nullptr;
+    m_Presented = controller;
+    if (controller == nullptr)
+        return;
+    controller->m_Presenting = this;
+    // Full screen: the presented view covers the presenter's window.
+    if (m_View != nullptr && controller->m_View != nullptr)
+    {
+        UIView* window = m_View->rootView();
+        controller->m_View->setFrame(window->bounds());
+        window->addSubview(controller->m_View);
+    }
+}
+
+void UIViewController::dismissViewController()
+{
+    UIViewController* dismissed = m_Presented;
+    if (dismissed == nullptr)
+        return;
+    dismissed->m_BeingDismissed = true;
+    if (dismissed->m_TransitioningDelegate != nullptr)
+        dismissed->m_TransitioningDelegate->animationControllerForDismissedController(dismissed);
+    // A delegate that deleted the controller has unlinked it already.
+    if (m_Presented != dismissed)
+        return;
+    m_Presented = nullptr;
+    dismissed->m_Presenting = nullptr;
+    dismissed->m_BeingDismissed = false;
+    if (dismissed->m_View != nullptr)
+        dismissed->m_View->removeFromSuperview();
+}
+
 bool UIViewControllerClass::AddWillRotateMethod(WillRotateMethod method)
 {
     if (m_WillRotate != nullptr)

@@ -58,6 +58,16 @@ private:
     std::vector<std::function<void()>> m_Completions;
 };
 
+// Hears when a controller it is set on is dismissed; the answer is the
+// animation to use, null for the system's own.
+class UIViewControllerAnimatedTransitioning;
+class UIViewControllerTransitioningDelegate
+{
+public:
+    virtual ~UIViewControllerTransitioningDelegate() = default;
+    virtual UIViewControllerAnimatedTransitioning* animationControllerForDismissedController(UIViewController* dismissed) = 0;
+};
+
 typedef void (*WillRotateMethod)(UIViewController* self, UIInterfaceOrientation to, double duration);
 typedef void (*DidRotateMethod)(UIViewController* self, UIInterfaceOrientation from);
 typedef void (*TransitionToSizeMethod)(UIViewController* self, CGSize size, UIViewControllerTransitionCoordinator* coordinator);
@@ -101,7 +111,8 @@ class UIViewController
 {
 public:
     UIViewController() = default;
-    virtual ~UIViewController() = default;
+    // Leaves the controllers it presents and is presented by.
+    virtual ~UIViewController();
     UIViewController(const UIViewController&) = delete;
     UIViewController& operator=(const UIViewController&) = delete;
 
@@ -150,10 +161,23 @@ public:
     void SystemWillRotateToInterfaceOrientation(UIInterfaceOrientation, double) {}
     void SystemDidRotateFromInterfaceOrientation(UIInterfaceOrientation) {}
 
-    // Not owned; null when nothing is presented.
+    // Not owned; null when nothing is presented. Presenting takes no time
+    // (a presented controller is never still being presented); a controller
+    // is being dismissed while its dismissal asks its delegate.
     UIViewController* presentedViewController() const { return m_Presented; }
-    void presentViewController(UIViewController* controller) { m_Presented = controller; }
-    void dismissViewController() { m_Presented = nullptr; }
+    UIViewController* presentingViewController() const { return m_Presenting; }
+    // The presented controller's view, when both have one, goes on top of
+    // the presenter's window, filling it; dismissal takes it off.
+    void presentViewController(UIViewController* controller);
+    // Dismisses what this controller presents. Its transitioning delegate is
+    // asked for the animation while it is being dismissed; the delegate may
+    // delete it then.
+    void dismissViewController();
+    bool isBeingPresented() const { return false; }
+    bool isBeingDismissed() const { return m_BeingDismissed; }
+    // Not owned.
+    UIViewControllerTransitioningDelegate* transitioningDelegate() const { return m_TransitioningDelegate; }
+    void setTransitioningDelegate(UIViewControllerTransitioningDelegate* delegate) { m_TransitioningDelegate = delegate; }
 
     // Asks the key window's root controller where the interface should be:
     // in the device's orientation (portrait) when it supports it, else where
@@ -164,6 +188,9 @@ public:
 private:
     UIView* m_View = nullptr;
     UIViewController* m_Presented = nullptr;
+    UIViewController* m_Presenting = nullptr;
+    UIViewControllerTransitioningDelegate* m_TransitioningDelegate = nullptr;
+    bool m_BeingDismissed = false;
     bool m_HomeIndicatorAutoHidden = false;
     UIRectEdge m_DeferredEdges = UIRectEdgeNone;
     int m_HomeIndicatorUpdates = 0;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -202,4 +203,63 @@ TEST(UIInterfaceOrientation, KeyWindowTurnsWithTheInterfaceAndItsRootViewFillsIt
     EXPECT_TRUE(view.frame() == UIScreen::mainScreen().bounds());
     window.setRootViewController(nullptr);
     root.setView(nullptr);
+}
+
+namespace
+{
+// Deletes the controller it hears of, as an owner that drops a dismissed
+// screen does.
+struct DroppingDelegate : UIViewControllerTransitioningDelegate
+{
+    UIViewControllerAnimatedTransitioning* animationControllerForDismissedController(UIViewController* dismissed) override
+    {
+        wasBeingDismissed = dismissed->isBeingDismissed();
+        presenterDuringDismissal = dismissed->presentingViewController();
+        owned.reset();
+        return nullptr;
+    }
+    std::unique_ptr<UIViewController> owned;
+    bool wasBeingDismissed = false;
+    UIViewController* presenterDuringDismissal = nullptr;
+};
+} // namespace
+
+TEST(UIViewController, DismissalAsksTheDelegateWhichMayDropTheController)
+{
+    UIViewController root;
+    DroppingDelegate delegate;
+    delegate.owned = std::make_unique<UIViewController>();
+    UIViewController* shown = delegate.owned.get();
+    shown->setTransitioningDelegate(&delegate);
+    root.presentViewController(shown);
+    EXPECT_EQ(root.presentedViewController(), shown);
+    EXPECT_EQ(shown->presentingViewController(), &root);
+    EXPECT_FALSE(shown->isBeingPresented());
+    root.dismissViewController();
+    EXPECT_TRUE(delegate.wasBeingDismissed);
+    EXPECT_EQ(delegate.presenterDuringDismissal, &root);
+    EXPECT_EQ(delegate.owned, nullptr);
+    EXPECT_EQ(root.presentedViewController(), nullptr);
+
+    // Without a delegate its view covers the window until dismissed; a
+    // presented controller deleted while shown.
+    UIView window(CGRect{{0, 0}, {320, 480}});
+    UIView rootView(CGRect{{0, 20}, {320, 200}});
+    window.addSubview(&rootView);
+    root.setView(&rootView);
+    UIViewController plain;
+    UIView plainView;
+    plain.setView(&plainView);
+    root.presentViewController(&plain);
+    EXPECT_EQ(window.subviews(), (std::vector<UIView*>{&rootView, &plainView}));
+    EXPECT_EQ(plainView.frame().size.height, 480);
+    root.dismissViewController();
+    EXPECT_EQ(plainView.superview(), nullptr);
+    EXPECT_EQ(plain.presentingViewController(), nullptr);
+    EXPECT_FALSE(plain.isBeingDismissed());
+    {
+        UIViewController gone;
+        root.presentViewController(&gone);
+    }
+    EXPECT_EQ(root.presentedViewController(), nullptr);
 }
