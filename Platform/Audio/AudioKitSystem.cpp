@@ -183,10 +183,9 @@ void EndChannel(SystemState& s, ChannelState& channel)
     Channel* h = c->handle;
     h->state = nullptr;
     h->pendingCallback = c->callback;
-    if (c->callback != nullptr)
-        s.ended.push_back(h);
-    else
-        s.freeHandles.push_back(h);
+    // The handle is reused only after the next update, so that a caller still
+    // holding it reads invalid handle rather than steering another channel.
+    s.ended.push_back(h);
     c->handle = nullptr;
     c->callback = nullptr;
     c->sound = nullptr;
