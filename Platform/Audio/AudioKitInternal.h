@@ -82,6 +82,7 @@ struct DSPState
     void* userData = nullptr;
     Vector<float> params;
     uint64_t renderedTick = ~0ull;
+    const float* passThrough = nullptr; // this block's output when it is an input's buffer
     Vector<float> in;
     Vector<float> out;
     ChannelState* channel = nullptr;

@@ -415,6 +415,83 @@ void MixSound(SystemState& s, ChannelState& c, float* out, unsigned int begin, u
         return;
     }
     const bool nointerp = s.resampler == FMOD_DSP_RESAMPLER_NOINTERP;
+    if (!audible)
+    {
+        // Virtual voices only move on.
+        c.position += step * (end - begin);
+        const uint64_t frame = c.position >> 32;
+        if (frame >= length)
+        {
+            if (!loop)
+                EndChannel(s, c);
+            else
+                c.position = ((loopStart + (frame - loopStart) % (loopEnd - loopStart)) << 32) | (c.position & 0xFFFFFFFFull);
+        }
+        return;
+    }
+    if (sc == 1 && !snd.stream && !nointerp && oc >= 2)
+    {
+        // Mono into the first two outputs: runs of frames whose next sample is
+        // the following one go through a tight loop; the loop's last frame,
+        // whose next sample is the loop start, goes one at a time.
+        const float* d = snd.data.data();
+        const float g0 = c.gains[0], g1 = c.gains[1];
+        const uint64_t lastFast = loop ? loopEnd - 1 : length;
+        unsigned int i = begin;
+        uint64_t pos = c.position;
+        const float scale = 1.0f / 4294967296.0f;
+        while (i < end)
+        {
+            uint64_t frame = pos >> 32;
+            if (frame >= length)
+            {
+                if (!loop)
+                {
+                    c.position = pos;
+                    EndChannel(s, c);
+                    return;
+                }
+                frame = loopStart + (frame - loopStart) % (loopEnd - loopStart);
+                pos = (frame << 32) | (pos & 0xFFFFFFFFull);
+            }
+            unsigned int n = end - i;
+            if (frame < lastFast)
+            {
+                if (step != 0)
+                {
+                    const uint64_t room = ((lastFast << 32) - pos + step - 1) / step;
+                    if (room < n)
+                        n = static_cast<unsigned int>(room);
+                }
+                float* o = out + static_cast<size_t>(i) * oc;
+                for (unsigned int k = 0; k < n; ++k, o += oc)
+                {
+                    const uint64_t idx = pos >> 32;
+                    const float frac = static_cast<float>(static_cast<uint32_t>(pos)) * scale;
+                    const float a = d[idx];
+                    const float v = a + (d[idx + 1] - a) * frac;
+                    o[0] += v * g0;
+                    o[1] += v * g1;
+                    pos += step;
+                }
+                i += n;
+            }
+            else
+            {
+                // The loop's last frame: its next sample is the loop start.
+                const float frac = static_cast<float>(static_cast<uint32_t>(pos)) * scale;
+                const float a = d[frame];
+                const float v = a + (d[loopStart] - a) * frac;
+                float* o = out + static_cast<size_t>(i) * oc;
+                o[0] += v * g0;
+                o[1] += v * g1;
+                pos += step;
+                ++i;
+            }
+        }
+        c.position = pos;
+        return;
+    }
     for (unsigned int i = begin; i < end; ++i)
     {
         uint64_t frame = c.position >> 32;
@@ -465,31 +542,73 @@ void MixSound(SystemState& s, ChannelState& c, float* out, unsigned int begin, u
 const float* Pull(SystemState& s, DSPState* node, unsigned int frames, uint64_t tick);
 
 // Sums a node's inputs into its input buffer.
+void RenderChannelSource(SystemState& s, DSPState* node, unsigned int frames, uint64_t tick, float* target);
+
+// dst += src × mix, four lanes at a time (the compiler's cheap vectoriser
+// leaves loops of unknown length scalar).
+void Accumulate(float* dst, const float* src, size_t count, float mix)
+{
+    typedef float Lanes __attribute__((vector_size(16)));
+    size_t i = 0;
+    const Lanes m = {mix, mix, mix, mix};
+    for (; i + 4 <= count; i += 4)
+    {
+        Lanes a, b;
+        std::memcpy(&a, dst + i, sizeof(a));
+        std::memcpy(&b, src + i, sizeof(b));
+        a += b * m;
+        std::memcpy(dst + i, &a, sizeof(a));
+    }
+    for (; i < count; ++i)
+        dst[i] += src[i] * mix;
+}
+
+// A channel whose chain holds only the kit's own two units and that feeds
+// only this node mixes straight into its buffer, skipping its own.
+DSPState* DirectSource(DSPState* input, uint64_t tick)
+{
+    if (input->kind != NodeKind::ChannelHead || input->renderedTick == tick || input->outputs.size() != 1 ||
+        input->inputs.size() != 1 || input->inputs[0]->mix != 1.0f)
+        return nullptr;
+    DSPState* source = input->inputs[0]->input->state;
+    if (source->kind != NodeKind::ChannelSource || source->renderedTick == tick || source->outputs.size() != 1)
+        return nullptr;
+    return source;
+}
+
+// Sums a node's inputs into its input buffer.
 void GatherInputs(SystemState& s, DSPState* node, unsigned int frames, uint64_t tick)
 {
     const size_t count = static_cast<size_t>(frames) * s.outChannels;
     node->in.assign(count, 0.0f);
     for (DSPConnection* c : node->inputs)
     {
-        const float* src = Pull(s, c->input->state, frames, tick);
-        if (src == nullptr)
-            continue;
-        const float mix = c->mix;
-        float* dst = node->in.data();
-        if (mix == 1.0f)
-            for (size_t i = 0; i < count; ++i)
-                dst[i] += src[i];
-        else
-            for (size_t i = 0; i < count; ++i)
-                dst[i] += src[i] * mix;
+        DSPState* input = c->input->state;
+        if (c->mix == 1.0f)
+            if (DSPState* source = DirectSource(input, tick))
+            {
+                input->renderedTick = source->renderedTick = tick;
+                input->passThrough = nullptr;
+                source->passThrough = nullptr;
+                RenderChannelSource(s, source, frames, tick, node->in.data());
+                continue;
+            }
+        const float* src = Pull(s, input, frames, tick);
+        if (src != nullptr)
+            Accumulate(node->in.data(), src, count, c->mix);
     }
 }
 
-void RenderChannelSource(SystemState& s, DSPState* node, unsigned int frames, uint64_t tick)
+// Adds the channel's block into `target`, or makes it the node's output.
+void RenderChannelSource(SystemState& s, DSPState* node, unsigned int frames, uint64_t tick, float* target)
 {
     ChannelState& c = *node->channel;
     const size_t count = static_cast<size_t>(frames) * s.outChannels;
-    node->out.assign(count, 0.0f);
+    if (target == nullptr)
+    {
+        node->out.assign(count, 0.0f);
+        target = node->out.data();
+    }
     if (c.handle == nullptr || c.paused || GroupPaused(c.group))
         return;
     unsigned int begin = 0, end = frames;
@@ -522,10 +641,10 @@ void RenderChannelSource(SystemState& s, DSPState* node, unsigned int frames, ui
         const int oc = s.outChannels;
         for (unsigned int i = begin; i < end; ++i)
             for (int k = 0; k < oc; ++k)
-                node->out[i * oc + k] = node->in[i * oc + k] * c.gains[k];
+                target[i * oc + k] += node->in[i * oc + k] * c.gains[k];
     }
     else if (c.sound != nullptr)
-        MixSound(s, c, node->out.data(), begin, end, !c.isVirtual);
+        MixSound(s, c, target, begin, end, !c.isVirtual);
     if (c.handle == nullptr)
         return;
     if (endsHere)
@@ -601,17 +720,23 @@ void RenderCustom(SystemState& s, DSPState* node, unsigned int frames, uint64_t 
 const float* Pull(SystemState& s, DSPState* node, unsigned int frames, uint64_t tick)
 {
     if (node->renderedTick == tick)
-        return node->out.data();
+        return node->passThrough != nullptr ? node->passThrough : node->out.data();
     // Marked first so that a loop in the graph reads silence, not the stack's end.
     node->renderedTick = tick;
-    node->out.assign(static_cast<size_t>(frames) * s.outChannels, 0.0f);
+    node->passThrough = nullptr;
     switch (node->kind)
     {
     case NodeKind::ChannelSource:
-        RenderChannelSource(s, node, frames, tick);
+        RenderChannelSource(s, node, frames, tick, nullptr);
         break;
     case NodeKind::ChannelHead:
     case NodeKind::Mixer:
+        // One input at full mix: hand its buffer on instead of copying it.
+        if (node->inputs.size() == 1 && node->inputs[0]->mix == 1.0f)
+        {
+            node->passThrough = Pull(s, node->inputs[0]->input->state, frames, tick);
+            return node->passThrough;
+        }
         GatherInputs(s, node, frames, tick);
         node->out.swap(node->in);
         break;
