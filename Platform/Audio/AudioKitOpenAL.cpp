@@ -7,6 +7,8 @@
 #include <AL/alext.h>
 
 #include <chrono>
+#include <cstring>
+#include <string>
 #include <thread>
 
 namespace FMOD
@@ -79,10 +81,51 @@ void Run(SystemState* s, OpenALOutput* out)
 }
 }
 
+namespace
+{
+// A stable 16-byte identity from the device name (two FNV-1a hashes).
+FMOD_GUID IdentityOf(const std::string& name)
+{
+    uint64_t h1 = 1469598103934665603ull, h2 = 1099511628211ull ^ 0x9E3779B97F4A7C15ull;
+    for (unsigned char ch : name)
+    {
+        h1 = (h1 ^ ch) * 1099511628211ull;
+        h2 = (h2 ^ ch) * 1469598103934665603ull + 1;
+    }
+    FMOD_GUID g;
+    g.Data1 = static_cast<unsigned int>(h1 >> 32);
+    g.Data2 = static_cast<unsigned short>(h1 >> 16);
+    g.Data3 = static_cast<unsigned short>(h1);
+    for (int i = 0; i < 8; ++i)
+        g.Data4[i] = static_cast<unsigned char>(h2 >> (8 * i));
+    return g;
+}
+}
+
+void EnumerateOpenALDrivers(SystemState& s)
+{
+    s.drivers.clear();
+    const bool all = alcIsExtensionPresent(nullptr, "ALC_ENUMERATE_ALL_EXT") == ALC_TRUE;
+    const ALCenum listKey = all ? ALC_ALL_DEVICES_SPECIFIER : ALC_DEVICE_SPECIFIER;
+    const ALCenum defaultKey = all ? ALC_DEFAULT_ALL_DEVICES_SPECIFIER : ALC_DEFAULT_DEVICE_SPECIFIER;
+    const char* defaultName = alcGetString(nullptr, defaultKey);
+    const std::string first = defaultName != nullptr ? defaultName : "";
+    if (!first.empty())
+        s.drivers.push_back(Driver{first, IdentityOf(first)});
+    // The list is names each ended by a zero, and a zero after the last.
+    for (const char* p = alcGetString(nullptr, listKey); p != nullptr && *p != '\0'; p += std::strlen(p) + 1)
+        if (first != p)
+            s.drivers.push_back(Driver{p, IdentityOf(p)});
+    if (s.drivers.empty())
+        s.drivers.push_back(Driver{"Default output", IdentityOf("Default output")});
+}
+
 FMOD_RESULT OpenOpenALOutput(SystemState& s)
 {
     std::unique_ptr<OpenALOutput> out(new OpenALOutput());
-    out->device = alcOpenDevice(nullptr);
+    // Driver 0 is the default device; others open by their listed name.
+    const char* deviceName = s.driver > 0 && s.driver < static_cast<int>(s.drivers.size()) ? s.drivers[s.driver].name.c_str() : nullptr;
+    out->device = alcOpenDevice(deviceName);
     if (out->device == nullptr)
         return FMOD_ERR_OUTPUT_INIT;
     // Floats need the extension; without it there is no device we can feed.

@@ -814,11 +814,7 @@ FMOD_RESULT ReadFromMixer(FMOD_OUTPUT_STATE* state, void* buffer, unsigned int l
 
 void ResetConfiguration(SystemState& s)
 {
-    s.drivers.clear();
-    Driver d;
-    d.name = "OpenAL Soft default output";
-    d.guid = FMOD_GUID{0x564F524C, 0x4141, 0x4C31, {'d', 'e', 'f', 'a', 'u', 'l', 't', 0}};
-    s.drivers.push_back(d);
+    EnumerateOpenALDrivers(s);
 }
 
 void ReleaseSoundState(SystemState& s, SoundState* sound)
@@ -1392,9 +1388,31 @@ FMOD_RESULT System::createDSPByType(FMOD_DSP_TYPE type, DSP** dsp)
     return FMOD_OK;
 }
 
+namespace
+{
+// Tells the system callback that the allocations between open and close of
+// this scope belong to one sound.
+struct SoundCreationScope
+{
+    SystemState& s;
+    void* owner;
+    SoundCreationScope(SystemState& system, void* key) : s(system), owner(key)
+    {
+        if (s.callback != nullptr)
+            s.callback(s.system, FMOD_SYSTEM_CALLBACKTYPE_MEMORYALLOCATIONSCOPE, owner, reinterpret_cast<void*>(1));
+    }
+    ~SoundCreationScope()
+    {
+        if (s.callback != nullptr)
+            s.callback(s.system, FMOD_SYSTEM_CALLBACKTYPE_MEMORYALLOCATIONSCOPE, owner, nullptr);
+    }
+};
+}
+
 FMOD_RESULT System::createSound(const char* name_or_data, FMOD_MODE mode, FMOD_CREATESOUNDEXINFO* exinfo, Sound** sound)
 {
     KIT_SYSTEM(s);
+    SoundCreationScope scope(s, const_cast<char*>(name_or_data));
     if (sound == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     if (!s.initialised)

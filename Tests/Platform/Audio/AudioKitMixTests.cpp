@@ -9,6 +9,10 @@
 
 using namespace audiokittest;
 
+// OpenAL Soft reads its backend list once, at its first call: its null
+// backend plays at a device's pace without hardware, for every test here.
+static const int kNullBackend = setenv("ALSOFT_DRIVERS", "null", 1);
+
 namespace
 {
 std::vector<float> Tone(size_t frames, double hz, double rate)
@@ -313,8 +317,6 @@ print('%.3g' % np.abs(y - (x * 0.5 + 0.25) * 2).max())
 // With a device, effects run on the mixer thread the output feeds from.
 TEST(AudioKitMix, DeviceOutputRunsEffectsOnItsMixerThread)
 {
-    // OpenAL Soft's null backend plays at the device's pace without hardware.
-    setenv("ALSOFT_DRIVERS", "null", 1);
     FMOD::System* system = nullptr;
     ASSERT_EQ(FMOD_OK, FMOD_System_Create(&system));
     const FMOD_RESULT result = system->init(32, FMOD_INIT_NORMAL, nullptr);

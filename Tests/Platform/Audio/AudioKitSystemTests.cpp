@@ -421,3 +421,49 @@ TEST(AudioKitOutput, MemoryHooksSeeEveryBlockReturned)
     EXPECT_EQ(FMOD_ERR_UNSUPPORTED, FMOD_Memory_Initialize(&g_Live, 64, nullptr, nullptr, nullptr, FMOD_MEMORY_ALL));
     ASSERT_EQ(FMOD_OK, FMOD_Memory_Initialize(nullptr, 0, nullptr, nullptr, nullptr, FMOD_MEMORY_ALL));
 }
+
+namespace
+{
+std::vector<std::pair<int, bool>> g_Scopes;
+FMOD_RESULT RecordScope(FMOD::System*, FMOD_SYSTEM_CALLBACKTYPE type, void*, void* open)
+{
+    g_Scopes.emplace_back(static_cast<int>(type), open != nullptr);
+    return FMOD_OK;
+}
+}
+
+// Sound creation opens and closes a memory scope through the system callback;
+// drivers keep their names and identities from one system to the next.
+TEST(AudioKitOutput, SoundCreationScopeAndDriverIdentities)
+{
+    g_Scopes.clear();
+    {
+        Kit kit;
+        kit.system->setCallback(&RecordScope);
+        kit.Pcm(std::vector<float>(16, 0.0f), 1, 48000);
+        ASSERT_EQ(2u, g_Scopes.size());
+        EXPECT_EQ(std::make_pair(7, true), g_Scopes[0]);
+        EXPECT_EQ(std::make_pair(7, false), g_Scopes[1]);
+    }
+    FMOD::System* a = nullptr;
+    FMOD::System* b = nullptr;
+    FMOD_System_Create(&a);
+    FMOD_System_Create(&b);
+    int count = 0;
+    ASSERT_EQ(FMOD_OK, a->getNumDrivers(&count));
+    ASSERT_GE(count, 1);
+    char nameA[256], nameB[256];
+    FMOD_GUID guidA, guidB;
+    a->getDriverInfo(0, nameA, sizeof(nameA), &guidA);
+    b->getDriverInfo(0, nameB, sizeof(nameB), &guidB);
+    EXPECT_GT(std::strlen(nameA), 0u);
+    EXPECT_STREQ(nameA, nameB);
+    EXPECT_EQ(0, std::memcmp(&guidA, &guidB, sizeof(guidA)));
+    FMOD_CAPS caps = 0;
+    FMOD_SPEAKERMODE mode = FMOD_SPEAKERMODE_RAW;
+    EXPECT_EQ(FMOD_OK, a->getDriverCaps(0, &caps, nullptr, &mode));
+    EXPECT_EQ(FMOD_SPEAKERMODE_STEREO, mode);
+    EXPECT_EQ(FMOD_ERR_INVALID_PARAM, a->getDriverInfo(count, nameA, sizeof(nameA), nullptr));
+    a->release();
+    b->release();
+}
