@@ -19,27 +19,36 @@ namespace kit
 void* Allocate(size_t size, FMOD_MEMORY_TYPE type);
 void Free(void* pointer, FMOD_MEMORY_TYPE type);
 
-// Vectors of the kit allocate through the memory hooks.
-template <typename T>
+// Vectors of the kit allocate through the memory hooks, tagged with the
+// memory type the hooks sort by.
+template <typename T, FMOD_MEMORY_TYPE Type = FMOD_MEMORY_NORMAL>
 struct Allocator
 {
     typedef T value_type;
+    template <typename U>
+    struct rebind
+    {
+        typedef Allocator<U, Type> other;
+    };
     Allocator() = default;
     template <typename U>
-    Allocator(const Allocator<U>&) {}
+    Allocator(const Allocator<U, Type>&) {}
     T* allocate(size_t n)
     {
-        void* p = Allocate(n * sizeof(T), FMOD_MEMORY_NORMAL);
+        void* p = Allocate(n * sizeof(T), Type);
         if (p == nullptr)
             throw std::bad_alloc();
         return static_cast<T*>(p);
     }
-    void deallocate(T* p, size_t) { Free(p, FMOD_MEMORY_NORMAL); }
+    void deallocate(T* p, size_t) { Free(p, Type); }
     template <typename U>
-    bool operator==(const Allocator<U>&) const { return true; }
+    bool operator==(const Allocator<U, Type>&) const { return true; }
 };
 template <typename T>
 using Vector = std::vector<T, Allocator<T>>;
+// Sound data, and the mixer's per-unit block buffers.
+using SampleVector = std::vector<float, Allocator<float, FMOD_MEMORY_SAMPLEDATA>>;
+using BlockVector = std::vector<float, Allocator<float, FMOD_MEMORY_DSP_OUTPUTBUFFER>>;
 
 template <typename T, typename... Args>
 T* New(Args&&... args)
@@ -83,8 +92,8 @@ struct DSPState
     Vector<float> params;
     uint64_t renderedTick = ~0ull;
     const float* passThrough = nullptr; // this block's output when it is an input's buffer
-    Vector<float> in;
-    Vector<float> out;
+    BlockVector in;
+    BlockVector out;
     ChannelState* channel = nullptr;
     GroupState* group = nullptr;
     double phase = 0;
@@ -120,7 +129,7 @@ struct SoundState
     uint64_t lengthFrames = 0;
     uint64_t loopStart = 0;
     uint64_t loopEnd = 0; // exclusive
-    Vector<float> data;   // whole sample, or a stream's window
+    SampleVector data;    // whole sample, or a stream's window
     bool stream = false;
     uint64_t windowStart = 0;
     uint64_t windowFrames = 0;

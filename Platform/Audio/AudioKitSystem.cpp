@@ -829,7 +829,7 @@ void ReleaseSoundState(SystemState& s, SoundState* sound)
 }
 
 // Converts PCM of a format into floats.
-bool ConvertPCM(const unsigned char* src, size_t bytes, FMOD_SOUND_FORMAT format, Vector<float>& out)
+bool ConvertPCM(const unsigned char* src, size_t bytes, FMOD_SOUND_FORMAT format, SampleVector& out)
 {
     switch (format)
     {

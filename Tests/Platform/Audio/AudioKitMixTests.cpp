@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <thread>
 
@@ -54,6 +55,83 @@ right = 0.8 * min(1.0, 1.0 + p) * x
 print('%.3g' % max(np.abs(y[:, 0] - left).max(), np.abs(y[:, 1] - right).max()))
 )");
         EXPECT_LT(std::stod(result), 1e-6) << "pan " << pan << ": " << result;
+    }
+}
+
+namespace
+{
+// A user sound's reader: a ramp of 16-bit samples, one call at a time.
+struct Ramp
+{
+    int next = 0;
+    int calls = 0;
+};
+
+FMOD_RESULT ReadRamp16(FMOD::Sound* sound, void* data, unsigned int bytes)
+{
+    void* user = nullptr;
+    sound->getUserData(&user);
+    Ramp& ramp = *static_cast<Ramp*>(user);
+    ++ramp.calls;
+    int16_t* out = static_cast<int16_t*>(data);
+    for (unsigned int i = 0; i < bytes / 2; ++i)
+        out[i] = static_cast<int16_t>(ramp.next++ * 8);
+    return FMOD_OK;
+}
+
+FMOD_RESULT ReadRampFloat(FMOD::Sound* sound, void* data, unsigned int bytes)
+{
+    void* user = nullptr;
+    sound->getUserData(&user);
+    Ramp& ramp = *static_cast<Ramp*>(user);
+    ++ramp.calls;
+    float* out = static_cast<float*>(data);
+    for (unsigned int i = 0; i < bytes / 4; ++i)
+        out[i] = static_cast<float>(ramp.next++) / 4096.0f;
+    return FMOD_OK;
+}
+}
+
+// User sounds: a sample is read whole at creation (and converted from PCM16);
+// a stream is read a decode buffer at a time as the mixer reaches it.
+TEST(AudioKitMix, UserSoundsAreReadThroughTheirReader)
+{
+    Kit kit;
+    Ramp sampleRamp, streamRamp;
+    FMOD_CREATESOUNDEXINFO info = {};
+    info.cbsize = sizeof(info);
+    info.numchannels = 1;
+    info.defaultfrequency = 48000;
+    info.format = FMOD_SOUND_FORMAT_PCM16;
+    info.length = 3000 * 2;
+    info.decodebuffersize = 1000;
+    info.pcmreadcallback = &ReadRamp16;
+    info.userdata = &sampleRamp;
+    FMOD::Sound* sample = nullptr;
+    ASSERT_EQ(FMOD_OK, kit.system->createSound(nullptr, FMOD_OPENUSER | FMOD_LOOP_OFF, &info, &sample));
+    EXPECT_EQ(3, sampleRamp.calls);
+    unsigned int length = 0;
+    sample->getLength(&length, FMOD_TIMEUNIT_PCM);
+    EXPECT_EQ(3000u, length);
+    info.format = FMOD_SOUND_FORMAT_PCMFLOAT;
+    info.length = 3000 * 4;
+    info.pcmreadcallback = &ReadRampFloat;
+    info.userdata = &streamRamp;
+    FMOD::Sound* stream = nullptr;
+    ASSERT_EQ(FMOD_OK, kit.system->createStream(nullptr, FMOD_OPENUSER | FMOD_LOOP_OFF, &info, &stream));
+    EXPECT_EQ(0, streamRamp.calls);
+    FMOD::Channel* a = kit.Play(sample, true);
+    a->setPan(-1);
+    a->setPaused(false);
+    FMOD::Channel* b = kit.Play(stream, true);
+    b->setPan(1);
+    b->setPaused(false);
+    const std::vector<float> out = kit.Mix(2500);
+    EXPECT_EQ(3, streamRamp.calls);
+    for (int i : {0, 1, 999, 1000, 2499})
+    {
+        EXPECT_FLOAT_EQ(i * 8 / 32768.0f, out[2 * i]) << i;
+        EXPECT_FLOAT_EQ(i / 4096.0f, out[2 * i + 1]) << i;
     }
 }
 

@@ -384,9 +384,11 @@ namespace
 {
 std::atomic<long> g_Live{0};
 std::atomic<long> g_Allocs{0};
-void* HookAlloc(unsigned int size, FMOD_MEMORY_TYPE, const char*)
+std::atomic<unsigned int> g_TypesSeen{0};
+void* HookAlloc(unsigned int size, FMOD_MEMORY_TYPE type, const char*)
 {
     ++g_Allocs;
+    g_TypesSeen |= type;
     ++g_Live;
     return std::malloc(size);
 }
@@ -418,6 +420,8 @@ TEST(AudioKitOutput, MemoryHooksSeeEveryBlockReturned)
     }
     EXPECT_GT(g_Allocs.load(), 50);
     EXPECT_EQ(0, g_Live.load());
+    // Sound data and block buffers come with their own memory types.
+    EXPECT_EQ(FMOD_MEMORY_SAMPLEDATA | FMOD_MEMORY_DSP_OUTPUTBUFFER, g_TypesSeen.load());
     EXPECT_EQ(FMOD_ERR_UNSUPPORTED, FMOD_Memory_Initialize(&g_Live, 64, nullptr, nullptr, nullptr, FMOD_MEMORY_ALL));
     ASSERT_EQ(FMOD_OK, FMOD_Memory_Initialize(nullptr, 0, nullptr, nullptr, nullptr, FMOD_MEMORY_ALL));
 }
