@@ -233,6 +233,7 @@ struct SystemState
     // Mixing.
     std::atomic<uint64_t> clockTicks{0};
     GroupState* master = nullptr;
+    DSPState* soundCard = nullptr; // the root the master group's head feeds
     Vector<GroupState*> groups;
     Vector<DSPState*> dsps;
     Vector<SoundState*> sounds;

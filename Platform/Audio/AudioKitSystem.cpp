@@ -794,7 +794,7 @@ void RenderBlock(SystemState& s, float* out, unsigned int frames)
     const uint64_t tick = s.clockTicks.load(std::memory_order_relaxed);
     ChooseVoices(s);
     // Channels no group reaches still move on, as virtual voices do.
-    const float* mix = Pull(s, s.master->head, frames, tick);
+    const float* mix = Pull(s, s.soundCard, frames, tick);
     for (ChannelState* c : s.slots)
         if (c->handle != nullptr && c->source->renderedTick != tick)
             Pull(s, c->source, frames, tick);
@@ -902,6 +902,8 @@ FMOD_RESULT System::release()
         return FMOD_ERR_INVALID_HANDLE;
     close();
     SystemState* s = state;
+    while (!s->dsps.empty())
+        DestroyNode(*s, s->dsps.back());
     for (PluginOutput* p : s->plugins)
         Delete(p);
     s->plugins.clear();
@@ -1199,6 +1201,9 @@ FMOD_RESULT System::init(int maxchannels, FMOD_INITFLAGS, void* extradriverdata)
     s.clockTicks.store(0);
     s.clockBase = -1;
     s.master = NewGroup(s, "FMOD master group");
+    s.soundCard = NewNode(s, NodeKind::Mixer, "FMOD SoundCard Unit");
+    s.soundCard->owned = true;
+    Connect(s.soundCard, s.master->head, nullptr);
     for (int i = 0; i < maxchannels; ++i)
     {
         ChannelState* c = New<ChannelState>();
@@ -1260,8 +1265,15 @@ FMOD_RESULT System::close()
     for (Reverb* r : s.reverbs)
         Delete(r);
     s.reverbs.clear();
-    while (!s.dsps.empty())
-        DestroyNode(s, s.dsps.back());
+    // The kit's own units go; the caller's stay valid, unplugged, until
+    // released or until the system is, as callers may still hold them
+    // across a restart.
+    for (DSPState* node : Vector<DSPState*>(s.dsps))
+        if (node->owned)
+            DestroyNode(s, node);
+        else
+            DisconnectAll(node, true, true);
+    s.soundCard = nullptr;
     for (ChannelState* c : s.slots)
         Delete(c);
     s.slots.clear();

@@ -427,3 +427,37 @@ TEST(AudioKitMix, DeviceOutputRunsEffectsOnItsMixerThread)
     EXPECT_NE(std::this_thread::get_id(), log.thread);
     system->release();
 }
+
+// The master group's head feeds the sound card unit; a restart keeps the
+// caller's units, unplugged, and they work again once added back.
+TEST(AudioKitMix, RestartKeepsCallerUnitsAndTheRootUnit)
+{
+    Kit kit;
+    EffectLog log;
+    log.scale = 0.5f;
+    FMOD::DSP* unit = Affine(kit, log, "kept");
+    ASSERT_EQ(FMOD_OK, kit.master->addDSP(unit, nullptr));
+    FMOD::DSP* head = nullptr;
+    kit.master->getDSPHead(&head);
+    FMOD::DSP* root = nullptr;
+    ASSERT_EQ(FMOD_OK, head->getOutput(0, &root, nullptr));
+    char name[32];
+    root->getInfo(name, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_STREQ("FMOD SoundCard Unit", name);
+    int inputs = 0;
+    root->getNumInputs(&inputs);
+    EXPECT_EQ(1, inputs);
+
+    ASSERT_EQ(FMOD_OK, kit.system->close());
+    ASSERT_EQ(FMOD_OK, kit.system->init(8, FMOD_INIT_NORMAL, nullptr));
+    void* data = nullptr;
+    ASSERT_EQ(FMOD_OK, unit->getUserData(&data));
+    EXPECT_EQ(&log, data);
+    kit.system->getMasterChannelGroup(&kit.master);
+    ASSERT_EQ(FMOD_OK, kit.master->addDSP(unit, nullptr));
+    FMOD::Channel* channel = kit.Play(kit.Pcm(std::vector<float>(256, 1.0f), 1, 48000));
+    ASSERT_NE(nullptr, channel);
+    const std::vector<float> out = kit.Mix(64);
+    EXPECT_FLOAT_EQ(0.5f, out[0]);
+    EXPECT_EQ(FMOD_OK, unit->release());
+}
