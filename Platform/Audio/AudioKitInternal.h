@@ -243,6 +243,7 @@ struct SystemState
     Vector<Channel*> allHandles;
     Vector<Channel*> ended; // end callbacks due at the next update
     Vector<float> block;
+    Vector<ChannelState*> liveScratch; // the mixer's voice choice, kept to allocate nothing per block
     OpenALOutput* openal = nullptr;
 };
 

@@ -762,7 +762,8 @@ const float* Pull(SystemState& s, DSPState* node, unsigned int frames, uint64_t 
 // priority number, then the most audible) up to the real voice count.
 void ChooseVoices(SystemState& s)
 {
-    Vector<ChannelState*> live;
+    Vector<ChannelState*>& live = s.liveScratch;
+    live.clear();
     for (ChannelState* c : s.slots)
         if (c->handle != nullptr)
         {
@@ -1008,16 +1009,25 @@ FMOD_RESULT System::getDriver(int* driver)
 
 FMOD_RESULT System::setDriver(int driver)
 {
-    KIT_SYSTEM(s);
-    int count = 0;
-    getNumDrivers(&count);
-    if (driver < -1 || driver >= count)
-        return FMOD_ERR_INVALID_PARAM;
-    s.driver = driver < 0 ? 0 : driver;
-    // A live OpenAL output moves to the new device at once.
-    if (s.initialised && s.openal != nullptr)
+    if (state == nullptr)
+        return FMOD_ERR_INVALID_HANDLE;
+    SystemState& s = *state;
+    bool reopen = false;
+    {
+        std::lock_guard<std::recursive_mutex> guard(s.lock);
+        int count = 0;
+        getNumDrivers(&count);
+        if (driver < -1 || driver >= count)
+            return FMOD_ERR_INVALID_PARAM;
+        s.driver = driver < 0 ? 0 : driver;
+        reopen = s.initialised && s.openal != nullptr;
+    }
+    // A live OpenAL output moves to the new device at once; its thread takes
+    // the lock for every block, so it is stopped outside the lock.
+    if (reopen)
     {
         CloseOpenALOutput(s);
+        std::lock_guard<std::recursive_mutex> guard(s.lock);
         if (OpenOpenALOutput(s) != FMOD_OK)
             return FMOD_ERR_OUTPUT_INIT;
     }
@@ -1218,6 +1228,7 @@ FMOD_RESULT System::init(int maxchannels, FMOD_INITFLAGS, void* extradriverdata)
         s.slots.push_back(c);
     }
     s.block.assign(static_cast<size_t>(s.blockLength) * s.outChannels, 0.0f);
+    s.liveScratch.reserve(s.slots.size());
     s.initialised = true;
     FMOD_RESULT result = FMOD_OK;
     if (s.output >= FMOD_OUTPUTTYPE_PLUGIN)
@@ -1237,10 +1248,9 @@ FMOD_RESULT System::init(int maxchannels, FMOD_INITFLAGS, void* extradriverdata)
         result = OpenOpenALOutput(s);
     if (result != FMOD_OK)
     {
-        s.lock.unlock();
+        // No output thread runs after a failed start, so closing under the lock is safe.
         close();
-        s.lock.lock();
-        return result == FMOD_ERR_OUTPUT_INIT ? FMOD_ERR_OUTPUT_INIT : result;
+        return result;
     }
     return FMOD_OK;
 }

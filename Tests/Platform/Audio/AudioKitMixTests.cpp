@@ -413,17 +413,19 @@ TEST(AudioKitMix, DeviceOutputRunsEffectsOnItsMixerThread)
     FMOD::DSP* dsp = nullptr;
     system->createDSP(&desc, &dsp);
     master->addDSP(dsp, nullptr);
-    // The output asks for blocks as the device plays; wait for a few.
+    // The output asks for blocks as the device plays; wait for four more.
+    unsigned int hi = 0, from = 0;
+    system->getDSPClock(&hi, &from);
     for (int i = 0; i < 2000; ++i)
     {
-        unsigned int hi = 0, lo = 0;
+        unsigned int lo = 0;
         system->getDSPClock(&hi, &lo);
-        if (lo >= 4 * 1024 + 1024)
+        if (lo >= from + 4 * 1024)
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     system->close();
-    EXPECT_GT(log.calls, 4);
+    EXPECT_GE(log.calls, 4);
     EXPECT_NE(std::this_thread::get_id(), log.thread);
     system->release();
 }
