@@ -170,6 +170,7 @@ struct ChannelState
     float spread = 0;
     float panLevel = 1.0f;
     float dopplerLevel = 1.0f;
+    float doppler = 1.0f; // this block's pitch factor from the 3D velocities
     float coneInside = 360, coneOutside = 360, coneOutsideVolume = 1;
     FMOD_VECTOR coneOrientation = {0, 0, 1};
     FMOD_REVERB_CHANNELPROPERTIES reverb = {};

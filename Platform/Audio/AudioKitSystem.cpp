@@ -356,6 +356,7 @@ void ComputeGains(SystemState& s, ChannelState& c, int soundChannels)
     float pan = std::clamp(c.pan, -1.0f, 1.0f);
     float volume = c.mute ? 0.0f : c.volume;
     float attenuation = 1;
+    c.doppler = 1;
     if ((c.mode & FMOD_3D) != 0)
     {
         const float level = std::clamp(c.panLevel, 0.0f, 1.0f);
@@ -381,6 +382,17 @@ void ComputeGains(SystemState& s, ChannelState& c, int soundChannels)
         }
         pan = (1 - level) * pan + level * pan3D;
         attenuation = (1 - level) + level * gain3D;
+        // Doppler along the line from the listener to the source: the
+        // listener closing in raises the pitch, the source moving off lowers it.
+        const float scale = s.dopplerScale * c.dopplerLevel;
+        if (scale > 0 && distance > 0)
+        {
+            const float speed = 340.0f * s.distanceFactor;
+            const FMOD_VECTOR dir = {d.x / distance, d.y / distance, d.z / distance};
+            const float listener = std::clamp(Dot(s.listenerVel, dir) * scale, -0.9f * speed, 0.9f * speed);
+            const float source = std::clamp(Dot(c.velocity3D, dir) * scale, -0.9f * speed, 0.9f * speed);
+            c.doppler = (speed + listener) / (speed + source);
+        }
     }
     const int n = s.outChannels;
     std::fill(std::begin(c.gains), std::end(c.gains), 0.0f);
@@ -408,7 +420,7 @@ void MixSound(SystemState& s, ChannelState& c, float* out, unsigned int begin, u
     const uint64_t loopStart = std::min(snd.loopStart, snd.lengthFrames);
     const uint64_t loopEnd = std::clamp(snd.loopEnd, loopStart + 1, snd.lengthFrames);
     const uint64_t length = loop ? loopEnd : snd.lengthFrames;
-    const uint64_t step = Step(c.frequency * GroupPitch(c.group), s.rate);
+    const uint64_t step = Step(c.frequency * c.doppler * GroupPitch(c.group), s.rate);
     if (snd.lengthFrames == 0 || (loop && loopEnd <= loopStart))
     {
         EndChannel(s, c);

@@ -1,6 +1,7 @@
 #pragma once
 // Writes the kit's final mix as a 32-bit float WAV file; install it as the
-// mix observer. Sizes in the header are set when the file is closed.
+// mix observer, and remove it again before closing (observers run on the
+// mixer thread). Sizes in the header are set when the file is closed.
 
 #include "Platform/Audio/AudioKit.h"
 

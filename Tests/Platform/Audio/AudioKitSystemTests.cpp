@@ -240,6 +240,28 @@ TEST(AudioKitVoices, ThreeDPanAndRolloff)
     EXPECT_NEAR(1.0f, out[1], 1e-6);
 }
 
+// Doppler: a source moving off at a tenth of the speed of sound plays at
+// 340 / 374 of its rate; doppler scale 0 (the manager's choice) turns it off.
+TEST(AudioKitVoices, DopplerFollowsTheVelocities)
+{
+    const float scales[] = {1.0f, 0.0f};
+    for (const float scale : scales)
+    {
+        Kit kit;
+        kit.system->set3DSettings(scale, 1, 1);
+        const std::vector<float> ones(48000, 1.0f);
+        FMOD::Channel* channel = kit.Play(kit.Pcm(ones, 1, 48000, FMOD_LOOP_OFF | FMOD_3D), true);
+        const FMOD_VECTOR position = {0, 0, 10}, velocity = {0, 0, 34};
+        channel->set3DAttributes(&position, &velocity);
+        channel->setPaused(false);
+        kit.Mix(11000);
+        unsigned int frame = 0;
+        channel->getPosition(&frame, FMOD_TIMEUNIT_PCM);
+        // Within a frame: the rate is a float.
+        EXPECT_NEAR(scale > 0 ? 10000.0 : 11000.0, frame, 1.0) << scale;
+    }
+}
+
 namespace
 {
 double g_Now = 0;
