@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -1424,6 +1425,65 @@ FMOD_RESULT System::createDSPByType(FMOD_DSP_TYPE type, DSP** dsp)
 
 namespace
 {
+// Reads a raw PCM file whole through the sound's file callbacks, else the
+// system's, else the C library; from the file offset, for the given length
+// when there is one. A short read is the end of the file, not a failure.
+FMOD_RESULT ReadRawFile(SystemState& s, const char* name, const FMOD_CREATESOUNDEXINFO& info, Vector<unsigned char>& bytes)
+{
+    FMOD_FILE_OPENCALLBACK open = info.useropen != nullptr ? info.useropen : s.fileOpen;
+    FMOD_FILE_CLOSECALLBACK close = info.useropen != nullptr ? info.userclose : s.fileClose;
+    FMOD_FILE_READCALLBACK read = info.useropen != nullptr ? info.userread : s.fileRead;
+    FMOD_FILE_SEEKCALLBACK seek = info.useropen != nullptr ? info.userseek : s.fileSeek;
+    if (open == nullptr || read == nullptr)
+    {
+        std::FILE* f = std::fopen(name, "rb");
+        if (f == nullptr)
+            return FMOD_ERR_FILE_NOTFOUND;
+        if (std::fseek(f, static_cast<long>(info.fileoffset), SEEK_SET) != 0)
+        {
+            std::fclose(f);
+            return FMOD_ERR_FILE_BAD;
+        }
+        unsigned char chunk[65536];
+        size_t n;
+        while ((info.length == 0 || bytes.size() < info.length) && (n = std::fread(chunk, 1, sizeof(chunk), f)) > 0)
+            bytes.insert(bytes.end(), chunk, chunk + n);
+        std::fclose(f);
+    }
+    else
+    {
+        unsigned int size = 0;
+        void* handle = nullptr;
+        void* user = nullptr;
+        FMOD_RESULT r = open(name, 0, &size, &handle, &user);
+        if (r != FMOD_OK)
+            return r;
+        if (info.fileoffset > size)
+            r = FMOD_ERR_FILE_BAD;
+        else if (info.fileoffset != 0)
+            r = seek != nullptr ? seek(handle, info.fileoffset, user) : FMOD_ERR_FILE_BAD;
+        if (r == FMOD_OK)
+        {
+            unsigned int want = size - info.fileoffset;
+            if (info.length != 0 && info.length < want)
+                want = info.length;
+            bytes.resize(want);
+            unsigned int got = 0;
+            r = read(handle, bytes.data(), want, &got, user);
+            bytes.resize(std::min(got, want));
+            if (r == FMOD_ERR_FILE_EOF)
+                r = FMOD_OK;
+        }
+        if (close != nullptr)
+            close(handle, user);
+        if (r != FMOD_OK)
+            return r;
+    }
+    if (info.length != 0 && bytes.size() > info.length)
+        bytes.resize(info.length);
+    return FMOD_OK;
+}
+
 // Tells the system callback that the allocations between open and close of
 // this scope belong to one sound.
 struct SoundCreationScope
@@ -1451,8 +1511,10 @@ FMOD_RESULT System::createSound(const char* name_or_data, FMOD_MODE mode, FMOD_C
         return FMOD_ERR_INVALID_PARAM;
     if (!s.initialised)
         return FMOD_ERR_UNINITIALIZED;
-    // Sound files are not read yet: user and raw memory sounds only.
-    if ((mode & (FMOD_OPENUSER | FMOD_OPENMEMORY)) == 0)
+    // Encoded sound files are not read yet: user sounds, raw PCM in memory
+    // and raw PCM files.
+    const bool rawFile = (mode & FMOD_OPENRAW) != 0 && (mode & (FMOD_OPENUSER | FMOD_OPENMEMORY)) == 0;
+    if ((mode & (FMOD_OPENUSER | FMOD_OPENMEMORY)) == 0 && !rawFile)
         return FMOD_ERR_FORMAT;
     if (exinfo == nullptr || exinfo->numchannels < 1 || exinfo->numchannels > 8 || exinfo->defaultfrequency <= 0)
         return FMOD_ERR_INVALID_PARAM;
@@ -1462,6 +1524,15 @@ FMOD_RESULT System::createSound(const char* name_or_data, FMOD_MODE mode, FMOD_C
         return FMOD_ERR_FORMAT;
     if ((mode & FMOD_OPENMEMORY) != 0 && ((mode & FMOD_OPENRAW) == 0 || name_or_data == nullptr))
         return FMOD_ERR_FORMAT;
+    Vector<unsigned char> fileBytes;
+    if (rawFile)
+    {
+        if (name_or_data == nullptr)
+            return FMOD_ERR_INVALID_PARAM;
+        const FMOD_RESULT r = ReadRawFile(s, name_or_data, *exinfo, fileBytes);
+        if (r != FMOD_OK)
+            return r;
+    }
     SoundState* snd = New<SoundState>();
     snd->system = &s;
     snd->handle.state = snd;
@@ -1475,12 +1546,12 @@ FMOD_RESULT System::createSound(const char* name_or_data, FMOD_MODE mode, FMOD_C
     snd->format = format;
     snd->userData = exinfo->userdata;
     const size_t frameBytes = static_cast<size_t>(sampleBytes) * snd->channels;
-    snd->lengthFrames = exinfo->length / frameBytes;
+    snd->lengthFrames = (rawFile ? fileBytes.size() : exinfo->length) / frameBytes;
     snd->loopStart = 0;
     snd->loopEnd = snd->lengthFrames;
     snd->read = exinfo->pcmreadcallback;
     snd->setPosition = exinfo->pcmsetposcallback;
-    if ((mode & FMOD_CREATESTREAM) != 0 && (mode & FMOD_OPENUSER) != 0)
+    if ((mode & FMOD_CREATESTREAM) != 0 && (mode & FMOD_OPENUSER) != 0 && !rawFile)
     {
         // Streams are read in float frames a decode buffer at a time.
         if (format != FMOD_SOUND_FORMAT_PCMFLOAT)
@@ -1497,7 +1568,9 @@ FMOD_RESULT System::createSound(const char* name_or_data, FMOD_MODE mode, FMOD_C
     else
     {
         Vector<unsigned char> bytes(snd->lengthFrames * frameBytes, 0);
-        if ((mode & FMOD_OPENMEMORY) != 0)
+        if (rawFile)
+            std::memcpy(bytes.data(), fileBytes.data(), bytes.size());
+        else if ((mode & FMOD_OPENMEMORY) != 0)
             std::memcpy(bytes.data(), name_or_data, bytes.size());
         else if (snd->read != nullptr)
         {

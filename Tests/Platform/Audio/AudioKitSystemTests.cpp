@@ -493,3 +493,90 @@ TEST(AudioKitOutput, SoundCreationScopeAndDriverIdentities)
     a->release();
     b->release();
 }
+
+namespace
+{
+struct HookFile
+{
+    FILE* file = nullptr;
+};
+int g_Opens = 0, g_Closes = 0, g_Reads = 0;
+
+FMOD_RESULT HookOpen(const char* name, int, unsigned int* size, void** handle, void**)
+{
+    ++g_Opens;
+    FILE* f = std::fopen(name, "rb");
+    if (f == nullptr)
+        return FMOD_ERR_FILE_NOTFOUND;
+    std::fseek(f, 0, SEEK_END);
+    *size = static_cast<unsigned int>(std::ftell(f));
+    std::fseek(f, 0, SEEK_SET);
+    *handle = new HookFile{f};
+    return FMOD_OK;
+}
+
+FMOD_RESULT HookClose(void* handle, void*)
+{
+    ++g_Closes;
+    std::fclose(static_cast<HookFile*>(handle)->file);
+    delete static_cast<HookFile*>(handle);
+    return FMOD_OK;
+}
+
+// As the engine's reader: a short read answers end of file with what it read.
+FMOD_RESULT HookRead(void* handle, void* buffer, unsigned int size, unsigned int* read, void*)
+{
+    ++g_Reads;
+    *read = static_cast<unsigned int>(std::fread(buffer, 1, size, static_cast<HookFile*>(handle)->file));
+    return *read < size ? FMOD_ERR_FILE_EOF : FMOD_OK;
+}
+
+FMOD_RESULT HookSeek(void* handle, unsigned int position, void*)
+{
+    return std::fseek(static_cast<HookFile*>(handle)->file, position, SEEK_SET) == 0 ? FMOD_OK : FMOD_ERR_FILE_BAD;
+}
+}
+
+// Raw PCM files are read through the file hooks when set (else the C
+// library), from the file offset; missing files answer the hooks' code.
+TEST(AudioKitOutput, RawFilesReadThroughTheFileHooks)
+{
+    const std::string folder = MakeTestFolder("audiokit-raw");
+    const std::string path = folder + "/tone.raw";
+    {
+        FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(nullptr, f);
+        const char header[6] = {'h', 'e', 'a', 'd', 'e', 'r'};
+        std::fwrite(header, 1, sizeof(header), f);
+        for (int16_t i = 0; i < 500; ++i)
+        {
+            const int16_t v = static_cast<int16_t>(i * 64);
+            std::fwrite(&v, 2, 1, f);
+        }
+        std::fclose(f);
+    }
+    for (const bool hooked : {true, false})
+    {
+        g_Opens = g_Closes = g_Reads = 0;
+        Kit kit;
+        if (hooked)
+            kit.system->setFileSystem(&HookOpen, &HookClose, &HookRead, &HookSeek, 0);
+        FMOD_CREATESOUNDEXINFO info = {};
+        info.cbsize = sizeof(info);
+        info.numchannels = 1;
+        info.defaultfrequency = 48000;
+        info.format = FMOD_SOUND_FORMAT_PCM16;
+        info.fileoffset = 6;
+        FMOD::Sound* sound = nullptr;
+        ASSERT_EQ(FMOD_OK, kit.system->createSound(path.c_str(), FMOD_OPENRAW | FMOD_LOOP_OFF, &info, &sound));
+        EXPECT_EQ(hooked ? 1 : 0, g_Opens);
+        EXPECT_EQ(g_Opens, g_Closes);
+        unsigned int length = 0;
+        sound->getLength(&length, FMOD_TIMEUNIT_PCM);
+        EXPECT_EQ(500u, length);
+        kit.Play(sound);
+        const std::vector<float> out = kit.Mix(500);
+        EXPECT_FLOAT_EQ(499 * 64 / 32768.0f, out[2 * 499]);
+        EXPECT_EQ(FMOD_ERR_FILE_NOTFOUND, kit.system->createSound((folder + "/none.raw").c_str(), FMOD_OPENRAW, &info, &sound));
+    }
+}
