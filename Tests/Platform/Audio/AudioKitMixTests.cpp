@@ -11,8 +11,9 @@
 using namespace audiokittest;
 
 // OpenAL Soft reads its backend list once, at its first call: its null
-// backend plays at a device's pace without hardware, for every test here.
-static const int kNullBackend = setenv("ALSOFT_DRIVERS", "null", 1);
+// backend plays at a device's pace without hardware, for every test here
+// (unless the test names another, as the no-device test's child does).
+static const int kNullBackend = setenv("ALSOFT_DRIVERS", "null", 0);
 
 namespace
 {

@@ -6,7 +6,9 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 using namespace audiokittest;
 
@@ -388,17 +390,31 @@ TEST(AudioKitOutput, PluginOutputPullsTheMix)
     system->release();
 }
 
-TEST(AudioKitOutput, DeviceOutputOpensOrAnswers60)
+// Without a device the start answers 60 and leaves the system closed; the
+// no-sound output then starts. OpenAL Soft picks its backends once per
+// process, so a child run of this test has none.
+TEST(AudioKitOutput, NoDeviceAnswers60AndTheNoSoundOutputStillStarts)
 {
+    if (std::getenv("VORLA_AUDIOKIT_NO_DEVICE") == nullptr)
+    {
+        char self[4096] = {};
+        ASSERT_GT(readlink("/proc/self/exe", self, sizeof(self) - 1), 0);
+        int status = -1;
+        const std::string out = RunCommand(std::string("ALSOFT_DRIVERS=absent VORLA_AUDIOKIT_NO_DEVICE=1 ") + self +
+            " --gtest_filter=AudioKitOutput.NoDeviceAnswers60AndTheNoSoundOutputStillStarts 2>&1", &status);
+        EXPECT_EQ(0, status) << out;
+        EXPECT_NE(std::string::npos, out.find("[  PASSED  ] 1 test")) << out;
+        return;
+    }
     FMOD::System* system = nullptr;
     FMOD_System_Create(&system);
     ASSERT_EQ(FMOD_OK, system->setOutput(FMOD_OUTPUTTYPE_OPENAL));
-    const FMOD_RESULT result = system->init(8, FMOD_INIT_NORMAL, nullptr);
-    EXPECT_TRUE(result == FMOD_OK || result == FMOD_ERR_OUTPUT_INIT) << result;
-    // A failed start leaves the system closed but usable on the virtual driver.
-    system->close();
+    EXPECT_EQ(FMOD_ERR_OUTPUT_INIT, system->init(8, FMOD_INIT_NORMAL, nullptr));
+    FMOD::ChannelGroup* master = nullptr;
+    EXPECT_EQ(FMOD_ERR_UNINITIALIZED, system->getMasterChannelGroup(&master));
     EXPECT_EQ(FMOD_OK, system->setOutput(FMOD_OUTPUTTYPE_NOSOUND));
     EXPECT_EQ(FMOD_OK, system->init(8, FMOD_INIT_NORMAL, nullptr));
+    EXPECT_EQ(FMOD_OK, system->getMasterChannelGroup(&master));
     system->release();
 }
 
