@@ -289,6 +289,9 @@ FMOD_RESULT StartChannel(SystemState& s, FMOD_CHANNELINDEX id, SoundState* sound
     c.spread = 0;
     c.panLevel = 1;
     c.dopplerLevel = 1;
+    c.coneInside = c.coneOutside = 360;
+    c.coneOutsideVolume = 1;
+    c.coneOrientation = FMOD_VECTOR{0, 0, 1};
     c.reverb = FMOD_REVERB_CHANNELPROPERTIES{};
     c.isVirtual = false;
     if (dsp != nullptr)
@@ -380,6 +383,24 @@ void ComputeGains(SystemState& s, ChannelState& c, int soundChannels)
             const float minD = std::max(c.minDistance, 1e-6f);
             const float dd = std::clamp(distance, minD, std::max(minD, c.maxDistance));
             gain3D = minD / (minD + s.rolloffScale * (dd - minD));
+        }
+        // The cone (world space): full inside half the inner angle, the
+        // outside volume beyond half the outer, linear between.
+        if (c.coneInside < 360 && distance > 0)
+        {
+            const FMOD_VECTOR o = c.coneOrientation;
+            const float length = std::sqrt(Dot(o, o));
+            if (length > 0)
+            {
+                const float cosine = std::clamp(-Dot(d, o) / (distance * length), -1.0f, 1.0f);
+                const float angle = std::acos(cosine) * 360.0f / static_cast<float>(M_PI);
+                float cone = 1;
+                if (angle >= c.coneOutside)
+                    cone = c.coneOutsideVolume;
+                else if (angle > c.coneInside)
+                    cone = 1 + (c.coneOutsideVolume - 1) * (angle - c.coneInside) / (c.coneOutside - c.coneInside);
+                gain3D *= cone;
+            }
         }
         pan = (1 - level) * pan + level * pan3D;
         attenuation = (1 - level) + level * gain3D;

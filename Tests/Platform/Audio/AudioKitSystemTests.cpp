@@ -229,6 +229,29 @@ TEST(AudioKitVoices, ThreeDPanAndRolloff)
         EXPECT_NEAR(std::sqrt(c.position.x * c.position.x + c.position.z * c.position.z), g_RolloffDistance, 1e-5);
         channel->stop();
     }
+    // Cones: pointing away from the listener it plays the outside volume,
+    // toward it in full; across, half way between 0 and 360 wide, it plays
+    // half way between 1 and the outside volume. A new channel has no cone.
+    {
+        g_RolloffGain = 1;
+        FMOD::Channel* coned = kit.Play(sound, true);
+        const FMOD_VECTOR at = {0, 0, 10}, away = {0, 0, 1}, toward = {0, 0, -1};
+        coned->set3DAttributes(&at, nullptr);
+        ASSERT_EQ(FMOD_OK, coned->set3DConeSettings(90, 270, 0.2f));
+        coned->set3DConeOrientation(const_cast<FMOD_VECTOR*>(&away));
+        coned->setPaused(false);
+        std::vector<float> out = kit.Mix(4);
+        EXPECT_NEAR(0.2f, out[0], 1e-5);
+        coned->set3DConeOrientation(const_cast<FMOD_VECTOR*>(&toward));
+        out = kit.Mix(4);
+        EXPECT_NEAR(1.0f, out[0], 1e-5);
+        coned->set3DConeSettings(0, 360, 0.2f);
+        const FMOD_VECTOR side = {1, 0, 0};
+        coned->set3DConeOrientation(const_cast<FMOD_VECTOR*>(&side));
+        out = kit.Mix(4);
+        EXPECT_NEAR(0.6f, out[0], 1e-5);
+        coned->stop();
+    }
     // Turning the listener to face +x puts the same source in front.
     const FMOD_VECTOR facing = {1, 0, 0};
     kit.system->set3DListenerAttributes(0, nullptr, nullptr, &facing, nullptr);
