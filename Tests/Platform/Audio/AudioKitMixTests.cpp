@@ -289,6 +289,23 @@ TEST(AudioKitMix, GroupVolumesMultiplyDownTheTree)
     outer->setMute(true);
     out = kit.Mix(64);
     EXPECT_EQ(0.0f, out[10]);
+
+    // Released, a group hands its channels and children to its parent.
+    other->setMute(false);
+    ASSERT_EQ(FMOD_OK, outer->release());
+    inner->getParentGroup(&parent);
+    EXPECT_EQ(kit.master, parent);
+    int groups = 0;
+    kit.master->getNumGroups(&groups);
+    EXPECT_EQ(2, groups);
+    out = kit.Mix(64);
+    EXPECT_FLOAT_EQ(0.8f * (0.25f + 0.5f), out[10]);
+    ASSERT_EQ(FMOD_OK, inner->release());
+    FMOD::ChannelGroup* now = nullptr;
+    a->getChannelGroup(&now);
+    EXPECT_EQ(kit.master, now);
+    out = kit.Mix(64);
+    EXPECT_FLOAT_EQ(0.8f * (1.0f + 0.5f), out[10]);
 }
 
 namespace
