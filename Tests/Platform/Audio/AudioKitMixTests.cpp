@@ -1,0 +1,483 @@
+// What the mixer puts out, checked against numpy: tones and the pan law,
+// resampling, starts at a tick, group volumes and pitch, effect callbacks.
+#include "Tests/Platform/Audio/AudioKitTestSupport.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <thread>
+
+using namespace audiokittest;
+
+// OpenAL Soft reads its backend list once, at its first call: its null
+// backend plays at a device's pace without hardware, for every test here
+// (unless the test names another, as the no-device test's child does).
+static const int kNullBackend = setenv("ALSOFT_DRIVERS", "null", 0);
+
+namespace
+{
+std::vector<float> Tone(size_t frames, double hz, double rate)
+{
+    std::vector<float> x(frames);
+    for (size_t i = 0; i < frames; ++i)
+        x[i] = static_cast<float>(0.9 * std::sin(2 * M_PI * hz * i / rate) + 0.05 * std::cos(2 * M_PI * 3 * hz * i / rate));
+    return x;
+}
+
+std::string Folder()
+{
+    const std::string folder = MakeTestFolder("audiokit");
+    EXPECT_FALSE(folder.empty());
+    return folder;
+}
+}
+
+// Mono at pan p plays min(1, 1 - p) left and min(1, 1 + p) right, times the volume.
+TEST(AudioKitMix, MonoTonePanLawMatchesNumpy)
+{
+    const std::string folder = Folder();
+    const std::vector<float> tone = Tone(4000, 440, 48000);
+    WriteFloats(folder + "/in.f32", tone);
+    const float pans[] = {-1.0f, -0.5f, 0.0f, 0.3f, 1.0f};
+    for (const float pan : pans)
+    {
+        Kit kit;
+        FMOD::Channel* channel = kit.Play(kit.Pcm(tone, 1, 48000), true);
+        ASSERT_EQ(FMOD_OK, channel->setPan(pan));
+        ASSERT_EQ(FMOD_OK, channel->setVolume(0.8f));
+        ASSERT_EQ(FMOD_OK, channel->setPaused(false));
+        WriteFloats(folder + "/out.f32", kit.Mix(3000));
+        const std::string result = Numpy(folder, "p = " + std::to_string(pan) + R"(
+x = np.fromfile(folder + '/in.f32', dtype=np.float32).astype(np.float64)[:3000]
+y = np.fromfile(folder + '/out.f32', dtype=np.float32).reshape(-1, 2)
+left = 0.8 * min(1.0, 1.0 - p) * x
+right = 0.8 * min(1.0, 1.0 + p) * x
+print('%.3g' % max(np.abs(y[:, 0] - left).max(), np.abs(y[:, 1] - right).max()))
+)");
+        EXPECT_LT(std::stod(result), 1e-6) << "pan " << pan << ": " << result;
+    }
+}
+
+namespace
+{
+// A user sound's reader: a ramp of 16-bit samples, one call at a time.
+struct Ramp
+{
+    int next = 0;
+    int calls = 0;
+};
+
+FMOD_RESULT ReadRamp16(FMOD::Sound* sound, void* data, unsigned int bytes)
+{
+    void* user = nullptr;
+    sound->getUserData(&user);
+    Ramp& ramp = *static_cast<Ramp*>(user);
+    ++ramp.calls;
+    int16_t* out = static_cast<int16_t*>(data);
+    for (unsigned int i = 0; i < bytes / 2; ++i)
+        out[i] = static_cast<int16_t>(ramp.next++ * 8);
+    return FMOD_OK;
+}
+
+FMOD_RESULT ReadRampFloat(FMOD::Sound* sound, void* data, unsigned int bytes)
+{
+    void* user = nullptr;
+    sound->getUserData(&user);
+    Ramp& ramp = *static_cast<Ramp*>(user);
+    ++ramp.calls;
+    float* out = static_cast<float*>(data);
+    for (unsigned int i = 0; i < bytes / 4; ++i)
+        out[i] = static_cast<float>(ramp.next++) / 4096.0f;
+    return FMOD_OK;
+}
+}
+
+// User sounds: a sample is read whole at creation (and converted from PCM16);
+// a stream is read a decode buffer at a time as the mixer reaches it.
+TEST(AudioKitMix, UserSoundsAreReadThroughTheirReader)
+{
+    Kit kit;
+    Ramp sampleRamp, streamRamp;
+    FMOD_CREATESOUNDEXINFO info = {};
+    info.cbsize = sizeof(info);
+    info.numchannels = 1;
+    info.defaultfrequency = 48000;
+    info.format = FMOD_SOUND_FORMAT_PCM16;
+    info.length = 3000 * 2;
+    info.decodebuffersize = 1000;
+    info.pcmreadcallback = &ReadRamp16;
+    info.userdata = &sampleRamp;
+    FMOD::Sound* sample = nullptr;
+    ASSERT_EQ(FMOD_OK, kit.system->createSound(nullptr, FMOD_OPENUSER | FMOD_LOOP_OFF, &info, &sample));
+    EXPECT_EQ(3, sampleRamp.calls);
+    unsigned int length = 0;
+    sample->getLength(&length, FMOD_TIMEUNIT_PCM);
+    EXPECT_EQ(3000u, length);
+    info.format = FMOD_SOUND_FORMAT_PCMFLOAT;
+    info.length = 3000 * 4;
+    info.pcmreadcallback = &ReadRampFloat;
+    info.userdata = &streamRamp;
+    FMOD::Sound* stream = nullptr;
+    ASSERT_EQ(FMOD_OK, kit.system->createStream(nullptr, FMOD_OPENUSER | FMOD_LOOP_OFF, &info, &stream));
+    EXPECT_EQ(0, streamRamp.calls);
+    FMOD::Channel* a = kit.Play(sample, true);
+    a->setPan(-1);
+    a->setPaused(false);
+    FMOD::Channel* b = kit.Play(stream, true);
+    b->setPan(1);
+    b->setPaused(false);
+    const std::vector<float> out = kit.Mix(2500);
+    EXPECT_EQ(3, streamRamp.calls);
+    for (int i : {0, 1, 999, 1000, 2499})
+    {
+        EXPECT_FLOAT_EQ(i * 8 / 32768.0f, out[2 * i]) << i;
+        EXPECT_FLOAT_EQ(i / 4096.0f, out[2 * i + 1]) << i;
+    }
+}
+
+// A stereo sound keeps its sides; the pan weighs them as a balance.
+TEST(AudioKitMix, StereoSoundIsBalancedBySides)
+{
+    Kit kit;
+    std::vector<float> frames;
+    for (int i = 0; i < 64; ++i)
+    {
+        frames.push_back(0.5f);
+        frames.push_back(-0.25f);
+    }
+    FMOD::Channel* channel = kit.Play(kit.Pcm(frames, 2, 48000), true);
+    channel->setPan(0.5f);
+    channel->setPaused(false);
+    const std::vector<float> out = kit.Mix(32);
+    EXPECT_FLOAT_EQ(0.25f, out[0]);
+    EXPECT_FLOAT_EQ(-0.25f, out[1]);
+}
+
+// A channel at another frequency, and under a group's pitch, reads the sound
+// at frequency / 48000 frames per output frame, linearly interpolated.
+TEST(AudioKitMix, ResamplingMatchesNumpyInterpolation)
+{
+    const std::string folder = Folder();
+    const std::vector<float> tone = Tone(1000, 300, 48000);
+    WriteFloats(folder + "/in.f32", tone);
+    struct Case
+    {
+        float frequency;
+        float groupPitch;
+        bool loop;
+    };
+    const Case cases[] = {{36000, 1, true}, {48000, 1.5f, true}, {24000, 1, false}, {72000, 1, false}, {44100, 1, true}};
+    for (const Case& c : cases)
+    {
+        Kit kit;
+        FMOD::ChannelGroup* group = nullptr;
+        ASSERT_EQ(FMOD_OK, kit.system->createChannelGroup("pitched", &group));
+        group->setPitch(c.groupPitch);
+        FMOD::Channel* channel = kit.Play(kit.Pcm(tone, 1, 48000, c.loop ? FMOD_LOOP_NORMAL : FMOD_LOOP_OFF), true);
+        channel->setFrequency(c.frequency);
+        channel->setChannelGroup(group);
+        channel->setPaused(false);
+        WriteFloats(folder + "/out.f32", kit.Mix(3000));
+        const double step = static_cast<double>(c.frequency) * c.groupPitch / 48000.0;
+        const std::string result = Numpy(folder, "step = " + std::to_string(step) + "\nloop = " + (c.loop ? "True" : "False") + R"(
+x = np.fromfile(folder + '/in.f32', dtype=np.float32).astype(np.float64)
+y = np.fromfile(folder + '/out.f32', dtype=np.float32).reshape(-1, 2)[:, 0]
+n = len(x)
+pos = np.arange(len(y)) * step
+if loop:
+    pos = np.mod(pos, n)
+    ext = np.concatenate([x, x[:1]])
+else:
+    ext = np.concatenate([x, [0.0]])
+i = np.floor(pos).astype(int)
+f = pos - i
+ok = i < n
+ref = np.zeros(len(y))
+ref[ok] = ext[i[ok]] + (ext[np.minimum(i[ok] + 1, n)] - ext[i[ok]]) * f[ok]
+print('%.3g' % np.abs(y - ref).max())
+)");
+        EXPECT_LT(std::stod(result), 2e-5) << c.frequency << " x " << c.groupPitch << ": " << result;
+        bool playing = true;
+        channel->isPlaying(&playing);
+        EXPECT_EQ(c.loop, playing) << c.frequency;
+    }
+}
+
+// A start at a DSP tick begins exactly there, inside a block or blocks later;
+// end and pause ticks cut it off at their sample.
+TEST(AudioKitMix, DelaysStartEndAndPauseAtTheirTick)
+{
+    const std::string folder = Folder();
+    const std::vector<float> tone = Tone(5000, 500, 48000);
+    WriteFloats(folder + "/in.f32", tone);
+    struct Case
+    {
+        unsigned int start, end, pause;
+    };
+    const Case cases[] = {{1500, 0, 0}, {100, 2999, 0}, {2048, 0, 2500}, {0, 700, 0}};
+    for (const Case& c : cases)
+    {
+        Kit kit;
+        FMOD::Channel* channel = kit.Play(kit.Pcm(tone, 1, 48000), true);
+        ASSERT_EQ(FMOD_OK, channel->setDelay(FMOD_DELAYTYPE_DSPCLOCK_START, 0, c.start));
+        if (c.end != 0)
+            channel->setDelay(FMOD_DELAYTYPE_DSPCLOCK_END, 0, c.end);
+        if (c.pause != 0)
+            channel->setDelay(FMOD_DELAYTYPE_DSPCLOCK_PAUSE, 0, c.pause);
+        channel->setPaused(false);
+        WriteFloats(folder + "/out.f32", kit.Mix(4096));
+        const unsigned int stop = c.end != 0 ? c.end : c.pause != 0 ? c.pause : 4096;
+        const std::string result = Numpy(folder, "start, stop = " + std::to_string(c.start) + ", " + std::to_string(stop) + R"(
+x = np.fromfile(folder + '/in.f32', dtype=np.float32)
+y = np.fromfile(folder + '/out.f32', dtype=np.float32).reshape(-1, 2)[:, 0]
+ref = np.zeros(len(y), dtype=np.float32)
+ref[start:stop] = x[:stop - start]
+print('%.3g' % np.abs(y - ref).max())
+)");
+        EXPECT_LT(std::stod(result), 1e-7) << c.start << ": " << result;
+        bool paused = false;
+        channel->getPaused(&paused);
+        EXPECT_EQ(c.pause != 0, paused);
+    }
+    // The clock is 64 bits: a start in its high word is far off and stays silent.
+    Kit kit;
+    FMOD::Channel* channel = kit.Play(kit.Pcm(tone, 1, 48000), true);
+    channel->setDelay(FMOD_DELAYTYPE_DSPCLOCK_START, 1, 0);
+    unsigned int hi = 0, lo = 0;
+    channel->getDelay(FMOD_DELAYTYPE_DSPCLOCK_START, &hi, &lo);
+    EXPECT_EQ(1u, hi);
+    EXPECT_EQ(0u, lo);
+    channel->setPaused(false);
+    for (float v : kit.Mix(2048))
+        ASSERT_EQ(0.0f, v);
+    EXPECT_EQ(2048u, kit.Clock());
+}
+
+// Volumes multiply down the tree; a muted group silences its subtree.
+TEST(AudioKitMix, GroupVolumesMultiplyDownTheTree)
+{
+    Kit kit;
+    FMOD::ChannelGroup *outer = nullptr, *inner = nullptr, *other = nullptr;
+    kit.system->createChannelGroup("outer", &outer);
+    kit.system->createChannelGroup("inner", &inner);
+    kit.system->createChannelGroup("other", &other);
+    ASSERT_EQ(FMOD_OK, outer->addGroup(inner));
+    EXPECT_EQ(FMOD_ERR_INVALID_PARAM, inner->addGroup(outer));
+    FMOD::ChannelGroup* parent = nullptr;
+    inner->getParentGroup(&parent);
+    EXPECT_EQ(outer, parent);
+    outer->setVolume(0.5f);
+    inner->setVolume(0.25f);
+    kit.master->setVolume(0.8f);
+    const std::vector<float> ones(512, 1.0f);
+    FMOD::Channel* a = kit.Play(kit.Pcm(ones, 1, 48000), true);
+    a->setChannelGroup(inner);
+    a->setPaused(false);
+    FMOD::Channel* b = kit.Play(kit.Pcm(ones, 1, 48000), true);
+    b->setChannelGroup(other);
+    b->setVolume(0.5f);
+    b->setPaused(false);
+    int count = 0;
+    inner->getNumChannels(&count);
+    EXPECT_EQ(1, count);
+    std::vector<float> out = kit.Mix(64);
+    EXPECT_FLOAT_EQ(0.8f * (0.5f * 0.25f + 0.5f), out[10]);
+    other->setMute(true);
+    out = kit.Mix(64);
+    EXPECT_FLOAT_EQ(0.8f * 0.5f * 0.25f, out[10]);
+    outer->setMute(true);
+    out = kit.Mix(64);
+    EXPECT_EQ(0.0f, out[10]);
+
+    // Released, a group hands its channels and children to its parent.
+    other->setMute(false);
+    ASSERT_EQ(FMOD_OK, outer->release());
+    inner->getParentGroup(&parent);
+    EXPECT_EQ(kit.master, parent);
+    int groups = 0;
+    kit.master->getNumGroups(&groups);
+    EXPECT_EQ(2, groups);
+    out = kit.Mix(64);
+    EXPECT_FLOAT_EQ(0.8f * (0.25f + 0.5f), out[10]);
+    ASSERT_EQ(FMOD_OK, inner->release());
+    FMOD::ChannelGroup* now = nullptr;
+    a->getChannelGroup(&now);
+    EXPECT_EQ(kit.master, now);
+    out = kit.Mix(64);
+    EXPECT_FLOAT_EQ(0.8f * (1.0f + 0.5f), out[10]);
+}
+
+namespace
+{
+struct EffectLog
+{
+    std::thread::id thread;
+    int inChannels = 0, outChannels = 0;
+    unsigned int frames = 0;
+    int calls = 0;
+    float add = 0, scale = 1;
+};
+
+FMOD_RESULT AffineRead(FMOD_DSP_STATE* state, float* in, float* out, unsigned int length, int inchannels, int outchannels)
+{
+    void* data = nullptr;
+    state->instance->getUserData(&data);
+    EffectLog& log = *static_cast<EffectLog*>(data);
+    log.thread = std::this_thread::get_id();
+    log.inChannels = inchannels;
+    log.outChannels = outchannels;
+    log.frames += length;
+    ++log.calls;
+    for (unsigned int i = 0; i < length * static_cast<unsigned int>(inchannels); ++i)
+        out[i] = (in[i] + log.add) * log.scale;
+    return FMOD_OK;
+}
+
+FMOD::DSP* Affine(Kit& kit, EffectLog& log, const char* name)
+{
+    FMOD_DSP_DESCRIPTION desc = {};
+    std::snprintf(desc.name, sizeof(desc.name), "%s", name);
+    desc.read = &AffineRead;
+    desc.userdata = &log;
+    FMOD::DSP* dsp = nullptr;
+    EXPECT_EQ(FMOD_OK, kit.system->createDSP(&desc, &dsp));
+    return dsp;
+}
+}
+
+// Units of a chain see equal channel counts; the newest sits nearest the
+// head, so it processes last. Bypass passes through, inactive is silent.
+TEST(AudioKitMix, EffectChainsCallBackInOrderWithEqualChannels)
+{
+    const std::string folder = Folder();
+    const std::vector<float> tone = Tone(2048, 660, 48000);
+    WriteFloats(folder + "/in.f32", tone);
+    Kit kit(32, 32, FMOD_SPEAKERMODE_QUAD);
+    EffectLog first, second, onChannel;
+    first.add = 0.25f;
+    second.scale = 2;
+    onChannel.scale = 0.5f;
+    FMOD::ChannelGroup* group = nullptr;
+    kit.system->createChannelGroup("fx", &group);
+    FMOD::DSP* a = Affine(kit, first, "first");
+    FMOD::DSP* b = Affine(kit, second, "second");
+    ASSERT_EQ(FMOD_OK, group->addDSP(a, nullptr));
+    ASSERT_EQ(FMOD_OK, group->addDSP(b, nullptr));
+    FMOD::Channel* channel = kit.Play(kit.Pcm(tone, 1, 48000), true);
+    channel->setChannelGroup(group);
+    ASSERT_EQ(FMOD_OK, channel->addDSP(Affine(kit, onChannel, "half"), nullptr));
+    channel->setPaused(false);
+    std::vector<float> out(1024 * 4);
+    ASSERT_EQ(FMOD_OK, kit.system->mixInto(out.data(), 1024));
+    std::vector<float> left;
+    for (size_t i = 0; i < 1024; ++i)
+        left.push_back(out[i * 4]);
+    WriteFloats(folder + "/out.f32", left);
+    const std::string result = Numpy(folder, R"(
+x = np.fromfile(folder + '/in.f32', dtype=np.float32)[:1024].astype(np.float64)
+y = np.fromfile(folder + '/out.f32', dtype=np.float32)
+print('%.3g' % np.abs(y - (x * 0.5 + 0.25) * 2).max())
+)");
+    EXPECT_LT(std::stod(result), 1e-6) << result;
+    for (const EffectLog* log : {&first, &second, &onChannel})
+    {
+        EXPECT_EQ(4, log->inChannels);
+        EXPECT_EQ(4, log->outChannels);
+        EXPECT_EQ(1024u, log->frames);
+    }
+    // The master head reaches the group's head, then b, then a, per DSP calls.
+    FMOD::DSP* head = nullptr;
+    group->getDSPHead(&head);
+    FMOD::DSP* below = nullptr;
+    head->getInput(0, &below, nullptr);
+    EXPECT_EQ(b, below);
+    char name[32];
+    below->getInfo(name, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_STREQ("second", name);
+
+    b->setBypass(true);
+    kit.system->mixInto(out.data(), 16);
+    EXPECT_NEAR(tone[1024 + 5] * 0.5f + 0.25f, out[5 * 4], 1e-6);
+    b->setBypass(false);
+    a->setActive(false);
+    kit.system->mixInto(out.data(), 16);
+    EXPECT_FLOAT_EQ(0.0f, out[5 * 4]);
+    // Removed, a leaves its inputs joined to its output.
+    a->setActive(true);
+    ASSERT_EQ(FMOD_OK, a->remove());
+    kit.system->mixInto(out.data(), 16);
+    EXPECT_NEAR(tone[1024 + 32 + 5] * 0.5f * 2, out[5 * 4], 1e-6);
+}
+
+// With a device, effects run on the mixer thread the output feeds from.
+TEST(AudioKitMix, DeviceOutputRunsEffectsOnItsMixerThread)
+{
+    FMOD::System* system = nullptr;
+    ASSERT_EQ(FMOD_OK, FMOD_System_Create(&system));
+    const FMOD_RESULT result = system->init(32, FMOD_INIT_NORMAL, nullptr);
+    if (result == FMOD_ERR_OUTPUT_INIT)
+    {
+        system->release();
+        GTEST_SKIP() << "no OpenAL device here";
+    }
+    ASSERT_EQ(FMOD_OK, result);
+    FMOD::ChannelGroup* master = nullptr;
+    system->getMasterChannelGroup(&master);
+    EffectLog log;
+    FMOD_DSP_DESCRIPTION desc = {};
+    desc.read = &AffineRead;
+    desc.userdata = &log;
+    FMOD::DSP* dsp = nullptr;
+    system->createDSP(&desc, &dsp);
+    master->addDSP(dsp, nullptr);
+    // The output asks for blocks as the device plays; wait for four more.
+    unsigned int hi = 0, from = 0;
+    system->getDSPClock(&hi, &from);
+    for (int i = 0; i < 2000; ++i)
+    {
+        unsigned int lo = 0;
+        system->getDSPClock(&hi, &lo);
+        if (lo >= from + 4 * 1024)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    system->close();
+    EXPECT_GE(log.calls, 4);
+    EXPECT_NE(std::this_thread::get_id(), log.thread);
+    system->release();
+}
+
+// The master group's head feeds the sound card unit; a restart keeps the
+// caller's units, unplugged, and they work again once added back.
+TEST(AudioKitMix, RestartKeepsCallerUnitsAndTheRootUnit)
+{
+    Kit kit;
+    EffectLog log;
+    log.scale = 0.5f;
+    FMOD::DSP* unit = Affine(kit, log, "kept");
+    ASSERT_EQ(FMOD_OK, kit.master->addDSP(unit, nullptr));
+    FMOD::DSP* head = nullptr;
+    kit.master->getDSPHead(&head);
+    FMOD::DSP* root = nullptr;
+    ASSERT_EQ(FMOD_OK, head->getOutput(0, &root, nullptr));
+    char name[32];
+    root->getInfo(name, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_STREQ("FMOD SoundCard Unit", name);
+    int inputs = 0;
+    root->getNumInputs(&inputs);
+    EXPECT_EQ(1, inputs);
+
+    ASSERT_EQ(FMOD_OK, kit.system->close());
+    ASSERT_EQ(FMOD_OK, kit.system->init(8, FMOD_INIT_NORMAL, nullptr));
+    void* data = nullptr;
+    ASSERT_EQ(FMOD_OK, unit->getUserData(&data));
+    EXPECT_EQ(&log, data);
+    kit.system->getMasterChannelGroup(&kit.master);
+    ASSERT_EQ(FMOD_OK, kit.master->addDSP(unit, nullptr));
+    FMOD::Channel* channel = kit.Play(kit.Pcm(std::vector<float>(256, 1.0f), 1, 48000));
+    ASSERT_NE(nullptr, channel);
+    const std::vector<float> out = kit.Mix(64);
+    EXPECT_FLOAT_EQ(0.5f, out[0]);
+    EXPECT_EQ(FMOD_OK, unit->release());
+}
