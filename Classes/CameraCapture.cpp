@@ -42,6 +42,17 @@ const char* MediaTypeOfKind(int captureType)
     return nullptr;
 }
 
+// The rate truncated to an integer; one outside int32 (or NaN) is held at
+// its end (0) rather than left to an undefined conversion.
+int32_t TruncatedRate(float fps)
+{
+    if (!(fps > -2147483648.0f))
+        return fps < 0 ? std::numeric_limits<int32_t>::min() : 0;
+    if (fps >= 2147483648.0f)
+        return std::numeric_limits<int32_t>::max();
+    return static_cast<int32_t>(fps);
+}
+
 // An authorisation request the platform answers; done once the event
 // delivery has completed it.
 class CaptureAuthorizationOperation : public AsyncOperation
@@ -88,7 +99,7 @@ bool CameraCaptureController::initCapture(const std::shared_ptr<AVCaptureDevice>
             _captureDevice->setActiveVideoMaxFrameDuration(range->maxFrameDuration());
         }
         else
-            _captureOutput->setMinFrameDuration(CMTimeMake(1, static_cast<int32_t>(fps)));
+            _captureOutput->setMinFrameDuration(CMTimeMake(1, TruncatedRate(fps)));
         _captureDevice->unlockForConfiguration();
     }
 
@@ -139,11 +150,13 @@ void CameraCaptureController::stop()
 
 std::string CameraCaptureController::pickPresetFromWidth(int width, int)
 {
-    int bestWidth = -10000;
+    // Wide enough that no requested width overflows the distances.
+    const int64_t wanted = width;
+    int64_t bestWidth = -10000;
     int bestIndex = -1;
     for (int i = 0; i < static_cast<int>(sizeof(kPresets) / sizeof(kPresets[0])); ++i)
     {
-        if (std::abs(width - kPresets[i].width) < std::abs(width - bestWidth) && _captureSession &&
+        if (std::llabs(wanted - kPresets[i].width) < std::llabs(wanted - bestWidth) && _captureSession &&
             _captureSession->canSetSessionPreset(*kPresets[i].preset))
         {
             bestWidth = kPresets[i].width;

@@ -34,6 +34,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -118,6 +119,7 @@ TEST_F(CameraCaptureTest, PresetIsTheNearestWidthTheSessionCanSet)
         {0, 496, AVCaptureSessionPreset352x288},  {0, 497, AVCaptureSessionPreset640x480},
         {0, 1000, AVCaptureSessionPreset1280x720}, {1, 1000, AVCaptureSessionPreset640x480},
         {0, 0, AVCaptureSessionPreset352x288},    {0, 4000, AVCaptureSessionPreset1920x1080},
+        {0, std::numeric_limits<int>::max(), AVCaptureSessionPreset1920x1080},
     };
     for (const Case& c : cases)
     {
@@ -127,10 +129,17 @@ TEST_F(CameraCaptureTest, PresetIsTheNearestWidthTheSessionCanSet)
     }
     EXPECT_TRUE(s_Assertions.empty());
 
-    // Nothing to set it on: the high preset, after the assertion.
+    // Widths nearer the start value than to every preset: the high preset,
+    // after the assertion; so with nothing to set it on.
     CameraCaptureController bare;
     EXPECT_EQ(bare.pickPresetFromWidth(640, 480), AVCaptureSessionPresetHigh);
-    EXPECT_EQ(s_Assertions, (std::vector<std::string>{"Cannot pick capture preset"}));
+    for (int width : {-6000, std::numeric_limits<int>::min()})
+    {
+        CameraCaptureController controller;
+        ASSERT_TRUE(controller.initCapture(Camera(0), width, 480, 30.0f));
+        EXPECT_EQ(controller.captureSession()->sessionPreset(), AVCaptureSessionPresetHigh) << width;
+    }
+    EXPECT_EQ(s_Assertions, std::vector<std::string>(3, "Cannot pick capture preset"));
 }
 
 // The nearest rate a range offers decides; the first of equal distance wins;
@@ -175,6 +184,32 @@ TEST_F(CameraCaptureTest, WithoutARangeTheOutputLimitsTheRateAndARefusedLockChan
     ASSERT_TRUE(plain.initCapture(Camera(0), 640, 480, 15.0f));
     EXPECT_EQ(CMTimeCompare(plain.captureOutput()->minFrameDuration(), CMTimeMake(1, 15)), 0);
     EXPECT_EQ(CMTimeCompare(Camera(0)->activeVideoMinFrameDuration(), CMTimeMake(1, 30)), 0);
+    // Rates past int32 are held at its end; no rate at all limits nothing.
+    struct Case
+    {
+        float fps;
+        CMTime duration;
+    };
+    const Case cases[] = {
+        {29.9f, CMTimeMake(1, 29)},
+        {static_cast<float>(std::numeric_limits<int>::max()), CMTimeMake(1, std::numeric_limits<int32_t>::max())},
+        {1e20f, CMTimeMake(1, std::numeric_limits<int32_t>::max())},
+        {0.0f, kCMTimeInvalid},
+        {-1e20f, kCMTimeInvalid},
+        {std::numeric_limits<float>::quiet_NaN(), kCMTimeInvalid},
+    };
+    for (const Case& c : cases)
+    {
+        Camera(0)->setActiveFormat(nullptr);
+        CameraCaptureController controller;
+        ASSERT_TRUE(controller.initCapture(Camera(0), 640, 480, c.fps));
+        const CMTime limit = controller.captureOutput()->minFrameDuration();
+        EXPECT_EQ(CMTIME_IS_VALID(limit), CMTIME_IS_VALID(c.duration)) << c.fps;
+        if (CMTIME_IS_VALID(c.duration))
+        {
+            EXPECT_EQ(CMTimeCompare(limit, c.duration), 0) << c.fps;
+        }
+    }
 
     CameraCaptureController busy;
     ASSERT_TRUE(busy.initCapture(Camera(1), 640, 480, 60.0f));
