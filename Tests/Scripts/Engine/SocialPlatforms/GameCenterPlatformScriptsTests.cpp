@@ -9,6 +9,7 @@
 #include "Scripts/Engine/SocialPlatforms/GameCenterScripts.h"
 #include "Tests/Scripts/Engine/EngineScriptTestSupport.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/RunCommand.h"
 
 #include <gtest/gtest.h>
 
@@ -336,6 +337,34 @@ TEST_F(GameCenterPlatformScripts, AchievementRecordsDateFromTheEpochAndReadFlags
     // Only 1 is a friend; the state is always offline (3).
     EXPECT_FALSE(profile->m_IsFriend);
     EXPECT_EQ(profile->m_State, 3);
+}
+
+// Record dates against Python's calendar: ticks since 0001-01-01 and the
+// text form, before the epoch, across leap days and at both int32 ends.
+TEST_F(GameCenterPlatformScripts, RecordDatesMatchPythonsCalendar)
+{
+    const int32_t seconds[] = {INT32_MIN, -631152000, -1, 0, 951782399, 951782400, 951868800, 1709164800, INT32_MAX};
+    std::string list;
+    for (const int32_t s : seconds)
+        list += std::to_string(s) + ",";
+    const std::string reference = RunCommand(std::string(VORLA_NUMPY_PYTHON) +
+                                             " -c \"import datetime as d\nfor s in [" + list +
+                                             "]:\n t = d.datetime(1970, 1, 1) + d.timedelta(seconds=s)\n"
+                                             " print((t - d.datetime(1, 1, 1)) // d.timedelta(microseconds=1) * 10, t.strftime('%Y-%m-%d %H:%M:%S'))\"");
+    std::string ours;
+    for (const int32_t s : seconds)
+    {
+        GcAchievementDataScript achievement{dravik_string_new("a"), 0, 0, 0, s};
+        auto* made = reinterpret_cast<AchievementScript*>(Invoke(ClassOf(kGameCenterNamespace, "GcAchievementData"), "ToAchievement", "", &achievement).result);
+        GcScoreDataScript score{dravik_string_new("b"), 0, 0, s, nullptr, dravik_string_new("c"), 0};
+        auto* scored = reinterpret_cast<ScoreScript*>(Invoke(ClassOf(kGameCenterNamespace, "GcScoreData"), "ToScore", "", &score).result);
+        ASSERT_TRUE(made != nullptr && scored != nullptr);
+        EXPECT_EQ(made->m_LastReportedDate, scored->m_Date) << s;
+        const std::string text = Call(Social("Achievement"), "ToString", made).String();
+        ours += std::to_string(made->m_LastReportedDate) + " " + text.substr(text.size() - 19) + "\n";
+        EXPECT_NE(Call(Social("Score"), "ToString", scored).String().find(text.substr(text.size() - 19)), std::string::npos) << s;
+    }
+    EXPECT_EQ(ours, reference);
 }
 
 TEST_F(GameCenterPlatformScripts, NotSignedInRequestsAnswerAtOnceAndCallNothing)
