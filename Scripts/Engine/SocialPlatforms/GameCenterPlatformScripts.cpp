@@ -296,10 +296,12 @@ void LoadFriends(GameCenterPlatformScript* self, DravikObject*, DravikObject* ca
         Internal_LoadFriends(callback);
 }
 
+// A refusal hands an empty array of the element class a native answer
+// fills, so script code sees one array type either way.
 void LoadUsers(GameCenterPlatformScript* self, DravikArray* ids, DravikObject* callback)
 {
     if (!VerifyAuthentication(self))
-        InvokeArray(callback, EmptyArrayOf(SP "IUserProfile"));
+        InvokeArray(callback, EmptyArrayOf(SP "UserProfile"));
     else
         Internal_LoadUsers(ids, callback);
 }
@@ -307,7 +309,7 @@ void LoadUsers(GameCenterPlatformScript* self, DravikArray* ids, DravikObject* c
 void LoadAchievementDescriptions(GameCenterPlatformScript* self, DravikObject* callback)
 {
     if (!VerifyAuthentication(self))
-        InvokeArray(callback, EmptyArrayOf(SP "IAchievementDescription"));
+        InvokeArray(callback, EmptyArrayOf(SP "AchievementDescription"));
     else
         Internal_LoadAchievementDescriptions(callback);
 }
@@ -315,7 +317,7 @@ void LoadAchievementDescriptions(GameCenterPlatformScript* self, DravikObject* c
 void LoadAchievements(GameCenterPlatformScript* self, DravikObject* callback)
 {
     if (!VerifyAuthentication(self))
-        InvokeArray(callback, EmptyArrayOf(SP "IAchievement"));
+        InvokeArray(callback, EmptyArrayOf(SP "Achievement"));
     else
         Internal_LoadAchievements(callback);
 }
@@ -339,7 +341,7 @@ void ReportScore(GameCenterPlatformScript* self, int64_t score, DravikString* bo
 void LoadScoresOfBoard(GameCenterPlatformScript* self, DravikString* board, DravikObject* callback)
 {
     if (!VerifyAuthentication(self))
-        InvokeArray(callback, EmptyArrayOf(SP "IScore"));
+        InvokeArray(callback, EmptyArrayOf(SP "Score"));
     else
         Internal_LoadScores(board, callback);
 }
@@ -437,13 +439,14 @@ void ShowSpecificLeaderboardUI(DravikString* board, int32_t timeScope)
 
 // ---- callbacks the native module calls by name ----
 
-// Bools the native side passes may arrive as ints; any non-zero byte is true.
 void AuthenticateCallbackWrapper(int32_t result, DravikString* error)
 {
     PopulateLocalUser();
     GameCenterPlatformStatics& s = GameCenterStatics();
     if (s.s_PendingSignInCallback == nullptr)
         return;
+    // Cleared before the call: a delegate that signs in again keeps its own
+    // pending answer.
     DravikObject* callback = s.s_PendingSignInCallback;
     s.s_PendingSignInCallback = nullptr;
     InvokeSignIn(callback, result == 1, error);

@@ -35,6 +35,18 @@ std::string DoubleText(double value)
     return corlib_format_floating(value, false, "");
 }
 
+// An enumeration value as the class library writes it: the member's name,
+// else the number.
+std::string EnumText(const char* enumClass, int32_t value)
+{
+    DravikClass* klass = dravik_class_from_type(dravik_type_from_name(enumClass, nullptr));
+    if (klass != nullptr)
+        for (DravikField* field : dravik_class_get_fields(klass))
+            if ((dravik_field_get_flags(field) & kDravikFieldLiteral) && dravik_field_get_literal(field) == value)
+                return dravik_field_get_name(field);
+    return std::to_string(value);
+}
+
 // ---- UserProfile ----
 
 void UserProfileConstruct(UserProfileScript* self)
@@ -60,7 +72,7 @@ void UserProfileSetImage(UserProfileScript* self, Texture2DScript* image) { self
 DravikString* UserProfileToString(UserProfileScript* self)
 {
     return NewString(Text(self->m_ID) + " - " + Text(self->m_UserName) + " - " + BoolText(self->m_IsFriend) + " - " +
-                     std::to_string(self->m_State));
+                     EnumText("VorlaEngine.SocialPlatforms.UserState", self->m_State));
 }
 
 // ---- LocalUser ----
@@ -204,7 +216,8 @@ DravikString* LeaderboardToString(LeaderboardScript* self)
     return NewString("ID: '" + Text(self->m_ID) + "' Title: '" + Text(self->m_Title) + "' Loading: '" + BoolText(self->m_Loading) +
                      "' Range: [" + std::to_string(self->m_Range.from) + "," + std::to_string(self->m_Range.count) + "] MaxRange: '" +
                      std::to_string(self->m_MaxRange) + "' Scores: '" + count(self->m_Scores) + "' UserScope: '" +
-                     std::to_string(self->m_UserScope) + "' TimeScope: '" + std::to_string(self->m_TimeScope) + "' UserFilter: '" +
+                     EnumText("VorlaEngine.SocialPlatforms.UserScope", self->m_UserScope) + "' TimeScope: '" +
+                     EnumText("VorlaEngine.SocialPlatforms.TimeScope", self->m_TimeScope) + "' UserFilter: '" +
                      count(self->m_UserIDs) + "'");
 }
 

@@ -9,9 +9,11 @@
 #include "Scripts/Engine/SocialPlatforms/GameCenterScripts.h"
 #include "Tests/Scripts/Engine/EngineScriptTestSupport.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/RunCommand.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -109,8 +111,10 @@ const DravikFieldDefinition kTaggedFields[] = {{"tag", "System.String", offsetof
 const DravikMethodDefinition kTaggedMethods[] = {
     {"OnBool", "System.Void", "System.Boolean", kDravikMethodPublic, DravikInstanceThunkFor<&TaggedOnBool>},
 };
+void OnSignInAgain(bool value, DravikString* error);
 const DravikMethodDefinition kRecorderMethods[] = {
     {"OnSignIn", "System.Void", "System.Boolean,System.String", kStatic, DravikThunkFor<&OnSignIn>},
+    {"OnSignInAgain", "System.Void", "System.Boolean,System.String", kStatic, DravikThunkFor<&OnSignInAgain>},
     {"OnArray", "System.Void", "System.Object", kStatic, DravikThunkFor<&OnArray>},
 };
 const DravikClassDefinition kTestClasses[] = {
@@ -152,6 +156,20 @@ DravikObject* SignInDelegate()
                                dravik_class_get_method_from_name(TestClass("Recorder"), "OnSignIn", 2));
 }
 
+// Records "again value text", then signs in once more with SignInDelegate.
+DravikObject* SignInAgainDelegate()
+{
+    return dravik_delegate_new(Generic("System.Action`2<System.Boolean,System.String>"), nullptr,
+                               dravik_class_get_method_from_name(TestClass("Recorder"), "OnSignInAgain", 2));
+}
+
+void OnSignInAgain(bool value, DravikString* error)
+{
+    gCalls.push_back(std::string("again ") + (value ? "true " : "false ") + Text(error));
+    Invoke(Platform(), "Authenticate", SP "ILocalUser,System.Action`2<System.Boolean,System.String>", dravik_object_new(Platform()),
+           {nullptr, SignInDelegate()});
+}
+
 DravikObject* ArrayDelegate(const char* element)
 {
     return dravik_delegate_new(Generic(("System.Action`1<" SP + std::string(element) + "[]>").c_str()), nullptr,
@@ -183,6 +201,14 @@ void FakeReportProgress(DravikString* id, double progress, DravikObject*)
     gCalls.push_back("Internal_ReportProgress " + Text(id) + " " + std::to_string(progress));
 }
 void FakeShowAchievementsUI() { gCalls.push_back("Internal_ShowAchievementsUI"); }
+void FakeShowLeaderboardUI() { gCalls.push_back("Internal_ShowLeaderboardUI"); }
+void FakeLoadUsers(DravikArray* ids, DravikObject*) { gCalls.push_back("Internal_LoadUsers " + std::to_string(dravik_array_length(ids))); }
+void FakeLoadAchievementDescriptions(DravikObject*) { gCalls.push_back("Internal_LoadAchievementDescriptions"); }
+void FakeReportScore(int64_t value, DravikString* board, DravikObject*)
+{
+    gCalls.push_back("Internal_ReportScore " + std::to_string(value) + " " + Text(board));
+}
+void FakeLoadScores(DravikString* board, DravikObject*) { gCalls.push_back("Internal_LoadScores " + Text(board)); }
 void FakeResetAllAchievements() { gCalls.push_back("Internal_ResetAllAchievements"); }
 void FakeBanner(bool value) { gCalls.push_back(std::string("Internal_ShowDefaultAchievementBanner ") + (value ? "true" : "false")); }
 void FakeSpecificBoard(DravikString* id, int32_t timeScope)
@@ -226,6 +252,11 @@ void RegisterFakes()
         scripting_add_internal_call<&FakeLoadFriends>(PLATFORM "Internal_LoadFriends");
         scripting_add_internal_call<&FakeReportProgress>(PLATFORM "Internal_ReportProgress");
         scripting_add_internal_call<&FakeShowAchievementsUI>(PLATFORM "Internal_ShowAchievementsUI");
+        scripting_add_internal_call<&FakeShowLeaderboardUI>(PLATFORM "Internal_ShowLeaderboardUI");
+        scripting_add_internal_call<&FakeLoadUsers>(PLATFORM "Internal_LoadUsers");
+        scripting_add_internal_call<&FakeLoadAchievementDescriptions>(PLATFORM "Internal_LoadAchievementDescriptions");
+        scripting_add_internal_call<&FakeReportScore>(PLATFORM "Internal_ReportScore");
+        scripting_add_internal_call<&FakeLoadScores>(PLATFORM "Internal_LoadScores");
         scripting_add_internal_call<&FakeResetAllAchievements>(PLATFORM "Internal_ResetAllAchievements");
         scripting_add_internal_call<&FakeBanner>(PLATFORM "Internal_ShowDefaultAchievementBanner");
         scripting_add_internal_call<&FakeSpecificBoard>(PLATFORM "Internal_ShowSpecificLeaderboardUI");
@@ -308,6 +339,34 @@ TEST_F(GameCenterPlatformScripts, AchievementRecordsDateFromTheEpochAndReadFlags
     EXPECT_EQ(profile->m_State, 3);
 }
 
+// Record dates against Python's calendar: ticks since 0001-01-01 and the
+// text form, before the epoch, across leap days and at both int32 ends.
+TEST_F(GameCenterPlatformScripts, RecordDatesMatchPythonsCalendar)
+{
+    const int32_t seconds[] = {INT32_MIN, -631152000, -1, 0, 951782399, 951782400, 951868800, 1709164800, INT32_MAX};
+    std::string list;
+    for (const int32_t s : seconds)
+        list += std::to_string(s) + ",";
+    const std::string reference = RunCommand(std::string(VORLA_NUMPY_PYTHON) +
+                                             " -c \"import datetime as d\nfor s in [" + list +
+                                             "]:\n t = d.datetime(1970, 1, 1) + d.timedelta(seconds=s)\n"
+                                             " print((t - d.datetime(1, 1, 1)) // d.timedelta(microseconds=1) * 10, t.strftime('%Y-%m-%d %H:%M:%S'))\"");
+    std::string ours;
+    for (const int32_t s : seconds)
+    {
+        GcAchievementDataScript achievement{dravik_string_new("a"), 0, 0, 0, s};
+        auto* made = reinterpret_cast<AchievementScript*>(Invoke(ClassOf(kGameCenterNamespace, "GcAchievementData"), "ToAchievement", "", &achievement).result);
+        GcScoreDataScript score{dravik_string_new("b"), 0, 0, s, nullptr, dravik_string_new("c"), 0};
+        auto* scored = reinterpret_cast<ScoreScript*>(Invoke(ClassOf(kGameCenterNamespace, "GcScoreData"), "ToScore", "", &score).result);
+        ASSERT_TRUE(made != nullptr && scored != nullptr);
+        EXPECT_EQ(made->m_LastReportedDate, scored->m_Date) << s;
+        const std::string text = Call(Social("Achievement"), "ToString", made).String();
+        ours += std::to_string(made->m_LastReportedDate) + " " + text.substr(text.size() - 19) + "\n";
+        EXPECT_NE(Call(Social("Score"), "ToString", scored).String().find(text.substr(text.size() - 19)), std::string::npos) << s;
+    }
+    EXPECT_EQ(ours, reference);
+}
+
 TEST_F(GameCenterPlatformScripts, NotSignedInRequestsAnswerAtOnceAndCallNothing)
 {
     Populate();
@@ -326,7 +385,8 @@ TEST_F(GameCenterPlatformScripts, NotSignedInRequestsAnswerAtOnceAndCallNothing)
     Invoke(Platform(), "ShowAchievementsUI", "", platform);
     const Outcome loading = Invoke(Platform(), "GetLoading", SP "ILeaderboard", platform, {board});
     EXPECT_FALSE(loading.Bool());
-    EXPECT_EQ(gCalls, (std::vector<std::string>{"array " SP "IAchievement[] 0", "array " SP "IAchievementDescription[] 0", "friends false",
+    // Empty arrays of the classes a native answer fills.
+    EXPECT_EQ(gCalls, (std::vector<std::string>{"array " SP "Achievement[] 0", "array " SP "AchievementDescription[] 0", "friends false",
                                                 "progress false", "board false"}));
     EXPECT_EQ(log.Count("Not signed in"), 8u) << log.Text();
 
@@ -439,6 +499,15 @@ TEST_F(GameCenterPlatformScripts, DescriptionsOutsideTheArrayRaiseTheIndexErrorI
     Call(Platform(), "TriggerAchievementDescriptionCallback", nullptr, {ArrayDelegate("IAchievementDescription")});
     EXPECT_EQ(gCalls, (std::vector<std::string>{"array " SP "AchievementDescription[] 2"}));
     EXPECT_FALSE(log.Contains("No achievement descriptions"));
+    // The same count keeps the array; an empty load still answers, logged.
+    DravikArray* kept = GameCenterStatics().s_AchievementDescriptions;
+    Call(Platform(), "ClearAchievementDescriptions", nullptr, {&two});
+    EXPECT_EQ(GameCenterStatics().s_AchievementDescriptions, kept);
+    int32_t zero = 0;
+    Call(Platform(), "ClearAchievementDescriptions", nullptr, {&zero});
+    Call(Platform(), "TriggerAchievementDescriptionCallback", nullptr, {ArrayDelegate("IAchievementDescription")});
+    EXPECT_EQ(gCalls.back(), "array " SP "AchievementDescription[] 0");
+    EXPECT_EQ(log.Count("No achievement descriptions"), 1u);
 }
 
 TEST_F(GameCenterPlatformScripts, AchievementAndScoreAnswersConvertEveryRecord)
@@ -562,7 +631,7 @@ TEST_F(GameCenterPlatformScripts, TextFormsListTheirPartsInOrder)
 
     GcUserProfileDataScript user{dravik_string_new("nameE"), dravik_string_new("idF"), 1, nullptr};
     DravikObject* profile = Invoke(ClassOf(kGameCenterNamespace, "GcUserProfileData"), "ToUserProfile", "", &user).result;
-    EXPECT_TRUE(InOrder(Call(Social("UserProfile"), "ToString", profile).String(), {"idF", "nameE", "True", "3"}));
+    EXPECT_TRUE(InOrder(Call(Social("UserProfile"), "ToString", profile).String(), {"idF", "nameE", "True", "Offline"}));
 
     auto* board = reinterpret_cast<LeaderboardScript*>(Invoke(Platform(), "CreateLeaderboard", "", platform).result);
     board->m_ID = dravik_string_new("boardG");
@@ -572,7 +641,7 @@ TEST_F(GameCenterPlatformScripts, TextFormsListTheirPartsInOrder)
     board->m_UserScope = 1;
     board->m_TimeScope = 0;
     EXPECT_TRUE(InOrder(Call(Social("Leaderboard"), "ToString", board).String(),
-                        {"boardG", "titleH", "False", "21", "37", "4099", "0", "1", "0", "0"}));
+                        {"boardG", "titleH", "False", "21", "37", "4099", "0", "FriendsOnly", "Today", "0"}));
 }
 
 TEST_F(GameCenterPlatformScripts, SignedInRequestsReachTheInternalCalls)
@@ -589,5 +658,160 @@ TEST_F(GameCenterPlatformScripts, SignedInRequestsReachTheInternalCalls)
     EXPECT_EQ(gCalls, (std::vector<std::string>{"Internal_ReportProgress 'first' 70.000000", "Internal_LoadAchievements", "Internal_LoadFriends",
                                                 "Internal_ShowAchievementsUI"}));
     EXPECT_FALSE(log.Contains("Not signed in"));
+}
+TEST_F(GameCenterPlatformScripts, LaterSignInReplacesThePendingDelegateEvenFromInsideItsAnswer)
+{
+    Populate();
+    const char* twoArguments = SP "ILocalUser,System.Action`2<System.Boolean,System.String>";
+    Invoke(Platform(), "Authenticate", twoArguments, platform, {nullptr, SignInDelegate()});
+    // A second sign-in before the answer: only its delegate hears it.
+    Invoke(Platform(), "Authenticate", twoArguments, platform, {nullptr, SignInAgainDelegate()});
+    int32_t success = 1, failure = 0;
+    Call(Platform(), "AuthenticateCallbackWrapper", nullptr, {&success, nullptr});
+    // That delegate signed in again; the later answer reaches the new one.
+    Call(Platform(), "AuthenticateCallbackWrapper", nullptr, {&failure, dravik_string_new("later")});
+    Call(Platform(), "AuthenticateCallbackWrapper", nullptr, {&success, nullptr});
+    EXPECT_EQ(gCalls, (std::vector<std::string>{"Internal_Authenticate", "Internal_Authenticate", "again true null", "Internal_Authenticate",
+                                                "signin false 'later'"}));
+}
+
+TEST_F(GameCenterPlatformScripts, OtherRequestsAskTheNativeSideOnlyWhenSignedIn)
+{
+    DravikArray* ids = dravik_array_new(Generic("System.String"), 2);
+    DravikString* board = dravik_string_new("high");
+    int64_t value = 5;
+    struct Case
+    {
+        const char* name;
+        const char* parameters;
+        std::vector<void*> arguments;
+        std::vector<std::string> refused, asked;
+    };
+    const Case cases[] = {
+        {"LoadUsers", "System.String[],System.Action`1<" SP "IUserProfile[]>", {ids, ArrayDelegate("IUserProfile")},
+         {"array " SP "UserProfile[] 0"}, {"Internal_LoadUsers 2"}},
+        {"LoadAchievementDescriptions", "System.Action`1<" SP "IAchievementDescription[]>", {ArrayDelegate("IAchievementDescription")},
+         {"array " SP "AchievementDescription[] 0"}, {"Internal_LoadAchievementDescriptions"}},
+        {"ReportScore", "System.Int64,System.String,System.Action`1<System.Boolean>", {&value, board, BoolDelegate("score")},
+         {"score false"}, {"Internal_ReportScore 5 'high'"}},
+        {"ReportScore", "System.Int64,System.String,System.Action`1<System.Boolean>", {&value, board, nullptr}, {},
+         {"Internal_ReportScore 5 'high'"}},
+        {"LoadScores", "System.String,System.Action`1<" SP "IScore[]>", {board, ArrayDelegate("IScore")}, {"array " SP "Score[] 0"},
+         {"Internal_LoadScores 'high'"}},
+        {"ShowLeaderboardUI", "", {}, {}, {"Internal_ShowLeaderboardUI"}},
+    };
+    for (const bool signedIn : {false, true})
+    {
+        gSignedIn = signedIn;
+        Populate();
+        for (const Case& c : cases)
+        {
+            gCalls.clear();
+            const size_t logged = log.Count("Not signed in");
+            const Outcome outcome = Invoke(Platform(), c.name, c.parameters, platform, c.arguments);
+            EXPECT_EQ(outcome.exception, nullptr) << c.name << " " << outcome.ExceptionMessage();
+            EXPECT_EQ(gCalls, signedIn ? c.asked : c.refused) << c.name << (signedIn ? " signed in" : "");
+            EXPECT_EQ(log.Count("Not signed in"), logged + (signedIn ? 0 : 1)) << c.name;
+        }
+    }
+}
+
+TEST_F(GameCenterPlatformScripts, ConstructorsFillTheirDefaults)
+{
+    DravikString* board = dravik_string_new("high");
+    int64_t value = 12;
+    using namespace std::chrono;
+    const auto nowTicks = [] { return kEpochTicks + duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count() / 100; };
+    const int64_t before = nowTicks();
+    auto* score = reinterpret_cast<ScoreScript*>(New(Social("Score"), {board, &value}));
+    const int64_t after = nowTicks();
+    EXPECT_EQ(score->m_LeaderboardID, board);
+    EXPECT_EQ(score->m_Value, 12);
+    EXPECT_EQ(score->m_Rank, -1);
+    EXPECT_TRUE(score->m_Date >= before && score->m_Date <= after) << score->m_Date;
+    ASSERT_NE(score->m_FormattedValue, nullptr);
+    // One default identifier: the empty profile's and a board score's user.
+    auto* profile = reinterpret_cast<UserProfileScript*>(New(Social("UserProfile")));
+    EXPECT_EQ(Text(score->m_UserID), Text(profile->m_ID));
+    EXPECT_FALSE(profile->m_IsFriend);
+    ASSERT_NE(profile->m_UserName, nullptr);
+
+    // Progress only: both flags false, the class library's minimum date.
+    double percent = 30;
+    auto* progress = reinterpret_cast<AchievementScript*>(New(Social("Achievement"), {board, &percent}));
+    EXPECT_EQ(progress->m_Id, board);
+    EXPECT_EQ(progress->m_PercentCompleted, 30);
+    EXPECT_FALSE(progress->m_Completed || progress->m_Hidden);
+    EXPECT_EQ(progress->m_LastReportedDate, 0);
+    auto* created = reinterpret_cast<AchievementScript*>(Invoke(Platform(), "CreateAchievement", "", platform).result);
+    ASSERT_NE(created, nullptr);
+    ASSERT_NE(created->m_Id, nullptr);
+    EXPECT_EQ(created->m_PercentCompleted, 0);
+    EXPECT_FALSE(created->m_Completed || created->m_Hidden);
+    EXPECT_EQ(created->m_LastReportedDate, 0);
+
+    // A new board: its own score of the default board text, nothing loaded.
+    auto* leaderboard = reinterpret_cast<LeaderboardScript*>(Invoke(Platform(), "CreateLeaderboard", "", platform).result);
+    ASSERT_NE(leaderboard->m_LocalUserScore, nullptr);
+    EXPECT_EQ(Text(leaderboard->m_LocalUserScore->m_LeaderboardID), Text(leaderboard->m_ID));
+    EXPECT_EQ(Text(leaderboard->m_Title), Text(leaderboard->m_ID));
+    EXPECT_EQ(leaderboard->m_LocalUserScore->m_Value, 0);
+    EXPECT_EQ(leaderboard->m_LocalUserScore->m_Rank, -1);
+    EXPECT_EQ(leaderboard->m_MaxRange, 0u);
+    EXPECT_FALSE(leaderboard->m_Loading);
+    EXPECT_EQ(dravik_array_length(leaderboard->m_Scores), 0u);
+    EXPECT_EQ(dravik_array_length(leaderboard->m_UserIDs), 0u);
+}
+
+TEST_F(GameCenterPlatformScripts, LoadingIsTheFirstQueryOfTheBoardsAndTheFilterGoesAlong)
+{
+    gSignedIn = true;
+    Populate();
+    auto* board = reinterpret_cast<LeaderboardScript*>(Invoke(Platform(), "CreateLeaderboard", "", platform).result);
+    board->m_ID = dravik_string_new("high");
+    board->m_UserIDs = dravik_array_new(Generic("System.String"), 2);
+    const char* load = SP "ILeaderboard,System.Action`1<System.Boolean>";
+    const int32_t before = dravik_list_count(GameCenterStatics().s_LeaderboardQueries);
+    Invoke(Platform(), "LoadScores", load, platform, {board, nullptr});
+    Invoke(Platform(), "LoadScores", load, platform, {board, nullptr});
+    EXPECT_EQ(gCalls, (std::vector<std::string>(2, "GcLeaderboard.Internal_LoadScores 'high' 1 10 2 0 2")));
+    DravikObject* queries = GameCenterStatics().s_LeaderboardQueries;
+    ASSERT_EQ(dravik_list_count(queries), before + 2);
+    auto* first = *static_cast<GcLeaderboardScript**>(dravik_list_element_addr(queries, before));
+    // The second query still loads; the first one holding the board answers.
+    EXPECT_EQ(Call(ScriptClassOf<GcLeaderboardScript>(), "Dispose", first).exception, nullptr);
+    EXPECT_FALSE(Invoke(Platform(), "GetLoading", SP "ILeaderboard", platform, {board}).Bool());
+}
+
+TEST_F(GameCenterPlatformScripts, PlayersByIdentifierFillTheirOwnArrayAndBoolAnswersReadTheNativeInts)
+{
+    int32_t one = 1, zero = 0;
+    Call(Platform(), "ClearUsers", nullptr, {&one});
+    DravikArray* friends = GameCenterStatics().s_FriendProfiles;
+    GcUserProfileDataScript record{dravik_string_new("Bo"), dravik_string_new("G:9"), 0, nullptr};
+    Call(Platform(), "SetUser", nullptr, {&record, &zero});
+    Call(Platform(), "SetUser", nullptr, {&record, &one});
+    EXPECT_EQ(log.Count("Failed to add a user profile"), 1u);
+    DravikObject* texture = dravik_object_new(ScriptClassOf<Texture2DScript>());
+    Call(Platform(), "SetUserImage", nullptr, {texture, &zero});
+    Call(Platform(), "TriggerUsersCallbackWrapper", nullptr, {ArrayDelegate("IUserProfile")});
+    EXPECT_EQ(gCalls, (std::vector<std::string>{"array " SP "UserProfile[] 1"}));
+    auto* user = reinterpret_cast<UserProfileScript*>(dravik_array_get_ref(GameCenterStatics().s_UserProfiles, 0));
+    ASSERT_NE(user, nullptr);
+    EXPECT_EQ(Text(user->m_ID), "'G:9'");
+    EXPECT_EQ(user->m_Image, reinterpret_cast<Texture2DScript*>(texture));
+    EXPECT_EQ(GameCenterStatics().s_FriendProfiles, friends);
+
+    // The native side queues 0 or 1 as ints for these bools.
+    gCalls.clear();
+    for (const char* name : {"ProgressCallbackWrapper", "ScoreCallbackWrapper", "LeaderboardCallbackWrapper"})
+    {
+        Call(Platform(), name, nullptr, {BoolDelegate(name), &one});
+        Call(Platform(), name, nullptr, {BoolDelegate(name), &zero});
+        Call(Platform(), name, nullptr, {nullptr, &one});
+    }
+    EXPECT_EQ(gCalls, (std::vector<std::string>{"ProgressCallbackWrapper true", "ProgressCallbackWrapper false", "ScoreCallbackWrapper true",
+                                                "ScoreCallbackWrapper false", "LeaderboardCallbackWrapper true",
+                                                "LeaderboardCallbackWrapper false"}));
 }
 } // namespace
