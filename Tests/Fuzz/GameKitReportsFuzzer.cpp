@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         << (split == std::string::npos ? std::string() : bytes.substr(split + 1));
     gamekit::GameKitConfig config;
     config.localPlayerID = "G:42";
-    config.players.push_back(gamekit::PlayerEntry{"G:7", "Bo", true});
+    config.players.push_back(gamekit::PlayerEntry{"G:7", "Bo", true, std::string()});
     gamekit::Install(config, folder);
     gamekit::SetHandlersOnOwnThread(true);
     gamekit::SetReportClock([] { return kNow; });

@@ -340,6 +340,9 @@ std::function<void()> Kept(const char* identifier)
 }
 
 const char* const kPlayers = "local G:42 Ann\nplayer G:7 friend Bo\nplayer G:8 other Cy\nplayer G:9 friend Di\n";
+// Bo's photo is 8 x 6, Cy's 4 x 2; Di has none.
+const char* const kPlayersWithPhotos = "local G:42 Ann\nplayer G:7 friend Bo\nplayer G:8 other Cy\nplayer G:9 friend Di\n"
+                                       "player-photo G:7 @/a.png\nplayer-photo G:8 @/b.png\n";
 // 86400 is 1970-01-02.
 const char* const kKeptAt60 = "a\t60\t86400\n";
 const char* const kKeptAt100 = "a\t100\t86400\n";
@@ -411,10 +414,10 @@ const Scenario kScenarios[] = {
      {{2, [] { GcAchievementDescription::LoadAchievementDescriptions(Array("descriptions", "IAchievementDescription")); }}},
      {"descriptions 0"}, {"Failed to load achievement descriptions No network\n"}},
     // Friends: every player counts as a friend; each photo replaces the
-    // placeholder (other players have none: neither image nor error
+    // placeholder of its own player (without one, neither image nor error
     // converts at 0 x 0).
-    {"FriendsWithTheirPhotos", kPlayers, {}, {{2, [] { GcLocalUser::GetInstance()->LoadFriends(Bool("friends")); }}},
-     {"friends true 2 [G:7 Bo friend 0x0] [G:9 Di friend 0x0]"}},
+    {"FriendsWithTheirPhotos", kPlayersWithPhotos, {}, {{2, [] { GcLocalUser::GetInstance()->LoadFriends(Bool("friends")); }}},
+     {"friends true 2 [G:7 Bo friend 8x6] [G:9 Di friend 0x0]"}},
     // The friends' load error is not looked at: no list, and still true.
     {"FailedFriendsLoadAnswersTrue", "local G:42 Ann\nplayer G:7 friend Bo\nerror friends Offline\n", {},
      {{2, [] { GcLocalUser::GetInstance()->LoadFriends(Bool("friends")); }}}, {"friends true 0"}},
@@ -431,9 +434,9 @@ const Scenario kScenarios[] = {
     // Players by identifier: friendship from the friends' identifiers, or
     // from each player's own flag on older systems; unknown ids and null
     // elements are left out.
-    {"UsersByIdentifierAreTestedAgainstTheFriends", kPlayers, {},
+    {"UsersByIdentifierAreTestedAgainstTheFriends", kPlayersWithPhotos, {},
      {{2, [] { GcLocalUser::LoadUsers(StringArray({"G:8", "G:7", nullptr, "G:1"}), Array("users", "IUserProfile")); }}},
-     {"users 2 [G:8 Cy 0x0] [G:7 Bo friend 0x0]"}},
+     {"users 2 [G:8 Cy 4x2] [G:7 Bo friend 8x6]"}},
     {"UsersByIdentifierOnOlderSystems", kPlayers, {},
      {{2, [] { GcLocalUser::LoadUsers(StringArray({"G:9", "G:8"}), Array("users", "IUserProfile")); }}},
      {"users 2 [G:9 Di friend 0x0] [G:8 Cy 0x0]"}, {}, "", true},
