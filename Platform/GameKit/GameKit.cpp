@@ -159,7 +159,7 @@ void GKPlayer::loadPlayersForIdentifiers(const std::vector<std::string>& identif
         {
             if (error == nullptr && entry.playerID == identifier)
             {
-                players.push_back(std::make_shared<GKPlayer>(entry.playerID, entry.alias, entry.isFriend));
+                players.push_back(std::make_shared<GKPlayer>(entry.playerID, entry.alias, entry.isFriend, entry.photoPath));
                 break;
             }
         }
@@ -169,8 +169,10 @@ void GKPlayer::loadPlayersForIdentifiers(const std::vector<std::string>& identif
 
 void GKPlayer::loadPhotoForSize(int, PhotoHandler handler)
 {
-    if (handler)
-        DeliverHandler([handler] { handler(nullptr, nullptr); });
+    if (!handler)
+        return;
+    const std::string path = m_PhotoPath;
+    DeliverHandler([handler, path] { handler(path.empty() ? nullptr : uikit::UIImage::imageWithContentsOfFile(path), nullptr); });
 }
 
 void GKLocalPlayer::loadFriendPlayers(PlayersHandler handler)
@@ -182,7 +184,7 @@ void GKLocalPlayer::loadFriendPlayers(PlayersHandler handler)
     for (const PlayerEntry& entry : GetState().config.players)
     {
         if (error == nullptr && entry.isFriend)
-            friends.push_back(std::make_shared<GKPlayer>(entry.playerID, entry.alias, true));
+            friends.push_back(std::make_shared<GKPlayer>(entry.playerID, entry.alias, true, entry.photoPath));
     }
     DeliverHandler([handler, friends, error] { handler(friends, error); });
 }

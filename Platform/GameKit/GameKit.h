@@ -52,8 +52,8 @@ public:
     typedef std::function<void(std::shared_ptr<uikit::UIImage> photo, GKErrorPtr error)> PhotoHandler;
     typedef std::function<void(std::vector<std::shared_ptr<GKPlayer>> players, GKErrorPtr error)> PlayersHandler;
 
-    GKPlayer(std::string playerID, std::string alias, bool isFriend = false)
-        : m_PlayerID(std::move(playerID)), m_Alias(std::move(alias)), m_IsFriend(isFriend) {}
+    GKPlayer(std::string playerID, std::string alias, bool isFriend = false, std::string photoPath = std::string())
+        : m_PlayerID(std::move(playerID)), m_Alias(std::move(alias)), m_IsFriend(isFriend), m_PhotoPath(std::move(photoPath)) {}
     virtual ~GKPlayer() = default;
     const std::string& playerID() const { return m_PlayerID; }
     const std::string& alias() const { return m_Alias; }
@@ -63,14 +63,16 @@ public:
     // The players of the file with those ids, in the order asked; unknown
     // ids are left out.
     static void loadPlayersForIdentifiers(const std::vector<std::string>& identifiers, PlayersHandler handler);
-    // Size 0 is the small photo. The local player has the file's photo;
-    // other players have none: the handler gets neither image nor error.
+    // Size 0 is the small photo. The local player has the file's photo,
+    // other players their `player-photo`; without one (or when it does not
+    // load) the handler gets neither image nor error.
     virtual void loadPhotoForSize(int size, PhotoHandler handler);
 
 private:
     std::string m_PlayerID;
     std::string m_Alias;
     bool m_IsFriend = false;
+    std::string m_PhotoPath;
 };
 
 class GKLocalPlayer : public GKPlayer

@@ -147,7 +147,20 @@ bool ParseGameKitFile(const std::string& text, GameKitConfig& config, std::strin
             const Line l = Split(line, 3);
             if (l.words.size() != 3 || l.rest.empty() || (l.words[2] != "friend" && l.words[2] != "other"))
                 return Fail(error, number, "player wants an id, friend or other, and an alias");
-            config.players.push_back(PlayerEntry{l.words[1], l.rest, l.words[2] == "friend"});
+            config.players.push_back(PlayerEntry{l.words[1], l.rest, l.words[2] == "friend", std::string()});
+        }
+        else if (key == "player-photo")
+        {
+            const Line l = Split(line, 2);
+            PlayerEntry* player = nullptr;
+            for (PlayerEntry& entry : config.players)
+            {
+                if (l.words.size() == 2 && entry.playerID == l.words[1])
+                    player = &entry;
+            }
+            if (player == nullptr || l.rest.empty())
+                return Fail(error, number, "player-photo wants the id of a player above and a PNG file");
+            player->photoPath = l.rest;
         }
         else if (key == "achievement")
         {
@@ -212,6 +225,8 @@ bool LoadGameKitFile(const std::string& path, GameKitConfig& config, std::string
             image = folder + image;
     };
     resolve(config.photoPath);
+    for (PlayerEntry& entry : config.players)
+        resolve(entry.photoPath);
     for (AchievementEntry& entry : config.achievements)
         resolve(entry.imagePath);
     return true;

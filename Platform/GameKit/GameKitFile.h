@@ -17,6 +17,7 @@ struct PlayerEntry
     std::string playerID;
     std::string alias;
     bool isFriend = false;
+    std::string photoPath;   // a PNG file (`player-photo`); empty: none
 };
 
 struct AchievementEntry

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -16,6 +17,7 @@ namespace gamekit
 {
 namespace
 {
+constexpr double kDaySeconds = 86400.0;
 std::function<double()> s_ReportClock;
 
 double Now()
@@ -181,7 +183,7 @@ struct GKLeaderboard::LoadState
     uint64_t maxRange = 0;
 };
 
-GKLeaderboard::GKLeaderboard(const std::vector<std::shared_ptr<GKPlayer>>& players)
+GKLeaderboard::GKLeaderboard(const std::vector<std::shared_ptr<GKPlayer>>& players) : m_PlayersOnly(true)
 {
     for (const std::shared_ptr<GKPlayer>& player : players)
     {
@@ -222,13 +224,19 @@ void GKLeaderboard::loadScores(ScoresHandler handler)
     uint64_t maxRange = 0;
     const GameKitConfig& config = InstalledConfig();
     auto counts = [&](const std::string& player) {
-        if (!m_PlayerIDs.empty() && std::find(m_PlayerIDs.begin(), m_PlayerIDs.end(), player) == m_PlayerIDs.end())
+        if (m_PlayersOnly && std::find(m_PlayerIDs.begin(), m_PlayerIDs.end(), player) == m_PlayerIDs.end())
             return false;
         if (playerScope != GKLeaderboardPlayerScopeFriendsOnly || player == config.localPlayerID)
             return true;
         return std::any_of(config.players.begin(), config.players.end(),
                            [&](const PlayerEntry& entry) { return entry.isFriend && entry.playerID == player; });
     };
+    // Scores dated before this are out of the time scope.
+    double earliest = -std::numeric_limits<double>::infinity();
+    if (timeScope == GKLeaderboardTimeScopeToday)
+        earliest = Now() - kDaySeconds;
+    else if (timeScope == GKLeaderboardTimeScopeWeek)
+        earliest = Now() - 7 * kDaySeconds;
     for (const BoardEntry& entry : config.boards)
     {
         if (entry.identifier == identifier)
@@ -244,7 +252,7 @@ void GKLeaderboard::loadScores(ScoresHandler handler)
             score->playerID = record[1];
             // A score of nobody names no player to rank.
             if (record[0] != identifier || record[1].empty() || !counts(record[1]) || !ReadInt64(record[2], score->value) ||
-                !ReadDouble(record[3], score->date))
+                !ReadDouble(record[3], score->date) || score->date < earliest)
                 continue;
             std::shared_ptr<GKScore>& kept = best[score->playerID];
             if (kept == nullptr || score->value > kept->value)

@@ -40,7 +40,7 @@ class GKLeaderboard
 {
 public:
     GKLeaderboard() = default;
-    // initWithPlayers: only these players' scores count.
+    // initWithPlayers: only these players' scores count (none for an empty list).
     explicit GKLeaderboard(const std::vector<std::shared_ptr<GKPlayer>>& players);
 
     std::string identifier;
@@ -55,7 +55,7 @@ public:
         rangeLocation = location;
         rangeLength = length;
     }
-    // Empty: every player; else the players of initWithPlayers.
+    // The players of initWithPlayers; a plain board counts every player.
     const std::vector<std::string>& playerIDs() const { return m_PlayerIDs; }
 
     // While a score load has not answered yet; any thread.
@@ -69,12 +69,15 @@ public:
     typedef std::function<void(std::vector<std::shared_ptr<GKScore>>, GKErrorPtr)> ScoresHandler;
     static void loadLeaderboards(BoardsHandler handler);
     // Each player's best score on this board, best first, ranked from 1,
-    // within the players and scope asked; the range's ranks are answered.
+    // within the players and player scope asked and dated within the time
+    // scope (today: the last 24 hours, week: the last 7 days, of the report
+    // clock); the range's ranks are answered.
     void loadScores(ScoresHandler handler);
 
 private:
     struct LoadState;
     std::vector<std::string> m_PlayerIDs;
+    bool m_PlayersOnly = false;
     std::shared_ptr<LoadState> m_State;
 };
 

@@ -29,7 +29,7 @@ bool WriteFuzzSeeds(const std::string& folder)
 {
     return SaveFuzzSeed(folder, "seed-every-record",
                         FuzzBytes("# all\nlocal G:42 Ann\nunderage\nsignin screen 0.5\nphoto face.png\n"
-                                  "player G:7 friend Bo\nplayer G:8 other Cy\nachievement a 50 hidden A\n"
+                                  "player G:7 friend Bo\nplayer G:8 other Cy\nplayer-photo G:8 c.png\nachievement a 50 hidden A\n"
                                   "achieved yes\nunachieved no\nimage b.png\nboard hs High\n"
                                   "error report-score No network\nlatency 0.25\nsignin refused No\n")) &&
            SaveFuzzSeed(folder, "seed-bad-line", FuzzBytes("signin screen\n"));

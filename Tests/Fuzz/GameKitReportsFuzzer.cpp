@@ -1,8 +1,8 @@
 // The records an earlier run kept in "GameKit/" of the persistent folder,
 // read back: the bytes up to the first NUL as the scores file, the rest as
-// the achievements file. Boards answer ranked scores within their range and
-// players; achievements come back with identifiers and finite numbers, also
-// after a report rewrote the file.
+// the achievements file. Boards answer ranked scores within their range,
+// players and time scope; achievements come back with identifiers and
+// finite numbers, also after a report rewrote the file.
 #include "Platform/GameKit/GameKit.h"
 #include "Platform/GameKit/GameKitReports.h"
 #include "Tests/Fuzz/FuzzSupport.h"
@@ -14,6 +14,8 @@
 
 namespace
 {
+constexpr double kNow = 2 * 86400.0;
+
 void Check(bool condition)
 {
     if (!condition)
@@ -32,6 +34,8 @@ void CheckBoard(gamekit::GKLeaderboard& board, uint64_t firstRank)
             Check(scores[i]->rank == int64_t(firstRank + i) && std::isfinite(scores[i]->date));
             Check(scores[i]->formattedValue == std::to_string(scores[i]->value));
             Check(i == 0 || scores[i - 1]->value >= scores[i]->value);
+            // Today is the last 24 hours of the report clock.
+            Check(board.timeScope != gamekit::GKLeaderboardTimeScopeToday || scores[i]->date >= kNow - 86400.0);
         }
         Check(scores.size() <= board.rangeLength);
     });
@@ -76,9 +80,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         << (split == std::string::npos ? std::string() : bytes.substr(split + 1));
     gamekit::GameKitConfig config;
     config.localPlayerID = "G:42";
-    config.players.push_back(gamekit::PlayerEntry{"G:7", "Bo", true});
+    config.players.push_back(gamekit::PlayerEntry{"G:7", "Bo", true, std::string()});
     gamekit::Install(config, folder);
     gamekit::SetHandlersOnOwnThread(true);
+    gamekit::SetReportClock([] { return kNow; });
 
     gamekit::GKLeaderboard everyone;
     everyone.identifier = "hs";
@@ -88,6 +93,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     friends.playerScope = gamekit::GKLeaderboardPlayerScopeFriendsOnly;
     friends.setRange(2, 3);
     CheckBoard(friends, 2);
+    gamekit::GKLeaderboard today;
+    today.identifier = "hs";
+    today.timeScope = gamekit::GKLeaderboardTimeScopeToday;
+    CheckBoard(today, 1);
 
     CheckAchievements(false);
     auto achievement = std::make_shared<gamekit::GKAchievement>();
@@ -99,6 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Check(reported);
     CheckAchievements(true);
     gamekit::SetHandlersOnOwnThread(false);
+    gamekit::SetReportClock(nullptr);
     gamekit::Uninstall();
     return 0;
 }
@@ -106,7 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 bool WriteFuzzSeeds(const std::string& folder)
 {
     return SaveFuzzSeed(folder, "seed-both",
-                        FuzzBytes("hs\tG:42\t20\t86400\nhs\tG:7\t30\t0.5\nhs\tG:8\t9223372036854775807\t1e300\nother\tG:7\t1\t0\n"
+                        FuzzBytes("hs\tG:42\t20\t86400\nhs\tG:7\t30\t0.5\nhs\tG:7\t5\t172000\n"
+                                  "hs\tG:8\t9223372036854775807\t1e300\nother\tG:7\t1\t0\n"
                                   "\0a\t60\t86400\nb\t100\t0\n")) &&
            SaveFuzzSeed(folder, "seed-bad-fields", FuzzBytes("hs\tG:42\tx\t0\n\t\t\t\nhs\tG:7\t-5\tnan\n\0a\tinf\t0\n\t1\t2\nc\t1\n"));
 }

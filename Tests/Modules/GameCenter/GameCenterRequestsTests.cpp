@@ -236,7 +236,7 @@ ScriptingArrayPtr StringArray(const std::vector<const char*>& texts)
     return array;
 }
 
-void StartQuery(ScriptingArrayPtr ids, int from, int count, int playerScope)
+void StartQuery(ScriptingArrayPtr ids, int from, int count, int playerScope, int timeScope = gamekit::GKLeaderboardTimeScopeAllTime)
 {
     ScriptingImagePtr image = scripting_domain_assembly_open(scripting_domain_get(), kGameCenterAssembly);
     auto* query = reinterpret_cast<GcLeaderboardScript*>(scripting_object_new(scripting_class_from_name(image, kGameCenterNamespace, "GcLeaderboard")));
@@ -247,7 +247,7 @@ void StartQuery(ScriptingArrayPtr ids, int from, int count, int playerScope)
     s_Board = new GcLeaderboard();
     s_Timeline.push_back(std::string("loading before ") + (s_Board->Loading() ? "true" : "false"));
     s_Board->RegisterManagedSelf(s_BoardObject.GetCachedObject());
-    s_Board->CreateAndLoadScores(ids, "hs", from, count, playerScope, gamekit::GKLeaderboardTimeScopeAllTime, Bool("board"));
+    s_Board->CreateAndLoadScores(ids, "hs", from, count, playerScope, timeScope, Bool("board"));
     s_Timeline.push_back(std::string("loading after ") + (s_Board->Loading() ? "true" : "false"));
 }
 
@@ -326,8 +326,23 @@ std::function<void()> Report(const char* identifier, double progress)
 {
     return [identifier, progress] { GcAchievement::ReportProgress(identifier, progress, Bool("progress")); };
 }
+// What GameKit keeps now, and the cached object's progress.
+std::function<void()> Kept(const char* identifier)
+{
+    return [identifier] {
+        std::string kept = ReadFile(gamekit::ReportsFolder() + "/achievements.txt");
+        for (char& c : kept)
+            c = c == '\t' ? ' ' : c == '\n' ? ';' : c;
+        char cached[32];
+        std::snprintf(cached, sizeof(cached), "%g", (*achievementCache)[identifier]->percentComplete);
+        s_Timeline.push_back("kept " + kept + " cached " + cached);
+    };
+}
 
 const char* const kPlayers = "local G:42 Ann\nplayer G:7 friend Bo\nplayer G:8 other Cy\nplayer G:9 friend Di\n";
+// Bo's photo is 8 x 6, Cy's 4 x 2; Di has none.
+const char* const kPlayersWithPhotos = "local G:42 Ann\nplayer G:7 friend Bo\nplayer G:8 other Cy\nplayer G:9 friend Di\n"
+                                       "player-photo G:7 @/a.png\nplayer-photo G:8 @/b.png\n";
 // 86400 is 1970-01-02.
 const char* const kKeptAt60 = "a\t60\t86400\n";
 const char* const kKeptAt100 = "a\t100\t86400\n";
@@ -336,9 +351,19 @@ const Scenario kScenarios[] = {
     // 50 under the cached 60 is refused without asking GameKit (the kept
     // date stays); 70 updates the cached object and reports it.
     {"ProgressUnderTheCachedValueIsRefusedOverItReported", "local G:42 Ann\n", {{"achievements.txt", kKeptAt60}},
-     {{2, LoadAchievements}, {4, Report("a", 50)}, {8, Report("a", 70)}},
-     {"achievements 1 [a 60 at 86400]", "progress false", "progress true"},
+     {{2, LoadAchievements}, {4, Report("a", 50)}, {6, Kept("a")}, {8, Report("a", 70)}, {11, Kept("a")}},
+     {"achievements 1 [a 60 at 86400]", "progress false", "kept a 60 86400; cached 60", "progress true",
+      "kept a 70 1000000; cached 70"},
      {"Nr 0: a - 0 - 1970-01-02 00:00:00 +0000\n"}, "a\t70\t1000000\n"},
+    // GameKit refusing the report or the reset answers 0.
+    {"FailedReportAndResetAnswerFalse", "local G:42 Ann\nerror report-achievement Offline\nerror reset-achievements Offline\n",
+     {{"achievements.txt", kKeptAt60}},
+     {{2, Report("a", 70)},
+      {6, [] {
+           GameCenterStatics().s_ResetCallback = reinterpret_cast<DravikObject*>(Bool("reset"));
+           GcAchievement::ResetAllAchievements();
+       }}},
+     {"progress false", "reset false"}, {}, kKeptAt60},
     // A cached completed achievement stays refused after a reset, until
     // achievements are loaded again.
     {"CompletedStaysRefusedAfterResetUntilReloaded", "local G:42 Ann\n", {{"achievements.txt", kKeptAt100}},
@@ -389,10 +414,10 @@ const Scenario kScenarios[] = {
      {{2, [] { GcAchievementDescription::LoadAchievementDescriptions(Array("descriptions", "IAchievementDescription")); }}},
      {"descriptions 0"}, {"Failed to load achievement descriptions No network\n"}},
     // Friends: every player counts as a friend; each photo replaces the
-    // placeholder (other players have none: neither image nor error
+    // placeholder of its own player (without one, neither image nor error
     // converts at 0 x 0).
-    {"FriendsWithTheirPhotos", kPlayers, {}, {{2, [] { GcLocalUser::GetInstance()->LoadFriends(Bool("friends")); }}},
-     {"friends true 2 [G:7 Bo friend 0x0] [G:9 Di friend 0x0]"}},
+    {"FriendsWithTheirPhotos", kPlayersWithPhotos, {}, {{2, [] { GcLocalUser::GetInstance()->LoadFriends(Bool("friends")); }}},
+     {"friends true 2 [G:7 Bo friend 8x6] [G:9 Di friend 0x0]"}},
     // The friends' load error is not looked at: no list, and still true.
     {"FailedFriendsLoadAnswersTrue", "local G:42 Ann\nplayer G:7 friend Bo\nerror friends Offline\n", {},
      {{2, [] { GcLocalUser::GetInstance()->LoadFriends(Bool("friends")); }}}, {"friends true 0"}},
@@ -409,9 +434,9 @@ const Scenario kScenarios[] = {
     // Players by identifier: friendship from the friends' identifiers, or
     // from each player's own flag on older systems; unknown ids and null
     // elements are left out.
-    {"UsersByIdentifierAreTestedAgainstTheFriends", kPlayers, {},
+    {"UsersByIdentifierAreTestedAgainstTheFriends", kPlayersWithPhotos, {},
      {{2, [] { GcLocalUser::LoadUsers(StringArray({"G:8", "G:7", nullptr, "G:1"}), Array("users", "IUserProfile")); }}},
-     {"users 2 [G:8 Cy 0x0] [G:7 Bo friend 0x0]"}},
+     {"users 2 [G:8 Cy 4x2] [G:7 Bo friend 8x6]"}},
     {"UsersByIdentifierOnOlderSystems", kPlayers, {},
      {{2, [] { GcLocalUser::LoadUsers(StringArray({"G:9", "G:8"}), Array("users", "IUserProfile")); }}},
      {"users 2 [G:9 Di friend 0x0] [G:8 Cy 0x0]"}, {}, "", true},
@@ -466,6 +491,18 @@ const Scenario kScenarios[] = {
      {{2, [] { StartQuery(StringArray({"G:7"}), 1, 10, gamekit::GKLeaderboardPlayerScopeGlobal); }}},
      {"loading before false", "loading after false", "board false scores null local null max range 0 title null"},
      {"Failed to init leaderboard with player ids No network\n", "Failed to load scores Offline\n"}},
+    // The query's time scope reaches GameKit (today keeps the last day's
+    // scores); a filter of players none of whom GameKit knows ranks nobody.
+    {"LeaderboardQueryOfTodayAndOfUnknownPlayers", "local G:42 Ann\nplayer G:7 friend Bo\n",
+     {{"scores.txt", "hs\tG:7\t30\t0\nhs\tG:42\t20\t999990\n"}},
+     {{2, [] { StartQuery(nullptr, 1, 10, gamekit::GKLeaderboardPlayerScopeGlobal, gamekit::GKLeaderboardTimeScopeToday); }},
+      {6, [] {
+           delete s_Board;
+           StartQuery(StringArray({"G:1"}), 1, 10, gamekit::GKLeaderboardPlayerScopeGlobal);
+       }}},
+     {"loading before false", "loading after true",
+      "board true scores 1 [hs G:42 20 as 20 rank 1 at 999990] local hs G:42 20 as 20 rank 1 at 999990 max range 1 title null",
+      "loading before false", "loading after false", "board true scores 0 local null max range 0 title null"}},
     // Disposed while its players load: the load still answers the delegate.
     {"LeaderboardDisposedWhileLoadingStillAnswers", "local G:42 Ann\nplayer G:7 friend Bo\n", {{"scores.txt", "hs\tG:7\t20\t0\n"}},
      {{2, [] {

@@ -17,6 +17,7 @@ TEST(GameKitFile, ReadsEveryRecordAndKeepsTextsByteForByte)
         "photo face.png\n"
         "  player G:7 friend Bo, the 2nd\n"
         "player G:8 other Cy\n"
+        "player-photo G:7 bo 2.png\n"
         "achievement first.win 50 hidden The first win\n"
         "achieved You won!\n"
         "unachieved Win once\n"
@@ -37,6 +38,8 @@ TEST(GameKitFile, ReadsEveryRecordAndKeepsTextsByteForByte)
     EXPECT_EQ(config.players[0].alias, "Bo, the 2nd");
     EXPECT_TRUE(config.players[0].isFriend);
     EXPECT_FALSE(config.players[1].isFriend);
+    EXPECT_EQ(config.players[0].photoPath, "bo 2.png");
+    EXPECT_EQ(config.players[1].photoPath, "");
     ASSERT_EQ(config.achievements.size(), 1u);
     const AchievementEntry& a = config.achievements[0];
     EXPECT_EQ(a.identifier, "first.win");
@@ -79,6 +82,8 @@ TEST(GameKitFile, BadLinesNameTheLineAndTheReason)
         {"latency 1e9\n", "line 1: latency wants seconds 0 to 3600"},
         {"underage yes\n", "line 1: underage takes nothing"},
         {"photo\n", "line 1: photo wants a PNG file"},
+        {"player-photo G:7 bo.png\nplayer G:7 friend Bo\n", "line 1: player-photo wants the id of a player above and a PNG file"},
+        {"player G:7 friend Bo\nplayer-photo G:7\n", "line 2: player-photo wants the id of a player above and a PNG file"},
         {"friends 3\n", "line 1: unknown record 'friends'"},
         {std::string("local G:1 A\0B\n", 14), "line 1: NUL byte"},
     };
@@ -96,13 +101,16 @@ TEST(GameKitFile, BadLinesNameTheLineAndTheReason)
 TEST(GameKitFile, LoadNamesThePathAndFindsImagesBesideTheFile)
 {
     const std::string folder = MakeTestFolder("gamekit-file");
-    std::ofstream(folder + "/good.txt") << "photo face.png\nachievement a 5 shown A\nimage /abs/badge.png\n"
+    std::ofstream(folder + "/good.txt") << "photo face.png\nplayer G:7 friend Bo\nplayer-photo G:7 bo.png\n"
+                                           "achievement a 5 shown A\nimage /abs/badge.png\n"
                                            "achievement b 5 shown B\nimage art/b.png\n";
     std::ofstream(folder + "/bad.txt") << "local G:1 Ann\nsignin later\n";
     GameKitConfig config;
     std::string error;
     ASSERT_TRUE(LoadGameKitFile(folder + "/good.txt", config, error)) << error;
     EXPECT_EQ(config.photoPath, folder + "/face.png");
+    ASSERT_EQ(config.players.size(), 1u);
+    EXPECT_EQ(config.players[0].photoPath, folder + "/bo.png");
     ASSERT_EQ(config.achievements.size(), 2u);
     EXPECT_EQ(config.achievements[0].imagePath, "/abs/badge.png");
     EXPECT_EQ(config.achievements[1].imagePath, folder + "/art/b.png");

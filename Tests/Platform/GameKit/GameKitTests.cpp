@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
@@ -251,6 +253,57 @@ TEST_F(GameKitTest, ReportedScoresAndAchievementsAreKeptForTheNextRun)
     EXPECT_EQ(answers.back(), "reset");
     EXPECT_EQ(answers[answers.size() - 2], "Offline");
     EXPECT_EQ(ReadFile(folder + "/GameKit/achievements.txt"), "");
+    SetReportClock(nullptr);
+}
+
+// Which kept scores a board ranks: a board of players counts only them (an
+// empty list counts nobody), a time scope only the scores of its last day or
+// week on the report clock.
+TEST_F(GameKitTest, BoardsRankTheirPlayersWithinTheTimeScope)
+{
+    const std::string folder = MakeTestFolder("gamekit-board-scopes");
+    ASSERT_FALSE(folder.empty());
+    const double now = 10 * 86400.0;
+    SetReportClock([now] { return now; });
+    Install(Parsed("local G:42 Ann\nplayer G:7 friend Bo\nplayer G:8 other Cy\n"), folder);
+    std::ostringstream kept;
+    kept.precision(17);
+    // G:8's best is old; within the week G:8 still has a lower one.
+    kept << "hs\tG:8\t90\t0\n"
+         << "hs\tG:8\t40\t" << now - 3 * 86400.0 << "\n"
+         << "hs\tG:7\t50\t" << now - 86400.0 + 1 << "\n"
+         << "hs\tG:42\t30\t" << now - 86400.0 - 1 << "\n";
+    mkdir((folder + "/GameKit").c_str(), 0755);
+    std::ofstream(folder + "/GameKit/scores.txt", std::ios::binary) << kept.str();
+    const std::vector<std::shared_ptr<GKPlayer>> none;
+    const std::vector<std::shared_ptr<GKPlayer>> bo = {std::make_shared<GKPlayer>("G:7", "Bo")};
+    const struct
+    {
+        const char* name;
+        const std::vector<std::shared_ptr<GKPlayer>>* players;
+        int timeScope;
+        const char* ranked;
+    } cases[] = {
+        {"everyone, all time", nullptr, GKLeaderboardTimeScopeAllTime, "G:8=90 G:7=50 G:42=30"},
+        {"everyone, week", nullptr, GKLeaderboardTimeScopeWeek, "G:7=50 G:8=40 G:42=30"},
+        {"everyone, today", nullptr, GKLeaderboardTimeScopeToday, "G:7=50"},
+        {"Bo only", &bo, GKLeaderboardTimeScopeAllTime, "G:7=50"},
+        {"an empty list of players", &none, GKLeaderboardTimeScopeAllTime, ""},
+    };
+    for (const auto& c : cases)
+    {
+        auto board = c.players != nullptr ? std::make_shared<GKLeaderboard>(*c.players) : std::make_shared<GKLeaderboard>();
+        board->identifier = "hs";
+        board->timeScope = c.timeScope;
+        std::string ranked;
+        board->loadScores([&ranked](std::vector<std::shared_ptr<GKScore>> scores, GKErrorPtr) {
+            for (const std::shared_ptr<GKScore>& score : scores)
+                ranked += (ranked.empty() ? "" : " ") + score->playerID + "=" + std::to_string(score->value);
+        });
+        AdvanceFrames(1);
+        EXPECT_EQ(ranked, c.ranked) << c.name;
+        EXPECT_EQ(board->maxRange(), static_cast<uint64_t>(std::count(ranked.begin(), ranked.end(), '='))) << c.name;
+    }
     SetReportClock(nullptr);
 }
 
