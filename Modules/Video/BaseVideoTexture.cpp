@@ -45,7 +45,7 @@ void ForEachVideoTexture(Operation operation)
 
 BaseVideoTexture::BaseVideoTexture(MemLabelId label, ObjectCreationMode mode)
     : Super(label, mode), m_ImageBuffer(nullptr), m_VideoWidth(16), m_VideoHeight(16), m_IsPlaying(false),
-      m_FrameUpdated(false), m_UseCPUBuffer(true)
+      m_FrameUpdated(false), m_UseCPUBuffer(true), m_ImageBlock(nullptr)
 {
     SetTexelSize(1.0f / 16.0f, 1.0f / 16.0f);
 }
@@ -97,6 +97,8 @@ void BaseVideoTexture::InitVideoMemory(int width, int height)
     if ((!IsPowerOfTwo(width) || !IsPowerOfTwo(height)) && !IsNPOTTextureAllowed(false))
         WarningString("Warning! Video texture requires non-power-of-two-textures support in hardware.");
 
+    // A new size takes a new block; failing, none is left either.
+    ReleaseVideoMemory();
     m_VideoWidth = width;
     m_VideoHeight = height;
     SetTexelSize(width != 0 ? 1.0f / float(width) : 1.0f, height != 0 ? 1.0f / float(height) : 1.0f);
@@ -107,8 +109,6 @@ void BaseVideoTexture::InitVideoMemory(int width, int height)
         return;
     }
 
-    // A new size takes a new block; failing, none is left either.
-    ReleaseVideoMemory();
     if (height == INT_MAX)
     {
         ErrorString("integer overflow in addition");
@@ -128,6 +128,7 @@ void BaseVideoTexture::InitVideoMemory(int width, int height)
     if (block == nullptr)
         return;
     // The spare row lies before the picture.
+    m_ImageBlock = block;
     m_ImageBuffer = block + width;
 
     // Opaque black: alpha is the first byte of an ARGB32 pixel, the last of the others.
@@ -139,9 +140,10 @@ void BaseVideoTexture::InitVideoMemory(int width, int height)
 
 void BaseVideoTexture::ReleaseVideoMemory()
 {
-    if (m_ImageBuffer == nullptr)
+    if (m_ImageBlock == nullptr)
         return;
-    VORLA_FREE(kMemTexture, m_ImageBuffer - m_VideoWidth);
+    VORLA_FREE(kMemTexture, m_ImageBlock);
+    m_ImageBlock = nullptr;
     m_ImageBuffer = nullptr;
 }
 
