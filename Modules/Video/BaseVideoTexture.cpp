@@ -7,6 +7,8 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/PowerOfTwo.h"
+#include "Runtime/Misc/Player.h"
+#include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Utilities/RuntimeStatic.h"
 
 #include <algorithm>
@@ -252,4 +254,27 @@ void RegisterClass_BaseVideoTexture()
 {
     detail::RegisterObjectClass<BaseVideoTexture, kNoClassCallbacks>(237, "", true, s_Attributes,
                                                                      sizeof(s_Attributes) / sizeof(s_Attributes[0]));
+}
+
+namespace
+{
+void (*s_RegisterOtherClasses)() = nullptr;
+
+void RegisterVideoClasses()
+{
+    if (s_RegisterOtherClasses != nullptr)
+        s_RegisterOtherClasses();
+    RegisterClass_BaseVideoTexture();
+}
+
+RegisterRuntimeInitializeAndCleanup s_VideoHooksRegistration(&InstallVideoTextureHooks, nullptr, 0);
+} // namespace
+
+void InstallVideoTextureHooks(void*)
+{
+    PlayerStartupHooks startup = GetPlayerStartupHooks();
+    if (startup.registerMoreClasses != &RegisterVideoClasses)
+        s_RegisterOtherClasses = startup.registerMoreClasses;
+    startup.registerMoreClasses = &RegisterVideoClasses;
+    SetPlayerStartupHooks(startup);
 }

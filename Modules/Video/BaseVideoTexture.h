@@ -90,3 +90,5 @@ private:
 };
 
 void RegisterClass_BaseVideoTexture();
+// Adds the class to the player's start-up registrations (ordered start-up).
+void InstallVideoTextureHooks(void*);
