@@ -99,8 +99,11 @@ void BaseVideoTexture::InitVideoMemory(int width, int height)
     if ((!IsPowerOfTwo(width) || !IsPowerOfTwo(height)) && !IsNPOTTextureAllowed(false))
         WarningString("Warning! Video texture requires non-power-of-two-textures support in hardware.");
 
-    // A new size takes a new block; failing, none is left either.
-    ReleaseVideoMemory();
+    // The block of the same size is kept; a new size takes a new block
+    // (failing, none is left either).
+    const bool sameSize = m_ImageBlock != nullptr && width == m_VideoWidth && height == m_VideoHeight;
+    if (!sameSize || !m_UseCPUBuffer)
+        ReleaseVideoMemory();
     m_VideoWidth = width;
     m_VideoHeight = height;
     SetTexelSize(width != 0 ? 1.0f / float(width) : 1.0f, height != 0 ? 1.0f / float(height) : 1.0f);
@@ -124,14 +127,17 @@ void BaseVideoTexture::InitVideoMemory(int width, int height)
         ErrorString("integer overflow in multiplication");
         return;
     }
-    const size_t bytes = size_t(pixels) * 4;
-    uint32_t* block = static_cast<uint32_t*>(
-        VORLA_MALLOC_ALIGNED(kMemTexture, std::max<size_t>(bytes, 1), kVideoBufferAlignment));
-    if (block == nullptr)
-        return;
-    // The spare row lies before the picture.
-    m_ImageBlock = block;
-    m_ImageBuffer = block + width;
+    if (m_ImageBlock == nullptr)
+    {
+        const size_t bytes = size_t(pixels) * 4;
+        uint32_t* block = static_cast<uint32_t*>(
+            VORLA_MALLOC_ALIGNED(kMemTexture, std::max<size_t>(bytes, 1), kVideoBufferAlignment));
+        if (block == nullptr)
+            return;
+        // The spare row lies before the picture.
+        m_ImageBlock = block;
+        m_ImageBuffer = block + width;
+    }
 
     // Opaque black: alpha is the first byte of an ARGB32 pixel, the last of the others.
     const uint32_t black = GetBufferTextureFormat() == kTexFormatARGB32 ? 0x000000FFu : 0xFF000000u;

@@ -206,6 +206,15 @@ TEST_F(VideoTextureTest, InitVideoMemoryAllocatesASpareRowFillsOpaqueBlackAndUpl
     EXPECT_EQ(p.colorSpace, 0);
     EXPECT_EQ(p.shadowSamplingMode, kShadowSamplingRawDepth);
 
+    // The same size again keeps the block and blackens it anew.
+    buffer[7] = 0x12345678u;
+    Device().ClearTextureRecords();
+    texture->InitVideoMemory(640, 480);
+    EXPECT_EQ(texture->GetImageBuffer(), buffer);
+    EXPECT_EQ(buffer[7], 0x000000FFu);
+    ASSERT_EQ(Device().uploads.size(), 1u);
+    EXPECT_TRUE(Device().uploads[0].bytes == expected);
+
     // The whole block goes back.
     BaseAllocator* allocator = GetMemoryManager().GetAllocatorContainingPtr(block);
     ASSERT_NE(allocator, nullptr);
