@@ -1,5 +1,6 @@
 #include "Modules/GameCenter/GameCenter.h"
 
+#include "Modules/GameCenter/GameCenterBindings.h"
 #include "Platform/GameKit/GameKit.h"
 #include "Runtime/Core/Modules/ModuleManager.h"
 #include "Runtime/Containers/stl_allocator.h"
@@ -253,6 +254,7 @@ void CleanupModule_GameCenter()
 void RegisterModule_GameCenter()
 {
     ModuleManager* manager = ModuleManager::Get();
+    manager->GetRegisterInternalCallsCallbacks().Register(&RegisterModuleICalls_GameCenter);
     manager->GetInitializeModuleCallbacks().Register(&InitializeModule_GameCenter);
     manager->GetCleanupModuleCallbacks().Register(&CleanupModule_GameCenter);
 }
