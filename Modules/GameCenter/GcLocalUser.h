@@ -37,6 +37,12 @@ public:
     // The signed-in player's photo, else a new placeholder each call.
     ScriptingObjectPtr GetUserImage();
 
+    // The friends, then the players with those identifiers, with their
+    // photos; the delegate hears TriggerFriendsCallbackWrapper (delegate, 1)
+    // or TriggerUsersCallbackWrapper (delegate), queued (GcRequests.cpp).
+    void LoadFriends(ScriptingObjectPtr callback);
+    static void LoadUsers(ScriptingArrayPtr userIds, ScriptingObjectPtr callback);
+
     bool m_IsAvailable = false;
     // The script texture object, held strongly: the singleton lives outside
     // the collected heap. Empty until an image is stored.

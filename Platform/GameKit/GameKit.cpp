@@ -53,6 +53,7 @@ State& GetState()
 std::atomic<uint64_t> s_Generation{0};
 std::atomic<bool> s_Authenticated{false};
 bool s_OlderScreens = false;
+bool s_OlderFriends = false;
 
 GKBundle s_Bundle;
 } // namespace
@@ -184,6 +185,30 @@ void GKLocalPlayer::loadFriendPlayers(PlayersHandler handler)
             friends.push_back(std::make_shared<GKPlayer>(entry.playerID, entry.alias, true));
     }
     DeliverHandler([handler, friends, error] { handler(friends, error); });
+}
+
+bool GKLocalPlayer::respondsToLoadFriendPlayers() const
+{
+    return !s_OlderFriends;
+}
+
+void GKLocalPlayer::loadFriends(IdentifiersHandler handler)
+{
+    if (!handler)
+        return;
+    GKErrorPtr error = ErrorFor("friends");
+    std::vector<std::string> friends;
+    for (const PlayerEntry& entry : GetState().config.players)
+    {
+        if (error == nullptr && entry.isFriend)
+            friends.push_back(entry.playerID);
+    }
+    DeliverHandler([handler, friends, error] { handler(friends, error); });
+}
+
+void SetOlderFriends(bool older)
+{
+    s_OlderFriends = older;
 }
 
 std::shared_ptr<GKGameCenterViewController> GKGameCenterViewController::Create()

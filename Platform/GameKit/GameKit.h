@@ -90,6 +90,11 @@ public:
     void loadPhotoForSize(int size, PhotoHandler handler) override;
     // The file's friends, in file order.
     void loadFriendPlayers(PlayersHandler handler);
+    // The selector probe: false under the test switch SetOlderFriends.
+    bool respondsToLoadFriendPlayers() const;
+    // Older systems' form: the friends' identifiers, in file order.
+    typedef std::function<void(std::vector<std::string> identifiers, GKErrorPtr error)> IdentifiersHandler;
+    void loadFriends(IdentifiersHandler handler);
 
     GKLocalPlayer(std::string playerID, std::string alias) : GKPlayer(std::move(playerID), std::move(alias)) {}
 };
@@ -162,6 +167,10 @@ std::string ReportsFolder();
 
 // Test switch: screens as older systems have them, without `leaderboardIdentifier`.
 void SetOlderScreens(bool older);
+
+// Test switch: a local player as older systems have it, without
+// `loadFriendPlayersWithCompletionHandler:`.
+void SetOlderFriends(bool older);
 
 // Test switch: handlers run on a thread of their own instead of the main queue.
 void SetHandlersOnOwnThread(bool ownThread);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -172,10 +173,62 @@ void GKLeaderboard::loadLeaderboards(BoardsHandler handler)
         DeliverHandler([handler, boards, error] { handler(boards, error); });
 }
 
+struct GKLeaderboard::LoadState
+{
+    std::mutex mutex;
+    int pending = 0;
+    std::shared_ptr<GKScore> localPlayerScore;
+    uint64_t maxRange = 0;
+};
+
+GKLeaderboard::GKLeaderboard(const std::vector<std::shared_ptr<GKPlayer>>& players)
+{
+    for (const std::shared_ptr<GKPlayer>& player : players)
+    {
+        if (player != nullptr)
+            m_PlayerIDs.push_back(player->playerID());
+    }
+}
+
+bool GKLeaderboard::isLoading() const
+{
+    if (m_State == nullptr)
+        return false;
+    std::lock_guard<std::mutex> lock(m_State->mutex);
+    return m_State->pending > 0;
+}
+
+std::shared_ptr<GKScore> GKLeaderboard::localPlayerScore() const
+{
+    if (m_State == nullptr)
+        return nullptr;
+    std::lock_guard<std::mutex> lock(m_State->mutex);
+    return m_State->localPlayerScore;
+}
+
+uint64_t GKLeaderboard::maxRange() const
+{
+    if (m_State == nullptr)
+        return 0;
+    std::lock_guard<std::mutex> lock(m_State->mutex);
+    return m_State->maxRange;
+}
+
 void GKLeaderboard::loadScores(ScoresHandler handler)
 {
     GKErrorPtr error = ErrorFor("scores");
     std::vector<std::shared_ptr<GKScore>> scores;
+    std::shared_ptr<GKScore> local;
+    uint64_t maxRange = 0;
+    const GameKitConfig& config = InstalledConfig();
+    auto counts = [&](const std::string& player) {
+        if (!m_PlayerIDs.empty() && std::find(m_PlayerIDs.begin(), m_PlayerIDs.end(), player) == m_PlayerIDs.end())
+            return false;
+        if (playerScope != GKLeaderboardPlayerScopeFriendsOnly || player == config.localPlayerID)
+            return true;
+        return std::any_of(config.players.begin(), config.players.end(),
+                           [&](const PlayerEntry& entry) { return entry.isFriend && entry.playerID == player; });
+    };
     if (error == nullptr)
     {
         std::map<std::string, std::shared_ptr<GKScore>> best;
@@ -184,23 +237,48 @@ void GKLeaderboard::loadScores(ScoresHandler handler)
             auto score = std::make_shared<GKScore>();
             score->leaderboardIdentifier = record[0];
             score->playerID = record[1];
-            if (record[0] != identifier || !ReadInt64(record[2], score->value) || !ReadDouble(record[3], score->date))
+            if (record[0] != identifier || !counts(record[1]) || !ReadInt64(record[2], score->value) || !ReadDouble(record[3], score->date))
                 continue;
             std::shared_ptr<GKScore>& kept = best[score->playerID];
             if (kept == nullptr || score->value > kept->value)
                 kept = score;
         }
+        std::vector<std::shared_ptr<GKScore>> ranked;
         for (const auto& [player, score] : best)
-            scores.push_back(score);
-        std::stable_sort(scores.begin(), scores.end(), [](const auto& a, const auto& b) { return a->value > b->value; });
-        for (size_t i = 0; i < scores.size(); ++i)
+            ranked.push_back(score);
+        std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a->value > b->value; });
+        maxRange = ranked.size();
+        for (size_t i = 0; i < ranked.size(); ++i)
         {
-            scores[i]->rank = static_cast<int64_t>(i + 1);
-            scores[i]->formattedValue = std::to_string(scores[i]->value);
+            ranked[i]->rank = static_cast<int64_t>(i + 1);
+            ranked[i]->formattedValue = std::to_string(ranked[i]->value);
+            if (ranked[i]->playerID == config.localPlayerID)
+                local = ranked[i];
+            const uint64_t rank = i + 1;
+            if (rank >= rangeLocation && rank - rangeLocation < rangeLength)
+                scores.push_back(ranked[i]);
         }
     }
-    if (handler)
-        DeliverHandler([handler, scores, error] { handler(scores, error); });
+    if (m_State == nullptr)
+        m_State = std::make_shared<LoadState>();
+    std::shared_ptr<LoadState> state = m_State;
+    {
+        std::lock_guard<std::mutex> lock(state->mutex);
+        ++state->pending;
+    }
+    DeliverHandler([handler, scores, error, state, local, maxRange] {
+        {
+            std::lock_guard<std::mutex> lock(state->mutex);
+            --state->pending;
+            if (error == nullptr)
+            {
+                state->localPlayerScore = local;
+                state->maxRange = maxRange;
+            }
+        }
+        if (handler)
+            handler(scores, error);
+    });
 }
 
 void GKAchievement::reportAchievements(std::vector<std::shared_ptr<GKAchievement>> achievements, ReportHandler handler)

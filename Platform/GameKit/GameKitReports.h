@@ -30,18 +30,52 @@ public:
     static void reportScores(std::vector<std::shared_ptr<GKScore>> scores, ReportHandler handler);
 };
 
+enum GKLeaderboardPlayerScope
+{
+    GKLeaderboardPlayerScopeGlobal = 0,
+    GKLeaderboardPlayerScopeFriendsOnly = 1,
+};
+
 class GKLeaderboard
 {
 public:
+    GKLeaderboard() = default;
+    // initWithPlayers: only these players' scores count.
+    explicit GKLeaderboard(const std::vector<std::shared_ptr<GKPlayer>>& players);
+
     std::string identifier;
     std::string title;
     int timeScope = GKLeaderboardTimeScopeAllTime;
+    int playerScope = GKLeaderboardPlayerScopeGlobal;
+    // The ranks asked for: from `rangeLocation` (1 for the best), `rangeLength` of them.
+    uint64_t rangeLocation = 1;
+    uint64_t rangeLength = 25;
+    void setRange(uint64_t location, uint64_t length)
+    {
+        rangeLocation = location;
+        rangeLength = length;
+    }
+    // Empty: every player; else the players of initWithPlayers.
+    const std::vector<std::string>& playerIDs() const { return m_PlayerIDs; }
+
+    // While a score load has not answered yet; any thread.
+    bool isLoading() const;
+    // After a load: the local player's ranked score (null when it has none)
+    // and the number of ranked scores.
+    std::shared_ptr<GKScore> localPlayerScore() const;
+    uint64_t maxRange() const;
 
     typedef std::function<void(std::vector<std::shared_ptr<GKLeaderboard>>, GKErrorPtr)> BoardsHandler;
     typedef std::function<void(std::vector<std::shared_ptr<GKScore>>, GKErrorPtr)> ScoresHandler;
     static void loadLeaderboards(BoardsHandler handler);
-    // Each player's best score on this board, best first, ranked from 1.
+    // Each player's best score on this board, best first, ranked from 1,
+    // within the players and scope asked; the range's ranks are answered.
     void loadScores(ScoresHandler handler);
+
+private:
+    struct LoadState;
+    std::vector<std::string> m_PlayerIDs;
+    std::shared_ptr<LoadState> m_State;
 };
 
 class GKAchievement
@@ -51,6 +85,8 @@ public:
     double percentComplete = 0.0;
     double lastReportedDate = 0.0;
     bool hidden = false;
+    // Whether GameKit shows its banner when this report completes it.
+    bool showsCompletionBanner = false;
     bool completed() const { return percentComplete >= 100.0; }
 
     typedef std::function<void(GKErrorPtr)> ReportHandler;
