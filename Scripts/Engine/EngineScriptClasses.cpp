@@ -1,6 +1,7 @@
 #include "Scripts/Engine/EngineScriptClasses.h"
 
 #include "Scripts/Engine/ModuleScriptClasses.h"
+#include "Scripts/Engine/SocialPlatforms/GameCenterScripts.h"
 #include "Scripts/Engine/TextRenderingModuleScripts.h"
 #include "Scripts/Engine/UIModuleScripts.h"
 #include "Scripts/Engine/UISystemProfilerApiScripts.h"
@@ -57,6 +58,11 @@ void RegisterEngineScriptClasses()
         // native types look.
         DravikImage* physics = dravik_image_register("VorlaEngine.PhysicsModule.dll");
         added = dravik_image_add_classes(physics, GetPhysicsScriptClasses()) && added;
+        // The social platform's, where the native module finds the class it
+        // calls back and the records it fills.
+        DravikImage* gameCenter = dravik_image_register(kGameCenterAssembly);
+        added = dravik_image_add_classes(gameCenter, GetSocialPlatformScriptClasses()) && added;
+        added = dravik_image_add_classes(gameCenter, GetGameCenterScriptClasses()) && added;
         return added;
     }();
     (void)registered;
