@@ -89,18 +89,27 @@ RequestCompletion Once(RequestCompletion completion)
     };
 }
 
-// A call on the script board by name, when it has the method; `checked`
-// calls only when the pack matches the method's parameters.
-void CallBoard(ScriptingObjectPtr board, const char* name, const ScriptingArguments& arguments, bool checked)
+enum class BoardCall
+{
+    kPlain,
+    // Only when the pack matches the method's parameters.
+    kChecked,
+    // The arguments are objects converted to the parameter types (a box
+    // becomes its value).
+    kConverting,
+};
+
+// A call on the script board by name, when it has the method.
+void CallBoard(ScriptingObjectPtr board, const char* name, const ScriptingArguments& arguments, BoardCall kind)
 {
     ScriptingInvocation invocation(board, name);
     if (invocation.method == nullptr)
         return;
     invocation.Arguments().CopyFromOther(arguments);
-    if (checked && !invocation.Arguments().CheckArgumentsAgainstMethod(invocation.method))
+    if (kind == BoardCall::kChecked && !invocation.Arguments().CheckArgumentsAgainstMethod(invocation.method))
         return;
     ScriptingExceptionPtr exception = nullptr;
-    invocation.Invoke(&exception);
+    invocation.Invoke(&exception, kind == BoardCall::kConverting);
 }
 } // namespace
 
@@ -560,7 +569,7 @@ void PerformLoadScores(std::shared_ptr<gamekit::GKLeaderboard> leaderboard, Held
                 {
                     ScriptingArguments arguments;
                     arguments.AddArray(array);
-                    CallBoard(target, "SetScores", arguments, true);
+                    CallBoard(target, "SetScores", arguments, BoardCall::kChecked);
                     PopulateManagedFields(*leaderboard, target);
                 }
                 TriggerCallbackOnMainThread("LeaderboardCallbackWrapper", delegate->Take(), 1);
@@ -579,7 +588,7 @@ void PopulateManagedFields(const gamekit::GKLeaderboard& leaderboard, ScriptingO
         GKScoreToManaged(*local, record);
         ScriptingArguments arguments;
         arguments.AddStruct(&record);
-        CallBoard(scriptBoard, "SetLocalScore", arguments, false);
+        CallBoard(scriptBoard, "SetLocalScore", arguments, BoardCall::kPlain);
     }
     const CommonScriptingClasses* common = GetCommonScriptingClassesPtr();
     if (common != nullptr && common->uInt32 != nullptr)
@@ -587,10 +596,10 @@ void PopulateManagedFields(const gamekit::GKLeaderboard& leaderboard, ScriptingO
         const uint32_t maxRange = static_cast<uint32_t>(leaderboard.maxRange());
         ScriptingArguments arguments;
         arguments.AddObject(scripting_value_box(common->uInt32, &maxRange));
-        CallBoard(scriptBoard, "SetMaxRange", arguments, false);
+        CallBoard(scriptBoard, "SetMaxRange", arguments, BoardCall::kConverting);
     }
     ScriptingArguments title;
     title.AddScriptingString(StringOrNull(leaderboard.title));
-    CallBoard(scriptBoard, "SetTitle", title, false);
+    CallBoard(scriptBoard, "SetTitle", title, BoardCall::kPlain);
 }
 } // namespace GameCenter

@@ -229,6 +229,11 @@ void GKLeaderboard::loadScores(ScoresHandler handler)
         return std::any_of(config.players.begin(), config.players.end(),
                            [&](const PlayerEntry& entry) { return entry.isFriend && entry.playerID == player; });
     };
+    for (const BoardEntry& entry : config.boards)
+    {
+        if (entry.identifier == identifier)
+            title = entry.title;
+    }
     if (error == nullptr)
     {
         std::map<std::string, std::shared_ptr<GKScore>> best;
