@@ -21,6 +21,7 @@
 #include "Runtime/Core/Modules/ModuleManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/PlayerLoopCallbacks.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/ScriptingGCHandle.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
 #include "Runtime/Transform/Transform.h"
@@ -105,13 +106,21 @@ DravikMethod* PlatformMethod(const char* name, int index, const char* parameterT
     return nullptr;
 }
 
-int s_LookupErrors = 0;
+std::vector<std::string> s_LookupErrors;
 bool CountLookupErrors(LogType, const char* format, va_list args)
 {
     char buffer[1024];
     std::vsnprintf(buffer, sizeof(buffer), format, args);
     if (std::strstr(buffer, "Unable to find") != nullptr)
-        ++s_LookupErrors;
+        s_LookupErrors.push_back(buffer);
+    return false;
+}
+
+bool Logged(const std::string& line)
+{
+    for (const std::string& logged : s_LookupErrors)
+        if (logged.find(line) != std::string::npos)
+            return true;
     return false;
 }
 
@@ -197,6 +206,32 @@ void CheckTable(std::vector<std::string>& failures)
     CleanupGameCenterScriptingClasses();
     check(PeekGameCenterScriptingClasses() == nullptr, "clean-up empties the table");
     check(GetGameCenterScriptingClasses().gameCenterPlatform == ScriptClassOf<GameCenterPlatformScript>(), "the next use builds it again");
+    check(s_LookupErrors.empty(), std::to_string(s_LookupErrors.size()) + " lookup errors with the module's assembly");
+
+    // The script manager without the module's assembly: every entry is
+    // reported missing and left empty.
+    MonoManager& scripts = GetMonoManager();
+    const dynamic_array<core::string> names = scripts.GetAssemblyNames();
+    dynamic_array<core::string> without(kMemTempAlloc);
+    for (const core::string& name : names)
+        if (name != "VorlaEngine.GameCenterModule.dll")
+            without.push_back(name);
+    scripts.SetAssemblyNames(without);
+    scripts.LoadAssemblies();
+    CleanupGameCenterScriptingClasses();
+    const GameCenterScriptingClasses& missing = GetGameCenterScriptingClasses();
+    check(missing.gameCenterPlatform == nullptr && missing.triggerUsersCallbackWrapper == nullptr && missing.gcUserProfileData == nullptr,
+          "missing entries stay empty");
+    check(s_LookupErrors.size() == 26, std::to_string(s_LookupErrors.size()) + " lookup errors without the module's assembly");
+    check(Logged("Unable to find type [VorlaEngine.GameCenterModule.dll]VorlaEngine.SocialPlatforms.GameCenter.GameCenterPlatform") &&
+              Logged("Unable to find method AuthenticateCallbackWrapper in "
+                     "[VorlaEngine.GameCenterModule.dll]VorlaEngine.SocialPlatforms.GameCenter.GameCenterPlatform") &&
+              Logged("Unable to find type [VorlaEngine.GameCenterModule.dll]VorlaEngine.SocialPlatforms.GameCenter.GcScoreData"),
+          "the missing class and method are named");
+    scripts.SetAssemblyNames(names);
+    scripts.LoadAssemblies();
+    CleanupGameCenterScriptingClasses();
+    check(GetGameCenterScriptingClasses().gameCenterPlatform == ScriptClassOf<GameCenterPlatformScript>(), "found again with the assembly back");
 }
 
 // The module's entries with the module manager and the player loop, and
@@ -380,7 +415,8 @@ void RunScenario(const Scenario& scenario, const std::string& folder)
     const int status = shellprocesstest::RunApplication(*controller, kFrames + 1);
     check(status == 0, "the run's exit status");
     check(s_Timeline == scenario.timeline, "timeline " + Joined(s_Timeline));
-    check(s_LookupErrors == 0, std::to_string(s_LookupErrors) + " lookup errors");
+    if (scenario.drive != Drive::kSignIn || scenario.gameKitFile != nullptr)
+        check(s_LookupErrors.empty(), std::to_string(s_LookupErrors.size()) + " lookup errors");
     if (scenario.gameKitFile == nullptr)
         check(controller->userName == "''", "user name without GameKit " + controller->userName);
     for (const std::string& failure : controller->failures)
