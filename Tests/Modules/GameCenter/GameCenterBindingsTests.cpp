@@ -38,6 +38,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -171,7 +172,7 @@ enum class Drive
 {
     kSignIn,          // Authenticate with the two-argument delegate
     kQueryDisposed,   // a leaderboard query, then its Dispose twice
-    kReportScore,     // sign in, report 1234 to "high"
+    kReportScore,     // sign in, report 1234 and 99 to "high"
     kQueryBoard,      // sign in, load the "high" board
 };
 
@@ -341,9 +342,10 @@ public:
         }
         if (m_Scenario.drive == Drive::kReportScore)
         {
+            // The board keeps each player's best.
             DravikObject* callback = Hold(Listener("System.Action`1<System.Boolean>", "Reported"));
-            int64_t value = 1234;
-            Invoke(PlatformMethod("ReportScore", 0, "System.Int64"), {&value, dravik_string_new("high"), callback});
+            for (int64_t value : {int64_t(1234), int64_t(99)})
+                Invoke(PlatformMethod("ReportScore", 0, "System.Int64"), {&value, dravik_string_new("high"), callback});
         }
         if (m_Scenario.drive == Drive::kQueryBoard)
         {
@@ -397,19 +399,25 @@ std::string Joined(const std::vector<std::string>& lines)
     return text;
 }
 
+// The player's own way in: the `--persistent` folder, then the `--gamekit`
+// file read and installed over the persistent folder.
 void RunScenario(const Scenario& scenario, const std::string& folder)
 {
     ChildChecks check;
+    GetShellSystemInfoProvider().SetFolderOptions((folder + "/persistent").c_str(), nullptr, nullptr);
     shellprocesstest::StartRuntimeOnBuiltBundle();
     SetLogEntryHandler(&CountLookupErrors);
     shellprocesstest::InstallShell();
     GlobalCallbacks::Get().initializedPreloadedPlugins.Register(&ObserveFocus);
     if (scenario.gameKitFile != nullptr)
     {
+        const std::string path = folder + "/gamekit.txt";
+        FILE* file = std::fopen(path.c_str(), "w");
+        check(file != nullptr && std::fputs(scenario.gameKitFile, file) >= 0 && std::fclose(file) == 0, "the GameKit file written");
         gamekit::GameKitConfig config;
         std::string error;
-        check(gamekit::ParseGameKitFile(scenario.gameKitFile, config, error), error);
-        gamekit::Install(config, folder);
+        check(gamekit::LoadGameKitFile(path, config, error), error);
+        gamekit::Install(config, GetShellSystemInfoProvider().GetPersistentDataPath().c_str());
     }
     BindingsController* controller = new BindingsController(scenario);
     const int status = shellprocesstest::RunApplication(*controller, kFrames + 1);
@@ -451,6 +459,7 @@ class GameCenterBindingsDeathTest : public ::testing::TestWithParam<Scenario>
 TEST_P(GameCenterBindingsDeathTest, PlayerRun)
 {
     const std::string folder = MakeTestFolder("gamecenter-bindings");
+    ASSERT_EQ(mkdir((folder + "/persistent").c_str(), 0755), 0);
     EXPECT_EXIT(RunScenario(GetParam(), folder), ::testing::ExitedWithCode(0), "");
 }
 
@@ -463,11 +472,12 @@ INSTANTIATE_TEST_SUITE_P(Social, GameCenterBindingsDeathTest, ::testing::ValuesI
 TEST(GameCenterRoundTripDeathTest, ReportedScoreRanksFirstInTheNextRun)
 {
     const std::string folder = MakeTestFolder("gamecenter-roundtrip");
+    ASSERT_EQ(mkdir((folder + "/persistent").c_str(), 0755), 0);
     const char* const file = "local G:42 Ann\nsignin signed-in\nboard high High scores\n";
-    const Scenario report{"report", file, Drive::kReportScore, {"signin true null inside", "queued 0", "reported true"}};
+    const Scenario report{"report", file, Drive::kReportScore, {"signin true null inside", "queued 0", "reported true", "reported true"}};
     const Scenario query{"query", file, Drive::kQueryBoard, {"signin true null inside", "queued 0", "loaded true"}};
     EXPECT_EXIT(RunScenario(report, folder), ::testing::ExitedWithCode(0), "");
-    EXPECT_EQ(access((folder + "/GameKit/scores.txt").c_str(), R_OK), 0);
+    EXPECT_EQ(access((folder + "/persistent/GameKit/scores.txt").c_str(), R_OK), 0);
     EXPECT_EXIT(RunScenario(query, folder), ::testing::ExitedWithCode(0), "");
 }
 } // namespace
