@@ -555,6 +555,8 @@ def check_contents(ck, files, app_scripts=None):
         names = scripts[2].get("m_AssemblyNames")
         ck.check(isinstance(names, list) and names[:2] == ["VorlaEngine.dll", "VorlaEngine.CoreModule.dll"],
                  "MonoManager assemblies %r" % (names,))
+        # The social platform's module, where its native side finds the class it calls back.
+        ck.check(isinstance(names, list) and "VorlaEngine.GameCenterModule.dll" in names, "MonoManager assemblies %r" % (names,))
         types = scripts[2].get("m_AssemblyTypes")
         ck.check(isinstance(types, list) and isinstance(names, list) and len(types) == len(names),
                  "MonoManager assembly types %r" % (types,))

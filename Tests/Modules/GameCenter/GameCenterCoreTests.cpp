@@ -1,8 +1,8 @@
 // The social platform's native core in a whole player run on the built
 // folder, over the GameKit stand-in: how sign-in answers script code (at once
 // or queued), the focus around a sign-in screen, the photo texture, and one
-// queued call delivered a frame. Script code is a test class standing in for
-// GameCenterPlatform, recording each call.
+// queued call delivered a frame. The calls reach GameCenterPlatform, whose
+// callbacks invoke delegates of a test class that record each call.
 #include "Classes/VorlaAppController.h"
 #include "Modules/GameCenter/GameCenter.h"
 #include "Modules/GameCenter/GameCenterScreens.h"
@@ -11,6 +11,10 @@
 #include "Platform/ManagedRuntime/DravikInvoke.h"
 #include "Platform/ManagedRuntime/DravikMetadata.h"
 #include "Platform/ManagedRuntime/DravikObject.h"
+#include "Platform/ManagedRuntime/DravikRuntime.h"
+#include "Platform/ManagedRuntime/ClassLibrary/CorlibDelegates.h"
+#include "Runtime/ScriptingBackend/ScriptingApi.h"
+#include "Scripts/Engine/SocialPlatforms/GameCenterScripts.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
@@ -47,34 +51,52 @@ bool s_Recording = false;
 
 pthread_t s_MainThread;
 
-void AuthenticateCallbackWrapper(int32_t result, DravikString* text)
+std::string Where()
 {
-    s_Timeline.push_back("auth " + std::to_string(result) + " " + (text != nullptr ? dravik_string_to_utf8(text) : "null") +
-                         (s_InCall ? " inside" : "") + (pthread_equal(pthread_self(), s_MainThread) ? "" : " off the main thread"));
+    return std::string(s_InCall ? " inside" : "") + (pthread_equal(pthread_self(), s_MainThread) ? "" : " off the main thread");
+}
+
+// The pending sign-in delegate's answer.
+void OnSignIn(bool result, DravikString* text)
+{
+    s_Timeline.push_back(std::string("auth ") + (result ? "1" : "0") + " " + (text != nullptr ? dravik_string_to_utf8(text) : "null") +
+                         Where());
+    s_CallbackTicks.push_back(s_Tick);
+}
+
+// Delegates that carry a tag, so each call shows whose delegate arrived.
+struct TaggedScript
+{
+    DravikObject header;
+    DravikString* tag;
+};
+
+DravikObject* Tagged(const char* tag, const char* method, const char* delegateType);
+DravikObject* ProgressDelegate(const char* tag)
+{
+    return Tagged(tag, "OnBool", "System.Action`1<System.Boolean>");
+}
+
+void TaggedOnBool(TaggedScript* self, bool value)
+{
+    const std::string tag = dravik_string_to_utf8(self->tag);
+    s_Timeline.push_back("progress " + tag + (value ? " true" : " false") + Where());
     s_CallbackTicks.push_back(s_Tick);
     // Queued again from inside a delivery, which holds the queue's lock.
-    if (text != nullptr && dravik_string_to_utf8(text) == "r3")
-        GameCenter::TriggerCallbackOnMainThread("AuthenticateCallbackWrapper", 4, "again");
+    if (tag == "r3")
+    {
+        ScriptingGCHandle again;
+        again.AcquireStrong(reinterpret_cast<ScriptingObjectPtr>(ProgressDelegate("again")));
+        GameCenter::TriggerCallbackOnMainThread("ProgressCallbackWrapper", again, 1);
+    }
     // A throwing callback is logged; delivery goes on next frame.
-    if (text != nullptr && dravik_string_to_utf8(text) == "r2")
+    if (tag == "r2")
         dravik_raise_exception(dravik_get_exception_invalid_operation("callback failed"));
 }
 
-// The request's delegate the calls carrying one should pass first.
-ScriptingObjectPtr s_Delegate = nullptr;
-std::string DelegateSeen(DravikObject* target)
+void TaggedOnArray(TaggedScript* self, DravikObject*)
 {
-    return target == nullptr ? "null" : static_cast<void*>(target) == static_cast<void*>(s_Delegate) ? "same" : "other";
-}
-
-void DelegateCallbackWrapper(DravikObject* target, int32_t value)
-{
-    s_Timeline.push_back("delegate " + DelegateSeen(target) + " " + std::to_string(value) + (s_InCall ? " inside" : ""));
-}
-
-void DelegateOnlyWrapper(DravikObject* target)
-{
-    s_Timeline.push_back("delegate " + DelegateSeen(target) + (s_InCall ? " inside" : ""));
+    s_Timeline.push_back("users " + dravik_string_to_utf8(self->tag) + Where());
 }
 
 int s_ExceptionLines = 0;
@@ -88,14 +110,84 @@ bool CountExceptionLines(LogType, const char* format, va_list args)
 }
 
 constexpr uint32_t kStatic = kDravikMethodPublic | kDravikMethodStatic;
-const DravikMethodDefinition kPlatformMethods[] = {
-    {"AuthenticateCallbackWrapper", "System.Void", "System.Int32,System.String", kStatic, DravikThunkFor<&AuthenticateCallbackWrapper>},
-    {"DelegateCallbackWrapper", "System.Void", "System.Object,System.Int32", kStatic, DravikThunkFor<&DelegateCallbackWrapper>},
-    {"DelegateOnlyWrapper", "System.Void", "System.Object", kStatic, DravikThunkFor<&DelegateOnlyWrapper>},
+const DravikFieldDefinition kTaggedFields[] = {{"tag", "System.String", offsetof(TaggedScript, tag)}};
+const DravikMethodDefinition kTaggedMethods[] = {
+    {"OnBool", "System.Void", "System.Boolean", kDravikMethodPublic, DravikInstanceThunkFor<&TaggedOnBool>},
+    {"OnArray", "System.Void", "System.Object", kDravikMethodPublic, DravikInstanceThunkFor<&TaggedOnArray>},
+};
+const DravikMethodDefinition kRecorderMethods[] = {
+    {"OnSignIn", "System.Void", "System.Boolean,System.String", kStatic, DravikThunkFor<&OnSignIn>},
 };
 const DravikClassDefinition kClasses[] = {
-    {"VorlaEngine.SocialPlatforms.GameCenter", "GameCenterPlatform", nullptr, kDravikClassPublic, sizeof(DravikObject), {}, kPlatformMethods},
+    {"GameCenterTests", "Tagged", nullptr, kDravikClassPublic, sizeof(TaggedScript), kTaggedFields, kTaggedMethods},
+    {"GameCenterTests", "Recorder", nullptr, kDravikClassPublic, sizeof(DravikObject), {}, kRecorderMethods},
 };
+
+DravikClass* TestClass(const char* name)
+{
+    return dravik_class_from_name(dravik_image_loaded("GameCenterTests.dll"), "GameCenterTests", name);
+}
+
+DravikClass* ClassNamed(const char* fullName)
+{
+    return dravik_class_from_type(dravik_type_from_name(fullName, nullptr));
+}
+
+DravikObject* Tagged(const char* tag, const char* method, const char* delegateType)
+{
+    auto* target = reinterpret_cast<TaggedScript*>(dravik_object_new(TestClass("Tagged")));
+    target->tag = dravik_string_new(tag);
+    return dravik_delegate_new(ClassNamed(delegateType), &target->header, dravik_class_get_method_from_name(TestClass("Tagged"), method, 1));
+}
+
+// The local player's internal calls over the module, for a build whose
+// bindings do not register them yet.
+bool LocalAuthenticated() { return GcLocalUser::GetInstance()->GetAuthenticated(); }
+DravikString* LocalUserName() { return dravik_string_new(GcLocalUser::GetInstance()->GetUserName().c_str()); }
+DravikString* LocalUserID() { return dravik_string_new(GcLocalUser::GetInstance()->GetUserID().c_str()); }
+bool LocalUnderage() { return GcLocalUser::GetInstance()->GetIsUnderage(); }
+DravikObject* LocalUserImage() { return reinterpret_cast<DravikObject*>(GcLocalUser::GetInstance()->GetUserImage()); }
+void LocalAuthenticate() { GcLocalUser::GetInstance()->Authenticate(); }
+
+template<auto Function>
+void RegisterUnlessBound(const char* name)
+{
+    if (dravik_lookup_internal_call(name) == nullptr)
+        scripting_add_internal_call<Function>(name);
+}
+
+void RegisterLocalPlayerCalls()
+{
+#define PLATFORM "VorlaEngine.SocialPlatforms.GameCenter.GameCenterPlatform::"
+    RegisterUnlessBound<&LocalAuthenticate>(PLATFORM "Internal_Authenticate");
+    RegisterUnlessBound<&LocalAuthenticated>(PLATFORM "Internal_Authenticated");
+    RegisterUnlessBound<&LocalUserName>(PLATFORM "Internal_UserName");
+    RegisterUnlessBound<&LocalUserID>(PLATFORM "Internal_UserID");
+    RegisterUnlessBound<&LocalUnderage>(PLATFORM "Internal_Underage");
+    RegisterUnlessBound<&LocalUserImage>(PLATFORM "Internal_UserImage");
+#undef PLATFORM
+}
+
+// GameCenterPlatform.Authenticate(user, delegate(bool, text)), as script code
+// signs in.
+void AuthenticateFromScript()
+{
+    DravikClass* platformClass = VorlaEngineScripts::ScriptClassOf<VorlaEngineScripts::GameCenterPlatformScript>();
+    DravikObject* platform = dravik_object_new(platformClass);
+    DravikObject* callback = dravik_delegate_new(ClassNamed("System.Action`2<System.Boolean,System.String>"), nullptr,
+                                                 dravik_class_get_method_from_name(TestClass("Recorder"), "OnSignIn", 2));
+    for (DravikMethod* method : dravik_class_get_methods(platformClass))
+    {
+        if (std::string(dravik_method_get_name(method)) != "Authenticate" ||
+            dravik_type_get_name(dravik_method_get_param_type(method, 1)) != "System.Action`2<System.Boolean,System.String>")
+            continue;
+        void* params[] = {nullptr, callback};
+        DravikObject* exception = nullptr;
+        dravik_runtime_invoke(method, platform, params, &exception);
+        if (exception != nullptr)
+            s_Timeline.push_back("threw " + dravik_string_to_utf8(dravik_exception_get_message(exception)));
+    }
+}
 
 // Every object hears the focus message; one line per change.
 void OnFocus(void*, int, MessageData& data)
@@ -122,6 +214,7 @@ enum class Request
     kAuthenticateOffTheMainThread,
     kScreens,
     kDelegates,
+    kUnknownCallbacks,
 };
 
 struct Scenario
@@ -133,7 +226,6 @@ struct Scenario
     // The local-player image at the end of the run: the photo after a sign-in
     // through the handler; the first placeholder kept when already signed in.
     const char* imageAtEnd = "";
-    bool platformClass = true;
 };
 
 // The photo PIL writes: 20 x 12, red and green from the column and the row.
@@ -178,8 +270,11 @@ public:
     void repaintDisplayLink() override
     {
         ++s_Tick;
-        if (s_Tick == 1 && m_Scenario.platformClass)
-            dravik_image_add_classes(dravik_image_register("VorlaEngine.GameCenterModule.dll"), kClasses);
+        if (s_Tick == 1)
+        {
+            dravik_image_add_classes(dravik_image_register("GameCenterTests.dll"), kClasses);
+            RegisterLocalPlayerCalls();
+        }
         if (s_Tick == 2)
         {
             s_Recording = true;
@@ -195,16 +290,27 @@ public:
                 ShowScreens(1);
             else if (m_Scenario.request == Request::kDelegates)
                 CallWithDelegates();
+            else if (m_Scenario.request == Request::kUnknownCallbacks)
+            {
+                // No script method answers these, immediate or queued.
+                GameCenter::TriggerCallback("NoSuchCallback", 1);
+                for (int i = 1; i <= 3; ++i)
+                    GameCenter::TriggerCallbackOnMainThread("NoSuchCallback", i, "r");
+            }
             else if (m_Scenario.request != Request::kQueueThree)
             {
                 s_InCall = true;
-                user->Authenticate();
+                AuthenticateFromScript();
                 s_InCall = false;
             }
             else
             {
                 for (int i = 1; i <= 3; ++i)
-                    GameCenter::TriggerCallbackOnMainThread("AuthenticateCallbackWrapper", i, ("r" + std::to_string(i)).c_str());
+                {
+                    ScriptingGCHandle handle;
+                    handle.AcquireStrong(reinterpret_cast<ScriptingObjectPtr>(ProgressDelegate(("r" + std::to_string(i)).c_str())));
+                    GameCenter::TriggerCallbackOnMainThread("ProgressCallbackWrapper", handle, i % 2);
+                }
             }
             s_Timeline.push_back("queued " + std::to_string(GameCenter::GetQueuedCallbackCount()));
         }
@@ -225,20 +331,24 @@ public:
     }
 
     // A strong, a weak and an empty handle queued, after one immediate call
-    // with the object itself.
+    // with the delegate itself.
     void CallWithDelegates()
     {
-        s_Delegate = GameCenter::CreateEmptyUserImage();
-        m_Held.AcquireStrong(s_Delegate);
+        const ScriptingObjectPtr users =
+            reinterpret_cast<ScriptingObjectPtr>(Tagged("d", "OnArray", "System.Action`1<VorlaEngine.SocialPlatforms.IUserProfile[]>"));
+        const ScriptingObjectPtr progress = reinterpret_cast<ScriptingObjectPtr>(ProgressDelegate("d"));
+        m_Held.AcquireStrong(users);
+        m_HeldProgress.AcquireStrong(progress);
         s_InCall = true;
-        GameCenter::TriggerCallback("DelegateOnlyWrapper", GameCenter::CallbackValue::Object(s_Delegate));
+        GameCenter::TriggerCallback("TriggerUsersCallbackWrapper", GameCenter::CallbackValue::Object(users));
         s_InCall = false;
         ScriptingGCHandle strong, weak;
-        strong.AcquireStrong(s_Delegate);
-        weak.AcquireWeak(s_Delegate);
-        GameCenter::TriggerCallbackOnMainThread("DelegateCallbackWrapper", strong, 7);
-        GameCenter::TriggerCallbackOnMainThread("DelegateCallbackWrapper", weak, 8);
-        GameCenter::TriggerCallbackOnMainThread("DelegateOnlyWrapper", ScriptingGCHandle());
+        strong.AcquireStrong(progress);
+        weak.AcquireWeak(progress);
+        GameCenter::TriggerCallbackOnMainThread("ProgressCallbackWrapper", strong, 1);
+        GameCenter::TriggerCallbackOnMainThread("ProgressCallbackWrapper", weak, 0);
+        // No delegate: nothing to invoke, the record is taken all the same.
+        GameCenter::TriggerCallbackOnMainThread("TriggerUsersCallbackWrapper", ScriptingGCHandle());
     }
 
     // Step 1 shows a leaderboard, 2 closes it and shows every board, 3
@@ -285,6 +395,7 @@ public:
 
     const Scenario& m_Scenario;
     ScriptingGCHandle m_Held;
+    ScriptingGCHandle m_HeldProgress;
     bool newPlaceholderEachCall = false;
     std::string placeholderSize;
     bool photoKept = false;
@@ -340,11 +451,11 @@ void RunScenario(const Scenario& scenario)
     }
     else if (scenario.gameKitFile == nullptr)
         check(controller->userName.empty() && controller->userID.empty(), "name and id empty without GameKit");
-    if (scenario.request == Request::kQueueThree && scenario.platformClass)
+    if (scenario.request == Request::kQueueThree)
         check(s_CallbackTicks.size() == 4 && s_CallbackTicks[1] == s_CallbackTicks[0] + 1 && s_CallbackTicks[2] == s_CallbackTicks[1] + 1 &&
                   s_CallbackTicks[3] == s_CallbackTicks[2] + 1,
               "one queued call a frame");
-    check(s_ExceptionLines == (scenario.request == Request::kQueueThree && scenario.platformClass ? 1 : 0),
+    check(s_ExceptionLines == (scenario.request == Request::kQueueThree ? 1 : 0),
           "the throwing callback logged once: " + std::to_string(s_ExceptionLines));
     check(GameCenter::GetQueuedCallbackCount() == 0, "every queued call taken");
     std::exit(check.failures == 0 ? 0 : 1);
@@ -383,15 +494,14 @@ const Scenario kScenarios[] = {
     {"ScreensWithoutGameKitShowNothing", nullptr, Request::kScreens,
      {"board none", "queued 0", "closed, wrappers L-", "boards none", "closed, wrappers L-", "achievements none",
       "closed, wrappers LA"}},
-    // Calls with no script class to answer them go nowhere, immediate or queued.
-    {"WithoutTheScriptClassCallsGoNowhere", nullptr, Request::kAuthenticate, {"queued 0"}, "", false},
-    {"WithoutTheScriptClassQueuedCallsAreDropped", nullptr, Request::kQueueThree, {"queued 3"}, "", false},
+    // Calls no script method answers go nowhere, immediate or queued.
+    {"UnknownCallbacksGoNowhere", nullptr, Request::kUnknownCallbacks, {"queued 3"}},
     // Calls carrying the request's delegate pass it first: a strong or a
     // weak handle's object, null for the empty handle.
     {"QueuedDelegatesArriveFirstInTheCall", nullptr, Request::kDelegates,
-     {"delegate same inside", "queued 3", "delegate same 7", "delegate same 8", "delegate null"}},
+     {"users d inside", "queued 3", "progress d true", "progress d false"}},
     {"ThreeQueuedCallsArriveOnThreeFramesInOrder", nullptr, Request::kQueueThree,
-     {"queued 3", "auth 1 r1", "auth 2 r2", "auth 3 r3", "auth 4 again"}},
+     {"queued 3", "progress r1 true", "progress r2 false", "progress r3 true", "progress again true"}},
 };
 } // namespace
 

@@ -198,7 +198,14 @@ void FakeQueryLoadScores(GcLeaderboardScript* self, DravikString* id, int32_t fr
                      std::to_string(timeScope));
 }
 bool FakeQueryLoading(GcLeaderboardScript* self) { return self->m_NativeLeaderboard != nullptr; }
-void FakeQueryDispose(GcLeaderboardScript* self) { self->m_NativeLeaderboard = nullptr; }
+bool gDisposeThrows = false;
+void FakeQueryDispose(GcLeaderboardScript* self)
+{
+    gCalls.push_back("Dispose");
+    self->m_NativeLeaderboard = nullptr;
+    if (gDisposeThrows)
+        dravik_raise_exception(dravik_get_exception_invalid_operation("dispose failed"));
+}
 // The profiles' textures: no native texture in these tests.
 void FakeTextureCreate(DravikObject*, int32_t width, int32_t height, int32_t, bool, bool, intptr_t)
 {
@@ -498,6 +505,12 @@ TEST_F(GameCenterPlatformScripts, LeaderboardQueryIsKeptAndItsLoadingEndsWithDis
     EXPECT_EQ(Call(queryClass, "Dispose", query).exception, nullptr);
     EXPECT_FALSE(Invoke(Platform(), "GetLoading", SP "ILeaderboard", platform, {board}).Bool());
     EXPECT_EQ(Call(queryClass, "Dispose", query).exception, nullptr);
+    // The finaliser disposes, and passes on what Dispose raised.
+    gCalls.clear();
+    gDisposeThrows = true;
+    EXPECT_EQ(Call(queryClass, "Finalize", query).ExceptionMessage(), "dispose failed");
+    gDisposeThrows = false;
+    EXPECT_EQ(gCalls, (std::vector<std::string>{"Dispose"}));
     EXPECT_EQ(dravik_list_count(queries), before + 1);
 
     // Another implementation of the board interface is an invalid cast.
@@ -505,6 +518,21 @@ TEST_F(GameCenterPlatformScripts, LeaderboardQueryIsKeptAndItsLoadingEndsWithDis
     EXPECT_EQ(Invoke(Platform(), "LoadScores", SP "ILeaderboard,System.Action`1<System.Boolean>", platform, {other, nullptr}).ExceptionClass(),
               "System.InvalidCastException");
     EXPECT_EQ(Invoke(Platform(), "GetLoading", SP "ILeaderboard", platform, {other}).ExceptionClass(), "System.InvalidCastException");
+}
+
+// A query whose board is gone takes the native side's results and drops them.
+TEST_F(GameCenterPlatformScripts, QueryWithoutABoardIgnoresItsResults)
+{
+    DravikClass* queryClass = ScriptClassOf<GcLeaderboardScript>();
+    DravikObject* query = New(queryClass, {nullptr});
+    DravikArray* scores = dravik_array_new(ClassOf(kGameCenterNamespace, "GcScoreData"), 1);
+    GcScoreDataScript mine{};
+    uint32_t maxRange = 4;
+    for (const Outcome& outcome : {Call(queryClass, "SetScores", query, {scores}), Call(queryClass, "SetLocalScore", query, {&mine}),
+                                   Call(queryClass, "SetMaxRange", query, {&maxRange}), Call(queryClass, "SetTitle", query, {nullptr})})
+        EXPECT_EQ(outcome.exception, nullptr) << outcome.ExceptionMessage();
+    EXPECT_FALSE(Call(queryClass, "Contains", query, {New(Social("Leaderboard"))}).Bool());
+    EXPECT_TRUE(Call(queryClass, "Contains", query, {nullptr}).Bool());
 }
 
 TEST_F(GameCenterPlatformScripts, SignedInRequestsReachTheInternalCalls)
