@@ -173,12 +173,9 @@ void PlayerWrapper::loadFriends(RequestCompletion userCallback)
 {
     userCallback = Once(std::move(userCallback));
     std::shared_ptr<gamekit::GKLocalPlayer> local = LocalPlayer();
-    // Without GameKit there are no friends to list; the delegate still hears.
+    // Without GameKit, as every request: nothing happens.
     if (local == nullptr)
-    {
-        userCallback();
         return;
-    }
     if (local->respondsToLoadFriendPlayers())
     {
         // The error is not examined: a missing list counts as empty.

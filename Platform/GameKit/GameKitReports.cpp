@@ -242,7 +242,9 @@ void GKLeaderboard::loadScores(ScoresHandler handler)
             auto score = std::make_shared<GKScore>();
             score->leaderboardIdentifier = record[0];
             score->playerID = record[1];
-            if (record[0] != identifier || !counts(record[1]) || !ReadInt64(record[2], score->value) || !ReadDouble(record[3], score->date))
+            // A score of nobody names no player to rank.
+            if (record[0] != identifier || record[1].empty() || !counts(record[1]) || !ReadInt64(record[2], score->value) ||
+                !ReadDouble(record[3], score->date))
                 continue;
             std::shared_ptr<GKScore>& kept = best[score->playerID];
             if (kept == nullptr || score->value > kept->value)
