@@ -28,9 +28,6 @@ ScriptingDomainPtr s_ScriptingDomain = nullptr;
 
 namespace
 {
-const char* const kGameCenterAssembly = "VorlaEngine.GameCenterModule.dll";
-const char* const kGameCenterNamespace = "VorlaEngine.SocialPlatforms.GameCenter";
-
 std::deque<GcCallback, stl_allocator<GcCallback, kMemScriptManagerId>> s_callbackQueue;
 Mutex s_callbackQueueMutex;
 
@@ -150,8 +147,7 @@ CallbackValue CallbackValue::Array(ScriptingArrayPtr array)
 
 ScriptingClassPtr GetGameCenterPlatformClass()
 {
-    ScriptingImagePtr image = scripting_domain_assembly_open(scripting_domain_get(), kGameCenterAssembly);
-    return image != nullptr ? scripting_class_from_name(image, kGameCenterNamespace, "GameCenterPlatform") : nullptr;
+    return GetGameCenterScriptingClasses().gameCenterPlatform;
 }
 
 void InvokeGameCenterCallback(const char* name, const ScriptingArguments& arguments)
@@ -161,9 +157,6 @@ void InvokeGameCenterCallback(const char* name, const ScriptingArguments& argume
     if (s_ScriptingDomain == nullptr)
         s_ScriptingDomain = scripting_domain_get();
     ScopedThreadAttach attach(s_ScriptingDomain);
-    // The first call builds the class table, which names every callback
-    // method the script class lacks.
-    GetGameCenterScriptingClassesPtr();
     ScriptingInvocation invocation(GetGameCenterPlatformClass(), name);
     // Without the script class or the method there is nobody to answer; the
     // class table names what it misses when it is built.
