@@ -8,6 +8,8 @@
 #include "Modules/GameCenter/GameCenter.h"
 #include "Modules/GameCenter/GameCenterBindings.h"
 #include "Modules/GameCenter/GameCenterScriptingClasses.h"
+#include "Modules/GameCenter/GameCenterScreens.h"
+#include "Modules/GameCenter/GcRequests.h"
 #include "Platform/GameKit/GameKit.h"
 #include "Platform/GameKit/GameKitFile.h"
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibCollections.h"
@@ -174,6 +176,7 @@ enum class Drive
     kQueryDisposed,   // a leaderboard query, then its Dispose twice
     kReportScore,     // sign in, report 1234 and 99 to "high"
     kQueryBoard,      // sign in, load the "high" board
+    kScreenAndBanner, // a named board's screen, the completion banner
 };
 
 struct Scenario
@@ -276,11 +279,11 @@ public:
         return object;
     }
 
-    DravikObject* Invoke(DravikMethod* method, std::vector<void*> params)
+    DravikObject* Invoke(DravikMethod* method, std::vector<void*> params, bool isStatic = false)
     {
         DravikObject* exception = nullptr;
         s_InCall = true;
-        DravikObject* result = dravik_runtime_invoke(method, m_Platform, params.data(), &exception);
+        DravikObject* result = dravik_runtime_invoke(method, isStatic ? nullptr : m_Platform, params.data(), &exception);
         s_InCall = false;
         if (exception != nullptr)
             s_Timeline.push_back("exception");
@@ -351,6 +354,18 @@ public:
         {
             m_Board = NewBoard("high");
             LoadBoard(m_Board);
+        }
+        if (m_Scenario.drive == Drive::kScreenAndBanner)
+        {
+            int32_t week = 1;
+            Invoke(PlatformMethod("ShowLeaderboardUI", 0, "System.String"), {dravik_string_new("h\u00f6he \u2191"), &week}, true);
+            bool banner = true;
+            Invoke(PlatformMethod("ShowDefaultAchievementCompletionBanner", 0, "System.Boolean"), {&banner}, true);
+            const gamekit::GKGameCenterViewController* screen =
+                GameCenter::m_LeaderboardWrapper ? GameCenter::m_LeaderboardWrapper->m_LeaderboardController.get() : nullptr;
+            s_Timeline.push_back(screen == nullptr ? std::string("no board")
+                                                   : "board '" + screen->leaderboardIdentifier() + "' scope " + std::to_string(screen->leaderboardTimeScope()) +
+                                                         (GameCenter::GcAchievement::s_ShowBanner ? " banner" : " no banner"));
         }
         s_Timeline.push_back("queued " + std::to_string(GameCenter::GetQueuedCallbackCount()));
     }
@@ -450,6 +465,10 @@ const Scenario kScenarios[] = {
     // answer still arrives.
     {"LoadingAfterDisposeIsFalse", "local G:42 Ann\nsignin signed-in\nboard high High\nlatency 0.2\n", Drive::kQueryDisposed,
      {"signin true null inside", "loading true, after dispose false, pointer zero", "queued 0", "loaded true"}},
+    // A text beyond ASCII reaches the screen as UTF-8, the time scope as
+    // given; the banner flag is set.
+    {"NamedBoardScreenAndBanner", "local G:42 Ann\nsignin signed-in\n", Drive::kScreenAndBanner,
+     {"signin true null inside", "focus false presented", "board 'h\xc3\xb6he \xe2\x86\x91' scope 1 banner", "queued 0"}},
 };
 
 class GameCenterBindingsDeathTest : public ::testing::TestWithParam<Scenario>
