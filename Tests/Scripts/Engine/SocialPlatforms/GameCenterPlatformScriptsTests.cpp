@@ -535,6 +535,46 @@ TEST_F(GameCenterPlatformScripts, QueryWithoutABoardIgnoresItsResults)
     EXPECT_TRUE(Call(queryClass, "Contains", query, {nullptr}).Bool());
 }
 
+// Whether the parts appear in the text in this order.
+::testing::AssertionResult InOrder(const std::string& text, std::initializer_list<const char*> parts)
+{
+    size_t at = 0;
+    for (const char* part : parts)
+    {
+        const size_t found = text.find(part, at);
+        if (found == std::string::npos)
+            return ::testing::AssertionFailure() << "'" << part << "' missing after " << at << " in " << text;
+        at = found + std::strlen(part);
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST_F(GameCenterPlatformScripts, TextFormsListTheirPartsInOrder)
+{
+    GcScoreDataScript record{dravik_string_new("boardX"), 1234, 0, 86400, nullptr, dravik_string_new("userY"), 77};
+    DravikObject* score = Invoke(ClassOf(kGameCenterNamespace, "GcScoreData"), "ToScore", "", &record).result;
+    EXPECT_TRUE(InOrder(Call(Social("Score"), "ToString", score).String(), {"77", "1234", "boardX", "userY", "1970-01-02 00:00:00"}));
+
+    GcAchievementDescriptionDataScript description{dravik_string_new("idA"), dravik_string_new("titleB"), nullptr, dravik_string_new("doneC"),
+                                                   dravik_string_new("todoD"), 1, 55};
+    DravikObject* made = Invoke(ClassOf(kGameCenterNamespace, "GcAchievementDescriptionData"), "ToAchievementDescription", "", &description).result;
+    EXPECT_TRUE(InOrder(Call(Social("AchievementDescription"), "ToString", made).String(), {"idA", "titleB", "doneC", "todoD", "55", "True"}));
+
+    GcUserProfileDataScript user{dravik_string_new("nameE"), dravik_string_new("idF"), 1, nullptr};
+    DravikObject* profile = Invoke(ClassOf(kGameCenterNamespace, "GcUserProfileData"), "ToUserProfile", "", &user).result;
+    EXPECT_TRUE(InOrder(Call(Social("UserProfile"), "ToString", profile).String(), {"idF", "nameE", "True", "3"}));
+
+    auto* board = reinterpret_cast<LeaderboardScript*>(Invoke(Platform(), "CreateLeaderboard", "", platform).result);
+    board->m_ID = dravik_string_new("boardG");
+    board->m_Title = dravik_string_new("titleH");
+    board->m_Range = RangeScript{21, 37};
+    board->m_MaxRange = 4099;
+    board->m_UserScope = 1;
+    board->m_TimeScope = 0;
+    EXPECT_TRUE(InOrder(Call(Social("Leaderboard"), "ToString", board).String(),
+                        {"boardG", "titleH", "False", "21", "37", "4099", "0", "1", "0", "0"}));
+}
+
 TEST_F(GameCenterPlatformScripts, SignedInRequestsReachTheInternalCalls)
 {
     gSignedIn = true;
