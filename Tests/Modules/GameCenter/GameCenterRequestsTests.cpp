@@ -214,6 +214,8 @@ struct Scenario
     // The achievements file at the end; empty: not checked.
     std::string keptAchievementsAtEnd = "";
     bool olderFriends = false;
+    // GameKit's handlers on threads of their own.
+    bool ownThread = false;
 };
 
 std::string ReadFile(const std::string& path)
@@ -305,6 +307,7 @@ void RunScenario(const Scenario& scenario)
     gamekit::Install(config, folder);
     gamekit::SetReportClock([] { return kClock; });
     gamekit::SetOlderFriends(scenario.olderFriends);
+    gamekit::SetHandlersOnOwnThread(scenario.ownThread);
     RequestsController* controller = new RequestsController(scenario);
     const int status = shellprocesstest::RunApplication(*controller, kFrames + 1);
     check(status == 0, "the run's exit status");
@@ -390,6 +393,14 @@ const Scenario kScenarios[] = {
     // converts at 0 x 0).
     {"FriendsWithTheirPhotos", kPlayers, {}, {{2, [] { GcLocalUser::GetInstance()->LoadFriends(Bool("friends")); }}},
      {"friends true 2 [G:7 Bo friend 0x0] [G:9 Di friend 0x0]"}},
+    // The friends' load error is not looked at: no list, and still true.
+    {"FailedFriendsLoadAnswersTrue", "local G:42 Ann\nplayer G:7 friend Bo\nerror friends Offline\n", {},
+     {{2, [] { GcLocalUser::GetInstance()->LoadFriends(Bool("friends")); }}}, {"friends true 0"}},
+    // Handlers off the main thread answer at once there and queue the rest
+    // for the player loop.
+    {"DescriptionsHandledOffTheMainThread", "achievement a 10 shown A\nimage @/a.png\nachievement b 20 shown B\nimage @/b.png\n", {},
+     {{2, [] { GcAchievementDescription::LoadAchievementDescriptions(Array("descriptions", "IAchievementDescription")); }}},
+     {"descriptions 2 [a 'A' null / null points 10 8x6] [b 'B' null / null points 20 4x2]"}, {}, "", false, true},
     {"NoFriendsAnswerTrue", "local G:42 Ann\n", {}, {{2, [] { GcLocalUser::GetInstance()->LoadFriends(Bool("friends")); }}},
      {"friends true 0"}},
     // Older systems list the friends' identifiers; their players load next.
