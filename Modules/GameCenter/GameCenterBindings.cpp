@@ -37,9 +37,9 @@ GameCenter::GcLeaderboard** NativeLeaderboardSlot(ScriptingObjectPtr self)
 
 void DestroyNativeLeaderboard(GameCenter::GcLeaderboard*& leaderboard)
 {
+    // Zeroes the pointer too.
     if (leaderboard != nullptr)
         VORLA_DELETE(leaderboard, kMemScriptManager);
-    leaderboard = nullptr;
 }
 } // namespace
 

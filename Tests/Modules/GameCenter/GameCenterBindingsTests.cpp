@@ -24,6 +24,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/PlayerLoopCallbacks.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Scripting/InternalCalls.h"
 #include "Runtime/Scripting/ScriptingGCHandle.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
 #include "Runtime/Transform/Transform.h"
@@ -110,12 +111,15 @@ DravikMethod* PlatformMethod(const char* name, int index, const char* parameterT
 }
 
 std::vector<std::string> s_LookupErrors;
+int s_TypeMismatches = 0;
 bool CountLookupErrors(LogType, const char* format, va_list args)
 {
     char buffer[1024];
     std::vsnprintf(buffer, sizeof(buffer), format, args);
     if (std::strstr(buffer, "Unable to find") != nullptr)
         s_LookupErrors.push_back(buffer);
+    if (std::strstr(buffer, "SocialPlatforms.GameCenter") != nullptr && std::strstr(buffer, "is defined as") != nullptr)
+        ++s_TypeMismatches;
     return false;
 }
 
@@ -255,6 +259,9 @@ void CheckRegistration(std::vector<std::string>& failures)
         const void* full = scripting_lookup_internal_call(text);
         check(full != nullptr && full == scripting_lookup_internal_call(name.c_str()), std::string("resolves ") + text);
     }
+    // Every stub linked in calls through the type its call is registered with.
+    CheckInternalCallSites();
+    check(s_TypeMismatches == 0, std::to_string(s_TypeMismatches) + " stubs call through another type");
 }
 
 class BindingsController : public VorlaAppController
