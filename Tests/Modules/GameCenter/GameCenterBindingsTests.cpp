@@ -342,10 +342,21 @@ public:
                 s_Timeline.push_back("no query");
             else
             {
-                const bool loading = VORLA_INTERNAL_CALL(bool, GC_CALL "GcLeaderboard::Loading()", query);
-                VORLA_INTERNAL_CALL(void, GC_CALL "GcLeaderboard::Dispose()", query);
-                const bool after = VORLA_INTERNAL_CALL(bool, GC_CALL "GcLeaderboard::Loading()", query);
-                VORLA_INTERNAL_CALL(void, GC_CALL "GcLeaderboard::Dispose()", query);
+                // The platform's loading state of the board, and the query's
+                // own Dispose, as script code reaches them.
+                DravikMethod* getLoading = PlatformMethod("GetLoading", 0, "VorlaEngine.SocialPlatforms.ILeaderboard");
+                DravikMethod* dispose = dravik_class_get_method_from_name(ScriptClassOf<GcLeaderboardScript>(), "Dispose", 0);
+                auto loadingOf = [&] {
+                    DravikObject* boxed = Invoke(getLoading, {board});
+                    return boxed != nullptr && *static_cast<bool*>(dravik_object_unbox(boxed));
+                };
+                const bool loading = loadingOf();
+                DravikObject* thrown = nullptr;
+                dravik_runtime_invoke(dispose, query, nullptr, &thrown);
+                const bool after = loadingOf();
+                dravik_runtime_invoke(dispose, query, nullptr, &thrown);
+                if (thrown != nullptr)
+                    s_Timeline.push_back("exception");
                 s_Timeline.push_back(std::string("loading ") + (loading ? "true" : "false") + ", after dispose " + (after ? "true" : "false") +
                                      (query->m_NativeLeaderboard == nullptr ? ", pointer zero" : ", pointer kept"));
             }
