@@ -20,6 +20,7 @@ const PlayerOption kPlayerOptions[] = {
     {"--touches", "FILE", "scripted touches and keyboard records"},
     {"--meters", "FILE", "the simulated meters behind the Bluetooth LE stand-in"},
     {"--gamekit", "FILE", "the social platform behind the GameKit stand-in"},
+    {"--cameras", "FILE", "the cameras behind the capture stand-in"},
     {"--device-model", "MODEL", "answer as this device model"},
     {"--system-version", "VERSION", "answer with this system version"},
     {"--device-name", "NAME", "answer with this device name"},

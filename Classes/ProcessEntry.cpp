@@ -1,5 +1,6 @@
 #include "Classes/ProcessEntry.h"
 
+#include "Classes/CameraCapture.h"
 #include "Classes/EngineEntryPoints.h"
 #include "Classes/ShellContextGLES.h"
 #include "Classes/UI/DisplayManager.h"
@@ -286,4 +287,5 @@ void VorlaInstallShellPieces()
     InstallGraphicsDevice();
     InstallSplashScreen();
     InstallTextRendering();
+    InstallCameraCapture();
 }

@@ -10,6 +10,7 @@
 #include "Platform/Metal/MTLObject.h"
 #include "Classes/UI/ScreenshotCapture.h"
 #include "Classes/VorlaAppController.h"
+#include "Platform/AVFoundation/AVCaptureDevice.h"
 #include "Platform/CoreBluetooth/SimulatedMeters.h"
 #include "Platform/GameKit/GameKit.h"
 #include "Platform/ManagedRuntime/DravikGC.h"
@@ -169,6 +170,18 @@ int main(int argc, char** argv)
             return 1;
         }
         corebluetooth::SimulatedMeters::Install(config);
+    }
+    // The cameras behind the capture stand-in; without the file, the fixed
+    // phone's two.
+    if (const char* cameras = OptionValue(argc, argv, "--cameras"))
+    {
+        avfoundation::CamerasConfig config;
+        if (!avfoundation::LoadCamerasFile(cameras, config, error))
+        {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return 1;
+        }
+        avfoundation::InstallCaptureDevices(config);
     }
     // The social platform behind the GameKit stand-in; without the file there
     // is no GameKit at all. Installed once the persistent folder is known.

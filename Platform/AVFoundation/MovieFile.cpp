@@ -1,5 +1,7 @@
 #include "Platform/AVFoundation/MovieFile.h"
 
+#include "Platform/Foundation/URLConnection.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -19,17 +21,6 @@ const int64_t kMaxPixels = 8192 * 8192;
 
 bool HasPrefix(const std::string& text, const char* prefix) { return text.compare(0, std::strlen(prefix), prefix) == 0; }
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 std::string FFmpegReason(int code)
 {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -38,27 +29,6 @@ std::string FFmpegReason(int code)
 }
 } // namespace
 
-std::string PathFromFileURL(const std::string& url)
-{
-    if (!HasPrefix(url, "file://"))
-        return std::string();
-    std::string path;
-    for (size_t i = 7; i < url.size(); ++i)
-    {
-        if (url[i] == '%' && i + 2 < url.size() && HexValue(url[i + 1]) >= 0 && HexValue(url[i + 2]) >= 0)
-        {
-            path += static_cast<char>(HexValue(url[i + 1]) * 16 + HexValue(url[i + 2]));
-            i += 2;
-        }
-        else
-            path += url[i];
-    }
-    // A path with a NUL in it would name another file.
-    if (path.empty() || path[0] != '/' || path.find('\0') != std::string::npos)
-        return std::string();
-    return path;
-}
-
 AVFormatContext* OpenMovieInput(const std::string& url, AVErrorRef* error)
 {
     av_log_set_level(AV_LOG_QUIET);
@@ -66,7 +36,7 @@ AVFormatContext* OpenMovieInput(const std::string& url, AVErrorRef* error)
     const char* protocols = nullptr;
     if (HasPrefix(url, "file://"))
     {
-        location = PathFromFileURL(url);
+        location = foundation::FileURLPath(url).value_or(std::string());
         protocols = "file";
     }
     else if (HasPrefix(url, "http://") || HasPrefix(url, "https://"))

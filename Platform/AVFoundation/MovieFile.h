@@ -21,8 +21,6 @@ namespace avfoundation
 // fails. Null with the error on failure.
 AVFormatContext* OpenMovieInput(const std::string& url, AVErrorRef* error);
 void CloseMovieInput(AVFormatContext* input);
-// The local path of a "file://" URL (percent escapes decoded); empty otherwise.
-std::string PathFromFileURL(const std::string& url);
 
 class MovieVideoDecoder
 {

@@ -1,10 +1,11 @@
 #include "Platform/Foundation/URLConnection.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace foundation
 {
@@ -33,31 +34,9 @@ namespace
         return -1;
     }
 
-    // "file://[localhost]/path" with percent escapes; nothing for any other host.
-    std::optional<std::string> FilePath(const std::string& url)
-    {
-        std::string rest = url.substr(7);
-        if (rest.compare(0, 9, "localhost") == 0)
-            rest.erase(0, 9);
-        if (rest.empty() || rest[0] != '/')
-            return std::nullopt;
-        std::string path;
-        for (size_t i = 0; i < rest.size(); ++i)
-        {
-            if (rest[i] == '%' && i + 2 < rest.size() && HexValue(rest[i + 1]) >= 0 && HexValue(rest[i + 2]) >= 0)
-            {
-                path.push_back(static_cast<char>(HexValue(rest[i + 1]) * 16 + HexValue(rest[i + 2])));
-                i += 2;
-            }
-            else
-                path.push_back(rest[i]);
-        }
-        return path;
-    }
-
     URLResult ReadFileURL(const URLRequest& request)
     {
-        std::optional<std::string> path = FilePath(request.url);
+        std::optional<std::string> path = FileURLPath(request.url);
         if (!path)
             return Failure(kURLErrorUnsupportedURL, "unsupported URL");
         struct stat info;
@@ -65,17 +44,26 @@ namespace
             return Failure(kURLErrorFileDoesNotExist, "file does not exist");
         if (S_ISDIR(info.st_mode))
             return Failure(kURLErrorFileIsDirectory, "file is directory");
-        FILE* file = fopen(path->c_str(), "rb");
-        if (file == nullptr)
+        // Not blocking, so that a pipe without a writer cannot hold the
+        // caller; only regular files are read, a device could give bytes
+        // without end.
+        const int fd = open(path->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
             return Failure(errno == ENOENT ? kURLErrorFileDoesNotExist : kURLErrorNoPermissionsToReadFile,
                            strerror(errno));
+        if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+        {
+            close(fd);
+            return Failure(kURLErrorNoPermissionsToReadFile, "file is not a regular file");
+        }
         std::vector<uint8_t> data;
         uint8_t buffer[16384];
-        size_t got;
-        while ((got = fread(buffer, 1, sizeof(buffer), file)) > 0)
-            data.insert(data.end(), buffer, buffer + got);
-        bool failed = ferror(file) != 0;
-        fclose(file);
+        ssize_t got;
+        while ((got = read(fd, buffer, sizeof(buffer))) > 0 || (got < 0 && errno == EINTR))
+            if (got > 0)
+                data.insert(data.end(), buffer, buffer + got);
+        const bool failed = got < 0;
+        close(fd);
         if (failed)
             return Failure(kURLErrorNoPermissionsToReadFile, "read failed");
         URLResult result;
@@ -83,6 +71,34 @@ namespace
         result.data = std::move(data);
         return result;
     }
+}
+
+std::optional<std::string> FileURLPath(const std::string& url)
+{
+    if (url.compare(0, 7, "file://") != 0)
+        return std::nullopt;
+    // The query and the fragment name no part of the file.
+    const size_t end = url.find_first_of("?#", 7);
+    std::string rest = url.substr(7, end == std::string::npos ? std::string::npos : end - 7);
+    if (rest.compare(0, 9, "localhost") == 0)
+        rest.erase(0, 9);
+    if (rest.empty() || rest[0] != '/')
+        return std::nullopt;
+    std::string path;
+    for (size_t i = 0; i < rest.size(); ++i)
+    {
+        if (rest[i] == '%' && i + 2 < rest.size() && HexValue(rest[i + 1]) >= 0 && HexValue(rest[i + 2]) >= 0)
+        {
+            path.push_back(static_cast<char>(HexValue(rest[i + 1]) * 16 + HexValue(rest[i + 2])));
+            i += 2;
+        }
+        else
+            path.push_back(rest[i]);
+    }
+    // A zero byte would end the path early and name another file.
+    if (path.find('\0') != std::string::npos)
+        return std::nullopt;
+    return path;
 }
 
 URLResult SendSynchronousRequest(const URLRequest& request)

@@ -1,7 +1,7 @@
 #pragma once
-// Synchronous URL loading. File URLs are read here; every other scheme goes
-// to the installed transport (the network stand-in installs one), and
-// without one it fails as an unsupported URL. Any thread may send.
+// Synchronous URL loading. File URLs are read here (regular files only);
+// every other scheme goes to the installed transport, and without one (the
+// player installs none) it fails as an unsupported URL. Any thread may send.
 
 #include <cstdint>
 #include <functional>
@@ -51,6 +51,11 @@ struct URLResult
 };
 
 URLResult SendSynchronousRequest(const URLRequest& request);
+
+// The local path a "file://[localhost]/path" URL names, escapes decoded,
+// without its query and fragment; nothing for another scheme or host, or
+// for a path that holds a zero byte.
+std::optional<std::string> FileURLPath(const std::string& url);
 
 // Serves the schemes other than "file"; an empty function removes it.
 typedef std::function<URLResult(const URLRequest&)> URLTransport;

@@ -90,9 +90,14 @@ TEST(WebViewController, ShowsThePageOrTheRedErrorPageOverTheKeyWindow)
 namespace
 {
 std::vector<bool> s_PauseCallbacks;
+UIWindow* s_Window = nullptr;
+// Whether the page and the button were already off the window and the status
+// bar hidden when the callbacks ran.
+bool s_ClosedBeforeCallbacks = false;
 void RecordPause(bool paused)
 {
     s_PauseCallbacks.push_back(paused);
+    s_ClosedBeforeCallbacks = s_Window->subviews().size() == 1 && UIApplication::Shared().IsStatusBarHidden();
 }
 
 // Exits 0 when a scripted tap on "Close" took both views off the window,
@@ -116,6 +121,7 @@ void TapCloseOnAPausedPlayer(PlayerPause before)
     UIView engineView(window.bounds());
     window.addSubview(&engineView);
     window.makeKeyAndVisible();
+    s_Window = &window;
     SetEventRootView(&window);
     WebViewController controller;
     controller.load("no url at all");
@@ -147,6 +153,8 @@ void TapCloseOnAPausedPlayer(PlayerPause before)
     // A player already running hears nothing more.
     if (s_PauseCallbacks != (before == kPlayerRunning ? std::vector<bool>{} : std::vector<bool>{false}))
         exit(17);
+    if (before != kPlayerRunning && !s_ClosedBeforeCallbacks)
+        exit(18);
     CloseEventSource();
     SetEventRootView(nullptr);
     exit(0);

@@ -151,3 +151,28 @@ TEST(AudioSession, RouteChangeIsPostedWithTheSessionAsSender)
     foundation::NotificationCenter::Default().RemoveObserver(&heard);
     session.setActive(false, nullptr);
 }
+
+// A movie's file URL reads as the URL loader reads it: "localhost" and a query
+// or fragment name the same file; a zero byte names none.
+TEST_F(PlayerTest, FileURLsNameTheFileAsTheURLLoaderReadsThem)
+{
+    const std::string url = FileURLWithPath(movie);
+    const struct
+    {
+        std::string url;
+        bool playable;
+    } cases[] = {
+        {url, true},
+        {"file://localhost" + url.substr(7), true},
+        {url + "?t=1#frame", true},
+        {url + "%00.txt", false},
+        {"file://elsewhere" + url.substr(7), false},
+    };
+    for (const auto& c : cases)
+    {
+        std::shared_ptr<AVURLAsset> asset = AVURLAsset::URLAssetWithURL(c.url);
+        asset->loadValuesAsynchronouslyForKeys({"tracks", "playable"}, nullptr);
+        clock.RunPosted();
+        EXPECT_EQ(asset->isPlayable(), c.playable) << c.url;
+    }
+}

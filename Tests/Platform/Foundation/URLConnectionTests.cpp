@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -36,7 +37,9 @@ TEST_F(URLConnectionTest, FileURLAnswersTheFileAndAResponse)
     const std::string contents("payload\0with a zero", 19);
     Write("a file.bin", contents);
     const char* urls[] = {"file:///url connection/a file.bin", "file:///url%20connection/a%20file.bin",
-                          "file://localhost/url%20connection/a%20file.bin"};
+                          "file://localhost/url%20connection/a%20file.bin",
+                          // The query and the fragment are not part of the file's name.
+                          "file:///url%20connection/a%20file.bin?page=2#top", "file:///url connection/a file.bin#"};
     for (const char* suffix : urls)
     {
         std::string url = std::string(suffix);
@@ -59,8 +62,17 @@ TEST_F(URLConnectionTest, FailuresAnswerAnErrorAndNoData)
         std::string url;
         int code;
     };
+    Write("there", "x");
+    const std::string pipe = m_Folder + "/pipe";
+    unlink(pipe.c_str());
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
     const Case cases[] = {
         {"file://" + m_Folder + "/missing", foundation::kURLErrorFileDoesNotExist},
+        // A zero byte must not cut the name down to the file before it.
+        {"file://" + m_Folder + "/there%00.html", foundation::kURLErrorUnsupportedURL},
+        // Neither a pipe without a writer nor an endless device is read.
+        {"file://" + pipe, foundation::kURLErrorNoPermissionsToReadFile},
+        {"file:///dev/zero", foundation::kURLErrorNoPermissionsToReadFile},
         {"file://" + m_Folder, foundation::kURLErrorFileIsDirectory},
         {"file://otherhost/x", foundation::kURLErrorUnsupportedURL},
         {"http://127.0.0.1/", foundation::kURLErrorUnsupportedURL},
