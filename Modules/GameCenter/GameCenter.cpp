@@ -1,5 +1,7 @@
 #include "Modules/GameCenter/GameCenter.h"
 
+#include "Modules/GameCenter/GameCenterBindings.h"
+#include "Modules/GameCenter/GameCenterScriptingClasses.h"
 #include "Platform/GameKit/GameKit.h"
 #include "Runtime/Core/Modules/ModuleManager.h"
 #include "Runtime/Containers/stl_allocator.h"
@@ -26,9 +28,6 @@ ScriptingDomainPtr s_ScriptingDomain = nullptr;
 
 namespace
 {
-const char* const kGameCenterAssembly = "VorlaEngine.GameCenterModule.dll";
-const char* const kGameCenterNamespace = "VorlaEngine.SocialPlatforms.GameCenter";
-
 std::deque<GcCallback, stl_allocator<GcCallback, kMemScriptManagerId>> s_callbackQueue;
 Mutex s_callbackQueueMutex;
 
@@ -148,8 +147,7 @@ CallbackValue CallbackValue::Array(ScriptingArrayPtr array)
 
 ScriptingClassPtr GetGameCenterPlatformClass()
 {
-    ScriptingImagePtr image = scripting_domain_assembly_open(scripting_domain_get(), kGameCenterAssembly);
-    return image != nullptr ? scripting_class_from_name(image, kGameCenterNamespace, "GameCenterPlatform") : nullptr;
+    return GetGameCenterScriptingClasses().gameCenterPlatform;
 }
 
 void InvokeGameCenterCallback(const char* name, const ScriptingArguments& arguments)
@@ -253,6 +251,7 @@ void CleanupModule_GameCenter()
 void RegisterModule_GameCenter()
 {
     ModuleManager* manager = ModuleManager::Get();
+    manager->GetRegisterInternalCallsCallbacks().Register(&RegisterModuleICalls_GameCenter);
     manager->GetInitializeModuleCallbacks().Register(&InitializeModule_GameCenter);
     manager->GetCleanupModuleCallbacks().Register(&CleanupModule_GameCenter);
 }

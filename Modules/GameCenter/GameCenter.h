@@ -74,7 +74,9 @@ struct CallbackValue
     static CallbackValue Array(ScriptingArrayPtr value);
 };
 
-// The script class the calls go to; null until the script side has it.
+// The script class the calls go to: the class table's platform class, so the
+// first call builds the table. Null when the script manager did not list the
+// module's assembly when the table was built.
 ScriptingClassPtr GetGameCenterPlatformClass();
 
 // Calls GameCenterPlatform.`name` now, on the calling thread, attached to
