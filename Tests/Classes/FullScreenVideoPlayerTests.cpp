@@ -256,7 +256,8 @@ namespace
 // lays the MediaPlayer movie out again, changes the audio route under it
 // and finishes it; frame 25 stops the
 // AVKit movie as the system does when the application goes away, and the
-// application resigns and becomes active again.
+// application resigns and becomes active again; frame 27 finishes it and
+// asks an idle player controller.
 class DetailsController : public FullScreenController
 {
 public:
@@ -266,6 +267,7 @@ public:
     bool statusBarHidden = false, statusBarHiddenWithOtherControls = false;
     bool stoppedBeforeReturn = false, playsAfterReturn = false, stillOn = false;
     bool followsLayout = false, listensUntilFinished = false, playsOnRouteChange = false;
+    bool answersAsRoot = false;
 
 protected:
     void AfterFrame(uint64_t frame) override
@@ -314,6 +316,20 @@ protected:
             playsAfterReturn = player->isPlaying();
             stillOn = VorlaIsFullScreenPlaying() && VorlaIsPaused();
         }
+        else if (frame == 27 && _AVKitVideoPlayback)
+        {
+            // Without a current player, a player controller answers as the
+            // root controller does.
+            _AVKitVideoPlayback->finish();
+            uikit::UIViewController* root = GetAppControllerViewHandling()->rootViewController();
+            avkit::AVPlayerViewController idle;
+            idle.setShowsPlaybackControls(false);
+            answersAsRoot = !VorlaIsFullScreenPlaying() && idle.prefersStatusBarHidden() == root->prefersStatusBarHidden() &&
+                            idle.supportedInterfaceOrientations() == root->supportedInterfaceOrientations();
+            std::fprintf(stderr, "idle %d %d root %d %d\n", idle.prefersStatusBarHidden(),
+                         int(idle.supportedInterfaceOrientations()), root->prefersStatusBarHidden(),
+                         int(root->supportedInterfaceOrientations()));
+        }
     }
 };
 
@@ -349,7 +365,7 @@ void RunDetails(const DetailsCase& c)
         ok = ok && controller->scalingAt20 == c.scalingAt20 && controller->followsLayout && controller->listensUntilFinished && controller->playsOnRouteChange;
     if (c.kind == kAVKit)
         ok = ok && controller->gravityAt20 == c.gravityAt20 && controller->statusBarHidden == !c.showControls && controller->statusBarHiddenWithOtherControls == c.showControls &&
-             controller->stoppedBeforeReturn && controller->playsAfterReturn && controller->stillOn;
+             controller->stoppedBeforeReturn && controller->playsAfterReturn && controller->stillOn && controller->answersAsRoot;
     std::exit(ok ? 0 : 1);
 }
 } // namespace
