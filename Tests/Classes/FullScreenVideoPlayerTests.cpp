@@ -104,15 +104,15 @@ protected:
     {
         const std::string url = m_Path.empty() ? std::string() : avfoundation::FileURLWithPath(m_Path);
         if (m_Kind == kMediaPlayer)
-            _MPVideoPlayback = MPVideoPlayback::initAndPlay(url, uikit::UIColor::blackColor(), mediaplayer::MPMovieControlStyleNone,
-                                                            scaling, m_CancelOnTouch);
+            _MPVideoPlayback = MPVideoPlayback::initAndPlay(url, bgColor, mediaplayer::MPMovieControlStyleNone, scaling,
+                                                            m_CancelOnTouch);
         else
-            _AVKitVideoPlayback = AVKitVideoPlayback::initAndPlay(url, uikit::UIColor::blackColor(), m_ShowControls, gravity,
-                                                                  m_CancelOnTouch);
+            _AVKitVideoPlayback = AVKitVideoPlayback::initAndPlay(url, bgColor, m_ShowControls, gravity, m_CancelOnTouch);
     }
 
 public:
     // What the movie starts with.
+    uikit::UIColor bgColor = uikit::UIColor::blackColor();
     int scaling = mediaplayer::MPMovieScalingModeAspectFit;
     std::string gravity = avfoundation::AVLayerVideoGravityResizeAspect;
 
@@ -268,6 +268,8 @@ public:
     bool stoppedBeforeReturn = false, playsAfterReturn = false, stillOn = false;
     bool followsLayout = false, listensUntilFinished = false, playsOnRouteChange = false;
     bool answersAsRoot = false;
+    // Colour, controls, picture in picture and the player as asked for.
+    bool dressed = false;
 
 protected:
     void AfterFrame(uint64_t frame) override
@@ -276,13 +278,20 @@ protected:
             Start();
         else if (frame == 20 && _MPVideoPlayback)
         {
+            mediaplayer::MPMoviePlayerController* movie = _MPVideoPlayback->GetMoviePlayer();
             const int mode = _MPVideoPlayback->GetScalingMode();
-            scalingAt20 = _MPVideoPlayback->GetMoviePlayer()->scalingMode() == mode ? mode : -1;
+            scalingAt20 = movie->scalingMode() == mode ? mode : -1;
+            dressed = movie->backgroundView()->backgroundColor() == bgColor &&
+                      movie->controlStyle() == mediaplayer::MPMovieControlStyleNone;
         }
         else if (frame == 20 && _AVKitVideoPlayback)
         {
             avkit::AVPlayerViewController* controller = _AVKitVideoPlayback->GetVideoViewController();
             gravityAt20 = controller->videoGravity();
+            dressed = controller->view()->backgroundColor() == bgColor &&
+                      controller->showsPlaybackControls() == m_ShowControls && !controller->allowsPictureInPicturePlayback() &&
+                      controller->player() == _AVKitVideoPlayback->GetVideoPlayer()->player() &&
+                      controller->transitioningDelegate() == _AVKitVideoPlayback.get();
             statusBarHidden = controller->prefersStatusBarHidden();
             controller->setShowsPlaybackControls(!m_ShowControls);
             statusBarHiddenWithOtherControls = controller->prefersStatusBarHidden();
@@ -326,9 +335,6 @@ protected:
             idle.setShowsPlaybackControls(false);
             answersAsRoot = !VorlaIsFullScreenPlaying() && idle.prefersStatusBarHidden() == root->prefersStatusBarHidden() &&
                             idle.supportedInterfaceOrientations() == root->supportedInterfaceOrientations();
-            std::fprintf(stderr, "idle %d %d root %d %d\n", idle.prefersStatusBarHidden(),
-                         int(idle.supportedInterfaceOrientations()), root->prefersStatusBarHidden(),
-                         int(root->supportedInterfaceOrientations()));
         }
     }
 };
@@ -355,17 +361,21 @@ void RunDetails(const DetailsCase& c)
     DetailsController* controller = new DetailsController(c.kind, *c.path, false, c.showControls);
     controller->scaling = c.scaling;
     controller->gravity = c.gravity;
+    controller->bgColor = uikit::UIColor{0.25, 0.5, 0.75, 1.0};
     const int status = shellprocesstest::RunApplication(*controller, 30);
-    std::fprintf(stderr, "status %d scaling %d gravity %s bar %d %d return %d %d %d layout %d %d route %d\n", status,
-                 controller->scalingAt20, controller->gravityAt20.c_str(), controller->statusBarHidden, controller->statusBarHiddenWithOtherControls, controller->stoppedBeforeReturn,
-                 controller->playsAfterReturn, controller->stillOn, controller->followsLayout, controller->listensUntilFinished,
-                 controller->playsOnRouteChange);
-    bool ok = status == 0;
+    std::fprintf(stderr, "status %d dressed %d scaling %d gravity %s bar %d %d return %d %d %d %d layout %d %d route %d\n",
+                 status, controller->dressed, controller->scalingAt20, controller->gravityAt20.c_str(),
+                 controller->statusBarHidden, controller->statusBarHiddenWithOtherControls, controller->stoppedBeforeReturn,
+                 controller->playsAfterReturn, controller->stillOn, controller->answersAsRoot, controller->followsLayout,
+                 controller->listensUntilFinished, controller->playsOnRouteChange);
+    bool ok = status == 0 && controller->dressed;
     if (c.kind == kMediaPlayer)
-        ok = ok && controller->scalingAt20 == c.scalingAt20 && controller->followsLayout && controller->listensUntilFinished && controller->playsOnRouteChange;
+        ok = ok && controller->scalingAt20 == c.scalingAt20 && controller->followsLayout && controller->listensUntilFinished &&
+             controller->playsOnRouteChange;
     if (c.kind == kAVKit)
-        ok = ok && controller->gravityAt20 == c.gravityAt20 && controller->statusBarHidden == !c.showControls && controller->statusBarHiddenWithOtherControls == c.showControls &&
-             controller->stoppedBeforeReturn && controller->playsAfterReturn && controller->stillOn && controller->answersAsRoot;
+        ok = ok && controller->gravityAt20 == c.gravityAt20 && controller->statusBarHidden == !c.showControls &&
+             controller->statusBarHiddenWithOtherControls == c.showControls && controller->stoppedBeforeReturn &&
+             controller->playsAfterReturn && controller->stillOn && controller->answersAsRoot;
     std::exit(ok ? 0 : 1);
 }
 } // namespace
