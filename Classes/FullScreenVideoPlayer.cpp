@@ -104,7 +104,11 @@ void MPVideoPlayback::actuallyStartTheMovie(const std::string& url)
 {
     moviePlayer = MPMoviePlayerController::initWithContentURL(url);
     if (!moviePlayer)
+    {
+        // Nothing will ever end it: the engine must not stay paused.
+        finish();
         return;
+    }
     moviePlayer->backgroundView()->setBackgroundColor(bgColor);
     moviePlayer->prepareToPlay();
     moviePlayer->setControlStyle(controlMode);
@@ -311,7 +315,9 @@ void AVKitVideoPlayback::actuallyStartTheMovie(const std::string& url)
     videoPlayer = std::make_shared<VideoPlayer>();
     // The player does not own its delegate: this object outlives it.
     videoPlayer->delegate = std::shared_ptr<VideoPlayerDelegate>(std::shared_ptr<void>(), this);
-    videoPlayer->loadVideo(url);
+    // No asset means no error from the player either: end here.
+    if (!videoPlayer->loadVideo(url))
+        finish();
 }
 
 void AVKitVideoPlayback::onPlayerReady()

@@ -41,6 +41,7 @@ struct Movies
     std::string screenShaped;  // the screen's aspect, to the pixel
     std::string wordsOnly;     // neither video nor sound
     std::string missing;
+    std::string unmakeable;    // empty: no movie player or asset can be made of it
 };
 
 const Movies& TestMovies()
@@ -101,22 +102,30 @@ public:
 protected:
     void Start()
     {
-        const std::string url = avfoundation::FileURLWithPath(m_Path);
+        const std::string url = m_Path.empty() ? std::string() : avfoundation::FileURLWithPath(m_Path);
         if (m_Kind == kMediaPlayer)
-            _MPVideoPlayback = MPVideoPlayback::initAndPlay(url, uikit::UIColor::blackColor(), mediaplayer::MPMovieControlStyleNone,
-                                                            mediaplayer::MPMovieScalingModeAspectFit, m_CancelOnTouch);
+            _MPVideoPlayback = MPVideoPlayback::initAndPlay(url, bgColor, mediaplayer::MPMovieControlStyleNone, scaling,
+                                                            m_CancelOnTouch);
         else
-            _AVKitVideoPlayback = AVKitVideoPlayback::initAndPlay(url, uikit::UIColor::blackColor(), m_ShowControls,
-                                                                  avfoundation::AVLayerVideoGravityResizeAspect, m_CancelOnTouch);
+            _AVKitVideoPlayback = AVKitVideoPlayback::initAndPlay(url, bgColor, m_ShowControls, gravity, m_CancelOnTouch);
     }
+
+public:
+    // What the movie starts with.
+    uikit::UIColor bgColor = uikit::UIColor::blackColor();
+    int scaling = mediaplayer::MPMovieScalingModeAspectFit;
+    std::string gravity = avfoundation::AVLayerVideoGravityResizeAspect;
+
+protected:
     Kind m_Kind;
     std::string m_Path;
     bool m_CancelOnTouch;
     bool m_ShowControls;
 };
 
-// Frame 2 starts, frame 20 looks, a touch-down lands at frame 30 (and the
-// user may leave full screen there), frame 40 looks again, frame 50
+// Frame 2 starts, frame 20 looks, a touch-down lands at frame 30 and slides
+// away, so no tap ever completes (and the user may leave full screen
+// there), frame 40 looks again, frame 50
 // finishes what is left, twice, and frame 51 looks.
 class EndingController : public FullScreenController
 {
@@ -190,7 +199,7 @@ bool Same(const FullScreenController::Seen& a, bool paused, bool playing, bool s
 void RunEnding(const EndingCase& c)
 {
     UseHeadlessClock(true);
-    const std::string touches = OpenTouchesFile("full-screen", "30 0 began 180 400\n31 0 ended 180 400\n");
+    const std::string touches = OpenTouchesFile("full-screen", "30 0 began 180 400\n31 0 moved 300 700\n32 0 ended 300 700\n");
     if (touches.empty())
         std::exit(2);
     UseHeadlessClock(true);
@@ -231,6 +240,10 @@ TEST(FullScreenVideoPlayerDeathTest, EachEndLetsTheEngineRunAndTouchesEndOnlyWhe
         {kAVKit, &movies.missing, true, false, false, false},
         {kMediaPlayer, &movies.wordsOnly, false, false, false, false},
         {kAVKit, &movies.wordsOnly, false, false, false, false},
+        // Neither a movie player nor an asset can be made: nothing would
+        // ever end it.
+        {kMediaPlayer, &movies.unmakeable, false, false, false, false},
+        {kAVKit, &movies.unmakeable, false, false, false, false},
     };
     for (const EndingCase& c : cases)
         EXPECT_EXIT(RunEnding(c), ::testing::ExitedWithCode(0), "")
@@ -243,15 +256,20 @@ namespace
 // lays the MediaPlayer movie out again, changes the audio route under it
 // and finishes it; frame 25 stops the
 // AVKit movie as the system does when the application goes away, and the
-// application resigns and becomes active again.
+// application resigns and becomes active again; frame 27 finishes it and
+// asks an idle player controller.
 class DetailsController : public FullScreenController
 {
 public:
     using FullScreenController::FullScreenController;
-    bool filled = false;
+    int scalingAt20 = -1;
+    std::string gravityAt20;
     bool statusBarHidden = false, statusBarHiddenWithOtherControls = false;
     bool stoppedBeforeReturn = false, playsAfterReturn = false, stillOn = false;
     bool followsLayout = false, listensUntilFinished = false, playsOnRouteChange = false;
+    bool answersAsRoot = false;
+    // Colour, controls, picture in picture and the player as asked for.
+    bool dressed = false;
 
 protected:
     void AfterFrame(uint64_t frame) override
@@ -259,12 +277,21 @@ protected:
         if (frame == 2)
             Start();
         else if (frame == 20 && _MPVideoPlayback)
-            filled = _MPVideoPlayback->GetScalingMode() == mediaplayer::MPMovieScalingModeAspectFill &&
-                     _MPVideoPlayback->GetMoviePlayer()->scalingMode() == mediaplayer::MPMovieScalingModeAspectFill;
+        {
+            mediaplayer::MPMoviePlayerController* movie = _MPVideoPlayback->GetMoviePlayer();
+            const int mode = _MPVideoPlayback->GetScalingMode();
+            scalingAt20 = movie->scalingMode() == mode ? mode : -1;
+            dressed = movie->backgroundView()->backgroundColor() == bgColor &&
+                      movie->controlStyle() == mediaplayer::MPMovieControlStyleNone;
+        }
         else if (frame == 20 && _AVKitVideoPlayback)
         {
             avkit::AVPlayerViewController* controller = _AVKitVideoPlayback->GetVideoViewController();
-            filled = controller->videoGravity() == avfoundation::AVLayerVideoGravityResizeAspectFill;
+            gravityAt20 = controller->videoGravity();
+            dressed = controller->view()->backgroundColor() == bgColor &&
+                      controller->showsPlaybackControls() == m_ShowControls && !controller->allowsPictureInPicturePlayback() &&
+                      controller->player() == _AVKitVideoPlayback->GetVideoPlayer()->player() &&
+                      controller->transitioningDelegate() == _AVKitVideoPlayback.get();
             statusBarHidden = controller->prefersStatusBarHidden();
             controller->setShowsPlaybackControls(!m_ShowControls);
             statusBarHiddenWithOtherControls = controller->prefersStatusBarHidden();
@@ -298,6 +325,17 @@ protected:
             playsAfterReturn = player->isPlaying();
             stillOn = VorlaIsFullScreenPlaying() && VorlaIsPaused();
         }
+        else if (frame == 27 && _AVKitVideoPlayback)
+        {
+            // Without a current player, a player controller answers as the
+            // root controller does.
+            _AVKitVideoPlayback->finish();
+            uikit::UIViewController* root = GetAppControllerViewHandling()->rootViewController();
+            avkit::AVPlayerViewController idle;
+            idle.setShowsPlaybackControls(false);
+            answersAsRoot = !VorlaIsFullScreenPlaying() && idle.prefersStatusBarHidden() == root->prefersStatusBarHidden() &&
+                            idle.supportedInterfaceOrientations() == root->supportedInterfaceOrientations();
+        }
     }
 };
 
@@ -306,7 +344,11 @@ struct DetailsCase
     Kind kind;
     const std::string* path;
     bool showControls;
-    bool filled;
+    // The MediaPlayer kind's scaling mode, before and once the size is known.
+    int scaling, scalingAt20;
+    // The AVKit kind's gravity, before and once the player is ready.
+    const char* gravity;
+    const char* gravityAt20;
 };
 
 void RunDetails(const DetailsCase& c)
@@ -317,17 +359,23 @@ void RunDetails(const DetailsCase& c)
     if (hooks.isFullScreenPlaying != &VorlaIsFullScreenPlaying || hooks.tryResumeFullScreenVideo != &TryResumeFullScreenVideo)
         std::exit(3);
     DetailsController* controller = new DetailsController(c.kind, *c.path, false, c.showControls);
+    controller->scaling = c.scaling;
+    controller->gravity = c.gravity;
+    controller->bgColor = uikit::UIColor{0.25, 0.5, 0.75, 1.0};
     const int status = shellprocesstest::RunApplication(*controller, 30);
-    std::fprintf(stderr, "status %d filled %d bar %d %d return %d %d %d layout %d %d route %d\n", status, controller->filled,
+    std::fprintf(stderr, "status %d dressed %d scaling %d gravity %s bar %d %d return %d %d %d %d layout %d %d route %d\n",
+                 status, controller->dressed, controller->scalingAt20, controller->gravityAt20.c_str(),
                  controller->statusBarHidden, controller->statusBarHiddenWithOtherControls, controller->stoppedBeforeReturn,
-                 controller->playsAfterReturn, controller->stillOn, controller->followsLayout, controller->listensUntilFinished,
-                 controller->playsOnRouteChange);
-    bool ok = status == 0 && controller->filled == c.filled;
+                 controller->playsAfterReturn, controller->stillOn, controller->answersAsRoot, controller->followsLayout,
+                 controller->listensUntilFinished, controller->playsOnRouteChange);
+    bool ok = status == 0 && controller->dressed;
     if (c.kind == kMediaPlayer)
-        ok = ok && controller->followsLayout && controller->listensUntilFinished && controller->playsOnRouteChange;
+        ok = ok && controller->scalingAt20 == c.scalingAt20 && controller->followsLayout && controller->listensUntilFinished &&
+             controller->playsOnRouteChange;
     if (c.kind == kAVKit)
-        ok = ok && controller->statusBarHidden == !c.showControls && controller->statusBarHiddenWithOtherControls == c.showControls &&
-             controller->stoppedBeforeReturn && controller->playsAfterReturn && controller->stillOn;
+        ok = ok && controller->gravityAt20 == c.gravityAt20 && controller->statusBarHidden == !c.showControls &&
+             controller->statusBarHiddenWithOtherControls == c.showControls && controller->stoppedBeforeReturn &&
+             controller->playsAfterReturn && controller->stillOn && controller->answersAsRoot;
     std::exit(ok ? 0 : 1);
 }
 } // namespace
@@ -336,11 +384,19 @@ TEST(FullScreenVideoPlayerDeathTest, ScreenShapedMoviesFillAndPlayersFollowLayou
 {
     const Movies& movies = TestMovies();
     ASSERT_FALSE(movies.screenShaped.empty());
+    using namespace mediaplayer;
+    const char* const fit = avfoundation::AVLayerVideoGravityResizeAspect;
+    const char* const fill = avfoundation::AVLayerVideoGravityResizeAspectFill;
+    const char* const stretch = avfoundation::AVLayerVideoGravityResize;
+    // Only aspect fit becomes aspect fill, and only for the screen's shape.
     const DetailsCase cases[] = {
-        {kMediaPlayer, &movies.screenShaped, true, true},
-        {kMediaPlayer, &movies.fourSeconds, true, false},
-        {kAVKit, &movies.screenShaped, true, true},
-        {kAVKit, &movies.fourSeconds, false, false},
+        {kMediaPlayer, &movies.screenShaped, true, MPMovieScalingModeAspectFit, MPMovieScalingModeAspectFill, fit, fit},
+        {kMediaPlayer, &movies.screenShaped, true, MPMovieScalingModeNone, MPMovieScalingModeNone, fit, fit},
+        {kMediaPlayer, &movies.screenShaped, true, MPMovieScalingModeFill, MPMovieScalingModeFill, fit, fit},
+        {kMediaPlayer, &movies.fourSeconds, true, MPMovieScalingModeAspectFit, MPMovieScalingModeAspectFit, fit, fit},
+        {kAVKit, &movies.screenShaped, true, MPMovieScalingModeAspectFit, MPMovieScalingModeAspectFit, fit, fill},
+        {kAVKit, &movies.screenShaped, true, MPMovieScalingModeAspectFit, MPMovieScalingModeAspectFit, stretch, stretch},
+        {kAVKit, &movies.fourSeconds, false, MPMovieScalingModeAspectFit, MPMovieScalingModeAspectFit, fit, fit},
     };
     for (const DetailsCase& c : cases)
         EXPECT_EXIT(RunDetails(c), ::testing::ExitedWithCode(0), "") << KindName(c.kind) << " " << *c.path;
