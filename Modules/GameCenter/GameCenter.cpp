@@ -242,9 +242,9 @@ void InitializeModule_GameCenter()
     gPlayerLoopCallbacks.PostLateUpdate.ExecuteGameCenterCallbacks = &GameCenter::ExecuteGameCenterCallbacks;
 }
 
+// The step stays: it only drains the queue, which is empty once nothing asks.
 void CleanupModule_GameCenter()
 {
-    gPlayerLoopCallbacks.PostLateUpdate.ExecuteGameCenterCallbacks = nullptr;
 }
 } // namespace
 

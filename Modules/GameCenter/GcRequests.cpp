@@ -2,6 +2,7 @@
 
 #include "Modules/GameCenter/GameCenter.h"
 #include "Modules/GameCenter/GameCenterRecords.h"
+#include "Modules/GameCenter/GameCenterScriptingClasses.h"
 #include "Platform/GameKit/GameKit.h"
 #include "Platform/GameKit/GameKitReports.h"
 #include "Runtime/Containers/sorted_vector.h"
@@ -22,20 +23,12 @@ std::shared_ptr<AchievementCache> achievementCache;
 
 namespace
 {
-const char* const kGameCenterAssembly = "VorlaEngine.GameCenterModule.dll";
-const char* const kGameCenterNamespace = "VorlaEngine.SocialPlatforms.GameCenter";
 
 ScriptingDomainPtr Domain()
 {
     if (s_ScriptingDomain == nullptr)
         s_ScriptingDomain = scripting_domain_get();
     return s_ScriptingDomain;
-}
-
-ScriptingClassPtr RecordClass(const char* name)
-{
-    ScriptingImagePtr image = scripting_domain_assembly_open(scripting_domain_get(), kGameCenterAssembly);
-    return image != nullptr ? scripting_class_from_name(image, kGameCenterNamespace, name) : nullptr;
 }
 
 // GameKit gives no text as an empty one here: it stays null.
@@ -145,12 +138,12 @@ HeldScriptObjectPtr HoldDelegate(ScriptingObjectPtr delegate)
 
 ScriptingClassPtr GetGcAchievementDataClass()
 {
-    return RecordClass("GcAchievementData");
+    return GetGameCenterScriptingClasses().gcAchievementData;
 }
 
 ScriptingClassPtr GetGcScoreDataClass()
 {
-    return RecordClass("GcScoreData");
+    return GetGameCenterScriptingClasses().gcScoreData;
 }
 
 // Friends and players.

@@ -228,6 +228,12 @@ struct Scenario
     const char* imageAtEnd = "";
 };
 
+// Its name, not its bytes, in test listings.
+void PrintTo(const Scenario& scenario, std::ostream* out)
+{
+    *out << scenario.name;
+}
+
 // The photo PIL writes: 20 x 12, red and green from the column and the row.
 constexpr int kPhotoWidth = 20, kPhotoHeight = 12;
 std::string PhotoScript(const std::string& path)
