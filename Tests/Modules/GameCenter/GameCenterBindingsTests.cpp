@@ -191,6 +191,12 @@ struct Scenario
     std::vector<std::string> timeline;
 };
 
+// Its name, not its bytes, in test listings.
+void PrintTo(const Scenario& scenario, std::ostream* out)
+{
+    *out << scenario.name;
+}
+
 // The table as built by the run's first callback, and again after a clean-up.
 void CheckTable(std::vector<std::string>& failures)
 {
