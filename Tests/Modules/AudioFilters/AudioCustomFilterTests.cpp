@@ -3,6 +3,8 @@
 #include "Modules/Audio/Public/AudioScriptBufferManager.h"
 #include "Runtime/BaseClasses/BatchDelete.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Core/Modules/IAudio.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Scripts/Engine/GameObjectScripts.h"
@@ -62,6 +64,7 @@ const DravikMethodDefinition kThrowerMethods[] = {
 const DravikClassDefinition kClasses[] = {
     {"AudioFilterTests", "Halver", "VorlaEngine.MonoBehaviour", kDravikClassPublic, sizeof(FilterScript), {}, kHalverMethods},
     {"AudioFilterTests", "Thrower", "VorlaEngine.MonoBehaviour", kDravikClassPublic, sizeof(FilterScript), {}, kThrowerMethods},
+    {"AudioFilterTests", "Quiet", "VorlaEngine.MonoBehaviour", kDravikClassPublic, sizeof(FilterScript)},
 };
 
 ScriptingClassPtr FilterClass(const char* name)
@@ -304,4 +307,67 @@ TEST(AudioScriptBufferManager, WithoutAKitNothingIsMade)
     AudioScriptBufferManager buffers(nullptr);
     buffers.Init();
     EXPECT_EQ(0u, buffers.GetDSPFilterArrayLength());
+}
+
+namespace
+{
+// The filter rows of the audio module, as a script component reaches them.
+class FilterRowsAudio : public IAudio
+{
+public:
+    uint64_t GetDSPClock() override { return 0; }
+    uint32_t GetDSPSampleRate() override { return 48000; }
+    uint32_t GetDSPBlockSize() override { return 1024; }
+    FMOD::DSP* GetOrCreateDSPFromCustomFilter(AudioCustomFilter* filter) override { return filter->GetOrCreateDSP(); }
+    AudioCustomFilter* CreateAudioCustomFilter(MonoBehaviour* behaviour) override
+    {
+        ++created;
+        return new AudioCustomFilter(behaviour);
+    }
+    void DeleteAudioCustomFilter(AudioCustomFilter* filter) override
+    {
+        ++deleted;
+        delete filter;
+    }
+    FMOD::DSP* GetDSPFromAudioCustomFilter(AudioCustomFilter* filter) override { return filter->GetDSP(); }
+    void SetBypassOnDSP(FMOD::DSP* dsp, bool bypass) override { dsp->setBypass(bypass); }
+    int created = 0;
+    int deleted = 0;
+};
+
+bool Bypassed(FMOD::DSP* dsp)
+{
+    bool bypass = false;
+    dsp->getBypass(&bypass);
+    return bypass;
+}
+} // namespace
+
+// Enabling runs the effect, disabling bypasses it, destroying deletes the
+// filter; a script without OnAudioFilterRead never gets one.
+TEST_F(AudioCustomFilterTest, ScriptComponentSwitchesItsFilterThroughTheAudioModule)
+{
+    FilterRowsAudio audio;
+    SetIAudio(&audio);
+    MonoBehaviour* behaviour = AddFilterScript("Halver");
+    ASSERT_NE(nullptr, behaviour);
+    ASSERT_EQ(1, audio.created);
+    FMOD::DSP* dsp = behaviour->GetDSP();
+    ASSERT_NE(nullptr, dsp);
+    EXPECT_EQ(dsp, behaviour->GetOrCreateDSP());
+    EXPECT_FALSE(Bypassed(dsp));
+    behaviour->SetEnabled(false);
+    EXPECT_TRUE(Bypassed(dsp));
+    behaviour->SetEnabled(true);
+    EXPECT_FALSE(Bypassed(dsp));
+
+    MonoBehaviour* quiet = AddFilterScript("Quiet");
+    ASSERT_NE(nullptr, quiet);
+    EXPECT_EQ(nullptr, quiet->GetOrCreateDSP());
+    EXPECT_EQ(nullptr, quiet->GetDSP());
+    EXPECT_EQ(1, audio.created);
+
+    DestroyObjectHighLevel(behaviour->GetGameObjectPtr());
+    EXPECT_EQ(1, audio.deleted);
+    SetIAudio(nullptr);
 }
