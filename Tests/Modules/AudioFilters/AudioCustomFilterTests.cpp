@@ -1,10 +1,13 @@
+#include "Modules/Audio/Public/AudioBehaviour.h"
 #include "Modules/Audio/Public/AudioCustomFilter.h"
+#include "Modules/Audio/Public/AudioEffectInternal.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioScriptBufferManager.h"
 #include "Runtime/BaseClasses/BatchDelete.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Core/Modules/IAudio.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Runtime/Misc/VorlaPluginRegistry.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Scripts/Engine/GameObjectScripts.h"
@@ -15,12 +18,18 @@
 #include <atomic>
 #include <string>
 #include <cmath>
+#include <cstring>
 #include <thread>
 #include <vector>
 
 namespace
 {
-const bool s_ClassesAdded = (ScriptingTests::AddClassRegistration(&RegisterClass_AudioManager), true);
+void RegisterAudioClasses()
+{
+    RegisterClass_AudioManager();
+    RegisterClass_AudioBehaviour();
+}
+const bool s_ClassesAdded = (ScriptingTests::AddClassRegistration(&RegisterAudioClasses), true);
 
 struct FilterScript
 {
@@ -370,4 +379,63 @@ TEST_F(AudioCustomFilterTest, ScriptComponentSwitchesItsFilterThroughTheAudioMod
     DestroyObjectHighLevel(behaviour->GetGameObjectPtr());
     EXPECT_EQ(1, audio.deleted);
     SetIAudio(nullptr);
+}
+
+namespace
+{
+VorlaAudioEffectDefinition s_ManagedEffect;
+// Offered only while its test runs: the registry is shared by the process.
+bool s_ManagedEffectOffered = false;
+int OneEffect(VorlaAudioEffectDefinition*** definitions)
+{
+    static VorlaAudioEffectDefinition* list[] = {&s_ManagedEffect};
+    *definitions = list;
+    return s_ManagedEffectOffered ? 1 : 0;
+}
+} // namespace
+
+// The manager keeps the gathered list; with audio disabled nothing is gathered.
+TEST_F(AudioCustomFilterTest, DefinitionsAreGatheredIntoTheManagersList)
+{
+    static const bool registered = [] {
+        s_ManagedEffect = {};
+        s_ManagedEffect.structsize = sizeof(VorlaAudioEffectDefinition);
+        std::memcpy(s_ManagedEffect.name, "Spread", 6);
+        s_ManagedEffect.flags = kVorlaAudioEffectDefinitionFlagIsSpatializer;
+        VorlaPluginRegistry::Get().Register({"Spreader", &OneEffect, nullptr, false, nullptr, nullptr});
+        return true;
+    }();
+    (void)registered;
+    s_ManagedEffectOffered = true;
+    int count = 0;
+    AudioEffectInternalDefinition** list = GetAudioEffectDefinitions(&count);
+    ASSERT_EQ(1, count);
+    EXPECT_EQ(m_Manager->GetAudioEffectInternalDefinitions().data(), list);
+    EXPECT_STREQ("Spread", list[0]->m_Description->m_Description.name);
+    GetAudioEffectDefinitions(&count);
+    EXPECT_EQ(1, count);
+
+    dynamic_array<AudioEffectInternalDefinition*> found(kMemAudio);
+    GetAudioSpatializerDefinitions(found, kVorlaAudioEffectDefinitionFlagIsSpatializer);
+    ASSERT_EQ(1u, found.size());
+    EXPECT_EQ(list[0], found[0]);
+    found.clear();
+    GetAudioSpatializerDefinitions(found, kVorlaAudioEffectDefinitionFlagIsSideChainTarget);
+    EXPECT_TRUE(found.empty());
+
+    m_Manager->m_DisableAudio = true;
+    count = -1;
+    EXPECT_EQ(nullptr, GetAudioEffectDefinitions(&count));
+    EXPECT_EQ(0, count);
+    s_ManagedEffectOffered = false;
+}
+
+TEST(AudioBehaviour, IsAnAbstractBehaviourWithTypeID180)
+{
+    const Vorla::Type* type = TypeOf<AudioBehaviour>();
+    ASSERT_NE(nullptr, type);
+    EXPECT_EQ(180, type->GetPersistentTypeID());
+    EXPECT_TRUE(type->IsAbstract());
+    EXPECT_TRUE(type->IsDerivedFrom(TypeOf<Behaviour>()));
+    EXPECT_EQ(type, TypeManager::Get().FindTypeByPersistentTypeID(180));
 }

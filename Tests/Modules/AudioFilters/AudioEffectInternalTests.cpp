@@ -288,6 +288,8 @@ VorlaAudioEffectDefinition s_EchoAgain = MakeDefinition("Echo");
 VorlaAudioEffectDefinition s_Gain = MakeDefinition("Gain");
 VorlaAudioEffectDefinition s_Space = MakeDefinition("Space", kVorlaAudioEffectDefinitionFlagIsSpatializer);
 bool s_GainOffered = true;
+// Offered only while the gathering test runs: the registry is shared by the process.
+bool s_Offered = false;
 int s_FirstPlugin = -1;
 
 int FirstPluginEffects(VorlaAudioEffectDefinition*** definitions)
@@ -299,13 +301,13 @@ int FirstPluginEffects(VorlaAudioEffectDefinition*** definitions)
         list[count++] = &s_Gain;
     list[count++] = &s_Space;
     *definitions = list;
-    return count;
+    return s_Offered ? count : 0;
 }
 int SecondPluginEffects(VorlaAudioEffectDefinition*** definitions)
 {
     static VorlaAudioEffectDefinition* list[] = {&s_EchoAgain};
     *definitions = list;
-    return 1;
+    return s_Offered ? 1 : 0;
 }
 
 void RegisterTestPlugins()
@@ -332,6 +334,7 @@ TEST_F(AudioEffectInternal, GatheringKeepsOneDefinitionPerNameAndDropsVanishedOn
     RegisterTestPlugins();
     dynamic_array<AudioEffectInternalDefinition*> known(kMemAudio);
     s_GainOffered = true;
+    s_Offered = true;
     int count = 0;
     AudioEffectInternalDefinition** list = GatherAudioEffectDefinitions(known, &count);
     ASSERT_EQ(3, count);
@@ -351,7 +354,7 @@ TEST_F(AudioEffectInternal, GatheringKeepsOneDefinitionPerNameAndDropsVanishedOn
     ASSERT_EQ(1u, spatializers.size());
     EXPECT_EQ(list[1], spatializers[0]);
 
-    s_GainOffered = true;
+    s_Offered = false;
     for (AudioEffectInternalDefinition*& d : known)
         VORLA_DELETE(d, kMemAudio);
 }
