@@ -498,7 +498,9 @@ void AudioManager::Update()
         ShutdownReinitializeAndReload(kFMODOutputNormal);
     }
     HandlePendingAudioConfigurationCallback();
-    AudioScriptingClasses::InvokeOnAudioManagerUpdate(nullptr);
+    // Without loaded scripts there is nobody to tell.
+    if (GetManagerPtrFromContext(kMonoManager) != nullptr)
+        AudioScriptingClasses::InvokeOnAudioManagerUpdate(nullptr);
 }
 
 void AudioManager::FixedUpdate()
