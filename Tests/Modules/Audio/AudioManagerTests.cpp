@@ -31,6 +31,9 @@ double TestClock(void*)
 void EnsureAudioClasses()
 {
     static const bool ready = [] {
+        // OpenAL Soft finds no backend of this name, so opening a device
+        // fails whatever the machine has.
+        setenv("ALSOFT_DRIVERS", "no-such-backend", 1);
         RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
         RegisterAllClasses();
         RegisterClass_AudioManager();
@@ -500,4 +503,19 @@ TEST_F(AudioManagerTest, AReverbZoneGetsItsKitReverbOnInitAndAgainAfterARestart)
     zone.GetFMODReverb()->getProperties(&properties);
     EXPECT_EQ(properties.Environment, 3);
     m_Manager->RemoveReverbZone(&zone);
+}
+
+TEST_F(AudioManagerTest, AFailingDeviceFallsBackToTheNullOutput)
+{
+    // No device output: the kit opens a device only without the headless clock.
+    SetAudioHeadlessClock(nullptr, nullptr);
+    LogCapture log;
+    m_Manager->AwakeFromLoad(kDefaultAwakeFromLoad);
+    ASSERT_NE(m_Manager->GetFMODSystem(), nullptr);
+    EXPECT_EQ(log.Count("FMOD failed to initialize the output device, attempting to initialize the null output."), 1u);
+    FMOD_OUTPUTTYPE type = FMOD_OUTPUTTYPE_AUTODETECT;
+    m_Manager->GetFMODSystem()->getOutput(&type);
+    EXPECT_EQ(type, FMOD_OUTPUTTYPE_NOSOUND);
+    EXPECT_FALSE(m_Manager->IsAudioDisabled());
+    EXPECT_NE(m_Manager->GetChannelGroup_NoFX_UseVolume(), nullptr);
 }
