@@ -271,12 +271,17 @@ bool AudioManager::InitFMOD(FMODOutputType type)
     unsigned int version = 0;
     FMOD_CALL(m_FMODSystem->getVersion(&version));
 
+    // The kit makes a created plug-in its output; the device (or the no-sound
+    // output) stays the one mixed to.
+    FMOD_OUTPUTTYPE output = FMOD_OUTPUTTYPE_AUTODETECT;
+    m_FMODSystem->getOutput(&output);
     if (!ValidateFMODResult(m_FMODSystem->registerOutput(&AudioRendererOutputDesc, &m_RendererOutputHandle),
                             "FMOD failed to register internal output recorder ... "))
         return false;
     if (!ValidateFMODResult(m_FMODSystem->createOutput(m_RendererOutputHandle, &m_RendererOutputType),
                             "FMOD failed to create internal output recorder ... "))
         return false;
+    m_FMODSystem->setOutput(output >= FMOD_OUTPUTTYPE_PLUGIN ? FMOD_OUTPUTTYPE_AUTODETECT : output);
     if (!ValidateFMODResult(m_FMODSystem->setStreamBufferSize(64000, static_cast<FMOD_TIMEUNIT>(8)),
                             "FMOD failed to initialize ... "))
         return false;
@@ -498,7 +503,9 @@ void AudioManager::Update()
         ShutdownReinitializeAndReload(kFMODOutputNormal);
     }
     HandlePendingAudioConfigurationCallback();
-    AudioScriptingClasses::InvokeOnAudioManagerUpdate(nullptr);
+    // Without loaded scripts there is nobody to tell.
+    if (GetManagerPtrFromContext(kMonoManager) != nullptr)
+        AudioScriptingClasses::InvokeOnAudioManagerUpdate(nullptr);
 }
 
 void AudioManager::FixedUpdate()
