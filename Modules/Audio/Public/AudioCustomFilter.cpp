@@ -43,6 +43,8 @@ void AudioCustomFilter::Init()
             m_DSP = dsp;
             m_DSP->setBypass(true);
         }
+        // Made here on the main thread, so the mixer thread never makes it.
+        GetScriptBufferManager();
     }
     m_Domain = scripting_domain_get();
 }

@@ -346,6 +346,13 @@ AudioEffectInternalDefinition** GatherAudioEffectDefinitions(dynamic_array<Audio
     return known.empty() ? nullptr : known.data();
 }
 
+void DestroyAudioEffectDefinitions(dynamic_array<AudioEffectInternalDefinition*>& definitions)
+{
+    for (AudioEffectInternalDefinition*& definition : definitions)
+        VORLA_DELETE(definition, kMemAudio);
+    definitions.clear();
+}
+
 void AppendAudioDefinitionsWithFlags(const dynamic_array<AudioEffectInternalDefinition*>& gathered, uint64_t flags,
                                      dynamic_array<AudioEffectInternalDefinition*>& out)
 {

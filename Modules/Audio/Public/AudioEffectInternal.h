@@ -94,6 +94,9 @@ void GetAudioSpatializerDefinitions(dynamic_array<AudioEffectInternalDefinition*
 // Answers the list (null when empty) and its length.
 AudioEffectInternalDefinition** GatherAudioEffectDefinitions(dynamic_array<AudioEffectInternalDefinition*>& known,
                                                              int* count);
+// Destroys every definition of the list and empties it; effects made from
+// them keep their descriptions until released.
+void DestroyAudioEffectDefinitions(dynamic_array<AudioEffectInternalDefinition*>& definitions);
 // Appends every definition of `gathered` whose flags share a bit with `flags`.
 void AppendAudioDefinitionsWithFlags(const dynamic_array<AudioEffectInternalDefinition*>& gathered, uint64_t flags,
                                      dynamic_array<AudioEffectInternalDefinition*>& out);

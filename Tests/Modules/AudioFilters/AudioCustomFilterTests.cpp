@@ -109,7 +109,6 @@ protected:
         SetManagerPtrInContext(kAudioManager, m_Manager);
         m_Manager->AwakeFromLoad(kDefaultAwakeFromLoad);
         ASSERT_NE(nullptr, m_Manager->GetFMODSystem());
-        GetScriptBufferManager();
     }
     void TearDown() override
     {
@@ -117,6 +116,7 @@ protected:
             if (Object::IDToPointer(go->GetInstanceID()) == go)
                 DestroyObjectHighLevel(go);
         DestroyScriptBufferManager();
+        DestroyAudioEffectDefinitions(m_Manager->GetAudioEffectInternalDefinitions());
         DestroySingleObject(m_Manager);
         SetManagerPtrInContext(kAudioManager, nullptr);
         CleanupBatchDelete();

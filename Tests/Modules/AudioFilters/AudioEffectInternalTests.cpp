@@ -355,6 +355,6 @@ TEST_F(AudioEffectInternal, GatheringKeepsOneDefinitionPerNameAndDropsVanishedOn
     EXPECT_EQ(list[1], spatializers[0]);
 
     s_Offered = false;
-    for (AudioEffectInternalDefinition*& d : known)
-        VORLA_DELETE(d, kMemAudio);
+    DestroyAudioEffectDefinitions(known);
+    EXPECT_TRUE(known.empty());
 }
