@@ -182,6 +182,9 @@ FMOD::DSP* AudioEffectInternalDefinition::CreateDSP(FMOD::System* system, void* 
     m_Description->m_Description.userdata = nullptr;
     if (result != FMOD_OK || dsp == nullptr)
     {
+        // A refused create gets no release call: its spatializer data goes here.
+        if (state.spatializerdata != nullptr)
+            VORLA_DELETE(state.spatializerdata, kMemAudio);
         record->description = nullptr;
         VORLA_DELETE(record, kMemAudio);
         return nullptr;

@@ -198,6 +198,14 @@ TEST_F(AudioCustomFilterTest, FilterStartsBypassedThenHalvesAToneOnTheMixerThrea
         EXPECT_NEAR(0.5f * tone[block + i], out[i * 2 + 1], 1e-6) << i;
     }
     EXPECT_FALSE(filter.IsBusy());
+
+    // Headless, the kit mixes on the main thread, which stays attached.
+    std::vector<float> onMain(block * 2);
+    ASSERT_EQ(FMOD_OK, m_Manager->GetFMODSystem()->mixInto(onMain.data(), block));
+    EXPECT_EQ(2, s_Calls.load());
+    EXPECT_EQ(std::this_thread::get_id(), s_CallingThread);
+    EXPECT_TRUE(scripting_thread_is_attached());
+    EXPECT_NEAR(0.5f * tone[2 * block + 300], onMain[300 * 2], 1e-6);
 }
 
 // A disabled behaviour and a script that throws both leave the output as it
