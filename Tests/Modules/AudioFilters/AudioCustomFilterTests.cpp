@@ -5,6 +5,7 @@
 #include "Modules/Audio/Public/AudioScriptBufferManager.h"
 #include "Runtime/BaseClasses/BatchDelete.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Core/Modules/IAudio.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Misc/VorlaPluginRegistry.h"
@@ -24,9 +25,11 @@
 
 namespace
 {
+// The player's own start-up registration may have come first.
 void RegisterAudioClasses()
 {
-    RegisterClass_AudioManager();
+    if (TypeManager::Get().FindTypeByPersistentTypeID(11) == nullptr)
+        RegisterClass_AudioManager();
     RegisterClass_AudioBehaviour();
 }
 const bool s_ClassesAdded = (ScriptingTests::AddClassRegistration(&RegisterAudioClasses), true);
