@@ -1,6 +1,10 @@
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioReverbZone.h"
+#include "Runtime/BaseClasses/BatchDelete.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/Transform/Transform.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Misc/RegisterAllClasses.h"
@@ -20,6 +24,33 @@
 #include <string>
 #include <vector>
 
+namespace audiotests
+{
+// Only its name counts: the manager finds the body class by name.
+class Rigidbody : public Vorla::Component
+{
+    VORLA_DECLARE_OBJECT(Rigidbody, Vorla::Component)
+    VORLA_DECLARE_SERIALIZE_OBJECT(Rigidbody)
+};
+
+Rigidbody::Rigidbody(MemLabelId label, ObjectCreationMode mode) : Super(label, mode)
+{
+}
+
+Rigidbody::~Rigidbody()
+{
+}
+
+template<class TransferFunction>
+void Rigidbody::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+}
+
+VORLA_IMPLEMENT_OBJECT_SERIALIZE(Rigidbody)
+VORLA_IMPLEMENT_REGISTER_CLASS(Rigidbody, 54, "", kNoClassCallbacks)
+} // namespace audiotests
+
 namespace
 {
 double s_Now = 0.0;
@@ -37,10 +68,13 @@ void EnsureAudioClasses()
         RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
         RegisterAllClasses();
         RegisterClass_AudioManager();
+        audiotests::RegisterClass_Rigidbody();
         TypeManager::Get().InitializeAllTypes();
         MessageHandler::Get().Initialize(TypeOf<Object>());
         TypeManager::Get().CallInitializeTypes();
         MessageHandler::Get().ResolveCallbacks();
+        if (!IsBatchDeleteInitialized())
+            InitializeBatchDelete();
         return true;
     }();
     (void)ready;
@@ -518,4 +552,21 @@ TEST_F(AudioManagerTest, AFailingDeviceFallsBackToTheNullOutput)
     EXPECT_EQ(type, FMOD_OUTPUTTYPE_NOSOUND);
     EXPECT_FALSE(m_Manager->IsAudioDisabled());
     EXPECT_NE(m_Manager->GetChannelGroup_NoFX_UseVolume(), nullptr);
+}
+
+TEST(AudioManagerUpdateMode, FixedStepWhenTheObjectOrAnAncestorHasABody)
+{
+    EnsureAudioClasses();
+    GameObject& root = CreateGameObject(core::string("root"), "Transform", nullptr);
+    GameObject& child = CreateGameObject(core::string("child"), "Transform", nullptr);
+    GameObject& other = CreateGameObject(core::string("other"), "Transform", nullptr);
+    child.QueryComponent<Transform>()->SetParent(root.QueryComponent<Transform>());
+    EXPECT_EQ(AudioManager::GetAutomaticUpdateMode(&child), 2);
+    AddComponent(root, "Rigidbody");
+    EXPECT_EQ(AudioManager::GetAutomaticUpdateMode(&root), 1);
+    EXPECT_EQ(AudioManager::GetAutomaticUpdateMode(&child), 1);
+    EXPECT_EQ(AudioManager::GetAutomaticUpdateMode(&other), 2);
+    EXPECT_EQ(AudioManager::GetAutomaticUpdateMode(nullptr), 2);
+    DestroyObjectHighLevel(&other);
+    DestroyObjectHighLevel(&root);
 }
