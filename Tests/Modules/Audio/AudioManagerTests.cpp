@@ -265,10 +265,42 @@ TEST_F(AudioManagerTest, AChangedConfigurationRestartsTheKitOnWake)
     EXPECT_EQ(m_Manager->GetFMODSystem(), system);
     EXPECT_EQ(m_Manager->GetDSPSampleRate(), 24000);
     EXPECT_EQ(m_Manager->GetDSPBlockSize(), 512);
-    // Back to 0: the device's default block length kept from the first start.
+    // Back to 0: the device's own rate, and its default block length kept
+    // from the first start.
+    m_Manager->m_SampleRate = 0;
     m_Manager->m_DSPBufferSize = 0;
     m_Manager->AwakeFromLoad(kDefaultAwakeFromLoad);
+    EXPECT_EQ(m_Manager->GetDSPSampleRate(), 48000);
     EXPECT_EQ(m_Manager->GetDSPBlockSize(), 1024);
+    // A rate the kit refuses runs at the device's.
+    m_Manager->m_SampleRate = 4000;
+    m_Manager->AwakeFromLoad(kDefaultAwakeFromLoad);
+    EXPECT_EQ(m_Manager->GetDSPSampleRate(), 48000);
+}
+
+TEST_F(AudioManagerTest, SpeakerModesFollowTheDriver)
+{
+    struct Case
+    {
+        int requested;
+        int kitMode;
+        int speakers;
+    };
+    // The no-sound driver is stereo: wider modes run in stereo, the matrix
+    // mode passes unchanged. The speaker count reads the configuration as
+    // stored (8 for mode 6), which is what later wakes compare against.
+    for (const Case& c : {Case{1, 1, 1}, Case{2, 2, 2}, Case{6, 2, 8}, Case{7, 7, 2}})
+    {
+        m_Manager->m_DefaultSpeakerMode = c.requested;
+        LogCapture log;
+        ASSERT_TRUE(m_Manager->InitFMOD(kFMODOutputNormal));
+        FMOD_SPEAKERMODE mode = FMOD_SPEAKERMODE_RAW;
+        m_Manager->GetFMODSystem()->getSpeakerMode(&mode);
+        EXPECT_EQ(mode, c.kitMode) << c.requested;
+        EXPECT_EQ(m_Manager->GetSpeakerCount(), c.speakers) << c.requested;
+        EXPECT_TRUE(log.Text().empty()) << log.Text();
+        m_Manager->CloseFMOD();
+    }
 }
 
 TEST_F(AudioManagerTest, PauseTimeIsCountedOnceAcrossBothFlags)
