@@ -362,7 +362,8 @@ bool AudioManager::InitNormal(FMODOutputType type)
     int driver = 0;
     m_FMODSystem->getDriver(&driver);
     FMOD_SPEAKERMODE driverMode = FMOD_SPEAKERMODE_STEREO;
-    if (!ValidateFMODResult(m_FMODSystem->getDriverCaps(driver < 0 ? 0 : driver, &m_DriverCaps, nullptr, &driverMode),
+    int driverRate = 0;
+    if (!ValidateFMODResult(m_FMODSystem->getDriverCaps(driver < 0 ? 0 : driver, &m_DriverCaps, &driverRate, &driverMode),
                             "FMOD failed to get driver capabilities ... "))
         return false;
     m_DriverSpeakerMode = driverMode;
@@ -403,6 +404,10 @@ bool AudioManager::InitNormal(FMODOutputType type)
     if (!ValidateFMODResult(m_FMODSystem->getSoftwareFormat(&deviceRate, &format, nullptr, nullptr, &resampler, nullptr),
                             "FMOD failed to get driver capabilities ... "))
         return false;
+    // The software format keeps the rate of the last start; the device's own
+    // rate is what "0" asks for.
+    if (driverRate > 0)
+        deviceRate = driverRate;
     const int rate = m_ActiveConfiguration.sampleRate != 0 ? m_ActiveConfiguration.sampleRate : deviceRate;
     FMOD_RESULT result = m_FMODSystem->setSoftwareFormat(rate, format, 0, 8, resampler);
     if (result == FMOD_ERR_INVALID_PARAM)

@@ -1,6 +1,10 @@
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioReverbZone.h"
+#include "Runtime/BaseClasses/BatchDelete.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/Transform/Transform.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Misc/RegisterAllClasses.h"
@@ -20,6 +24,33 @@
 #include <string>
 #include <vector>
 
+namespace audiotests
+{
+// Only its name counts: the manager finds the body class by name.
+class Rigidbody : public Vorla::Component
+{
+    VORLA_DECLARE_OBJECT(Rigidbody, Vorla::Component)
+    VORLA_DECLARE_SERIALIZE_OBJECT(Rigidbody)
+};
+
+Rigidbody::Rigidbody(MemLabelId label, ObjectCreationMode mode) : Super(label, mode)
+{
+}
+
+Rigidbody::~Rigidbody()
+{
+}
+
+template<class TransferFunction>
+void Rigidbody::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+}
+
+VORLA_IMPLEMENT_OBJECT_SERIALIZE(Rigidbody)
+VORLA_IMPLEMENT_REGISTER_CLASS(Rigidbody, 54, "", kNoClassCallbacks)
+} // namespace audiotests
+
 namespace
 {
 double s_Now = 0.0;
@@ -37,10 +68,13 @@ void EnsureAudioClasses()
         RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
         RegisterAllClasses();
         RegisterClass_AudioManager();
+        audiotests::RegisterClass_Rigidbody();
         TypeManager::Get().InitializeAllTypes();
         MessageHandler::Get().Initialize(TypeOf<Object>());
         TypeManager::Get().CallInitializeTypes();
         MessageHandler::Get().ResolveCallbacks();
+        if (!IsBatchDeleteInitialized())
+            InitializeBatchDelete();
         return true;
     }();
     (void)ready;
@@ -231,10 +265,42 @@ TEST_F(AudioManagerTest, AChangedConfigurationRestartsTheKitOnWake)
     EXPECT_EQ(m_Manager->GetFMODSystem(), system);
     EXPECT_EQ(m_Manager->GetDSPSampleRate(), 24000);
     EXPECT_EQ(m_Manager->GetDSPBlockSize(), 512);
-    // Back to 0: the device's default block length kept from the first start.
+    // Back to 0: the device's own rate, and its default block length kept
+    // from the first start.
+    m_Manager->m_SampleRate = 0;
     m_Manager->m_DSPBufferSize = 0;
     m_Manager->AwakeFromLoad(kDefaultAwakeFromLoad);
+    EXPECT_EQ(m_Manager->GetDSPSampleRate(), 48000);
     EXPECT_EQ(m_Manager->GetDSPBlockSize(), 1024);
+    // A rate the kit refuses runs at the device's.
+    m_Manager->m_SampleRate = 4000;
+    m_Manager->AwakeFromLoad(kDefaultAwakeFromLoad);
+    EXPECT_EQ(m_Manager->GetDSPSampleRate(), 48000);
+}
+
+TEST_F(AudioManagerTest, SpeakerModesFollowTheDriver)
+{
+    struct Case
+    {
+        int requested;
+        int kitMode;
+        int speakers;
+    };
+    // The no-sound driver is stereo: wider modes run in stereo, the matrix
+    // mode passes unchanged. The speaker count reads the configuration as
+    // stored (8 for mode 6), which is what later wakes compare against.
+    for (const Case& c : {Case{1, 1, 1}, Case{2, 2, 2}, Case{6, 2, 8}, Case{7, 7, 2}})
+    {
+        m_Manager->m_DefaultSpeakerMode = c.requested;
+        LogCapture log;
+        ASSERT_TRUE(m_Manager->InitFMOD(kFMODOutputNormal));
+        FMOD_SPEAKERMODE mode = FMOD_SPEAKERMODE_RAW;
+        m_Manager->GetFMODSystem()->getSpeakerMode(&mode);
+        EXPECT_EQ(mode, c.kitMode) << c.requested;
+        EXPECT_EQ(m_Manager->GetSpeakerCount(), c.speakers) << c.requested;
+        EXPECT_TRUE(log.Text().empty()) << log.Text();
+        m_Manager->CloseFMOD();
+    }
 }
 
 TEST_F(AudioManagerTest, PauseTimeIsCountedOnceAcrossBothFlags)
@@ -518,4 +584,21 @@ TEST_F(AudioManagerTest, AFailingDeviceFallsBackToTheNullOutput)
     EXPECT_EQ(type, FMOD_OUTPUTTYPE_NOSOUND);
     EXPECT_FALSE(m_Manager->IsAudioDisabled());
     EXPECT_NE(m_Manager->GetChannelGroup_NoFX_UseVolume(), nullptr);
+}
+
+TEST(AudioManagerUpdateMode, FixedStepWhenTheObjectOrAnAncestorHasABody)
+{
+    EnsureAudioClasses();
+    GameObject& root = CreateGameObject(core::string("root"), "Transform", nullptr);
+    GameObject& child = CreateGameObject(core::string("child"), "Transform", nullptr);
+    GameObject& other = CreateGameObject(core::string("other"), "Transform", nullptr);
+    child.QueryComponent<Transform>()->SetParent(root.QueryComponent<Transform>());
+    EXPECT_EQ(AudioManager::GetAutomaticUpdateMode(&child), 2);
+    AddComponent(root, "Rigidbody");
+    EXPECT_EQ(AudioManager::GetAutomaticUpdateMode(&root), 1);
+    EXPECT_EQ(AudioManager::GetAutomaticUpdateMode(&child), 1);
+    EXPECT_EQ(AudioManager::GetAutomaticUpdateMode(&other), 2);
+    EXPECT_EQ(AudioManager::GetAutomaticUpdateMode(nullptr), 2);
+    DestroyObjectHighLevel(&other);
+    DestroyObjectHighLevel(&root);
 }
