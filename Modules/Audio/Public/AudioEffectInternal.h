@@ -11,8 +11,9 @@
 #include <cstdint>
 
 
-// Shared by a definition and the state of every effect made from it; the
-// count is plain (main thread, and the mixer thread only through release).
+// Shared by a definition and the state of every effect made from it. The
+// count is plain: definitions and effects are made and released on the main
+// thread.
 class AudioEffectInternalDescription
 {
 public:
