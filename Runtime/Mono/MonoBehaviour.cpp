@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/Core/Modules/IAudio.h"
 #include "Runtime/Core/Modules/IPhysics.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -143,7 +144,7 @@ bool MatchArgument(ScriptingInvocation& invocation, ScriptingMethodPtr method, S
 
 MonoBehaviour::MonoBehaviour(MemLabelId label, ObjectCreationMode mode)
     : Super(label, mode), m_Name(kMemString), m_ScriptCache(nullptr), m_Methods(nullptr), m_UpdateNode(this),
-      m_FixedUpdateNode(this), m_LateUpdateNode(this), m_GUINode(this), m_RenderObjectNode(this), m_GUIDisplayTarget(1),
+      m_FixedUpdateNode(this), m_LateUpdateNode(this), m_GUINode(this), m_RenderObjectNode(this), m_AudioCustomFilter(nullptr), m_GUIDisplayTarget(1),
       m_DidAwake(false), m_DidStart(false), m_UseGUILayout(true), m_IsDestroying(false)
 {
 }
@@ -463,7 +464,6 @@ void MonoBehaviour::AddToManager()
             return;
     }
     AddImageEffectCallbacksToManagers();
-    // No audio module takes filters yet.
     SetByPassOnDSP(false);
 }
 
@@ -698,6 +698,12 @@ void MonoBehaviour::MainThreadCleanup()
     m_LateUpdateNode.RemoveFromList();
     m_GUINode.RemoveFromList();
     m_RenderObjectNode.RemoveFromList();
+    if (m_AudioCustomFilter != nullptr)
+    {
+        if (IAudio* audio = GetIAudio())
+            audio->DeleteAudioCustomFilter(m_AudioCustomFilter);
+        m_AudioCustomFilter = nullptr;
+    }
     m_Methods = nullptr;
     if (m_ScriptCache != nullptr)
     {
@@ -710,6 +716,36 @@ void MonoBehaviour::MainThreadCleanup()
 
 void MonoBehaviour::ThreadedCleanup()
 {
+}
+
+FMOD::DSP* MonoBehaviour::GetOrCreateDSP()
+{
+    IAudio* audio = GetIAudio();
+    if (audio == nullptr)
+        return nullptr;
+    if (m_AudioCustomFilter == nullptr)
+    {
+        GameObject* gameObject = GetGameObjectPtr();
+        if (GetMethod(kSlotAudioFilterRead) == nullptr || gameObject == nullptr || !gameObject->IsActive())
+            return nullptr;
+        m_AudioCustomFilter = audio->CreateAudioCustomFilter(this);
+        if (m_AudioCustomFilter == nullptr)
+            return nullptr;
+    }
+    return audio->GetOrCreateDSPFromCustomFilter(m_AudioCustomFilter);
+}
+
+FMOD::DSP* MonoBehaviour::GetDSP() const
+{
+    IAudio* audio = GetIAudio();
+    return audio != nullptr && m_AudioCustomFilter != nullptr ? audio->GetDSPFromAudioCustomFilter(m_AudioCustomFilter) : nullptr;
+}
+
+void MonoBehaviour::SetByPassOnDSP(bool bypass)
+{
+    FMOD::DSP* dsp = GetOrCreateDSP();
+    if (dsp != nullptr)
+        GetIAudio()->SetBypassOnDSP(dsp, bypass);
 }
 
 void MonoBehaviour::SmartReset()

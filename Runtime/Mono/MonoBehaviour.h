@@ -16,8 +16,13 @@ class GameObject;
 class RenderTexture;
 class MonoScript;
 class Coroutine;
+class AudioCustomFilter;
 struct MonoScriptCache;
 struct MessageData;
+namespace FMOD
+{
+class DSP;
+}
 
 class MonoBehaviour : public Behaviour
 {
@@ -116,10 +121,13 @@ public:
     core::string GetScriptClassName() const;
     core::string GetScriptFullClassName() const;
 
-    // Audio filter: no audio module yet, so there is never a DSP.
-    void* GetOrCreateDSP() { return nullptr; }
-    void* GetDSP() const { return nullptr; }
-    void SetByPassOnDSP(bool) {}
+    // Audio filter, through the audio module (null or nothing without it).
+    // The filter is made on first use for a script with OnAudioFilterRead
+    // on an active game object.
+    FMOD::DSP* GetOrCreateDSP();
+    FMOD::DSP* GetDSP() const;
+    void SetByPassOnDSP(bool bypass);
+    AudioCustomFilter* GetAudioCustomFilter() const { return m_AudioCustomFilter; }
 
     List<ListNode<Coroutine>>& GetCoroutines() { return m_ActiveCoroutines; }
 
@@ -144,6 +152,7 @@ private:
     BehaviourListNode m_LateUpdateNode;
     ListNode<MonoBehaviour> m_GUINode;
     ListNode<MonoBehaviour> m_RenderObjectNode;
+    AudioCustomFilter* m_AudioCustomFilter;
     int32_t m_GUIDisplayTarget;
     bool m_DidAwake;
     bool m_DidStart;

@@ -11,6 +11,7 @@
 // --procedural the engine scene whose "Left" quad shows a procedural checker.
 // Usage: vorla-databuilder [--engine-scene] [--splash | --without-camera | --engine-splash | --procedural] [--metal] [--msaa] <application folder>
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Modules/Audio/Public/AudioManager.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -1465,6 +1466,7 @@ bool WriteGlobalGameManagers(const std::string& data, bool showSplashScreen)
     writer.AddObject(*settings, kPlayerSettings + 1);
     writer.AddObject(*New<InputManager>(), kInputManager + 1);
     writer.AddObject(*New<TagManager>(), kTagManager + 1);
+    writer.AddObject(*New<AudioManager>(), kAudioManager + 1);
     writer.AddObject(*MakeScriptMapper(writer), kScriptMapper + 1);
     // Every tier renders forward.
     GraphicsSettings* graphics = New<GraphicsSettings>();
@@ -1992,7 +1994,7 @@ int main(int argc, char** argv)
         {128, TextRendering::RegisterClass_Font}, {104, RegisterClass_RenderSettings},
         {157, RegisterClass_LightmapSettings}, {1500000184, RegisterClass_SubstanceArchive},
         {1500000185, RegisterClass_ProceduralMaterial}, {1500000186, RegisterClass_ProceduralTexture},
-        {55, RegisterClass_PhysicsManager},
+        {55, RegisterClass_PhysicsManager},   {11, RegisterClass_AudioManager},
     };
     for (const auto& [id, registerClass] : classes)
         if (TypeManager::Get().FindTypeByPersistentTypeID(id) == nullptr)

@@ -5,6 +5,13 @@
 
 #include <cstdint>
 
+class AudioCustomFilter;
+class MonoBehaviour;
+namespace FMOD
+{
+class DSP;
+}
+
 class IAudio
 {
 public:
@@ -16,4 +23,13 @@ public:
     virtual uint32_t GetDSPSampleRate() = 0;
     // Length of one DSP block in samples.
     virtual uint32_t GetDSPBlockSize() = 0;
+
+    // Script filters (OnAudioFilterRead) and their kit effects; a filter is
+    // made and deleted only through these.
+    virtual FMOD::DSP* GetOrCreateDSPFromCustomFilter(AudioCustomFilter* filter) = 0;
+    virtual AudioCustomFilter* CreateAudioCustomFilter(MonoBehaviour* behaviour) = 0;
+    // Null is ignored.
+    virtual void DeleteAudioCustomFilter(AudioCustomFilter* filter) = 0;
+    virtual FMOD::DSP* GetDSPFromAudioCustomFilter(AudioCustomFilter* filter) = 0;
+    virtual void SetBypassOnDSP(FMOD::DSP* dsp, bool bypass) = 0;
 };

@@ -201,6 +201,11 @@ public:
     uint64_t GetDSPClock() override { return clock; }
     uint32_t GetDSPSampleRate() override { return 48000; }
     uint32_t GetDSPBlockSize() override { return 1024; }
+    FMOD::DSP* GetOrCreateDSPFromCustomFilter(AudioCustomFilter*) override { return nullptr; }
+    AudioCustomFilter* CreateAudioCustomFilter(MonoBehaviour*) override { return nullptr; }
+    void DeleteAudioCustomFilter(AudioCustomFilter*) override {}
+    FMOD::DSP* GetDSPFromAudioCustomFilter(AudioCustomFilter*) override { return nullptr; }
+    void SetBypassOnDSP(FMOD::DSP*, bool) override {}
     uint64_t clock = 100000;
 };
 }
