@@ -270,6 +270,31 @@ void CheckRegistration(std::vector<std::string>& failures)
     check(s_TypeMismatches == 0, std::to_string(s_TypeMismatches) + " stubs call through another type");
 }
 
+// Registered under the user-name call once the stub has made its first call.
+ScriptingStringPtr ReplacedUserName()
+{
+    return scripting_string_new("replaced");
+}
+
+// A stub resolves its call once and keeps what it found: a registration made
+// after its first call reaches only call sites that have not resolved yet.
+void CheckCachedStub(std::vector<std::string>& failures)
+{
+    DravikMethod* stub = dravik_class_get_method_from_name(ScriptClassOf<GameCenterPlatformScript>(), "Internal_UserName", 0);
+    auto throughStub = [stub] {
+        DravikObject* exception = nullptr;
+        DravikObject* result = stub != nullptr ? dravik_runtime_invoke(stub, nullptr, nullptr, &exception) : nullptr;
+        return exception != nullptr ? std::string("exception") : "'" + Text(reinterpret_cast<DravikString*>(result)) + "'";
+    };
+    const std::string first = throughStub();
+    scripting_add_internal_call<&ReplacedUserName>(GC_CALL "GameCenterPlatform::Internal_UserName");
+    const std::string second = throughStub();
+    const std::string unresolved = "'" + Text(VORLA_INTERNAL_CALL(DravikString*, GC_CALL "GameCenterPlatform::Internal_UserName()")) + "'";
+    Register_VorlaEngine_SocialPlatforms_GameCenter_GameCenterPlatform_Internal_UserName();
+    if (first != "''" || second != "''" || unresolved != "'replaced'")
+        failures.push_back("the stub's calls " + first + " then " + second + ", a new call site " + unresolved);
+}
+
 class BindingsController : public VorlaAppController
 {
 public:
@@ -404,6 +429,7 @@ public:
         {
             CheckTable(failures);
             CheckRegistration(failures);
+            CheckCachedStub(failures);
         }
         if (m_Board != nullptr)
         {
