@@ -492,6 +492,12 @@ void RunScenario(const Scenario& scenario, const std::string& folder)
         check(s_LookupErrors.empty(), std::to_string(s_LookupErrors.size()) + " lookup errors");
     if (scenario.gameKitFile == nullptr)
         check(controller->userName == "''", "user name without GameKit " + controller->userName);
+    else if (scenario.drive == Drive::kSignIn)
+    {
+        // The alias of the file's "local" line.
+        const std::string local(scenario.gameKitFile, std::strchr(scenario.gameKitFile, '\n'));
+        check(controller->userName == "'" + local.substr(local.find(' ', std::strlen("local ")) + 1) + "'", "user name " + controller->userName);
+    }
     for (const std::string& failure : controller->failures)
         check(false, failure);
     if (scenario.drive == Drive::kQueryBoard)
@@ -506,7 +512,8 @@ void RunScenario(const Scenario& scenario, const std::string& folder)
 const Scenario kScenarios[] = {
     {"WithoutGameKitSignInAnswersInsideTheCall", nullptr, Drive::kSignIn,
      {"signin false GameCenter is not supported inside", "queued 0"}},
-    {"SignedInAnswersAtOnce", "local G:42 Ann\nsignin signed-in\n", Drive::kSignIn, {"signin true null inside", "queued 0"}},
+    // The name beyond ASCII comes back whole.
+    {"SignedInAnswersAtOnce", "local G:42 \xc3\x84nne \xe2\x86\x91\nsignin signed-in\n", Drive::kSignIn, {"signin true null inside", "queued 0"}},
     // The focus comes back before the result is queued, so the answer follows it.
     {"SignInScreenDropsAndRestoresTheFocus", "local G:42 Ann\nsignin screen 0.1\n", Drive::kSignIn,
      {"queued 0", "focus false presented", "focus true", "signin true null"}},
