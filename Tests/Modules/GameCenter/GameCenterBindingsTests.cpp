@@ -25,6 +25,7 @@
 #include "Runtime/Misc/PlayerLoopCallbacks.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/InternalCalls.h"
+#include "Runtime/Scripting/ScriptingClassLookup.h"
 #include "Runtime/Scripting/ScriptingGCHandle.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
 #include "Runtime/Transform/Transform.h"
@@ -242,10 +243,17 @@ void CheckTable(std::vector<std::string>& failures)
                      "[VorlaEngine.GameCenterModule.dll]VorlaEngine.SocialPlatforms.GameCenter.GameCenterPlatform") &&
               Logged("Unable to find type [VorlaEngine.GameCenterModule.dll]VorlaEngine.SocialPlatforms.GameCenter.GcScoreData"),
           "the missing class and method are named");
+    // The managed domain's clear and fill lists carry the module's pair: the
+    // table goes with the domain and comes back with it, without a use.
+    RunModuleScriptingClassesClear();
+    check(PeekGameCenterScriptingClasses() == nullptr, "the domain's clear list frees the table");
     scripts.SetAssemblyNames(names);
     scripts.LoadAssemblies();
-    CleanupGameCenterScriptingClasses();
-    check(GetGameCenterScriptingClasses().gameCenterPlatform == ScriptClassOf<GameCenterPlatformScript>(), "found again with the assembly back");
+    scripts.RebuildCommonScriptingClasses();
+    const GameCenterScriptingClasses* refilled = PeekGameCenterScriptingClasses();
+    check(refilled != nullptr && refilled->gameCenterPlatform == ScriptClassOf<GameCenterPlatformScript>() &&
+              refilled->gcUserProfileData == ScriptClassOf<GcUserProfileDataScript>(),
+          "the domain's fill list builds it again, found with the assembly back");
 }
 
 // The module's entries with the module manager and the player loop, and
