@@ -602,3 +602,30 @@ TEST(AudioManagerUpdateMode, FixedStepWhenTheObjectOrAnAncestorHasABody)
     DestroyObjectHighLevel(&other);
     DestroyObjectHighLevel(&root);
 }
+
+namespace
+{
+int s_Changes = 0;
+void CountChange()
+{
+    ++s_Changes;
+}
+} // namespace
+
+TEST_F(AudioManagerTest, ADeviceListChangeReselectsTheDriverAndNotifiesOnce)
+{
+    m_Manager->AwakeFromLoad(kDefaultAwakeFromLoad);
+    FMOD::System* system = m_Manager->GetFMODSystem();
+    s_Changes = 0;
+    GlobalCallbacks::Get().audioConfigurationChanged.Register(&CountChange);
+    LogCapture log;
+    EXPECT_EQ(AudioManager::systemCallback(system, FMOD_SYSTEM_CALLBACKTYPE_DEVICELISTCHANGED, nullptr, nullptr), FMOD_OK);
+    // Notified with the next frame, not from the kit's callback.
+    EXPECT_EQ(s_Changes, 0);
+    m_Manager->Update();
+    m_Manager->Update();
+    GlobalCallbacks::Get().audioConfigurationChanged.Unregister(&CountChange);
+    EXPECT_EQ(s_Changes, 1);
+    EXPECT_TRUE(log.Text().empty()) << log.Text();
+    EXPECT_EQ(m_Manager->GetFMODSystem(), system);
+}
