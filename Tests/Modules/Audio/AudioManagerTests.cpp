@@ -629,3 +629,52 @@ TEST_F(AudioManagerTest, ADeviceListChangeReselectsTheDriverAndNotifiesOnce)
     EXPECT_TRUE(log.Text().empty()) << log.Text();
     EXPECT_EQ(m_Manager->GetFMODSystem(), system);
 }
+
+TEST_F(AudioManagerTest, TheGlobalReverbIsMovedBelowTheMasterGroupsHead)
+{
+    m_Manager->AwakeFromLoad(kDefaultAwakeFromLoad);
+    FMOD::System* system = m_Manager->GetFMODSystem();
+    FMOD::DSP* head = nullptr;
+    FMOD::DSP* parent = nullptr;
+    FMOD::DSP* target = nullptr;
+    ASSERT_EQ(m_Manager->GetChannelGroup_FMODMaster()->getDSPHead(&head), FMOD_OK);
+    ASSERT_EQ(head->getOutput(0, &parent, nullptr), FMOD_OK);
+    ASSERT_EQ(head->getInput(0, &target, nullptr), FMOD_OK);
+    ASSERT_EQ(target->getInput(0, &target, nullptr), FMOD_OK);
+    ASSERT_NE(target, nullptr);
+
+    // Two units beside the head: only the one named as the kit's reverb moves.
+    FMOD_DSP_DESCRIPTION reverbDesc = {};
+    std::strcpy(reverbDesc.name, "SFX Reverb");
+    FMOD_DSP_DESCRIPTION otherDesc = {};
+    std::strcpy(otherDesc.name, "SFX Reverb 2");
+    FMOD::DSP* reverb = nullptr;
+    FMOD::DSP* other = nullptr;
+    ASSERT_EQ(system->createDSP(&reverbDesc, &reverb), FMOD_OK);
+    ASSERT_EQ(system->createDSP(&otherDesc, &other), FMOD_OK);
+    ASSERT_EQ(parent->addInput(reverb, nullptr), FMOD_OK);
+    ASSERT_EQ(parent->addInput(other, nullptr), FMOD_OK);
+
+    LogCapture log;
+    m_Manager->FixMasterGroupRouting();
+    EXPECT_TRUE(log.Text().empty()) << log.Text();
+    int outputs = 0;
+    reverb->getNumOutputs(&outputs);
+    ASSERT_EQ(outputs, 1);
+    FMOD::DSP* reverbOutput = nullptr;
+    reverb->getOutput(0, &reverbOutput, nullptr);
+    EXPECT_EQ(reverbOutput, target);
+    FMOD::DSP* otherOutput = nullptr;
+    other->getOutput(0, &otherOutput, nullptr);
+    EXPECT_EQ(otherOutput, parent);
+    int inputs = 0;
+    parent->getNumInputs(&inputs);
+    for (int n = 0; n < inputs; ++n)
+    {
+        FMOD::DSP* input = nullptr;
+        parent->getInput(n, &input, nullptr);
+        EXPECT_NE(input, reverb);
+    }
+    reverb->release();
+    other->release();
+}
