@@ -12,7 +12,9 @@
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/VirtualFileSystem/FileSystem.h"
+#include "Tests/Runtime/BaseClasses/ManagerContextTestFixture.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 #include "Tests/Support/RunCommand.h"
 #include "Tests/Support/TempFolder.h"
 
@@ -677,4 +679,73 @@ TEST_F(AudioManagerTest, TheGlobalReverbIsMovedBelowTheMasterGroupsHead)
     }
     reverb->release();
     other->release();
+}
+
+namespace
+{
+// The manager written into a managers file at slot 3's place and loaded the
+// way the player loads the global managers.
+class AudioManagerLoadTest : public ManagerContextTest
+{
+protected:
+    void SetUp() override
+    {
+        EnsureAudioClasses();
+        ManagerContextTest::SetUp();
+        s_Now = 0.0;
+        SetAudioHeadlessClock(&TestClock, nullptr);
+        m_Folder = MakeTestFolder("audio-managers");
+        ASSERT_FALSE(m_Folder.empty());
+    }
+    void TearDown() override
+    {
+        ManagerContextTest::TearDown();
+        SetAudioHeadlessClock(nullptr, nullptr);
+    }
+    AudioManager* WriteAndLoad(void (*edit)(AudioManager&))
+    {
+        AudioManager* stored = static_cast<AudioManager*>(
+            Object::Produce(TypeOf<AudioManager>(), TypeOf<AudioManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+        stored->Reset();
+        edit(*stored);
+        const core::string path((m_Folder + "/globalgamemanagers").c_str());
+        {
+            SerializedFileWriter writer(true);
+            writer.AddObject(*stored, kAudioManager + 1);
+            EXPECT_TRUE(writer.WriteToFile(path));
+        }
+        DestroySingleObject(stored);
+        EXPECT_EQ(PlayerLoadGlobalManagers(path, core::string((m_Folder + "/none.assets").c_str()), 1u << kAudioManager),
+                  core::string("PreloadData is missing. It should always be there."));
+        return GetAudioManagerPtr();
+    }
+    std::string m_Folder;
+};
+} // namespace
+
+TEST_F(AudioManagerLoadTest, TheStoredManagerLoadsIntoSlot3AndStartsWithItsSettings)
+{
+    LogCapture log;
+    AudioManager* manager = WriteAndLoad([](AudioManager& m) {
+        m.m_Volume = 0.5f;
+        m.m_SampleRate = 32000;
+        m.m_RealVoiceCount = 300;
+    });
+    ASSERT_NE(manager, nullptr);
+    ASSERT_NE(manager->GetFMODSystem(), nullptr);
+    EXPECT_EQ(manager->GetDSPSampleRate(), 32000);
+    EXPECT_EQ(manager->m_RealVoiceCount, 255);
+    float volume = 0;
+    manager->GetChannelGroup_NoFX_UseVolume()->getVolume(&volume);
+    EXPECT_EQ(volume, 0.5f);
+    EXPECT_TRUE(log.Text().empty()) << log.Text();
+}
+
+TEST_F(AudioManagerLoadTest, AStoredDisabledManagerLoadsWithoutAKit)
+{
+    AudioManager* manager = WriteAndLoad([](AudioManager& m) { m.m_DisableAudio = true; });
+    ASSERT_NE(manager, nullptr);
+    EXPECT_TRUE(manager->IsAudioDisabled());
+    EXPECT_EQ(manager->GetFMODSystem(), nullptr);
+    EXPECT_EQ(manager->GetSpeakerCount(), 2);
 }
