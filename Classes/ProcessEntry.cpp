@@ -10,7 +10,10 @@
 #include "Classes/UI/VorlaAppController+ViewHandling.h"
 #include "Classes/VorlaAppController.h"
 #include "Classes/iPhone_Sensors.h"
+#include "Modules/Audio/Public/AudioManager.h"
 #include "Platform/UIKit/DisplayLink.h"
+#include "Platform/UIKit/EventSource.h"
+#include "Platform/UIKit/RunLoop.h"
 #include "Platform/UIKit/SystemMethods.h"
 #include "Platform/UIKit/UIScreen.h"
 #include "Platform/UIKit/UIView.h"
@@ -273,6 +276,19 @@ void InstallTextRendering()
     hooks.getFontFallbacks = &iphone::GetFontFallbacks;
     SetTextRenderingPlatformHooks(hooks);
 }
+
+double HeadlessAudioSeconds(void*)
+{
+    return uikit::RunLoop::Main().Now();
+}
+
+// Without a window there is no device to play to: the audio renders every
+// block due by the run loop's frame clock.
+void InstallAudioOutput()
+{
+    const bool window = uikit::GetEventSourceKind() == uikit::EventSourceKind::Window;
+    SetAudioHeadlessClock(window ? nullptr : &HeadlessAudioSeconds, nullptr);
+}
 } // namespace
 
 void VorlaInstallShellPieces()
@@ -290,4 +306,5 @@ void VorlaInstallShellPieces()
     InstallSplashScreen();
     InstallTextRendering();
     InstallCameraCapture();
+    InstallAudioOutput();
 }

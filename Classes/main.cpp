@@ -10,7 +10,6 @@
 #include "Platform/Metal/MTLObject.h"
 #include "Classes/UI/ScreenshotCapture.h"
 #include "Classes/VorlaAppController.h"
-#include "Modules/Audio/Public/AudioManager.h"
 #include "Platform/AVFoundation/AVCaptureDevice.h"
 #include "Platform/CoreBluetooth/SimulatedMeters.h"
 #include "Platform/GameKit/GameKit.h"
@@ -75,12 +74,6 @@ std::atomic<uint64_t> s_HeadlessFrame{0};
 double HeadlessSeconds()
 {
     return static_cast<double>(s_HeadlessFrame.load(std::memory_order_relaxed)) / 60.0;
-}
-
-// Headless audio renders every block due by the run loop's frame clock.
-double HeadlessAudioSeconds(void*)
-{
-    return uikit::RunLoop::Main().Now();
 }
 
 // The display-link frame the device is drawing. A render thread presents a
@@ -215,10 +208,7 @@ int main(int argc, char** argv)
     if (gameKit)
         gamekit::Install(*gameKit, GetShellSystemInfoProvider().GetPersistentDataPath().c_str());
     if (options.headless)
-    {
         SetTimeSinceStartupFunction(&HeadlessSeconds);
-        SetAudioHeadlessClock(&HeadlessAudioSeconds, nullptr);
-    }
     VorlaInitTrampoline();
     VorlaInitRuntime(argc, argv);
     RegisterMonoModules();

@@ -12,7 +12,9 @@
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/VirtualFileSystem/FileSystem.h"
+#include "Tests/Runtime/BaseClasses/ManagerContextTestFixture.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 #include "Tests/Support/RunCommand.h"
 #include "Tests/Support/TempFolder.h"
 
@@ -601,4 +603,149 @@ TEST(AudioManagerUpdateMode, FixedStepWhenTheObjectOrAnAncestorHasABody)
     EXPECT_EQ(AudioManager::GetAutomaticUpdateMode(nullptr), 2);
     DestroyObjectHighLevel(&other);
     DestroyObjectHighLevel(&root);
+}
+
+namespace
+{
+int s_Changes = 0;
+void CountChange()
+{
+    ++s_Changes;
+}
+} // namespace
+
+TEST_F(AudioManagerTest, ADeviceListChangeReselectsTheDriverAndNotifiesOnce)
+{
+    m_Manager->AwakeFromLoad(kDefaultAwakeFromLoad);
+    FMOD::System* system = m_Manager->GetFMODSystem();
+    s_Changes = 0;
+    GlobalCallbacks::Get().audioConfigurationChanged.Register(&CountChange);
+    LogCapture log;
+    EXPECT_EQ(AudioManager::systemCallback(system, FMOD_SYSTEM_CALLBACKTYPE_DEVICELISTCHANGED, nullptr, nullptr), FMOD_OK);
+    // Notified with the next frame, not from the kit's callback.
+    EXPECT_EQ(s_Changes, 0);
+    m_Manager->Update();
+    m_Manager->Update();
+    GlobalCallbacks::Get().audioConfigurationChanged.Unregister(&CountChange);
+    EXPECT_EQ(s_Changes, 1);
+    EXPECT_TRUE(log.Text().empty()) << log.Text();
+    EXPECT_EQ(m_Manager->GetFMODSystem(), system);
+}
+
+TEST_F(AudioManagerTest, TheGlobalReverbIsMovedBelowTheMasterGroupsHead)
+{
+    m_Manager->AwakeFromLoad(kDefaultAwakeFromLoad);
+    FMOD::System* system = m_Manager->GetFMODSystem();
+    FMOD::DSP* head = nullptr;
+    FMOD::DSP* parent = nullptr;
+    FMOD::DSP* target = nullptr;
+    ASSERT_EQ(m_Manager->GetChannelGroup_FMODMaster()->getDSPHead(&head), FMOD_OK);
+    ASSERT_EQ(head->getOutput(0, &parent, nullptr), FMOD_OK);
+    ASSERT_EQ(head->getInput(0, &target, nullptr), FMOD_OK);
+    ASSERT_EQ(target->getInput(0, &target, nullptr), FMOD_OK);
+    ASSERT_NE(target, nullptr);
+
+    // Two units beside the head: only the one named as the kit's reverb moves.
+    FMOD_DSP_DESCRIPTION reverbDesc = {};
+    std::strcpy(reverbDesc.name, "SFX Reverb");
+    FMOD_DSP_DESCRIPTION otherDesc = {};
+    std::strcpy(otherDesc.name, "SFX Reverb 2");
+    FMOD::DSP* reverb = nullptr;
+    FMOD::DSP* other = nullptr;
+    ASSERT_EQ(system->createDSP(&reverbDesc, &reverb), FMOD_OK);
+    ASSERT_EQ(system->createDSP(&otherDesc, &other), FMOD_OK);
+    ASSERT_EQ(parent->addInput(reverb, nullptr), FMOD_OK);
+    ASSERT_EQ(parent->addInput(other, nullptr), FMOD_OK);
+
+    LogCapture log;
+    m_Manager->FixMasterGroupRouting();
+    EXPECT_TRUE(log.Text().empty()) << log.Text();
+    int outputs = 0;
+    reverb->getNumOutputs(&outputs);
+    ASSERT_EQ(outputs, 1);
+    FMOD::DSP* reverbOutput = nullptr;
+    reverb->getOutput(0, &reverbOutput, nullptr);
+    EXPECT_EQ(reverbOutput, target);
+    FMOD::DSP* otherOutput = nullptr;
+    other->getOutput(0, &otherOutput, nullptr);
+    EXPECT_EQ(otherOutput, parent);
+    int inputs = 0;
+    parent->getNumInputs(&inputs);
+    for (int n = 0; n < inputs; ++n)
+    {
+        FMOD::DSP* input = nullptr;
+        parent->getInput(n, &input, nullptr);
+        EXPECT_NE(input, reverb);
+    }
+    reverb->release();
+    other->release();
+}
+
+namespace
+{
+// The manager written into a managers file at slot 3's place and loaded the
+// way the player loads the global managers.
+class AudioManagerLoadTest : public ManagerContextTest
+{
+protected:
+    void SetUp() override
+    {
+        EnsureAudioClasses();
+        ManagerContextTest::SetUp();
+        s_Now = 0.0;
+        SetAudioHeadlessClock(&TestClock, nullptr);
+        m_Folder = MakeTestFolder("audio-managers");
+        ASSERT_FALSE(m_Folder.empty());
+    }
+    void TearDown() override
+    {
+        ManagerContextTest::TearDown();
+        SetAudioHeadlessClock(nullptr, nullptr);
+    }
+    AudioManager* WriteAndLoad(void (*edit)(AudioManager&))
+    {
+        AudioManager* stored = static_cast<AudioManager*>(
+            Object::Produce(TypeOf<AudioManager>(), TypeOf<AudioManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+        stored->Reset();
+        edit(*stored);
+        const core::string path((m_Folder + "/globalgamemanagers").c_str());
+        {
+            SerializedFileWriter writer(true);
+            writer.AddObject(*stored, kAudioManager + 1);
+            EXPECT_TRUE(writer.WriteToFile(path));
+        }
+        DestroySingleObject(stored);
+        EXPECT_EQ(PlayerLoadGlobalManagers(path, core::string((m_Folder + "/none.assets").c_str()), 1u << kAudioManager),
+                  core::string("PreloadData is missing. It should always be there."));
+        return GetAudioManagerPtr();
+    }
+    std::string m_Folder;
+};
+} // namespace
+
+TEST_F(AudioManagerLoadTest, TheStoredManagerLoadsIntoSlot3AndStartsWithItsSettings)
+{
+    LogCapture log;
+    AudioManager* manager = WriteAndLoad([](AudioManager& m) {
+        m.m_Volume = 0.5f;
+        m.m_SampleRate = 32000;
+        m.m_RealVoiceCount = 300;
+    });
+    ASSERT_NE(manager, nullptr);
+    ASSERT_NE(manager->GetFMODSystem(), nullptr);
+    EXPECT_EQ(manager->GetDSPSampleRate(), 32000);
+    EXPECT_EQ(manager->m_RealVoiceCount, 255);
+    float volume = 0;
+    manager->GetChannelGroup_NoFX_UseVolume()->getVolume(&volume);
+    EXPECT_EQ(volume, 0.5f);
+    EXPECT_TRUE(log.Text().empty()) << log.Text();
+}
+
+TEST_F(AudioManagerLoadTest, AStoredDisabledManagerLoadsWithoutAKit)
+{
+    AudioManager* manager = WriteAndLoad([](AudioManager& m) { m.m_DisableAudio = true; });
+    ASSERT_NE(manager, nullptr);
+    EXPECT_TRUE(manager->IsAudioDisabled());
+    EXPECT_EQ(manager->GetFMODSystem(), nullptr);
+    EXPECT_EQ(manager->GetSpeakerCount(), 2);
 }
