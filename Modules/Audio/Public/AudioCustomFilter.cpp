@@ -11,6 +11,11 @@
 #include <algorithm>
 #include <cstring>
 
+namespace
+{
+const char* const kSourceFile = "Modules/Audio/Public/AudioCustomFilter";
+}
+
 AudioCustomFilter::AudioCustomFilter(MonoBehaviour* behaviour)
     : m_Domain(nullptr)
     , m_DSP(nullptr)

@@ -4,7 +4,9 @@
 
 #include "Platform/Audio/AudioKit.h"
 
-// Logs "file(line) : Error executing call (text)" when `result` is not 0.
-FMOD_RESULT LogAudioKitResult(FMOD_RESULT result, const char* call, const char* file, int line);
+// Logs "source(line) : Error executing call (text)" when `result` is not 0;
+// `source` is the file's name without its extension, as the logs name it.
+FMOD_RESULT LogAudioKitResult(FMOD_RESULT result, const char* call, const char* source, int line);
 
-#define VORLA_FMOD_CHECK(call) LogAudioKitResult((call), #call, __FILE__, __LINE__)
+// For files that name themselves in `kSourceFile`.
+#define VORLA_FMOD_CHECK(call) LogAudioKitResult((call), #call, kSourceFile, __LINE__)

@@ -1,5 +1,6 @@
 #include "Modules/Audio/Public/AudioManager.h"
 
+#include "Modules/Audio/Public/AudioKitCheck.h"
 #include "Modules/Audio/Public/AudioReverbZone.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -29,16 +30,7 @@ FMOD_CLOCK_CALLBACK s_HeadlessClock = nullptr;
 void* s_HeadlessClockUser = nullptr;
 
 // A kit call whose failure is logged and the work goes on.
-void LogFMODCall(FMOD_RESULT result, int line, const char* expression)
-{
-    if (result == FMOD_OK)
-        return;
-    char message[512];
-    std::snprintf(message, sizeof(message), "%s(%d) : Error executing %s (%s)", kSourceFile, line, expression,
-                  FMOD_ErrorString(result));
-    ErrorString(message);
-}
-#define FMOD_CALL(expression) LogFMODCall((expression), __LINE__, #expression)
+#define FMOD_CALL(expression) VORLA_FMOD_CHECK(expression)
 
 uint64_t ReadClock(FMOD::System* system)
 {
