@@ -5,17 +5,18 @@
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/BaseClasses/ObjectDefines.h"
 #include "Runtime/BaseClasses/Type.h"
+#include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/Player.h"
+#include "Runtime/Scripting/InternalCalls.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Scripting/ScriptingObjectOfType.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 
 #include <cstdio>
-#include <cstring>
 
 namespace
 {
@@ -100,7 +101,7 @@ int WebCamTexture::GetDeviceIdFromDeviceList(const core::string& name)
     for (size_t i = 0; i < devices.size(); ++i)
         if (devices[i].name == name)
             return static_cast<int>(i);
-    ErrorString(core::string("Cannot find webcam device ") + name + ".");
+    ErrorString((core::string("Cannot find webcam device ") + name + ".").c_str());
     return -1;
 }
 
@@ -112,7 +113,6 @@ void WebCamTexture::Create()
         return;
     FreeCapture();
     m_Capture = VORLA_NEW(WebCamCaptureRecord, kMemWebCam)();
-    std::memset(m_Capture, 0, sizeof(*m_Capture));
     m_Capture->capture = VorlaInitCameraCapture(device, m_RequestedWidth, m_RequestedHeight, static_cast<int>(m_RequestedFPS), m_Capture);
     m_Capture->textureID = GetTextureID();
     m_IsRunning = m_Capture->capture != nullptr;
@@ -284,7 +284,9 @@ void VorlaDidCaptureVideoFrame(uintptr_t nativeTexture, void* userData)
     record->nativeTexture = nativeTexture;
     record->newFrame = 1;
     record->frameRead = 0;
-    GetGfxDevice().RegisterNativeTexture(record->textureID, static_cast<intptr_t>(nativeTexture), kTexDim2D);
+    // Harnesses may capture without a device.
+    if (GfxDevice* device = GetUncheckedGfxDevice())
+        device->RegisterNativeTexture(record->textureID, static_cast<intptr_t>(nativeTexture), kTexDim2D);
 }
 
 // ---- Script calls ----
@@ -350,6 +352,9 @@ void RegisterWebCamTextureClassAtStartup()
 {
     if (s_RegisterOtherClasses != nullptr)
         s_RegisterOtherClasses();
+    // Its base as well, unless the video module's start-up did it.
+    if (TypeManager::Get().FindTypeByPersistentTypeID(237) == nullptr)
+        RegisterClass_BaseVideoTexture();
     RegisterClass_WebCamTexture();
 }
 
@@ -367,4 +372,22 @@ void InstallWebCamTexture(void*)
 RegisterRuntimeInitializeAndCleanup s_WebCamTextureRegistration(&InstallWebCamTexture, nullptr, 0);
 } // namespace
 
-VORLA_IMPLEMENT_REGISTER_CLASS_WITH_ATTRIBUTES(WebCamTexture, 158, "", kHasInitializeAndCleanupClass, s_Attributes)
+// BaseWebCamTexture is no class of the type tree: the camera texture sits
+// right below BaseVideoTexture there.
+void RegisterClass_WebCamTexture()
+{
+    TypeRegistrationDesc desc{};
+    desc.init.base = TypeOf<BaseVideoTexture>();
+    desc.init.factory = &detail::ProduceObject<WebCamTexture>;
+    desc.init.className = WebCamTexture::GetClassNameStatic();
+    desc.init.classNamespace = "";
+    desc.init.persistentTypeID = 158;
+    desc.init.size = static_cast<int32_t>(sizeof(WebCamTexture));
+    desc.init.isAbstract = false;
+    desc.init.attributes = s_Attributes;
+    desc.init.attributeCount = sizeof(s_Attributes) / sizeof(s_Attributes[0]);
+    desc.type = &TypeContainer<WebCamTexture>::rtti;
+    desc.initCallback = &WebCamTexture::InitializeClass;
+    desc.cleanupCallback = &WebCamTexture::CleanupClass;
+    GlobalRegisterType(desc);
+}

@@ -16,11 +16,11 @@
 // into it on each frame.
 struct WebCamCaptureRecord
 {
-    void* capture;            // the shell's capture controller
-    uintptr_t nativeTexture;  // the newest frame's GL name or MTLTexture
+    void* capture = nullptr;      // the shell's capture controller
+    uintptr_t nativeTexture = 0;  // the newest frame's GL name or MTLTexture
     TextureID textureID;
-    uint8_t newFrame;         // set by each frame, cleared by Update
-    uint8_t frameRead;        // the current frame is in the CPU buffer
+    uint8_t newFrame = 0;         // set by each frame, cleared by Update
+    uint8_t frameRead = 0;        // the current frame is in the CPU buffer
 };
 
 // One camera as the device list shows it.
@@ -55,7 +55,7 @@ public:
     void ReleaseVideoMemory() override;
 
     // This platform captures nothing beyond the camera's picture.
-    virtual bool CaptureNextFrame(void* platformCaptureData) { return false; }
+    virtual bool CaptureNextFrame(void*) { return false; }
     virtual void HandleCaptureRequests() {}
 
     const WebCamCaptureRecord* GetCaptureRecord() const { return m_Capture; }
