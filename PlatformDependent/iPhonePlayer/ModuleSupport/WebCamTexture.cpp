@@ -49,8 +49,11 @@ WebCamTexture::WebCamTexture(MemLabelId label, ObjectCreationMode mode)
 {
 }
 
+// The base's destructor would free the buffer as a block with a spare row.
 WebCamTexture::~WebCamTexture()
 {
+    FreeCapture();
+    ReleaseVideoMemory();
 }
 
 void WebCamTexture::EnsureUniqueName(core::string& name, const std::vector<WebCamDeviceName>& list)
