@@ -7,6 +7,8 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/PowerOfTwo.h"
+#include "Runtime/Misc/Player.h"
+#include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Utilities/RuntimeStatic.h"
 
 #include <algorithm>
@@ -45,7 +47,7 @@ void ForEachVideoTexture(Operation operation)
 
 BaseVideoTexture::BaseVideoTexture(MemLabelId label, ObjectCreationMode mode)
     : Super(label, mode), m_ImageBuffer(nullptr), m_VideoWidth(16), m_VideoHeight(16), m_IsPlaying(false),
-      m_FrameUpdated(false), m_UseCPUBuffer(true)
+      m_FrameUpdated(false), m_UseCPUBuffer(true), m_ImageBlock(nullptr)
 {
     SetTexelSize(1.0f / 16.0f, 1.0f / 16.0f);
 }
@@ -97,6 +99,11 @@ void BaseVideoTexture::InitVideoMemory(int width, int height)
     if ((!IsPowerOfTwo(width) || !IsPowerOfTwo(height)) && !IsNPOTTextureAllowed(false))
         WarningString("Warning! Video texture requires non-power-of-two-textures support in hardware.");
 
+    // The block of the same size is kept; a new size takes a new block
+    // (failing, none is left either).
+    const bool sameSize = m_ImageBlock != nullptr && width == m_VideoWidth && height == m_VideoHeight;
+    if (!sameSize || !m_UseCPUBuffer)
+        ReleaseVideoMemory();
     m_VideoWidth = width;
     m_VideoHeight = height;
     SetTexelSize(width != 0 ? 1.0f / float(width) : 1.0f, height != 0 ? 1.0f / float(height) : 1.0f);
@@ -107,8 +114,6 @@ void BaseVideoTexture::InitVideoMemory(int width, int height)
         return;
     }
 
-    // A new size takes a new block; failing, none is left either.
-    ReleaseVideoMemory();
     if (height == INT_MAX)
     {
         ErrorString("integer overflow in addition");
@@ -122,13 +127,17 @@ void BaseVideoTexture::InitVideoMemory(int width, int height)
         ErrorString("integer overflow in multiplication");
         return;
     }
-    const size_t bytes = size_t(pixels) * 4;
-    uint32_t* block = static_cast<uint32_t*>(
-        VORLA_MALLOC_ALIGNED(kMemTexture, std::max<size_t>(bytes, 1), kVideoBufferAlignment));
-    if (block == nullptr)
-        return;
-    // The spare row lies before the picture.
-    m_ImageBuffer = block + width;
+    if (m_ImageBlock == nullptr)
+    {
+        const size_t bytes = size_t(pixels) * 4;
+        uint32_t* block = static_cast<uint32_t*>(
+            VORLA_MALLOC_ALIGNED(kMemTexture, std::max<size_t>(bytes, 1), kVideoBufferAlignment));
+        if (block == nullptr)
+            return;
+        // The spare row lies before the picture.
+        m_ImageBlock = block;
+        m_ImageBuffer = block + width;
+    }
 
     // Opaque black: alpha is the first byte of an ARGB32 pixel, the last of the others.
     const uint32_t black = GetBufferTextureFormat() == kTexFormatARGB32 ? 0x000000FFu : 0xFF000000u;
@@ -139,9 +148,10 @@ void BaseVideoTexture::InitVideoMemory(int width, int height)
 
 void BaseVideoTexture::ReleaseVideoMemory()
 {
-    if (m_ImageBuffer == nullptr)
+    if (m_ImageBlock == nullptr)
         return;
-    VORLA_FREE(kMemTexture, m_ImageBuffer - m_VideoWidth);
+    VORLA_FREE(kMemTexture, m_ImageBlock);
+    m_ImageBlock = nullptr;
     m_ImageBuffer = nullptr;
 }
 
@@ -250,4 +260,27 @@ void RegisterClass_BaseVideoTexture()
 {
     detail::RegisterObjectClass<BaseVideoTexture, kNoClassCallbacks>(237, "", true, s_Attributes,
                                                                      sizeof(s_Attributes) / sizeof(s_Attributes[0]));
+}
+
+namespace
+{
+void (*s_RegisterOtherClasses)() = nullptr;
+
+void RegisterVideoClasses()
+{
+    if (s_RegisterOtherClasses != nullptr)
+        s_RegisterOtherClasses();
+    RegisterClass_BaseVideoTexture();
+}
+
+RegisterRuntimeInitializeAndCleanup s_VideoHooksRegistration(&InstallVideoTextureHooks, nullptr, 0);
+} // namespace
+
+void InstallVideoTextureHooks(void*)
+{
+    PlayerStartupHooks startup = GetPlayerStartupHooks();
+    if (startup.registerMoreClasses != &RegisterVideoClasses)
+        s_RegisterOtherClasses = startup.registerMoreClasses;
+    startup.registerMoreClasses = &RegisterVideoClasses;
+    SetPlayerStartupHooks(startup);
 }

@@ -52,11 +52,6 @@ public:
     void SetFrameUpdated(bool updated) { m_FrameUpdated = updated; }
     bool UsesCPUBuffer() const { return m_UseCPUBuffer; }
     void SetUseCPUBuffer(bool use) { m_UseCPUBuffer = use; }
-    void SetVideoSize(int width, int height)
-    {
-        m_VideoWidth = width;
-        m_VideoHeight = height;
-    }
 
     // The buffer format's graphics format: its sRGB form when the project
     // renders linear and the texture is stored sRGB, else (or when there is
@@ -80,12 +75,20 @@ protected:
     void CreateGfxTextureAndUploadData();
     void UploadGfxTextureBuffer(const uint32_t* pixels);
 
+    // One row (video width pixels) into the block it was allocated in.
     uint32_t* m_ImageBuffer;
     int32_t m_VideoWidth;
     int32_t m_VideoHeight;
     bool m_IsPlaying;
     bool m_FrameUpdated;
     bool m_UseCPUBuffer;
+
+private:
+    // Where the buffer's block starts, kept so that a size changed by a
+    // derived class cannot misplace the free.
+    uint32_t* m_ImageBlock;
 };
 
 void RegisterClass_BaseVideoTexture();
+// Adds the class to the player's start-up registrations (ordered start-up).
+void InstallVideoTextureHooks(void*);

@@ -25,6 +25,9 @@ enum WebCamDeviceFlags : int32_t
     kWebCamFrontFacing = 1,
 };
 
+// Not a registered class of its own: a camera texture declares itself with
+// BaseVideoTexture as its registered base, VORLA_DECLARE_OBJECT(Name,
+// BaseVideoTexture), and constructs this class.
 class BaseWebCamTexture : public BaseVideoTexture
 {
 public:

@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <sstream>
 
 namespace avfoundation
 {
@@ -22,19 +21,6 @@ constexpr double kMaxFrameRate = 1000.0;
 bool Fail(std::string& error, size_t line, const std::string& reason)
 {
     return foundation::FailOptionFileLine(error, line, reason);
-}
-
-std::vector<std::string> Words(const std::string& line)
-{
-    std::vector<std::string> words;
-    size_t at = 0;
-    while ((at = line.find_first_not_of(" \t", at)) != std::string::npos)
-    {
-        const size_t end = std::min(line.find_first_of(" \t", at), line.size());
-        words.push_back(line.substr(at, end - at));
-        at = end;
-    }
-    return words;
 }
 
 // The line after its first word and one blank.
@@ -149,20 +135,13 @@ CamerasConfig DefaultCamerasConfig()
 bool ParseCamerasFile(const std::string& text, CamerasConfig& config, std::string& error)
 {
     config = CamerasConfig();
-    std::istringstream in(text);
-    std::string line;
-    size_t number = 0;
+    foundation::OptionFileLines lines(text);
     bool sourceSet = false;
-    while (std::getline(in, line))
+    while (lines.Next())
     {
-        ++number;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.find('\0') != std::string::npos)
-            return Fail(error, number, "NUL byte");
-        const std::vector<std::string> words = Words(line);
-        if (words.empty() || words[0][0] == '#')
-            continue;
+        const size_t number = lines.Number();
+        const std::string& line = lines.Line();
+        const std::vector<std::string>& words = lines.Words();
         if (line.size() > kMaxLineBytes)
             return Fail(error, number, "line too long");
         const std::string& key = words[0];
@@ -281,6 +260,8 @@ bool ParseCamerasFile(const std::string& text, CamerasConfig& config, std::strin
         else
             return Fail(error, number, "unknown record '" + key + "'");
     }
+    if (lines.Failed())
+        return Fail(error, lines.Number(), "NUL byte");
     return CloseCamera(config.cameras.empty() ? nullptr : &config.cameras.back(), error);
 }
 
@@ -290,12 +271,6 @@ bool LoadCamerasFile(const std::string& path, CamerasConfig& config, std::string
             return ParseCamerasFile(text, config, message);
         }))
         return false;
-    const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    auto resolve = [&](std::string& file) {
-        if (!file.empty() && file[0] != '/')
-            file = folder + file;
-    };
     // A picture that cannot be read would film nothing: said before launch,
     // at the camera's line.
     auto refuse = [&](const CameraEntry& camera, const std::string& reason) {
@@ -309,13 +284,13 @@ bool LoadCamerasFile(const std::string& path, CamerasConfig& config, std::string
         std::string reason;
         for (std::string& image : camera.images)
         {
-            resolve(image);
+            foundation::ResolveBesideOptionFile(path, image);
             if (!CheckCaptureImage(image, reason))
                 return refuse(camera, reason);
         }
         if (camera.source == CameraSource::kMovie)
         {
-            resolve(camera.movie);
+            foundation::ResolveBesideOptionFile(path, camera.movie);
             if (!CheckCaptureMovie(camera.movie, reason))
                 return refuse(camera, reason);
         }

@@ -108,34 +108,7 @@ CaptureSource::~CaptureSource()
         CFRelease(m_Current);
     if (m_Next)
         CFRelease(m_Next);
-    if (m_Pool)
-        CFRelease(m_Pool);
     sws_freeContext(m_Scale);
-}
-
-CVPixelBufferRef CaptureSource::NewBuffer(int width, int height)
-{
-    if (m_Pool == nullptr || m_PoolWidth != width || m_PoolHeight != height)
-    {
-        if (m_Pool)
-            CFRelease(m_Pool);
-        m_Pool = nullptr;
-        corevideo::CVPixelBufferAttributes attributes;
-        attributes.pixelFormatType = kCVPixelFormatType_32BGRA;
-        attributes.width = static_cast<size_t>(width);
-        attributes.height = static_cast<size_t>(height);
-        attributes.metalCompatibility = true;
-        attributes.openGLESCompatibility = true;
-        attributes.ioSurfaceProperties = true;
-        if (corevideo::CVPixelBufferPoolCreate(nullptr, &attributes, &m_Pool) != corevideo::kCVReturnSuccess)
-            return nullptr;
-        m_PoolWidth = width;
-        m_PoolHeight = height;
-    }
-    CVPixelBufferRef buffer = nullptr;
-    if (corevideo::CVPixelBufferPoolCreatePixelBuffer(nullptr, m_Pool, &buffer) != corevideo::kCVReturnSuccess)
-        return nullptr;
-    return buffer;
 }
 
 // Eight bars over three quarters of the height, white to black, then a grey
@@ -186,7 +159,7 @@ CVPixelBufferRef CaptureSource::Fit(CVPixelBufferRef picture, int width, int hei
         CFRetain(picture);
         return picture;
     }
-    CVPixelBufferRef buffer = NewBuffer(width, height);
+    CVPixelBufferRef buffer = m_Pool.NewBuffer(static_cast<size_t>(width), static_cast<size_t>(height));
     if (buffer == nullptr)
         return nullptr;
     m_Scale = sws_getCachedContext(m_Scale, fromWidth, fromHeight, AV_PIX_FMT_BGRA, width, height, AV_PIX_FMT_BGRA,
@@ -289,7 +262,7 @@ CVPixelBufferRef CaptureSource::Film(double seconds, uint64_t frameIndex, int wi
     if (picture != nullptr)
         return Fit(picture, width, height);
     // The card, or black while a picture is not there (yet).
-    CVPixelBufferRef buffer = NewBuffer(width, height);
+    CVPixelBufferRef buffer = m_Pool.NewBuffer(static_cast<size_t>(width), static_cast<size_t>(height));
     if (buffer == nullptr)
         return nullptr;
     if (m_Entry.source == CameraSource::kCard)

@@ -5,6 +5,7 @@
 #include "Platform/AVFoundation/AVAsset.h"
 #include "Platform/AVFoundation/AVAssetReader.h"
 #include "Platform/AVFoundation/CamerasFile.h"
+#include "Platform/AVFoundation/MovieFile.h"
 
 #include <memory>
 #include <string>
@@ -33,7 +34,6 @@ public:
     CVPixelBufferRef Film(double seconds, uint64_t frameIndex, int width, int height);
 
 private:
-    CVPixelBufferRef NewBuffer(int width, int height);
     void DrawCard(CVPixelBufferRef buffer, double seconds);
     // Scaled into a new buffer (the same buffer, retained, at equal size).
     CVPixelBufferRef Fit(CVPixelBufferRef picture, int width, int height);
@@ -41,9 +41,7 @@ private:
     bool RestartMovie();
 
     CameraEntry m_Entry;
-    corevideo::CVPixelBufferPoolRef m_Pool = nullptr;
-    int m_PoolWidth = 0;
-    int m_PoolHeight = 0;
+    FramePool m_Pool;
     SwsContext* m_Scale = nullptr;
     // kImages: the decoded pictures, loaded on first use.
     std::vector<CVPixelBufferRef> m_Images;

@@ -79,8 +79,6 @@ void CloseMovieInput(AVFormatContext* input)
 
 MovieVideoDecoder::~MovieVideoDecoder()
 {
-    if (m_Pool)
-        CFRelease(m_Pool);
     sws_freeContext(m_Scale);
     av_packet_free(&m_Packet);
     av_frame_free(&m_Frame);
@@ -123,27 +121,32 @@ bool MovieVideoDecoder::Open(const std::string& url, int streamIndex, AVErrorRef
     return m_Frame && m_Packet;
 }
 
-CVPixelBufferRef MovieVideoDecoder::NewBuffer(size_t width, size_t height)
+FramePool::~FramePool()
 {
-    // A stream that changes size mid-way gets a pool of the new size.
-    if (m_Pool && (m_PoolWidth != width || m_PoolHeight != height))
+    if (m_Pool)
+        CFRelease(m_Pool);
+}
+
+CVPixelBufferRef FramePool::NewBuffer(size_t width, size_t height)
+{
+    if (m_Pool && (m_Width != width || m_Height != height))
     {
         CFRelease(m_Pool);
         m_Pool = nullptr;
     }
-    corevideo::CVPixelBufferAttributes attributes;
-    attributes.pixelFormatType = kCVPixelFormatType_32BGRA;
-    attributes.width = width;
-    attributes.height = height;
-    attributes.ioSurfaceProperties = true;
-    attributes.openGLESCompatibility = true;
-    attributes.metalCompatibility = true;
     if (!m_Pool)
     {
+        corevideo::CVPixelBufferAttributes attributes;
+        attributes.pixelFormatType = kCVPixelFormatType_32BGRA;
+        attributes.width = width;
+        attributes.height = height;
+        attributes.ioSurfaceProperties = true;
+        attributes.openGLESCompatibility = true;
+        attributes.metalCompatibility = true;
         if (corevideo::CVPixelBufferPoolCreate(nullptr, &attributes, &m_Pool) != corevideo::kCVReturnSuccess)
             return nullptr;
-        m_PoolWidth = width;
-        m_PoolHeight = height;
+        m_Width = width;
+        m_Height = height;
     }
     CVPixelBufferRef buffer = nullptr;
     if (corevideo::CVPixelBufferPoolCreatePixelBuffer(nullptr, m_Pool, &buffer) != corevideo::kCVReturnSuccess)
@@ -177,7 +180,7 @@ MovieVideoDecoder::Result MovieVideoDecoder::Next(CVPixelBufferRef* image, CMTim
             const size_t width = static_cast<size_t>(m_Frame->width), height = static_cast<size_t>(m_Frame->height);
             m_Scale = sws_getCachedContext(m_Scale, m_Frame->width, m_Frame->height, static_cast<AVPixelFormat>(m_Frame->format),
                                            m_Frame->width, m_Frame->height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
-            CVPixelBufferRef buffer = m_Scale ? NewBuffer(width, height) : nullptr;
+            CVPixelBufferRef buffer = m_Scale ? m_Pool.NewBuffer(width, height) : nullptr;
             if (!buffer)
             {
                 av_frame_unref(m_Frame);

@@ -22,6 +22,25 @@ namespace avfoundation
 AVFormatContext* OpenMovieInput(const std::string& url, AVErrorRef* error);
 void CloseMovieInput(AVFormatContext* input);
 
+// Surface-backed BGRA buffers both texture caches take, from one pool that
+// follows the frame size: a source that changes size gets a pool of the new size.
+class FramePool
+{
+public:
+    FramePool() = default;
+    FramePool(const FramePool&) = delete;
+    FramePool& operator=(const FramePool&) = delete;
+    ~FramePool();
+    // A new buffer, owned by the caller (its storage reused once every holder
+    // released an earlier one); null when none can be made.
+    CVPixelBufferRef NewBuffer(size_t width, size_t height);
+
+private:
+    corevideo::CVPixelBufferPoolRef m_Pool = nullptr;
+    size_t m_Width = 0;
+    size_t m_Height = 0;
+};
+
 class MovieVideoDecoder
 {
 public:
@@ -42,8 +61,6 @@ public:
     Result Next(CVPixelBufferRef* image, CMTime* presentationTime, AVErrorRef* error);
 
 private:
-    CVPixelBufferRef NewBuffer(size_t width, size_t height);
-
     AVFormatContext* m_Input = nullptr;
     AVCodecContext* m_Codec = nullptr;
     AVFrame* m_Frame = nullptr;
@@ -52,8 +69,6 @@ private:
     int m_Stream = -1;
     bool m_Flushing = false;
     bool m_Ended = false;
-    corevideo::CVPixelBufferPoolRef m_Pool = nullptr;
-    size_t m_PoolWidth = 0;
-    size_t m_PoolHeight = 0;
+    FramePool m_Pool;
 };
 } // namespace avfoundation

@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <sstream>
 
 namespace corebluetooth
 {
@@ -18,16 +17,6 @@ constexpr size_t kMaxMeters = 64;
 constexpr size_t kMaxRecordsPerMeter = 4096;
 constexpr size_t kMaxPacketBytes = 64;
 constexpr double kMaxSeconds = 1e7;
-
-std::vector<std::string> Words(const std::string& line)
-{
-    std::vector<std::string> words;
-    std::istringstream in(line);
-    std::string word;
-    while (in >> word)
-        words.push_back(word);
-    return words;
-}
 
 bool ReadSeconds(const std::string& text, double& value)
 {
@@ -97,21 +86,14 @@ bool ReadSpan(const std::vector<std::string>& words, TimeSpan& span)
 bool ParseMetersFile(const std::string& text, MetersConfig& config, std::string& error)
 {
     config = MetersConfig();
-    std::istringstream in(text);
-    std::string line;
-    size_t number = 0;
+    foundation::OptionFileLines lines(text);
     size_t records = 0;
     MeterConfig* meter = nullptr;
-    while (std::getline(in, line))
+    while (lines.Next())
     {
-        ++number;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.find('\0') != std::string::npos)
-            return Fail(error, number, "NUL byte");
-        const std::vector<std::string> words = Words(line);
-        if (words.empty() || words[0][0] == '#')
-            continue;
+        const size_t number = lines.Number();
+        const std::string& line = lines.Line();
+        const std::vector<std::string>& words = lines.Words();
         const std::string& key = words[0];
         // Records may be indented; names and labels count from the keyword.
         const std::string body = line.substr(line.find_first_not_of(" \t"));
@@ -274,6 +256,8 @@ bool ParseMetersFile(const std::string& text, MetersConfig& config, std::string&
             return Fail(error, number, "unknown record '" + key + "'");
         }
     }
+    if (lines.Failed())
+        return Fail(error, lines.Number(), "NUL byte");
     error.clear();
     return true;
 }

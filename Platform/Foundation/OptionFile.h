@@ -4,7 +4,9 @@
 // once the file is loaded.
 
 #include <cstddef>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace foundation
 {
@@ -29,4 +31,34 @@ bool LoadOptionFile(const std::string& path, const char* kind, std::string& erro
     }
     return true;
 }
+
+// The words of a line, split at blanks and tabs.
+std::vector<std::string> OptionFileWords(const std::string& line);
+
+// The record lines of an option file's text, in turn: a "\r" ending is
+// dropped, blank lines and comments (a first word starting with '#') are
+// skipped. A line holding a NUL byte ends the walk as failed.
+class OptionFileLines
+{
+public:
+    explicit OptionFileLines(const std::string& text) : m_In(text) {}
+    // The next record line; false at the end or at a NUL byte.
+    bool Next();
+    // A NUL byte stopped the walk, at `Number()`.
+    bool Failed() const { return m_Failed; }
+    size_t Number() const { return m_Number; }
+    const std::string& Line() const { return m_Line; }
+    const std::vector<std::string>& Words() const { return m_Words; }
+
+private:
+    std::istringstream m_In;
+    std::string m_Line;
+    std::vector<std::string> m_Words;
+    size_t m_Number = 0;
+    bool m_Failed = false;
+};
+
+// A file the option file names: relative names are taken from the option
+// file's folder.
+void ResolveBesideOptionFile(const std::string& optionFile, std::string& file);
 } // namespace foundation

@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <sstream>
 
 namespace gamekit
 {
@@ -84,24 +83,16 @@ bool IsOperation(const std::string& name)
 bool ParseGameKitFile(const std::string& text, GameKitConfig& config, std::string& error)
 {
     config = GameKitConfig();
-    std::istringstream in(text);
-    std::string line;
-    size_t number = 0;
-    while (std::getline(in, line))
+    foundation::OptionFileLines lines(text);
+    while (lines.Next())
     {
-        ++number;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.find('\0') != std::string::npos)
-            return Fail(error, number, "NUL byte");
-        const Line head = Split(line, 1);
-        if (head.words.empty() || head.words[0][0] == '#')
-            continue;
+        const size_t number = lines.Number();
+        const std::string& line = lines.Line();
         if (line.size() > kMaxTextBytes + 64)
             return Fail(error, number, "line too long");
         if (config.players.size() + config.achievements.size() + config.boards.size() >= kMaxEntries)
             return Fail(error, number, "too many records");
-        const std::string& key = head.words[0];
+        const std::string& key = lines.Words()[0];
         if (key == "local")
         {
             const Line l = Split(line, 2);
@@ -209,6 +200,8 @@ bool ParseGameKitFile(const std::string& text, GameKitConfig& config, std::strin
         else
             return Fail(error, number, "unknown record '" + key + "'");
     }
+    if (lines.Failed())
+        return Fail(error, lines.Number(), "NUL byte");
     return true;
 }
 
@@ -218,17 +211,11 @@ bool LoadGameKitFile(const std::string& path, GameKitConfig& config, std::string
             return ParseGameKitFile(text, config, message);
         }))
         return false;
-    const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    auto resolve = [&](std::string& image) {
-        if (!image.empty() && image[0] != '/')
-            image = folder + image;
-    };
-    resolve(config.photoPath);
+    foundation::ResolveBesideOptionFile(path, config.photoPath);
     for (PlayerEntry& entry : config.players)
-        resolve(entry.photoPath);
+        foundation::ResolveBesideOptionFile(path, entry.photoPath);
     for (AchievementEntry& entry : config.achievements)
-        resolve(entry.imagePath);
+        foundation::ResolveBesideOptionFile(path, entry.imagePath);
     return true;
 }
 } // namespace gamekit

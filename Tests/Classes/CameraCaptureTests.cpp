@@ -32,6 +32,8 @@
 #include "Tests/Platform/CoreBluetooth/VirtualClock.h"
 #include "Tests/Support/TempFolder.h"
 
+#include "Tests/Classes/ShellGLESDevice.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -423,44 +425,13 @@ class CameraCaptureGLESTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        VorlaRenderingView::InitializeForAPI(apiOpenGLES3);
-        const int apis[] = {apiOpenGLES3};
-        ASSERT_EQ(VorlaChooseRenderingAPI(apis, 1), apiOpenGLES3) << "EGL with Mesa's llvmpipe is required";
-        _renderingAPI = apiOpenGLES3;
-        DisplayManager::Destroy();
-        DisplayManager::Initialize();
-        m_View = std::make_unique<VorlaView>(uikit::UIScreen::mainScreen().bounds(), 3.0);
-        DisplayManager::Instance().mainDisplay()->createWithWindow(nullptr, m_View.get());
-        GfxDeviceShellHooks shell = {};
-        shell.getSelectedRenderingAPI = &VorlaGetSelectedRenderingAPI;
-        SetGfxDeviceShellHooks(shell);
-        InstallContextGLES();
-        TextureIdMap::Initialize();
-        m_Device = CreateGLESGfxDevice(kGfxRendererOpenGLES3x);
-        ASSERT_NE(m_Device, nullptr);
-        SetRealGfxDevice(m_Device);
-        SetRealGfxDeviceThreadID(pthread_self());
-        InitRenderingGLES();
+        ASSERT_NO_FATAL_FAILURE(m_Shell.Create());
+        m_Device = m_Shell.Device();
     }
     void TearDown() override
     {
         InstallCaptureDevices(DefaultCamerasConfig());
-        VorlaDestroyVorlaRenderSurfaces();
-        SetRealGfxDevice(nullptr);
-        if (m_Device != nullptr)
-            VORLA_DELETE(m_Device, kMemGfxDevice);
-        DisplayManager::Destroy();
-        TextureIdMap::Cleanup();
-        SetContextGLESHooks(ContextGLESHooks{});
-        SetGfxDeviceShellHooks(GfxDeviceShellHooks{});
-        GetGraphicsCapsGLES() = GraphicsCapsGLES{};
-        GraphicsCaps::CleanupGraphicsCapsMemory();
-        eagl::EAGLContext::SetCurrentContext(nullptr);
-        delete _GlesContext;
-        _GlesContext = nullptr;
-        _renderingAPI = 0;
-        _supportsMSAA = _supportsDiscard = _supportsPackedStencil = false;
-        m_View.reset();
+        m_Shell.Destroy();
     }
     // GL's own read of the texture, RGBA rows from t = 0.
     std::string Read(GLuint texture, int width, int height)
@@ -481,7 +452,7 @@ protected:
 
     VirtualClock clock;
     std::string folder = MakeTestFolder("camera-capture-gles");
-    std::unique_ptr<VorlaView> m_View;
+    ShellGLESDevice m_Shell;
     GfxDevice* m_Device = nullptr;
 };
 

@@ -5,7 +5,6 @@
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/BaseClasses/ObjectDefines.h"
 #include "Runtime/BaseClasses/Type.h"
-#include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -45,7 +44,7 @@ bool FirstDeviceName(core::string& name)
 } // namespace
 
 WebCamTexture::WebCamTexture(MemLabelId label, ObjectCreationMode mode)
-    : Super(label, mode), m_IsRunning(false), m_Capture(nullptr)
+    : BaseWebCamTexture(label, mode), m_IsRunning(false), m_Capture(nullptr)
 {
 }
 
@@ -174,7 +173,8 @@ void WebCamTexture::Update()
     if (width != m_VideoWidth || height != m_VideoHeight)
     {
         ReleaseVideoMemory();
-        SetVideoSize(width, height);
+        m_VideoWidth = width;
+        m_VideoHeight = height;
         if (width == 0 || height == 0)
             SetTexelSize(1.0f, 1.0f);
         else
@@ -248,6 +248,13 @@ void WebCamTexture::ReleaseVideoMemory()
         return;
     VORLA_FREE(GetMemoryLabel(), m_ImageBuffer);
     m_ImageBuffer = nullptr;
+}
+
+void WebCamTexture::MainThreadCleanup()
+{
+    FreeCapture();
+    m_IsRunning = false;
+    Super::MainThreadCleanup();
 }
 
 void WebCamTexture::ThreadedCleanup()
@@ -355,9 +362,6 @@ void RegisterWebCamTextureClassAtStartup()
 {
     if (s_RegisterOtherClasses != nullptr)
         s_RegisterOtherClasses();
-    // Its base as well, unless the video module's start-up did it.
-    if (TypeManager::Get().FindTypeByPersistentTypeID(237) == nullptr)
-        RegisterClass_BaseVideoTexture();
     RegisterClass_WebCamTexture();
 }
 
@@ -375,22 +379,4 @@ void InstallWebCamTexture(void*)
 RegisterRuntimeInitializeAndCleanup s_WebCamTextureRegistration(&InstallWebCamTexture, nullptr, 0);
 } // namespace
 
-// BaseWebCamTexture is no class of the type tree: the camera texture sits
-// right below BaseVideoTexture there.
-void RegisterClass_WebCamTexture()
-{
-    TypeRegistrationDesc desc{};
-    desc.init.base = TypeOf<BaseVideoTexture>();
-    desc.init.factory = &detail::ProduceObject<WebCamTexture>;
-    desc.init.className = WebCamTexture::GetClassNameStatic();
-    desc.init.classNamespace = "";
-    desc.init.persistentTypeID = 158;
-    desc.init.size = static_cast<int32_t>(sizeof(WebCamTexture));
-    desc.init.isAbstract = false;
-    desc.init.attributes = s_Attributes;
-    desc.init.attributeCount = sizeof(s_Attributes) / sizeof(s_Attributes[0]);
-    desc.type = &TypeContainer<WebCamTexture>::rtti;
-    desc.initCallback = &WebCamTexture::InitializeClass;
-    desc.cleanupCallback = &WebCamTexture::CleanupClass;
-    GlobalRegisterType(desc);
-}
+VORLA_IMPLEMENT_REGISTER_CLASS_WITH_ATTRIBUTES(WebCamTexture, 158, "", kHasInitializeAndCleanupClass, s_Attributes)

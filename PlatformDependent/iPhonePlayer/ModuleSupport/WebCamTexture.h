@@ -32,7 +32,9 @@ struct WebCamDeviceName
 
 class WebCamTexture : public BaseWebCamTexture
 {
-    VORLA_DECLARE_OBJECT(WebCamTexture, BaseWebCamTexture)
+    // Registered right below BaseVideoTexture: BaseWebCamTexture is no class
+    // of the type tree.
+    VORLA_DECLARE_OBJECT(WebCamTexture, BaseVideoTexture)
 public:
     static void InitializeClass() {}
     static void CleanupClass() {}
@@ -71,6 +73,10 @@ public:
     // Appends " %d" with a rising counter while another listed device has
     // the same name: three cameras "X" give "X", "X 1", "X 1 2".
     static void EnsureUniqueName(core::string& name, const std::vector<WebCamDeviceName>& list);
+
+    // The frame textures are the capture's: the ID lets go of its frame
+    // before the base deletes the device texture.
+    void MainThreadCleanup() override;
 
 protected:
     void ThreadedCleanup() override;

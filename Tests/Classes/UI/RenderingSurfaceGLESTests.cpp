@@ -31,6 +31,8 @@
 #include "Runtime/Graphics/ScreenManagerIPhone.h"
 #include "Tests/Runtime/Graphics/ImageTestSupport.h"
 
+#include "Tests/Classes/ShellGLESDevice.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -53,47 +55,15 @@ protected:
     {
         s_Assertions.clear();
         m_PreviousHandler = foundation::SetAssertionFailureHandler([](const char* text) { s_Assertions.push_back(text); });
-        VorlaRenderingView::InitializeForAPI(apiOpenGLES3);
-        const int apis[] = { apiOpenGLES3 };
-        ASSERT_EQ(VorlaChooseRenderingAPI(apis, 1), apiOpenGLES3) << "EGL with Mesa's llvmpipe is required";
-        _renderingAPI = apiOpenGLES3;
-        DisplayManager::Destroy();
-        DisplayManager::Initialize();
-        m_View = std::make_unique<VorlaView>(uikit::UIScreen::mainScreen().bounds(), 3.0);
-        DisplayManager::Instance().mainDisplay()->createWithWindow(nullptr, m_View.get());
-
-        GfxDeviceShellHooks shell = {};
-        shell.getSelectedRenderingAPI = &VorlaGetSelectedRenderingAPI;
-        SetGfxDeviceShellHooks(shell);
-        InstallContextGLES();
-        TextureIdMap::Initialize();
-        m_Device = CreateGLESGfxDevice(kGfxRendererOpenGLES3x);
-        ASSERT_NE(m_Device, nullptr);
-        SetRealGfxDevice(m_Device);
-        SetRealGfxDeviceThreadID(pthread_self());
-        InitRenderingGLES();
+        ASSERT_NO_FATAL_FAILURE(m_Shell.Create());
+        m_Device = m_Shell.Device();
     }
     void TearDown() override
     {
         SetICaptureScreenshot(nullptr);
         // The player's order: the engine's display buffers, then the device while
         // the main display's context it renders with still exists, then the displays.
-        VorlaDestroyVorlaRenderSurfaces();
-        SetRealGfxDevice(nullptr);
-        if (m_Device != nullptr)
-            VORLA_DELETE(m_Device, kMemGfxDevice);
-        DisplayManager::Destroy();
-        TextureIdMap::Cleanup();
-        SetContextGLESHooks(ContextGLESHooks{});
-        SetGfxDeviceShellHooks(GfxDeviceShellHooks{});
-        GetGraphicsCapsGLES() = GraphicsCapsGLES{};
-        GraphicsCaps::CleanupGraphicsCapsMemory();
-        eagl::EAGLContext::SetCurrentContext(nullptr);
-        delete _GlesContext;
-        _GlesContext = nullptr;
-        _renderingAPI = 0;
-        _supportsMSAA = _supportsDiscard = _supportsPackedStencil = false;
-        m_View.reset();
+        m_Shell.Destroy();
         foundation::SetAssertionFailureHandler(m_PreviousHandler);
     }
 
@@ -140,7 +110,7 @@ protected:
         return RenderingSurfaceParams{ samples, width, height, 0, 0, 0, depthDisabled, 0 };
     }
 
-    std::unique_ptr<VorlaView> m_View;
+    ShellGLESDevice m_Shell;
     GfxDevice* m_Device = nullptr;
     foundation::AssertionFailureHandler m_PreviousHandler = nullptr;
 };

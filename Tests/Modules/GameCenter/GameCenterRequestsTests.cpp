@@ -218,6 +218,12 @@ struct Scenario
     bool ownThread = false;
 };
 
+// Its name, not its bytes, in test listings.
+void PrintTo(const Scenario& scenario, std::ostream* out)
+{
+    *out << scenario.name;
+}
+
 std::string ReadFile(const std::string& path)
 {
     std::ifstream file(path, std::ios::binary);

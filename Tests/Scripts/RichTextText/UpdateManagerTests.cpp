@@ -86,6 +86,12 @@ DravikObject* AsObject(TextScript* text)
     return reinterpret_cast<DravikObject*>(text);
 }
 
+// Its name, not its bytes, in test listings.
+void PrintTo(const Scheduler& scheduler, std::ostream* out)
+{
+    *out << scheduler.name;
+}
+
 const Scheduler kSchedulers[] = {
     {"manager", &SCV_UpdateManager::RegisterTextElementForLayoutRebuild, &SCV_UpdateManager::RegisterTextElementForGraphicRebuild,
      &SCV_UpdateManager::UnRegisterTextElementForRebuild, [] { VorlaEngineScripts::CameraFireOnPreCull(nullptr); }, "SCV_UpdateManager",
