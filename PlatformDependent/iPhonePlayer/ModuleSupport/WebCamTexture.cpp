@@ -10,6 +10,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Scripting/InternalCalls.h"
+#include "Runtime/Scripting/ModuleScriptingClasses.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Scripting/ScriptingObjectOfType.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
@@ -250,6 +251,18 @@ void WebCamTexture::ReleaseVideoMemory()
     m_ImageBuffer = nullptr;
 }
 
+const Vector3f& WebCamTexture::GetWorldOffset() const
+{
+    static const Vector3f s_Zero(0.0f, 0.0f, 0.0f);
+    return s_Zero;
+}
+
+const Matrix4x4f& WebCamTexture::GetCameraProjection() const
+{
+    static const Matrix4x4f s_Zero(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    return s_Zero;
+}
+
 void WebCamTexture::MainThreadCleanup()
 {
     FreeCapture();
@@ -323,11 +336,7 @@ ScriptingArrayPtr WebCamTexture_Get_Custom_PropDevices()
 {
     MonoWebCamDevices list(kMemWebCam);
     WebCamTexture::GetDeviceNames(list, true);
-    const char* const assembly = "VorlaEngine.AudioModule.dll";
-    ScriptingClassPtr klass = scripting_class_from_fullname(assembly, "VorlaEngine", "WebCamDevice");
-    // Harnesses run the scripts without a script manager.
-    if (klass == nullptr)
-        klass = scripting_class_from_name(scripting_domain_assembly_open(scripting_domain_get(), assembly), "VorlaEngine", "WebCamDevice");
+    ScriptingClassPtr klass = GetAudioScriptingClasses().webCamDevice;
     ScriptingArrayPtr array = scripting_array_new(klass, sizeof(MonoWebCamDevice), static_cast<uint32_t>(list.size()));
     for (size_t i = 0; i < list.size(); ++i)
         *static_cast<MonoWebCamDevice*>(scripting_array_element_ptr(array, static_cast<uint32_t>(i), sizeof(MonoWebCamDevice))) = list[i];

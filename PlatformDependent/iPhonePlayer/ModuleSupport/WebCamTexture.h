@@ -8,6 +8,8 @@
 
 #include "Modules/Video/BaseWebCamTexture.h"
 #include "Runtime/Core/String.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Vector3.h"
 
 #include <cstdint>
 #include <vector>
@@ -59,6 +61,8 @@ public:
     // This platform captures nothing beyond the camera's picture.
     virtual bool CaptureNextFrame(void*) { return false; }
     virtual void HandleCaptureRequests() {}
+    virtual const Vector3f& GetWorldOffset() const;
+    virtual const Matrix4x4f& GetCameraProjection() const;
 
     const WebCamCaptureRecord* GetCaptureRecord() const { return m_Capture; }
 
