@@ -283,6 +283,9 @@ BaseWebCamTexture* CreateWebCamTextureForScript(ScriptingObjectPtr self, const c
     BaseWebCamTexture* texture = nullptr;
     if (IsWebCamDeviceRegistered(deviceName))
         texture = CreateWebCamTexture(deviceName);
+    // A factory may hand over an object nothing has numbered yet.
+    if (texture != nullptr && texture->GetInstanceID() == 0)
+        Object::AllocateAndAssignInstanceID(texture);
     if (texture == nullptr)
         texture = static_cast<WebCamTexture*>(
             Object::Produce(TypeOf<WebCamTexture>(), TypeOf<WebCamTexture>(), 0, kMemBaseObject, kCreateObjectDefault));

@@ -131,10 +131,22 @@ std::string Utf8(DravikString* string)
     return scripting_cpp_string_for(reinterpret_cast<ScriptingStringPtr>(string)).c_str();
 }
 
+int s_FactoryCalls = 0;
+
+BaseWebCamTexture* MakeRegisteredTexture()
+{
+    ++s_FactoryCalls;
+    return static_cast<WebCamTexture*>(Object::Produce(TypeOf<WebCamTexture>(), TypeOf<WebCamTexture>(), 0, kMemBaseObject, kCreateObjectDefault));
+}
+
 // Three cameras of one name and a front camera: the list, the script's view
-// of it, and the second listed name opening the second camera.
+// of it with the registered devices of new names after them, the second
+// listed name opening the second camera, and a registered name made by its
+// factory.
 bool ListsUniqueNames(uint64_t, Failures& f)
 {
+    RegisterWebCamDevice({core::string("X"), 0, &MakeRegisteredTexture});
+    RegisterWebCamDevice({core::string("Virtual"), kWebCamFrontFacing, &MakeRegisteredTexture});
     std::vector<WebCamDeviceName> devices;
     WebCamTexture::GetDeviceNames(devices);
     std::string names;
@@ -153,8 +165,16 @@ bool ListsUniqueNames(uint64_t, Failures& f)
             const auto* device = static_cast<const WebCamDeviceScript*>(scripting_array_element_ptr(reinterpret_cast<ScriptingArrayPtr>(array), i, sizeof(WebCamDeviceScript)));
             scripted += Utf8(device->m_Name) + (device->m_Flags & 1 ? "(front)," : ",");
         }
-        f.Check(scripted == names, "script list " + scripted);
+        f.Check(scripted == names + "Virtual(front),", "script list " + scripted);
     }
+    DravikObject* registered = NewScriptTexture("Virtual", 320, 240, &exception);
+    auto* made = dynamic_cast<WebCamTexture*>(Scripting::GetCachedPtrFromScriptingWrapper(reinterpret_cast<ScriptingObjectPtr>(registered)));
+    f.Check(exception == nullptr && made != nullptr && s_FactoryCalls == 1 && made->GetInstanceID() != 0 &&
+                made->GetDeviceName() == "Virtual" && made->GetRequestedWidth() == 320,
+            "the registered device's factory did not make the texture");
+    if (made != nullptr)
+        DestroySingleObject(made);
+    ClearRegisteredWebCamDevices();
 
     DravikObject* script = NewScriptTexture("X 1", 640, 480, &exception);
     f.Check(exception == nullptr, "constructor raised");
