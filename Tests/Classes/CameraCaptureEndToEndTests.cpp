@@ -324,18 +324,15 @@ std::vector<double> ReadTimes(const std::string& path)
         times.push_back(t);
     return times;
 }
-} // namespace
 
-TEST(CameraCaptureEndToEndDeathTest, ACameraTextureOnAFullScreenRawImageShowsTheBackCamerasMovieFrameOfEachCapture)
+// The run with the back camera filming `source` (its cameras-file line
+// given), whose frames were shown at `sourceTimes`: each capture must show
+// the frame of its time, and the CPU copy hold its bytes.
+void ExpectEachCaptureShowsItsFrame(const std::string& folder, const std::string& source, const std::string& sourceLine,
+                                    const std::vector<double>& sourceTimes)
 {
-    const std::string folder = MakeTestFolder("camera-capture");
-    const std::string movie = MakeTestMovie(folder, "back.mp4",
-                                            "-f lavfi -i testsrc2=size=1920x1080:rate=30 -frames:v " + std::to_string(kMovieFrames) +
-                                                " -c:v libx264 -preset ultrafast -pix_fmt yuv420p");
-    ASSERT_FALSE(movie.empty());
-    const std::vector<double> movieTimes = ProbeFrameTimes(movie);
-    ASSERT_EQ(movieTimes.size(), size_t(kMovieFrames));
-    // The phone's two cameras, the back one filming the movie.
+    const int sourceFrames = int(sourceTimes.size());
+    // The phone's two cameras, the back one filming the source.
     const std::string cameras = folder + "/cameras.txt";
     {
         std::ofstream out(cameras);
@@ -344,7 +341,7 @@ TEST(CameraCaptureEndToEndDeathTest, ACameraTextureOnAFullScreenRawImageShowsThe
                "  size 1920 1080\n"
                "  presets 352x288 640x480 1280x720 1920x1080\n"
                "  rates 1-30\n"
-               "  movie back.mp4\n"
+               "  " << sourceLine << "\n"
                "camera Front Camera\n"
                "  position front\n"
                "  size 1280 720\n"
@@ -368,20 +365,43 @@ TEST(CameraCaptureEndToEndDeathTest, ACameraTextureOnAFullScreenRawImageShowsThe
         // picture drawn is the one it filmed at the frame's own time.
         const double filmed = shown[capture - 1];
         EXPECT_NEAR(filmed, seconds, 1e-9) << "capture " << frame;
-        const int expected = FrameAt(movieTimes, filmed);
+        const int expected = sourceFrames == 1 ? 0 : FrameAt(sourceTimes, filmed);
         ASSERT_GE(expected, 0);
         const Match match =
-            NearestMovieFrame(Capture(frames, frame), movie, std::max(0, expected - 2), std::min(kMovieFrames - 1, expected + 2));
+            NearestMovieFrame(Capture(frames, frame), source, std::max(0, expected - 2), std::min(sourceFrames - 1, expected + 2));
         EXPECT_EQ(match.best, expected) << "capture " << frame << ", filmed at " << filmed << ":\n" << match.lines;
         EXPECT_LT(match.bestMean, kMeanTolerance) << "capture " << frame << ":\n" << match.lines;
-        // The CPU copy of that frame: the movie frame's BGRA rows, bottom row
-        // first.
+        // The CPU copy of that frame: the source frame's BGRA rows, bottom
+        // row first.
         char name[32];
         std::snprintf(name, sizeof(name), "/copy-%05d.bgra", frame);
         const std::string copy = ReadBytes(frames + name);
-        const std::string decoded = DecodeBGRAFrame(movie, expected);
+        const std::string decoded = DecodeBGRAFrame(source, expected);
         ASSERT_EQ(copy.size(), size_t(kMovieWidth) * kMovieHeight * 4) << "capture " << frame;
         ASSERT_EQ(decoded.size(), copy.size());
         EXPECT_LT(MeanDifferenceUpsideDown(copy, decoded), kCopyTolerance) << "capture " << frame;
     }
+}
+} // namespace
+
+TEST(CameraCaptureEndToEndDeathTest, ACameraTextureOnAFullScreenRawImageShowsTheBackCamerasMovieFrameOfEachCapture)
+{
+    const std::string folder = MakeTestFolder("camera-capture");
+    const std::string movie = MakeTestMovie(folder, "back.mp4",
+                                            "-f lavfi -i testsrc2=size=1920x1080:rate=30 -frames:v " + std::to_string(kMovieFrames) +
+                                                " -c:v libx264 -preset ultrafast -pix_fmt yuv420p");
+    ASSERT_FALSE(movie.empty());
+    const std::vector<double> movieTimes = ProbeFrameTimes(movie);
+    ASSERT_EQ(movieTimes.size(), size_t(kMovieFrames));
+    ExpectEachCaptureShowsItsFrame(folder, movie, "movie back.mp4", movieTimes);
+}
+
+// A camera filming a still picture shows it in every capture, flipped back
+// upright through the raw image as the frames are mirrored.
+TEST(CameraCaptureEndToEndDeathTest, ACameraTextureOfABackCameraFilmingAPictureShowsThePicture)
+{
+    const std::string folder = MakeTestFolder("camera-capture-picture");
+    const std::string picture = MakeTestMovie(folder, "back.png", "-f lavfi -i testsrc2=size=1920x1080 -frames:v 1");
+    ASSERT_FALSE(picture.empty());
+    ExpectEachCaptureShowsItsFrame(folder, picture, "image back.png", {0.0});
 }
