@@ -143,7 +143,7 @@ private:
             return;
         }
         m_Image = reinterpret_cast<RawImageScript*>(behaviour->GetInstance());
-        std::vector<WebCamDeviceName> devices;
+        WebCamDeviceNames devices(kMemWebCam);
         WebCamTexture::GetDeviceNames(devices);
         for (const WebCamDeviceName& device : devices)
             if ((device.flags & kWebCamFrontFacing) == 0)

@@ -27,7 +27,7 @@ constexpr int kRenderingAPIMetal = 4;
 
 void AddDevice(void* userData, const char* name, int isFrontFacing)
 {
-    auto& list = *static_cast<std::vector<WebCamDeviceName>*>(userData);
+    auto& list = *static_cast<WebCamDeviceNames*>(userData);
     WebCamDeviceName device{core::string(name != nullptr ? name : ""), isFrontFacing ? kWebCamFrontFacing : 0};
     WebCamTexture::EnsureUniqueName(device.name, list);
     list.push_back(device);
@@ -35,7 +35,7 @@ void AddDevice(void* userData, const char* name, int isFrontFacing)
 
 bool FirstDeviceName(core::string& name)
 {
-    std::vector<WebCamDeviceName> devices;
+    WebCamDeviceNames devices(kMemWebCam);
     WebCamTexture::GetDeviceNames(devices);
     if (devices.empty())
         return false;
@@ -56,7 +56,7 @@ WebCamTexture::~WebCamTexture()
     ReleaseVideoMemory();
 }
 
-void WebCamTexture::EnsureUniqueName(core::string& name, const std::vector<WebCamDeviceName>& list)
+void WebCamTexture::EnsureUniqueName(core::string& name, const WebCamDeviceNames& list)
 {
     auto taken = [&] {
         for (const WebCamDeviceName& device : list)
@@ -73,7 +73,7 @@ void WebCamTexture::EnsureUniqueName(core::string& name, const std::vector<WebCa
     }
 }
 
-void WebCamTexture::GetDeviceNames(std::vector<WebCamDeviceName>& list)
+void WebCamTexture::GetDeviceNames(WebCamDeviceNames& list)
 {
     list.clear();
     VorlaEnumVideoCaptureDevices(&list, &AddDevice);
@@ -81,7 +81,7 @@ void WebCamTexture::GetDeviceNames(std::vector<WebCamDeviceName>& list)
 
 void WebCamTexture::GetDeviceNames(MonoWebCamDevices& list, bool)
 {
-    std::vector<WebCamDeviceName> devices;
+    WebCamDeviceNames devices(kMemWebCam);
     GetDeviceNames(devices);
     list.clear();
     for (const WebCamDeviceName& device : devices)
@@ -91,7 +91,7 @@ void WebCamTexture::GetDeviceNames(MonoWebCamDevices& list, bool)
 
 int WebCamTexture::GetDeviceIdFromDeviceList(const core::string& name)
 {
-    std::vector<WebCamDeviceName> devices;
+    WebCamDeviceNames devices(kMemWebCam);
     GetDeviceNames(devices);
     if (name.empty())
     {

@@ -12,7 +12,6 @@
 #include "Runtime/Math/Vector3.h"
 
 #include <cstdint>
-#include <vector>
 
 // Owned by the texture; the shell keeps a plain pointer to it and writes
 // into it on each frame.
@@ -31,6 +30,7 @@ struct WebCamDeviceName
     core::string name;
     int32_t flags;
 };
+typedef dynamic_array<WebCamDeviceName> WebCamDeviceNames;
 
 class WebCamTexture : public BaseWebCamTexture
 {
@@ -68,7 +68,7 @@ public:
 
     // The platform's cameras in its order, each name made unique within
     // the list.
-    static void GetDeviceNames(std::vector<WebCamDeviceName>& list);
+    static void GetDeviceNames(WebCamDeviceNames& list);
     // The script view of the list, registered devices appended.
     static void GetDeviceNames(MonoWebCamDevices& list, bool);
     // The index of the named camera in the platform's order, or -1 after
@@ -76,7 +76,7 @@ public:
     static int GetDeviceIdFromDeviceList(const core::string& name);
     // Appends " %d" with a rising counter while another listed device has
     // the same name: three cameras "X" give "X", "X 1", "X 1 2".
-    static void EnsureUniqueName(core::string& name, const std::vector<WebCamDeviceName>& list);
+    static void EnsureUniqueName(core::string& name, const WebCamDeviceNames& list);
 
     // The frame textures are the capture's: the ID lets go of its frame
     // before the base deletes the device texture.

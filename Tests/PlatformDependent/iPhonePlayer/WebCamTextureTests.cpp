@@ -147,7 +147,7 @@ bool ListsUniqueNames(uint64_t, Failures& f)
 {
     RegisterWebCamDevice({core::string("X"), 0, &MakeRegisteredTexture});
     RegisterWebCamDevice({core::string("Virtual"), kWebCamFrontFacing, &MakeRegisteredTexture});
-    std::vector<WebCamDeviceName> devices;
+    WebCamDeviceNames devices(kMemWebCam);
     WebCamTexture::GetDeviceNames(devices);
     std::string names;
     for (const WebCamDeviceName& device : devices)
