@@ -128,14 +128,16 @@ void Unlink(DSPState* node)
     for (DSP* o : outs)
         for (DSP* i : ins)
             Connect(o->state, i->state, nullptr);
-    // Chains that ended at this unit end at what was above it.
+    // Chains that ended at this unit end at the unit above it, so that what
+    // joins later still passes through the rest of the chain.
     SystemState& s = *node->system;
+    DSPState* above = outs.empty() ? nullptr : outs[0]->state;
     for (GroupState* g : s.groups)
         if (g->mixTarget == node)
-            g->mixTarget = g->head;
+            g->mixTarget = above != nullptr ? above : g->head;
     for (ChannelState* c : s.slots)
         if (c->mixTarget == node)
-            c->mixTarget = c->head;
+            c->mixTarget = above != nullptr ? above : c->head;
 }
 
 void DestroyNode(SystemState& s, DSPState* node)

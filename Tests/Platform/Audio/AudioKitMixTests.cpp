@@ -410,6 +410,54 @@ print('%.3g' % np.abs(y - (x * 0.5 + 0.25) * 2).max())
     EXPECT_NEAR(tone[1024 + 32 + 5] * 0.5f * 2, out[5 * 4], 1e-6);
 }
 
+// Taking the lowest unit out of a group's or a channel's chain leaves the
+// rest in place for what joins later: a channel and a child group that come
+// after the removal still pass through the unit above it.
+TEST(AudioKitMix, RemovingTheLowestUnitKeepsTheChainForLaterJoins)
+{
+    Kit kit;
+    EffectLog lowLog, highLog, channelLow, channelHigh;
+    lowLog.add = 100; // would show if it stayed in the chain
+    highLog.scale = 0.5f;
+    channelLow.add = 100;
+    channelHigh.scale = 3;
+    FMOD::ChannelGroup* group = nullptr;
+    kit.system->createChannelGroup("fx", &group);
+    FMOD::DSP* low = Affine(kit, lowLog, "low");
+    FMOD::DSP* high = Affine(kit, highLog, "high");
+    ASSERT_EQ(FMOD_OK, group->addDSP(low, nullptr));
+    ASSERT_EQ(FMOD_OK, group->addDSP(high, nullptr));
+    ASSERT_EQ(FMOD_OK, low->remove());
+
+    const std::vector<float> ones(4096, 1.0f);
+    FMOD::Sound* sound = kit.Pcm(ones, 1, 48000);
+    FMOD::Channel* channel = kit.Play(sound, true);
+    ASSERT_EQ(FMOD_OK, channel->setChannelGroup(group));
+    ASSERT_EQ(FMOD_OK, channel->setPaused(false));
+    std::vector<float> out = kit.Mix(16);
+    EXPECT_FLOAT_EQ(0.5f, out[2 * 4]);
+
+    FMOD::ChannelGroup* child = nullptr;
+    kit.system->createChannelGroup("child", &child);
+    ASSERT_EQ(FMOD_OK, group->addGroup(child));
+    ASSERT_EQ(FMOD_OK, channel->setChannelGroup(child));
+    out = kit.Mix(16);
+    EXPECT_FLOAT_EQ(0.5f, out[2 * 4]);
+
+    // A channel's own chain: the unit above the removed one stays on the sound.
+    FMOD::DSP* cLow = Affine(kit, channelLow, "channel low");
+    FMOD::DSP* cHigh = Affine(kit, channelHigh, "channel high");
+    ASSERT_EQ(FMOD_OK, channel->addDSP(cLow, nullptr));
+    ASSERT_EQ(FMOD_OK, channel->addDSP(cHigh, nullptr));
+    ASSERT_EQ(FMOD_OK, cLow->remove());
+    out = kit.Mix(16);
+    EXPECT_FLOAT_EQ(1.5f, out[2 * 4]);
+    EXPECT_EQ(0, lowLog.calls);
+    EXPECT_EQ(0, channelLow.calls);
+    EXPECT_EQ(FMOD_OK, low->release());
+    EXPECT_EQ(FMOD_OK, cLow->release());
+}
+
 // With a device, effects run on the mixer thread the output feeds from.
 TEST(AudioKitMix, DeviceOutputRunsEffectsOnItsMixerThread)
 {
