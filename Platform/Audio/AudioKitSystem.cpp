@@ -1164,9 +1164,18 @@ FMOD_RESULT System::setSpeakerMode(FMOD_SPEAKERMODE speakermode)
     return FMOD_OK;
 }
 
+// The format getters take no lock: the mixer thread holds it for a whole
+// block, effect callbacks included, and a caller asking for the format while
+// holding a lock one of those callbacks waits for would never get it. The
+// format changes only while the system is closed, when no mixer runs.
+#define KIT_FORMAT(s)                   \
+    if (state == nullptr)               \
+        return FMOD_ERR_INVALID_HANDLE; \
+    const SystemState& s = *state
+
 FMOD_RESULT System::getSpeakerMode(FMOD_SPEAKERMODE* speakermode)
 {
-    KIT_SYSTEM(s);
+    KIT_FORMAT(s);
     if (speakermode == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     *speakermode = s.speakerMode;
@@ -1187,7 +1196,7 @@ FMOD_RESULT System::setDSPBufferSize(unsigned int bufferlength, int numbuffers)
 
 FMOD_RESULT System::getDSPBufferSize(unsigned int* bufferlength, int* numbuffers)
 {
-    KIT_SYSTEM(s);
+    KIT_FORMAT(s);
     if (bufferlength != nullptr)
         *bufferlength = s.blockLength;
     if (numbuffers != nullptr)
@@ -1216,7 +1225,7 @@ FMOD_RESULT System::setSoftwareFormat(int samplerate, FMOD_SOUND_FORMAT format, 
 
 FMOD_RESULT System::getSoftwareFormat(int* samplerate, FMOD_SOUND_FORMAT* format, int* numoutputchannels, int* maxinputchannels, FMOD_DSP_RESAMPLER* resamplemethod, int* bits)
 {
-    KIT_SYSTEM(s);
+    KIT_FORMAT(s);
     if (samplerate != nullptr)
         *samplerate = s.rate;
     if (format != nullptr)
@@ -1303,12 +1312,18 @@ FMOD_RESULT System::close()
     if (state == nullptr)
         return FMOD_ERR_INVALID_HANDLE;
     SystemState& s = *state;
-    // The output thread takes the lock itself: stop it first.
+    // Output threads take the lock for every block: stop them first, outside
+    // it (a plug-in's close may wait for its own thread to pull one more).
     CloseOpenALOutput(s);
+    PluginOutput* plugin = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> guard(s.lock);
+        plugin = s.activePlugin;
+        s.activePlugin = nullptr;
+    }
+    if (plugin != nullptr && plugin->desc.close != nullptr)
+        plugin->desc.close(&plugin->state);
     std::lock_guard<std::recursive_mutex> guard(s.lock);
-    if (s.activePlugin != nullptr && s.activePlugin->desc.close != nullptr)
-        s.activePlugin->desc.close(&s.activePlugin->state);
-    s.activePlugin = nullptr;
     if (!s.initialised)
         return FMOD_OK;
     for (ChannelState* c : s.slots)

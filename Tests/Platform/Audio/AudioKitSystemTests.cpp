@@ -8,6 +8,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <future>
+#include <mutex>
+#include <thread>
 #include <unistd.h>
 
 using namespace audiokittest;
@@ -410,6 +413,104 @@ TEST(AudioKitOutput, PluginOutputPullsTheMix)
     EXPECT_EQ(3000u, lo);
     system->close();
     EXPECT_EQ(1, g_Plugin.closes);
+    system->release();
+}
+
+namespace
+{
+// A plug-in output with its own thread pulling blocks, as a device would,
+// and an effect on that thread which waits for a lock the caller holds.
+struct Pulling
+{
+    std::thread thread;
+    std::atomic<bool> stop{false};
+    std::atomic<int> blocks{0};
+    std::atomic<bool> insideEffect{false};
+    std::mutex callerLock;
+} g_Pulling;
+
+FMOD_RESULT PullingInit(FMOD_OUTPUT_STATE* state, int, FMOD_INITFLAGS, int*, int channels, FMOD_SOUND_FORMAT*, int length, int, void*)
+{
+    g_Pulling.stop = false;
+    g_Pulling.thread = std::thread([state, channels, length] {
+        std::vector<float> block(static_cast<size_t>(length) * channels);
+        while (!g_Pulling.stop.load())
+        {
+            state->readfrommixer(state, block.data(), static_cast<unsigned int>(length));
+            ++g_Pulling.blocks;
+            std::this_thread::yield();
+        }
+    });
+    return FMOD_OK;
+}
+
+// Its close waits for the thread, which may be asking the mixer for a block.
+FMOD_RESULT PullingClose(FMOD_OUTPUT_STATE*)
+{
+    g_Pulling.stop = true;
+    if (g_Pulling.thread.joinable())
+        g_Pulling.thread.join();
+    return FMOD_OK;
+}
+
+FMOD_RESULT WaitingRead(FMOD_DSP_STATE*, float* in, float* out, unsigned int length, int inchannels, int)
+{
+    g_Pulling.insideEffect = true;
+    std::lock_guard<std::mutex> guard(g_Pulling.callerLock);
+    std::memcpy(out, in, sizeof(float) * length * inchannels);
+    return FMOD_OK;
+}
+}
+
+// While the mixer thread sits in an effect waiting for a lock the caller
+// holds, the caller still reads the format (as the script buffers do under
+// their own lock); closing stops an output whose thread is still pulling.
+TEST(AudioKitOutput, FormatReadsDoNotWaitForTheMixerThread)
+{
+    FMOD::System* system = nullptr;
+    ASSERT_EQ(FMOD_OK, FMOD_System_Create(&system));
+    FMOD_OUTPUT_DESCRIPTION desc = {};
+    desc.name = "Puller";
+    desc.init = &PullingInit;
+    desc.close = &PullingClose;
+    unsigned int handle = 0;
+    FMOD_OUTPUTTYPE type = FMOD_OUTPUTTYPE_UNKNOWN;
+    ASSERT_EQ(FMOD_OK, system->registerOutput(&desc, &handle));
+    ASSERT_EQ(FMOD_OK, system->createOutput(handle, &type));
+    ASSERT_EQ(FMOD_OK, system->setDSPBufferSize(256, 4));
+    FMOD::ChannelGroup* master = nullptr;
+    {
+        std::unique_lock<std::mutex> held(g_Pulling.callerLock);
+        g_Pulling.insideEffect = false;
+        ASSERT_EQ(FMOD_OK, system->init(8, FMOD_INIT_NORMAL, nullptr));
+        system->getMasterChannelGroup(&master);
+        FMOD_DSP_DESCRIPTION waiting = {};
+        waiting.read = &WaitingRead;
+        FMOD::DSP* dsp = nullptr;
+        ASSERT_EQ(FMOD_OK, system->createDSP(&waiting, &dsp));
+        ASSERT_EQ(FMOD_OK, master->addDSP(dsp, nullptr));
+        while (!g_Pulling.insideEffect.load())
+            std::this_thread::yield();
+        // The mixer thread is now inside the effect, inside the kit.
+        std::future<std::vector<int>> reads = std::async(std::launch::async, [system] {
+            unsigned int length = 0;
+            int buffers = 0, rate = 0, channels = 0, inputs = 0;
+            FMOD_SPEAKERMODE mode = FMOD_SPEAKERMODE_RAW;
+            system->getDSPBufferSize(&length, &buffers);
+            system->getSoftwareFormat(&rate, nullptr, &channels, &inputs, nullptr, nullptr);
+            system->getSpeakerMode(&mode);
+            return std::vector<int>{static_cast<int>(length), buffers, rate, channels, static_cast<int>(mode)};
+        });
+        const bool answered = reads.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+        held.unlock();
+        ASSERT_TRUE(answered);
+        EXPECT_EQ((std::vector<int>{256, 4, 48000, 2, FMOD_SPEAKERMODE_STEREO}), reads.get());
+    }
+    const int before = g_Pulling.blocks.load();
+    while (g_Pulling.blocks.load() < before + 2)
+        std::this_thread::yield();
+    ASSERT_EQ(FMOD_OK, system->close());
+    EXPECT_FALSE(g_Pulling.thread.joinable());
     system->release();
 }
 
