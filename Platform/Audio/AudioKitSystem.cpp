@@ -574,6 +574,15 @@ void MixSound(SystemState& s, ChannelState& c, float* out, unsigned int begin, u
                 for (int k = 0; k < oc; ++k)
                     o[k] += v * c.gains[k];
             }
+            else if (oc == 1)
+            {
+                // A mono output hears every channel of the sound, equally.
+                float sum = 0;
+                const int used = std::min(sc, 8);
+                for (int k = 0; k < used; ++k)
+                    sum += sa[k] + (sb[k] - sa[k]) * frac;
+                o[0] += sum / static_cast<float>(used) * c.gains[0];
+            }
             else
                 for (int k = 0; k < sc && k < oc && k < 8; ++k)
                     o[k] += (sa[k] + (sb[k] - sa[k]) * frac) * c.gains[k];

@@ -154,6 +154,36 @@ TEST(AudioKitMix, StereoSoundIsBalancedBySides)
     EXPECT_FLOAT_EQ(-0.25f, out[1]);
 }
 
+// On a mono output every channel of a sound is heard, each equally (pan has
+// nothing to steer); resampled like any other sound.
+TEST(AudioKitMix, MonoOutputHearsEveryChannelOfTheSound)
+{
+    const std::string folder = Folder();
+    for (const int channels : {1, 2, 4})
+    {
+        std::vector<float> samples;
+        for (int i = 0; i < 3000; ++i)
+            for (int k = 0; k < channels; ++k)
+                samples.push_back(static_cast<float>(std::sin(0.01 * i * (k + 1) + k) * (k + 1) / 4.0));
+        WriteFloats(folder + "/in.f32", samples);
+        Kit kit(8, 8, FMOD_SPEAKERMODE_MONO);
+        FMOD::Channel* channel = kit.Play(kit.Pcm(samples, channels, 24000), true);
+        channel->setVolume(0.7f);
+        channel->setPan(0.5f);
+        channel->setPaused(false);
+        std::vector<float> out(2000);
+        ASSERT_EQ(FMOD_OK, kit.system->mixInto(out.data(), 2000));
+        WriteFloats(folder + "/out.f32", out);
+        const std::string result = Numpy(folder, "ch = " + std::to_string(channels) + R"(
+x = np.fromfile(folder + '/in.f32', dtype=np.float32).astype(np.float64).reshape(-1, ch).mean(axis=1)
+y = np.fromfile(folder + '/out.f32', dtype=np.float32)
+ref = 0.7 * np.interp(np.arange(len(y)) * 0.5, np.arange(len(x)), x)
+print('%.3g' % np.abs(y - ref).max())
+)");
+        EXPECT_LT(std::stod(result), 1e-5) << channels << " channels: " << result;
+    }
+}
+
 // A channel at another frequency, and under a group's pitch, reads the sound
 // at frequency / 48000 frames per output frame, linearly interpolated.
 TEST(AudioKitMix, ResamplingMatchesNumpyInterpolation)
