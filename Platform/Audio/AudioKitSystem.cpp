@@ -17,6 +17,9 @@ FMOD_MEMORY_REALLOCCALLBACK g_Realloc = nullptr;
 FMOD_MEMORY_FREECALLBACK g_Free = nullptr;
 FMOD_MEMORY_TYPE g_HookedTypes = FMOD_MEMORY_ALL;
 std::atomic<unsigned int> g_DebugLevel{0};
+// Systems alive: the memory hooks may change only while there are none, or a
+// block would be freed by other hooks than the ones that gave it.
+std::atomic<int> g_LiveSystems{0};
 
 // memcpy of nothing may still not be handed a null pointer.
 void CopyBytes(void* to, const void* from, size_t size)
@@ -963,6 +966,7 @@ FMOD_RESULT System::release()
     state = nullptr;
     Delete(s);
     Delete(this);
+    --g_LiveSystems;
     return FMOD_OK;
 }
 
@@ -1804,6 +1808,8 @@ FMOD_RESULT FMOD_Memory_Initialize(void* poolmem, int poollen, FMOD_MEMORY_ALLOC
         return FMOD_ERR_UNSUPPORTED;
     if ((useralloc == nullptr) != (userfree == nullptr))
         return FMOD_ERR_INVALID_PARAM;
+    if (g_LiveSystems.load() != 0)
+        return FMOD_ERR_INITIALIZED;
     g_Alloc = useralloc;
     g_Realloc = userrealloc;
     g_Free = userfree;
@@ -1826,6 +1832,7 @@ FMOD_RESULT FMOD_System_Create(FMOD::System** system)
     }
     s->system = sys;
     sys->state = s;
+    ++g_LiveSystems;
     ResetConfiguration(*s);
     *system = sys;
     return FMOD_OK;

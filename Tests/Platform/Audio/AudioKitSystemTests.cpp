@@ -563,7 +563,8 @@ void HookFree(void* p, FMOD_MEMORY_TYPE, const char*)
 }
 }
 
-// Everything the kit allocates goes through the hooks and comes back.
+// Everything the kit allocates goes through the hooks and comes back; the
+// hooks change only while no system lives.
 TEST(AudioKitOutput, MemoryHooksSeeEveryBlockReturned)
 {
     ASSERT_EQ(FMOD_OK, FMOD_Memory_Initialize(nullptr, 0, &HookAlloc, &HookRealloc, &HookFree, FMOD_MEMORY_ALL));
@@ -577,6 +578,8 @@ TEST(AudioKitOutput, MemoryHooksSeeEveryBlockReturned)
         FMOD::DSP* dsp = nullptr;
         kit.system->createDSPByType(FMOD_DSP_TYPE_LOWPASS, &dsp);
         group->addDSP(dsp, nullptr);
+        // While a system lives the hooks stay: its blocks go back to them.
+        EXPECT_EQ(FMOD_ERR_INITIALIZED, FMOD_Memory_Initialize(nullptr, 0, nullptr, nullptr, nullptr, FMOD_MEMORY_ALL));
         kit.Mix(4096);
         kit.system->update();
     }
