@@ -123,14 +123,26 @@ void InsertBelow(DSPState* head, DSPState* unit, DSPConnection** connection)
 void Unlink(DSPState* node)
 {
     Vector<DSP*> ins, outs;
+    Vector<float> inMixes, outMixes;
     for (DSPConnection* c : node->inputs)
+    {
         ins.push_back(c->input);
+        inMixes.push_back(c->mix);
+    }
     for (DSPConnection* c : node->outputs)
+    {
         outs.push_back(c->output);
+        outMixes.push_back(c->mix);
+    }
     DisconnectAll(node, true, true);
-    for (DSP* o : outs)
-        for (DSP* i : ins)
-            Connect(o->state, i->state, nullptr);
+    // The joined connections keep the gains the two they replace had.
+    for (size_t o = 0; o < outs.size(); ++o)
+        for (size_t i = 0; i < ins.size(); ++i)
+        {
+            DSPConnection* joined = nullptr;
+            Connect(outs[o]->state, ins[i]->state, &joined);
+            joined->mix = outMixes[o] * inMixes[i];
+        }
     // Chains that ended at this unit end at the unit above it, so that what
     // joins later still passes through the rest of the chain.
     SystemState& s = *node->system;

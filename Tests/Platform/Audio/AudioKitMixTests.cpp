@@ -442,7 +442,8 @@ print('%.3g' % np.abs(y - (x * 0.5 + 0.25) * 2).max())
 
 // Taking the lowest unit out of a group's or a channel's chain leaves the
 // rest in place for what joins later: a channel and a child group that come
-// after the removal still pass through the unit above it.
+// after the removal still pass through the unit above it, and the gains of
+// the connections around a removed unit carry over to the one joining them.
 TEST(AudioKitMix, RemovingTheLowestUnitKeepsTheChainForLaterJoins)
 {
     Kit kit;
@@ -474,7 +475,8 @@ TEST(AudioKitMix, RemovingTheLowestUnitKeepsTheChainForLaterJoins)
     out = kit.Mix(16);
     EXPECT_FLOAT_EQ(0.5f, out[2 * 4]);
 
-    // A channel's own chain: the unit above the removed one stays on the sound.
+    // A channel's own chain (under the group's halving unit): the unit above
+    // the removed one stays on the sound.
     FMOD::DSP* cLow = Affine(kit, channelLow, "channel low");
     FMOD::DSP* cHigh = Affine(kit, channelHigh, "channel high");
     ASSERT_EQ(FMOD_OK, channel->addDSP(cLow, nullptr));
@@ -482,10 +484,22 @@ TEST(AudioKitMix, RemovingTheLowestUnitKeepsTheChainForLaterJoins)
     ASSERT_EQ(FMOD_OK, cLow->remove());
     out = kit.Mix(16);
     EXPECT_FLOAT_EQ(1.5f, out[2 * 4]);
+    // A gain on the head's input stays when the unit under it goes.
+    FMOD::DSP* head = nullptr;
+    channel->getDSPHead(&head);
+    FMOD::DSPConnection* post = nullptr;
+    ASSERT_EQ(FMOD_OK, head->getInput(0, nullptr, &post));
+    ASSERT_EQ(FMOD_OK, post->setMix(0.5f));
+    out = kit.Mix(16);
+    EXPECT_FLOAT_EQ(0.75f, out[2 * 4]);
+    ASSERT_EQ(FMOD_OK, cHigh->remove());
+    out = kit.Mix(16);
+    EXPECT_FLOAT_EQ(0.5f * 0.5f, out[2 * 4]);
     EXPECT_EQ(0, lowLog.calls);
     EXPECT_EQ(0, channelLow.calls);
     EXPECT_EQ(FMOD_OK, low->release());
     EXPECT_EQ(FMOD_OK, cLow->release());
+    EXPECT_EQ(FMOD_OK, cHigh->release());
 }
 
 // With a device, effects run on the mixer thread the output feeds from.
