@@ -152,6 +152,10 @@ struct ChannelState
     DSPState* head = nullptr;     // ChannelHead node
     DSPState* mixTarget = nullptr;
     DSPState* playedDSP = nullptr; // playDSP's unit
+    // A played unit read at its own rate or channel count: its frames from
+    // the one the next output frame starts at, and the fraction past it.
+    BlockVector unitFrames;
+    uint32_t unitPhase = 0;
     GroupState* group = nullptr;
     float volume = 1.0f;
     float frequency = 48000;

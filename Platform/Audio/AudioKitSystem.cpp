@@ -325,6 +325,8 @@ FMOD_RESULT StartChannel(SystemState& s, FMOD_CHANNELINDEX id, SoundState* sound
         Connect(c.source, dsp, nullptr);
         c.playedDSP = dsp;
     }
+    c.unitFrames.clear();
+    c.unitPhase = 0;
     AttachChannel(&c, s.master);
     if (out != nullptr)
         *out = c.handle;
@@ -666,6 +668,79 @@ void GatherInputs(SystemState& s, DSPState* node, unsigned int frames, uint64_t 
     }
 }
 
+// A played unit that only this channel reads, with no inputs of its own, is
+// read at the channel's frequency and in its own channel count when either
+// differs from the mixer's.
+bool ReadsAtItsOwnPace(const SystemState& s, const ChannelState& c)
+{
+    const DSPState& unit = *c.playedDSP;
+    if (unit.kind != NodeKind::Custom || unit.desc.read == nullptr || !unit.inputs.empty() || unit.outputs.size() != 1)
+        return false;
+    const int channels = unit.desc.channels > 0 ? unit.desc.channels : s.outChannels;
+    return channels != s.outChannels || Step(c.frequency * c.doppler * GroupPitch(c.group), s.rate) != (1ull << 32);
+}
+
+// Mixes output frames [begin, end) of a played unit read at its own pace:
+// linear interpolation between its frames, which are read as they are due.
+void MixPlayedUnit(SystemState& s, ChannelState& c, float* target, unsigned int begin, unsigned int end)
+{
+    DSPState& unit = *c.playedDSP;
+    const int uc = std::min(unit.desc.channels > 0 ? unit.desc.channels : s.outChannels, 8);
+    const int oc = s.outChannels;
+    const uint64_t step = Step(c.frequency * c.doppler * GroupPitch(c.group), s.rate);
+    if (end <= begin)
+        return;
+    const unsigned int count = end - begin;
+    // Frames the block reaches: the last output frame's and the one after
+    // it, and at least up to where the next block starts.
+    const uint64_t last = (static_cast<uint64_t>(c.unitPhase) + step * (count - 1)) >> 32;
+    const uint64_t next = (static_cast<uint64_t>(c.unitPhase) + step * count) >> 32;
+    const size_t have = c.unitFrames.size() / uc;
+    const size_t want = static_cast<size_t>(std::max(last + 2, next));
+    if (want > have)
+    {
+        const size_t more = want - have;
+        c.unitFrames.resize(want * uc, 0.0f);
+        float* fresh = c.unitFrames.data() + have * uc;
+        if (unit.active && !unit.bypass)
+        {
+            unit.in.assign(more * uc, 0.0f);
+            unit.desc.read(&unit.dspState, unit.in.data(), fresh, static_cast<unsigned int>(more), uc, uc);
+        }
+    }
+    ComputeGains(s, c, uc);
+    const float* f = c.unitFrames.data();
+    uint64_t pos = c.unitPhase;
+    for (unsigned int i = begin; i < end; ++i, pos += step)
+    {
+        const size_t idx = static_cast<size_t>(pos >> 32);
+        const float frac = static_cast<float>(static_cast<uint32_t>(pos)) * (1.0f / 4294967296.0f);
+        const float* a = f + idx * uc;
+        const float* b = a + uc;
+        float v[8];
+        for (int k = 0; k < uc; ++k)
+            v[k] = a[k] + (b[k] - a[k]) * frac;
+        float* o = target + static_cast<size_t>(i) * oc;
+        if (uc == 1)
+            for (int k = 0; k < oc; ++k)
+                o[k] += v[0] * c.gains[k];
+        else if (oc == 1)
+        {
+            float sum = 0;
+            for (int k = 0; k < uc; ++k)
+                sum += v[k];
+            o[0] += sum / static_cast<float>(uc) * c.gains[0];
+        }
+        else
+            for (int k = 0; k < uc && k < oc; ++k)
+                o[k] += v[k] * c.gains[k];
+    }
+    // Keep the frames from the one the next block starts at.
+    const size_t used = std::min(static_cast<size_t>(pos >> 32), c.unitFrames.size() / uc);
+    c.unitFrames.erase(c.unitFrames.begin(), c.unitFrames.begin() + used * uc);
+    c.unitPhase = static_cast<uint32_t>(pos);
+}
+
 // Adds the channel's block into `target`, or makes it the node's output.
 void RenderChannelSource(SystemState& s, DSPState* node, unsigned int frames, uint64_t tick, float* target)
 {
@@ -701,7 +776,9 @@ void RenderChannelSource(SystemState& s, DSPState* node, unsigned int frames, ui
         pausesHere = true;
     }
     begin = std::min(begin, end);
-    if (c.playedDSP != nullptr)
+    if (c.playedDSP != nullptr && ReadsAtItsOwnPace(s, c))
+        MixPlayedUnit(s, c, target, begin, end);
+    else if (c.playedDSP != nullptr)
     {
         GatherInputs(s, node, frames, tick);
         ComputeGains(s, c, s.outChannels);

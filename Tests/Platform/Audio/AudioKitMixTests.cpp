@@ -502,6 +502,100 @@ TEST(AudioKitMix, RemovingTheLowestUnitKeepsTheChainForLaterJoins)
     EXPECT_EQ(FMOD_OK, cHigh->release());
 }
 
+namespace
+{
+// A played unit that makes a sound of its own: every frame it writes is kept.
+struct Generator
+{
+    int channels = 1;
+    long frame = 0;
+    bool channelsMatch = true;
+    std::vector<float> written;
+};
+
+FMOD_RESULT GenerateRead(FMOD_DSP_STATE* state, float*, float* out, unsigned int length, int inchannels, int outchannels)
+{
+    void* data = nullptr;
+    state->instance->getUserData(&data);
+    Generator& g = *static_cast<Generator*>(data);
+    g.channelsMatch = g.channelsMatch && inchannels == g.channels && outchannels == g.channels;
+    for (unsigned int i = 0; i < length; ++i, ++g.frame)
+        for (int k = 0; k < g.channels; ++k)
+        {
+            const float v = static_cast<float>(std::sin(0.01 * g.frame * (k + 1) + k) * (k + 1) / 4.0);
+            out[i * g.channels + k] = v;
+            g.written.push_back(v);
+        }
+    return FMOD_OK;
+}
+}
+
+// A played unit runs at its channel's frequency and in its own channel
+// count: a mono one follows the pan law, a stereo one the balance, and the
+// mixer reads its frames as they come due, across blocks.
+TEST(AudioKitMix, PlayedUnitsRunAtTheirChannelsFrequency)
+{
+    const std::string folder = Folder();
+    struct Case
+    {
+        int channels;
+        float frequency, pan;
+    };
+    const Case cases[] = {{1, 24000, 0}, {1, 48000, -0.5f}, {2, 36000, 0.25f}, {2, 44100, 0}, {2, 96000, 0}, {2, 144000, -1}};
+    for (const Case& c : cases)
+    {
+        Kit kit;
+        Generator g;
+        g.channels = c.channels;
+        FMOD_DSP_DESCRIPTION desc = {};
+        std::snprintf(desc.name, sizeof(desc.name), "%s", "generator");
+        desc.channels = c.channels;
+        desc.read = &GenerateRead;
+        desc.userdata = &g;
+        FMOD::DSP* unit = nullptr;
+        ASSERT_EQ(FMOD_OK, kit.system->createDSP(&desc, &unit));
+        FMOD::Channel* channel = nullptr;
+        ASSERT_EQ(FMOD_OK, kit.system->playDSP(FMOD_CHANNEL_FREE, unit, true, &channel));
+        channel->setMode(0x52);
+        channel->setFrequency(c.frequency);
+        channel->setPan(c.pan);
+        const FMOD_VECTOR origin = {0, 0, 0};
+        channel->set3DPanLevel(0);
+        channel->set3DAttributes(&origin, nullptr);
+        channel->setPaused(false);
+        std::vector<float> out = kit.Mix(1500);
+        const std::vector<float> more = kit.Mix(1700);
+        out.insert(out.end(), more.begin(), more.end());
+        WriteFloats(folder + "/in.f32", g.written);
+        WriteFloats(folder + "/out.f32", out);
+        char vars[128];
+        std::snprintf(vars, sizeof(vars), "ch = %d\nstep = %.9g / 48000\np = %.9g\n", c.channels, c.frequency, c.pan);
+        const std::string result = Numpy(folder, std::string(vars) + R"(
+x = np.fromfile(folder + '/in.f32', dtype=np.float32).astype(np.float64).reshape(-1, ch)
+y = np.fromfile(folder + '/out.f32', dtype=np.float32).astype(np.float64).reshape(-1, 2)
+t = np.arange(len(y)) * step
+ok = t + 1 < len(x)
+gains = [min(1.0, 1.0 - p), min(1.0, 1.0 + p)]
+err = 0
+for side in range(2):
+    src = x[:, 0] if ch == 1 else x[:, side]
+    ref = gains[side] * np.interp(t, np.arange(len(x)), src)
+    err = max(err, np.abs(y[ok, side] - ref[ok]).max())
+# The unit is read no further than the output needs.
+print('%.3g %d' % (err, len(x) - int(np.ceil(t[-1] + step))))
+)");
+        double error = 1;
+        int spare = -1;
+        std::sscanf(result.c_str(), "%lf %d", &error, &spare);
+        EXPECT_LT(error, 1e-5) << c.channels << " at " << c.frequency << ": " << result;
+        EXPECT_GE(spare, 0) << result;
+        EXPECT_LE(spare, 2) << result;
+        EXPECT_TRUE(g.channelsMatch);
+        channel->stop();
+        unit->release();
+    }
+}
+
 // With a device, effects run on the mixer thread the output feeds from.
 TEST(AudioKitMix, DeviceOutputRunsEffectsOnItsMixerThread)
 {
