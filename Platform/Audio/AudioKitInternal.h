@@ -274,7 +274,9 @@ int ChannelsOfSpeakerMode(FMOD_SPEAKERMODE mode);
 // OpenAL Soft output: a device fed by a streaming source from a thread.
 FMOD_RESULT OpenOpenALOutput(SystemState& s);
 // The devices OpenAL Soft lists, the default first; one named default when it lists none.
-void EnumerateOpenALDrivers(SystemState& s);
+void EnumerateOpenALDrivers(Vector<Driver>& drivers);
+// A device list the output's thread saw change becomes the system's; true when it did.
+bool TakeChangedDrivers(SystemState& s);
 void CloseOpenALOutput(SystemState& s);
 }
 }

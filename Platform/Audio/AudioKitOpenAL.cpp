@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -25,6 +26,12 @@ public:
     ALenum format = 0;
     std::thread thread;
     std::atomic<bool> running{false};
+    // The device list as last seen by the thread, and a changed one for the
+    // next update to take.
+    Vector<Driver> seen;
+    std::mutex listLock;
+    Vector<Driver> posted;
+    bool changed = false;
 };
 
 namespace
@@ -52,6 +59,34 @@ void Feed(SystemState& s, OpenALOutput& out, ALuint buffer, Vector<float>& block
     alSourceQueueBuffers(out.source, 1, &buffer);
 }
 
+bool SameNames(const Vector<Driver>& a, const Vector<Driver>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].name != b[i].name)
+            return false;
+    return true;
+}
+
+// Looks at the device list now and then, here rather than on the caller's
+// thread: listing may ask a sound server and take a while.
+void WatchDevices(OpenALOutput& out, std::chrono::steady_clock::time_point& next)
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (now < next)
+        return;
+    next = now + std::chrono::seconds(1);
+    Vector<Driver> list;
+    EnumerateOpenALDrivers(list);
+    if (SameNames(list, out.seen))
+        return;
+    out.seen = list;
+    std::lock_guard<std::mutex> guard(out.listLock);
+    out.posted = list;
+    out.changed = true;
+}
+
 void Run(SystemState* s, OpenALOutput* out)
 {
     Vector<float> block(static_cast<size_t>(s->blockLength) * s->outChannels, 0.0f);
@@ -60,8 +95,10 @@ void Run(SystemState* s, OpenALOutput* out)
         Feed(*s, *out, b, block);
     alSourcePlay(out->source);
     const auto wait = std::chrono::microseconds(static_cast<long long>(1e6 * s->blockLength / s->rate / 4));
+    auto nextLook = std::chrono::steady_clock::now();
     while (out->running.load())
     {
+        WatchDevices(*out, nextLook);
         ALint processed = 0;
         alGetSourcei(out->source, AL_BUFFERS_PROCESSED, &processed);
         while (processed-- > 0)
@@ -102,22 +139,44 @@ FMOD_GUID IdentityOf(const std::string& name)
 }
 }
 
-void EnumerateOpenALDrivers(SystemState& s)
+void EnumerateOpenALDrivers(Vector<Driver>& drivers)
 {
-    s.drivers.clear();
+    drivers.clear();
     const bool all = alcIsExtensionPresent(nullptr, "ALC_ENUMERATE_ALL_EXT") == ALC_TRUE;
     const ALCenum listKey = all ? ALC_ALL_DEVICES_SPECIFIER : ALC_DEVICE_SPECIFIER;
     const ALCenum defaultKey = all ? ALC_DEFAULT_ALL_DEVICES_SPECIFIER : ALC_DEFAULT_DEVICE_SPECIFIER;
     const char* defaultName = alcGetString(nullptr, defaultKey);
     const std::string first = defaultName != nullptr ? defaultName : "";
     if (!first.empty())
-        s.drivers.push_back(Driver{first, IdentityOf(first)});
+        drivers.push_back(Driver{first, IdentityOf(first)});
     // The list is names each ended by a zero, and a zero after the last.
     for (const char* p = alcGetString(nullptr, listKey); p != nullptr && *p != '\0'; p += std::strlen(p) + 1)
         if (first != p)
-            s.drivers.push_back(Driver{p, IdentityOf(p)});
-    if (s.drivers.empty())
-        s.drivers.push_back(Driver{"Default output", IdentityOf("Default output")});
+            drivers.push_back(Driver{p, IdentityOf(p)});
+    if (drivers.empty())
+        drivers.push_back(Driver{"Default output", IdentityOf("Default output")});
+}
+
+bool TakeChangedDrivers(SystemState& s)
+{
+    if (s.openal == nullptr)
+        return false;
+    Vector<Driver> list;
+    {
+        std::lock_guard<std::mutex> guard(s.openal->listLock);
+        if (!s.openal->changed)
+            return false;
+        s.openal->changed = false;
+        list.swap(s.openal->posted);
+    }
+    // The selected device keeps its place by name; gone, the default is selected.
+    const std::string current = s.driver >= 0 && s.driver < static_cast<int>(s.drivers.size()) ? s.drivers[s.driver].name : "";
+    s.driver = 0;
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].name == current)
+            s.driver = static_cast<int>(i);
+    s.drivers.swap(list);
+    return true;
 }
 
 FMOD_RESULT OpenOpenALOutput(SystemState& s)
@@ -141,6 +200,7 @@ FMOD_RESULT OpenOpenALOutput(SystemState& s)
         alcCloseDevice(out->device);
         return FMOD_ERR_OUTPUT_INIT;
     }
+    out->seen = s.drivers;
     alGenSources(1, &out->source);
     out->buffers.resize(s.numBuffers);
     alGenBuffers(s.numBuffers, out->buffers.data());

@@ -959,7 +959,7 @@ FMOD_RESULT ReadFromMixer(FMOD_OUTPUT_STATE* state, void* buffer, unsigned int l
 
 void ResetConfiguration(SystemState& s)
 {
-    EnumerateOpenALDrivers(s);
+    EnumerateOpenALDrivers(s.drivers);
 }
 
 void ReleaseSoundState(SystemState& s, SoundState* sound)
@@ -1462,32 +1462,44 @@ FMOD_RESULT System::close()
 
 FMOD_RESULT System::update()
 {
-    KIT_SYSTEM(s);
-    if (!s.initialised)
-        return FMOD_ERR_UNINITIALIZED;
-    if (s.output == FMOD_OUTPUTTYPE_NOSOUND && s.clock != nullptr)
+    if (state == nullptr)
+        return FMOD_ERR_INVALID_HANDLE;
+    SystemState& s = *state;
+    FMOD_SYSTEM_CALLBACK devicesChanged = nullptr;
     {
-        const double now = s.clock(s.clockUser);
-        if (s.clockBase < 0)
-            s.clockBase = now;
-        const double seconds = std::max(0.0, now - s.clockBase);
-        const uint64_t dueBlocks = static_cast<uint64_t>(seconds * s.rate) / s.blockLength;
-        while (s.clockTicks.load() / s.blockLength < dueBlocks)
-            RenderBlock(s, s.block.data(), s.blockLength);
+        std::lock_guard<std::recursive_mutex> guard(s.lock);
+        if (!s.initialised)
+            return FMOD_ERR_UNINITIALIZED;
+        if (s.output == FMOD_OUTPUTTYPE_NOSOUND && s.clock != nullptr)
+        {
+            const double now = s.clock(s.clockUser);
+            if (s.clockBase < 0)
+                s.clockBase = now;
+            const double seconds = std::max(0.0, now - s.clockBase);
+            const uint64_t dueBlocks = static_cast<uint64_t>(seconds * s.rate) / s.blockLength;
+            while (s.clockTicks.load() / s.blockLength < dueBlocks)
+                RenderBlock(s, s.block.data(), s.blockLength);
+        }
+        if (s.activePlugin != nullptr && s.activePlugin->desc.update != nullptr)
+            s.activePlugin->desc.update(&s.activePlugin->state);
+        // End callbacks run here, on the caller's thread, never on the mixer's.
+        Vector<Channel*> ended;
+        ended.swap(s.ended);
+        for (Channel* h : ended)
+        {
+            FMOD_CHANNEL_CALLBACK cb = h->pendingCallback;
+            h->pendingCallback = nullptr;
+            if (cb != nullptr)
+                cb(h, FMOD_CHANNEL_CALLBACKTYPE_END, nullptr, nullptr);
+            s.freeHandles.push_back(h);
+        }
+        if (TakeChangedDrivers(s))
+            devicesChanged = s.callback;
     }
-    if (s.activePlugin != nullptr && s.activePlugin->desc.update != nullptr)
-        s.activePlugin->desc.update(&s.activePlugin->state);
-    // End callbacks run here, on the caller's thread, never on the mixer's.
-    Vector<Channel*> ended;
-    ended.swap(s.ended);
-    for (Channel* h : ended)
-    {
-        FMOD_CHANNEL_CALLBACK cb = h->pendingCallback;
-        h->pendingCallback = nullptr;
-        if (cb != nullptr)
-            cb(h, FMOD_CHANNEL_CALLBACKTYPE_END, nullptr, nullptr);
-        s.freeHandles.push_back(h);
-    }
+    // Outside the lock: following the change may move the output to another
+    // device, which stops its thread, and that thread takes the lock.
+    if (devicesChanged != nullptr)
+        devicesChanged(s.system, FMOD_SYSTEM_CALLBACKTYPE_DEVICELISTCHANGED, nullptr, nullptr);
     return FMOD_OK;
 }
 

@@ -2,9 +2,11 @@
 // driver's clock, output plug-ins, memory hooks and the WAV writer.
 #include "Tests/Platform/Audio/AudioKitTestSupport.h"
 
+#include "Platform/Audio/AudioKitInternal.h"
 #include "Platform/Audio/AudioKitWavWriter.h"
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -635,6 +637,65 @@ TEST(AudioKitOutput, SoundCreationScopeAndDriverIdentities)
     EXPECT_EQ(FMOD_ERR_INVALID_PARAM, a->getDriverInfo(count, nameA, sizeof(nameA), nullptr));
     a->release();
     b->release();
+}
+
+namespace
+{
+int g_ListChanges = 0, g_DriversInCallback = 0;
+FMOD_RESULT CountListChanges(FMOD::System* system, FMOD_SYSTEM_CALLBACKTYPE type, void*, void*)
+{
+    if (type != FMOD_SYSTEM_CALLBACKTYPE_DEVICELISTCHANGED)
+        return FMOD_OK;
+    ++g_ListChanges;
+    system->getNumDrivers(&g_DriversInCallback);
+    // As the audio manager may: select the device again, which reopens it.
+    int driver = 0;
+    system->getDriver(&driver);
+    return system->setDriver(driver);
+}
+}
+
+// The device output looks at the device list from its own thread; a change
+// becomes the system's list at the next update, which then tells the system
+// callback, outside the kit's lock, so that it may select another device.
+TEST(AudioKitOutput, DeviceListChangesAreToldInUpdate)
+{
+    FMOD::System* system = nullptr;
+    ASSERT_EQ(FMOD_OK, FMOD_System_Create(&system));
+    int listed = 0;
+    system->getNumDrivers(&listed);
+    // A device that went away after the list was read, listed first; the
+    // default device is then the second and selected.
+    FMOD::kit::Vector<FMOD::kit::Driver>& drivers = system->state->drivers;
+    drivers.insert(drivers.begin(), FMOD::kit::Driver{"Unplugged headset", FMOD_GUID{}});
+    ASSERT_EQ(FMOD_OK, system->setDriver(1));
+    ASSERT_EQ(FMOD_OK, system->setCallback(&CountListChanges));
+    g_ListChanges = 0;
+    const FMOD_RESULT result = system->init(8, FMOD_INIT_NORMAL, nullptr);
+    if (result == FMOD_ERR_OUTPUT_INIT)
+    {
+        system->release();
+        GTEST_SKIP() << "no OpenAL device here";
+    }
+    ASSERT_EQ(FMOD_OK, result);
+    for (int i = 0; i < 2000 && g_ListChanges == 0; ++i)
+    {
+        ASSERT_EQ(FMOD_OK, system->update());
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(1, g_ListChanges);
+    EXPECT_EQ(listed, g_DriversInCallback);
+    // The selected device keeps its place by name.
+    int driver = -1, now = 0;
+    system->getDriver(&driver);
+    system->getNumDrivers(&now);
+    EXPECT_EQ(0, driver);
+    EXPECT_EQ(listed, now);
+    for (int i = 0; i < 10; ++i)
+        system->update();
+    EXPECT_EQ(1, g_ListChanges);
+    system->close();
+    system->release();
 }
 
 namespace
