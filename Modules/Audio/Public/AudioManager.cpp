@@ -1,7 +1,10 @@
 #include "Modules/Audio/Public/AudioManager.h"
 
 #include "Modules/Audio/Public/AudioKitCheck.h"
+#include "Modules/Audio/Public/AudioEffectInternal.h"
 #include "Modules/Audio/Public/AudioReverbZone.h"
+#include "Modules/Audio/Public/AudioScriptBufferManager.h"
+#include "Platform/Audio/AudioKitWavWriter.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
@@ -10,6 +13,7 @@
 #include "Runtime/Misc/PlayerPause.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/TimeManager.h"
+#include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/ModuleScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Serialize/TransferFunctions.h"
@@ -116,9 +120,14 @@ float RolloffCallback(FMOD::Channel*, float)
     return 1.0f;
 }
 
+core::string s_OutputFilePath;
+FMOD::kit::WavWriter* s_OutputFile = nullptr;
+
+// The arrays lent to scripts belong to the old domain.
 void DidReloadDomain()
 {
-    // The script buffers are created again with the custom filters.
+    if (AudioScriptBufferManager* buffers = GetScriptBufferManagerPtr())
+        buffers->DidReloadDomain();
 }
 } // namespace
 
@@ -126,6 +135,11 @@ AudioSourceEntry::~AudioSourceEntry()
 {
     m_SourceNode.RemoveFromList();
     m_ScheduledNode.RemoveFromList();
+}
+
+void SetAudioOutputFile(const char* path)
+{
+    s_OutputFilePath = path != nullptr ? path : "";
 }
 
 void SetAudioHeadlessClock(FMOD_CLOCK_CALLBACK clock, void* userData)
@@ -206,6 +220,9 @@ void AudioManager::AwakeFromLoad(AwakeFromLoadMode mode)
         m_ListenerPause = false;
         if (m_FMODSystem == nullptr)
             return;
+        // Scripts get their arrays once a domain exists to hold them.
+        if (const CommonScriptingClasses* classes = GetCommonScriptingClassesPtr(); classes != nullptr && classes->floatSingle != nullptr)
+            GetScriptBufferManager();
     }
     if (m_ActiveConfiguration == GetStoredConfiguration())
     {
@@ -326,8 +343,39 @@ bool AudioManager::InitFMOD(FMODOutputType type)
 
     FixMasterGroupRouting();
     m_ActiveConfiguration = GetStoredConfiguration();
+    AttachOutputFile();
     // The sound manager comes with the clips.
     return true;
+}
+
+void AudioManager::AttachOutputFile()
+{
+    if (s_OutputFilePath.empty())
+        return;
+    if (s_OutputFile == nullptr)
+    {
+        int rate = 0;
+        int channels = 0;
+        m_FMODSystem->getSoftwareFormat(&rate, nullptr, &channels, nullptr, nullptr, nullptr);
+        s_OutputFile = VORLA_NEW(FMOD::kit::WavWriter, kMemAudio)();
+        if (!s_OutputFile->Open(s_OutputFilePath.c_str(), rate, channels))
+        {
+            ErrorString((core::string("Cannot write the audio output file ") + s_OutputFilePath).c_str());
+            VORLA_DELETE(s_OutputFile, kMemAudio);
+            s_OutputFilePath.clear();
+            return;
+        }
+    }
+    // A restarted kit goes on writing into the same file.
+    m_FMODSystem->setMixObserver(&FMOD::kit::WavWriter::Observe, s_OutputFile);
+}
+
+void CloseAudioOutputFile()
+{
+    if (s_OutputFile == nullptr)
+        return;
+    s_OutputFile->Close();
+    VORLA_DELETE(s_OutputFile, kMemAudio);
 }
 
 bool AudioManager::InitNormal(FMODOutputType type)
@@ -444,6 +492,7 @@ void AudioManager::CloseFMOD()
     for (ListNode<AudioReverbZone>& zone : m_ReverbZones)
         zone->Cleanup();
     ReleaseGroups();
+    m_FMODSystem->setMixObserver(nullptr, nullptr);
     m_FMODSystem->close();
 }
 
@@ -470,7 +519,9 @@ void AudioManager::MainThreadCleanup()
         m_FMODSystem->release();
         m_FMODSystem = nullptr;
     }
-    // The effect definitions belong to the custom-filter code, which empties the array.
+    CloseAudioOutputFile();
+    DestroyScriptBufferManager();
+    DestroyAudioEffectDefinitions(m_EffectDefinitions);
     GlobalCallbacks::Get().didReloadScriptDomain.Unregister(&DidReloadDomain);
     Super::MainThreadCleanup();
 }

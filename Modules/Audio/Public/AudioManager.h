@@ -185,6 +185,8 @@ public:
 
 private:
     void ApplyMixSettings();
+    // Hands the final mix to the output file, when one was asked for.
+    void AttachOutputFile();
     void ReleaseGroups();
     void NotifyConfigurationChanged(bool deviceWasChanged);
 
@@ -234,5 +236,12 @@ AudioManager* GetAudioManagerPtr();
 // Headless runs render the no-sound output by the caller's clock (the shell's
 // frame clock) and never open a device; null restores device output.
 void SetAudioHeadlessClock(FMOD_CLOCK_CALLBACK clock, void* userData);
+
+// Every kit started from now on writes its final mix into this float WAV
+// file (null: none), the same file across restarts; the manager's clean-up
+// closes it.
+void SetAudioOutputFile(const char* path);
+// Closes the output file; the manager's clean-up calls it.
+void CloseAudioOutputFile();
 
 void RegisterClass_AudioManager();
