@@ -14,6 +14,7 @@
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingClassLookup.h"
 #include "Runtime/Scripting/ModuleScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Serialize/TransferFunctions.h"
@@ -123,9 +124,23 @@ float RolloffCallback(FMOD::Channel*, float)
 core::string s_OutputFilePath;
 FMOD::kit::WavWriter* s_OutputFile = nullptr;
 
+// The settings' script class comes with the clips and sources; until the
+// audio assembly holds it nobody listens, and its record stays unfilled
+// (filling it would log every missing entry). Asked once per domain.
+int s_HasAudioSettingsScriptClass = -1;
+
+bool HasAudioSettingsScriptClass()
+{
+    if (s_HasAudioSettingsScriptClass < 0)
+        s_HasAudioSettingsScriptClass =
+            OptionalType("VorlaEngine.AudioModule.dll", "VorlaEngine", "AudioSettings") != nullptr ? 1 : 0;
+    return s_HasAudioSettingsScriptClass == 1;
+}
+
 // The arrays lent to scripts belong to the old domain.
 void DidReloadDomain()
 {
+    s_HasAudioSettingsScriptClass = -1;
     if (AudioScriptBufferManager* buffers = GetScriptBufferManagerPtr())
         buffers->DidReloadDomain();
 }
@@ -221,7 +236,8 @@ void AudioManager::AwakeFromLoad(AwakeFromLoadMode mode)
         if (m_FMODSystem == nullptr)
             return;
         // Scripts get their arrays once a domain exists to hold them.
-        if (const CommonScriptingClasses* classes = GetCommonScriptingClassesPtr(); classes != nullptr && classes->floatSingle != nullptr)
+        const CommonScriptingClasses* classes = GetCommonScriptingClassesPtr();
+        if (classes != nullptr && classes->floatSingle != nullptr)
             GetScriptBufferManager();
     }
     if (m_ActiveConfiguration == GetStoredConfiguration())
@@ -552,7 +568,7 @@ void AudioManager::Update()
     }
     HandlePendingAudioConfigurationCallback();
     // Without loaded scripts there is nobody to tell.
-    if (GetManagerPtrFromContext(kMonoManager) != nullptr)
+    if (GetManagerPtrFromContext(kMonoManager) != nullptr && HasAudioSettingsScriptClass())
         AudioScriptingClasses::InvokeOnAudioManagerUpdate(nullptr);
 }
 
