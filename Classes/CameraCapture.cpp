@@ -1,7 +1,7 @@
 #include "Classes/CameraCapture.h"
 
-#include "Classes/CameraFrameHooks.h"
 #include "Classes/VorlaAppController.h"
+#include "PlatformDependent/iPhonePlayer/ModuleSupport/WebCamTexture.h"
 #include "Platform/Foundation/AssertionHandler.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Input/PlatformEvents.h"
@@ -14,8 +14,6 @@
 #include <vector>
 
 using namespace avfoundation;
-
-VORLA_DEFINE_SEAM(CameraFrameHooks)
 
 namespace
 {
@@ -202,8 +200,7 @@ void CameraCaptureController::captureOutputDidOutputSampleBuffer(AVCaptureOutput
                                                                  AVCaptureConnection*)
 {
     const uintptr_t texture = CMVideoSampling_SampleBuffer(&_cmVideoSampling, sampleBuffer, &_width, &_height);
-    if (GetCameraFrameHooks().didCaptureVideoFrame)
-        GetCameraFrameHooks().didCaptureVideoFrame(texture, _userData);
+    VorlaDidCaptureVideoFrame(texture, _userData);
 }
 
 extern "C" {

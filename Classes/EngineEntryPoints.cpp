@@ -35,6 +35,7 @@
 #include "Runtime/TextRendering/TextRenderingModule.h"
 #include "Runtime/UI/CanvasManager.h"
 #include "Scripts/App/AppScriptClasses.h"
+#include "Scripts/Audio/AudioScriptClasses.h"
 #include "Scripts/BleMeter/BleMeterPlugin.h"
 #include "Scripts/Engine/EngineScriptClasses.h"
 #include "Scripts/RichText/RichTextScriptClasses.h"
@@ -200,6 +201,7 @@ void VorlaInitApplicationNoGraphics(const char* bundlePath)
         FailStage("DRAVIK intialization failed");
     InstallScriptingPlatformServices();
     RegisterEngineScriptClasses();
+    RegisterAudioScriptClasses();
     RegisterUIScriptClasses();
     RegisterRichTextScriptClasses();
     BleMeter::RegisterBleMeterScriptClasses();

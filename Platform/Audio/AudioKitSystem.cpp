@@ -18,6 +18,13 @@ FMOD_MEMORY_FREECALLBACK g_Free = nullptr;
 FMOD_MEMORY_TYPE g_HookedTypes = FMOD_MEMORY_ALL;
 std::atomic<unsigned int> g_DebugLevel{0};
 
+// memcpy of nothing may still not be handed a null pointer.
+void CopyBytes(void* to, const void* from, size_t size)
+{
+    if (size != 0)
+        std::memcpy(to, from, size);
+}
+
 bool Hooked(FMOD_MEMORY_TYPE type)
 {
     return g_Alloc != nullptr && (type == FMOD_MEMORY_NORMAL ? true : (g_HookedTypes & type) != 0);
@@ -1589,10 +1596,11 @@ FMOD_RESULT System::createSound(const char* name_or_data, FMOD_MODE mode, FMOD_C
     else
     {
         Vector<unsigned char> bytes(snd->lengthFrames * frameBytes, 0);
+        // An empty sound copies nothing: its buffers may have no storage.
         if (rawFile)
-            std::memcpy(bytes.data(), fileBytes.data(), bytes.size());
+            CopyBytes(bytes.data(), fileBytes.data(), bytes.size());
         else if ((mode & FMOD_OPENMEMORY) != 0)
-            std::memcpy(bytes.data(), name_or_data, bytes.size());
+            CopyBytes(bytes.data(), name_or_data, bytes.size());
         else if (snd->read != nullptr)
         {
             // A user sample is read whole at creation, in decode-buffer steps.

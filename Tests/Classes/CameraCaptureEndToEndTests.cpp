@@ -1,16 +1,16 @@
-// The camera capture through the whole player in the test's own process: a
+// The camera texture through the whole player in the test's own process: a
 // cameras file whose back camera plays a 1920 x 1080 movie, a scene of one
-// full-screen raw image, and a frame hook that does what the engine's camera
-// texture does with each captured frame (registers the frame's texture under
-// the raw image's texture ID, then sets its sampling once a frame). The
-// captures of frames 30 and 60 must show the movie's frames of those times
-// (what the camera filmed at each), as ffmpeg decodes them and PIL fits
-// them to the capture; the CPU copy of the same frame must hold ffmpeg's
-// BGRA bytes of it, bottom row first.
+// full-screen raw image, and the app's photo screen's use of the texture
+// (the last camera not facing the user, the texture on the raw image, its
+// rows flipped when the frames are mirrored). The captures of frames 30 and
+// 60 must show the movie's frames of those times (what the camera filmed at
+// each), as ffmpeg decodes them and PIL fits them to the capture; the
+// texture's CPU copy of the same frame must hold ffmpeg's BGRA bytes of it,
+// bottom row first.
 #include "Classes/CameraCapture.h"
-#include "Classes/CameraFrameHooks.h"
 #include "Platform/AVFoundation/AVCaptureDevice.h"
 #include "Platform/AVFoundation/CamerasFile.h"
+#include "PlatformDependent/iPhonePlayer/ModuleSupport/WebCamTexture.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -89,24 +89,15 @@ int MakeScene(Scene& scene)
     return 0;
 }
 
-// What the camera texture keeps of its capture, shared with the frame hook.
-struct CaptureRecord
-{
-    void* capture = nullptr;
-    uintptr_t nativeTexture = 0;
-    TextureID textureID;
-    bool newFrame = false;
-    bool frameRead = false;
-};
-
 struct Observed
 {
-    int frames = 0;           // frames the hook got
-    int updates = 0;          // frames the update adopted
+    int frames = 0;           // frames the texture was handed
+    int updates = 0;          // frames the texture's update adopted
     double lastFrameTime = -1;   // the run loop's clock when the last frame came
     int width = 0, height = 0;
+    int sizeBeforeFrames = 0;    // the texture's width and height before its first frame
     std::vector<double> shownTimes;   // lastFrameTime as each capture was drawn
-    int backCamera = -1;
+    std::string device;
     bool mirrored = false;
     std::string failure;
 };
@@ -115,19 +106,6 @@ Observed& Seen()
 {
     static Observed observed;
     return observed;
-}
-
-// The engine's side of a captured frame: the frame's texture replaces the
-// picture behind the texture ID.
-void DidCaptureVideoFrame(uintptr_t texture, void* userData)
-{
-    auto* record = static_cast<CaptureRecord*>(userData);
-    record->nativeTexture = texture;
-    record->newFrame = true;
-    record->frameRead = false;
-    GetGfxDevice().RegisterNativeTexture(record->textureID, static_cast<intptr_t>(texture), kTexDim2D);
-    ++Seen().frames;
-    Seen().lastFrameTime = uikit::RunLoop::Main().Now();
 }
 
 class CameraController : public CountingController
@@ -141,8 +119,8 @@ protected:
         if (frame == kOpenFrame)
             Open();
         Update();
-        if (frame == kStopFrame)
-            Close();
+        if (frame == kStopFrame && m_Texture != nullptr)
+            m_Texture->Stop();
         // The picture this frame draws is the camera's last frame so far.
         if (frame % kCaptureEvery == 0 && frame <= kLastCapture)
         {
@@ -152,108 +130,90 @@ protected:
     }
 
 private:
+    // The photo screen's choice: the last listed camera that does not face
+    // the user, at the movie's size.
     void Open()
     {
         Observed& seen = Seen();
-        auto* picture = ObjectNamed<Texture2D>(kPictureName);
         GameObject* imageObject = Named(kImageName);
         MonoBehaviour* behaviour = imageObject != nullptr ? imageObject->QueryComponent<MonoBehaviour>() : nullptr;
-        if (picture == nullptr || behaviour == nullptr)
+        if (behaviour == nullptr)
         {
-            seen.failure = "the scene's picture or raw image is missing";
+            seen.failure = "the scene's raw image is missing";
             return;
         }
         m_Image = reinterpret_cast<RawImageScript*>(behaviour->GetInstance());
-        m_Record.textureID = picture->GetTextureID();
-        m_Picture = GetGfxDevice().GetNativeTexturePointer(m_Record.textureID);
-        // The camera texture's choice: the last listed camera that does not
-        // face the user.
-        struct Devices
-        {
-            int count = 0, back = -1;
-        } devices;
-        VorlaEnumVideoCaptureDevices(&devices, [](void* user, const char*, int isFront) {
-            auto* d = static_cast<Devices*>(user);
-            if (!isFront)
-                d->back = d->count;
-            ++d->count;
-        });
-        seen.backCamera = devices.back;
-        if (devices.back < 0)
+        WebCamDeviceNames devices(kMemWebCam);
+        WebCamTexture::GetDeviceNames(devices);
+        for (const WebCamDeviceName& device : devices)
+            if ((device.flags & kWebCamFrontFacing) == 0)
+                seen.device = device.name.c_str();
+        if (seen.device.empty())
         {
             seen.failure = "no back camera listed";
             return;
         }
-        m_Record.capture = VorlaInitCameraCapture(devices.back, kMovieWidth, kMovieHeight, kMovieRate, &m_Record);
-        if (m_Record.capture == nullptr)
+        m_Texture = static_cast<WebCamTexture*>(
+            CreateWebCamTextureForScript(nullptr, core::string(seen.device.c_str()), kMovieWidth, kMovieHeight, float(kMovieRate)));
+        if (m_Texture == nullptr)
+        {
+            seen.failure = "no camera texture";
+            return;
+        }
+        seen.sizeBeforeFrames = m_Texture->GetDataWidth() * 1000 + m_Texture->GetDataHeight();
+        m_Texture->Play();
+        if (!m_Texture->IsRunning())
         {
             seen.failure = "the capture did not open";
             return;
         }
-        VorlaStartCameraCapture(m_Record.capture);
+        RawImageSetTexture(m_Image, reinterpret_cast<ObjectScript*>(Scripting::ScriptingWrapperFor(m_Texture)));
     }
 
-    // The camera texture's per-frame update, and what the app's photo screen
-    // does with the picture's orientation.
+    // The video textures' per-frame update, and what the photo screen does
+    // with the picture's orientation.
     void Update()
     {
-        if (m_Record.capture == nullptr || !m_Record.newFrame)
-            return;
+        const WebCamCaptureRecord* record = m_Texture != nullptr ? m_Texture->GetCaptureRecord() : nullptr;
         Observed& seen = Seen();
-        int width = 0, height = 0;
-        VorlaCameraCaptureExtents(m_Record.capture, &width, &height);
-        seen.width = width;
-        seen.height = height;
-        GfxTextureSamplingParams params{};
-        params.dimension = kTexDim2D;
-        params.filter = kTexFilterBilinear;
-        params.wrapU = params.wrapV = params.wrapW = kTexWrapClamp;
-        params.anisoLevel = 1;
-        params.shadowSamplingMode = 2;
-        GetGfxDevice().SetTextureSamplingParams(m_Record.textureID, params);
-        m_Record.newFrame = false;
+        if (record != nullptr && record->newFrame)
+        {
+            ++seen.frames;
+            seen.lastFrameTime = uikit::RunLoop::Main().Now();
+        }
+        BaseVideoTexture::UpdateVideoTextures();
+        if (m_Texture == nullptr || !m_Texture->IsFrameUpdated())
+            return;
         ++seen.updates;
+        seen.width = m_Texture->GetDataWidth();
+        seen.height = m_Texture->GetDataHeight();
         // A picture flipped in its texture is drawn with its rows reversed.
-        seen.mirrored = VorlaCameraCaptureVerticallyMirrored(m_Record.capture);
+        seen.mirrored = m_Texture->IsVideoVerticallyMirrored();
         RawImageSetUVRect(m_Image, seen.mirrored ? RectScript{0, 1, 1, -1} : RectScript{0, 0, 1, 1});
     }
 
-    // The CPU copy of the frame drawn, as the camera texture asks for it,
-    // into "copy-NNNNN.bgra" of the captures' folder.
+    // The texture's CPU copy of the frame drawn, into "copy-NNNNN.bgra" of
+    // the captures' folder.
     void CopyToMemory(uint64_t frame)
     {
-        int width = 0, height = 0;
-        if (m_Record.capture == nullptr || m_Record.frameRead)
+        if (m_Texture == nullptr || !m_Texture->IsRunning())
             return;
-        VorlaCameraCaptureExtents(m_Record.capture, &width, &height);
-        std::vector<char> pixels(size_t(width) * height * 4);
-        VorlaCameraCaptureReadToMemory(m_Record.capture, pixels.data(), width, height);
-        m_Record.frameRead = true;
+        const uint32_t* pixels = m_Texture->GetImageBuffer();
+        if (pixels == nullptr)
+            return;
         char name[32];
         std::snprintf(name, sizeof(name), "/copy-%05d.bgra", int(frame));
-        std::ofstream(m_Frames + name, std::ios::binary).write(pixels.data(), std::streamsize(pixels.size()));
-    }
-
-    // The capture ends and the scene's own picture comes back under its ID,
-    // so that the texture's clean-up deletes what it made.
-    void Close()
-    {
-        if (m_Record.capture == nullptr)
-            return;
-        VorlaStopCameraCapture(m_Record.capture);
-        m_Record.capture = nullptr;
-        GetGfxDevice().RegisterNativeTexture(m_Record.textureID, m_Picture, kTexDim2D);
+        std::ofstream(m_Frames + name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(pixels), std::streamsize(size_t(m_Texture->GetDataWidth()) * m_Texture->GetDataHeight() * 4));
     }
 
     std::string m_Frames;
-    CaptureRecord m_Record;
+    WebCamTexture* m_Texture = nullptr;
     RawImageScript* m_Image = nullptr;
-    intptr_t m_Picture = 0;
 };
 
 // The body of a death test: the cameras file installed as the player's entry
-// installs it, the frame hook in, the player run with a capture every 30
-// frames. Writes the clock time of the camera frame behind each capture, one
+// installs it, the player run with a capture every 30 frames. Writes the clock time of the camera frame behind each capture, one
 // a line, to "times.txt" of the captures' folder; exits 0 when the run went as
 // planned.
 [[noreturn]] void RunCameraPlayer(const std::string& bundle, const std::string& cameras, const std::string& frames)
@@ -267,15 +227,14 @@ private:
         std::exit(2);
     }
     avfoundation::InstallCaptureDevices(config);
-    SetCameraFrameHooks({&DidCaptureVideoFrame});
     HereOptions options;
     options.frames = frames;
     options.every = kCaptureEvery;
     options.frame = &CountingController::Frame;
     const int status = RunPlayerHere("camera-capture", bundle, *new CameraController(frames), kPlayerFrames, options);
     const Observed& seen = Seen();
-    std::fprintf(stderr, "status=%d back=%d frames=%d updates=%d size=%dx%d mirrored=%d %s\n", status, seen.backCamera, seen.frames,
-                 seen.updates, seen.width, seen.height, seen.mirrored ? 1 : 0, seen.failure.c_str());
+    std::fprintf(stderr, "status=%d device=%s frames=%d updates=%d size=%dx%d before=%d mirrored=%d %s\n", status, seen.device.c_str(),
+                 seen.frames, seen.updates, seen.width, seen.height, seen.sizeBeforeFrames, seen.mirrored ? 1 : 0, seen.failure.c_str());
     {
         std::ofstream times(frames + "/times.txt");
         times.precision(17);
@@ -283,8 +242,9 @@ private:
             times << t << "\n";
     }
     // A 30 fps camera on the 60 fps clock: about a frame every other frame.
-    const bool ok = status == 0 && seen.failure.empty() && seen.frames >= kLastCapture / 2 - 2 && seen.updates == seen.frames &&
-                    seen.width == kMovieWidth && seen.height == kMovieHeight && seen.mirrored;
+    const bool ok = status == 0 && seen.failure.empty() && seen.device == "Back Camera" && seen.sizeBeforeFrames == 16016 &&
+                    seen.frames >= kLastCapture / 2 - 2 && seen.updates == seen.frames && seen.width == kMovieWidth &&
+                    seen.height == kMovieHeight && seen.mirrored;
     std::exit(ok ? 0 : 1);
 }
 
@@ -364,18 +324,15 @@ std::vector<double> ReadTimes(const std::string& path)
         times.push_back(t);
     return times;
 }
-} // namespace
 
-TEST(CameraCaptureEndToEndDeathTest, AFullScreenRawImageShowsTheBackCamerasMovieFrameOfEachCapture)
+// The run with the back camera filming `source` (its cameras-file line
+// given), whose frames were shown at `sourceTimes`: each capture must show
+// the frame of its time, and the CPU copy hold its bytes.
+void ExpectEachCaptureShowsItsFrame(const std::string& folder, const std::string& source, const std::string& sourceLine,
+                                    const std::vector<double>& sourceTimes)
 {
-    const std::string folder = MakeTestFolder("camera-capture");
-    const std::string movie = MakeTestMovie(folder, "back.mp4",
-                                            "-f lavfi -i testsrc2=size=1920x1080:rate=30 -frames:v " + std::to_string(kMovieFrames) +
-                                                " -c:v libx264 -preset ultrafast -pix_fmt yuv420p");
-    ASSERT_FALSE(movie.empty());
-    const std::vector<double> movieTimes = ProbeFrameTimes(movie);
-    ASSERT_EQ(movieTimes.size(), size_t(kMovieFrames));
-    // The phone's two cameras, the back one filming the movie.
+    const int sourceFrames = int(sourceTimes.size());
+    // The phone's two cameras, the back one filming the source.
     const std::string cameras = folder + "/cameras.txt";
     {
         std::ofstream out(cameras);
@@ -384,7 +341,7 @@ TEST(CameraCaptureEndToEndDeathTest, AFullScreenRawImageShowsTheBackCamerasMovie
                "  size 1920 1080\n"
                "  presets 352x288 640x480 1280x720 1920x1080\n"
                "  rates 1-30\n"
-               "  movie back.mp4\n"
+               "  " << sourceLine << "\n"
                "camera Front Camera\n"
                "  position front\n"
                "  size 1280 720\n"
@@ -408,20 +365,43 @@ TEST(CameraCaptureEndToEndDeathTest, AFullScreenRawImageShowsTheBackCamerasMovie
         // picture drawn is the one it filmed at the frame's own time.
         const double filmed = shown[capture - 1];
         EXPECT_NEAR(filmed, seconds, 1e-9) << "capture " << frame;
-        const int expected = FrameAt(movieTimes, filmed);
+        const int expected = sourceFrames == 1 ? 0 : FrameAt(sourceTimes, filmed);
         ASSERT_GE(expected, 0);
         const Match match =
-            NearestMovieFrame(Capture(frames, frame), movie, std::max(0, expected - 2), std::min(kMovieFrames - 1, expected + 2));
+            NearestMovieFrame(Capture(frames, frame), source, std::max(0, expected - 2), std::min(sourceFrames - 1, expected + 2));
         EXPECT_EQ(match.best, expected) << "capture " << frame << ", filmed at " << filmed << ":\n" << match.lines;
         EXPECT_LT(match.bestMean, kMeanTolerance) << "capture " << frame << ":\n" << match.lines;
-        // The CPU copy of that frame: the movie frame's BGRA rows, bottom row
-        // first.
+        // The CPU copy of that frame: the source frame's BGRA rows, bottom
+        // row first.
         char name[32];
         std::snprintf(name, sizeof(name), "/copy-%05d.bgra", frame);
         const std::string copy = ReadBytes(frames + name);
-        const std::string decoded = DecodeBGRAFrame(movie, expected);
+        const std::string decoded = DecodeBGRAFrame(source, expected);
         ASSERT_EQ(copy.size(), size_t(kMovieWidth) * kMovieHeight * 4) << "capture " << frame;
         ASSERT_EQ(decoded.size(), copy.size());
         EXPECT_LT(MeanDifferenceUpsideDown(copy, decoded), kCopyTolerance) << "capture " << frame;
     }
+}
+} // namespace
+
+TEST(CameraCaptureEndToEndDeathTest, ACameraTextureOnAFullScreenRawImageShowsTheBackCamerasMovieFrameOfEachCapture)
+{
+    const std::string folder = MakeTestFolder("camera-capture");
+    const std::string movie = MakeTestMovie(folder, "back.mp4",
+                                            "-f lavfi -i testsrc2=size=1920x1080:rate=30 -frames:v " + std::to_string(kMovieFrames) +
+                                                " -c:v libx264 -preset ultrafast -pix_fmt yuv420p");
+    ASSERT_FALSE(movie.empty());
+    const std::vector<double> movieTimes = ProbeFrameTimes(movie);
+    ASSERT_EQ(movieTimes.size(), size_t(kMovieFrames));
+    ExpectEachCaptureShowsItsFrame(folder, movie, "movie back.mp4", movieTimes);
+}
+
+// A camera filming a still picture shows it in every capture, flipped back
+// upright through the raw image as the frames are mirrored.
+TEST(CameraCaptureEndToEndDeathTest, ACameraTextureOfABackCameraFilmingAPictureShowsThePicture)
+{
+    const std::string folder = MakeTestFolder("camera-capture-picture");
+    const std::string picture = MakeTestMovie(folder, "back.png", "-f lavfi -i testsrc2=size=1920x1080 -frames:v 1");
+    ASSERT_FALSE(picture.empty());
+    ExpectEachCaptureShowsItsFrame(folder, picture, "image back.png", {0.0});
 }

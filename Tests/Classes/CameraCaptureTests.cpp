@@ -5,7 +5,6 @@
 // the completion of an authorisation request.
 #include "Classes/CameraCapture.h"
 
-#include "Classes/CameraFrameHooks.h"
 #include "Classes/ShellContextGLES.h"
 #include "Classes/UI/DisplayManager.h"
 #include "Classes/UI/RenderSurfaces.h"
@@ -26,6 +25,7 @@
 #include "Platform/CoreVideo/CVBase.h"
 #include "Platform/Foundation/AssertionHandler.h"
 #include "Platform/Metal/Metal.h"
+#include "PlatformDependent/iPhonePlayer/ModuleSupport/WebCamTexture.h"
 #include "Runtime/Input/PlatformEvents.h"
 #include "Runtime/Misc/AsyncOperation.h"
 #include "Tests/Platform/AVFoundation/MovieTestKit.h"
@@ -47,12 +47,14 @@ namespace
 {
 std::vector<std::string> s_Assertions;
 
-struct Delivered
+// Frames counted on the record the camera texture would hand over: its
+// new-frame flag is raised by each frame and cleared here.
+int CountFrame(WebCamCaptureRecord& record)
 {
-    uintptr_t texture;
-    void* userData;
-};
-std::vector<Delivered> s_Frames;
+    const int count = record.newFrame;
+    record.newFrame = 0;
+    return count;
+}
 
 class CameraCaptureTest : public ::testing::Test
 {
@@ -60,7 +62,6 @@ protected:
     void SetUp() override
     {
         s_Assertions.clear();
-        s_Frames.clear();
         m_PreviousHandler = foundation::SetAssertionFailureHandler([](const char* text) { s_Assertions.push_back(text); });
         device = mtl::MTLCreateSystemDefaultDevice();
         ASSERT_NE(device, nullptr) << "Vulkan 1.3 (lavapipe) is required";
@@ -68,14 +69,10 @@ protected:
         m_SavedDevice = _MetalDevice;
         _renderingAPI = apiMetal;
         _MetalDevice = device;
-        CameraFrameHooks hooks{};
-        hooks.didCaptureVideoFrame = [](uintptr_t texture, void* userData) { s_Frames.push_back(Delivered{texture, userData}); };
-        SetCameraFrameHooks(hooks);
         live = corevideo::CFLiveObjectCount();
     }
     void TearDown() override
     {
-        SetCameraFrameHooks(CameraFrameHooks{});
         InstallCaptureDevices(DefaultCamerasConfig());
         _renderingAPI = m_SavedApi;
         _MetalDevice = m_SavedDevice;
@@ -311,7 +308,7 @@ TEST_F(CameraCaptureTest, FramesReachTheEngineAndTheCopyIsTheLastFrameBottomRowF
                                            "/card.png' -vf vflip -pix_fmt bgra -f rawvideo -");
     ASSERT_EQ(flipped.size(), 352u * 288 * 4);
     Install(std::string("camera C\n ") + kEveryPreset + " rates 1-30\n image card.png\n");
-    int record = 0;
+    WebCamCaptureRecord record;
     void* capture = VorlaInitCameraCapture(0, 400, 300, 30, &record);
     ASSERT_NE(capture, nullptr);
     int width = -1, height = -1;
@@ -322,15 +319,17 @@ TEST_F(CameraCaptureTest, FramesReachTheEngineAndTheCopyIsTheLastFrameBottomRowF
 
     VorlaStartCameraCapture(capture);
     clock.RunPosted();
-    clock.Advance(0.5);
-    ASSERT_EQ(s_Frames.size(), 16u) << "30 fps: at 0 and every 1/30 s";
-    for (const Delivered& frame : s_Frames)
+    int frames = CountFrame(record);
+    // Half steps of a frame, so that each step sees one frame at most.
+    for (int step = 0; step < 31; ++step)
     {
-        EXPECT_NE(frame.texture, 0u);
-        EXPECT_EQ(frame.userData, &record);
+        clock.Advance(1.0 / 60);
+        frames += CountFrame(record);
     }
+    ASSERT_EQ(frames, 16) << "30 fps: at 0 and every 1/30 s up to 0.5 s";
+    EXPECT_NE(record.nativeTexture, 0u);
     const CameraCaptureController* controller = static_cast<const CameraCaptureController*>(capture);
-    EXPECT_EQ(s_Frames.back().texture, CMVideoSampling_LastSampledTexture(const_cast<CMVideoSampling*>(&controller->_cmVideoSampling)));
+    EXPECT_EQ(record.nativeTexture, CMVideoSampling_LastSampledTexture(const_cast<CMVideoSampling*>(&controller->_cmVideoSampling)));
     VorlaCameraCaptureExtents(capture, &width, &height);
     EXPECT_EQ(width, 352);
     EXPECT_EQ(height, 288);
@@ -348,12 +347,11 @@ TEST_F(CameraCaptureTest, FramesReachTheEngineAndTheCopyIsTheLastFrameBottomRowF
     EXPECT_EQ(small, std::string(16u * 16 * 4, '\x5a'));
 
     VorlaPauseCameraCapture(capture);
-    const size_t paused = s_Frames.size();
     clock.Advance(0.5);
-    EXPECT_EQ(s_Frames.size(), paused);
+    EXPECT_EQ(CountFrame(record), 0) << "paused";
     VorlaStartCameraCapture(capture);
     clock.Advance(0.1);
-    EXPECT_GT(s_Frames.size(), paused);
+    EXPECT_EQ(CountFrame(record), 1);
     VorlaStopCameraCapture(capture);
     clock.Advance(0.5);
     // The camera keeps its decoded picture and its frame pool while it is installed.
@@ -429,14 +427,9 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(m_Shell.Create());
         m_Device = m_Shell.Device();
-        CameraFrameHooks hooks{};
-        hooks.didCaptureVideoFrame = [](uintptr_t texture, void* userData) { s_Frames.push_back(Delivered{texture, userData}); };
-        SetCameraFrameHooks(hooks);
-        s_Frames.clear();
     }
     void TearDown() override
     {
-        SetCameraFrameHooks(CameraFrameHooks{});
         InstallCaptureDevices(DefaultCamerasConfig());
         m_Shell.Destroy();
     }
@@ -475,16 +468,22 @@ TEST_F(CameraCaptureGLESTest, FramesAreFlippedGLTexturesOfThePicture)
                                  error))
         << error;
     InstallCaptureDevices(config);
-    void* capture = VorlaInitCameraCapture(0, 352, 288, 30, nullptr);
+    SetGfxDevice(m_Device);
+    WebCamCaptureRecord record;
+    record.textureID = TextureID(0x5eed);
+    void* capture = VorlaInitCameraCapture(0, 352, 288, 30, &record);
     ASSERT_NE(capture, nullptr);
     VorlaStartCameraCapture(capture);
     clock.RunPosted();
-    ASSERT_EQ(s_Frames.size(), 1u);
-    const GLuint name = static_cast<GLuint>(s_Frames[0].texture);
+    ASSERT_EQ(record.newFrame, 1);
+    const GLuint name = static_cast<GLuint>(record.nativeTexture);
     ASSERT_NE(name, 0u);
+    EXPECT_EQ(m_Device->GetNativeTexturePointer(record.textureID), intptr_t(name)) << "registered under the record's ID";
     EXPECT_TRUE(gGL->glIsTexture(name));
     EXPECT_TRUE(VorlaCameraCaptureVerticallyMirrored(capture));
     EXPECT_TRUE(Read(name, 352, 288) == rgba) << "the picture's rows from t = 0, as the buffer holds them";
     VorlaStopCameraCapture(capture);
+    m_Device->UnregisterNativeTexture(record.textureID);
+    SetGfxDevice(nullptr);
 }
 } // namespace

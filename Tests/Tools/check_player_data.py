@@ -557,6 +557,8 @@ def check_contents(ck, files, app_scripts=None):
                  "MonoManager assemblies %r" % (names,))
         # The social platform's module, where its native side finds the class it calls back.
         ck.check(isinstance(names, list) and "VorlaEngine.GameCenterModule.dll" in names, "MonoManager assemblies %r" % (names,))
+        # The audio module's, where the camera texture's script classes live.
+        ck.check(isinstance(names, list) and "VorlaEngine.AudioModule.dll" in names, "MonoManager assemblies %r" % (names,))
         types = scripts[2].get("m_AssemblyTypes")
         ck.check(isinstance(types, list) and isinstance(names, list) and len(types) == len(names),
                  "MonoManager assembly types %r" % (types,))

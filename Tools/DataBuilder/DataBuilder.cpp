@@ -1436,15 +1436,16 @@ ScriptMapper* MakeScriptMapper(SerializedFileWriter& writer)
 // The player's script manager: the engine's script assemblies, the main one
 // (which forwards to its modules) first, then the core module, the canvas
 // module, the text module, the animation module, the physics module, the
-// social platform's module, the UI framework and the rich text above them,
-// and the application's.
+// social platform's module, the audio module, the UI framework and the rich
+// text above them, and the application's.
 MonoManager* NewScriptManager()
 {
     MonoManager* scripts = New<MonoManager>();
     dynamic_array<core::string> assemblies(kMemTempAlloc);
     for (const char* name : {"VorlaEngine.dll", "VorlaEngine.CoreModule.dll", "VorlaEngine.UIModule.dll",
                              "VorlaEngine.TextRenderingModule.dll", "VorlaEngine.AnimationModule.dll",
-                             "VorlaEngine.PhysicsModule.dll", "VorlaEngine.GameCenterModule.dll", "VorlaEngine.UI.dll",
+                             "VorlaEngine.PhysicsModule.dll", "VorlaEngine.GameCenterModule.dll",
+                             "VorlaEngine.AudioModule.dll", "VorlaEngine.UI.dll",
                              RichTextAssets::kRichTextAssembly,
                              kApplicationAssembly})
         assemblies.push_back(core::string(name));

@@ -115,8 +115,9 @@ protected:
     }
     void TearDown() override
     {
-        for (GameObject* go : m_Objects)
-            if (Object::IDToPointer(go->GetInstanceID()) == go)
+        // By ID: an object a test destroyed is gone, not to be read.
+        for (int32_t id : m_Objects)
+            if (GameObject* go = dynamic_pptr_cast<GameObject>(Object::IDToPointer(id)))
                 DestroyObjectHighLevel(go);
         DestroyScriptBufferManager();
         DestroyAudioEffectDefinitions(m_Manager->GetAudioEffectInternalDefinitions());
@@ -127,7 +128,7 @@ protected:
     MonoBehaviour* AddFilterScript(const char* className)
     {
         GameObject& go = MonoCreateGameObject(className);
-        m_Objects.push_back(&go);
+        m_Objects.push_back(go.GetInstanceID());
         core::string error;
         Vorla::Component* component = AddScriptComponent(go, FilterClass(className), &error);
         EXPECT_TRUE(error.empty()) << error.c_str();
@@ -161,7 +162,7 @@ protected:
         return out;
     }
     AudioManager* m_Manager = nullptr;
-    std::vector<GameObject*> m_Objects;
+    std::vector<int32_t> m_Objects;
 };
 } // namespace
 

@@ -34,6 +34,8 @@
 #include "Tests/Support/ChildChecks.h"
 #include "Tests/Support/TempFolder.h"
 
+#include "Tests/Modules/GameCenter/FocusTimeline.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdarg>
@@ -132,21 +134,15 @@ bool Logged(const std::string& line)
     return false;
 }
 
-// Every object hears the focus message; one line per change.
 void OnFocus(void*, int, MessageData& data)
 {
-    if (!s_Recording)
-        return;
-    uikit::UIViewController* root = VorlaGetGLViewController();
-    const std::string line = data.GetBool() ? "focus true"
-                             : std::string("focus false") + (root != nullptr && root->presentedViewController() != nullptr ? " presented" : "");
-    if (s_Timeline.empty() || s_Timeline.back() != line)
-        s_Timeline.push_back(line);
+    if (s_Recording)
+        RecordFocusChange(data.GetBool(), s_Timeline);
 }
 
 void ObserveFocus()
 {
-    MessageHandler::Get().RegisterMessageCallback(TypeOf<Transform>(), kPlayerFocus, &OnFocus, TypeOf<bool>());
+    ObservePlayerFocus(&OnFocus);
 }
 
 #define GC_CALL "VorlaEngine.SocialPlatforms.GameCenter."

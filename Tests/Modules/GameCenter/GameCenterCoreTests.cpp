@@ -28,6 +28,8 @@
 #include "Tests/Support/RunCommand.h"
 #include "Tests/Support/TempFolder.h"
 
+#include "Tests/Modules/GameCenter/FocusTimeline.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdarg>
@@ -189,22 +191,15 @@ void AuthenticateFromScript()
     }
 }
 
-// Every object hears the focus message; one line per change.
 void OnFocus(void*, int, MessageData& data)
 {
-    if (!s_Recording)
-        return;
-    uikit::UIViewController* root = VorlaGetGLViewController();
-    // Losing it, the sign-in screen is up on the root controller.
-    const std::string line = data.GetBool() ? "focus true"
-                             : std::string("focus false") + (root != nullptr && root->presentedViewController() != nullptr ? " presented" : "");
-    if (s_Timeline.empty() || s_Timeline.back() != line)
-        s_Timeline.push_back(line);
+    if (s_Recording)
+        RecordFocusChange(data.GetBool(), s_Timeline);
 }
 
 void ObserveFocus()
 {
-    MessageHandler::Get().RegisterMessageCallback(TypeOf<Transform>(), kPlayerFocus, &OnFocus, TypeOf<bool>());
+    ObservePlayerFocus(&OnFocus);
 }
 
 enum class Request

@@ -164,7 +164,10 @@ TEST_F(VideoTextureTest, InitVideoMemoryAllocatesASpareRowFillsOpaqueBlackAndUpl
     ASSERT_NE(buffer, nullptr);
     const uint32_t* block = buffer - 640;
     EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % 16, 0u);
+#if !VORLA_SANITIZER_BUILD
+    // (Under the sanitizers the system heap serves it and checks its bounds.)
     EXPECT_GE(GetMemoryManager().GetPtrSize(block), size_t(640) * 481 * 4);
+#endif
     EXPECT_EQ(texture->GetDataWidth(), 640);
     EXPECT_EQ(texture->GetDataHeight(), 480);
     EXPECT_FLOAT_EQ(texture->GetTexelSize().x, 1.0f / 640.0f);
@@ -216,12 +219,16 @@ TEST_F(VideoTextureTest, InitVideoMemoryAllocatesASpareRowFillsOpaqueBlackAndUpl
     EXPECT_TRUE(Device().uploads[0].bytes == expected);
 
     // The whole block goes back.
+#if !VORLA_SANITIZER_BUILD
     BaseAllocator* allocator = GetMemoryManager().GetAllocatorContainingPtr(block);
     ASSERT_NE(allocator, nullptr);
     const size_t before = allocator->GetAllocatedMemorySize();
+#endif
     texture->ReleaseVideoMemory();
     EXPECT_EQ(texture->GetImageBuffer(), nullptr);
+#if !VORLA_SANITIZER_BUILD
     EXPECT_GE(before - allocator->GetAllocatedMemorySize(), size_t(640) * 481 * 4);
+#endif
 }
 
 TEST_F(VideoTextureTest, OtherBufferFormatsPutAlphaInTheLastByte)

@@ -23,6 +23,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -553,6 +554,10 @@ TEST_F(ColliderTest, TheStoredFormMatchesAnIndependentWriter)
     // Read back into a fresh collider.
     BoxCollider* copy = NewBox("copy");
     std::vector<uint8_t> bytes = expected;
+    // Its own game object: read with the other's, it would point at an object
+    // the clean-up destroys first.
+    const int32_t own = copy->GetGameObject().GetInstanceID();
+    std::memcpy(bytes.data(), &own, sizeof(own));
     MemoryCacheReader reader(bytes.data(), bytes.size(), 64);
     StreamedBinaryRead<false> transfer;
     CachedReader& cache = transfer.Init(0);

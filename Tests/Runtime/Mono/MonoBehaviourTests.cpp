@@ -34,8 +34,9 @@ protected:
     }
     void TearDown() override
     {
-        for (GameObject* go : m_Objects)
-            if (Object::IDToPointer(go->GetInstanceID()) == go)
+        // By ID: an object a test destroyed is gone, not to be read.
+        for (int32_t id : m_Objects)
+            if (GameObject* go = dynamic_pptr_cast<GameObject>(Object::IDToPointer(id)))
                 DestroyObjectHighLevel(go);
         ClearEvents();
         CleanupBatchDelete();
@@ -43,10 +44,10 @@ protected:
     GameObject& Make(const char* name, bool active = true)
     {
         GameObject& go = NewGameObject(name, active);
-        m_Objects.push_back(&go);
+        m_Objects.push_back(go.GetInstanceID());
         return go;
     }
-    std::vector<GameObject*> m_Objects;
+    std::vector<int32_t> m_Objects;
 };
 } // namespace
 
@@ -402,7 +403,7 @@ TEST_F(ScriptComponentTest, CloneOfABehaviourAddedFromCodeCopiesItsStoredFields)
         tagOf(behaviour) = 42;
         auto* clone = dynamic_pptr_cast<GameObject>(CloneObject(go));
         ASSERT_NE(clone, nullptr);
-        m_Objects.push_back(clone);
+        m_Objects.push_back(clone->GetInstanceID());
         MonoBehaviour* copied = clone->QueryComponent<MonoBehaviour>();
         ASSERT_NE(copied, nullptr);
         ASSERT_NE(copied->GetInstance(), nullptr);
