@@ -245,7 +245,20 @@ TEST_F(AudioManagerTest, StartBuildsTheGroupTreeAndAppliesTheVolume)
 TEST_F(AudioManagerTest, MasterEffectCountsEveryRenderedFrame)
 {
     m_Manager->AwakeFromLoad(kDefaultAwakeFromLoad);
-    ASSERT_NE(m_Manager->GetMasterDSP(), nullptr);
+    FMOD::DSP* master = m_Manager->GetMasterDSP();
+    ASSERT_NE(master, nullptr);
+    // An effect made like the plug-ins': its host state carries the clock record.
+    char name[32] = {};
+    master->getInfo(name, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_STREQ(name, "MasterDSP");
+    void* userData = nullptr;
+    ASSERT_EQ(master->getUserData(&userData), FMOD_OK);
+    ASSERT_NE(userData, nullptr);
+    const VorlaAudioEffectState& state = *static_cast<const VorlaAudioEffectState*>(userData);
+    EXPECT_EQ(state.structsize, 80u);
+    EXPECT_EQ(state.effectdata, &g_AudioMasterDSPInternal);
+    EXPECT_EQ(state.internal, &g_AudioMasterDSPInternal);
+    EXPECT_EQ(state.hostapiversion, 0x10400u);
     const uint64_t before = g_AudioMasterDSPInternal.currentTick;
     const uint64_t clock = AdvanceTo(1.0);
     EXPECT_GT(clock, 0u);

@@ -2,6 +2,7 @@
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Misc/VorlaPluginRegistry.h"
+#include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -277,8 +278,13 @@ TEST_F(AudioEffectInternal, FailedCreateGivesNullAndDropsTheReference)
     VorlaAudioEffectDefinition source = MakeDefinition("Refuses");
     source.create = [](VorlaAudioEffectState*) { return 3; };
     AudioEffectInternalDefinition definition(&source, false);
+    LogCapture log;
     EXPECT_EQ(nullptr, definition.CreateDSP(kit.system, nullptr, nullptr, nullptr));
     EXPECT_EQ(1, definition.m_Description->m_RefCount);
+    // The kit's refusal is logged as a failed kit call, with the kit's text.
+    EXPECT_EQ(1u, log.Count("Error executing system->createDSP(&m_Description->m_Description, &dsp) (" +
+                            std::string(FMOD_ErrorString(FMOD_ERR_UNSUPPORTED)) + ")"))
+        << log.Text();
 }
 
 namespace
