@@ -364,12 +364,19 @@ bool AudioManager::InitFMOD(FMODOutputType type)
         !ValidateFMODResult(m_FMODSystem->createChannelGroup("FX_UseVol", &m_ChannelGroup_FX_UseVolume), groupFailure) ||
         !ValidateFMODResult(m_FMODSystem->createChannelGroup("NoFX_IgnoreVol", &m_ChannelGroup_NoFX_IgnoreVolume), groupFailure) ||
         !ValidateFMODResult(m_FMODSystem->createChannelGroup("NoFX_UseVol", &m_ChannelGroup_NoFX_UseVolume), groupFailure))
+    {
+        // The kit stays open, without a half-built tree.
+        ReleaseGroups();
         return false;
+    }
     if (!ValidateFMODResult(m_ChannelGroup_FMODMaster->addGroup(m_ChannelGroup_FX_IgnoreVolume), groupFailure) ||
         !ValidateFMODResult(m_ChannelGroup_FX_IgnoreVolume->addGroup(m_ChannelGroup_FX_UseVolume), groupFailure) ||
         !ValidateFMODResult(m_ChannelGroup_FMODMaster->addGroup(m_ChannelGroup_NoFX_IgnoreVolume), groupFailure) ||
         !ValidateFMODResult(m_ChannelGroup_NoFX_IgnoreVolume->addGroup(m_ChannelGroup_NoFX_UseVolume), groupFailure))
+    {
+        ReleaseGroups();
         return false;
+    }
 
     FixMasterGroupRouting();
     m_ActiveConfiguration = GetStoredConfiguration();
