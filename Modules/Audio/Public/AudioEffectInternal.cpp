@@ -53,7 +53,6 @@ const VorlaAudioEffectDefinition& DefinitionOf(const AudioEffectInternalState& s
     return state.description->m_Definition;
 }
 
-
 void RefreshFromMaster(VorlaAudioEffectState& state)
 {
     const AudioMasterDSPInternal& master = *static_cast<const AudioMasterDSPInternal*>(state.internal);

@@ -9,7 +9,6 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Containers/dynamic_array.h"
 #include "Runtime/Core/String.h"
-#include "Runtime/PluginInterface/AudioPluginInterface.h"
 #include "Runtime/Serialize/SerializeObject.h"
 #include "Runtime/Utilities/LinkedList.h"
 
@@ -34,6 +33,8 @@ enum : uint32_t
     kAudioMasterDSPPlayerPaused = 1 << 1,
 };
 extern AudioMasterDSPInternal g_AudioMasterDSPInternal;
+
+struct VorlaAudioEffectState;
 
 enum FMODOutputType
 {
