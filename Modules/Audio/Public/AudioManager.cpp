@@ -1,8 +1,8 @@
 #include "Modules/Audio/Public/AudioManager.h"
 
 #include "Modules/Audio/Public/AudioCustomFilter.h"
-#include "Modules/Audio/Public/AudioKitCheck.h"
 #include "Modules/Audio/Public/AudioEffectInternal.h"
+#include "Modules/Audio/Public/AudioKitCheck.h"
 #include "Modules/Audio/Public/AudioReverbZone.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -493,9 +493,10 @@ void AudioManager::ReleaseGroups()
 
 void AudioManager::CloseFMOD()
 {
+    // First, while every filter still has its effect (without a kit none has).
+    SaveFilterBypassStates();
     if (m_FMODSystem == nullptr)
         return;
-    SaveFilterBypassStates();
     for (ListNode<AudioReverbZone>& zone : m_ReverbZones)
         zone->Cleanup();
     ReleaseGroups();
@@ -508,9 +509,9 @@ void AudioManager::ShutdownReinitializeAndReload(FMODOutputType type)
         return;
     CloseFMOD();
     InitFMOD(type);
-    RestoreFilterBypassStates();
     for (ListNode<AudioReverbZone>& zone : m_ReverbZones)
         zone->Init();
+    RestoreFilterBypassStates();
     MarkConfigurationChanged(false);
     HandlePendingAudioConfigurationCallback();
 }
