@@ -475,6 +475,7 @@ TEST_F(AudioCustomFilterTest, FiltersKeepTheirBypassAcrossAKitRestart)
         {false, false, false, true},
     };
     std::vector<FMOD::DSP*> effects;
+    std::vector<AudioCustomFilter*> filters;
     for (const Case& c : cases)
     {
         MonoBehaviour* behaviour = AddFilterScript("Halver");
@@ -486,6 +487,7 @@ TEST_F(AudioCustomFilterTest, FiltersKeepTheirBypassAcrossAKitRestart)
         if (!c.readable)
             dsp->setUserData(nullptr);
         effects.push_back(dsp);
+        filters.push_back(behaviour->GetAudioCustomFilter());
     }
     FMOD::System* system = m_Manager->GetFMODSystem();
     ScriptingTests::LogEntries logs;
@@ -494,7 +496,14 @@ TEST_F(AudioCustomFilterTest, FiltersKeepTheirBypassAcrossAKitRestart)
     ASSERT_EQ(system, m_Manager->GetFMODSystem());
     ASSERT_EQ(32000, m_Manager->GetDSPSampleRate());
     for (size_t i = 0; i < effects.size(); ++i)
+    {
         EXPECT_EQ(cases[i].bypassAfter, Bypassed(effects[i])) << i;
+        // What the closing kit had, kept in the filter (it starts out true).
+        if (cases[i].readable)
+        {
+            EXPECT_EQ(cases[i].bypassBefore, filters[i]->m_SavedBypassState) << i;
+        }
+    }
     for (const ScriptingTests::LogEntries::Entry& entry : logs.entries)
         ADD_FAILURE() << entry.message;
     // The filters go through the module while it is there.
