@@ -24,6 +24,10 @@ struct WebCamCaptureRecord
     uint8_t frameRead = 0;        // the current frame is in the CPU buffer
 };
 
+// What a platform that captures more than the picture would hand over with
+// a frame; nothing here does.
+struct PlatformDependentCaptureData;
+
 // One camera as the device list shows it.
 struct WebCamDeviceName
 {
@@ -59,7 +63,7 @@ public:
     void ReleaseVideoMemory() override;
 
     // This platform captures nothing beyond the camera's picture.
-    virtual bool CaptureNextFrame(void*) { return false; }
+    virtual bool CaptureNextFrame(PlatformDependentCaptureData*) { return false; }
     virtual void HandleCaptureRequests() {}
     virtual const Vector3f& GetWorldOffset() const;
     virtual const Matrix4x4f& GetCameraProjection() const;
