@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -35,25 +36,39 @@ namespace
 {
 const char* const kEveryPreset = " presets 352x288 640x480 1280x720 1920x1080\n rates 1-30\n";
 
-std::vector<std::string>& Logged()
+struct LoggedLine
 {
-    static std::vector<std::string> lines;
+    LogType type;
+    std::string text;
+};
+
+std::vector<LoggedLine>& Logged()
+{
+    static std::vector<LoggedLine> lines;
     return lines;
 }
 
-void CollectLog(LogType, const char* format, va_list args)
+void CollectLog(LogType type, const char* format, va_list args)
 {
     char line[1024];
     std::vsnprintf(line, sizeof(line), format, args);
-    Logged().push_back(line);
+    Logged().push_back({type, line});
 }
 
-bool WasLogged(const std::string& line)
+// The camera texture's messages are all errors.
+bool WasLoggedAsError(const std::string& line)
 {
-    for (const std::string& logged : Logged())
-        if (logged.find(line) != std::string::npos)
-            return true;
+    for (const LoggedLine& logged : Logged())
+        if (logged.text.find(line) != std::string::npos)
+            return logged.type == LogType_Error;
     return false;
+}
+
+// A camera texture made as the class factory makes one, without the script
+// constructor: its device name stays empty.
+WebCamTexture* ProduceUnnamedTexture()
+{
+    return static_cast<WebCamTexture*>(Object::Produce(TypeOf<WebCamTexture>(), TypeOf<WebCamTexture>(), 0, kMemBaseObject, kCreateObjectDefault));
 }
 
 // What went wrong, one line each; the child prints them and exits 1.
@@ -194,7 +209,26 @@ bool ListsUniqueNames(uint64_t, Failures& f)
     f.Check(controller != nullptr &&
                 controller->captureDevice() == avfoundation::AVCaptureDevice::devicesWithMediaType(avfoundation::AVMediaTypeVideo).at(1),
             "\"X 1\" did not open the second camera");
+    // The script's texture asks for rate 0: the range of the lowest minimum
+    // (1-60, not the first listed, 5-30) sets the camera's durations.
+    if (controller != nullptr)
+    {
+        const auto& camera = *controller->captureDevice();
+        f.Check(std::abs(CMTimeGetSeconds(camera.activeVideoMinFrameDuration()) - 1.0 / 60) < 1e-9 &&
+                    std::abs(CMTimeGetSeconds(camera.activeVideoMaxFrameDuration()) - 1.0) < 1e-9,
+                "rate 0 did not take the range of the lowest minimum");
+    }
     DestroySingleObject(texture);
+
+    // A texture whose device name was never set opens the first camera.
+    WebCamTexture* unnamed = ProduceUnnamedTexture();
+    unnamed->Play();
+    const WebCamCaptureRecord* first = unnamed->GetCaptureRecord();
+    f.Check(unnamed->IsRunning() && first != nullptr &&
+                static_cast<const CameraCaptureController*>(first->capture)->captureDevice() ==
+                    avfoundation::AVCaptureDevice::devicesWithMediaType(avfoundation::AVMediaTypeVideo).at(0),
+            "an unnamed texture did not open the first camera");
+    DestroySingleObject(unnamed);
     return true;
 }
 
@@ -210,21 +244,34 @@ bool WithoutACamera(uint64_t, Failures& f)
         return true;
     f.Check(texture->GetDeviceName() == "no camera available.", std::string("device ") + texture->GetDeviceName().c_str());
     f.Check(texture->GetDataWidth() == 16 && texture->GetDataHeight() == 16, "not 16 x 16");
+    // No camera and no registered device: an empty list.
+    auto* array = reinterpret_cast<ScriptingArrayPtr>(CallScript("get_devices", nullptr, &exception));
+    f.Check(exception == nullptr && array != nullptr && scripting_array_length(array) == 0, "devices without a camera");
 
     Logged().clear();
     DravikObject* angle = CallScript("get_videoRotationAngle", script, &exception);
     f.Check(exception == nullptr && angle != nullptr && *static_cast<int32_t*>(dravik_object_unbox(angle)) == 0, "angle not 0");
-    f.Check(WasLogged("Accesing WebCamTexture.videoRotationAngle before it is fully inited. Returning 0"), "no early-angle error");
+    f.Check(WasLoggedAsError("Accesing WebCamTexture.videoRotationAngle before it is fully inited. Returning 0"), "no early-angle error");
     DravikObject* mirrored = CallScript("get_videoVerticallyMirrored", script, &exception);
     f.Check(exception == nullptr && mirrored != nullptr && !*static_cast<bool*>(dravik_object_unbox(mirrored)), "mirrored not false");
-    f.Check(WasLogged("Accesing WebCamTexture.videoVerticallyMirrored before it is fully inited. Returning false"),
+    f.Check(WasLoggedAsError("Accesing WebCamTexture.videoVerticallyMirrored before it is fully inited. Returning false"),
             "no early-mirroring error");
 
     Logged().clear();
     CallScript("Play", script, &exception);
-    f.Check(WasLogged("Cannot find webcam device no camera available.."), "no missing-device error");
+    f.Check(WasLoggedAsError("Cannot find webcam device no camera available.."), "no missing-device error");
     f.Check(!texture->IsRunning() && texture->IsPlaying(), "a failed open must leave it playing, not running");
     f.Check(texture->GetImageBuffer() == nullptr, "a CPU copy without a capture");
+
+    // A texture without a device name finds no camera to default to.
+    WebCamTexture* unnamed = ProduceUnnamedTexture();
+    Logged().clear();
+    unnamed->Play();
+    f.Check(WasLoggedAsError("No available webcams are found. Either there is no webcam connected, or they are all in use by other "
+                             "applications (like Skype)."),
+            "no error for no camera at all");
+    f.Check(!unnamed->IsRunning() && unnamed->IsPlaying() && unnamed->GetCaptureRecord() == nullptr, "an unnamed texture opened something");
+    DestroySingleObject(unnamed);
 
     // A script object whose native texture is gone.
     DestroySingleObject(texture);
@@ -318,8 +365,8 @@ bool FramesSizeCopyAndRestart(uint64_t frame, Failures& f)
 
 TEST(WebCamTextureDeathTest, ListsCamerasWithUniqueNamesAndOpensTheNamedOne)
 {
-    const std::string cameras = std::string("camera X\n") + kEveryPreset + "camera X\n" + kEveryPreset + "camera X\n" + kEveryPreset +
-                                "camera Selfie\n position front\n" + kEveryPreset;
+    const std::string x = std::string("camera X\n presets 352x288 640x480 1280x720 1920x1080\n rates 5-30 1-60\n");
+    const std::string cameras = x + x + x + "camera Selfie\n position front\n" + kEveryPreset;
     EXPECT_EXIT(RunSteps(cameras, &ListsUniqueNames), ::testing::ExitedWithCode(0), "");
 }
 
