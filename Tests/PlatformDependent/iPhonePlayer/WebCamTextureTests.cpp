@@ -289,6 +289,7 @@ struct FrameRun
     const WebCamCaptureRecord* firstRecord = nullptr;
     uint64_t firstFrame = 0;
     int phase = 0;
+    int refusedCopies = 0;  // frames of a size the texture had not taken yet
 };
 
 FrameRun& Frames()
@@ -312,6 +313,18 @@ bool FramesSizeCopyAndRestart(uint64_t frame, Failures& f)
         f.Check(run.texture->GetBufferTextureFormat() == kTexFormatBGRA32, "not BGRA");
         run.firstRecord = run.texture->GetCaptureRecord();
         return false;
+    }
+    // A frame of another size than the texture's: no copy until the update
+    // has taken the size.
+    if (const WebCamCaptureRecord* pending = run.texture->GetCaptureRecord(); pending != nullptr && pending->newFrame)
+    {
+        int width = 0, height = 0;
+        VorlaCameraCaptureExtents(pending->capture, &width, &height);
+        if (width != run.texture->GetDataWidth() || height != run.texture->GetDataHeight())
+        {
+            ++run.refusedCopies;
+            f.Check(run.texture->GetImageBuffer() == nullptr && pending->frameRead == 0, "a copy of a frame of another size");
+        }
     }
     BaseVideoTexture::UpdateVideoTextures();
     WebCamTexture& texture = *run.texture;
@@ -347,6 +360,9 @@ bool FramesSizeCopyAndRestart(uint64_t frame, Failures& f)
         texture.Stop();
         f.Check(!texture.IsRunning() && !texture.IsPlaying() && texture.GetCaptureRecord() == nullptr, "stop kept the capture");
         f.Check(texture.GetImageBuffer() == nullptr, "stop kept the CPU copy");
+        // Reopened for another preset, the frames change size.
+        texture.SetRequestedWidth(640);
+        texture.SetRequestedHeight(480);
         texture.Play();
         f.Check(texture.IsRunning() && texture.GetCaptureRecord() != nullptr, "play after stop did not reopen");
         run.phase = 1;
@@ -355,7 +371,11 @@ bool FramesSizeCopyAndRestart(uint64_t frame, Failures& f)
     // The reopened capture delivers again; the copy is made anew.
     if (!texture.IsFrameUpdated())
         return false;
+    f.Check(texture.GetDataWidth() == 640 && texture.GetDataHeight() == 480 && texture.GetTexelSize().x == 1.0f / 640 &&
+                texture.GetTexelSize().y == 1.0f / 480,
+            "the new frame size not taken");
     f.Check(texture.GetImageBuffer() != nullptr, "no copy after reopening");
+    f.Check(run.refusedCopies == 2, "the first frame of each size should find the copy refused, not " + std::to_string(run.refusedCopies));
     const size_t listed = BaseVideoTexture::GetVideoTextureCount();
     DestroySingleObject(&texture);
     f.Check(BaseVideoTexture::GetVideoTextureCount() == listed - 1, "destroyed texture still listed");
