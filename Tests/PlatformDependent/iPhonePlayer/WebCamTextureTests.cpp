@@ -2,7 +2,8 @@
 // the capture stand-in's cameras: the device list and its unique names, the
 // script calls, the messages without a camera or before a capture, the
 // rotation, the size before and after the first frame, the CPU copy (against
-// ffmpeg's own flip of the picture), and pause, stop and play again.
+// ffmpeg's own flip of the picture), pause, stop and play again, and what
+// each frame's update hands the device.
 #include "Classes/CameraCapture.h"
 #include "Classes/UI/VorlaView.h"
 #include "Classes/VorlaAppController.h"
@@ -11,6 +12,8 @@
 #include "Platform/ManagedRuntime/DravikInvoke.h"
 #include "PlatformDependent/iPhonePlayer/ModuleSupport/WebCamTexture.h"
 #include "Runtime/BaseClasses/ObjectDefines.h"
+#include "Runtime/GfxDevice/GfxDeviceRecording.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
@@ -381,6 +384,88 @@ bool FramesSizeCopyAndRestart(uint64_t frame, Failures& f)
     f.Check(BaseVideoTexture::GetVideoTextureCount() == listed - 1, "destroyed texture still listed");
     return true;
 }
+// Keeps the texture bindings and sampling parameters a frame's update hands
+// the device, in full.
+class BindingProbe : public GfxDeviceRecording
+{
+public:
+    BindingProbe() : GfxDeviceRecording(kGfxRendererOpenGLES3x) {}
+    void SetTextures(ShaderType stage, int count, const GfxTextureParam* textures) override
+    {
+        for (int i = 0; i < count; ++i)
+            bindings.push_back({stage, textures[i]});
+    }
+    void SetTextureSamplingParams(TextureID id, const GfxTextureSamplingParams& params) override { sampling.push_back({id, params}); }
+
+    std::vector<std::pair<ShaderType, GfxTextureParam>> bindings;
+    std::vector<std::pair<TextureID, GfxTextureSamplingParams>> sampling;
+};
+
+struct ProbeRun
+{
+    WebCamTexture* texture = nullptr;
+    int probed = 0;
+};
+
+ProbeRun& Probed()
+{
+    static ProbeRun run;
+    return run;
+}
+
+// The update of each new frame, with the probe as the device: under OpenGL ES
+// the frame's texture is bound for the fragment stage with the video
+// sampling; under Metal nothing reaches the device.
+bool UpdateBindsTheFrameUnlessMetal(uint64_t frame, Failures& f)
+{
+    ProbeRun& run = Probed();
+    if (frame == 1)
+    {
+        run.texture = static_cast<WebCamTexture*>(CreateWebCamTextureForScript(nullptr, core::string(), 640, 480, 30.0f));
+        run.texture->Play();
+        f.Check(run.texture->IsRunning(), "not running");
+        return false;
+    }
+    WebCamTexture& texture = *run.texture;
+    if (texture.GetCaptureRecord() == nullptr || !texture.GetCaptureRecord()->newFrame)
+        return false;
+    const bool metal = run.probed == 1;
+    const int savedApi = _renderingAPI;
+    if (metal)
+        _renderingAPI = apiMetal;
+    else
+        f.Check(_renderingAPI != apiMetal, "the player runs Metal");
+    GfxDevice* player = &GetGfxDevice();
+    BindingProbe probe;
+    SetGfxDevice(&probe);
+    BaseVideoTexture::UpdateVideoTextures();
+    SetGfxDevice(player);
+    _renderingAPI = savedApi;
+    f.Check(texture.IsFrameUpdated() && texture.GetCaptureRecord()->newFrame == 0, "the frame was not taken");
+    f.Check(texture.GetDataWidth() == 640 && texture.GetDataHeight() == 480, "the frame's size not taken");
+    const TextureID id = texture.GetTextureID();
+    if (metal)
+    {
+        f.Check(probe.bindings.empty() && probe.sampling.empty(), "Metal keeps its samplers apart: nothing to set");
+        DestroySingleObject(&texture);
+        return true;
+    }
+    f.Check(probe.bindings.size() == 1 && probe.bindings[0].first == kShaderFragment &&
+                probe.bindings[0].second.textureID.m_ID == id.m_ID && probe.bindings[0].second.textureUnit == 0 &&
+                probe.bindings[0].second.samplerUnit == 0 && probe.bindings[0].second.multisampled == 0,
+            "not one fragment-stage binding of the texture's ID");
+    f.Check(probe.sampling.size() == 1 && probe.sampling[0].first.m_ID == id.m_ID, "no sampling for the texture's ID");
+    if (probe.sampling.size() == 1)
+    {
+        const GfxTextureSamplingParams& p = probe.sampling[0].second;
+        f.Check(p.dimension == kTexDim2D && p.filter == kTexFilterBilinear && p.wrapU == kTexWrapClamp && p.wrapV == kTexWrapClamp &&
+                    p.wrapW == kTexWrapClamp && p.anisoLevel == 1 && p.mipBias == 0.0f && !p.hasMipMaps && p.colorSpace == 0 &&
+                    p.shadowSamplingMode == 2,
+                "the video sampling: 2D, bilinear, clamped, aniso 1, no bias, no mips, colour space 0, no shadow comparison");
+    }
+    ++run.probed;
+    return false;
+}
 } // namespace
 
 TEST(WebCamTextureDeathTest, ListsCamerasWithUniqueNamesAndOpensTheNamedOne)
@@ -404,4 +489,9 @@ TEST(WebCamTextureDeathTest, FramesSetTheSizeTheCopyIsBottomRowFirstAndStopReope
     const std::string cameras = std::string("camera Back\n") + kEveryPreset + " image " + folder + "/card.png\ncamera Front\n position front\n" +
                                 kEveryPreset;
     EXPECT_EXIT(RunSteps(cameras, &FramesSizeCopyAndRestart), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(WebCamTextureDeathTest, EachFramesUpdateBindsItWithVideoSamplingExceptUnderMetal)
+{
+    EXPECT_EXIT(RunSteps(std::string("camera Back\n") + kEveryPreset, &UpdateBindsTheFrameUnlessMetal), ::testing::ExitedWithCode(0), "");
 }
