@@ -284,6 +284,39 @@ bool WithoutACamera(uint64_t, Failures& f)
     return true;
 }
 
+// Camera access refused: the shell makes no capture and nothing is logged;
+// the record stays with no capture in it, the queries answer without their
+// early-access errors, the updates do nothing and each Play tries again.
+bool RefusedAccess(uint64_t frame, Failures& f)
+{
+    static WebCamTexture* s_Texture = nullptr;
+    if (frame == 1)
+    {
+        s_Texture = static_cast<WebCamTexture*>(CreateWebCamTextureForScript(nullptr, core::string(), 640, 480, 30.0f));
+        Logged().clear();
+        s_Texture->Play();
+        const WebCamCaptureRecord* record = s_Texture->GetCaptureRecord();
+        f.Check(!s_Texture->IsRunning() && s_Texture->IsPlaying(), "a refused capture must leave it playing, not running");
+        f.Check(record != nullptr && record->capture == nullptr, "no record with a null capture after the refused open");
+        f.Check(s_Texture->GetVideoRotationAngle() == 90, "a null capture in portrait is not 90");
+        f.Check(!s_Texture->IsVideoVerticallyMirrored(), "a null capture is mirrored");
+        f.Check(s_Texture->GetImageBuffer() == nullptr, "a copy without a capture");
+        s_Texture->Stop();
+        f.Check(!s_Texture->IsPlaying() && s_Texture->GetCaptureRecord() != nullptr, "stop of a texture not running");
+        s_Texture->Play();
+        f.Check(s_Texture->GetCaptureRecord() != nullptr && s_Texture->GetCaptureRecord()->capture == nullptr && !s_Texture->IsRunning(),
+                "the second Play");
+        f.Check(Logged().empty(), "a refused capture logs " + (Logged().empty() ? std::string() : Logged().front().text));
+        return false;
+    }
+    BaseVideoTexture::UpdateVideoTextures();
+    f.Check(!s_Texture->IsFrameUpdated() && s_Texture->GetDataWidth() == 16, "an update without a capture");
+    if (frame < 5)
+        return false;
+    DestroySingleObject(s_Texture);
+    return true;
+}
+
 // What the frames of one back camera filming a picture do to the texture.
 struct FrameRun
 {
@@ -478,6 +511,12 @@ TEST(WebCamTextureDeathTest, ListsCamerasWithUniqueNamesAndOpensTheNamedOne)
 TEST(WebCamTextureDeathTest, WithoutACameraPlayLogsAndTheEarlyQueriesAnswerZero)
 {
     EXPECT_EXIT(RunSteps("permission video authorized\n", &WithoutACamera), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(WebCamTextureDeathTest, RefusedCameraAccessLeavesItPlayingWithoutACaptureOrAMessage)
+{
+    EXPECT_EXIT(RunSteps(std::string("camera Back\n") + kEveryPreset + "permission video denied\n", &RefusedAccess),
+                ::testing::ExitedWithCode(0), "");
 }
 
 TEST(WebCamTextureDeathTest, FramesSetTheSizeTheCopyIsBottomRowFirstAndStopReopens)
