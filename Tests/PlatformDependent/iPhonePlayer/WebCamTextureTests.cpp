@@ -223,9 +223,22 @@ bool ListsUniqueNames(uint64_t, Failures& f)
     }
     DestroySingleObject(texture);
 
-    // A texture whose device name was never set opens the first camera.
+    // The class and its factory's texture: camera fields zero, no name, no
+    // capture, the base's 16 x 16 and CPU-buffer flag until it opens.
+    const Vorla::Type* type = TypeOf<WebCamTexture>();
+    f.Check(type->GetPersistentTypeID() == 158 && !type->IsAbstract() && type->GetBaseClass() == TypeOf<BaseVideoTexture>() &&
+                type->HasAttribute<HasNoReferencesAttribute>(),
+            "the class registration");
     WebCamTexture* unnamed = ProduceUnnamedTexture();
+    f.Check(unnamed->GetRequestedWidth() == 0 && unnamed->GetRequestedHeight() == 0 && unnamed->GetRequestedFPS() == 0.0f &&
+                unnamed->GetDeviceName().empty() && !unnamed->IsRunning() && unnamed->GetCaptureRecord() == nullptr &&
+                !unnamed->IsPlaying() && unnamed->GetDataWidth() == 16 && unnamed->GetDataHeight() == 16 && unnamed->UsesCPUBuffer() &&
+                unnamed->GetBufferTextureFormat() == kTexFormatBGRA32,
+            "the factory's texture");
+    // A texture whose device name was never set opens the first camera and
+    // keeps no CPU copy of its own.
     unnamed->Play();
+    f.Check(!unnamed->UsesCPUBuffer(), "an open camera texture keeps the CPU-buffer flag");
     const WebCamCaptureRecord* first = unnamed->GetCaptureRecord();
     f.Check(unnamed->IsRunning() && first != nullptr &&
                 static_cast<const CameraCaptureController*>(first->capture)->captureDevice() ==
