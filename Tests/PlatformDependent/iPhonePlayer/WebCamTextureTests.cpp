@@ -11,6 +11,7 @@
 #include "Platform/AVFoundation/CamerasFile.h"
 #include "Platform/ManagedRuntime/DravikInvoke.h"
 #include "PlatformDependent/iPhonePlayer/ModuleSupport/WebCamTexture.h"
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/ObjectDefines.h"
 #include "Runtime/GfxDevice/GfxDeviceRecording.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -387,6 +388,13 @@ bool FramesSizeCopyAndRestart(uint64_t frame, Failures& f)
         f.Check(copy != nullptr && std::memcmp(copy, run.flipped.data(), run.flipped.size()) == 0,
                 "the copy is not the picture bottom row first in BGRA");
         f.Check(texture.GetCaptureRecord()->frameRead == 1 && texture.GetImageBuffer() == copy, "copied twice a frame");
+        // One block of the picture's size, starting where the copy does: no
+        // spare row before it.
+        f.Check(reinterpret_cast<uintptr_t>(copy) % 16 == 0, "the copy is not 16-byte aligned");
+#if !VORLA_SANITIZER_BUILD
+        // (Under the sanitizers the system heap serves it and checks its bounds.)
+        f.Check(GetMemoryManager().GetPtrSize(copy) >= size_t(352) * 288 * 4, "the copy is not a block of its own");
+#endif
         // The player's view is portrait: the back camera's picture is turned by 90.
         f.Check(texture.GetVideoRotationAngle() == 90, "portrait back camera not 90");
         VorlaView* view = VorlaView::mainView();
