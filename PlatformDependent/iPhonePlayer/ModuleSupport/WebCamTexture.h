@@ -59,7 +59,8 @@ public:
     // copied at most once a frame. Null before any frame.
     uint32_t* GetImageBuffer() const override;
     TextureFormat GetBufferTextureFormat() const override { return kTexFormatBGRA32; }
-    // Frees the CPU copy, one block without a spare row.
+    // Frees the CPU copy, one block without a spare row, or the base's frame
+    // memory when that is what the texture holds.
     void ReleaseVideoMemory() override;
 
     // This platform captures nothing beyond the camera's picture.

@@ -236,6 +236,12 @@ bool ListsUniqueNames(uint64_t, Failures& f)
                 !unnamed->IsPlaying() && unnamed->GetDataWidth() == 16 && unnamed->GetDataHeight() == 16 && unnamed->UsesCPUBuffer() &&
                 unnamed->GetBufferTextureFormat() == kTexFormatBGRA32,
             "the factory's texture");
+    // Frame memory made the base's way (a spare row before the picture) goes
+    // back as the base's block.
+    unnamed->InitVideoMemory(8, 8);
+    f.Check(unnamed->GetImageBuffer() != nullptr, "no frame memory");
+    unnamed->ReleaseVideoMemory();
+    f.Check(unnamed->GetImageBuffer() == nullptr, "frame memory kept");
     // A texture whose device name was never set opens the first camera and
     // keeps no CPU copy of its own.
     unnamed->Play();
