@@ -33,7 +33,7 @@ public:
                                     int inchannels, int outchannels);
 
     // The bypass kept over a kit restart.
-    bool m_SavedBypass = true;
+    bool m_SavedBypassState = true;
 
 private:
     ScriptingDomainPtr m_Domain;

@@ -1,5 +1,7 @@
 #include "Modules/Audio/Public/AudioManager.h"
 
+#include "Modules/Audio/Public/AudioCustomFilter.h"
+#include "Modules/Audio/Public/AudioEffectInternal.h"
 #include "Modules/Audio/Public/AudioKitCheck.h"
 #include "Modules/Audio/Public/AudioEffectInternal.h"
 #include "Modules/Audio/Public/AudioReverbZone.h"
@@ -10,6 +12,7 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/File/FileUtilities.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Misc/PlayerPause.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/TimeManager.h"
@@ -70,6 +73,46 @@ MemLabelId LabelOfKitMemory(FMOD_MEMORY_TYPE type)
         case FMOD_MEMORY_SAMPLEDATA: return kMemFMODSample;
         case FMOD_MEMORY_DSP_OUTPUTBUFFER: return kMemFMODExtraDSP;
         default: return kMemFMOD;
+    }
+}
+
+// Script filters' effects outlive a kit restart; their bypass is kept in
+// their filters meanwhile.
+void SaveFilterBypassStates()
+{
+    dynamic_array<Object*> behaviours(kMemTempAlloc);
+    Object::FindObjectsOfType(TypeOf<MonoBehaviour>(), behaviours);
+    for (Object* object : behaviours)
+    {
+        FMOD::DSP* dsp = static_cast<MonoBehaviour*>(object)->GetDSP();
+        if (dsp == nullptr)
+            continue;
+        AudioCustomFilter* customFilter = nullptr;
+        FMOD_RESULT result = FMOD_OK;
+        FMOD_CALL(result = dsp->getUserData((void**)&customFilter));
+        if (result == FMOD_OK && customFilter != nullptr)
+            FMOD_CALL(result = dsp->getBypass(&customFilter->m_SavedBypassState));
+    }
+}
+
+// A filter that cannot be read follows its behaviour: bypassed while disabled.
+void RestoreFilterBypassStates()
+{
+    dynamic_array<Object*> behaviours(kMemTempAlloc);
+    Object::FindObjectsOfType(TypeOf<MonoBehaviour>(), behaviours);
+    for (Object* object : behaviours)
+    {
+        MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(object);
+        FMOD::DSP* dsp = behaviour->GetOrCreateDSP();
+        if (dsp == nullptr)
+            continue;
+        AudioCustomFilter* customFilter = nullptr;
+        FMOD_RESULT result = FMOD_OK;
+        FMOD_CALL(result = dsp->getUserData((void**)&customFilter));
+        if (result == FMOD_OK && customFilter != nullptr)
+            FMOD_CALL(dsp->setBypass(customFilter->m_SavedBypassState));
+        else
+            FMOD_CALL(dsp->setBypass(!behaviour->GetEnabled()));
     }
 }
 
@@ -339,23 +382,34 @@ bool AudioManager::InitFMOD(FMODOutputType type)
     g_AudioMasterDSPInternal.blockLength = blockLength;
     g_AudioMasterDSPInternal.currentTick = ReadClock(m_FMODSystem);
 
-    FMOD_DSP_DESCRIPTION master = {};
-    std::strncpy(master.name, "MasterDSP", sizeof(master.name) - 1);
-    master.read = &AudioMasterDSPProcessCallback;
-    master.userdata = &g_AudioMasterDSPInternal;
-    if (ValidateFMODResult(m_FMODSystem->createDSP(&master, &m_MasterDSP), groupFailure))
+    // An internal effect like the plug-ins'; the effect keeps its description.
+    VorlaAudioEffectDefinition masterDefinition = {};
+    masterDefinition.structsize = sizeof(VorlaAudioEffectDefinition);
+    masterDefinition.paramstructsize = sizeof(VorlaAudioParameterDefinition);
+    std::strncpy(masterDefinition.name, "MasterDSP", sizeof(masterDefinition.name) - 1);
+    masterDefinition.process = &AudioMasterDSPProcessCallback;
+    AudioEffectInternalDefinition master(&masterDefinition, true);
+    m_MasterDSP = master.CreateDSP(m_FMODSystem, &g_AudioMasterDSPInternal, nullptr, nullptr);
+    if (m_MasterDSP != nullptr)
         FMOD_CALL(m_ChannelGroup_FMODMaster->addDSP(m_MasterDSP, NULL));
 
     if (!ValidateFMODResult(m_FMODSystem->createChannelGroup("FX_IgnoreVol", &m_ChannelGroup_FX_IgnoreVolume), groupFailure) ||
         !ValidateFMODResult(m_FMODSystem->createChannelGroup("FX_UseVol", &m_ChannelGroup_FX_UseVolume), groupFailure) ||
         !ValidateFMODResult(m_FMODSystem->createChannelGroup("NoFX_IgnoreVol", &m_ChannelGroup_NoFX_IgnoreVolume), groupFailure) ||
         !ValidateFMODResult(m_FMODSystem->createChannelGroup("NoFX_UseVol", &m_ChannelGroup_NoFX_UseVolume), groupFailure))
+    {
+        // The kit stays open, without a half-built tree.
+        ReleaseGroups();
         return false;
+    }
     if (!ValidateFMODResult(m_ChannelGroup_FMODMaster->addGroup(m_ChannelGroup_FX_IgnoreVolume), groupFailure) ||
         !ValidateFMODResult(m_ChannelGroup_FX_IgnoreVolume->addGroup(m_ChannelGroup_FX_UseVolume), groupFailure) ||
         !ValidateFMODResult(m_ChannelGroup_FMODMaster->addGroup(m_ChannelGroup_NoFX_IgnoreVolume), groupFailure) ||
         !ValidateFMODResult(m_ChannelGroup_NoFX_IgnoreVolume->addGroup(m_ChannelGroup_NoFX_UseVolume), groupFailure))
+    {
+        ReleaseGroups();
         return false;
+    }
 
     FixMasterGroupRouting();
     m_ActiveConfiguration = GetStoredConfiguration();
@@ -503,6 +557,8 @@ void AudioManager::ReleaseGroups()
 
 void AudioManager::CloseFMOD()
 {
+    // First, while every filter still has its effect (without a kit none has).
+    SaveFilterBypassStates();
     if (m_FMODSystem == nullptr)
         return;
     for (ListNode<AudioReverbZone>& zone : m_ReverbZones)
@@ -520,6 +576,7 @@ void AudioManager::ShutdownReinitializeAndReload(FMODOutputType type)
     InitFMOD(type);
     for (ListNode<AudioReverbZone>& zone : m_ReverbZones)
         zone->Init();
+    RestoreFilterBypassStates();
     MarkConfigurationChanged(false);
     HandlePendingAudioConfigurationCallback();
 }
@@ -629,18 +686,18 @@ int AudioManager::GetDSPSampleRate() const
 
 int AudioManager::GetDSPBlockSize() const
 {
-    unsigned int length = 0;
-    if (m_FMODSystem == nullptr || m_FMODSystem->getDSPBufferSize(&length, nullptr) != FMOD_OK)
+    unsigned int blockSize = 0;
+    if (m_FMODSystem == nullptr || FMOD_CALL(m_FMODSystem->getDSPBufferSize(&blockSize, NULL)) != FMOD_OK)
         return 0;
-    return static_cast<int>(length);
+    return static_cast<int>(blockSize);
 }
 
 int AudioManager::GetNumDevices() const
 {
-    int count = 0;
-    if (m_FMODSystem == nullptr || m_FMODSystem->getNumDrivers(&count) != FMOD_OK)
+    int numDrivers = 0;
+    if (m_FMODSystem == nullptr || FMOD_CALL(m_FMODSystem->getNumDrivers(&numDrivers)) != FMOD_OK)
         return 0;
-    return count;
+    return numDrivers;
 }
 
 int AudioManager::GetSpeakerCount() const
@@ -854,6 +911,66 @@ dynamic_array<AudioEffectInternalDefinition*>& AudioManager::GetAudioEffectInter
     return m_EffectDefinitions;
 }
 
+namespace
+{
+bool NamedAs(const AudioEffectInternalDefinition& definition, const core::string& name)
+{
+    const char* text = definition.m_Description->m_Definition.name;
+    const size_t length = strnlen(text, sizeof(definition.m_Description->m_Definition.name));
+    return name.size() == length && std::memcmp(name.c_str(), text, length) == 0;
+}
+
+AudioEffectInternalDefinition* FindDefinition(const core::string& name, uint64_t flags)
+{
+    if (name.empty())
+        return nullptr;
+    dynamic_array<AudioEffectInternalDefinition*> found(kMemTempAlloc);
+    GetAudioSpatializerDefinitions(found, flags);
+    for (AudioEffectInternalDefinition* definition : found)
+        if (NamedAs(*definition, name))
+            return definition;
+    return nullptr;
+}
+
+core::string DefinitionName(const AudioEffectInternalDefinition& definition)
+{
+    const char* text = definition.m_Description->m_Definition.name;
+    return core::string(text, strnlen(text, sizeof(definition.m_Description->m_Definition.name)));
+}
+
+core::string CachedDefinitionName(const core::string& setting, core::string& cache, uint64_t flags)
+{
+    if (!setting.empty() && setting == cache)
+        return setting;
+    AudioEffectInternalDefinition* definition = FindDefinition(setting, flags);
+    if (definition == nullptr)
+        return core::string();
+    cache = setting;
+    return DefinitionName(*definition);
+}
+} // namespace
+
+AudioEffectInternalDefinition* AudioManager::GetCurrentSpatializerDefinition()
+{
+    return FindDefinition(m_SpatializerPlugin, kVorlaAudioEffectDefinitionFlagIsSpatializer);
+}
+
+AudioEffectInternalDefinition* AudioManager::GetCurrentAmbisonicDefinition(uint64_t flags)
+{
+    return FindDefinition(m_AmbisonicDecoderPlugin, flags);
+}
+
+core::string AudioManager::GetCurrentSpatializerDefinitionName()
+{
+    return CachedDefinitionName(m_SpatializerPlugin, m_CurrentSpatializerDefinitionName,
+                                kVorlaAudioEffectDefinitionFlagIsSpatializer);
+}
+
+core::string AudioManager::GetCurrentAmbisonicDefinitionName(uint64_t flags)
+{
+    return CachedDefinitionName(m_AmbisonicDecoderPlugin, m_CurrentAmbisonicDefinitionName, flags);
+}
+
 int AudioManager::GetAutomaticUpdateMode(GameObject* gameObject)
 {
     const Vorla::Type* rigidbody = Vorla::Type::FindTypeByName("Rigidbody", Vorla::Type::kCaseSensitive);
@@ -928,12 +1045,12 @@ FMOD_RESULT AudioManager::FMOD_FILE_Seek(void* handle, unsigned int position, vo
     return file->Seek(position, kFileOriginBegin) ? FMOD_OK : FMOD_ERR_FILE_BAD;
 }
 
-FMOD_RESULT AudioManager::AudioMasterDSPProcessCallback(FMOD_DSP_STATE*, float* in, float* out, unsigned int frames,
-                                                        int inChannels, int)
+int AudioManager::AudioMasterDSPProcessCallback(VorlaAudioEffectState*, float* in, float* out, unsigned int frames,
+                                                int inChannels, int)
 {
     g_AudioMasterDSPInternal.currentTick += frames;
     std::memcpy(out, in, sizeof(float) * frames * static_cast<size_t>(inChannels));
-    return FMOD_OK;
+    return 0;
 }
 
 template<class TransferFunction>

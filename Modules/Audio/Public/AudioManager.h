@@ -34,6 +34,8 @@ enum : uint32_t
 };
 extern AudioMasterDSPInternal g_AudioMasterDSPInternal;
 
+struct VorlaAudioEffectState;
+
 enum FMODOutputType
 {
     kFMODOutputNoSound = 0,
@@ -135,6 +137,15 @@ public:
     bool ValidateFMODResult(FMOD_RESULT result, const char* message);
 
     bool RequiresCustomSpatializer() const { return !m_SpatializerPlugin.empty(); }
+    // The gathered plug-in definition named exactly as the setting, or null
+    // (also for an empty setting); the spatializer's carries the spatializer
+    // flag, the decoder's one of the caller's flags.
+    AudioEffectInternalDefinition* GetCurrentSpatializerDefinition();
+    AudioEffectInternalDefinition* GetCurrentAmbisonicDefinition(uint64_t flags);
+    // The name of that definition, "" when there is none; the last name
+    // found is kept so a repeated query gathers nothing.
+    core::string GetCurrentSpatializerDefinitionName();
+    core::string GetCurrentAmbisonicDefinitionName(uint64_t flags);
     dynamic_array<AudioEffectInternalDefinition*>& GetAudioEffectInternalDefinitions();
 
     FMOD::System* GetFMODSystem() const { return m_FMODSystem; }
@@ -166,8 +177,10 @@ public:
     static FMOD_RESULT FMOD_FILE_Close(void* handle, void* userData);
     static FMOD_RESULT FMOD_FILE_Read(void* handle, void* buffer, unsigned int size, unsigned int* read, void* userData);
     static FMOD_RESULT FMOD_FILE_Seek(void* handle, unsigned int position, void* userData);
-    static FMOD_RESULT AudioMasterDSPProcessCallback(FMOD_DSP_STATE* state, float* in, float* out, unsigned int frames,
-                                                     int inChannels, int outChannels);
+    // The master effect's process: counts the frames on the audio clock and
+    // passes the block through.
+    static int AudioMasterDSPProcessCallback(VorlaAudioEffectState* state, float* in, float* out, unsigned int frames,
+                                             int inChannels, int outChannels);
 
     // Stored settings.
     float m_Volume;
@@ -221,6 +234,8 @@ private:
     List<ListNode<AudioReverbZone>> m_ReverbZones;
 
     dynamic_array<AudioEffectInternalDefinition*> m_EffectDefinitions;
+    core::string m_CurrentSpatializerDefinitionName;
+    core::string m_CurrentAmbisonicDefinitionName;
 
     FMOD_GUID m_ActiveOutputDriver{};
     FMOD_GUID m_DefaultMicrophoneDriver{};

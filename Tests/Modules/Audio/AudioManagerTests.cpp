@@ -13,6 +13,7 @@
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/RecordingGfxDevice.h"
 #include "Runtime/Misc/RegisterAllClasses.h"
+#include "Runtime/PluginInterface/AudioPluginInterface.h"
 #include "Runtime/Serialize/MemoryCacherReadBlocks.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
@@ -250,7 +251,20 @@ TEST_F(AudioManagerTest, StartBuildsTheGroupTreeAndAppliesTheVolume)
 TEST_F(AudioManagerTest, MasterEffectCountsEveryRenderedFrame)
 {
     m_Manager->AwakeFromLoad(kDefaultAwakeFromLoad);
-    ASSERT_NE(m_Manager->GetMasterDSP(), nullptr);
+    FMOD::DSP* master = m_Manager->GetMasterDSP();
+    ASSERT_NE(master, nullptr);
+    // An effect made like the plug-ins': its host state carries the clock record.
+    char name[32] = {};
+    master->getInfo(name, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_STREQ(name, "MasterDSP");
+    void* userData = nullptr;
+    ASSERT_EQ(master->getUserData(&userData), FMOD_OK);
+    ASSERT_NE(userData, nullptr);
+    const VorlaAudioEffectState& state = *static_cast<const VorlaAudioEffectState*>(userData);
+    EXPECT_EQ(state.structsize, 80u);
+    EXPECT_EQ(state.effectdata, &g_AudioMasterDSPInternal);
+    EXPECT_EQ(state.internal, &g_AudioMasterDSPInternal);
+    EXPECT_EQ(state.hostapiversion, 0x10400u);
     const uint64_t before = g_AudioMasterDSPInternal.currentTick;
     const uint64_t clock = AdvanceTo(1.0);
     EXPECT_GT(clock, 0u);
@@ -432,6 +446,44 @@ TEST_F(AudioManagerTest, OutputDriverSelection)
     EXPECT_EQ(m_Manager->GetDefaultMicrophoneDriverIdentity().Data1, 0xDEADBEEFu);
     m_Manager->SetDefaultMicrophoneDriver(nullptr);
     EXPECT_EQ(m_Manager->GetDefaultMicrophoneDriverIdentity().Data1, 0u);
+}
+
+// A failed kit result is logged as an error, the caller's message directly
+// followed by the kit's text, and kept as the last error; success logs nothing.
+TEST_F(AudioManagerTest, AFailedKitResultLogsTheMessageWithTheKitsText)
+{
+    struct Case
+    {
+        int code;
+        const char* text;
+    };
+    const Case cases[] = {
+        {FMOD_ERR_INVALID_PARAM, nullptr},
+        {FMOD_ERR_OUTPUT_INIT, nullptr},
+        {96, "Unknown error."},
+        {400, "Unknown error."},
+    };
+    for (const Case& c : cases)
+    {
+        const FMOD_RESULT result = static_cast<FMOD_RESULT>(c.code);
+        const std::string text = c.text != nullptr ? c.text : FMOD_ErrorString(result);
+        if (c.text == nullptr)
+        {
+            ASSERT_NE(text, "Unknown error.") << c.code;
+        }
+        LogCapture log;
+        EXPECT_FALSE(m_Manager->ValidateFMODResult(result, "FMOD failed to set speaker mode ... ")) << c.code;
+        const std::vector<LogCapture::Line> lines = log.Lines();
+        ASSERT_EQ(lines.size(), 1u) << c.code;
+        EXPECT_EQ(lines[0].channel, LogType_Error) << c.code;
+        EXPECT_EQ(lines[0].text.rfind("FMOD failed to set speaker mode ... " + text, 0), 0u) << lines[0].text;
+        EXPECT_EQ(std::string(m_Manager->GetLastErrorString().c_str()), text);
+        EXPECT_EQ(m_Manager->GetLastFMODErrorResult(), result);
+    }
+    LogCapture log;
+    EXPECT_TRUE(m_Manager->ValidateFMODResult(FMOD_OK, "FMOD failed to set speaker mode ... "));
+    EXPECT_TRUE(log.Text().empty()) << log.Text();
+    EXPECT_EQ(m_Manager->GetLastFMODErrorResult(), static_cast<FMOD_RESULT>(400));
 }
 
 TEST(AudioManagerFileHooks, ReadsSeeksAndReportsTheEndOfTheFile)
