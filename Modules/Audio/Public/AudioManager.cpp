@@ -17,7 +17,6 @@
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
-#include "Runtime/Scripting/ScriptingClassLookup.h"
 #include "Runtime/Scripting/ModuleScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Serialize/TransferFunctions.h"
@@ -167,23 +166,23 @@ float RolloffCallback(FMOD::Channel*, float)
 core::string s_OutputFilePath;
 FMOD::kit::WavWriter* s_OutputFile = nullptr;
 
-// The settings' script class comes with the clips and sources; until the
-// audio assembly holds it nobody listens, and its record stays unfilled
-// (filling it would log every missing entry). Asked once per domain.
-int s_HasAudioSettingsScriptClass = -1;
+// The audio assembly gains its record's classes and methods with the clips,
+// sources and playables; until it holds them all nobody listens, and the
+// frame leaves the record unfilled (filling it would log each missing entry
+// in every run). Asked once per domain.
+int s_AudioScriptsListen = -1;
 
-bool HasAudioSettingsScriptClass()
+bool AudioScriptsListen()
 {
-    if (s_HasAudioSettingsScriptClass < 0)
-        s_HasAudioSettingsScriptClass =
-            OptionalType("VorlaEngine.AudioModule.dll", "VorlaEngine", "AudioSettings") != nullptr ? 1 : 0;
-    return s_HasAudioSettingsScriptClass == 1;
+    if (s_AudioScriptsListen < 0)
+        s_AudioScriptsListen = AudioScriptingClassesResolve() ? 1 : 0;
+    return s_AudioScriptsListen == 1;
 }
 
 // The arrays lent to scripts belong to the old domain.
 void DidReloadDomain()
 {
-    s_HasAudioSettingsScriptClass = -1;
+    s_AudioScriptsListen = -1;
     if (AudioScriptBufferManager* buffers = GetScriptBufferManagerPtr())
         buffers->DidReloadDomain();
 }
@@ -625,7 +624,7 @@ void AudioManager::Update()
     }
     HandlePendingAudioConfigurationCallback();
     // Without loaded scripts there is nobody to tell.
-    if (GetManagerPtrFromContext(kMonoManager) != nullptr && HasAudioSettingsScriptClass())
+    if (GetManagerPtrFromContext(kMonoManager) != nullptr && AudioScriptsListen())
         AudioScriptingClasses::InvokeOnAudioManagerUpdate(nullptr);
 }
 
