@@ -1,3 +1,4 @@
+#include "Modules/Audio/AudioModule.h"
 #include "Modules/Audio/Public/AudioBehaviour.h"
 #include "Modules/Audio/Public/AudioCustomFilter.h"
 #include "Modules/Audio/Public/AudioEffectInternal.h"
@@ -333,26 +334,21 @@ TEST(AudioScriptBufferManager, WithoutAKitNothingIsMade)
 
 namespace
 {
-// The filter rows of the audio module, as a script component reaches them.
-class FilterRowsAudio : public IAudio
+// The audio module, counting the filters it makes and deletes for script
+// components.
+class FilterRowsAudio : public AudioModule
 {
 public:
-    uint64_t GetDSPClock() override { return 0; }
-    uint32_t GetDSPSampleRate() override { return 48000; }
-    uint32_t GetDSPBlockSize() override { return 1024; }
-    FMOD::DSP* GetOrCreateDSPFromCustomFilter(AudioCustomFilter* filter) override { return filter->GetOrCreateDSP(); }
     AudioCustomFilter* CreateAudioCustomFilter(MonoBehaviour* behaviour) override
     {
         ++created;
-        return new AudioCustomFilter(behaviour);
+        return AudioModule::CreateAudioCustomFilter(behaviour);
     }
     void DeleteAudioCustomFilter(AudioCustomFilter* filter) override
     {
         ++deleted;
-        delete filter;
+        AudioModule::DeleteAudioCustomFilter(filter);
     }
-    FMOD::DSP* GetDSPFromAudioCustomFilter(AudioCustomFilter* filter) override { return filter->GetDSP(); }
-    void SetBypassOnDSP(FMOD::DSP* dsp, bool bypass) override { dsp->setBypass(bypass); }
     int created = 0;
     int deleted = 0;
 };
