@@ -3,7 +3,6 @@
 #include "Modules/Audio/Public/AudioCustomFilter.h"
 #include "Modules/Audio/Public/AudioEffectInternal.h"
 #include "Modules/Audio/Public/AudioKitCheck.h"
-#include "Modules/Audio/Public/AudioEffectInternal.h"
 #include "Modules/Audio/Public/AudioReverbZone.h"
 #include "Modules/Audio/Public/AudioScriptBufferManager.h"
 #include "Platform/Audio/AudioKitWavWriter.h"
