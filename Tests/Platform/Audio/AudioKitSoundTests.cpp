@@ -97,6 +97,9 @@ std::string Folder()
     return folder;
 }
 
+// sox decodes Vorbis to 16-bit integers: it lies within half a step (2^-16) of ours.
+const double kSoxVorbisTolerance = 2e-5;
+
 // sox's float decode of the shutter sound, interleaved stereo.
 void DecodeShutterWithSox(const std::string& folder)
 {
@@ -225,7 +228,7 @@ TEST(AudioKitSound, OggVorbisDecodeMatchesSox)
         EXPECT_EQ(static_cast<unsigned int>(kShutterFrames), length);
         EXPECT_EQ(96000.0f, frequency);
         EXPECT_EQ(FMOD_SOUND_TYPE_OGGVORBIS, type);
-        ExpectClose(CompareToReference(folder, kit.PlayThrough(sound, kShutterFrames + 2000), "sox.f32", 2), 1e-4, load.name);
+        ExpectClose(CompareToReference(folder, kit.PlayThrough(sound, kShutterFrames + 2000), "sox.f32", 2), kSoxVorbisTolerance, load.name);
     }
 }
 
@@ -423,7 +426,7 @@ TEST(AudioKitSound, BankWrittenByTheWriterPlaysItsSubSounds)
             EXPECT_EQ(FMOD_OPENSTATE_READY, state);
         }
         ExpectClose(CompareToReference(folder, kit.PlayThrough(sub[0], 1500), "ramp.f32", 1), 1e-7, std::string("ramp ") + load.name);
-        ExpectClose(CompareToReference(folder, kit.PlayThrough(sub[1], kShutterFrames + 1500), "sox.f32", 2), 1e-4, std::string("shutter ") + load.name);
+        ExpectClose(CompareToReference(folder, kit.PlayThrough(sub[1], kShutterFrames + 1500), "sox.f32", 2), kSoxVorbisTolerance, std::string("shutter ") + load.name);
         EXPECT_EQ(FMOD_ERR_INVALID_PARAM, sub[0]->release()) << "sub-sounds go with their bank";
         EXPECT_EQ(FMOD_OK, sound->release());
     }
