@@ -23,6 +23,9 @@ const int kShutterFrames = 83734;
 std::atomic<int> g_Opens{0};
 std::atomic<int> g_Closes{0};
 std::atomic<bool> g_Gate{true};
+// Reads from another thread than the tests' own.
+const std::thread::id g_TestThread = std::this_thread::get_id();
+std::atomic<int> g_OffThreadReads{0};
 
 FMOD_RESULT HookOpen(const char* name, int, unsigned int* size, void** handle, void**)
 {
@@ -47,6 +50,8 @@ FMOD_RESULT HookRead(void* handle, void* buffer, unsigned int size, unsigned int
 {
     while (!g_Gate.load())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (std::this_thread::get_id() != g_TestThread)
+        ++g_OffThreadReads;
     *read = static_cast<unsigned int>(std::fread(buffer, 1, size, static_cast<FILE*>(handle)));
     return *read < size ? FMOD_ERR_FILE_EOF : FMOD_OK;
 }
@@ -744,4 +749,25 @@ TEST(AudioKitSound, UserStreamSeeksThroughItsPositionCallback)
             EXPECT_FLOAT_EQ(value(frame), out[2 * i]) << i << (pcm16 ? " pcm16" : " float");
         }
     }
+}
+
+// A stream decodes ahead on the streaming thread: once it plays, its file is
+// read from there without the mixer asking; a sample is read at its open, on
+// the caller's thread.
+TEST(AudioKitSound, StreamsAreReadAheadOnTheStreamingThread)
+{
+    SoundKit kit;
+    const int before = g_OffThreadReads.load();
+    FMOD::Sound* sample = kit.Open(kShutter, FMOD_CREATESAMPLE);
+    EXPECT_EQ(before, g_OffThreadReads.load());
+    FMOD::Sound* stream = kit.Open(kShutter, FMOD_CREATESTREAM);
+    ASSERT_NE(nullptr, sample);
+    ASSERT_NE(nullptr, stream);
+    kit.Play(stream);
+    for (int i = 0; i < 5000 && g_OffThreadReads.load() == before; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_LT(before, g_OffThreadReads.load());
+    FMOD_OPENSTATE state = FMOD_OPENSTATE_ERROR;
+    EXPECT_EQ(FMOD_OK, stream->getOpenState(&state, nullptr, nullptr, nullptr));
+    EXPECT_EQ(FMOD_OPENSTATE_READY, state);
 }
