@@ -771,9 +771,18 @@ TEST(AudioKitSound, StreamsAreReadAheadOnTheStreamingThread)
     for (int i = 0; i < 5000 && g_OffThreadReads.load() == before; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_LT(before, g_OffThreadReads.load());
+    // The read-ahead fills while nothing is mixed.
     FMOD_OPENSTATE state = FMOD_OPENSTATE_ERROR;
-    EXPECT_EQ(FMOD_OK, stream->getOpenState(&state, nullptr, nullptr, nullptr));
+    unsigned int percent = 0;
+    bool starving = true;
+    for (int i = 0; i < 5000 && percent < 100; ++i)
+    {
+        EXPECT_EQ(FMOD_OK, stream->getOpenState(&state, &percent, &starving, nullptr));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     EXPECT_EQ(FMOD_OPENSTATE_READY, state);
+    EXPECT_EQ(100u, percent);
+    EXPECT_FALSE(starving);
 }
 
 namespace
