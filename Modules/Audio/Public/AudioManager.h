@@ -16,6 +16,7 @@
 
 class GameObject;
 class AudioReverbZone;
+class SoundManager;
 struct AudioEffectInternalDefinition;
 
 // Shared with every effect instance; the mixer thread alone writes the tick,
@@ -144,6 +145,8 @@ public:
     FMOD::ChannelGroup* GetChannelGroup_NoFX_IgnoreVolume() const { return m_ChannelGroup_NoFX_IgnoreVolume; }
     FMOD::ChannelGroup* GetChannelGroup_NoFX_UseVolume() const { return m_ChannelGroup_NoFX_UseVolume; }
     FMOD::DSP* GetMasterDSP() const { return m_MasterDSP; }
+    // Null while the kit is not running.
+    SoundManager* GetSoundManager() const { return m_SoundManager; }
     const Configuration& GetActiveConfiguration() const { return m_ActiveConfiguration; }
     Configuration GetStoredConfiguration() const;
     const core::string& GetLastErrorString() const { return m_LastErrorString; }
@@ -195,6 +198,7 @@ private:
     FMOD::ChannelGroup* m_ChannelGroup_NoFX_IgnoreVolume = nullptr;
     FMOD::ChannelGroup* m_ChannelGroup_NoFX_UseVolume = nullptr;
     FMOD::DSP* m_MasterDSP = nullptr;
+    SoundManager* m_SoundManager = nullptr;
 
     FMOD_CAPS m_DriverCaps = FMOD_CAPS_NONE;
     int m_DriverSpeakerMode = 2;
