@@ -1,6 +1,7 @@
 // The player registers the audio manager's class with the others at start-up,
 // so that its slot is typed and loaded from the global managers file; a class
 // a test or tool registered already is left alone.
+#include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Misc/Player.h"
@@ -16,6 +17,11 @@ void RegisterAudioClassesAtStartup()
 {
     if (s_RegisterOtherClasses != nullptr)
         s_RegisterOtherClasses();
+    // Scenes hold listeners; the base comes first.
+    if (TypeManager::Get().FindTypeByPersistentTypeID(180) == nullptr)
+        RegisterClass_AudioBehaviour();
+    if (TypeManager::Get().FindTypeByPersistentTypeID(81) == nullptr)
+        RegisterClass_AudioListener();
     if (TypeManager::Get().FindTypeByPersistentTypeID(11) == nullptr)
         RegisterClass_AudioManager();
 }
