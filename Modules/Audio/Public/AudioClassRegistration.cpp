@@ -1,6 +1,7 @@
 // The player registers the audio manager's class with the others at start-up,
 // so that its slot is typed and loaded from the global managers file; a class
 // a test or tool registered already is left alone.
+#include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Misc/Player.h"
@@ -18,6 +19,10 @@ void RegisterAudioClassesAtStartup()
         s_RegisterOtherClasses();
     if (TypeManager::Get().FindTypeByPersistentTypeID(11) == nullptr)
         RegisterClass_AudioManager();
+    if (TypeManager::Get().FindTypeByPersistentTypeID(271) == nullptr)
+        RegisterClass_SampleClip();
+    if (TypeManager::Get().FindTypeByPersistentTypeID(83) == nullptr)
+        RegisterClass_AudioClip();
 }
 
 RegisterRuntimeInitializeAndCleanup s_AudioClassesRegistration(&InstallAudioClasses, nullptr, 0);
