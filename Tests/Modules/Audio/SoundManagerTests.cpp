@@ -315,6 +315,23 @@ TEST_F(SoundManagerTest, RunningOutOfVirtualChannelsIsAWarningAndNoChannel)
     EXPECT_TRUE(StartsWith(log.Lines()[0].text, "Ran out of virtual channels. Sound will not be played.\n")) << log.Lines()[0].text;
     EXPECT_EQ(log.Lines()[0].channel, LogType_Warning);
     EXPECT_EQ(handle.GetInstance()->m_Channels.size(), 1);
+
+    // A channel waiting for its sound meets the same shortage when the sound
+    // is ready: it stays unattached and is not tried again.
+    FMOD_CREATESOUNDEXINFO info = UserSoundInfo(480);
+    FMOD::Sound* sound = nullptr;
+    ASSERT_EQ(m_Audio->GetFMODSystem()->createSound("ramp", kUserSampleMode, &info, &sound), FMOD_OK);
+    SoundHandle::Instance* instance = VORLA_NEW(SoundHandle::Instance, kMemAudio)(kUserSampleMode | FMOD_NONBLOCKING, nullptr);
+    instance->m_FSB = sound;
+    SoundHandle later = Sounds().GetHandleFromFMODSound(instance, 0, nullptr);
+    SoundChannel waiting = later.CreateChannel(false);
+    log.Clear();
+    Sounds().Update();
+    Sounds().Update();
+    EXPECT_EQ(later->GetLoadState(), SoundHandle::kLoadStateLoaded);
+    EXPECT_EQ(log.Count("Ran out of virtual channels. Sound will not be played."), 1u) << log.Text();
+    EXPECT_TRUE(waiting->IsPending());
+    EXPECT_EQ(waiting->GetFMODChannel(), nullptr);
 }
 
 TEST_F(SoundManagerTest, AChannelAskedForWhileLoadingStartsWithItsSettingsInTheUpdateThatSeesItReady)
@@ -786,4 +803,94 @@ TEST_F(SoundManagerTest, UnloadingASoundThatNeverFinishesOpeningGivesUpAfterFive
     Sounds().Update();
     EXPECT_EQ(Count(Sounds().GetDisposedInstances()), 0u);
     DestroySingleObject(Object::IDToPointer(clipID));
+}
+
+TEST_F(SoundManagerTest, UnloadingAClipReleasesItsSoundsAndThoseOfItsResourceWithoutAClip)
+{
+    Start();
+    const StreamedResource data = WavResource("clip.wav", 480);
+    const StreamedResource elsewhere = WavResource("other.wav", 480);
+    AudioClip* clip = NewClip();
+    clip->m_Resource = data;
+    AudioClip* other = NewClip();
+    AudioClip* gone = NewClip();
+    const int ids[3] = {clip->GetInstanceID(), other->GetInstanceID(), gone->GetInstanceID()};
+    struct Case
+    {
+        const char* what;
+        StreamedResource resource;
+        FMOD_MODE mode;
+        SampleClip* parent;
+        bool released;
+    } cases[] = {
+        {"the clip's", data, kSampleMode, clip, true},
+        {"no clip, same data", data, kSampleMode | FMOD_LOOP_OFF, nullptr, true},
+        {"a gone clip, same data", data, kSampleMode | FMOD_2D, gone, true},
+        {"no clip, other data", elsewhere, kSampleMode, nullptr, false},
+        {"another clip, same data", data, kStreamMode, other, false},
+        // Opening without blocking: the unload waits for it.
+        {"the clip's, opening", data, kSampleMode | FMOD_NONBLOCKING, clip, true},
+    };
+    std::vector<SoundHandle> handles;
+    for (const Case& c : cases)
+    {
+        handles.push_back(Sounds().GetHandle(c.resource, 0, c.mode, 0, c.parent, false));
+        ASSERT_TRUE(handles.back().IsValid()) << c.what;
+    }
+    EXPECT_EQ(handles.back()->GetLoadState(), SoundHandle::kLoadStateOpening);
+    DestroySingleObject(gone);
+    EXPECT_EQ(GetParentSampleClipFromInstance(handles[2].GetInstance()), nullptr);
+    EXPECT_EQ(GetParentSampleClipFromInstance(handles[0].GetInstance()), clip);
+    Sounds().RegisterModifiedClip(clip);
+
+    Sounds().UnloadClip(clip);
+    for (size_t i = 0; i < handles.size(); ++i)
+        EXPECT_EQ(handles[i].IsValid(), !cases[i].released) << cases[i].what;
+    EXPECT_EQ(Count(Sounds().GetDisposedInstances()), 0u);
+    EXPECT_EQ(Count(Sounds().GetLoadingInstances()), 0u);
+    EXPECT_EQ(Count(Sounds().GetLoadedInstances()), 2u);
+    EXPECT_FALSE(clip->m_ModifiedClipNode.IsInList());
+    handles.clear();
+    for (int id : {ids[0], ids[1]})
+        DestroySingleObject(Object::IDToPointer(id));
+}
+
+TEST_F(SoundManagerTest, AClipRegisteredAgainMovesToTheFrontOfTheModifiedClips)
+{
+    Start();
+    AudioClip* a = NewClip();
+    AudioClip* b = NewClip();
+    const int ids[2] = {a->GetInstanceID(), b->GetInstanceID()};
+    Sounds().RegisterModifiedClip(a);
+    Sounds().RegisterModifiedClip(b);
+    Sounds().RegisterModifiedClip(a);
+    std::vector<SampleClip*> order;
+    for (ListNode<SampleClip>& node : Sounds().m_ModifiedClips)
+        order.push_back(node.GetData());
+    EXPECT_EQ(order, (std::vector<SampleClip*>{a, b}));
+    for (int id : ids)
+        DestroySingleObject(Object::IDToPointer(id));
+    EXPECT_TRUE(Sounds().m_ModifiedClips.empty());
+}
+
+TEST_F(SoundManagerTest, ClosingTheKitReleasesEverySoundAndEmptiesEveryHandle)
+{
+    Start();
+    SoundHandle loaded = Sounds().GetHandle(WavResource("loaded.wav", 4800), 0, kSampleMode, 0, nullptr, false);
+    SoundChannel playing = loaded.CreateChannel(false);
+    ASSERT_NE(playing->GetFMODChannel(), nullptr);
+    SoundHandle opening = Sounds().GetHandle(WavResource("opening.wav", 4800), 0, kSampleMode | FMOD_NONBLOCKING, 0, nullptr, false);
+    SoundChannel waiting = opening.CreateChannel(false);
+    SoundHandle made = UserSound(480);
+    ASSERT_TRUE(loaded.IsValid() && opening.IsValid() && made.IsValid());
+
+    m_Audio->CloseFMOD();
+    EXPECT_EQ(GetSoundManagerPtr(), nullptr);
+    for (const SoundHandle* handle : {&loaded, &opening, &made})
+    {
+        EXPECT_FALSE(handle->IsValid());
+        EXPECT_EQ((*handle)->GetLoadState(), SoundHandle::kLoadStateNone);
+    }
+    EXPECT_FALSE(playing.IsValid());
+    EXPECT_FALSE(waiting.IsValid());
 }
