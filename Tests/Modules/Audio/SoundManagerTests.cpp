@@ -3,6 +3,7 @@
 #include "Modules/Audio/Public/sound/SoundChannel.h"
 #include "Modules/Audio/Public/sound/SoundHandle.h"
 #include "Modules/Audio/Public/sound/SoundManager.h"
+#include "Platform/Audio/AudioKitBank.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/VirtualFileSystem/FileSystem.h"
@@ -893,4 +894,51 @@ TEST_F(SoundManagerTest, ClosingTheKitReleasesEverySoundAndEmptiesEveryHandle)
     }
     EXPECT_FALSE(playing.IsValid());
     EXPECT_FALSE(waiting.IsValid());
+}
+
+TEST_F(SoundManagerTest, ABankPlaysTheChosenSubSoundAndOpensInTwoSteps)
+{
+    Start();
+    std::vector<audiokit::BankSubSound> subSounds(2);
+    for (size_t i = 0; i < subSounds.size(); ++i)
+    {
+        subSounds[i].frames = 100 * (i + 1);
+        subSounds[i].data.assign(subSounds[i].frames * 2, static_cast<uint8_t>(i + 1));
+    }
+    std::vector<uint8_t> bank;
+    ASSERT_TRUE(audiokit::WriteSoundBank(subSounds, bank));
+    m_Folder = MakeTestFolder("bank");
+    WriteFile(m_Folder + "/two.resource", bank);
+    const StreamedResource resource = Resource(m_Folder + "/two.resource", 0, bank.size());
+
+    for (FMOD_MODE extra : {0u, static_cast<unsigned int>(FMOD_NONBLOCKING)})
+    {
+        SCOPED_TRACE(extra);
+        SoundHandle second = Sounds().GetHandle(resource, 1, kSampleMode | extra, 0, nullptr, false);
+        ASSERT_TRUE(second.IsValid());
+        SoundHandle::Instance* instance = second.GetInstance();
+        if (extra != 0)
+        {
+            EXPECT_EQ(second->GetLoadState(), SoundHandle::kLoadStateOpening);
+            WaitForOpen(instance->m_FSB);
+            instance->UpdateLoadState();
+            EXPECT_EQ(second->GetLoadState(), SoundHandle::kLoadStateSubSoundOpening);
+            Sounds().Update();
+        }
+        EXPECT_EQ(second->GetLoadState(), SoundHandle::kLoadStateLoaded);
+        ASSERT_NE(instance->m_FSB, nullptr);
+        FMOD::Sound* expected = nullptr;
+        instance->m_FSB->getSubSound(1, &expected);
+        EXPECT_EQ(second->GetSound(), expected);
+        unsigned int frames = 0;
+        second->GetSound()->getLength(&frames, FMOD_TIMEUNIT_PCM);
+        EXPECT_EQ(frames, 200u);
+        void* userData = nullptr;
+        second->GetSound()->getUserData(&userData);
+        EXPECT_EQ(SoundUserDataGeneric::GetOwner<SoundHandle::Instance>(userData), instance);
+
+        SoundHandle first = Sounds().GetHandle(resource, 0, kSampleMode | extra, 0, nullptr, false);
+        EXPECT_NE(first.GetInstance(), instance);
+        EXPECT_EQ(Sounds().GetHandle(resource, 1, kSampleMode | extra, 0, nullptr, false).GetInstance(), instance);
+    }
 }
