@@ -640,6 +640,7 @@ namespace
 {
 struct Counter
 {
+    bool pcm16 = false;
     std::atomic<int> next{0};
     std::atomic<int> seeks{0};
     std::atomic<unsigned int> lastSeek{0};
@@ -650,9 +651,12 @@ FMOD_RESULT ReadCount(FMOD::Sound* sound, void* data, unsigned int bytes)
     void* user = nullptr;
     sound->getUserData(&user);
     Counter& c = *static_cast<Counter*>(user);
-    float* out = static_cast<float*>(data);
-    for (unsigned int i = 0; i < bytes / 4; ++i)
-        out[i] = static_cast<float>(c.next++) / 1024.0f;
+    if (c.pcm16)
+        for (unsigned int i = 0; i < bytes / 2; ++i)
+            static_cast<int16_t*>(data)[i] = static_cast<int16_t>(8 * c.next++);
+    else
+        for (unsigned int i = 0; i < bytes / 4; ++i)
+            static_cast<float*>(data)[i] = static_cast<float>(c.next++) / 1024.0f;
     return FMOD_OK;
 }
 
@@ -670,32 +674,42 @@ FMOD_RESULT SeekCount(FMOD::Sound* sound, int, unsigned int position, FMOD_TIMEU
 }
 
 // A user stream's position callback is asked for the loop start when the
-// loop wraps, and the reader's frames go on from there.
+// loop wraps and for the frame a jump goes to, and the reader's frames go on
+// from there; 16-bit frames are read as they come and converted.
 TEST(AudioKitSound, UserStreamSeeksThroughItsPositionCallback)
 {
-    Kit kit;
-    Counter counter;
-    FMOD_CREATESOUNDEXINFO info = {};
-    info.cbsize = sizeof(info);
-    info.numchannels = 1;
-    info.defaultfrequency = 48000;
-    info.format = FMOD_SOUND_FORMAT_PCMFLOAT;
-    info.length = 1000 * 4;
-    info.decodebuffersize = 256;
-    info.pcmreadcallback = &ReadCount;
-    info.pcmsetposcallback = &SeekCount;
-    info.userdata = &counter;
-    FMOD::Sound* stream = nullptr;
-    ASSERT_EQ(FMOD_OK, kit.system->createStream(nullptr, FMOD_OPENUSER | FMOD_LOOP_NORMAL, &info, &stream));
-    ASSERT_EQ(FMOD_OK, stream->setLoopPoints(100, FMOD_TIMEUNIT_PCM, 899, FMOD_TIMEUNIT_PCM));
-    kit.Play(stream);
-    const std::vector<float> out = kit.Mix(2000);
-    EXPECT_GE(counter.seeks.load(), 1);
-    EXPECT_EQ(100u, counter.lastSeek.load());
-    // Frames 0..899, then the loop from 100 on.
-    for (int i : {0, 500, 899, 900, 1699, 1700, 1999})
+    for (const bool pcm16 : {false, true})
     {
-        const int frame = i < 900 ? i : 100 + (i - 900) % 800;
-        EXPECT_FLOAT_EQ(frame / 1024.0f, out[2 * i]) << i;
+        Kit kit;
+        Counter counter;
+        counter.pcm16 = pcm16;
+        FMOD_CREATESOUNDEXINFO info = {};
+        info.cbsize = sizeof(info);
+        info.numchannels = 1;
+        info.defaultfrequency = 48000;
+        info.format = pcm16 ? FMOD_SOUND_FORMAT_PCM16 : FMOD_SOUND_FORMAT_PCMFLOAT;
+        info.length = 1000 * (pcm16 ? 2 : 4);
+        info.decodebuffersize = 256;
+        info.pcmreadcallback = &ReadCount;
+        info.pcmsetposcallback = &SeekCount;
+        info.userdata = &counter;
+        FMOD::Sound* stream = nullptr;
+        ASSERT_EQ(FMOD_OK, kit.system->createStream(nullptr, FMOD_OPENUSER | FMOD_LOOP_NORMAL, &info, &stream));
+        ASSERT_EQ(FMOD_OK, stream->setLoopPoints(100, FMOD_TIMEUNIT_PCM, 899, FMOD_TIMEUNIT_PCM));
+        FMOD::Channel* channel = kit.Play(stream);
+        std::vector<float> out = kit.Mix(2000);
+        EXPECT_EQ(2, counter.seeks.load()) << "the stream starts at 0 unsought, then wraps twice";
+        EXPECT_EQ(100u, counter.lastSeek.load());
+        ASSERT_EQ(FMOD_OK, channel->setPosition(650, FMOD_TIMEUNIT_PCM));
+        const std::vector<float> more = kit.Mix(10);
+        EXPECT_EQ(650u, counter.lastSeek.load());
+        out.insert(out.end(), more.begin(), more.end());
+        // Frames 0..899, then the loop from 100 on; after the jump 650 on.
+        auto value = [&](int frame) { return pcm16 ? 8 * frame / 32768.0f : frame / 1024.0f; };
+        for (int i : {0, 500, 899, 900, 1699, 1700, 1999, 2000, 2009})
+        {
+            const int frame = i >= 2000 ? 650 + (i - 2000) : i < 900 ? i : 100 + (i - 900) % 800;
+            EXPECT_FLOAT_EQ(value(frame), out[2 * i]) << i << (pcm16 ? " pcm16" : " float");
+        }
     }
 }
