@@ -1,6 +1,7 @@
 // The player registers the audio manager's class with the others at start-up,
 // so that its slot is typed and loaded from the global managers file; a class
 // a test or tool registered already is left alone.
+#include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Runtime/BaseClasses/TypeManager.h"
@@ -24,6 +25,10 @@ void RegisterAudioClassesAtStartup()
         RegisterClass_AudioListener();
     if (TypeManager::Get().FindTypeByPersistentTypeID(11) == nullptr)
         RegisterClass_AudioManager();
+    if (TypeManager::Get().FindTypeByPersistentTypeID(271) == nullptr)
+        RegisterClass_SampleClip();
+    if (TypeManager::Get().FindTypeByPersistentTypeID(83) == nullptr)
+        RegisterClass_AudioClip();
 }
 
 RegisterRuntimeInitializeAndCleanup s_AudioClassesRegistration(&InstallAudioClasses, nullptr, 0);
