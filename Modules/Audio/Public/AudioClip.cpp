@@ -122,29 +122,29 @@ void AudioClip::Reload()
         GetPersistentManager().ReloadFromDisk(this);
 }
 
-int AudioClip::GetFormatFromExtension(const core::string& extension)
+FMOD_SOUND_TYPE AudioClip::GetFormatFromExtension(const core::string& extension)
 {
     struct Entry
     {
         const char* extension;
-        int type;
+        FMOD_SOUND_TYPE type;
     };
     static const Entry kTypes[] = {
-        {"ogg", kClipSoundTypeOGGVORBIS}, {"mp2", kClipSoundTypeMPEG}, {"mp3", kClipSoundTypeMPEG},
-        {"wav", kClipSoundTypeWAV},       {"it", kClipSoundTypeIT},    {"xm", kClipSoundTypeXM},
-        {"s3m", kClipSoundTypeS3M},       {"mod", kClipSoundTypeMOD},
+        {"ogg", FMOD_SOUND_TYPE_OGGVORBIS}, {"mp2", FMOD_SOUND_TYPE_MPEG}, {"mp3", FMOD_SOUND_TYPE_MPEG},
+        {"wav", FMOD_SOUND_TYPE_WAV},       {"it", FMOD_SOUND_TYPE_IT},    {"xm", FMOD_SOUND_TYPE_XM},
+        {"s3m", FMOD_SOUND_TYPE_S3M},       {"mod", FMOD_SOUND_TYPE_MOD},
     };
     const core::string lower = ToLower(extension);
     for (const Entry& entry : kTypes)
         if (lower == entry.extension)
             return entry.type;
-    return kClipSoundTypeNone;
+    return FMOD_SOUND_TYPE_UNKNOWN;
 }
 
 bool AudioClip::IsFormatSupportedByPlatform(const core::string& extension)
 {
-    const int type = GetFormatFromExtension(extension);
-    return type != kClipSoundTypeNone && type != kClipSoundTypeMPEG;
+    const FMOD_SOUND_TYPE type = GetFormatFromExtension(extension);
+    return type != FMOD_SOUND_TYPE_UNKNOWN && type != FMOD_SOUND_TYPE_MPEG;
 }
 
 VORLA_IMPLEMENT_REGISTER_CLASS(AudioClip, 83, "", kNoClassCallbacks)
