@@ -6,6 +6,7 @@
 #include "Platform/Audio/AudioKitBank.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/VirtualFileSystem/FileSystem.h"
 #include "Tests/Modules/Audio/AudioTestSupport.h"
 #include "Tests/Support/LogCapture.h"
@@ -941,4 +942,29 @@ TEST_F(SoundManagerTest, ABankPlaysTheChosenSubSoundAndOpensInTwoSteps)
         EXPECT_NE(first.GetInstance(), instance);
         EXPECT_EQ(Sounds().GetHandle(resource, 1, kSampleMode | extra, 0, nullptr, false).GetInstance(), instance);
     }
+}
+
+TEST_F(SoundManagerTest, LeavingPlayModeUnloadsClipsLoadedAgainstTheirSettingAndReloadsTheOthers)
+{
+    Start();
+    AudioClip* onDemand = NewClip();
+    onDemand->m_PreloadAudioData = false;
+    onDemand->m_Resource = WavResource("demand.wav", 480);
+    AudioClip* preloading = NewClip();
+    preloading->m_Resource = WavResource("preload.wav", 480);
+    const int ids[2] = {onDemand->GetInstanceID(), preloading->GetInstanceID()};
+    ASSERT_TRUE(onDemand->LoadAudioData());
+    ASSERT_TRUE(preloading->LoadAudioData());
+    ASSERT_TRUE(preloading->UnloadAudioData());
+    EXPECT_EQ(onDemand->GetLoadState(), SoundHandle::kLoadStateLoaded);
+    EXPECT_EQ(preloading->GetLoadState(), SoundHandle::kLoadStateNone);
+    EXPECT_EQ(Sounds().m_ModifiedClips.size(), 2);
+
+    // The engine-wide event reaches the manager.
+    GlobalCallbacks::Get().exitPlayModeAfterOnEnableInEditMode.Invoke();
+    EXPECT_TRUE(Sounds().m_ModifiedClips.empty());
+    EXPECT_EQ(onDemand->GetLoadState(), SoundHandle::kLoadStateNone);
+    EXPECT_EQ(Count(Sounds().GetLoadedInstances()), 0u);
+    for (int id : ids)
+        DestroySingleObject(Object::IDToPointer(id));
 }
