@@ -970,3 +970,29 @@ TEST_F(SoundManagerTest, LeavingPlayModeUnloadsClipsLoadedAgainstTheirSettingAnd
     for (int id : ids)
         DestroySingleObject(Object::IDToPointer(id));
 }
+
+TEST_F(SoundManagerTest, FailedCreationsGiveEmptyHandles)
+{
+    Start();
+    EXPECT_FALSE(Sounds().GetHandleFromFMODSound(nullptr, 0, nullptr).IsValid());
+    SoundHandle::Instance* soundless = VORLA_NEW(SoundHandle::Instance, kMemAudio)(kSampleMode, nullptr);
+    EXPECT_FALSE(Sounds().GetHandleFromFMODSound(soundless, 0, nullptr).IsValid());
+    VORLA_DELETE(soundless, kMemAudio);
+
+    SoundHandle handle = UserSound(480);
+    ASSERT_TRUE(handle.IsValid());
+    FMOD_CREATESOUNDEXINFO bad = UserSoundInfo(480);
+    bad.numchannels = 0;
+    LogCapture log;
+    EXPECT_EQ(Sounds().CreateSoundInternal("bad", kUserSampleMode, &bad, handle, 0, nullptr), FMOD_ERR_INVALID_PARAM);
+    EXPECT_FALSE(handle.IsValid());
+    EXPECT_TRUE(log.Contains(std::string("Error: Cannot create FMOD::Sound instance for resource bad, (") +
+                             FMOD_ErrorString(FMOD_ERR_INVALID_PARAM) + ")"))
+        << log.Text();
+
+    const StreamedResource missing = Resource(MakeTestFolder("none") + "/missing.wav", 0, 100);
+    EXPECT_FALSE(Sounds().GetHandle(missing, 0, kSampleMode, 0, nullptr, false).IsValid());
+    EXPECT_EQ(Count(Sounds().GetLoadedInstances()), 0u);
+    Sounds().Update();
+    EXPECT_EQ(Count(Sounds().GetDisposedInstances()), 0u);
+}
