@@ -416,6 +416,19 @@ TEST_F(SoundManagerTest, CompressionFormatSevenSetsLoopPointsPastTheEncoderDelay
         DestroySingleObject(clip);
     }
     EXPECT_EQ(got, printed);
+
+    // Other formats keep the whole sound as their loop.
+    AudioClip* plain = NewClip();
+    plain->m_CompressionFormat = 1;
+    plain->m_Length = 0.1f;
+    plain->m_Frequency = 44100;
+    SoundHandle handle = UserSound(50000, plain);
+    unsigned int start = 1, end = 0;
+    handle->GetSound()->getLoopPoints(&start, FMOD_TIMEUNIT_PCM, &end, FMOD_TIMEUNIT_PCM);
+    EXPECT_EQ(start, 0u);
+    EXPECT_EQ(end, 49999u);
+    handle.GetInstance()->Dispose();
+    DestroySingleObject(plain);
 }
 
 TEST_F(SoundManagerTest, AnInstanceMadeOnAnotherThreadIsIntegratedOnTheMainThread)
