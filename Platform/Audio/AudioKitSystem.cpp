@@ -1612,6 +1612,7 @@ FMOD_RESULT System::createSound(const char* name_or_data, FMOD_MODE mode, FMOD_C
     snd->frequency = static_cast<float>(exinfo->defaultfrequency);
     snd->format = format;
     snd->userData = exinfo->userdata;
+    snd->type = (mode & FMOD_OPENRAW) != 0 ? FMOD_SOUND_TYPE_RAW : FMOD_SOUND_TYPE_USER;
     const size_t frameBytes = static_cast<size_t>(sampleBytes) * snd->channels;
     snd->lengthFrames = (rawFile ? fileBytes.size() : exinfo->length) / frameBytes;
     snd->loopStart = 0;

@@ -23,6 +23,9 @@ const int kShutterFrames = 83734;
 std::atomic<int> g_Opens{0};
 std::atomic<int> g_Closes{0};
 std::atomic<bool> g_Gate{true};
+// Reads from another thread than the tests' own.
+const std::thread::id g_TestThread = std::this_thread::get_id();
+std::atomic<int> g_OffThreadReads{0};
 
 FMOD_RESULT HookOpen(const char* name, int, unsigned int* size, void** handle, void**)
 {
@@ -47,6 +50,8 @@ FMOD_RESULT HookRead(void* handle, void* buffer, unsigned int size, unsigned int
 {
     while (!g_Gate.load())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (std::this_thread::get_id() != g_TestThread)
+        ++g_OffThreadReads;
     *read = static_cast<unsigned int>(std::fread(buffer, 1, size, static_cast<FILE*>(handle)));
     return *read < size ? FMOD_ERR_FILE_EOF : FMOD_OK;
 }
@@ -70,12 +75,16 @@ struct SoundKit : Kit
     // The sound played from its start, one of its frames per output frame.
     std::vector<float> PlayThrough(FMOD::Sound* sound, unsigned int frames, float frequency = 48000)
     {
-        FMOD::Channel* channel = Play(sound, true);
+        return PlayOn(*this, sound, frames, frequency);
+    }
+    static std::vector<float> PlayOn(Kit& kit, FMOD::Sound* sound, unsigned int frames, float frequency = 48000)
+    {
+        FMOD::Channel* channel = kit.Play(sound, true);
         if (channel == nullptr)
             return {};
         channel->setFrequency(frequency);
         channel->setPaused(false);
-        return Mix(frames);
+        return kit.Mix(frames);
     }
 };
 
@@ -96,6 +105,9 @@ std::string Folder()
     EXPECT_FALSE(folder.empty());
     return folder;
 }
+
+// sox decodes Vorbis to 16-bit integers: it lies within half a step (2^-16) of ours.
+const double kSoxVorbisTolerance = 2e-5;
 
 // sox's float decode of the shutter sound, interleaved stereo.
 void DecodeShutterWithSox(const std::string& folder)
@@ -225,20 +237,22 @@ TEST(AudioKitSound, OggVorbisDecodeMatchesSox)
         EXPECT_EQ(static_cast<unsigned int>(kShutterFrames), length);
         EXPECT_EQ(96000.0f, frequency);
         EXPECT_EQ(FMOD_SOUND_TYPE_OGGVORBIS, type);
-        ExpectClose(CompareToReference(folder, kit.PlayThrough(sound, kShutterFrames + 2000), "sox.f32", 2), 1e-4, load.name);
+        ExpectClose(CompareToReference(folder, kit.PlayThrough(sound, kShutterFrames + 2000), "sox.f32", 2), kSoxVorbisTolerance, load.name);
     }
 }
 
-// A four-channel module from a Python writer: one sample, a 32-byte cycle,
-// looped, struck at period 428 in the first row; 64 rows at speed 6 and 125
-// BPM last 7.68 s. Period 428 plays the sample at about 8363 Hz, so the tone
-// is 8363 / 32 Hz (within the two clocks' span).
-TEST(AudioKitSound, TrackerModulePlaysItsPeriodsPitchForItsLength)
+// Modules from a Python writer: one sample, a 32-byte cycle, looped, struck
+// in the first row of a 64-row pattern at speed 6 and 125 BPM, which lasts
+// 7.68 s. In the MOD it is struck at period 428, which plays the sample at
+// 8287 Hz (PAL clock) to 8363 Hz (NTSC clock); in the XM at C-4 with linear
+// frequencies, which plays it at 8363 Hz. The tone is that rate over 32.
+TEST(AudioKitSound, TrackerModulesPlayTheirNotesPitchForTheirLength)
 {
     const std::string folder = Folder();
     const std::string made = Numpy(folder, R"(
 import struct
 cycle = (np.sin(2 * np.pi * np.arange(32) / 32) * 100).astype(np.int8)
+
 head = b'test module'.ljust(20, b'\0')
 samples = struct.pack('>22sHBBHH', b'cycle', 16, 0, 64, 0, 16)
 for i in range(30):
@@ -247,35 +261,62 @@ orders = bytes([1, 127]) + bytes(128)
 pattern = bytearray(64 * 4 * 4)
 period, sample = 428, 1
 pattern[0:4] = bytes([(sample & 0xF0) | (period >> 8), period & 0xFF, (sample & 0x0F) << 4, 0])
-data = head + samples + orders + b'M.K.' + bytes(pattern) + cycle.tobytes()
-open(folder + '/tone.mod', 'wb').write(data)
+open(folder + '/tone.mod', 'wb').write(head + samples + orders + b'M.K.' + bytes(pattern) + cycle.tobytes())
+
+xm = b'Extended Module: ' + b'test module'.ljust(20, b'\0') + b'\x1a' + b'writer'.ljust(20, b'\0') + struct.pack('<H', 0x0104)
+# header size, song length, restart, channels, patterns, instruments, linear frequencies, speed, BPM
+xm += struct.pack('<IHHHHHHHH', 276, 1, 0, 2, 1, 1, 1, 6, 125) + bytes(256)
+rows = bytearray()
+for row in range(64):
+    rows += bytes([49, 1, 0, 0, 0]) if row == 0 else bytes([0x80])
+    rows += bytes([0x80])
+xm += struct.pack('<IBHH', 9, 0, 64, len(rows)) + bytes(rows)
+xm += struct.pack('<I22sBH', 263, b'cycle', 0, 1) + struct.pack('<I', 40) + bytes(96 + 48 + 48 + 14) + struct.pack('<H', 0) + bytes(22)
+xm += struct.pack('<IIIBbBBbB22s', 32, 0, 32, 64, 0, 1, 128, 0, 0, b'cycle')
+xm += np.diff(np.concatenate([[0], cycle.astype(np.int16)])).astype(np.int8).tobytes()
+open(folder + '/tone.xm', 'wb').write(xm)
 print('ok')
 )");
     ASSERT_EQ("ok\n", made);
-    std::vector<float> outs[2];
-    int i = 0;
-    for (const FMOD_MODE mode : {FMOD_CREATECOMPRESSEDSAMPLE, FMOD_CREATESTREAM})
+    const struct
     {
-        SoundKit kit;
-        FMOD::Sound* sound = kit.Open(folder + "/tone.mod", FMOD_LOOP_OFF | FMOD_2D | FMOD_ACCURATETIME | mode);
-        ASSERT_NE(nullptr, sound);
-        unsigned int length = 0;
-        FMOD_SOUND_TYPE type = FMOD_SOUND_TYPE_UNKNOWN;
-        sound->getLength(&length, FMOD_TIMEUNIT_PCM);
-        sound->getSoundType(&type);
-        EXPECT_EQ(FMOD_SOUND_TYPE_MOD, type);
-        EXPECT_NEAR(7.68 * 48000, length, 48);
-        outs[i++] = kit.PlayThrough(sound, 48000);
-    }
-    EXPECT_EQ(outs[0], outs[1]) << "a stream and a compressed sample of the module differ";
-    WriteFloats(folder + "/out.f32", outs[0]);
-    const std::string peak = Numpy(folder, R"(
+        const char* file;
+        FMOD_SOUND_TYPE type;
+        double hz, tolerance;
+    } modules[] = {
+        {"tone.mod", FMOD_SOUND_TYPE_MOD, (8287.14 + 8363.42) / 2 / 32, 3.0},
+        {"tone.xm", FMOD_SOUND_TYPE_XM, 8363.0 / 32, 1.5},
+    };
+    for (const auto& module : modules)
+    {
+        std::vector<float> outs[2];
+        int i = 0;
+        for (const FMOD_MODE mode : {FMOD_CREATECOMPRESSEDSAMPLE, FMOD_CREATESTREAM})
+        {
+            SoundKit kit;
+            FMOD::Sound* sound = kit.Open(folder + "/" + module.file, FMOD_LOOP_OFF | FMOD_2D | FMOD_ACCURATETIME | mode);
+            ASSERT_NE(nullptr, sound);
+            unsigned int length = 0;
+            FMOD_SOUND_TYPE type = FMOD_SOUND_TYPE_UNKNOWN;
+            sound->getLength(&length, FMOD_TIMEUNIT_PCM);
+            sound->getSoundType(&type);
+            EXPECT_EQ(module.type, type) << module.file;
+            EXPECT_NEAR(7.68 * 48000, length, 48) << module.file;
+            outs[i++] = kit.PlayThrough(sound, 48000);
+        }
+        EXPECT_EQ(outs[0], outs[1]) << module.file << ": a stream and a compressed sample of the module differ";
+        WriteFloats(folder + "/out.f32", outs[0]);
+        const std::string peak = Numpy(folder, R"(
 y = np.fromfile(folder + '/out.f32', dtype=np.float32).reshape(-1, 2)
 x = y[4800:, 0] + y[4800:, 1]
 spectrum = np.abs(np.fft.rfft(x * np.hanning(len(x))))
-print('%.2f' % (np.argmax(spectrum) * 48000.0 / len(x)))
+print('%.2f %.3f' % (np.argmax(spectrum) * 48000.0 / len(x), np.abs(x).max()))
 )");
-    EXPECT_NEAR(7159090.5 / 856 / 32 / 2 + 7093789.2 / 856 / 32 / 2, std::stod(peak), 3.0) << peak;
+        double hz = 0, level = 0;
+        ASSERT_EQ(2, std::sscanf(peak.c_str(), "%lf %lf", &hz, &level)) << peak;
+        EXPECT_NEAR(module.hz, hz, module.tolerance) << module.file;
+        EXPECT_GT(level, 0.05) << module.file;
+    }
 }
 
 // What is not played is refused with the format error: MPEG audio (tagged
@@ -423,7 +464,7 @@ TEST(AudioKitSound, BankWrittenByTheWriterPlaysItsSubSounds)
             EXPECT_EQ(FMOD_OPENSTATE_READY, state);
         }
         ExpectClose(CompareToReference(folder, kit.PlayThrough(sub[0], 1500), "ramp.f32", 1), 1e-7, std::string("ramp ") + load.name);
-        ExpectClose(CompareToReference(folder, kit.PlayThrough(sub[1], kShutterFrames + 1500), "sox.f32", 2), 1e-4, std::string("shutter ") + load.name);
+        ExpectClose(CompareToReference(folder, kit.PlayThrough(sub[1], kShutterFrames + 1500), "sox.f32", 2), kSoxVorbisTolerance, std::string("shutter ") + load.name);
         EXPECT_EQ(FMOD_ERR_INVALID_PARAM, sub[0]->release()) << "sub-sounds go with their bank";
         EXPECT_EQ(FMOD_OK, sound->release());
     }
@@ -711,5 +752,109 @@ TEST(AudioKitSound, UserStreamSeeksThroughItsPositionCallback)
             const int frame = i >= 2000 ? 650 + (i - 2000) : i < 900 ? i : 100 + (i - 900) % 800;
             EXPECT_FLOAT_EQ(value(frame), out[2 * i]) << i << (pcm16 ? " pcm16" : " float");
         }
+    }
+}
+
+// A stream decodes ahead on the streaming thread: once it plays, its file is
+// read from there without the mixer asking; a sample is read at its open, on
+// the caller's thread.
+TEST(AudioKitSound, StreamsAreReadAheadOnTheStreamingThread)
+{
+    SoundKit kit;
+    const int before = g_OffThreadReads.load();
+    FMOD::Sound* sample = kit.Open(kShutter, FMOD_CREATESAMPLE);
+    EXPECT_EQ(before, g_OffThreadReads.load());
+    FMOD::Sound* stream = kit.Open(kShutter, FMOD_CREATESTREAM);
+    ASSERT_NE(nullptr, sample);
+    ASSERT_NE(nullptr, stream);
+    kit.Play(stream);
+    for (int i = 0; i < 5000 && g_OffThreadReads.load() == before; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_LT(before, g_OffThreadReads.load());
+    FMOD_OPENSTATE state = FMOD_OPENSTATE_ERROR;
+    EXPECT_EQ(FMOD_OK, stream->getOpenState(&state, nullptr, nullptr, nullptr));
+    EXPECT_EQ(FMOD_OPENSTATE_READY, state);
+}
+
+namespace
+{
+// A source of bytes behind an opaque name, as a download hands the kit
+// itself in place of a file name.
+struct Download
+{
+    std::vector<uint8_t> bytes;
+    size_t at = 0;
+    int opens = 0;
+};
+
+FMOD_RESULT DownloadOpen(const char* name, int, unsigned int* size, void** handle, void**)
+{
+    Download* d = reinterpret_cast<Download*>(const_cast<char*>(name));
+    ++d->opens;
+    d->at = 0;
+    *size = static_cast<unsigned int>(d->bytes.size());
+    *handle = d;
+    return FMOD_OK;
+}
+
+FMOD_RESULT DownloadClose(void*, void*)
+{
+    return FMOD_OK;
+}
+
+FMOD_RESULT DownloadRead(void* handle, void* buffer, unsigned int size, unsigned int* read, void*)
+{
+    Download& d = *static_cast<Download*>(handle);
+    *read = static_cast<unsigned int>(std::min<size_t>(size, d.bytes.size() - std::min(d.at, d.bytes.size())));
+    std::memcpy(buffer, d.bytes.data() + d.at, *read);
+    d.at += *read;
+    return *read < size ? FMOD_ERR_FILE_EOF : FMOD_OK;
+}
+
+FMOD_RESULT DownloadSeek(void* handle, unsigned int position, void*)
+{
+    Download& d = *static_cast<Download*>(handle);
+    if (position > d.bytes.size())
+        return FMOD_ERR_FILE_BAD;
+    d.at = position;
+    return FMOD_OK;
+}
+}
+
+// The creation info's own file hooks take the name as the pointer given,
+// never a copy of it as text, blocking or not; the sound plays from them.
+TEST(AudioKitSound, CreationInfoHooksGetTheNameAsGiven)
+{
+    Download download;
+    download.bytes = FileData(kShutter);
+    ASSERT_FALSE(download.bytes.empty());
+    for (const FMOD_MODE mode : {FMOD_MODE(FMOD_CREATESAMPLE), FMOD_CREATESTREAM | FMOD_NONBLOCKING, FMOD_CREATECOMPRESSEDSAMPLE | FMOD_NONBLOCKING})
+    {
+        Kit kit;
+        FMOD_CREATESOUNDEXINFO info = {};
+        info.cbsize = sizeof(info);
+        info.useropen = &DownloadOpen;
+        info.userclose = &DownloadClose;
+        info.userread = &DownloadRead;
+        info.userseek = &DownloadSeek;
+        FMOD::Sound* sound = nullptr;
+        ASSERT_EQ(FMOD_OK, kit.system->createSound(reinterpret_cast<const char*>(&download), mode, &info, &sound));
+        FMOD_OPENSTATE state = FMOD_OPENSTATE_LOADING;
+        for (int i = 0; i < 5000 && state != FMOD_OPENSTATE_READY && state != FMOD_OPENSTATE_ERROR; ++i)
+        {
+            kit.system->update();
+            sound->getOpenState(&state, nullptr, nullptr, nullptr);
+            if (state != FMOD_OPENSTATE_READY)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_EQ(FMOD_OPENSTATE_READY, state) << mode;
+        unsigned int length = 0;
+        sound->getLength(&length, FMOD_TIMEUNIT_PCM);
+        EXPECT_EQ(static_cast<unsigned int>(kShutterFrames), length) << mode;
+        EXPECT_LE(1, download.opens);
+        float level = 0;
+        for (const float v : SoundKit::PlayOn(kit, sound, 20000))
+            level = std::max(level, std::fabs(v));
+        EXPECT_GT(level, 0.01f) << mode;
     }
 }
