@@ -182,6 +182,17 @@ protected:
         return clip;
     }
 
+    // An instance over a kit sound made elsewhere, as if opened without
+    // blocking; the kit has it ready at once.
+    SoundHandle::Instance* MadeElsewhere(unsigned int frames)
+    {
+        FMOD_CREATESOUNDEXINFO info = UserSoundInfo(frames);
+        FMOD::Sound* sound = nullptr;
+        EXPECT_EQ(m_Audio->GetFMODSystem()->createSound("ramp", kUserSampleMode, &info, &sound), FMOD_OK);
+        SoundHandle::Instance* instance = VORLA_NEW(SoundHandle::Instance, kMemAudio)(kUserSampleMode | FMOD_NONBLOCKING, nullptr);
+        instance->m_FSB = sound;
+        return instance;
+    }
     SoundHandle UserSound(unsigned int frames, SampleClip* clip = nullptr, uint32_t flags = 0)
     {
         FMOD_CREATESOUNDEXINFO info = UserSoundInfo(frames);
@@ -320,12 +331,7 @@ TEST_F(SoundManagerTest, RunningOutOfVirtualChannelsIsAWarningAndNoChannel)
 
     // A channel waiting for its sound meets the same shortage when the sound
     // is ready: it stays unattached and is not tried again.
-    FMOD_CREATESOUNDEXINFO info = UserSoundInfo(480);
-    FMOD::Sound* sound = nullptr;
-    ASSERT_EQ(m_Audio->GetFMODSystem()->createSound("ramp", kUserSampleMode, &info, &sound), FMOD_OK);
-    SoundHandle::Instance* instance = VORLA_NEW(SoundHandle::Instance, kMemAudio)(kUserSampleMode | FMOD_NONBLOCKING, nullptr);
-    instance->m_FSB = sound;
-    SoundHandle later = Sounds().GetHandleFromFMODSound(instance, 0, nullptr);
+    SoundHandle later = Sounds().GetHandleFromFMODSound(MadeElsewhere(480), 0, nullptr);
     SoundChannel waiting = later.CreateChannel(false);
     log.Clear();
     Sounds().Update();
@@ -339,12 +345,7 @@ TEST_F(SoundManagerTest, RunningOutOfVirtualChannelsIsAWarningAndNoChannel)
 TEST_F(SoundManagerTest, AChannelAskedForWhileLoadingStartsWithItsSettingsInTheUpdateThatSeesItReady)
 {
     Start();
-    // A kit sound made elsewhere, opened without blocking.
-    FMOD_CREATESOUNDEXINFO info = UserSoundInfo(4800);
-    FMOD::Sound* sound = nullptr;
-    ASSERT_EQ(m_Audio->GetFMODSystem()->createSound("ramp", kUserSampleMode, &info, &sound), FMOD_OK);
-    SoundHandle::Instance* instance = VORLA_NEW(SoundHandle::Instance, kMemAudio)(kUserSampleMode | FMOD_NONBLOCKING, nullptr);
-    instance->m_FSB = sound;
+    SoundHandle::Instance* instance = MadeElsewhere(4800);
     SoundHandle handle = Sounds().GetHandleFromFMODSound(instance, 0, nullptr);
     ASSERT_EQ(handle.GetInstance(), instance);
     EXPECT_EQ(handle->GetLoadState(), SoundHandle::kLoadStateOpening);
