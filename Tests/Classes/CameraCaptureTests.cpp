@@ -306,6 +306,12 @@ TEST_F(CameraCaptureTest, FramesReachTheEngineAndTheCopyIsTheLastFrameBottomRowF
     EXPECT_EQ(width, 0);
     EXPECT_EQ(height, 0);
     EXPECT_FALSE(VorlaCameraCaptureVerticallyMirrored(capture)) << "no frame yet";
+    // No capture at all answers as one before its first frame.
+    width = height = -1;
+    VorlaCameraCaptureExtents(nullptr, &width, &height);
+    EXPECT_EQ(width, 0);
+    EXPECT_EQ(height, 0);
+    EXPECT_FALSE(VorlaCameraCaptureVerticallyMirrored(nullptr));
 
     VorlaStartCameraCapture(capture);
     clock.RunPosted();

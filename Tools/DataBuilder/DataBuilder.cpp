@@ -7,10 +7,12 @@
 // --engine-scene the engine's test scene of a camera, quads and canvases) and
 // "sharedassets0.assets" (with two meshes the first scene preloads, one
 // stored plainly and one compressed, and the objects of the other files
-// "level0" refers to).
+// "level0" refers to), and "level0.resource" (the sound banks of the scene's
+// audio clips, from their sources in Data/Audio).
 // --procedural the engine scene whose "Left" quad shows a procedural checker.
-// Usage: vorla-databuilder [--engine-scene] [--splash | --without-camera | --engine-splash | --procedural] [--metal] [--msaa] <application folder>
+// Usage: vorla-databuilder [--engine-scene] [--splash | --without-camera | --without-audio | --engine-splash | --procedural] [--metal] [--msaa] <application folder>
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -60,6 +62,7 @@
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Utilities/VorlaVersion.h"
 #include "Scripts/App/AppScriptClasses.h"
+#include "Tools/AudioClips/ClipAssets.h"
 #include "Tools/AppScene/AppSceneWriter.h"
 #include "Tools/AppScene/SceneSource.h"
 #include "Tools/RichTextAssets/RichTextResources.h"
@@ -962,6 +965,9 @@ bool s_MetalTwin = false;
 // Multisampled twins (--msaa): the level the player starts in renders with
 // four samples, resolved before each frame reaches the screen.
 bool s_MSAATwin = false;
+// Folders without audio (--without-audio): the stored audio manager has
+// "m_DisableAudio" set, so the player starts no audio kit.
+bool s_DisableAudio = false;
 
 // The defines a variant adds to its source (WithDefines' lines), or false
 // when the variant is not the source with defines added.
@@ -1467,7 +1473,9 @@ bool WriteGlobalGameManagers(const std::string& data, bool showSplashScreen)
     writer.AddObject(*settings, kPlayerSettings + 1);
     writer.AddObject(*New<InputManager>(), kInputManager + 1);
     writer.AddObject(*New<TagManager>(), kTagManager + 1);
-    writer.AddObject(*New<AudioManager>(), kAudioManager + 1);
+    AudioManager* audio = New<AudioManager>();
+    audio->SetDisableAudio(s_DisableAudio);
+    writer.AddObject(*audio, kAudioManager + 1);
     writer.AddObject(*MakeScriptMapper(writer), kScriptMapper + 1);
     // Every tier renders forward.
     GraphicsSettings* graphics = New<GraphicsSettings>();
@@ -1741,6 +1749,55 @@ Material* AddProceduralChecker(SerializedFileWriter& writer, int64_t& pathID, Sh
     return material;
 }
 
+// The folder's audio clips ("app" or "engine" in their sources), each a
+// sound bank in "level0.resource" beside the scene, stored in the scene at
+// the next path IDs; by name, for the scene's sources to play.
+constexpr const char* kClipResourceFile = "level0.resource";
+
+bool AddAudioClips(SerializedFileWriter& writer, int64_t& pathID, const std::string& data, const char* folder,
+                   std::map<std::string, AudioClip*>& clips)
+{
+    std::vector<clipassets::ClipSource> all, sources;
+    std::vector<clipassets::PackedClip> packed;
+    std::vector<uint8_t> resource;
+    std::string error;
+    bool ok = clipassets::ReadClipSources(VORLA_AUDIO_SOURCES, all, error);
+    for (const clipassets::ClipSource& source : all)
+        if (source.folder == folder)
+            sources.push_back(source);
+    ok = ok && clipassets::PackClips(sources, resource, packed, error);
+    if (!ok)
+    {
+        std::fprintf(stderr, "vorla-databuilder: %s\n", error.c_str());
+        return false;
+    }
+    const std::string path = data + "/" + kClipResourceFile;
+    FILE* file = std::fopen(path.c_str(), "wb");
+    const bool written = file != nullptr && std::fwrite(resource.data(), 1, resource.size(), file) == resource.size();
+    if (file == nullptr || std::fclose(file) != 0 || !written)
+    {
+        std::fprintf(stderr, "vorla-databuilder: could not write %s\n", path.c_str());
+        return false;
+    }
+    for (const clipassets::PackedClip& p : packed)
+    {
+        AudioClip* clip = New<AudioClip>();
+        clip->SetName(p.name.c_str());
+        clip->m_LoadType = p.loadType;
+        clip->m_Channels = p.channels;
+        clip->m_Frequency = p.frequency;
+        clip->m_BitsPerSample = p.bitsPerSample;
+        clip->m_Length = p.length;
+        clip->m_CompressionFormat = p.format;
+        clip->m_Resource.m_Source = kClipResourceFile;
+        clip->m_Resource.m_Offset = p.offset;
+        clip->m_Resource.m_Size = p.size;
+        writer.AddObject(*clip, pathID++);
+        clips[p.name] = clip;
+    }
+    return true;
+}
+
 // A root with two children, each game object active with its transform (the
 // root "Main" with a camera looking down +z, unless withCamera is false;
 // "Left" 5 units in front of it and "Right" 5 behind, each drawing the
@@ -1826,6 +1883,12 @@ bool WriteLevel0(const std::string& data, bool withCamera, bool procedural)
             writer.AddObject(*renderer, pathID++);
         }
     }
+
+    // The engine's tone; the listener on "Main" and the source on "Left"
+    // that plays it on awake in 2D are added here once their classes exist.
+    std::map<std::string, AudioClip*> clips;
+    if (!AddAudioClips(writer, pathID, data, "engine", clips))
+        return false;
 
     WriteCanvasTree(writer, pathID);
     WriteWorldCanvas(writer, pathID);
@@ -1927,6 +1990,9 @@ bool WriteAppLevel0(const std::string& data)
         writer.AddObject(*object, pathID++);
     for (Object* object : scene.objects)
         writer.AddObject(*object, pathID++);
+    // The app's sounds (the shutter), for its scripts to play.
+    std::map<std::string, AudioClip*> clips;
+    ok = ok && AddAudioClips(writer, pathID, data, "app", clips);
     writer.AddObject(*New<RenderSettings>(), pathID++);
     writer.AddObject(*New<LightmapSettings>(), pathID++);
     // Written under the same manager: nested records are stored for the classes of its images.
@@ -1951,7 +2017,8 @@ int main(int argc, char** argv)
 {
     // --engine-scene: the engine's test scene instead of the app (the test
     // folders); --splash adds the engine's splash before it, --without-camera
-    // leaves its camera out so frames stay undrawn; --engine-splash shows the
+    // leaves its camera out so frames stay undrawn, --without-audio stores
+    // the audio manager disabled; --engine-splash shows the
     // engine's splash before the app; --metal makes the folder's Metal twin,
     // --msaa its multisampled twin.
     bool showSplashScreen = false, withCamera = true;
@@ -1962,6 +2029,8 @@ int main(int argc, char** argv)
             showSplashScreen = engineScene = true;
         else if (std::strcmp(argv[i], "--without-camera") == 0)
             engineScene = true, withCamera = false;
+        else if (std::strcmp(argv[i], "--without-audio") == 0)
+            engineScene = s_DisableAudio = true;
         else if (std::strcmp(argv[i], "--engine-scene") == 0)
             engineScene = true;
         else if (std::strcmp(argv[i], "--engine-splash") == 0)
@@ -1977,7 +2046,7 @@ int main(int argc, char** argv)
     }
     if (argc < 2)
     {
-        std::fprintf(stderr, "usage: vorla-databuilder [--engine-scene] [--splash | --without-camera | --engine-splash | --procedural] [--metal] [--msaa] <application folder>\n");
+        std::fprintf(stderr, "usage: vorla-databuilder [--engine-scene] [--splash | --without-camera | --without-audio | --engine-splash | --procedural] [--metal] [--msaa] <application folder>\n");
         return 1;
     }
     const char* folder = argv[argc - 1];
@@ -1996,6 +2065,7 @@ int main(int argc, char** argv)
         {157, RegisterClass_LightmapSettings}, {1500000184, RegisterClass_SubstanceArchive},
         {1500000185, RegisterClass_ProceduralMaterial}, {1500000186, RegisterClass_ProceduralTexture},
         {55, RegisterClass_PhysicsManager},   {11, RegisterClass_AudioManager},
+        {271, RegisterClass_SampleClip},      {83, RegisterClass_AudioClip},
     };
     for (const auto& [id, registerClass] : classes)
         if (TypeManager::Get().FindTypeByPersistentTypeID(id) == nullptr)

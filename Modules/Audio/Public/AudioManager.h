@@ -15,7 +15,9 @@
 #include <cstdint>
 
 class GameObject;
+class AudioListener;
 class AudioReverbZone;
+class SoundManager;
 struct AudioEffectInternalDefinition;
 
 // Shared with every effect instance; the mixer thread alone writes the tick,
@@ -33,6 +35,8 @@ enum : uint32_t
     kAudioMasterDSPPlayerPaused = 1 << 1,
 };
 extern AudioMasterDSPInternal g_AudioMasterDSPInternal;
+
+struct VorlaAudioEffectState;
 
 enum FMODOutputType
 {
@@ -115,6 +119,11 @@ public:
     // audio clock, below 0 a delay from the clock read at the frame's top.
     static uint64_t ScheduledStartTick(double time, int rate, uint64_t clockAtTop, uint64_t pausedTicks);
 
+    // Listeners in the order they were enabled; the first is the one sources hear by.
+    void AddAudioListener(AudioListener* listener);
+    void RemoveAudioListener(AudioListener* listener);
+    AudioListener* GetAudioListener() const;
+
     void AddReverbZone(AudioReverbZone* zone);
     void RemoveReverbZone(AudioReverbZone* zone);
 
@@ -135,6 +144,15 @@ public:
     bool ValidateFMODResult(FMOD_RESULT result, const char* message);
 
     bool RequiresCustomSpatializer() const { return !m_SpatializerPlugin.empty(); }
+    // The gathered plug-in definition named exactly as the setting, or null
+    // (also for an empty setting); the spatializer's carries the spatializer
+    // flag, the decoder's one of the caller's flags.
+    AudioEffectInternalDefinition* GetCurrentSpatializerDefinition();
+    AudioEffectInternalDefinition* GetCurrentAmbisonicDefinition(uint64_t flags);
+    // The name of that definition, "" when there is none; the last name
+    // found is kept so a repeated query gathers nothing.
+    core::string GetCurrentSpatializerDefinitionName();
+    core::string GetCurrentAmbisonicDefinitionName(uint64_t flags);
     dynamic_array<AudioEffectInternalDefinition*>& GetAudioEffectInternalDefinitions();
 
     FMOD::System* GetFMODSystem() const { return m_FMODSystem; }
@@ -144,6 +162,8 @@ public:
     FMOD::ChannelGroup* GetChannelGroup_NoFX_IgnoreVolume() const { return m_ChannelGroup_NoFX_IgnoreVolume; }
     FMOD::ChannelGroup* GetChannelGroup_NoFX_UseVolume() const { return m_ChannelGroup_NoFX_UseVolume; }
     FMOD::DSP* GetMasterDSP() const { return m_MasterDSP; }
+    // Null while the kit is not running.
+    SoundManager* GetSoundManager() const { return m_SoundManager; }
     const Configuration& GetActiveConfiguration() const { return m_ActiveConfiguration; }
     Configuration GetStoredConfiguration() const;
     const core::string& GetLastErrorString() const { return m_LastErrorString; }
@@ -166,8 +186,10 @@ public:
     static FMOD_RESULT FMOD_FILE_Close(void* handle, void* userData);
     static FMOD_RESULT FMOD_FILE_Read(void* handle, void* buffer, unsigned int size, unsigned int* read, void* userData);
     static FMOD_RESULT FMOD_FILE_Seek(void* handle, unsigned int position, void* userData);
-    static FMOD_RESULT AudioMasterDSPProcessCallback(FMOD_DSP_STATE* state, float* in, float* out, unsigned int frames,
-                                                     int inChannels, int outChannels);
+    // The master effect's process: counts the frames on the audio clock and
+    // passes the block through.
+    static int AudioMasterDSPProcessCallback(VorlaAudioEffectState* state, float* in, float* out, unsigned int frames,
+                                             int inChannels, int outChannels);
 
     // Stored settings.
     float m_Volume;
@@ -185,6 +207,8 @@ public:
 
 private:
     void ApplyMixSettings();
+    // Hands the final mix to the output file, when one was asked for.
+    void AttachOutputFile();
     void ReleaseGroups();
     void NotifyConfigurationChanged(bool deviceWasChanged);
 
@@ -195,6 +219,7 @@ private:
     FMOD::ChannelGroup* m_ChannelGroup_NoFX_IgnoreVolume = nullptr;
     FMOD::ChannelGroup* m_ChannelGroup_NoFX_UseVolume = nullptr;
     FMOD::DSP* m_MasterDSP = nullptr;
+    SoundManager* m_SoundManager = nullptr;
 
     FMOD_CAPS m_DriverCaps = FMOD_CAPS_NONE;
     int m_DriverSpeakerMode = 2;
@@ -217,8 +242,11 @@ private:
     List<ListNode<AudioSourceEntry>> m_Sources;
     List<ListNode<AudioSourceEntry>> m_ScheduledSources;
     List<ListNode<AudioReverbZone>> m_ReverbZones;
+    List<ListNode<AudioListener>> m_Listeners;
 
     dynamic_array<AudioEffectInternalDefinition*> m_EffectDefinitions;
+    core::string m_CurrentSpatializerDefinitionName;
+    core::string m_CurrentAmbisonicDefinitionName;
 
     FMOD_GUID m_ActiveOutputDriver{};
     FMOD_GUID m_DefaultMicrophoneDriver{};
@@ -234,5 +262,12 @@ AudioManager* GetAudioManagerPtr();
 // Headless runs render the no-sound output by the caller's clock (the shell's
 // frame clock) and never open a device; null restores device output.
 void SetAudioHeadlessClock(FMOD_CLOCK_CALLBACK clock, void* userData);
+
+// Every kit started from now on writes its final mix into this float WAV
+// file (null: none), the same file across restarts; the manager's clean-up
+// closes it.
+void SetAudioOutputFile(const char* path);
+// Closes the output file; the manager's clean-up calls it.
+void CloseAudioOutputFile();
 
 void RegisterClass_AudioManager();
