@@ -1725,65 +1725,78 @@ FMOD_RESULT System::createSound(const char* name_or_data, FMOD_MODE mode, FMOD_C
         return FMOD_ERR_FORMAT;
     if ((mode & FMOD_OPENMEMORY) != 0 && ((mode & FMOD_OPENRAW) == 0 || name_or_data == nullptr))
         return FMOD_ERR_FORMAT;
-    Vector<unsigned char> fileBytes;
-    if (rawFile)
+    // Lengths come from the caller and from files: one the memory hooks
+    // cannot give is the kit's memory error, not a throw out of the kit.
+    SoundState* snd = nullptr;
+    try
     {
-        if (name_or_data == nullptr)
-            return FMOD_ERR_INVALID_PARAM;
-        const FMOD_RESULT r = ReadRawFile(s, name_or_data, *exinfo, fileBytes);
-        if (r != FMOD_OK)
-            return r;
-    }
-    SoundState* snd = New<SoundState>();
-    snd->system = &s;
-    snd->handle.state = snd;
-    snd->mode = mode;
-    if ((mode & (FMOD_LOOP_NORMAL | FMOD_LOOP_BIDI)) == 0)
-        snd->mode |= FMOD_LOOP_OFF;
-    if ((mode & FMOD_3D) == 0)
-        snd->mode |= FMOD_2D;
-    snd->channels = exinfo->numchannels;
-    snd->frequency = static_cast<float>(exinfo->defaultfrequency);
-    snd->format = format;
-    snd->userData = exinfo->userdata;
-    snd->type = (mode & FMOD_OPENRAW) != 0 ? FMOD_SOUND_TYPE_RAW : FMOD_SOUND_TYPE_USER;
-    const size_t frameBytes = static_cast<size_t>(sampleBytes) * snd->channels;
-    snd->lengthFrames = (rawFile ? fileBytes.size() : exinfo->length) / frameBytes;
-    snd->loopStart = 0;
-    snd->loopEnd = snd->lengthFrames;
-    snd->read = exinfo->pcmreadcallback;
-    snd->setPosition = exinfo->pcmsetposcallback;
-    if ((mode & FMOD_CREATESTREAM) != 0 && (mode & FMOD_OPENUSER) != 0 && !rawFile)
-    {
-        // Streams are read a decode buffer at a time.
-        snd->stream = true;
-        snd->decodeFrames = exinfo->decodebuffersize != 0 ? exinfo->decodebuffersize : 4096;
-        snd->data.assign(static_cast<size_t>(snd->decodeFrames) * snd->channels, 0.0f);
-        snd->windowStart = ~0ull >> 1;
-        snd->windowFrames = 0;
-    }
-    else
-    {
-        Vector<unsigned char> bytes(snd->lengthFrames * frameBytes, 0);
-        // An empty sound copies nothing: its buffers may have no storage.
+        Vector<unsigned char> fileBytes;
         if (rawFile)
-            CopyBytes(bytes.data(), fileBytes.data(), bytes.size());
-        else if ((mode & FMOD_OPENMEMORY) != 0)
-            CopyBytes(bytes.data(), name_or_data, bytes.size());
-        else if (snd->read != nullptr)
         {
-            // A user sample is read whole at creation, in decode-buffer steps.
-            const size_t chunk = std::max<size_t>(frameBytes, (exinfo->decodebuffersize != 0 ? exinfo->decodebuffersize : 16384) * frameBytes);
-            for (size_t at = 0; at < bytes.size(); at += chunk)
-            {
-                const FMOD_RESULT r = snd->read(&snd->handle, bytes.data() + at, static_cast<unsigned int>(std::min(chunk, bytes.size() - at)));
-                if (r != FMOD_OK)
-                    break;
-            }
+            if (name_or_data == nullptr)
+                return FMOD_ERR_INVALID_PARAM;
+            const FMOD_RESULT r = ReadRawFile(s, name_or_data, *exinfo, fileBytes);
+            if (r != FMOD_OK)
+                return r;
         }
-        ConvertPCM(bytes.data(), bytes.size(), format, snd->data);
-        // One frame past the end keeps the resampler's lookahead inside the buffer.
-        snd->data.resize(static_cast<size_t>(snd->lengthFrames + 1) * snd->channels, 0.0f);
+        snd = New<SoundState>();
+        if (snd == nullptr)
+            return FMOD_ERR_MEMORY;
+        snd->system = &s;
+        snd->handle.state = snd;
+        snd->mode = mode;
+        if ((mode & (FMOD_LOOP_NORMAL | FMOD_LOOP_BIDI)) == 0)
+            snd->mode |= FMOD_LOOP_OFF;
+        if ((mode & FMOD_3D) == 0)
+            snd->mode |= FMOD_2D;
+        snd->channels = exinfo->numchannels;
+        snd->frequency = static_cast<float>(exinfo->defaultfrequency);
+        snd->format = format;
+        snd->userData = exinfo->userdata;
+        snd->type = (mode & FMOD_OPENRAW) != 0 ? FMOD_SOUND_TYPE_RAW : FMOD_SOUND_TYPE_USER;
+        const size_t frameBytes = static_cast<size_t>(sampleBytes) * snd->channels;
+        snd->lengthFrames = (rawFile ? fileBytes.size() : exinfo->length) / frameBytes;
+        snd->loopStart = 0;
+        snd->loopEnd = snd->lengthFrames;
+        snd->read = exinfo->pcmreadcallback;
+        snd->setPosition = exinfo->pcmsetposcallback;
+        if ((mode & FMOD_CREATESTREAM) != 0 && (mode & FMOD_OPENUSER) != 0 && !rawFile)
+        {
+            // Streams are read a decode buffer at a time.
+            snd->stream = true;
+            snd->decodeFrames = exinfo->decodebuffersize != 0 ? exinfo->decodebuffersize : 4096;
+            snd->data.assign(static_cast<size_t>(snd->decodeFrames) * snd->channels, 0.0f);
+            snd->windowStart = ~0ull >> 1;
+            snd->windowFrames = 0;
+        }
+        else
+        {
+            Vector<unsigned char> bytes(snd->lengthFrames * frameBytes, 0);
+            // An empty sound copies nothing: its buffers may have no storage.
+            if (rawFile)
+                CopyBytes(bytes.data(), fileBytes.data(), bytes.size());
+            else if ((mode & FMOD_OPENMEMORY) != 0)
+                CopyBytes(bytes.data(), name_or_data, bytes.size());
+            else if (snd->read != nullptr)
+            {
+                // A user sample is read whole at creation, in decode-buffer steps.
+                const size_t chunk = std::max<size_t>(frameBytes, (exinfo->decodebuffersize != 0 ? exinfo->decodebuffersize : 16384) * frameBytes);
+                for (size_t at = 0; at < bytes.size(); at += chunk)
+                {
+                    const FMOD_RESULT r = snd->read(&snd->handle, bytes.data() + at, static_cast<unsigned int>(std::min(chunk, bytes.size() - at)));
+                    if (r != FMOD_OK)
+                        break;
+                }
+            }
+            ConvertPCM(bytes.data(), bytes.size(), format, snd->data);
+            // One frame past the end keeps the resampler's lookahead inside the buffer.
+            snd->data.resize(static_cast<size_t>(snd->lengthFrames + 1) * snd->channels, 0.0f);
+        }
+    }
+    catch (const std::bad_alloc&)
+    {
+        Delete(snd);
+        return FMOD_ERR_MEMORY;
     }
     s.sounds.push_back(snd);
     *sound = &snd->handle;

@@ -597,6 +597,65 @@ TEST(AudioKitOutput, MemoryHooksSeeEveryBlockReturned)
 
 namespace
 {
+// Hooks with a ceiling, as an allocator out of memory: larger asks get null.
+std::atomic<long> g_CeilingLive{0};
+void* CeilingAlloc(unsigned int size, FMOD_MEMORY_TYPE, const char*)
+{
+    if (size > (256u << 20))
+        return nullptr;
+    ++g_CeilingLive;
+    return std::malloc(size);
+}
+void* CeilingRealloc(void* p, unsigned int size, FMOD_MEMORY_TYPE, const char*) { return std::realloc(p, size); }
+void CeilingFree(void* p, FMOD_MEMORY_TYPE, const char*)
+{
+    if (p != nullptr)
+        --g_CeilingLive;
+    std::free(p);
+}
+}
+
+// Lengths of user sounds the hooks cannot give answer the memory error
+// (43), leaving nothing behind and the kit working.
+TEST(AudioKitOutput, SoundsLargerThanTheMemoryHooksGiveAnswer43)
+{
+    ASSERT_EQ(FMOD_OK, FMOD_Memory_Initialize(nullptr, 0, &CeilingAlloc, &CeilingRealloc, &CeilingFree, FMOD_MEMORY_ALL));
+    {
+        Kit kit(8, 8);
+        struct Case
+        {
+            FMOD_MODE mode;
+            unsigned int length, decode;
+            int channels;
+        };
+        const Case cases[] = {
+            {FMOD_OPENUSER | FMOD_CREATESAMPLE, 0xFFFFFFF0u, 0, 1},
+            {FMOD_OPENUSER | FMOD_CREATESTREAM, 0xFFFFFFF0u, 0xFFFFFFFFu, 8},
+            {FMOD_OPENUSER | FMOD_CREATESAMPLE, 0xFFFFFFF0u, 0, 8},
+        };
+        for (const Case& c : cases)
+        {
+            FMOD_CREATESOUNDEXINFO info = {};
+            info.cbsize = sizeof(info);
+            info.length = c.length;
+            info.numchannels = c.channels;
+            info.defaultfrequency = 48000;
+            info.format = FMOD_SOUND_FORMAT_PCMFLOAT;
+            info.decodebuffersize = c.decode;
+            FMOD::Sound* sound = nullptr;
+            EXPECT_EQ(FMOD_ERR_MEMORY, kit.system->createSound(nullptr, c.mode, &info, &sound)) << c.mode;
+            EXPECT_EQ(nullptr, sound);
+        }
+        FMOD::Channel* channel = kit.Play(kit.Pcm(std::vector<float>(64, 0.5f), 1, 48000));
+        ASSERT_NE(nullptr, channel);
+        EXPECT_FLOAT_EQ(0.5f, kit.Mix(8)[0]);
+    }
+    EXPECT_EQ(0, g_CeilingLive.load());
+    ASSERT_EQ(FMOD_OK, FMOD_Memory_Initialize(nullptr, 0, nullptr, nullptr, nullptr, FMOD_MEMORY_ALL));
+}
+
+namespace
+{
 std::vector<std::pair<int, bool>> g_Scopes;
 FMOD_RESULT RecordScope(FMOD::System*, FMOD_SYSTEM_CALLBACKTYPE type, void*, void* open)
 {
