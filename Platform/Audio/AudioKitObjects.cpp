@@ -269,7 +269,8 @@ FMOD_RESULT Channel::setFrequency(float frequency)
     (void)s;
     if (!std::isfinite(frequency))
         return FMOD_ERR_INVALID_PARAM;
-    c.frequency = std::max(0.0f, frequency);
+    // Below 0 a sample plays backwards.
+    c.frequency = frequency;
     return FMOD_OK;
 }
 

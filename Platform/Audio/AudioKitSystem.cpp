@@ -494,9 +494,84 @@ void ComputeGains(SystemState& s, ChannelState& c, int soundChannels)
     c.audibility = Audibility(c) * attenuation;
 }
 
+// A sample in memory at a negative frequency plays backwards: down to its
+// first frame and ends, or, looping, from the loop start back to its end.
+void MixSoundBackwards(SystemState& s, ChannelState& c, float* out, unsigned int begin, unsigned int end, bool audible)
+{
+    SoundState& snd = *c.sound;
+    const int sc = snd.channels;
+    const int oc = s.outChannels;
+    const bool loop = (c.mode & FMOD_LOOP_NORMAL) != 0 || (c.mode & FMOD_LOOP_BIDI) != 0;
+    const uint64_t start = std::min(snd.loopStart, snd.lengthFrames);
+    const int64_t loopStart = static_cast<int64_t>(start);
+    const int64_t loopEnd = static_cast<int64_t>(std::clamp(snd.loopEnd, std::min(start + 1, snd.lengthFrames), snd.lengthFrames));
+    const int64_t loopLength = loopEnd - loopStart;
+    const int64_t lowest = loop ? loopStart : 0;
+    const int64_t step = -static_cast<int64_t>(Step(-c.frequency * c.doppler * GroupPitch(c.group), s.rate));
+    const int64_t last = static_cast<int64_t>(snd.lengthFrames) - 1;
+    int64_t pos = static_cast<int64_t>(std::min<uint64_t>(c.position, static_cast<uint64_t>(last) << 32 | 0xFFFFFFFFull));
+    // Below the first frame (of the loop): wrap into the loop, or the end.
+    auto inside = [&](int64_t& p) {
+        const int64_t frame = p >> 32;
+        if (frame >= lowest)
+            return true;
+        if (!loop || loopLength <= 0)
+            return false;
+        const int64_t wrapped = loopStart + ((frame - loopStart) % loopLength + loopLength) % loopLength;
+        p = (wrapped << 32) | (p & 0xFFFFFFFFll);
+        return true;
+    };
+    if (!audible)
+        pos += step * static_cast<int64_t>(end - begin);
+    else
+        for (unsigned int i = begin; i < end; ++i, pos += step)
+        {
+            if (!inside(pos))
+                break;
+            const uint64_t frame = static_cast<uint64_t>(pos >> 32);
+            const float frac = static_cast<float>(static_cast<uint32_t>(pos)) * (1.0f / 4294967296.0f);
+            uint64_t next = frame + 1;
+            if (loop && static_cast<int64_t>(next) == loopEnd)
+                next = static_cast<uint64_t>(loopStart);
+            float sa[8], sb[8];
+            const float* a = FrameAt(c, snd, frame);
+            for (int k = 0; k < sc && k < 8; ++k)
+                sa[k] = a[k];
+            const float* b = FrameAt(c, snd, next);
+            for (int k = 0; k < sc && k < 8; ++k)
+                sb[k] = b[k];
+            float* o = out + static_cast<size_t>(i) * oc;
+            const int used = std::min(sc, 8);
+            if (sc == 1 || oc == 1)
+            {
+                float v = 0;
+                for (int k = 0; k < used; ++k)
+                    v += sa[k] + (sb[k] - sa[k]) * frac;
+                v /= static_cast<float>(used);
+                for (int k = 0; k < oc; ++k)
+                    o[k] += v * c.gains[k];
+            }
+            else
+                for (int k = 0; k < used && k < oc; ++k)
+                    o[k] += (sa[k] + (sb[k] - sa[k]) * frac) * c.gains[k];
+        }
+    if (!inside(pos))
+    {
+        c.position = 0;
+        EndChannel(s, c);
+        return;
+    }
+    c.position = static_cast<uint64_t>(pos);
+}
+
 void MixSound(SystemState& s, ChannelState& c, float* out, unsigned int begin, unsigned int end, bool audible)
 {
     SoundState& snd = *c.sound;
+    if (c.frequency * c.doppler * GroupPitch(c.group) < 0 && !snd.stream && snd.source == nullptr && snd.lengthFrames > 0)
+    {
+        MixSoundBackwards(s, c, out, begin, end, audible);
+        return;
+    }
     const int sc = snd.channels;
     const int oc = s.outChannels;
     const bool loop = (c.mode & FMOD_LOOP_NORMAL) != 0 || (c.mode & FMOD_LOOP_BIDI) != 0;
@@ -723,7 +798,8 @@ void MixPlayedUnit(SystemState& s, ChannelState& c, float* target, unsigned int 
     const int uc = std::min(unit.desc.channels > 0 ? unit.desc.channels : s.outChannels, 8);
     const int oc = s.outChannels;
     const uint64_t step = Step(c.frequency * c.doppler * GroupPitch(c.group), s.rate);
-    if (end <= begin)
+    // At no frequency (or below) a unit is silent and not read.
+    if (end <= begin || step == 0)
         return;
     const unsigned int count = end - begin;
     // Frames the block reaches: the last output frame's and the one after

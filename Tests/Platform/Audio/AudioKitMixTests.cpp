@@ -184,6 +184,61 @@ print('%.3g' % np.abs(y - ref).max())
     }
 }
 
+// At a negative frequency a sample plays backwards from its position,
+// interpolated as forwards: to its first frame, where it ends, or looping,
+// from the loop start back round to the loop end.
+TEST(AudioKitMix, NegativeFrequenciesPlayBackwards)
+{
+    const std::string folder = Folder();
+    const std::vector<float> tone = Tone(2000, 330, 48000);
+    WriteFloats(folder + "/in.f32", tone);
+    struct Case
+    {
+        float frequency;
+        unsigned int position;
+        bool loop;
+    };
+    const Case cases[] = {{-48000, 1000, false}, {-24000, 1000, false}, {-96000, 300, true}, {-36000, 300, true}, {-44100, 1999, false}};
+    for (const Case& c : cases)
+    {
+        Kit kit;
+        FMOD::Sound* sound = kit.Pcm(tone, 1, 48000, c.loop ? FMOD_LOOP_NORMAL : FMOD_LOOP_OFF);
+        ASSERT_EQ(FMOD_OK, sound->setLoopPoints(200, FMOD_TIMEUNIT_PCM, 599, FMOD_TIMEUNIT_PCM));
+        FMOD::Channel* channel = kit.Play(sound, true);
+        ASSERT_EQ(FMOD_OK, channel->setFrequency(c.frequency));
+        ASSERT_EQ(FMOD_OK, channel->setPosition(c.position, FMOD_TIMEUNIT_PCM));
+        channel->setPaused(false);
+        WriteFloats(folder + "/out.f32", kit.Mix(3000));
+        bool playing = true;
+        channel->isPlaying(&playing);
+        EXPECT_EQ(c.loop, playing) << c.frequency;
+        char vars[96];
+        std::snprintf(vars, sizeof(vars), "step = %.9g / 48000\npos = %u\nloop = %d\n", c.frequency, c.position, c.loop ? 1 : 0);
+        const std::string result = Numpy(folder, std::string(vars) + R"(
+x = np.fromfile(folder + '/in.f32', dtype=np.float32).astype(np.float64)
+y = np.fromfile(folder + '/out.f32', dtype=np.float32).astype(np.float64).reshape(-1, 2)
+ref = np.zeros(len(y))
+p = float(pos)
+for j in range(len(y)):
+    if loop:
+        if p < 200:
+            p = 200 + (p - 200) % 400
+    elif p < 0:
+        break
+    i = int(np.floor(p))
+    f = p - i
+    n = i + 1
+    if loop and n == 600:
+        n = 200
+    b = x[n] if n < len(x) else 0.0
+    ref[j] = x[i] + (b - x[i]) * f
+    p += step
+print('%.3g' % max(np.abs(y[:, 0] - ref).max(), np.abs(y[:, 1] - ref).max()))
+)");
+        EXPECT_LT(std::stod(result), 1e-5) << c.frequency << " from " << c.position << ": " << result;
+    }
+}
+
 // A channel at another frequency, and under a group's pitch, reads the sound
 // at frequency / 48000 frames per output frame, linearly interpolated.
 TEST(AudioKitMix, ResamplingMatchesNumpyInterpolation)
