@@ -1195,6 +1195,15 @@ FMOD_RESULT System::registerOutput(FMOD_OUTPUT_DESCRIPTION* description, unsigne
     KIT_SYSTEM(s);
     if (description == nullptr || description->init == nullptr)
         return FMOD_ERR_INVALID_PARAM;
+    // A plug-in registered again (as at every restart) keeps its handle.
+    for (size_t i = 0; i < s.plugins.size(); ++i)
+        if (s.plugins[i]->desc.init == description->init && s.plugins[i]->desc.name == description->name && s.activePlugin != s.plugins[i])
+        {
+            s.plugins[i]->desc = *description;
+            if (handle != nullptr)
+                *handle = static_cast<unsigned int>(i);
+            return FMOD_OK;
+        }
     PluginOutput* p = New<PluginOutput>();
     p->desc = *description;
     p->state.plugindata = nullptr;

@@ -397,6 +397,10 @@ TEST(AudioKitOutput, PluginOutputPullsTheMix)
     desc.close = &PluginClose;
     unsigned int handle = 99;
     ASSERT_EQ(FMOD_OK, system->registerOutput(&desc, &handle));
+    // Registered again, as at every restart, it keeps its handle.
+    unsigned int again = 99;
+    ASSERT_EQ(FMOD_OK, system->registerOutput(&desc, &again));
+    EXPECT_EQ(handle, again);
     FMOD_OUTPUTTYPE type = FMOD_OUTPUTTYPE_UNKNOWN;
     ASSERT_EQ(FMOD_OK, system->createOutput(handle, &type));
     EXPECT_EQ(FMOD_OK, system->setOutput(type));
