@@ -1168,3 +1168,84 @@ TEST_F(SoundManagerTest, ASoundLeftWhileOpeningIsKeptForTheNextUser)
     Sounds().Update();
     EXPECT_EQ(Count(Sounds().GetDisposedInstances()), 0u);
 }
+
+namespace
+{
+// The shutdown's clock: once the wait for opening sounds has given up, the
+// next pause lets every gate open and the kit finish those opens.
+struct ShutdownClock
+{
+    double now = 0.0;
+    FMOD::System* system = nullptr;
+    std::vector<FMOD::Sound*> sounds;
+    const LogCapture* log = nullptr;
+    bool opened = false;
+};
+double ShutdownNow(void* user)
+{
+    return static_cast<ShutdownClock*>(user)->now;
+}
+void ShutdownSleep(double seconds, void* user)
+{
+    ShutdownClock& clock = *static_cast<ShutdownClock*>(user);
+    clock.now += seconds;
+    if (clock.opened || !clock.log->Contains("still opening at shutdown"))
+        return;
+    clock.opened = true;
+    for (const char* name : {"gate-kept", "gate-dropped"})
+        OpenGate(name);
+    for (FMOD::Sound* sound : clock.sounds)
+    {
+        FMOD_OPENSTATE state = FMOD_OPENSTATE_CONNECTING;
+        for (int i = 0; i < 10000 && state != FMOD_OPENSTATE_READY && state != FMOD_OPENSTATE_ERROR; ++i)
+        {
+            clock.system->update();
+            sound->getOpenState(&state, nullptr, nullptr, nullptr);
+            if (state != FMOD_OPENSTATE_READY)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+}
+} // namespace
+
+// Closing the kit while a sound still opens gives up on it after five seconds
+// without progress. Should it open during the flush that follows, it is
+// released all the same: no handle is left on a sound the kit has closed.
+TEST_F(SoundManagerTest, ASoundThatOpensWhileTheKitClosesIsReleasedWithIt)
+{
+    GatesOpenAtExit gates;
+    Start();
+    FMOD_CREATESOUNDEXINFO info = {};
+    info.cbsize = sizeof(info);
+    info.useropen = &GateOpen;
+    info.userclose = &GateClose;
+    info.userread = &GateRead;
+    info.userseek = &GateSeek;
+    static ShutdownClock clock;
+    clock = ShutdownClock();
+    clock.system = m_Audio->GetFMODSystem();
+    std::vector<SoundHandle> handles;
+    for (const char* name : {"gate-kept", "gate-dropped"})
+    {
+        {
+            std::lock_guard<std::mutex> lock(s_GateLock);
+            s_Gates[name] = GatedFile{WavBytes(480)};
+        }
+        SoundHandle::Instance* instance = nullptr;
+        ASSERT_EQ(LoadFMODSound(&instance, name, kSampleMode | FMOD_NONBLOCKING, nullptr, 0, 0, &info), FMOD_OK);
+        clock.sounds.push_back(instance->m_FSB);
+        handles.push_back(Sounds().IntegrateFMODSound(instance, Resource(name, 0, 0), 0, 0, SoundHandle::kLoadStateOpening));
+    }
+    // The second waits for release; the first stays in use to the end.
+    handles[1].GetInstance()->Dispose();
+    LogCapture log;
+    clock.log = &log;
+    Sounds().SetFlushClock({&ShutdownNow, &ShutdownSleep, &clock});
+
+    m_Audio->CloseFMOD();
+    EXPECT_TRUE(clock.opened);
+    EXPECT_EQ(log.Count("1 sound(s) still opening at shutdown made no progress for 5 seconds"), 1u) << log.Text();
+    EXPECT_FALSE(handles[0].IsValid());
+    EXPECT_EQ(handles[0]->GetLoadState(), SoundHandle::kLoadStateNone);
+    EXPECT_EQ(handles[0]->GetSound(), nullptr);
+}
