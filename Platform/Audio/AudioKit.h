@@ -294,7 +294,11 @@ struct FMOD_CREATESOUNDEXINFO
     FMOD_FILE_CLOSECALLBACK userclose;
     FMOD_FILE_READCALLBACK userread;
     FMOD_FILE_SEEKCALLBACK userseek;
+    // Room for fields the kit does not read: callers zero the record and
+    // give its size, 216 bytes.
+    unsigned char reserved[64];
 };
+static_assert(sizeof(FMOD_CREATESOUNDEXINFO) == 216, "the creation record is 216 bytes");
 
 // Effects. Custom units process blocks of equal input and output channel
 // counts; their callbacks run on the mixer thread.

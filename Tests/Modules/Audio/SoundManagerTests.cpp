@@ -20,6 +20,7 @@
 #include <map>
 #include <mutex>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -1009,4 +1010,242 @@ TEST_F(SoundManagerTest, FailedCreationsGiveEmptyHandles)
     EXPECT_EQ(Count(Sounds().GetLoadedInstances()), 0u);
     Sounds().Update();
     EXPECT_EQ(Count(Sounds().GetDisposedInstances()), 0u);
+}
+
+namespace
+{
+// A bank of one mono 16-bit sub-sound of `frames` frames.
+std::vector<uint8_t> OneSoundBank(unsigned int frames)
+{
+    std::vector<audiokit::BankSubSound> subSounds(1);
+    subSounds[0].frames = frames;
+    subSounds[0].data.assign(frames * 2, 0x11);
+    std::vector<uint8_t> bank;
+    EXPECT_TRUE(audiokit::WriteSoundBank(subSounds, bank));
+    return bank;
+}
+} // namespace
+
+// A kit that is not ready defers the channel with a warning; any other
+// failure is an error. At creation the failing channel is gone; in the update
+// that sees its sound ready it stays waiting and is not tried again. A bank's
+// stream opens its file at the first play, so a file removed after the open
+// makes that play fail.
+TEST_F(SoundManagerTest, PlaysThatFailAreLoggedByKind)
+{
+    Start();
+    m_Folder = MakeTestFolder("failing");
+    const std::vector<uint8_t> bank = OneSoundBank(4800);
+    const std::string notFound = std::string("Sound could not be played. FMOD Error: ") + FMOD_ErrorString(FMOD_ERR_FILE_NOTFOUND);
+
+    {
+        SCOPED_TRACE("not ready at creation");
+        // Made here, it counts as loaded while the kit still opens it.
+        const StreamedResource wav = WavResource("opening.wav", 4800);
+        SoundHandle handle;
+        ASSERT_EQ(Sounds().CreateSoundInternal(wav.m_Source.c_str(), kSampleMode | FMOD_NONBLOCKING, nullptr, handle, 0, nullptr), FMOD_OK);
+        ASSERT_EQ(handle->GetLoadState(), SoundHandle::kLoadStateLoaded);
+        LogCapture log;
+        SoundChannel channel = handle.CreateChannel(false);
+        ASSERT_EQ(log.Lines().size(), 1u) << log.Text();
+        EXPECT_TRUE(StartsWith(log.Lines()[0].text, std::string("Streaming system overload -- deferring playback. FMOD Error: ") +
+                                                        FMOD_ErrorString(FMOD_ERR_NOTREADY) + "\n"))
+            << log.Lines()[0].text;
+        EXPECT_EQ(log.Lines()[0].channel, LogType_Warning);
+        ASSERT_TRUE(channel.IsValid());
+        EXPECT_TRUE(channel->IsPending());
+        EXPECT_EQ(handle.GetInstance()->m_Channels.size(), 1);
+        EXPECT_EQ(handle.GetInstance()->m_PendingChannels.size(), 1);
+        channel->Stop();
+    }
+    {
+        SCOPED_TRACE("file gone at creation");
+        const std::string path = m_Folder + "/gone.resource";
+        WriteFile(path, bank);
+        SoundHandle handle = Sounds().GetHandle(Resource(path, 0, bank.size()), 0, kStreamMode, SoundHandle::kOneChannelPerInstance,
+                                                nullptr, false);
+        ASSERT_EQ(handle->GetLoadState(), SoundHandle::kLoadStateLoaded);
+        ASSERT_EQ(std::remove(path.c_str()), 0);
+        LogCapture log;
+        EXPECT_FALSE(handle.CreateChannel(false).IsValid());
+        ASSERT_EQ(log.Lines().size(), 1u) << log.Text();
+        EXPECT_TRUE(StartsWith(log.Lines()[0].text, notFound + "\n")) << log.Lines()[0].text;
+        EXPECT_EQ(log.Lines()[0].channel, LogType_Error);
+        EXPECT_TRUE(handle.GetInstance()->m_Channels.empty());
+    }
+    {
+        SCOPED_TRACE("file gone when the sound is ready");
+        const std::string path = m_Folder + "/later.resource";
+        WriteFile(path, bank);
+        SoundHandle handle = Sounds().GetHandle(Resource(path, 0, bank.size()), 0, kStreamMode | FMOD_NONBLOCKING,
+                                                SoundHandle::kOneChannelPerInstance, nullptr, false);
+        SoundChannel channel = handle.CreateChannel(false);
+        ASSERT_TRUE(channel->IsPending());
+        WaitForOpen(handle.GetInstance()->m_FSB);
+        ASSERT_EQ(std::remove(path.c_str()), 0);
+        LogCapture log;
+        // The bank opens, then its sub-sound: ready in the second update.
+        for (int i = 0; i < 3; ++i)
+            Sounds().Update();
+        EXPECT_EQ(handle->GetLoadState(), SoundHandle::kLoadStateLoaded);
+        EXPECT_EQ(log.Count(notFound), 1u) << log.Text();
+        ASSERT_EQ(log.Lines().size(), 1u) << log.Text();
+        EXPECT_EQ(log.Lines()[0].channel, LogType_Error);
+        EXPECT_TRUE(channel->IsPending());
+        EXPECT_EQ(channel->GetFMODChannel(), nullptr);
+        channel->Stop();
+    }
+}
+
+// The second play of a stream that is still opening waits on a new instance
+// of its own, which the caller's handle then refers to; both start in the
+// update that sees them ready, each on its own kit sound.
+TEST_F(SoundManagerTest, AStreamPlayedTwiceWhileOpeningWaitsOnASecondInstance)
+{
+    Start();
+    const StreamedResource wav = WavResource("stream.wav", 48000);
+    SoundHandle handle =
+        Sounds().GetHandle(wav, 0, kStreamMode | FMOD_NONBLOCKING, SoundHandle::kOneChannelPerInstance, nullptr, false);
+    SoundHandle::Instance* first = handle.GetInstance();
+    SoundChannel one = handle.CreateChannel(false);
+    SoundChannel two = handle.CreateChannel(false);
+    SoundHandle::Instance* second = handle.GetInstance();
+    ASSERT_NE(second, first);
+    EXPECT_EQ(second->m_LoadState, SoundHandle::kLoadStateOpening);
+    EXPECT_TRUE(second->m_Resource == wav);
+    EXPECT_EQ(Count(Sounds().GetLoadingInstances()), 2u);
+    for (SoundHandle::Instance* instance : {first, second})
+    {
+        EXPECT_EQ(instance->m_Channels.size(), 1);
+        EXPECT_EQ(instance->m_PendingChannels.size(), 1);
+    }
+    EXPECT_TRUE(one->IsPending() && two->IsPending());
+
+    WaitForOpen(first->m_FSB);
+    WaitForOpen(second->m_FSB);
+    Sounds().Update();
+    EXPECT_EQ(Count(Sounds().GetLoadedInstances()), 2u);
+    ASSERT_NE(one->GetFMODChannel(), nullptr);
+    ASSERT_NE(two->GetFMODChannel(), nullptr);
+    FMOD::Sound* a = nullptr;
+    FMOD::Sound* b = nullptr;
+    one->GetFMODChannel()->getCurrentSound(&a);
+    two->GetFMODChannel()->getCurrentSound(&b);
+    EXPECT_EQ(a, first->m_Sound);
+    EXPECT_EQ(b, second->m_Sound);
+    EXPECT_NE(a, b);
+    one->Stop();
+    two->Stop();
+    m_Audio->GetFMODSystem()->update();
+}
+
+// A sound whose last handle goes while it opens stays; once open it waits on
+// the loaded list for the next user of its data. Dropped again, loaded, it is
+// released.
+TEST_F(SoundManagerTest, ASoundLeftWhileOpeningIsKeptForTheNextUser)
+{
+    Start();
+    const StreamedResource wav = WavResource("cached.wav", 4800);
+    const FMOD_MODE mode = kSampleMode | FMOD_NONBLOCKING;
+    SoundHandle handle = Sounds().GetHandle(wav, 0, mode, 0, nullptr, false);
+    SoundHandle::Instance* instance = handle.GetInstance();
+    FMOD::Sound* kitSound = instance->m_FSB;
+    handle.Release();
+    EXPECT_EQ(Count(Sounds().GetLoadingInstances()), 1u);
+    EXPECT_EQ(Count(Sounds().GetDisposedInstances()), 0u);
+
+    WaitForOpen(kitSound);
+    Sounds().Update();
+    ASSERT_EQ(Count(Sounds().GetLoadedInstances()), 1u);
+    EXPECT_EQ(Sounds().GetLoadedInstances().front()->GetData(), instance);
+    SoundHandle again = Sounds().GetHandle(wav, 0, mode, 0, nullptr, false);
+    EXPECT_EQ(again.GetInstance(), instance);
+    EXPECT_EQ(Count(Sounds().GetLoadingInstances()), 0u);
+
+    again.Release();
+    EXPECT_EQ(Count(Sounds().GetLoadedInstances()), 0u);
+    EXPECT_EQ(Count(Sounds().GetDisposedInstances()), 1u);
+    Sounds().Update();
+    EXPECT_EQ(Count(Sounds().GetDisposedInstances()), 0u);
+}
+
+namespace
+{
+// The shutdown's clock: once the wait for opening sounds has given up, the
+// next pause lets every gate open and the kit finish those opens.
+struct ShutdownClock
+{
+    double now = 0.0;
+    FMOD::System* system = nullptr;
+    std::vector<FMOD::Sound*> sounds;
+    const LogCapture* log = nullptr;
+    bool opened = false;
+};
+double ShutdownNow(void* user)
+{
+    return static_cast<ShutdownClock*>(user)->now;
+}
+void ShutdownSleep(double seconds, void* user)
+{
+    ShutdownClock& clock = *static_cast<ShutdownClock*>(user);
+    clock.now += seconds;
+    if (clock.opened || !clock.log->Contains("still opening at shutdown"))
+        return;
+    clock.opened = true;
+    for (const char* name : {"gate-kept", "gate-dropped"})
+        OpenGate(name);
+    for (FMOD::Sound* sound : clock.sounds)
+    {
+        FMOD_OPENSTATE state = FMOD_OPENSTATE_CONNECTING;
+        for (int i = 0; i < 10000 && state != FMOD_OPENSTATE_READY && state != FMOD_OPENSTATE_ERROR; ++i)
+        {
+            clock.system->update();
+            sound->getOpenState(&state, nullptr, nullptr, nullptr);
+            if (state != FMOD_OPENSTATE_READY)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+}
+} // namespace
+
+// Closing the kit while a sound still opens gives up on it after five seconds
+// without progress. Should it open during the flush that follows, it is
+// released all the same: no handle is left on a sound the kit has closed.
+TEST_F(SoundManagerTest, ASoundThatOpensWhileTheKitClosesIsReleasedWithIt)
+{
+    GatesOpenAtExit gates;
+    Start();
+    FMOD_CREATESOUNDEXINFO info = {};
+    info.cbsize = sizeof(info);
+    info.useropen = &GateOpen;
+    info.userclose = &GateClose;
+    info.userread = &GateRead;
+    info.userseek = &GateSeek;
+    static ShutdownClock clock;
+    clock = ShutdownClock();
+    clock.system = m_Audio->GetFMODSystem();
+    std::vector<SoundHandle> handles;
+    for (const char* name : {"gate-kept", "gate-dropped"})
+    {
+        {
+            std::lock_guard<std::mutex> lock(s_GateLock);
+            s_Gates[name] = GatedFile{WavBytes(480)};
+        }
+        SoundHandle::Instance* instance = nullptr;
+        ASSERT_EQ(LoadFMODSound(&instance, name, kSampleMode | FMOD_NONBLOCKING, nullptr, 0, 0, &info), FMOD_OK);
+        clock.sounds.push_back(instance->m_FSB);
+        handles.push_back(Sounds().IntegrateFMODSound(instance, Resource(name, 0, 0), 0, 0, SoundHandle::kLoadStateOpening));
+    }
+    // The second waits for release; the first stays in use to the end.
+    handles[1].GetInstance()->Dispose();
+    LogCapture log;
+    clock.log = &log;
+    Sounds().SetFlushClock({&ShutdownNow, &ShutdownSleep, &clock});
+
+    m_Audio->CloseFMOD();
+    EXPECT_TRUE(clock.opened);
+    EXPECT_EQ(log.Count("1 sound(s) still opening at shutdown made no progress for 5 seconds"), 1u) << log.Text();
+    EXPECT_FALSE(handles[0].IsValid());
+    EXPECT_EQ(handles[0]->GetLoadState(), SoundHandle::kLoadStateNone);
+    EXPECT_EQ(handles[0]->GetSound(), nullptr);
 }

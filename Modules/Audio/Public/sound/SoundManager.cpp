@@ -164,8 +164,9 @@ SoundManager::~SoundManager()
     while (!m_LoadedInstances.empty())
         m_LoadedInstances.front()->GetData()->Dispose();
     FlushDisposedSounds();
-    // What never finished opening goes with the kit.
-    for (List<ListNode<SoundHandle::Instance>>* list : {&m_LoadingInstances, &m_DisposedInstances})
+    // What never finished opening goes with the kit, and so does what the
+    // flush's updates saw open after the wait gave up on it.
+    for (List<ListNode<SoundHandle::Instance>>* list : {&m_LoadingInstances, &m_LoadedInstances, &m_DisposedInstances})
         while (!list->empty())
             DestroyInstance(list->front()->GetData());
     m_Channels.clear();
