@@ -16,9 +16,15 @@ namespace
 {
 const char* const kSourceFile = "Modules/Audio/Public/AudioListener";
 
-// Directions of a transform scaled to nothing along an axis are no direction.
-FMOD_VECTOR NormalizedOrZero(const Vector3f& direction)
+// The local axis turned into world space as `Transform::TransformDirection`
+// turns it (rotations and the ancestors' mirroring, never the scale), except
+// that an axis the transform squashes flat is no direction: the kit gets a
+// zero vector for it.
+FMOD_VECTOR AxisDirection(const Transform& transform, const Matrix4x4f& localToWorld, const Vector3f& axis)
 {
+    if (!(Magnitude(localToWorld.MultiplyVector3(axis)) > 0.00001f))
+        return {0, 0, 0};
+    const Vector3f direction = transform.TransformDirection(axis);
     const float length = Magnitude(direction);
     if (!(length > 0.00001f))
         return {0, 0, 0};
@@ -121,11 +127,9 @@ void AudioListener::DoUpdate(float inverseDeltaTime)
     const Vector3f position = transform->GetPosition();
     m_WorldToLocal = transform->GetWorldToLocalMatrix();
     m_Velocity = (position - m_LastPosition) * inverseDeltaTime;
-    // The scaled axes: a transform squashed flat along one has no direction there,
-    // which the kit gets as a zero vector rather than a division by zero.
     const Matrix4x4f localToWorld = transform->GetLocalToWorldMatrix();
-    const FMOD_VECTOR forward = NormalizedOrZero(localToWorld.MultiplyVector3(Vector3f(0, 0, 1)));
-    const FMOD_VECTOR up = NormalizedOrZero(localToWorld.MultiplyVector3(Vector3f(0, 1, 0)));
+    const FMOD_VECTOR forward = AxisDirection(*transform, localToWorld, Vector3f(0, 0, 1));
+    const FMOD_VECTOR up = AxisDirection(*transform, localToWorld, Vector3f(0, 1, 0));
     AudioManager* manager = GetAudioManagerPtr();
     if (manager != nullptr && manager->GetFMODSystem() != nullptr)
     {
