@@ -138,6 +138,8 @@ void AudioListener::DoUpdate(float inverseDeltaTime)
         VORLA_FMOD_CHECK(manager->GetFMODSystem()->set3DListenerAttributes(0, &kitPosition, &kitVelocity, &forward, &up));
     }
     m_LastPosition = position;
+    // The low-pass cutoff from the filter's level curve waits for the built-in
+    // filter components, which no issue has built yet.
 }
 
 void AudioListener::ApplyFilters()
@@ -149,6 +151,7 @@ void AudioListener::ApplyFilters()
     for (int i = 0; i < gameObject->GetComponentCount(); ++i)
     {
         Vorla::Component* component = gameObject->GetComponentPtrAtIndex(i);
+        // Only script filters so far: built-in filter components are not built yet.
         MonoBehaviour* behaviour = dynamic_pptr_cast<MonoBehaviour>(component);
         if (behaviour == nullptr)
             continue;
@@ -177,6 +180,7 @@ void AudioListener::Cleanup()
     GameObject* gameObject = GetGameObjectPtr();
     if (gameObject == nullptr)
         return;
+    // Script filters only, as in ApplyFilters.
     for (int i = 0; i < gameObject->GetComponentCount(); ++i)
     {
         MonoBehaviour* behaviour = dynamic_pptr_cast<MonoBehaviour>(gameObject->GetComponentPtrAtIndex(i));
