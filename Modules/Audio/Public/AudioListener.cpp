@@ -139,7 +139,7 @@ void AudioListener::DoUpdate(float inverseDeltaTime)
     }
     m_LastPosition = position;
     // The low-pass cutoff from the filter's level curve waits for the built-in
-    // filter components, which no issue has built yet.
+    // filter components, which the engine does not have yet.
 }
 
 void AudioListener::ApplyFilters()
