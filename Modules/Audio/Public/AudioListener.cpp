@@ -16,9 +16,15 @@ namespace
 {
 const char* const kSourceFile = "Modules/Audio/Public/AudioListener";
 
-// Directions of a transform scaled to nothing along an axis are no direction.
-FMOD_VECTOR NormalizedOrZero(const Vector3f& direction)
+// The local axis turned into world space as `Transform::TransformDirection`
+// turns it (rotations and the ancestors' mirroring, never the scale), except
+// that an axis the transform squashes flat is no direction: the kit gets a
+// zero vector for it.
+FMOD_VECTOR AxisDirection(const Transform& transform, const Matrix4x4f& localToWorld, const Vector3f& axis)
 {
+    if (!(Magnitude(localToWorld.MultiplyVector3(axis)) > 0.00001f))
+        return {0, 0, 0};
+    const Vector3f direction = transform.TransformDirection(axis);
     const float length = Magnitude(direction);
     if (!(length > 0.00001f))
         return {0, 0, 0};
@@ -121,11 +127,9 @@ void AudioListener::DoUpdate(float inverseDeltaTime)
     const Vector3f position = transform->GetPosition();
     m_WorldToLocal = transform->GetWorldToLocalMatrix();
     m_Velocity = (position - m_LastPosition) * inverseDeltaTime;
-    // The scaled axes: a transform squashed flat along one has no direction there,
-    // which the kit gets as a zero vector rather than a division by zero.
     const Matrix4x4f localToWorld = transform->GetLocalToWorldMatrix();
-    const FMOD_VECTOR forward = NormalizedOrZero(localToWorld.MultiplyVector3(Vector3f(0, 0, 1)));
-    const FMOD_VECTOR up = NormalizedOrZero(localToWorld.MultiplyVector3(Vector3f(0, 1, 0)));
+    const FMOD_VECTOR forward = AxisDirection(*transform, localToWorld, Vector3f(0, 0, 1));
+    const FMOD_VECTOR up = AxisDirection(*transform, localToWorld, Vector3f(0, 1, 0));
     AudioManager* manager = GetAudioManagerPtr();
     if (manager != nullptr && manager->GetFMODSystem() != nullptr)
     {
@@ -134,6 +138,8 @@ void AudioListener::DoUpdate(float inverseDeltaTime)
         VORLA_FMOD_CHECK(manager->GetFMODSystem()->set3DListenerAttributes(0, &kitPosition, &kitVelocity, &forward, &up));
     }
     m_LastPosition = position;
+    // The low-pass cutoff from the filter's level curve waits for the built-in
+    // filter components, which the engine does not have yet.
 }
 
 void AudioListener::ApplyFilters()
@@ -145,6 +151,7 @@ void AudioListener::ApplyFilters()
     for (int i = 0; i < gameObject->GetComponentCount(); ++i)
     {
         Vorla::Component* component = gameObject->GetComponentPtrAtIndex(i);
+        // Only script filters so far: built-in filter components are not built yet.
         MonoBehaviour* behaviour = dynamic_pptr_cast<MonoBehaviour>(component);
         if (behaviour == nullptr)
             continue;
@@ -173,6 +180,7 @@ void AudioListener::Cleanup()
     GameObject* gameObject = GetGameObjectPtr();
     if (gameObject == nullptr)
         return;
+    // Script filters only, as in ApplyFilters.
     for (int i = 0; i < gameObject->GetComponentCount(); ++i)
     {
         MonoBehaviour* behaviour = dynamic_pptr_cast<MonoBehaviour>(gameObject->GetComponentPtrAtIndex(i));

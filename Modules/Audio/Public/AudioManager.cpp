@@ -570,6 +570,17 @@ void ForEachLiveClip(void (*visit)(AudioClip&))
     for (Object* clip : clips)
         visit(*static_cast<AudioClip*>(clip));
 }
+
+void ForEachLiveListener(void (*visit)(AudioListener&))
+{
+    const Vorla::Type* type = TypeManager::Get().FindTypeByPersistentTypeID(81);
+    if (type == nullptr)
+        return;
+    dynamic_array<Object*> listeners(kMemTempAlloc);
+    Object::FindObjectsOfType(type, listeners);
+    for (Object* listener : listeners)
+        visit(*static_cast<AudioListener*>(listener));
+}
 } // namespace
 
 void AudioManager::CloseFMOD()
@@ -578,8 +589,8 @@ void AudioManager::CloseFMOD()
     SaveFilterBypassStates();
     if (m_FMODSystem == nullptr)
         return;
-    for (ListNode<AudioListener>& listener : m_Listeners)
-        listener->Cleanup();
+    // Every live listener, enabled or not: a disabled one's filters hold effects too.
+    ForEachLiveListener([](AudioListener& listener) { listener.Cleanup(); });
     for (ListNode<AudioReverbZone>& zone : m_ReverbZones)
         zone->Cleanup();
     ReleaseGroups();

@@ -522,6 +522,24 @@ TEST_F(AudioClipKitTest, AStreamPlayedTwiceHasTwoInstancesAndReleasesItsOwn)
     EXPECT_EQ(clip->GetLoadState(), 0);
 }
 
+TEST_F(AudioClipKitTest, AnEndedChannelLetsTheClipDropItsUsedUpStreamOnly)
+{
+    // A stream read from the resource is spent when its channel goes; a
+    // decoded sound serves the next play too.
+    Start();
+    for (int loadType : {2, 0})
+    {
+        AudioClip* clip = ToneClip(loadType);
+        SoundChannel channel = clip->AllocateChannel(false, 0);
+        ASSERT_TRUE(channel.IsValid()) << loadType;
+        EXPECT_EQ(channel->GetHandle(), clip->GetSoundHandle()) << loadType;
+        channel->Stop();
+        m_Audio->GetFMODSystem()->update();
+        ASSERT_FALSE(channel.IsValid()) << loadType;
+        EXPECT_EQ(clip->GetSoundHandle().IsValid(), loadType != 2) << loadType;
+    }
+}
+
 TEST_F(AudioClipKitTest, UnloadingWhileABackgroundLoadRunsWarnsAndReleasesEverything)
 {
     Start();

@@ -147,7 +147,7 @@ TEST_F(AudioListenerTest, AListenerUnderABodyUpdatesOnlyInTheFixedStep)
     ExpectVector(Kit().listenerVel, Vector3f(0, 0, 10), "velocity by the fixed clock");
 }
 
-TEST_F(AudioListenerTest, OrientationFollowsTheScaledAxesAndAFlatAxisIsNoDirection)
+TEST_F(AudioListenerTest, OrientationFollowsTheRotationAndAFlatAxisIsNoDirection)
 {
     StartKit();
     struct Case
@@ -185,6 +185,45 @@ TEST_F(AudioListenerTest, OrientationFollowsTheScaledAxesAndAFlatAxisIsNoDirecti
     const Vector3f local = matrix.MultiplyPoint3(Vector3f(5, 0, 0));
     EXPECT_NEAR(local.x, 0.0f, 1e-5f);
     EXPECT_NEAR(local.z, 1.0f, 1e-5f) << "one unit along world +X is one unit ahead";
+}
+
+TEST_F(AudioListenerTest, OrientationIgnoresScaleButKeepsTheAncestorsMirroring)
+{
+    // The directions are the rotation's (with the parents' mirroring), not the
+    // scaled axes: a listener's own mirror or a stretched parent does not bend them.
+    StartKit();
+    struct Case
+    {
+        const char* what;
+        Vector3f parentScale, scale;
+        Quaternionf rotation;
+        Vector3f forward, up;
+    };
+    const float quarter = static_cast<float>(M_PI) / 4.0f, eighth = static_cast<float>(M_PI) / 8.0f;
+    const float r = std::sqrt(0.5f);
+    const Quaternionf aboutY(0, std::sin(quarter), 0, std::cos(quarter)); // +Z to +X
+    const Quaternionf aboutX(std::sin(eighth), 0, 0, std::cos(eighth));   // 45 degrees
+    const Case cases[] = {
+        {"own mirror in z", Vector3f(1, 1, 1), Vector3f(1, 1, -1), aboutY, Vector3f(1, 0, 0), Vector3f(0, 1, 0)},
+        {"parent stretched in y", Vector3f(1, 2, 1), Vector3f(1, 1, 1), aboutX, Vector3f(0, -r, r), Vector3f(0, r, r)},
+        {"parent mirrored in x", Vector3f(-1, 1, 1), Vector3f(1, 1, 1), aboutY, Vector3f(-1, 0, 0), Vector3f(0, 1, 0)},
+        {"parent flat in y", Vector3f(1, 0, 1), Vector3f(1, 1, 1), Quaternionf(0, 0, 0, 1), Vector3f(0, 0, 1), Vector3f(0, 0, 0)},
+    };
+    GameObject& body = Object("parent");
+    GameObject& head = Object("ears");
+    Transform& parent = *body.QueryComponent<Transform>();
+    Transform& transform = *head.QueryComponent<Transform>();
+    transform.SetParent(&parent);
+    Listener(head);
+    for (const Case& c : cases)
+    {
+        parent.SetLocalScale(c.parentScale);
+        transform.SetLocalScale(c.scale);
+        transform.SetLocalRotation(c.rotation);
+        m_Manager->Update();
+        ExpectVector(Kit().listenerForward, c.forward, c.what);
+        ExpectVector(Kit().listenerUp, c.up, c.what);
+    }
 }
 
 TEST_F(AudioListenerTest, TheFirstEnabledListenerIsTheOneSourcesUse)

@@ -167,6 +167,25 @@ TEST_F(SoundChannelTest, SettingsMadeBeforeTheKitChannelExistsAreAllInEffectWhen
     EXPECT_FALSE(channel.IsValid());
 }
 
+TEST_F(SoundChannelTest, TheKitStartsChannelsPausedAndAttachmentResumesOnlyUnpausedOnes)
+{
+    FMOD::Sound* sound = Constant(48000, 0.1f);
+    for (bool paused : {false, true})
+    {
+        SoundChannel channel = SoundChannel::Create(SoundHandle(), paused);
+        FMOD::Channel* kit = StartPaused(sound);
+        channel->SetFMODChannel(kit);
+        EXPECT_EQ(kit->state->paused, paused);
+        // The source flips the field and asks for the update.
+        channel->m_Paused = !paused;
+        channel->UpdatePauseState();
+        EXPECT_EQ(kit->state->paused, !paused);
+        channel->Stop();
+        m_System->update();
+        EXPECT_FALSE(channel.IsValid());
+    }
+}
+
 TEST_F(SoundChannelTest, AOneShotPlaysAtItsScaleTimesTheSourceVolume)
 {
     // Two channels on one constant: a plain one at volume 1, then a one-shot

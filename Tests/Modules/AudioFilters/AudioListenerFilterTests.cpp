@@ -236,3 +236,19 @@ TEST_F(AudioListenerFilterTest, ARestartOfTheKitPutsTheListenersFiltersBack)
     EXPECT_NEAR(Level(), 0.5f * plain, 1e-6f);
     EXPECT_EQ(log.Text(), "");
 }
+
+TEST_F(AudioListenerFilterTest, ClosingTheKitCleansTheFiltersOfADisabledListenerToo)
+{
+    GameObject& ears = Object("ears");
+    MonoBehaviour* filter = AddHalver(ears);
+    AudioListener* listener = static_cast<AudioListener*>(AddComponent(ears, "AudioListener"));
+    ASSERT_NE(filter->GetDSP(), nullptr);
+    listener->SetEnabled(false);
+    ASSERT_EQ(m_Manager->GetAudioListener(), nullptr);
+    LogCapture log;
+    m_Manager->CloseFMOD();
+    EXPECT_EQ(filter->GetDSP(), nullptr) << "the filter's effect went with the kit";
+    ASSERT_TRUE(m_Manager->InitFMOD(kFMODOutputNoSound));
+    PlayConstant();
+    EXPECT_EQ(log.Text(), "");
+}

@@ -15,23 +15,6 @@ const char* const kSourceFile = "Modules/Audio/Public/sound/SoundChannel";
 
 typedef SoundChannelInstance::ParameterBuffer Buffer;
 
-// The decoder the audio settings name, among the plug-ins carrying `flags`.
-AudioEffectInternalDefinition* CurrentAmbisonicDefinition(uint64_t flags)
-{
-    AudioManager* manager = GetAudioManagerPtr();
-    if (manager == nullptr || manager->m_AmbisonicDecoderPlugin.empty())
-        return nullptr;
-    dynamic_array<AudioEffectInternalDefinition*> definitions(kMemTempAlloc);
-    GetAudioSpatializerDefinitions(definitions, flags);
-    for (AudioEffectInternalDefinition* definition : definitions)
-    {
-        if (definition->m_Description.Get() != nullptr &&
-            manager->m_AmbisonicDecoderPlugin == definition->m_Description->m_Definition.name)
-            return definition;
-    }
-    return nullptr;
-}
-
 FMOD_MODE LoopMode(bool loop)
 {
     return loop ? FMOD_LOOP_NORMAL : FMOD_LOOP_OFF;
@@ -476,11 +459,10 @@ void SoundChannelInstance::UpdateRolloffEvaluationID(int id)
 FMOD::DSP* SoundChannelInstance::AddAmbisonicDSP(uint32_t flags, void* ambisonicData)
 {
     AUDIO_MAINTHREAD_CHECK();
-    AudioEffectInternalDefinition* definition = CurrentAmbisonicDefinition(flags);
-    if (definition == nullptr)
-        return m_AmbisonicDSP;
-    if (m_AmbisonicDSP == nullptr)
-        m_AmbisonicDSP = definition->CreateDSP(GetAudioManager().GetFMODSystem(), nullptr, nullptr, ambisonicData);
+    AudioManager* manager = GetAudioManagerPtr();
+    AudioEffectInternalDefinition* definition = manager != nullptr ? manager->GetCurrentAmbisonicDefinition(flags) : nullptr;
+    if (definition != nullptr && m_AmbisonicDSP == nullptr)
+        m_AmbisonicDSP = definition->CreateDSP(manager->GetFMODSystem(), nullptr, nullptr, ambisonicData);
     if (m_AmbisonicDSP != nullptr && m_FMODChannel != nullptr)
         VORLA_FMOD_CHECK(m_FMODChannel->addDSP(m_AmbisonicDSP, nullptr));
     return m_AmbisonicDSP;
