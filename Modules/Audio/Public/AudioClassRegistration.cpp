@@ -3,6 +3,7 @@
 // a test or tool registered already is left alone.
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioManager.h"
+#include "Modules/Audio/Public/AudioSource.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
@@ -23,6 +24,10 @@ void RegisterAudioClassesAtStartup()
         RegisterClass_SampleClip();
     if (TypeManager::Get().FindTypeByPersistentTypeID(83) == nullptr)
         RegisterClass_AudioClip();
+    if (TypeManager::Get().FindTypeByPersistentTypeID(180) == nullptr)
+        RegisterClass_AudioBehaviour();
+    if (TypeManager::Get().FindTypeByPersistentTypeID(82) == nullptr)
+        RegisterClass_AudioSource();
 }
 
 RegisterRuntimeInitializeAndCleanup s_AudioClassesRegistration(&InstallAudioClasses, nullptr, 0);
