@@ -967,6 +967,15 @@ FMOD_RESULT Sound::getOpenState(FMOD_OPENSTATE* openstate, unsigned int* percent
     return FMOD_OK;
 }
 
+FMOD_RESULT Sound::getSoundType(FMOD_SOUND_TYPE* type)
+{
+    KIT_OBJECT(s, snd);
+    (void)s;
+    KIT_NOT_NULL(type);
+    *type = snd.type;
+    return FMOD_OK;
+}
+
 FMOD_RESULT Sound::setUserData(void* userdata)
 {
     if (state == nullptr)

@@ -2,6 +2,7 @@
 // so that its slot is typed and loaded from the global managers file; a class
 // a test or tool registered already is left alone.
 #include "Modules/Audio/Public/AudioClip.h"
+#include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioSource.h"
 #include "Runtime/BaseClasses/TypeManager.h"
@@ -18,6 +19,11 @@ void RegisterAudioClassesAtStartup()
 {
     if (s_RegisterOtherClasses != nullptr)
         s_RegisterOtherClasses();
+    // Scenes hold listeners; the base comes first.
+    if (TypeManager::Get().FindTypeByPersistentTypeID(180) == nullptr)
+        RegisterClass_AudioBehaviour();
+    if (TypeManager::Get().FindTypeByPersistentTypeID(81) == nullptr)
+        RegisterClass_AudioListener();
     if (TypeManager::Get().FindTypeByPersistentTypeID(11) == nullptr)
         RegisterClass_AudioManager();
     if (TypeManager::Get().FindTypeByPersistentTypeID(271) == nullptr)

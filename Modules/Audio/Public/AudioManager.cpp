@@ -1,6 +1,7 @@
 #include "Modules/Audio/Public/AudioManager.h"
 
 #include "Modules/Audio/Public/AudioKitCheck.h"
+#include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioReverbZone.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -441,6 +442,8 @@ void AudioManager::CloseFMOD()
 {
     if (m_FMODSystem == nullptr)
         return;
+    for (ListNode<AudioListener>& listener : m_Listeners)
+        listener->Cleanup();
     for (ListNode<AudioReverbZone>& zone : m_ReverbZones)
         zone->Cleanup();
     ReleaseGroups();
@@ -453,6 +456,8 @@ void AudioManager::ShutdownReinitializeAndReload(FMODOutputType type)
         return;
     CloseFMOD();
     InitFMOD(type);
+    for (ListNode<AudioListener>& listener : m_Listeners)
+        listener->ApplyFilters();
     for (ListNode<AudioReverbZone>& zone : m_ReverbZones)
         zone->Init();
     MarkConfigurationChanged(false);
@@ -464,6 +469,7 @@ void AudioManager::MainThreadCleanup()
     m_Sources.clear();
     m_ScheduledSources.clear();
     m_ReverbZones.clear();
+    m_Listeners.clear();
     if (m_FMODSystem != nullptr)
     {
         CloseFMOD();
@@ -480,6 +486,8 @@ void AudioManager::Update()
     if (m_FMODSystem == nullptr)
         return;
     ProcessScheduledSources();
+    for (ListNode<AudioListener>& listener : m_Listeners)
+        listener->Update();
     for (ListNode<AudioReverbZone>& zone : m_ReverbZones)
         zone->Update();
 
@@ -507,7 +515,11 @@ void AudioManager::Update()
 
 void AudioManager::FixedUpdate()
 {
-    // Listeners and sources bring their fixed-step work.
+    if (m_FMODSystem == nullptr)
+        return;
+    for (ListNode<AudioListener>& listener : m_Listeners)
+        listener->FixedUpdate();
+    // Sources bring their fixed-step work.
 }
 
 void AudioManager::SetApplicationPause(bool pause)
@@ -627,6 +639,22 @@ void AudioManager::ProcessScheduledSources()
             m_Sources.push_back(source.m_SourceNode);
         source.UpdatePauseState();
     }
+}
+
+void AudioManager::AddAudioListener(AudioListener* listener)
+{
+    m_Listeners.push_back(listener->m_Node);
+}
+
+void AudioManager::RemoveAudioListener(AudioListener* listener)
+{
+    listener->m_Node.RemoveFromList();
+}
+
+AudioListener* AudioManager::GetAudioListener() const
+{
+    const ListNode<AudioListener>* first = m_Listeners.front();
+    return first != nullptr ? first->GetData() : nullptr;
 }
 
 void AudioManager::AddReverbZone(AudioReverbZone* zone)

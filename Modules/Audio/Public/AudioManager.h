@@ -15,6 +15,7 @@
 #include <cstdint>
 
 class GameObject;
+class AudioListener;
 class AudioReverbZone;
 class SoundManager;
 struct AudioEffectInternalDefinition;
@@ -115,6 +116,11 @@ public:
     // The tick a source scheduled at `time` starts at: above 0 a time on the
     // audio clock, below 0 a delay from the clock read at the frame's top.
     static uint64_t ScheduledStartTick(double time, int rate, uint64_t clockAtTop, uint64_t pausedTicks);
+
+    // Listeners in the order they were enabled; the first is the one sources hear by.
+    void AddAudioListener(AudioListener* listener);
+    void RemoveAudioListener(AudioListener* listener);
+    AudioListener* GetAudioListener() const;
 
     void AddReverbZone(AudioReverbZone* zone);
     void RemoveReverbZone(AudioReverbZone* zone);
@@ -221,6 +227,7 @@ private:
     List<ListNode<AudioSourceEntry>> m_Sources;
     List<ListNode<AudioSourceEntry>> m_ScheduledSources;
     List<ListNode<AudioReverbZone>> m_ReverbZones;
+    List<ListNode<AudioListener>> m_Listeners;
 
     dynamic_array<AudioEffectInternalDefinition*> m_EffectDefinitions;
 

@@ -116,6 +116,7 @@ public:
 
     SampleClip* GetParentClip() const { return m_ParentClip.Get(); }
     const WeakPtr<SampleClip>& GetParentClipWeakPtr() const { return m_ParentClip; }
+    void SetParentClip(SampleClip* clip);
 
     // Membership of the manager's loading, loaded or disposed list.
     ListNode<SoundHandleInstance> m_ManagerNode{this};

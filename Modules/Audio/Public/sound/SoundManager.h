@@ -28,6 +28,10 @@ void __audio_mainthread_check_internal(const char* name);
 FMOD_RESULT LoadFMODSound(SoundHandle::Instance** slot, const char* path, FMOD_MODE mode, SampleClip* clip,
                           uint64_t length, uint64_t offset, FMOD_CREATESOUNDEXINFO* info = nullptr);
 
+// The sub-sound `index` of a created sound; null when it has none (the
+// created sound itself is then the playable one).
+FMOD::Sound* GetFMODSubSound(FMOD::Sound* sound, int index);
+
 class SoundManager
 {
 public:
