@@ -3,6 +3,7 @@
 #include "Modules/Audio/Public/AudioKitCheck.h"
 #include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioReverbZone.h"
+#include "Modules/Audio/Public/sound/SoundManager.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
@@ -327,7 +328,7 @@ bool AudioManager::InitFMOD(FMODOutputType type)
 
     FixMasterGroupRouting();
     m_ActiveConfiguration = GetStoredConfiguration();
-    // The sound manager comes with the clips.
+    m_SoundManager = VORLA_NEW(SoundManager, kMemAudio)(m_FMODSystem);
     return true;
 }
 
@@ -447,6 +448,8 @@ void AudioManager::CloseFMOD()
     for (ListNode<AudioReverbZone>& zone : m_ReverbZones)
         zone->Cleanup();
     ReleaseGroups();
+    // Releases every kit sound while the kit still runs.
+    VORLA_DELETE(m_SoundManager, kMemAudio);
     m_FMODSystem->close();
 }
 
@@ -709,10 +712,11 @@ void AudioManager::SetDefaultMicrophoneDriver(const FMOD_GUID* identity)
     m_DefaultMicrophoneDriver = identity != nullptr ? *identity : FMOD_GUID{};
 }
 
-FMOD_RESULT AudioManager::systemCallback(FMOD::System* system, FMOD_SYSTEM_CALLBACKTYPE type, void*, void*)
+FMOD_RESULT AudioManager::systemCallback(FMOD::System* system, FMOD_SYSTEM_CALLBACKTYPE type, void* data1, void* data2)
 {
+    if (type == FMOD_SYSTEM_CALLBACKTYPE_MEMORYALLOCATIONSCOPE)
+        return data2 != nullptr ? SoundManager::OnCreateSoundPushAllocation(data1) : SoundManager::OnCreateSoundPopAllocation();
     if (type != FMOD_SYSTEM_CALLBACKTYPE_DEVICELISTCHANGED)
-        // The sound-creation memory scope belongs to the sound manager, which comes with the clips.
         return FMOD_OK;
     int count = 0;
     const FMOD_RESULT result = system->getNumDrivers(&count);

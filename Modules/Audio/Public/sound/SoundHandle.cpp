@@ -192,7 +192,7 @@ SoundChannel SoundHandleInstance::CreateChannel(SoundHandle& handle, bool paused
     if ((m_Flags & kOneChannelPerInstance) != 0 && !m_Channels.empty())
     {
         SoundHandle fresh = manager.GetHandle(m_Resource, m_SubSoundIndex, m_Mode, m_Flags, GetParentClip(), true);
-        Instance* instance = fresh.GetInstance();
+        SoundHandle::Instance* instance = fresh.GetInstance();
         if (instance == nullptr)
             return SoundChannel();
         if (instance->m_LoadState == kLoadStateFailed)
@@ -228,7 +228,7 @@ SoundChannel SoundHandleInstance::CreateChannel(SoundHandle& handle, bool paused
     }
     if (result == FMOD_ERR_NOTREADY)
     {
-        WarningString(Format("Streaming system overload -- deferring playback. FMOD Error: %s", FMOD_ErrorString(result)));
+        WarningString(Format("Streaming system overload -- deferring playback. FMOD Error: %s", FMOD_ErrorString(result)).c_str());
         m_PendingChannels.push_back(channel->m_PendingNode);
         m_Channels.push_back(channel->m_ChannelNode);
         return channel;
@@ -236,7 +236,7 @@ SoundChannel SoundHandleInstance::CreateChannel(SoundHandle& handle, bool paused
     if (result == FMOD_ERR_CHANNEL_ALLOC)
         WarningStringObject("Ran out of virtual channels. Sound will not be played.", ClipInstanceID(*this));
     else
-        ErrorString(Format("Sound could not be played. FMOD Error: %s", FMOD_ErrorString(result)));
+        ErrorString(Format("Sound could not be played. FMOD Error: %s", FMOD_ErrorString(result)).c_str());
     // Never attached: stopping it frees it at once.
     channel->Stop();
     return SoundChannel();

@@ -35,7 +35,7 @@ void ThreadSleep(double seconds, void*)
 
 void LogCreationFailure(const char* path, const char* reason)
 {
-    ErrorString(Format("Error: Cannot create FMOD::Sound instance for resource %s, (%s)", path, reason));
+    ErrorString(Format("Error: Cannot create FMOD::Sound instance for resource %s, (%s)", path, reason).c_str());
 }
 
 int ClipInstanceID(const SoundHandle::Instance& instance)
@@ -63,7 +63,7 @@ void __audio_mainthread_check_internal(const char* name)
 {
     if (Thread::CurrentThreadIsMainThread())
         return;
-    ErrorString(Format("Function %s may only be called from main thread!", name));
+    ErrorString(Format("Function %s may only be called from main thread!", name).c_str());
     std::abort();
 }
 
@@ -97,7 +97,8 @@ FMOD_RESULT LoadFMODSound(SoundHandle::Instance** slot, const char* path, FMOD_M
         if (offset >= kKitFileLimit || length >= kKitFileLimit || offset + length > kKitFileLimit)
         {
             ErrorString(Format("Error: Cannot create FMOD::Sound instance for resource %s, (the range of %llu bytes at offset %llu lies beyond 4 GiB)",
-                               path, static_cast<unsigned long long>(length), static_cast<unsigned long long>(offset)));
+                               path, static_cast<unsigned long long>(length), static_cast<unsigned long long>(offset))
+                            .c_str());
             return FMOD_ERR_INVALID_PARAM;
         }
         local.cbsize = sizeof(local);
@@ -297,9 +298,9 @@ void SoundManager::StartPendingChannels(SoundHandle::Instance& instance)
         else if (result == FMOD_ERR_CHANNEL_ALLOC)
             WarningStringObject("Ran out of virtual channels. Sound will not be played.", ClipInstanceID(instance));
         else if (result == FMOD_ERR_NOTREADY)
-            WarningString(Format("Streaming system overload -- deferring playback. FMOD Error: %s", FMOD_ErrorString(result)));
+            WarningString(Format("Streaming system overload -- deferring playback. FMOD Error: %s", FMOD_ErrorString(result)).c_str());
         else
-            ErrorString(Format("Sound could not be played. FMOD Error: %s", FMOD_ErrorString(result)));
+            ErrorString(Format("Sound could not be played. FMOD Error: %s", FMOD_ErrorString(result)).c_str());
     }
 }
 
@@ -350,7 +351,8 @@ bool SoundManager::WaitUntil(bool (*done)(const SoundManager&), const char* what
         else if (time - lastProgressAt >= kFlushStallSeconds)
         {
             ErrorString(Format("%d sound(s) %s made no progress for %.0f seconds; they are released in a later update.",
-                               m_DisposedInstances.size() + m_LoadingInstances.size(), what, kFlushStallSeconds));
+                               m_DisposedInstances.size() + m_LoadingInstances.size(), what, kFlushStallSeconds)
+                            .c_str());
             return false;
         }
         m_FlushClock.sleep(kFlushPollSeconds, m_FlushClock.userData);
@@ -400,7 +402,7 @@ void SoundManager::OnExitPlayMode()
         SampleClip* clip = node->GetData();
         if (clip->m_PreloadAudioData)
         {
-            if (AudioClip* audioClip = dynamic_pptr_cast<AudioClip*>(clip))
+            if (AudioClip* audioClip = dynamic_pptr_cast<AudioClip>(clip))
                 audioClip->Reload();
         }
         else
