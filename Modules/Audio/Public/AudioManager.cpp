@@ -3,6 +3,7 @@
 #include "Modules/Audio/Public/AudioKitCheck.h"
 #include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioReverbZone.h"
+#include "Modules/Audio/Public/AudioSource.h"
 #include "Modules/Audio/Public/sound/SoundManager.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -443,6 +444,10 @@ void AudioManager::CloseFMOD()
 {
     if (m_FMODSystem == nullptr)
         return;
+    dynamic_array<Object*> sources(kMemTempAlloc);
+    Object::FindObjectsOfType(TypeOf<AudioSource>(), sources);
+    for (Object* source : sources)
+        static_cast<AudioSource*>(source)->Cleanup();
     for (ListNode<AudioListener>& listener : m_Listeners)
         listener->Cleanup();
     for (ListNode<AudioReverbZone>& zone : m_ReverbZones)
@@ -459,6 +464,10 @@ void AudioManager::ShutdownReinitializeAndReload(FMODOutputType type)
         return;
     CloseFMOD();
     InitFMOD(type);
+    dynamic_array<Object*> sources(kMemTempAlloc);
+    Object::FindObjectsOfType(TypeOf<AudioSource>(), sources);
+    for (Object* source : sources)
+        static_cast<AudioSource*>(source)->AwakeFromLoad(kDefaultAwakeFromLoad);
     for (ListNode<AudioListener>& listener : m_Listeners)
         listener->ApplyFilters();
     for (ListNode<AudioReverbZone>& zone : m_ReverbZones)
@@ -491,6 +500,8 @@ void AudioManager::Update()
     ProcessScheduledSources();
     for (ListNode<AudioListener>& listener : m_Listeners)
         listener->Update();
+    for (SafeIterator<ListNode<AudioSourceEntry>> walk(m_Sources); ListNode<AudioSourceEntry>* source = walk.Next();)
+        (*source)->Update();
     for (ListNode<AudioReverbZone>& zone : m_ReverbZones)
         zone->Update();
 
@@ -522,7 +533,8 @@ void AudioManager::FixedUpdate()
         return;
     for (ListNode<AudioListener>& listener : m_Listeners)
         listener->FixedUpdate();
-    // Sources bring their fixed-step work.
+    for (SafeIterator<ListNode<AudioSourceEntry>> walk(m_Sources); ListNode<AudioSourceEntry>* source = walk.Next();)
+        (*source)->FixedUpdate();
 }
 
 void AudioManager::SetApplicationPause(bool pause)

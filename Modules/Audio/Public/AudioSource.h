@@ -7,10 +7,16 @@
 
 #include "Modules/Audio/Public/AudioBehaviour.h"
 #include "Modules/Audio/Public/AudioManager.h"
+#include "Modules/Audio/Public/sound/SoundChannel.h"
+#include "Platform/Audio/AudioKit.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Containers/dynamic_array.h"
 #include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Utilities/LinkedList.h"
+
+#include <vector>
 
 #include <cstdint>
 
@@ -66,6 +72,27 @@ public:
         int32_t priority;
     };
 
+    // A value the script-side extension layer reads and clears; names are
+    // 32-bit property-name ids.
+    struct ExtensionPropertyValue
+    {
+        int32_t extensionName;
+        int32_t propertyName;
+        float value;
+    };
+
+    // An extra channel of its own clip and volume scale; freed when its
+    // channel is found gone in an update, or by Stop(true).
+    struct OneShot
+    {
+        ListNode<OneShot> node{this};
+        SoundChannel channel;
+    };
+
+    static void InitializeClass();
+    static void CleanupClass();
+
+    void MainThreadCleanup() override;
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
     // The stored settings back to their defaults; the clip and the mixer
     // group are kept.
@@ -81,21 +108,77 @@ public:
 
     // The manager's scheduled start: the main channel's start tick.
     void SetScheduledStartTick(unsigned int hi, unsigned int lo) override;
+    // Pauses or resumes every channel by the manager's pause and the
+    // source's own; a scheduled start or stop moves by the time paused.
     void UpdatePauseState() override;
+    void CorrectScheduledTimeAfterUnpause(uint64_t ticks);
+
+    // Time 0 starts at the manager's next scheduled pass, a positive time at
+    // that time of the audio clock (seconds), a negative one that many
+    // seconds after the pass.
+    void Play(double time = 0.0);
+    // Another channel for the clip at the source's volume times `volumeScale`.
+    void PlayOneShot(AudioClip& clip, float volumeScale);
+    void Stop(bool stopOneShots);
+    bool IsPlaying() const;
+    bool IsPlayingScripting() const { return IsPlaying(); }
+    bool IsPaused() const { return m_Paused; }
+
+    void SetPitch(float pitch);
+    void SetLoop(bool loop);
+    void SetSpatialize(bool spatialize);
+    bool GetSpatialize() const { return m_Spatialize; }
+
+    // The source's dry group below its wet group (or both below the output
+    // with BypassEffects), under the manager's group its flags choose.
+    void CreateFMODGroups();
+    void ConfigureFMODGroups();
+    FMOD::ChannelGroup* GetDryGroup() const { return m_dryGroup; }
+    FMOD::ChannelGroup* GetWetGroup() const { return m_wetGroup; }
+    // The game object's filter effects in component order onto the wet group.
+    void ApplyFilters();
+    bool GetFilterComponents(std::vector<FMOD::DSP*>& out, bool create) const;
+    void SetEffectActiveState(bool active);
+
+    // Leaves the manager's lists once nothing of the source plays.
+    void CleanAudioSource(bool force);
+    // Stops everything and releases the kit objects (also when the kit closes).
+    void Cleanup();
 
     // The custom rolloff curve from the settings of the first stored
     // version; keys at distances, not fractions of MaxDistance.
     void CreateOpenALRolloff(float rolloffFactor, float minVolume, float maxVolume);
 
-    // The gain of the rolloff mode at a distance, 0 to 1.
-    float EvaluateAttenuationCurve(float distance) const;
+    // Validates the settings, pushes pitch, loop and spatialize, then fills
+    // the cache.
+    void AssignProps();
+    // The pass's spatial parameters; the channels get them from
+    // ApplyCachedParameters.
     void CacheFrameParameters();
+    // True when the channel is virtual or gone.
+    bool ApplyCachedParameters(SoundChannel channel);
     const ParameterCache& GetParameterCache() const { return m_Cache; }
+
+    const SoundChannel& GetMainChannel() const { return m_Channel; }
+    int GetOneShotCount() const { return m_OneShots.size(); }
+    bool GetEffectsInactive() const { return m_EffectsInactive; }
+    int GetUpdateMode() const { return m_UpdateMode; }
+    bool HasScheduledStartDelay() const { return m_HasScheduledStartDelay; }
+
+    int GetNumExtensionProperties() const { return static_cast<int>(m_ExtensionProperties.size()); }
+    // 0 (or 0.0) outside 0 to count - 1.
+    int32_t ReadExtensionName(int index) const;
+    int32_t ReadExtensionPropertyName(int index) const;
+    float ReadExtensionPropertyValue(int index) const;
+    // Removes every record of the extension; the others' order is not kept.
+    void ClearExtensionProperties(int32_t extensionName);
+    dynamic_array<ExtensionPropertyValue>& GetExtensionProperties() { return m_ExtensionProperties; }
 
     // Null when the reference names no live clip.
     AudioClip* GetAudioClip() const;
     const PPtr<AudioClip>& GetAudioClipReference() const { return m_AudioClip; }
     void SetAudioClip(PPtr<AudioClip> clip) { m_AudioClip = clip; }
+    void SetAudioClip(AudioClip* clip);
     const AudioParameters& GetAudioParameters() const { return m_AudioParameters; }
     AudioParameters& GetAudioParameters() { return m_AudioParameters; }
     bool GetUpgradedFromOldVersion() const { return m_UpgradedFromOldVersion; }
@@ -118,14 +201,40 @@ public:
     bool m_BypassReverbZones;
     bool m_PlayOnAwake;
 
+    // Nothing in this system sets them.
+    bool m_IgnoreListenerPause = false;
+    bool m_IgnoreListenerVolume = false;
+
 private:
-    float EvaluateCurveAtDistance(const AnimationCurve& curve) const;
+    void DoUpdate();
+    void UpdateLocalChannels(dynamic_array<SoundChannel>& channels);
+    void CachePositional();
+    void TellScriptsOfPlay();
+    // Without a clip the first script filter is the source's sound; false
+    // when Play must end without telling scripts.
+    bool PlayScriptFilter();
 
     AudioParameters m_AudioParameters;
     PPtr<AudioClip> m_AudioClip;
     PPtr<AudioMixerGroup> m_OutputAudioMixerGroup;
 
     ParameterCache m_Cache;
+    dynamic_array<SoundChannel> m_LocalChannels;
+    List<ListNode<OneShot>> m_OneShots;
+    SoundChannel m_Channel;
+    FMOD::ChannelGroup* m_dryGroup = nullptr;
+    FMOD::ChannelGroup* m_wetGroup = nullptr;
+    dynamic_array<ExtensionPropertyValue> m_ExtensionProperties;
+    bool m_DeferredPlayOnAwake = false;
+    bool m_HasScheduledStartDelay = false;
+    bool m_HasScheduledEndDelay = false;
+    int32_t m_UpdateMode = 0;
+    uint64_t m_PauseStartDSPClock = 0;
+    uint32_t m_StartSamplePosition = 0;
+    bool m_Paused = true;
+    bool m_EffectsInactive = false;
+    FMOD::DSP* m_PlayingDSP = nullptr;
+    FMOD::DSP* m_SpatializerDSP = nullptr;
     bool m_UpgradedFromOldVersion = false;
 };
 
