@@ -27,8 +27,8 @@ public:
     void Reload();
 
     // The kit sound type of a file extension, compared whole and without
-    // case; 0 for an unknown one.
-    static int GetFormatFromExtension(const core::string& extension);
+    // case; FMOD_SOUND_TYPE_UNKNOWN for any other.
+    static FMOD_SOUND_TYPE GetFormatFromExtension(const core::string& extension);
     // Known and not MPEG.
     static bool IsFormatSupportedByPlatform(const core::string& extension);
 
@@ -38,19 +38,6 @@ private:
     LegacyData* m_LegacyData = nullptr;
     // Made on the loading thread, handed to the sound manager on the main one.
     SoundHandle::Instance* m_ThreadedLoadInstance = nullptr;
-};
-
-// Kit sound types the clips name.
-enum : int
-{
-    kClipSoundTypeNone = 0,
-    kClipSoundTypeIT = 10,
-    kClipSoundTypeMOD = 12,
-    kClipSoundTypeMPEG = 13,
-    kClipSoundTypeOGGVORBIS = 14,
-    kClipSoundTypeS3M = 17,
-    kClipSoundTypeWAV = 20,
-    kClipSoundTypeXM = 21,
 };
 
 void RegisterClass_AudioClip();

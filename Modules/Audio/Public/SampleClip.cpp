@@ -2,6 +2,8 @@
 
 #include "Modules/Audio/Public/AudioKitCheck.h"
 #include "Modules/Audio/Public/AudioManager.h"
+#include "Modules/Audio/Public/sound/SoundChannel.h"
+#include "Modules/Audio/Public/sound/SoundManager.h"
 #include "Runtime/BaseClasses/Type.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/TransferFunctions.h"
@@ -111,29 +113,84 @@ uint32_t SampleClip::CalculateFlags() const
 
 int SampleClip::GetLoadState() const
 {
-    return 0;
+    if (IsAudioDisabledForClips())
+        return SoundHandleShared::kLoadStateNone;
+    return m_Sound->GetLoadState();
 }
 
 void SampleClip::LoadBaseSound()
 {
+    if (IsAudioDisabledForClips() || m_Resource.m_Source.empty())
+        return;
+    SoundManager* manager = GetSoundManagerPtr();
+    if (manager == nullptr)
+        return;
+    m_Sound = manager->GetHandle(m_Resource, m_SubsoundIndex, CalculateFMODMode(), CalculateFlags(), this, false);
 }
 
 bool SampleClip::LoadAudioData()
 {
+    if (IsAudioDisabledForClips())
+        return true;
+    AUDIO_MAINTHREAD_CHECK();
+    LoadBaseSound();
+    SoundManager* manager = GetSoundManagerPtr();
+    if (!m_PreloadAudioData && manager != nullptr)
+        manager->RegisterModifiedClip(this);
     return true;
 }
 
 bool SampleClip::UnloadAudioData()
 {
+    if (IsAudioDisabledForClips())
+        return true;
+    AUDIO_MAINTHREAD_CHECK();
+    if (m_Sound.IsValid())
+    {
+        const SoundHandleShared::LoadState state = m_Sound->GetLoadState();
+        if (state != SoundHandleShared::kLoadStateLoaded && state != SoundHandleShared::kLoadStateFailed)
+            WarningStringObject("Dynamically unloading a sound that hasn't finished loading yet. If you see this "
+                                "message a lot, some scripts may be doing too many dynamic load/unload operations "
+                                "which will negatively affect performance.",
+                                GetInstanceID());
+    }
+    SoundManager* manager = GetSoundManagerPtr();
+    if (manager == nullptr)
+        return true;
+    manager->UnloadClip(this);
+    if (m_PreloadAudioData)
+        manager->RegisterModifiedClip(this);
     return true;
 }
 
-void SampleClip::ReleaseIfEqual(const SoundHandle&)
+SoundChannel SampleClip::AllocateChannel(bool paused, uint64_t startTime)
 {
+    if (IsAudioDisabledForClips())
+        return SoundChannel();
+    AUDIO_MAINTHREAD_CHECK();
+    if (!m_Sound.IsValid())
+        LoadBaseSound();
+    SoundChannel channel = m_Sound.CreateChannel(paused);
+    if (channel.IsValid() && startTime != 0)
+        VORLA_FMOD_CHECK(channel->setDelay(FMOD_DELAYTYPE_DSPCLOCK_START, static_cast<unsigned int>(startTime >> 32),
+                                           static_cast<unsigned int>(startTime & 0xFFFFFFFFu)));
+    return channel;
+}
+
+void SampleClip::ReleaseIfEqual(const SoundHandle& handle)
+{
+    if (m_Sound.IsValid() && m_Sound == handle)
+        m_Sound.Release();
 }
 
 void SampleClip::ReleaseSound()
 {
+    if (IsAudioDisabledForClips())
+        return;
+    m_Sound.Release();
+    SoundManager* manager = GetSoundManagerPtr();
+    if (!m_Resource.m_Source.empty() && manager != nullptr)
+        manager->UnloadClip(this);
 }
 
 VORLA_IMPLEMENT_REGISTER_CLASS(SampleClip, 271, "", kNoClassCallbacks)

@@ -36,6 +36,28 @@ FMOD_MODE LoopMode(bool loop)
 {
     return loop ? FMOD_LOOP_NORMAL : FMOD_LOOP_OFF;
 }
+
+// What the kit gets of the 3D values the buffer keeps as they were set. The
+// kit refuses a negative minimum distance outright, so buffered values go
+// through the same clamps as direct ones: otherwise a source's distances set
+// while loading would be lost at attachment.
+float KitSpread(float angle)
+{
+    return std::clamp(angle, 0.0f, 360.0f);
+}
+
+float KitPanLevel(float level)
+{
+    return std::clamp(level, 0.0f, 1.0f);
+}
+
+FMOD_RESULT SendDistances(FMOD::Channel* channel, float minDistance, float maxDistance, int line)
+{
+    const float low = std::max(minDistance, 0.0f);
+    const float high = std::max(maxDistance, low);
+    return LogAudioKitResult(channel->set3DMinMaxDistance(low, high), "channel->set3DMinMaxDistance(min, max)",
+                             kSourceFile, line);
+}
 } // namespace
 
 void SoundChannelInstance::ParameterBuffer::Apply(FMOD::Channel* channel)
@@ -95,17 +117,17 @@ void SoundChannelInstance::ParameterBuffer::Apply(FMOD::Channel* channel)
     }
     if (IsPending(kMinDistance | kMaxDistance))
     {
-        VORLA_FMOD_CHECK(channel->set3DMinMaxDistance(minDistance, maxDistance));
+        SendDistances(channel, minDistance, maxDistance, __LINE__);
         Clear(kMinDistance | kMaxDistance);
     }
     if (IsPending(kPanLevel))
     {
-        VORLA_FMOD_CHECK(channel->set3DPanLevel(panLevel));
+        VORLA_FMOD_CHECK(channel->set3DPanLevel(KitPanLevel(panLevel)));
         Clear(kPanLevel);
     }
     if (IsPending(kSpread))
     {
-        VORLA_FMOD_CHECK(channel->set3DSpread(spread));
+        VORLA_FMOD_CHECK(channel->set3DSpread(KitSpread(spread)));
         Clear(kSpread);
     }
 }
@@ -225,9 +247,7 @@ FMOD_RESULT SoundChannelInstance::set3DMinMaxDistance(float minDistance, float m
         return FMOD_OK;
     }
     m_Buffer.Clear(Buffer::kMinDistance | Buffer::kMaxDistance);
-    const float low = std::max(minDistance, 0.0f);
-    const float high = std::max(maxDistance, low);
-    return VORLA_FMOD_CHECK(m_FMODChannel->set3DMinMaxDistance(low, high));
+    return SendDistances(m_FMODChannel, minDistance, maxDistance, __LINE__);
 }
 
 FMOD_RESULT SoundChannelInstance::set3DPanLevel(float level)
@@ -240,7 +260,7 @@ FMOD_RESULT SoundChannelInstance::set3DPanLevel(float level)
         return FMOD_OK;
     }
     m_Buffer.Clear(Buffer::kPanLevel);
-    return VORLA_FMOD_CHECK(m_FMODChannel->set3DPanLevel(std::clamp(level, 0.0f, 1.0f)));
+    return VORLA_FMOD_CHECK(m_FMODChannel->set3DPanLevel(KitPanLevel(level)));
 }
 
 FMOD_RESULT SoundChannelInstance::set3DSpread(float angle)
@@ -253,7 +273,7 @@ FMOD_RESULT SoundChannelInstance::set3DSpread(float angle)
         return FMOD_OK;
     }
     m_Buffer.Clear(Buffer::kSpread);
-    return VORLA_FMOD_CHECK(m_FMODChannel->set3DSpread(std::clamp(angle, 0.0f, 360.0f)));
+    return VORLA_FMOD_CHECK(m_FMODChannel->set3DSpread(KitSpread(angle)));
 }
 
 FMOD_RESULT SoundChannelInstance::setChannelGroup(FMOD::ChannelGroup* group)
