@@ -1,6 +1,7 @@
 #include "Tests/Modules/AudioSource/AudioSourceTestSupport.h"
 
 #include "Modules/Audio/Public/AudioClip.h"
+#include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Tests/Support/RunCommand.h"
 
@@ -18,6 +19,7 @@ void RegisterAudioClasses()
     RegisterClass_SampleClip();
     RegisterClass_AudioClip();
     RegisterClass_AudioBehaviour();
+    RegisterClass_AudioListener();
     RegisterClass_AudioSource();
 }
 } // namespace
