@@ -201,7 +201,8 @@ sf_count_t VTell(void* user) { return static_cast<sf_count_t>(static_cast<ByteSo
 class SndfileDecoder : public Decoder
 {
 public:
-    SndfileDecoder(ByteSource* source, SNDFILE* file, int channels) : m_Source(source), m_File(file), m_Channels(channels) {}
+    SndfileDecoder(ByteSource* source, SNDFILE* file, int channels, bool exactSeek)
+        : m_Source(source), m_File(file), m_Channels(channels), m_ExactSeek(exactSeek) {}
     ~SndfileDecoder() override
     {
         sf_close(m_File);
@@ -217,17 +218,44 @@ public:
                 break;
             done += static_cast<uint64_t>(got);
         }
+        m_Frame += done;
         return done;
     }
     bool Seek(uint64_t frame) override
     {
-        return sf_seek(m_File, static_cast<sf_count_t>(frame), SEEK_SET) == static_cast<sf_count_t>(frame);
+        if (m_ExactSeek)
+        {
+            if (sf_seek(m_File, static_cast<sf_count_t>(frame), SEEK_SET) != static_cast<sf_count_t>(frame))
+                return false;
+            m_Frame = frame;
+            return true;
+        }
+        // libsndfile's Vorbis seek may land frames off the asked-for one; its
+        // seek to the start is exact. So: back to the start when going back,
+        // then decode forward and drop the frames before the one asked for.
+        if (frame < m_Frame)
+        {
+            if (sf_seek(m_File, 0, SEEK_SET) != 0)
+                return false;
+            m_Frame = 0;
+        }
+        float scratch[8 * 1024];
+        const uint64_t per = sizeof(scratch) / sizeof(scratch[0]) / m_Channels;
+        while (m_Frame < frame)
+        {
+            const uint64_t n = std::min<uint64_t>(per, frame - m_Frame);
+            if (Read(scratch, n) < n)
+                return false;
+        }
+        return true;
     }
 
 private:
     ByteSource* m_Source;
     SNDFILE* m_File;
     int m_Channels;
+    bool m_ExactSeek;
+    uint64_t m_Frame = 0;
 };
 
 Decoder* OpenSndfile(ByteSource* source, DecoderFormat& format, FMOD_RESULT* result)
@@ -262,7 +290,7 @@ Decoder* OpenSndfile(ByteSource* source, DecoderFormat& format, FMOD_RESULT* res
     format.frames = static_cast<uint64_t>(info.frames);
     format.type = wav ? FMOD_SOUND_TYPE_WAV : FMOD_SOUND_TYPE_OGGVORBIS;
     format.format = !wav ? FMOD_SOUND_FORMAT_PCM16 : minor == SF_FORMAT_PCM_U8 ? FMOD_SOUND_FORMAT_PCM8 : minor == SF_FORMAT_PCM_16 ? FMOD_SOUND_FORMAT_PCM16 : minor == SF_FORMAT_PCM_24 ? FMOD_SOUND_FORMAT_PCM24 : minor == SF_FORMAT_PCM_32 ? FMOD_SOUND_FORMAT_PCM32 : FMOD_SOUND_FORMAT_PCMFLOAT;
-    Decoder* decoder = New<SndfileDecoder>(source, file, info.channels);
+    Decoder* decoder = New<SndfileDecoder>(source, file, info.channels, wav);
     *result = decoder != nullptr ? FMOD_OK : FMOD_ERR_MEMORY;
     return decoder;
 }

@@ -1,4 +1,5 @@
 #include "Platform/Audio/AudioKitInternal.h"
+#include "Platform/Audio/AudioKitSoundInternal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -196,6 +197,7 @@ void EndChannel(SystemState& s, ChannelState& channel)
     s.ended.push_back(h);
     c->handle = nullptr;
     c->callback = nullptr;
+    ChannelSoundEnded(s, *c);
     c->sound = nullptr;
     // A played unit goes back out of the graph; the caller still owns it.
     if (c->playedDSP != nullptr)
@@ -301,6 +303,20 @@ FMOD_RESULT StartChannel(SystemState& s, FMOD_CHANNELINDEX id, SoundState* sound
     c.coneOrientation = FMOD_VECTOR{0, 0, 1};
     c.reverb = FMOD_REVERB_CHANNELPROPERTIES{};
     c.isVirtual = false;
+    if (sound != nullptr)
+    {
+        const FMOD_RESULT r = PrepareChannelSound(s, c, *sound);
+        if (r != FMOD_OK)
+        {
+            // Nothing was attached yet: the slot and handle go back at once.
+            c.sound = nullptr;
+            c.handle->state = nullptr;
+            c.handle->pendingCallback = nullptr;
+            s.freeHandles.push_back(c.handle);
+            c.handle = nullptr;
+            return r;
+        }
+    }
     if (dsp != nullptr)
     {
         for (DSPConnection* conn : Vector<DSPConnection*>(dsp->outputs))
@@ -322,8 +338,10 @@ uint64_t Step(float frequency, int rate)
 }
 
 // One frame of every channel of the sound at a whole frame index.
-inline const float* FrameAt(SoundState& snd, uint64_t frame)
+inline const float* FrameAt(ChannelState& c, SoundState& snd, uint64_t frame)
 {
+    if (snd.source != nullptr)
+        return SourceFrame(c, snd, frame);
     if (!snd.stream)
         return &snd.data[frame * snd.channels];
     if (frame < snd.windowStart || frame >= snd.windowStart + snd.windowFrames)
@@ -470,7 +488,7 @@ void MixSound(SystemState& s, ChannelState& c, float* out, unsigned int begin, u
         }
         return;
     }
-    if (sc == 1 && !snd.stream && !nointerp && oc >= 2)
+    if (sc == 1 && !snd.stream && snd.source == nullptr && !nointerp && oc >= 2)
     {
         // Mono into the first two outputs: runs of frames whose next sample is
         // the following one go through a tight loop; the loop's last frame,
@@ -550,7 +568,7 @@ void MixSound(SystemState& s, ChannelState& c, float* out, unsigned int begin, u
         {
             const float frac = static_cast<float>(static_cast<double>(c.position & 0xFFFFFFFFull) / 4294967296.0);
             uint64_t next = frame + 1;
-            const float* a = FrameAt(snd, frame);
+            const float* a = FrameAt(c, snd, frame);
             float sa[8], sb[8];
             for (int k = 0; k < sc && k < 8; ++k)
                 sa[k] = a[k];
@@ -558,7 +576,7 @@ void MixSound(SystemState& s, ChannelState& c, float* out, unsigned int begin, u
                 next = loopStart;
             if (next < snd.lengthFrames && !nointerp)
             {
-                const float* b = FrameAt(snd, next);
+                const float* b = FrameAt(c, snd, next);
                 for (int k = 0; k < sc && k < 8; ++k)
                     sb[k] = b[k];
             }
@@ -866,6 +884,7 @@ void ReleaseSoundState(SystemState& s, SoundState* sound)
             EndChannel(s, *c);
     for (SoundState* sub : sound->subSounds)
         ReleaseSoundState(s, sub);
+    ReleaseSoundExtras(s, sound);
     s.sounds.erase(std::remove(s.sounds.begin(), s.sounds.end(), sound), s.sounds.end());
     Delete(sound);
 }
@@ -1313,6 +1332,7 @@ FMOD_RESULT System::close()
         EndChannel(s, *c);
     while (!s.sounds.empty())
         ReleaseSoundState(s, s.sounds.back());
+    StopSoundWorker(s);
     for (Reverb* r : s.reverbs)
         Delete(r);
     s.reverbs.clear();
@@ -1358,6 +1378,7 @@ FMOD_RESULT System::update()
     }
     if (s.activePlugin != nullptr && s.activePlugin->desc.update != nullptr)
         s.activePlugin->desc.update(&s.activePlugin->state);
+    PublishOpens(s);
     // End callbacks run here, on the caller's thread, never on the mixer's.
     Vector<Channel*> ended;
     ended.swap(s.ended);
@@ -1539,8 +1560,9 @@ FMOD_RESULT System::createSound(const char* name_or_data, FMOD_MODE mode, FMOD_C
         return FMOD_ERR_INVALID_PARAM;
     if (!s.initialised)
         return FMOD_ERR_UNINITIALIZED;
-    // Encoded sound files are not read yet: user sounds, raw PCM in memory
-    // and raw PCM files.
+    // Sound files and encoded data in memory; below, user sounds and raw PCM.
+    if ((mode & (FMOD_OPENUSER | FMOD_OPENRAW)) == 0)
+        return CreateFileSound(s, name_or_data, mode, exinfo, sound);
     const bool rawFile = (mode & FMOD_OPENRAW) != 0 && (mode & (FMOD_OPENUSER | FMOD_OPENMEMORY)) == 0;
     if ((mode & (FMOD_OPENUSER | FMOD_OPENMEMORY)) == 0 && !rawFile)
         return FMOD_ERR_FORMAT;
