@@ -156,13 +156,15 @@ SoundHandleInstance::SoundHandleInstance(FMOD_MODE mode, SampleClip* clip) : m_M
 
 SoundHandleInstance::~SoundHandleInstance()
 {
-    StopChannels(*this);
+    // Handles see nothing from here on, so the channels stopped below cannot
+    // queue this instance again as they drop their handles.
     if (m_HandleData != nullptr)
     {
         m_HandleData->Clear();
         m_HandleData->Release();
         m_HandleData = nullptr;
     }
+    StopChannels(*this);
     // The container releases its sub-sounds with it.
     if (m_FSB != nullptr)
         VORLA_FMOD_CHECK(m_FSB->release());

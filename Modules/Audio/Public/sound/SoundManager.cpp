@@ -153,7 +153,8 @@ SoundManager::SoundManager(FMOD::System* system) : m_System(system)
 SoundManager::~SoundManager()
 {
     GlobalCallbacks::Get().exitPlayModeAfterOnEnableInEditMode.Unregister(&OnExitPlayModeStatic);
-    WaitUntil([](const SoundManager& m) { return m.m_LoadingInstances.empty(); }, "still opening at shutdown");
+    WaitUntil([](const SoundManager& m) { return m.m_LoadingInstances.empty(); }, m_LoadingInstances, "still opening at shutdown",
+              "they are released unopened.");
     while (!m_LoadedInstances.empty())
         m_LoadedInstances.front()->GetData()->Dispose();
     FlushDisposedSounds();
@@ -331,7 +332,8 @@ void SoundManager::DisposeSound(SoundHandle::Instance* instance)
     instance->m_Disposed = true;
 }
 
-bool SoundManager::WaitUntil(bool (*done)(const SoundManager&), const char* what)
+bool SoundManager::WaitUntil(bool (*done)(const SoundManager&), const List<ListNode<SoundHandle::Instance>>& waiting, const char* what,
+                   const char* outcome)
 {
     uint64_t progress = Progress(m_DisposedInstances) ^ (Progress(m_LoadingInstances) << 1);
     double lastProgressAt = m_FlushClock.now(m_FlushClock.userData);
@@ -350,8 +352,8 @@ bool SoundManager::WaitUntil(bool (*done)(const SoundManager&), const char* what
         }
         else if (time - lastProgressAt >= kFlushStallSeconds)
         {
-            ErrorString(Format("%d sound(s) %s made no progress for %.0f seconds; they are released in a later update.",
-                               m_DisposedInstances.size() + m_LoadingInstances.size(), what, kFlushStallSeconds)
+            ErrorString(Format("%d sound(s) %s made no progress for %.0f seconds; %s",
+                               waiting.size(), what, kFlushStallSeconds, outcome)
                             .c_str());
             return false;
         }
@@ -363,7 +365,8 @@ bool SoundManager::WaitUntil(bool (*done)(const SoundManager&), const char* what
 void SoundManager::FlushDisposedSounds()
 {
     AUDIO_MAINTHREAD_CHECK();
-    WaitUntil([](const SoundManager& m) { return m.m_DisposedInstances.empty(); }, "waiting for release");
+    WaitUntil([](const SoundManager& m) { return m.m_DisposedInstances.empty(); }, m_DisposedInstances, "waiting for release",
+              "later updates release them.");
 }
 
 void SoundManager::UnloadClip(SampleClip* clip)

@@ -101,7 +101,8 @@ private:
     void AdvanceDisposed();
     // One flush (or shutdown) wait: true when everything `done` asks for
     // happened, false when it stalled.
-    bool WaitUntil(bool (*done)(const SoundManager&), const char* what);
+    bool WaitUntil(bool (*done)(const SoundManager&), const List<ListNode<SoundHandle::Instance>>& waiting, const char* what,
+                   const char* outcome);
 
     FMOD::System* m_System;
     List<ListNode<SoundHandle::Instance>> m_LoadingInstances;
