@@ -1,4 +1,5 @@
 #include "Modules/Audio/Public/AudioClip.h"
+#include "Runtime/Serialize/StdConverters.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Utilities/Word.h"
 #include "Tests/Modules/Audio/AudioTestSupport.h"
@@ -263,6 +264,7 @@ struct ForeignClip
 
 TEST(AudioClipStoredForm, AnotherLayoutIsConvertedAndAbsentFieldsKeepTheirValues)
 {
+    InitializeStdConverters();
     ForeignClip stored;
     AudioClip* clip = NewClip();
     clip->m_Ambisonic = true;
