@@ -101,7 +101,7 @@ void AudioListener::Update()
     if (m_UpdateMode == kUpdateModeUndecided)
         m_UpdateMode = AudioManager::GetAutomaticUpdateMode(GetGameObjectPtr());
     if (m_UpdateMode == kUpdateModeFrame)
-        DoUpdate(GetTimeManager().frameClock.invDeltaTime);
+        DoUpdate(GetTimeManagerPtr() != nullptr ? GetTimeManagerPtr()->frameClock.invDeltaTime : 0.0f);
 }
 
 void AudioListener::FixedUpdate()
@@ -109,7 +109,7 @@ void AudioListener::FixedUpdate()
     if (m_UpdateMode == kUpdateModeUndecided)
         m_UpdateMode = AudioManager::GetAutomaticUpdateMode(GetGameObjectPtr());
     if (m_UpdateMode == kUpdateModeFixed)
-        DoUpdate(GetTimeManager().fixedClock.invDeltaTime);
+        DoUpdate(GetTimeManagerPtr() != nullptr ? GetTimeManagerPtr()->fixedClock.invDeltaTime : 0.0f);
 }
 
 void AudioListener::DoUpdate(float inverseDeltaTime)
@@ -120,8 +120,11 @@ void AudioListener::DoUpdate(float inverseDeltaTime)
     const Vector3f position = transform->GetPosition();
     m_WorldToLocal = transform->GetWorldToLocalMatrix();
     m_Velocity = (position - m_LastPosition) * inverseDeltaTime;
-    const FMOD_VECTOR forward = NormalizedOrZero(transform->TransformDirection(Vector3f(0, 0, 1)));
-    const FMOD_VECTOR up = NormalizedOrZero(transform->TransformDirection(Vector3f(0, 1, 0)));
+    // The scaled axes: a transform squashed flat along one has no direction there,
+    // which the kit gets as a zero vector rather than a division by zero.
+    const Matrix4x4f localToWorld = transform->GetLocalToWorldMatrix();
+    const FMOD_VECTOR forward = NormalizedOrZero(localToWorld.MultiplyVector3(Vector3f(0, 0, 1)));
+    const FMOD_VECTOR up = NormalizedOrZero(localToWorld.MultiplyVector3(Vector3f(0, 1, 0)));
     AudioManager* manager = GetAudioManagerPtr();
     if (manager != nullptr && manager->GetFMODSystem() != nullptr)
     {
