@@ -715,14 +715,20 @@ void AudioSource::UpdatePauseState()
     AudioManager* manager = GetAudioManagerPtr();
     if (manager == nullptr)
         return;
+    // A pause that begins while the clock still reads 0 counts too, so the
+    // pause is marked apart from the clock it began at.
     const bool pause = manager->ShouldSourcePause(m_IgnoreListenerPause);
-    if (pause && m_PauseStartDSPClock == 0)
+    if (pause && !m_PauseStarted)
+    {
         m_PauseStartDSPClock = manager->GetDSPClock();
-    else if (!pause && m_PauseStartDSPClock != 0)
+        m_PauseStarted = true;
+    }
+    else if (!pause && m_PauseStarted)
     {
         if (m_HasScheduledStartDelay || m_HasScheduledEndDelay)
             CorrectScheduledTimeAfterUnpause(manager->GetDSPClock() - m_PauseStartDSPClock);
         m_PauseStartDSPClock = 0;
+        m_PauseStarted = false;
     }
     if (SoundChannelInstance* instance = m_Channel.GetInstance())
     {

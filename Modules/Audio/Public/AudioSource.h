@@ -230,6 +230,7 @@ private:
     bool m_HasScheduledEndDelay = false;
     int32_t m_UpdateMode = 0;
     uint64_t m_PauseStartDSPClock = 0;
+    bool m_PauseStarted = false;
     uint32_t m_StartSamplePosition = 0;
     bool m_Paused = true;
     bool m_EffectsInactive = false;

@@ -101,6 +101,8 @@ protected:
             if (GameObject* go = static_cast<GameObject*>(InstanceIDToObject(id)))
                 DestroyObjectHighLevel(go);
         m_Objects.clear();
+        // The kit's end notifications of stopped channels arrive with its update.
+        Frame();
         if (Object* clip = InstanceIDToObject(m_Clip))
             DestroySingleObject(clip);
         if (Object* manager = InstanceIDToObject(m_Manager))
@@ -362,27 +364,34 @@ TEST_F(AudioSourceTest, PlayOnAwakeWithAListenerPlaysAtOnceAndOutsidePlayModeNot
 
 TEST_F(AudioSourceTest, UnpausingDelaysAScheduledStartByExactlyThePausedTicks)
 {
-    const int id = NewSource("Later", false);
-    Source(id).Play(-1.0);
-    const uint64_t top = Manager().GetDSPClock();
-    Frame();
-    ASSERT_TRUE(Source(id).HasScheduledStartDelay());
-    unsigned int hi = 0;
-    unsigned int lo = 0;
-    Source(id).GetMainChannel()->getDelay(FMOD_DELAYTYPE_DSPCLOCK_START, &hi, &lo);
-    const uint64_t scheduled = (uint64_t(hi) << 32) | lo;
-    EXPECT_GE(scheduled, top + 48000);
-
-    Manager().SetListenerPause(true);
-    const uint64_t pausedAt = Manager().GetDSPClock();
-    for (int frame = 0; frame < 7; ++frame)
+    // The first case pauses before the kit has rendered a block (clock 0).
+    for (int framesBefore : {0, 10})
+    {
+        const int id = NewSource("Later", false);
+        for (int frame = 0; frame < framesBefore; ++frame)
+            Frame();
+        Source(id).Play(-1.0);
         Frame();
-    const uint64_t resumedAt = Manager().GetDSPClock();
-    ASSERT_GT(resumedAt, pausedAt);
-    Manager().SetListenerPause(false);
-    Source(id).GetMainChannel()->getDelay(FMOD_DELAYTYPE_DSPCLOCK_START, &hi, &lo);
-    EXPECT_EQ((uint64_t(hi) << 32) | lo, scheduled + (resumedAt - pausedAt));
-    EXPECT_FALSE(Source(id).GetMainChannel()->m_Paused);
+        ASSERT_TRUE(Source(id).HasScheduledStartDelay());
+        unsigned int hi = 0;
+        unsigned int lo = 0;
+        Source(id).GetMainChannel()->getDelay(FMOD_DELAYTYPE_DSPCLOCK_START, &hi, &lo);
+        const uint64_t scheduled = (uint64_t(hi) << 32) | lo;
+        EXPECT_GE(scheduled, 48000u);
+
+        Manager().SetListenerPause(true);
+        const uint64_t pausedAt = Manager().GetDSPClock();
+        EXPECT_EQ(pausedAt == 0, framesBefore == 0);
+        for (int frame = 0; frame < 7; ++frame)
+            Frame();
+        const uint64_t resumedAt = Manager().GetDSPClock();
+        ASSERT_GT(resumedAt, pausedAt);
+        Manager().SetListenerPause(false);
+        Source(id).GetMainChannel()->getDelay(FMOD_DELAYTYPE_DSPCLOCK_START, &hi, &lo);
+        EXPECT_EQ((uint64_t(hi) << 32) | lo, scheduled + (resumedAt - pausedAt)) << framesBefore;
+        EXPECT_FALSE(Source(id).GetMainChannel()->m_Paused);
+        Source(id).Stop(true);
+    }
 }
 
 TEST_F(AudioSourceTest, ASourceUnderABodyUpdatesInTheFixedStepWithTheBodysVelocity)
