@@ -1,3 +1,4 @@
+#include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioSource.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Tests/Modules/AudioSource/AudioSourceTestSupport.h"
@@ -427,4 +428,74 @@ TEST(AudioSourceStoredForm, SecondVersionCurvesAreRescaledToFractionsOfTheRange)
         EXPECT_EQ(p.reverbZoneMixCustomCurve.GetKey(1).time, 50.0f) << at;
         EXPECT_EQ(p.reverbZoneMixCustomCurve.GetKey(1).inSlope, 8.0f) << at;
     }
+}
+
+namespace
+{
+// A record that names its clip and carries one-key pan-level and reverb
+// curves, under the given stored version.
+struct ClipAndPanSource
+{
+    int version = 3;
+    PPtr<AudioClip> clip;
+    AnimationCurve panLevel, reverbZoneMix;
+    static const char* GetTypeString() { return "AudioSource"; }
+    static constexpr bool AllowTransferOptimization() { return false; }
+    static constexpr bool MightContainPPtr() { return true; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(version);
+        transfer.Transfer(clip, "m_audioClip");
+        transfer.Transfer(panLevel, "panLevelCustomCurve");
+        transfer.Transfer(reverbZoneMix, "reverbZoneMixCustomCurve");
+    }
+};
+} // namespace
+
+TEST(AudioSourceConsistency, AnUpgradedSourceWithA2DClipPlaysFully2D)
+{
+    struct Case
+    {
+        int version;
+        bool clip3D;
+        int panKeys;
+        bool becomes2D;
+    };
+    const Case cases[] = {
+        {3, false, 1, true},
+        {2, false, 1, true},
+        {3, true, 1, false},  // a 3D clip keeps its pan level
+        {3, false, 2, false}, // a shaped pan curve is kept
+        {4, false, 1, false}, // the current form is never changed this way
+    };
+    EnsureAudioSourceTestClasses();
+    for (const Case& c : cases)
+    {
+        AudioClip* clip = NewPlayerTestObject<AudioClip>();
+        clip->m_Legacy3D = c.clip3D;
+        ClipAndPanSource stored;
+        stored.version = c.version;
+        stored.clip = PPtr<AudioClip>(clip->GetInstanceID());
+        if (c.panKeys == 1)
+            SetKeys(stored.panLevel, {{0, 0.8f}});
+        else
+            SetKeys(stored.panLevel, {{0, 0.8f}, {1, 0.2f}});
+        SetKeys(stored.reverbZoneMix, {{0, 0.9f}});
+        BareSource source;
+        SafeReadOlderForm(stored, *source.source);
+        source->CheckConsistency();
+        const AudioSource::AudioParameters& p = source->GetAudioParameters();
+        const std::string at = "version " + std::to_string(c.version) + (c.clip3D ? " 3D" : " 2D") + " keys " +
+                               std::to_string(c.panKeys);
+        EXPECT_EQ(source->GetAudioClip(), clip) << at;
+        EXPECT_EQ(p.panLevelCustomCurve.GetKey(0).value, c.becomes2D ? 0.0f : 0.8f) << at;
+        EXPECT_EQ(p.reverbZoneMixCustomCurve.GetKey(0).value, c.becomes2D ? 0.0f : 0.9f) << at;
+        DestroySingleObject(clip);
+    }
+    // A reference to something that is no clip is no clip.
+    BareSource other;
+    BareSource source;
+    source->SetAudioClip(PPtr<AudioClip>(other->GetInstanceID()));
+    EXPECT_EQ(source->GetAudioClip(), nullptr);
 }
