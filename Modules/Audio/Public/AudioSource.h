@@ -161,6 +161,8 @@ public:
 
     const SoundChannel& GetMainChannel() const { return m_Channel; }
     int GetOneShotCount() const { return m_OneShots.size(); }
+    // In start order; records of ended ones stay until the next update.
+    List<ListNode<OneShot>>& GetOneShots() { return m_OneShots; }
     bool GetEffectsInactive() const { return m_EffectsInactive; }
     int GetUpdateMode() const { return m_UpdateMode; }
     bool HasScheduledStartDelay() const { return m_HasScheduledStartDelay; }

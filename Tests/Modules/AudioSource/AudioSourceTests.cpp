@@ -458,3 +458,95 @@ TEST_F(AudioSourceTest, TheSourcesGroupsHangBelowTheOutputItsFlagsChoose)
         EXPECT_FALSE(Source(id).m_SourceNode.IsInList());
     }
 }
+
+TEST_F(AudioSourceTest, TheChannelsGetTheSourcesSettingsAndOneShotsTheirScale)
+{
+    const int id = NewSource("Settings", false);
+    Source(id).m_Volume = 0.8f;
+    Source(id).m_Pan2D = -0.5f;
+    Source(id).m_Priority = 40;
+    Source(id).m_Pitch = 1.5f;
+    Source(id).PlayOneShot(Clip(), 0.5f);
+    Source(id).Play();
+    Frame();
+    struct Expected
+    {
+        SoundChannel channel;
+        float volume;
+    };
+    const Expected channels[] = {
+        {Source(id).GetOneShots().front()->GetData()->channel, 0.4f},
+        {Source(id).GetMainChannel(), 0.8f},
+    };
+    for (const Expected& e : channels)
+    {
+        ASSERT_TRUE(e.channel);
+        FMOD::Channel* kit = e.channel->GetFMODChannel();
+        ASSERT_NE(kit, nullptr);
+        float volume = 0, pan = 0, frequency = 0;
+        int priority = 0;
+        bool mute = true;
+        kit->getVolume(&volume);
+        kit->getPan(&pan);
+        kit->getPriority(&priority);
+        kit->getMute(&mute);
+        kit->getFrequency(&frequency);
+        EXPECT_FLOAT_EQ(volume, e.volume);
+        EXPECT_FLOAT_EQ(pan, -0.5f);
+        EXPECT_EQ(priority, 40);
+        EXPECT_FALSE(mute);
+        // The clip's 48 kHz at the source's pitch.
+        EXPECT_FLOAT_EQ(frequency, 72000.0f);
+        EXPECT_EQ(e.channel->GetParameterBuffer().panLevel, 0.0f);
+    }
+    Source(id).m_Mute = true;
+    Frame();
+    bool mute = false;
+    Source(id).GetMainChannel()->GetFMODChannel()->getMute(&mute);
+    EXPECT_TRUE(mute);
+}
+
+TEST_F(AudioSourceTest, EffectsGoInactiveWhileNothingAudiblePlaysAndTheManagerVirtualizes)
+{
+    Manager().m_VirtualizeEffects = true;
+    const int id = NewSource("Virtual", false);
+    Source(id).PlayOneShot(Clip(), 1.0f);
+    Frame();
+    EXPECT_FALSE(Source(id).GetEffectsInactive());
+    for (int frame = 0; frame < 60; ++frame)
+        Frame();
+    // Over: the last update found no live channel.
+    EXPECT_EQ(Source(id).GetOneShotCount(), 0);
+    Source(id).PlayOneShot(Clip(), 1.0f);
+    Source(id).Update();
+    EXPECT_FALSE(Source(id).GetEffectsInactive());
+    Source(id).Stop(true);
+    Manager().AddAudioSource(&Source(id));
+    Frame();
+    EXPECT_TRUE(Source(id).GetEffectsInactive());
+    Manager().m_VirtualizeEffects = false;
+    Frame();
+    EXPECT_FALSE(Source(id).GetEffectsInactive());
+}
+
+TEST_F(AudioSourceTest, AKitRestartCleansTheSourcesAndTheyPlayAgainAfterwards)
+{
+    const int id = NewSource("Restart", false);
+    Source(id).PlayOneShot(Clip(), 1.0f);
+    Source(id).Play();
+    Frame();
+    ASSERT_NE(Source(id).GetDryGroup(), nullptr);
+    LogCapture log;
+    Manager().ShutdownReinitializeAndReload(kFMODOutputNormal);
+    EXPECT_EQ(Source(id).GetDryGroup(), nullptr);
+    EXPECT_EQ(Source(id).GetOneShotCount(), 0);
+    EXPECT_FALSE(Source(id).GetMainChannel());
+    Source(id).PlayOneShot(Clip(), 1.0f);
+    Frame();
+    EXPECT_NE(Source(id).GetDryGroup(), nullptr);
+    int playing = 0;
+    Manager().GetFMODSystem()->getChannelsPlaying(&playing);
+    EXPECT_EQ(playing, 1);
+    // Nothing of the source's own kit calls failed (stale groups or channels).
+    EXPECT_FALSE(log.Contains("Modules/Audio/Public/AudioSource")) << log.Text();
+}
