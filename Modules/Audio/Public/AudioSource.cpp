@@ -558,7 +558,7 @@ void AudioSource::Play(double time)
 bool AudioSource::PlayScriptFilter()
 {
     std::vector<FMOD::DSP*> filters;
-    if (!GetFilterComponents(filters, true))
+    if (GetAudioManager().GetFMODSystem() == nullptr || !GetFilterComponents(filters, true))
         return true;
     AudioCustomFilter* filter = nullptr;
     filters[0]->getUserData(reinterpret_cast<void**>(&filter));
@@ -799,6 +799,7 @@ void AudioSource::DoUpdate()
         return;
     CacheFrameParameters();
     UpdateLocalChannels(m_LocalChannels);
+    // Every channel gets the pass, also those after an audible one.
     bool allVirtual = true;
     for (SoundChannel& channel : m_LocalChannels)
         allVirtual = ApplyCachedParameters(channel) && allVirtual;

@@ -499,11 +499,15 @@ TEST_F(AudioSourceTest, TheChannelsGetTheSourcesSettingsAndOneShotsTheirScale)
         EXPECT_FLOAT_EQ(frequency, 72000.0f);
         EXPECT_EQ(e.channel->GetParameterBuffer().panLevel, 0.0f);
     }
+    // Each update reaches every channel, also those after an audible one.
     Source(id).m_Mute = true;
     Frame();
-    bool mute = false;
-    Source(id).GetMainChannel()->GetFMODChannel()->getMute(&mute);
-    EXPECT_TRUE(mute);
+    for (const Expected& e : channels)
+    {
+        bool mute = false;
+        e.channel->GetFMODChannel()->getMute(&mute);
+        EXPECT_TRUE(mute);
+    }
 }
 
 TEST_F(AudioSourceTest, EffectsGoInactiveWhileNothingAudiblePlaysAndTheManagerVirtualizes)
