@@ -141,6 +141,7 @@ void AudioSource::Reset()
     EmptyCurve(m_AudioParameters.reverbZoneMixCustomCurve);
     EmptyCurve(m_AudioParameters.rolloffCustomCurve);
     std::memset(&m_Cache, 0, sizeof(m_Cache));
+    m_ExtensionProperties.clear();
     CheckConsistency();
 }
 

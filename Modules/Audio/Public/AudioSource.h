@@ -221,12 +221,12 @@ private:
     PPtr<AudioMixerGroup> m_OutputAudioMixerGroup;
 
     ParameterCache m_Cache;
-    dynamic_array<SoundChannel> m_LocalChannels;
+    dynamic_array<SoundChannel> m_LocalChannels{kMemAudio};
     List<ListNode<OneShot>> m_OneShots;
     SoundChannel m_Channel;
     FMOD::ChannelGroup* m_dryGroup = nullptr;
     FMOD::ChannelGroup* m_wetGroup = nullptr;
-    dynamic_array<ExtensionPropertyValue> m_ExtensionProperties;
+    dynamic_array<ExtensionPropertyValue> m_ExtensionProperties{kMemAudio};
     bool m_DeferredPlayOnAwake = false;
     bool m_HasScheduledStartDelay = false;
     bool m_HasScheduledEndDelay = false;

@@ -499,3 +499,27 @@ TEST(AudioSourceConsistency, AnUpgradedSourceWithA2DClipPlaysFully2D)
     source->SetAudioClip(PPtr<AudioClip>(other->GetInstanceID()));
     EXPECT_EQ(source->GetAudioClip(), nullptr);
 }
+
+TEST(AudioSourceExtensionProperties, ReadsOutsideTheRangeGiveZeroAndClearingKeepsTheOthers)
+{
+    BareSource source;
+    dynamic_array<AudioSource::ExtensionPropertyValue>& records = source->GetExtensionProperties();
+    records.push_back({7, 1, 0.5f});
+    records.push_back({9, 2, 1.5f});
+    records.push_back({7, 3, 2.5f});
+    records.push_back({8, 4, 3.5f});
+    for (int index : {-1, 4})
+    {
+        EXPECT_EQ(source->ReadExtensionName(index), 0);
+        EXPECT_EQ(source->ReadExtensionPropertyName(index), 0);
+        EXPECT_EQ(source->ReadExtensionPropertyValue(index), 0.0f);
+    }
+    EXPECT_EQ(source->ReadExtensionPropertyValue(1), 1.5f);
+    source->ClearExtensionProperties(7);
+    // From the last record down, each match takes the then-last record's place.
+    ASSERT_EQ(source->GetNumExtensionProperties(), 2);
+    EXPECT_EQ(source->ReadExtensionPropertyName(0), 4);
+    EXPECT_EQ(source->ReadExtensionPropertyName(1), 2);
+    source->Reset();
+    EXPECT_EQ(source->GetNumExtensionProperties(), 0);
+}
