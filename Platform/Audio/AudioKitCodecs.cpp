@@ -1,7 +1,9 @@
 #include "Platform/Audio/AudioKitCodecs.h"
 
 #include <libopenmpt/libopenmpt.h>
+#include <ogg/ogg.h>
 #include <sndfile.h>
+#include <vorbis/codec.h>
 
 #include <algorithm>
 #include <cstring>
@@ -258,8 +260,77 @@ private:
     uint64_t m_Frame = 0;
 };
 
+// Whether the Ogg file's first stream opens with the three Vorbis headers,
+// read from its first MiB. libsndfile leaks the codec's set-up when it meets
+// broken headers itself, so they are checked before it sees them.
+bool VorbisHeadersComplete(ByteSource& source)
+{
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    ogg_stream_state stream;
+    bool streamOpen = false;
+    vorbis_info info;
+    vorbis_comment comment;
+    vorbis_info_init(&info);
+    vorbis_comment_init(&comment);
+    int headers = 0;
+    bool ok = true;
+    uint64_t read = 0;
+    source.Seek(0);
+    while (ok && headers < 3 && read < (1u << 20))
+    {
+        ogg_page page;
+        const int paged = ogg_sync_pageout(&sync, &page);
+        if (paged < 0)
+            continue; // skipped bytes before a page
+        if (paged == 0)
+        {
+            char* buffer = ogg_sync_buffer(&sync, 4096);
+            const size_t got = buffer != nullptr ? source.Read(buffer, 4096) : 0;
+            if (got == 0)
+                ok = false;
+            ogg_sync_wrote(&sync, static_cast<long>(got));
+            read += got;
+            continue;
+        }
+        if (!streamOpen)
+        {
+            ogg_stream_init(&stream, ogg_page_serialno(&page));
+            streamOpen = true;
+        }
+        if (ogg_page_serialno(&page) != stream.serialno)
+            continue;
+        ogg_stream_pagein(&stream, &page);
+        ogg_packet packet;
+        int out;
+        while (ok && headers < 3 && (out = ogg_stream_packetout(&stream, &packet)) != 0)
+        {
+            if (out < 0 || vorbis_synthesis_headerin(&info, &comment, &packet) != 0)
+                ok = false;
+            else
+                ++headers;
+        }
+    }
+    if (streamOpen)
+        ogg_stream_clear(&stream);
+    vorbis_comment_clear(&comment);
+    vorbis_info_clear(&info);
+    ogg_sync_clear(&sync);
+    source.Seek(0);
+    return ok && headers == 3;
+}
+
 Decoder* OpenSndfile(ByteSource* source, DecoderFormat& format, FMOD_RESULT* result)
 {
+    uint8_t magic[4] = {};
+    const bool ogg = source->Seek(0) && source->Read(magic, 4) == 4 && std::memcmp(magic, "OggS", 4) == 0;
+    source->Seek(0);
+    if (ogg && !VorbisHeadersComplete(*source))
+    {
+        Delete(source);
+        *result = FMOD_ERR_FORMAT;
+        return nullptr;
+    }
     SF_VIRTUAL_IO io = {&VLength, &VSeek, &VRead, &VWrite, &VTell};
     SF_INFO info = {};
     SNDFILE* file = sf_open_virtual(&io, SFM_READ, &info, source);

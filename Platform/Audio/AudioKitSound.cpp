@@ -77,11 +77,23 @@ uint64_t After(const SoundCursor& c, uint64_t end)
     return end < c.length ? end : ~0ull;
 }
 
+struct Plan
+{
+    bool loop;
+    uint64_t loopEnd, length;
+};
+
+// The play plan as the mixer last set it; read under the queue lock.
+Plan PlanOf(const SoundCursor& c)
+{
+    return Plan{c.loop, c.loopEnd, c.length};
+}
+
 // Decodes the chunk that starts at `frame` (never past the loop end while
 // looping); a decoder that ends early leaves silence.
-void DecodeChunk(SoundCursor& c, uint64_t frame, Chunk& into)
+void DecodeChunk(SoundCursor& c, const Plan& plan, uint64_t frame, Chunk& into)
 {
-    const uint64_t limit = c.loop && frame < c.loopEnd ? c.loopEnd : c.length;
+    const uint64_t limit = plan.loop && frame < plan.loopEnd ? plan.loopEnd : plan.length;
     const uint64_t n = frame < limit ? std::min(c.chunkFrames, limit - frame) : 0;
     into.start = frame;
     into.frames = n;
@@ -121,14 +133,16 @@ void StreamLoop(SoundWorker* w)
         {
             std::lock_guard<std::mutex> decode(c->decodeLock);
             uint64_t start, generation;
+            Plan plan;
             {
                 std::lock_guard<std::mutex> q(c->queueLock);
                 if (!c->active || c->count >= SoundCursor::kQueue || c->nextStart == ~0ull)
                     continue;
                 start = c->nextStart;
                 generation = c->generation;
+                plan = PlanOf(*c);
             }
-            DecodeChunk(*c, start, c->spare);
+            DecodeChunk(*c, plan, start, c->spare);
             std::lock_guard<std::mutex> q(c->queueLock);
             if (generation != c->generation || c->count >= SoundCursor::kQueue)
                 continue;
@@ -660,7 +674,8 @@ const float* SourceFrame(ChannelState& ch, SoundState& snd, uint64_t frame)
         c->count = 0;
         ++c->generation;
     }
-    DecodeChunk(*c, frame, latest);
+    // Only the mixer sets the plan: reading it here needs no lock.
+    DecodeChunk(*c, PlanOf(*c), frame, latest);
     if (!latest.Holds(frame))
         return kSilence;
     {

@@ -337,6 +337,9 @@ uint64_t Step(float frequency, int rate)
     return static_cast<uint64_t>(std::llround(static_cast<double>(frequency) / rate * 4294967296.0));
 }
 
+bool ConvertPCM(const unsigned char* src, size_t bytes, FMOD_SOUND_FORMAT format, SampleVector& out);
+int BytesOf(FMOD_SOUND_FORMAT format);
+
 // One frame of every channel of the sound at a whole frame index.
 inline const float* FrameAt(ChannelState& c, SoundState& snd, uint64_t frame)
 {
@@ -346,14 +349,28 @@ inline const float* FrameAt(ChannelState& c, SoundState& snd, uint64_t frame)
         return &snd.data[frame * snd.channels];
     if (frame < snd.windowStart || frame >= snd.windowStart + snd.windowFrames)
     {
-        // Streams read forward a decode buffer at a time; a jump back starts over.
-        if (frame < snd.windowStart && snd.setPosition != nullptr)
+        // Streams read forward a decode buffer at a time; any other frame
+        // than the next one (a loop's wrap, a jump) is sought first.
+        const bool first = snd.windowFrames == 0 && snd.windowStart == (~0ull >> 1);
+        const uint64_t next = first ? 0 : snd.windowStart + snd.windowFrames;
+        if (frame != next && snd.setPosition != nullptr)
             snd.setPosition(&snd.handle, 0, static_cast<unsigned int>(frame), FMOD_TIMEUNIT_PCM);
         snd.windowStart = frame;
         snd.windowFrames = std::min<uint64_t>(snd.decodeFrames, snd.lengthFrames - frame);
         std::fill(snd.data.begin(), snd.data.end(), 0.0f);
-        if (snd.read != nullptr)
-            snd.read(&snd.handle, snd.data.data(), static_cast<unsigned int>(snd.windowFrames * snd.channels * sizeof(float)));
+        const size_t samples = static_cast<size_t>(snd.windowFrames) * snd.channels;
+        if (snd.read != nullptr && snd.format == FMOD_SOUND_FORMAT_PCMFLOAT)
+            snd.read(&snd.handle, snd.data.data(), static_cast<unsigned int>(samples * sizeof(float)));
+        else if (snd.read != nullptr)
+        {
+            // Integer PCM is read as it comes and converted; a reader that
+            // has nothing yet leaves silence.
+            const size_t bytes = samples * BytesOf(snd.format);
+            snd.raw.assign(bytes, 0);
+            snd.read(&snd.handle, snd.raw.data(), static_cast<unsigned int>(bytes));
+            ConvertPCM(snd.raw.data(), bytes, snd.format, snd.data);
+            snd.data.resize(static_cast<size_t>(snd.decodeFrames) * snd.channels, 0.0f);
+        }
     }
     return &snd.data[(frame - snd.windowStart) * snd.channels];
 }
@@ -1595,6 +1612,7 @@ FMOD_RESULT System::createSound(const char* name_or_data, FMOD_MODE mode, FMOD_C
     snd->frequency = static_cast<float>(exinfo->defaultfrequency);
     snd->format = format;
     snd->userData = exinfo->userdata;
+    snd->type = (mode & FMOD_OPENRAW) != 0 ? FMOD_SOUND_TYPE_RAW : FMOD_SOUND_TYPE_USER;
     const size_t frameBytes = static_cast<size_t>(sampleBytes) * snd->channels;
     snd->lengthFrames = (rawFile ? fileBytes.size() : exinfo->length) / frameBytes;
     snd->loopStart = 0;
@@ -1603,12 +1621,7 @@ FMOD_RESULT System::createSound(const char* name_or_data, FMOD_MODE mode, FMOD_C
     snd->setPosition = exinfo->pcmsetposcallback;
     if ((mode & FMOD_CREATESTREAM) != 0 && (mode & FMOD_OPENUSER) != 0 && !rawFile)
     {
-        // Streams are read in float frames a decode buffer at a time.
-        if (format != FMOD_SOUND_FORMAT_PCMFLOAT)
-        {
-            Delete(snd);
-            return FMOD_ERR_FORMAT;
-        }
+        // Streams are read a decode buffer at a time.
         snd->stream = true;
         snd->decodeFrames = exinfo->decodebuffersize != 0 ? exinfo->decodebuffersize : 4096;
         snd->data.assign(static_cast<size_t>(snd->decodeFrames) * snd->channels, 0.0f);

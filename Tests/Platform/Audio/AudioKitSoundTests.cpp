@@ -97,6 +97,9 @@ std::string Folder()
     return folder;
 }
 
+// sox decodes Vorbis to 16-bit integers: it lies within half a step (2^-16) of ours.
+const double kSoxVorbisTolerance = 2e-5;
+
 // sox's float decode of the shutter sound, interleaved stereo.
 void DecodeShutterWithSox(const std::string& folder)
 {
@@ -225,20 +228,22 @@ TEST(AudioKitSound, OggVorbisDecodeMatchesSox)
         EXPECT_EQ(static_cast<unsigned int>(kShutterFrames), length);
         EXPECT_EQ(96000.0f, frequency);
         EXPECT_EQ(FMOD_SOUND_TYPE_OGGVORBIS, type);
-        ExpectClose(CompareToReference(folder, kit.PlayThrough(sound, kShutterFrames + 2000), "sox.f32", 2), 1e-4, load.name);
+        ExpectClose(CompareToReference(folder, kit.PlayThrough(sound, kShutterFrames + 2000), "sox.f32", 2), kSoxVorbisTolerance, load.name);
     }
 }
 
-// A four-channel module from a Python writer: one sample, a 32-byte cycle,
-// looped, struck at period 428 in the first row; 64 rows at speed 6 and 125
-// BPM last 7.68 s. Period 428 plays the sample at about 8363 Hz, so the tone
-// is 8363 / 32 Hz (within the two clocks' span).
-TEST(AudioKitSound, TrackerModulePlaysItsPeriodsPitchForItsLength)
+// Modules from a Python writer: one sample, a 32-byte cycle, looped, struck
+// in the first row of a 64-row pattern at speed 6 and 125 BPM, which lasts
+// 7.68 s. In the MOD it is struck at period 428, which plays the sample at
+// 8287 Hz (PAL clock) to 8363 Hz (NTSC clock); in the XM at C-4 with linear
+// frequencies, which plays it at 8363 Hz. The tone is that rate over 32.
+TEST(AudioKitSound, TrackerModulesPlayTheirNotesPitchForTheirLength)
 {
     const std::string folder = Folder();
     const std::string made = Numpy(folder, R"(
 import struct
 cycle = (np.sin(2 * np.pi * np.arange(32) / 32) * 100).astype(np.int8)
+
 head = b'test module'.ljust(20, b'\0')
 samples = struct.pack('>22sHBBHH', b'cycle', 16, 0, 64, 0, 16)
 for i in range(30):
@@ -247,35 +252,62 @@ orders = bytes([1, 127]) + bytes(128)
 pattern = bytearray(64 * 4 * 4)
 period, sample = 428, 1
 pattern[0:4] = bytes([(sample & 0xF0) | (period >> 8), period & 0xFF, (sample & 0x0F) << 4, 0])
-data = head + samples + orders + b'M.K.' + bytes(pattern) + cycle.tobytes()
-open(folder + '/tone.mod', 'wb').write(data)
+open(folder + '/tone.mod', 'wb').write(head + samples + orders + b'M.K.' + bytes(pattern) + cycle.tobytes())
+
+xm = b'Extended Module: ' + b'test module'.ljust(20, b'\0') + b'\x1a' + b'writer'.ljust(20, b'\0') + struct.pack('<H', 0x0104)
+# header size, song length, restart, channels, patterns, instruments, linear frequencies, speed, BPM
+xm += struct.pack('<IHHHHHHHH', 276, 1, 0, 2, 1, 1, 1, 6, 125) + bytes(256)
+rows = bytearray()
+for row in range(64):
+    rows += bytes([49, 1, 0, 0, 0]) if row == 0 else bytes([0x80])
+    rows += bytes([0x80])
+xm += struct.pack('<IBHH', 9, 0, 64, len(rows)) + bytes(rows)
+xm += struct.pack('<I22sBH', 263, b'cycle', 0, 1) + struct.pack('<I', 40) + bytes(96 + 48 + 48 + 14) + struct.pack('<H', 0) + bytes(22)
+xm += struct.pack('<IIIBbBBbB22s', 32, 0, 32, 64, 0, 1, 128, 0, 0, b'cycle')
+xm += np.diff(np.concatenate([[0], cycle.astype(np.int16)])).astype(np.int8).tobytes()
+open(folder + '/tone.xm', 'wb').write(xm)
 print('ok')
 )");
     ASSERT_EQ("ok\n", made);
-    std::vector<float> outs[2];
-    int i = 0;
-    for (const FMOD_MODE mode : {FMOD_CREATECOMPRESSEDSAMPLE, FMOD_CREATESTREAM})
+    const struct
     {
-        SoundKit kit;
-        FMOD::Sound* sound = kit.Open(folder + "/tone.mod", FMOD_LOOP_OFF | FMOD_2D | FMOD_ACCURATETIME | mode);
-        ASSERT_NE(nullptr, sound);
-        unsigned int length = 0;
-        FMOD_SOUND_TYPE type = FMOD_SOUND_TYPE_UNKNOWN;
-        sound->getLength(&length, FMOD_TIMEUNIT_PCM);
-        sound->getSoundType(&type);
-        EXPECT_EQ(FMOD_SOUND_TYPE_MOD, type);
-        EXPECT_NEAR(7.68 * 48000, length, 48);
-        outs[i++] = kit.PlayThrough(sound, 48000);
-    }
-    EXPECT_EQ(outs[0], outs[1]) << "a stream and a compressed sample of the module differ";
-    WriteFloats(folder + "/out.f32", outs[0]);
-    const std::string peak = Numpy(folder, R"(
+        const char* file;
+        FMOD_SOUND_TYPE type;
+        double hz, tolerance;
+    } modules[] = {
+        {"tone.mod", FMOD_SOUND_TYPE_MOD, (8287.14 + 8363.42) / 2 / 32, 3.0},
+        {"tone.xm", FMOD_SOUND_TYPE_XM, 8363.0 / 32, 1.5},
+    };
+    for (const auto& module : modules)
+    {
+        std::vector<float> outs[2];
+        int i = 0;
+        for (const FMOD_MODE mode : {FMOD_CREATECOMPRESSEDSAMPLE, FMOD_CREATESTREAM})
+        {
+            SoundKit kit;
+            FMOD::Sound* sound = kit.Open(folder + "/" + module.file, FMOD_LOOP_OFF | FMOD_2D | FMOD_ACCURATETIME | mode);
+            ASSERT_NE(nullptr, sound);
+            unsigned int length = 0;
+            FMOD_SOUND_TYPE type = FMOD_SOUND_TYPE_UNKNOWN;
+            sound->getLength(&length, FMOD_TIMEUNIT_PCM);
+            sound->getSoundType(&type);
+            EXPECT_EQ(module.type, type) << module.file;
+            EXPECT_NEAR(7.68 * 48000, length, 48) << module.file;
+            outs[i++] = kit.PlayThrough(sound, 48000);
+        }
+        EXPECT_EQ(outs[0], outs[1]) << module.file << ": a stream and a compressed sample of the module differ";
+        WriteFloats(folder + "/out.f32", outs[0]);
+        const std::string peak = Numpy(folder, R"(
 y = np.fromfile(folder + '/out.f32', dtype=np.float32).reshape(-1, 2)
 x = y[4800:, 0] + y[4800:, 1]
 spectrum = np.abs(np.fft.rfft(x * np.hanning(len(x))))
-print('%.2f' % (np.argmax(spectrum) * 48000.0 / len(x)))
+print('%.2f %.3f' % (np.argmax(spectrum) * 48000.0 / len(x), np.abs(x).max()))
 )");
-    EXPECT_NEAR(7159090.5 / 856 / 32 / 2 + 7093789.2 / 856 / 32 / 2, std::stod(peak), 3.0) << peak;
+        double hz = 0, level = 0;
+        ASSERT_EQ(2, std::sscanf(peak.c_str(), "%lf %lf", &hz, &level)) << peak;
+        EXPECT_NEAR(module.hz, hz, module.tolerance) << module.file;
+        EXPECT_GT(level, 0.05) << module.file;
+    }
 }
 
 // What is not played is refused with the format error: MPEG audio (tagged
@@ -423,7 +455,7 @@ TEST(AudioKitSound, BankWrittenByTheWriterPlaysItsSubSounds)
             EXPECT_EQ(FMOD_OPENSTATE_READY, state);
         }
         ExpectClose(CompareToReference(folder, kit.PlayThrough(sub[0], 1500), "ramp.f32", 1), 1e-7, std::string("ramp ") + load.name);
-        ExpectClose(CompareToReference(folder, kit.PlayThrough(sub[1], kShutterFrames + 1500), "sox.f32", 2), 1e-4, std::string("shutter ") + load.name);
+        ExpectClose(CompareToReference(folder, kit.PlayThrough(sub[1], kShutterFrames + 1500), "sox.f32", 2), kSoxVorbisTolerance, std::string("shutter ") + load.name);
         EXPECT_EQ(FMOD_ERR_INVALID_PARAM, sub[0]->release()) << "sub-sounds go with their bank";
         EXPECT_EQ(FMOD_OK, sound->release());
     }
@@ -640,6 +672,7 @@ namespace
 {
 struct Counter
 {
+    bool pcm16 = false;
     std::atomic<int> next{0};
     std::atomic<int> seeks{0};
     std::atomic<unsigned int> lastSeek{0};
@@ -650,9 +683,12 @@ FMOD_RESULT ReadCount(FMOD::Sound* sound, void* data, unsigned int bytes)
     void* user = nullptr;
     sound->getUserData(&user);
     Counter& c = *static_cast<Counter*>(user);
-    float* out = static_cast<float*>(data);
-    for (unsigned int i = 0; i < bytes / 4; ++i)
-        out[i] = static_cast<float>(c.next++) / 1024.0f;
+    if (c.pcm16)
+        for (unsigned int i = 0; i < bytes / 2; ++i)
+            static_cast<int16_t*>(data)[i] = static_cast<int16_t>(8 * c.next++);
+    else
+        for (unsigned int i = 0; i < bytes / 4; ++i)
+            static_cast<float*>(data)[i] = static_cast<float>(c.next++) / 1024.0f;
     return FMOD_OK;
 }
 
@@ -670,32 +706,42 @@ FMOD_RESULT SeekCount(FMOD::Sound* sound, int, unsigned int position, FMOD_TIMEU
 }
 
 // A user stream's position callback is asked for the loop start when the
-// loop wraps, and the reader's frames go on from there.
+// loop wraps and for the frame a jump goes to, and the reader's frames go on
+// from there; 16-bit frames are read as they come and converted.
 TEST(AudioKitSound, UserStreamSeeksThroughItsPositionCallback)
 {
-    Kit kit;
-    Counter counter;
-    FMOD_CREATESOUNDEXINFO info = {};
-    info.cbsize = sizeof(info);
-    info.numchannels = 1;
-    info.defaultfrequency = 48000;
-    info.format = FMOD_SOUND_FORMAT_PCMFLOAT;
-    info.length = 1000 * 4;
-    info.decodebuffersize = 256;
-    info.pcmreadcallback = &ReadCount;
-    info.pcmsetposcallback = &SeekCount;
-    info.userdata = &counter;
-    FMOD::Sound* stream = nullptr;
-    ASSERT_EQ(FMOD_OK, kit.system->createStream(nullptr, FMOD_OPENUSER | FMOD_LOOP_NORMAL, &info, &stream));
-    ASSERT_EQ(FMOD_OK, stream->setLoopPoints(100, FMOD_TIMEUNIT_PCM, 899, FMOD_TIMEUNIT_PCM));
-    kit.Play(stream);
-    const std::vector<float> out = kit.Mix(2000);
-    EXPECT_GE(counter.seeks.load(), 1);
-    EXPECT_EQ(100u, counter.lastSeek.load());
-    // Frames 0..899, then the loop from 100 on.
-    for (int i : {0, 500, 899, 900, 1699, 1700, 1999})
+    for (const bool pcm16 : {false, true})
     {
-        const int frame = i < 900 ? i : 100 + (i - 900) % 800;
-        EXPECT_FLOAT_EQ(frame / 1024.0f, out[2 * i]) << i;
+        Kit kit;
+        Counter counter;
+        counter.pcm16 = pcm16;
+        FMOD_CREATESOUNDEXINFO info = {};
+        info.cbsize = sizeof(info);
+        info.numchannels = 1;
+        info.defaultfrequency = 48000;
+        info.format = pcm16 ? FMOD_SOUND_FORMAT_PCM16 : FMOD_SOUND_FORMAT_PCMFLOAT;
+        info.length = 1000 * (pcm16 ? 2 : 4);
+        info.decodebuffersize = 256;
+        info.pcmreadcallback = &ReadCount;
+        info.pcmsetposcallback = &SeekCount;
+        info.userdata = &counter;
+        FMOD::Sound* stream = nullptr;
+        ASSERT_EQ(FMOD_OK, kit.system->createStream(nullptr, FMOD_OPENUSER | FMOD_LOOP_NORMAL, &info, &stream));
+        ASSERT_EQ(FMOD_OK, stream->setLoopPoints(100, FMOD_TIMEUNIT_PCM, 899, FMOD_TIMEUNIT_PCM));
+        FMOD::Channel* channel = kit.Play(stream);
+        std::vector<float> out = kit.Mix(2000);
+        EXPECT_EQ(2, counter.seeks.load()) << "the stream starts at 0 unsought, then wraps twice";
+        EXPECT_EQ(100u, counter.lastSeek.load());
+        ASSERT_EQ(FMOD_OK, channel->setPosition(650, FMOD_TIMEUNIT_PCM));
+        const std::vector<float> more = kit.Mix(10);
+        EXPECT_EQ(650u, counter.lastSeek.load());
+        out.insert(out.end(), more.begin(), more.end());
+        // Frames 0..899, then the loop from 100 on; after the jump 650 on.
+        auto value = [&](int frame) { return pcm16 ? 8 * frame / 32768.0f : frame / 1024.0f; };
+        for (int i : {0, 500, 899, 900, 1699, 1700, 1999, 2000, 2009})
+        {
+            const int frame = i >= 2000 ? 650 + (i - 2000) : i < 900 ? i : 100 + (i - 900) % 800;
+            EXPECT_FLOAT_EQ(value(frame), out[2 * i]) << i << (pcm16 ? " pcm16" : " float");
+        }
     }
 }
