@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -387,4 +390,23 @@ TEST_F(SoundChannelTest, AChangedRolloffIDTouchesTheConeOnlyWhenAttached)
     EXPECT_EQ(log.Text(), "");
     channel->Stop();
     m_System->update();
+}
+
+using SoundChannelDeathTest = SoundChannelTest;
+
+TEST_F(SoundChannelDeathTest, AChannelCallFromAnotherThreadStopsTheProcess)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    SoundChannel channel = SoundChannel::Create(SoundHandle(), true);
+    SoundChannelInstance* instance = channel.GetInstance();
+    EXPECT_DEATH(
+        {
+            // The log writes to standard output; the death test reads standard error.
+            std::fflush(stdout);
+            dup2(STDERR_FILENO, STDOUT_FILENO);
+            std::thread other([instance] { instance->setPan(0.5f); });
+            other.join();
+        },
+        "Function setPan may only be called from main thread!");
+    channel->Stop();
 }

@@ -417,22 +417,19 @@ FMOD_RESULT SoundChannelInstance::getReverbProperties(FMOD_REVERB_CHANNELPROPERT
 FMOD_RESULT SoundChannelInstance::isPlaying(bool* playing)
 {
     AUDIO_MAINTHREAD_CHECK();
+    // The answer without a kit channel, and where the kit's fails.
+    *playing = false;
     if (m_FMODChannel == nullptr)
-    {
-        *playing = false;
         return FMOD_OK;
-    }
     return m_FMODChannel->isPlaying(playing);
 }
 
 FMOD_RESULT SoundChannelInstance::isVirtual(bool* isVirtual)
 {
     AUDIO_MAINTHREAD_CHECK();
+    *isVirtual = true;
     if (m_FMODChannel == nullptr)
-    {
-        *isVirtual = true;
         return FMOD_OK;
-    }
     return m_FMODChannel->isVirtual(isVirtual);
 }
 

@@ -46,18 +46,24 @@ int ClipInstanceID(const SoundHandle::Instance& instance)
 
 // How far the instances on a list have come: changes whenever one of them is
 // released or moves on.
-uint64_t Progress(List<ListNode<SoundHandle::Instance>>& list)
+struct ListProgress
 {
-    uint64_t count = 0, states = 0;
+    int count = 0;
+    uint64_t states = 0;
+    bool operator==(const ListProgress&) const = default;
+};
+
+ListProgress ProgressOf(List<ListNode<SoundHandle::Instance>>& list)
+{
+    ListProgress progress;
     for (ListNode<SoundHandle::Instance>& node : list)
     {
-        ++count;
-        states += static_cast<uint64_t>(node->m_LoadState);
+        ++progress.count;
+        progress.states += static_cast<uint64_t>(node->m_LoadState);
     }
-    return (count << 32) | states;
+    return progress;
 }
-
-}
+} // namespace
 
 void __audio_mainthread_check_internal(const char* name)
 {
@@ -332,10 +338,12 @@ void SoundManager::DisposeSound(SoundHandle::Instance* instance)
     instance->m_Disposed = true;
 }
 
-bool SoundManager::WaitUntil(bool (*done)(const SoundManager&), const List<ListNode<SoundHandle::Instance>>& waiting, const char* what,
-                   const char* outcome)
+// Progress is an instance released or a load state moving on. Giving up
+// loses nothing: what is left stays listed for later updates.
+void SoundManager::WaitUntil(bool (*done)(const SoundManager&), const List<ListNode<SoundHandle::Instance>>& waiting,
+                             const char* what, const char* outcome)
 {
-    uint64_t progress = Progress(m_DisposedInstances) ^ (Progress(m_LoadingInstances) << 1);
+    ListProgress disposed = ProgressOf(m_DisposedInstances), loading = ProgressOf(m_LoadingInstances);
     double lastProgressAt = m_FlushClock.now(m_FlushClock.userData);
     while (!done(*this))
     {
@@ -343,11 +351,12 @@ bool SoundManager::WaitUntil(bool (*done)(const SoundManager&), const List<ListN
         m_System->update();
         if (done(*this))
             break;
-        const uint64_t now = Progress(m_DisposedInstances) ^ (Progress(m_LoadingInstances) << 1);
+        const ListProgress disposedNow = ProgressOf(m_DisposedInstances), loadingNow = ProgressOf(m_LoadingInstances);
         const double time = m_FlushClock.now(m_FlushClock.userData);
-        if (now != progress)
+        if (disposedNow != disposed || loadingNow != loading)
         {
-            progress = now;
+            disposed = disposedNow;
+            loading = loadingNow;
             lastProgressAt = time;
         }
         else if (time - lastProgressAt >= kFlushStallSeconds)
@@ -355,11 +364,10 @@ bool SoundManager::WaitUntil(bool (*done)(const SoundManager&), const List<ListN
             ErrorString(Format("%d sound(s) %s made no progress for %.0f seconds; %s",
                                waiting.size(), what, kFlushStallSeconds, outcome)
                             .c_str());
-            return false;
+            return;
         }
         m_FlushClock.sleep(kFlushPollSeconds, m_FlushClock.userData);
     }
-    return true;
 }
 
 void SoundManager::FlushDisposedSounds()

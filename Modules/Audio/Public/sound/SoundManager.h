@@ -99,9 +99,10 @@ private:
     void StartPendingChannels(SoundHandle::Instance& instance);
     void DestroyInstance(SoundHandle::Instance* instance);
     void AdvanceDisposed();
-    // One flush (or shutdown) wait: true when everything `done` asks for
-    // happened, false when it stalled.
-    bool WaitUntil(bool (*done)(const SoundManager&), const List<ListNode<SoundHandle::Instance>>& waiting, const char* what,
+    // Updates until `done`, or until nothing moved for kFlushStallSeconds:
+    // then logs how many of `waiting` are left, what they waited for and
+    // what follows.
+    void WaitUntil(bool (*done)(const SoundManager&), const List<ListNode<SoundHandle::Instance>>& waiting, const char* what,
                    const char* outcome);
 
     FMOD::System* m_System;
