@@ -627,3 +627,23 @@ TEST_F(AudioClipKitTest, AClipThatDiesLeavesItsSoundsWithoutAParent)
     // Its instance was unloaded with it.
     EXPECT_EQ(InstanceCount(GetSoundManager().GetLoadedInstances()), 0);
 }
+
+// An offset past 4 GiB must not wrap onto the bank that lies at its low
+// 32 bits: on the loading thread and on the main thread it is refused.
+TEST_F(AudioClipKitTest, ARangeBeyondFourGigabytesIsRefusedNotReadElsewhere)
+{
+    Start();
+    for (bool threaded : {true, false})
+    {
+        AudioClip* clip = ToneClip(0);
+        clip->m_Resource.m_Offset = (uint64_t(1) << 32) + kBankOffset;
+        LogCapture log;
+        if (threaded)
+            std::thread([clip] { clip->AwakeFromLoadThreaded(); }).join();
+        clip->AwakeFromLoad(threaded ? kDidLoadFromDisk : kDefaultAwakeFromLoad);
+        EXPECT_EQ(clip->GetLoadState(), 0) << "threaded " << threaded;
+        EXPECT_EQ(log.Count("Error: Cannot create FMOD::Sound instance for resource " + m_Path), 1u) << log.Text();
+        EXPECT_FALSE(clip->AllocateChannel(true, 0).IsValid());
+    }
+    EXPECT_EQ(InstanceCount(GetSoundManager().GetLoadedInstances()), 0);
+}
