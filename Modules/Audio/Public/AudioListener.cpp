@@ -83,7 +83,8 @@ void AudioListener::AddToManager()
     Transform* transform = GetGameObject().QueryComponent<Transform>();
     if (transform != nullptr)
         m_LastPosition = transform->GetPosition();
-    GetAudioManager().AddAudioListener(this);
+    if (AudioManager* manager = GetAudioManagerPtr())
+        manager->AddAudioListener(this);
     ApplyFilters();
     DoUpdate(0.0f);
 }
