@@ -17,11 +17,12 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Scripting/ModuleScriptingClasses.h"
 #include "Runtime/Scripting/Scripting.h"
-#include "Runtime/Transform/Transform.h"
-#include "Runtime/Utilities/Word.h"
 #include "Runtime/Serialize/SerializeTraitsPPtr.h"
 #include "Runtime/Serialize/TransferFunctions.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/Word.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -49,7 +50,7 @@ Transform* TransformOf(const Vorla::Component& component)
     return gameObject != nullptr ? gameObject->QueryComponent<Transform>() : nullptr;
 }
 
-// NaN passes through: nothing downstream reads the stored value unchecked.
+// A NaN is kept as stored: only numbers out of the range are corrected.
 template<class T>
 T Clamp(T value, T lo, T hi)
 {

@@ -16,9 +16,8 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Utilities/LinkedList.h"
 
-#include <vector>
-
 #include <cstdint>
+#include <vector>
 
 class AudioClip;
 class AudioMixerGroup;
