@@ -11,7 +11,6 @@
 #include "Runtime/BaseClasses/ObjectDefines.h"
 #include "Runtime/Core/Modules/IPhysics.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
-#include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -967,8 +966,11 @@ void AudioSource::CachePositional()
     if (gameObject != nullptr)
         if (const Vorla::Type* type = Vorla::Type::FindTypeByName("Rigidbody", Vorla::Type::kCaseSensitive))
             body = gameObject->QueryComponentByType(type);
+    // The body's class lives in the physics library, which the audio library
+    // does not link; a body is a component by its only base, so the
+    // component is the body the interface asks for.
     if (body != nullptr && GetIPhysics() != nullptr)
-        velocity = GetIPhysics()->GetRigidBodyVelocity(*static_cast<Rigidbody*>(body));
+        velocity = GetIPhysics()->GetRigidBodyVelocity(*reinterpret_cast<const Rigidbody*>(body));
     else
     {
         const float delta = GetTimeManagerPtr() != nullptr ? GetTimeManager().GetDeltaTime() : 0.0f;
