@@ -220,6 +220,8 @@ TEST_F(AudioSourceFilterTest, WithoutAClipTheFirstScriptFilterIsTheSourcesSound)
     source->Stop(true);
     EXPECT_EQ(filter->GetAudioCustomFilter()->m_PlayingSource, nullptr);
     EXPECT_FALSE(source->IsPlaying());
+    // The kit's end notification frees the stopped channel's instance.
+    m_Manager->GetFMODSystem()->update();
 }
 
 TEST_F(AudioSourceFilterTest, AFilterTheListenerTookIsNotPlayedByTheSource)
