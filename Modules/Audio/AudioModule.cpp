@@ -3,6 +3,7 @@
 #include "Modules/Audio/Public/AudioBehaviour.h"
 #include "Modules/Audio/Public/AudioCustomFilter.h"
 #include "Modules/Audio/Public/AudioManager.h"
+#include "Modules/Audio/Public/sound/SoundManager.h"
 #include "Modules/Video/BaseVideoTexture.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
@@ -47,7 +48,12 @@ void AudioModule::SetApplicationPause(bool pause) { GetAudioManager().SetApplica
 void AudioModule::FixedUpdate() { GetAudioManager().FixedUpdate(); }
 
 // The sound manager's frame work follows the manager's once sounds exist.
-void AudioModule::Update() { GetAudioManager().Update(); }
+void AudioModule::Update()
+{
+    GetAudioManager().Update();
+    if (SoundManager* sounds = GetSoundManagerPtr())
+        sounds->Update();
+}
 
 uint64_t AudioModule::GetDSPClock() { return GetAudioManager().GetDSPClock(); }
 uint32_t AudioModule::GetDSPSampleRate() { return static_cast<uint32_t>(GetAudioManager().GetDSPSampleRate()); }
