@@ -1,6 +1,7 @@
 // The built player's `--audio-out FILE`: a headless run writes the final mix
-// of the engine test folder, which plays nothing, as 48000 Hz stereo float
-// silence, read back by scipy. The headless kit renders every block whose
+// of the engine test folder as 48000 Hz stereo float, read back by scipy:
+// from its start tick the 2D source on "Left" plays the tone on both sides
+// as numpy's sine, silence elsewhere. The headless kit renders every block whose
 // start the frame clock has passed, so the file ends with the clock read in
 // the last frame, within a block of the run's 120 frames at 60 Hz (96000
 // samples). A folder whose stored audio manager is disabled writes nothing.
@@ -38,6 +39,34 @@ std::string ReadMix(const std::string& path, long& frames)
         return read;
     frames = std::strtol(read.c_str() + line + 1, nullptr, 10);
     return read.substr(0, line);
+}
+
+// "ERROR OUTSIDE": how far both channels stray from numpy's half second of a
+// 1 kHz sine at volume 1 from the tick the tone starts (the sample before its
+// first non-zero one), and the largest sample before and after it.
+std::string ToneMismatch(const std::string& path)
+{
+    const std::string script =
+        "import scipy.io.wavfile as w, numpy as n\n"
+        "r, d = w.read('" + path + "')\n"
+        "loud = n.nonzero(n.abs(d).max(axis=1) > 0)[0]\n"
+        "s = max(int(loud[0]) - 1, 0) if len(loud) else 0\n"
+        "ref = n.sin(2 * n.pi * 1000 * n.arange(24000) / 48000)[:, None]\n"
+        "part = d[s:s + 24000]\n"
+        "err = float(n.abs(part - ref[:len(part)]).max()) if len(part) == 24000 else 1.0\n"
+        "rest = max(float(n.abs(d[:s]).max()) if s else 0.0, float(n.abs(d[s + 24000:]).max()) if len(d) > s + 24000 else 0.0)\n"
+        "print('%.3g %.3g' % (err, rest))\n";
+    int status = -1;
+    return RunCommand(std::string(VORLA_NUMPY_PYTHON) + " -c \"" + script + "\"", &status);
+}
+
+void ExpectTone(const std::string& path)
+{
+    double error = 1, outside = 1;
+    const std::string result = ToneMismatch(path);
+    ASSERT_EQ(std::sscanf(result.c_str(), "%lf %lf", &error, &outside), 2) << result;
+    EXPECT_LE(error, 1e-4) << result;
+    EXPECT_EQ(outside, 0.0) << result;
 }
 
 // Keeps the audio clock the last frame reads.
@@ -82,7 +111,7 @@ void ReadRecord(const std::string& record, uint64_t& clock, int& disabled)
 }
 } // namespace
 
-TEST(PlayerAudioOut, AHeadlessRunWritesTheSilentMixUpToTheLastFramesClock)
+TEST(PlayerAudioOut, AHeadlessRunWritesTheToneUpToTheLastFramesClock)
 {
     const std::string folder = MakeTestFolder("player-audio-out");
     ASSERT_FALSE(folder.empty());
@@ -97,7 +126,8 @@ TEST(PlayerAudioOut, AHeadlessRunWritesTheSilentMixUpToTheLastFramesClock)
     EXPECT_EQ(output.find("FMOD"), std::string::npos) << output;
 
     long frames = -1;
-    EXPECT_EQ(ReadMix(path, frames), "48000 2 float32 0.0");
+    EXPECT_EQ(ReadMix(path, frames).substr(0, 16), "48000 2 float32 ");
+    ExpectTone(path);
     // The entry's last frame runs at 119/60 s (95200 samples): the blocks
     // started by then end at 93 × 1024.
     EXPECT_EQ(frames, (95200 + kBlock - 1) / kBlock * kBlock);
@@ -119,7 +149,8 @@ TEST(PlayerAudioOutDeathTest, TheFileHoldsTheClockReadInTheLastFrame)
     ReadRecord(record, clock, disabled);
     EXPECT_EQ(disabled, 0);
     long frames = -1;
-    EXPECT_EQ(ReadMix(path, frames), "48000 2 float32 0.0");
+    EXPECT_EQ(ReadMix(path, frames).substr(0, 16), "48000 2 float32 ");
+    ExpectTone(path);
     EXPECT_EQ(static_cast<uint64_t>(frames), clock);
     EXPECT_LE(std::labs(frames - kRunSamples), kBlock) << frames;
 }

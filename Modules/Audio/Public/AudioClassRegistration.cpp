@@ -6,6 +6,7 @@
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioManager.h"
+#include "Modules/Audio/Public/AudioSource.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
@@ -31,6 +32,8 @@ void RegisterAudioClassesAtStartup()
         RegisterClass_SampleClip();
     if (TypeManager::Get().FindTypeByPersistentTypeID(83) == nullptr)
         RegisterClass_AudioClip();
+    if (TypeManager::Get().FindTypeByPersistentTypeID(82) == nullptr)
+        RegisterClass_AudioSource();
 }
 
 RegisterRuntimeInitializeAndCleanup s_AudioClassesRegistration(&InstallAudioClasses, nullptr, 0);

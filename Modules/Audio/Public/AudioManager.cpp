@@ -7,6 +7,7 @@
 #include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioReverbZone.h"
 #include "Modules/Audio/Public/AudioScriptBufferManager.h"
+#include "Modules/Audio/Public/AudioSource.h"
 #include "Modules/Audio/Public/sound/SoundManager.h"
 #include "Platform/Audio/AudioKitWavWriter.h"
 #include "Runtime/Allocator/MemoryMacros.h"
@@ -589,6 +590,10 @@ void AudioManager::CloseFMOD()
     SaveFilterBypassStates();
     if (m_FMODSystem == nullptr)
         return;
+    dynamic_array<Object*> sources(kMemTempAlloc);
+    Object::FindObjectsOfType(TypeOf<AudioSource>(), sources);
+    for (Object* source : sources)
+        static_cast<AudioSource*>(source)->Cleanup();
     // Every live listener, enabled or not: a disabled one's filters hold effects too.
     ForEachLiveListener([](AudioListener& listener) { listener.Cleanup(); });
     for (ListNode<AudioReverbZone>& zone : m_ReverbZones)
@@ -609,6 +614,10 @@ void AudioManager::ShutdownReinitializeAndReload(FMODOutputType type)
     CloseFMOD();
     InitFMOD(type);
     ForEachLiveClip([](AudioClip& clip) { clip.Reload(); });
+    dynamic_array<Object*> sources(kMemTempAlloc);
+    Object::FindObjectsOfType(TypeOf<AudioSource>(), sources);
+    for (Object* source : sources)
+        static_cast<AudioSource*>(source)->AwakeFromLoad(kDefaultAwakeFromLoad);
     for (ListNode<AudioListener>& listener : m_Listeners)
         listener->ApplyFilters();
     for (ListNode<AudioReverbZone>& zone : m_ReverbZones)
@@ -644,6 +653,8 @@ void AudioManager::Update()
     ProcessScheduledSources();
     for (ListNode<AudioListener>& listener : m_Listeners)
         listener->Update();
+    for (SafeIterator<ListNode<AudioSourceEntry>> walk(m_Sources); ListNode<AudioSourceEntry>* source = walk.Next();)
+        (*source)->Update();
     for (ListNode<AudioReverbZone>& zone : m_ReverbZones)
         zone->Update();
 
@@ -675,7 +686,8 @@ void AudioManager::FixedUpdate()
         return;
     for (ListNode<AudioListener>& listener : m_Listeners)
         listener->FixedUpdate();
-    // Sources bring their fixed-step work.
+    for (SafeIterator<ListNode<AudioSourceEntry>> walk(m_Sources); ListNode<AudioSourceEntry>* source = walk.Next();)
+        (*source)->FixedUpdate();
 }
 
 void AudioManager::SetApplicationPause(bool pause)

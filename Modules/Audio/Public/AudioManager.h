@@ -54,6 +54,9 @@ public:
     // The start tick of its channel (a start-at-clock delay), split in words.
     virtual void SetScheduledStartTick(unsigned int hi, unsigned int lo) = 0;
     virtual void UpdatePauseState() = 0;
+    // The manager's per-frame and per-fixed-step passes.
+    virtual void Update() {}
+    virtual void FixedUpdate() {}
 
     ListNode<AudioSourceEntry> m_SourceNode{this};
     ListNode<AudioSourceEntry> m_ScheduledNode{this};
