@@ -22,6 +22,7 @@ public:
     void PauseVideoTextures() override;
     void SuspendVideoTextures() override;
     void ResumeVideoTextures() override;
+    bool IsFormatSupportedByPlatform(const char* extension) override;
     FMOD::DSP* GetOrCreateDSPFromCustomFilter(AudioCustomFilter* filter) override;
     AudioCustomFilter* CreateAudioCustomFilter(MonoBehaviour* behaviour) override;
     void DeleteAudioCustomFilter(AudioCustomFilter* filter) override;
@@ -34,10 +35,13 @@ public:
     bool IsAudioDisabled() override;
 };
 
-// Names the module on its classes' type records and puts its initialisation
-// and clean-up into the module manager's lists.
+// Names the module on its classes' type records and puts its internal-call
+// registration, initialisation and clean-up into the module manager's lists.
 void RegisterModule_Audio();
+// Registers nothing: the audio internal calls go with the engine's others.
+void RegisterModuleICalls_Audio();
 // Creates the module, registers it with SetIAudio and fills its three
 // player-loop slots; the clean-up undoes all three.
 void InitializeModule_Audio();
 void CleanupModule_Audio();
+void CleanupAudioModule();

@@ -1,3 +1,4 @@
+#include "Modules/Audio/AudioModule.h"
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/sound/SoundChannel.h"
@@ -1008,5 +1009,19 @@ TEST_F(SoundManagerTest, FailedCreationsGiveEmptyHandles)
     EXPECT_FALSE(Sounds().GetHandle(missing, 0, kSampleMode, 0, nullptr, false).IsValid());
     EXPECT_EQ(Count(Sounds().GetLoadedInstances()), 0u);
     Sounds().Update();
+    EXPECT_EQ(Count(Sounds().GetDisposedInstances()), 0u);
+}
+
+// The audio module's frame update is the manager's followed by the sound
+// manager's: a sound whose last handle went is released by it.
+TEST_F(SoundManagerTest, TheAudioModulesFrameUpdateAdvancesTheSoundManager)
+{
+    Start();
+    SoundHandle handle = UserSound(4800);
+    ASSERT_TRUE(handle.IsValid());
+    handle.Release();
+    ASSERT_EQ(Count(Sounds().GetDisposedInstances()), 1u);
+    AudioModule module;
+    module.Update();
     EXPECT_EQ(Count(Sounds().GetDisposedInstances()), 0u);
 }
