@@ -3,7 +3,8 @@
 // through IAudio. Holds no state of its own. The manager-bound operations need
 // the audio manager (loaded with the global managers); the output-driver and
 // device queries, and IsAudioDisabled, answer as if audio were off without
-// one. Clip creation from downloads waits for the clips. Main thread.
+// one. Clip creation from downloads answers null until clips read download
+// streams. Main thread.
 
 #include "Runtime/Core/Modules/IAudio.h"
 
