@@ -1,7 +1,9 @@
 #include "Modules/Audio/AudioModule.h"
 
 #include "Modules/Audio/Public/AudioBehaviour.h"
+#include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioCustomFilter.h"
+#include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/sound/SoundManager.h"
 #include "Modules/Video/BaseVideoTexture.h"
@@ -33,12 +35,14 @@ void UpdateVideoTexturesStep()
         GetIAudio()->UpdateVideoTextures();
 }
 
-// Clips, sources, listeners, filters and mixers are no engine types yet;
-// each joins this list as it comes.
+// The module's classes in its order; sources, filters and mixers are no
+// engine types yet and join this list as they come. The camera texture lives
+// with the shell's capture, which names its own record.
 void SetAudioClassesModuleName()
 {
-    for (Vorla::Type* type : {&TypeContainer<AudioManager>::rtti, &TypeContainer<AudioBehaviour>::rtti,
-                              &TypeContainer<BaseVideoTexture>::rtti})
+    for (Vorla::Type* type : {&TypeContainer<AudioManager>::rtti, &TypeContainer<AudioListener>::rtti,
+                              &TypeContainer<AudioClip>::rtti, &TypeContainer<AudioBehaviour>::rtti,
+                              &TypeContainer<SampleClip>::rtti, &TypeContainer<BaseVideoTexture>::rtti})
         type->module = "Audio";
 }
 } // namespace
@@ -64,6 +68,11 @@ void AudioModule::UpdateVideoTextures() { BaseVideoTexture::UpdateVideoTextures(
 void AudioModule::PauseVideoTextures() { BaseVideoTexture::PauseVideoTextures(); }
 void AudioModule::SuspendVideoTextures() { BaseVideoTexture::SuspendVideoTextures(); }
 void AudioModule::ResumeVideoTextures() { BaseVideoTexture::ResumeVideoTextures(); }
+
+bool AudioModule::IsFormatSupportedByPlatform(const char* extension)
+{
+    return extension != nullptr && AudioClip::IsFormatSupportedByPlatform(core::string(extension));
+}
 
 FMOD::DSP* AudioModule::GetOrCreateDSPFromCustomFilter(AudioCustomFilter* filter) { return filter->GetOrCreateDSP(); }
 
@@ -120,7 +129,12 @@ void InitializeModule_Audio()
     loop.PostLateUpdate.UpdateVideoTextures = &UpdateVideoTexturesStep;
 }
 
-void CleanupModule_Audio()
+// The audio internal calls are registered with the engine's others.
+void RegisterModuleICalls_Audio()
+{
+}
+
+void CleanupAudioModule()
 {
     if (s_AudioModule == nullptr)
         return;
@@ -133,10 +147,16 @@ void CleanupModule_Audio()
     VORLA_DELETE(s_AudioModule, kMemAudio);
 }
 
+void CleanupModule_Audio()
+{
+    CleanupAudioModule();
+}
+
 void RegisterModule_Audio()
 {
     SetAudioClassesModuleName();
     ModuleManager* manager = ModuleManager::Get();
+    manager->GetRegisterInternalCallsCallbacks().Register(&RegisterModuleICalls_Audio);
     manager->GetInitializeModuleCallbacks().Register(&InitializeModule_Audio);
     manager->GetCleanupModuleCallbacks().Register(&CleanupModule_Audio);
 }

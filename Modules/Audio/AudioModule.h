@@ -3,7 +3,8 @@
 // through IAudio. Holds no state of its own. The manager-bound operations need
 // the audio manager (loaded with the global managers); the output-driver and
 // device queries, and IsAudioDisabled, answer as if audio were off without
-// one. Clip creation from downloads waits for the clips. Main thread.
+// one. Clip creation from downloads answers null until clips read download
+// streams. Main thread.
 
 #include "Runtime/Core/Modules/IAudio.h"
 
@@ -22,6 +23,7 @@ public:
     void PauseVideoTextures() override;
     void SuspendVideoTextures() override;
     void ResumeVideoTextures() override;
+    bool IsFormatSupportedByPlatform(const char* extension) override;
     FMOD::DSP* GetOrCreateDSPFromCustomFilter(AudioCustomFilter* filter) override;
     AudioCustomFilter* CreateAudioCustomFilter(MonoBehaviour* behaviour) override;
     void DeleteAudioCustomFilter(AudioCustomFilter* filter) override;
@@ -34,10 +36,13 @@ public:
     bool IsAudioDisabled() override;
 };
 
-// Names the module on its classes' type records and puts its initialisation
-// and clean-up into the module manager's lists.
+// Names the module on its classes' type records and puts its internal-call
+// registration, initialisation and clean-up into the module manager's lists.
 void RegisterModule_Audio();
+// Registers nothing: the audio internal calls go with the engine's others.
+void RegisterModuleICalls_Audio();
 // Creates the module, registers it with SetIAudio and fills its three
 // player-loop slots; the clean-up undoes all three.
 void InitializeModule_Audio();
 void CleanupModule_Audio();
+void CleanupAudioModule();

@@ -134,6 +134,24 @@ TEST(PlayerAudioOut, AHeadlessRunWritesTheToneUpToTheLastFramesClock)
     EXPECT_LE(std::labs(frames - kRunSamples), kBlock) << frames;
 }
 
+// A file that cannot be opened is logged as an error and the run goes on to
+// its end with no file.
+TEST(PlayerAudioOut, AnUnwritableFileIsLoggedAndTheRunGoesOn)
+{
+    const std::string folder = MakeTestFolder("player-audio-out-unwritable");
+    ASSERT_FALSE(folder.empty());
+    const std::string path = folder + "/missing/mix.wav";
+    int status = -1;
+    const std::string output =
+        RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY HOME='" + MakeTestFolder("home") + "' '" +
+                       shellprocesstest::BuiltBundle() + "/vorla-player' --headless --frames 30 --audio-out '" + path +
+                       "' 2>&1",
+                   &status);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("Cannot write the audio output file " + path), std::string::npos) << output;
+    EXPECT_FALSE(std::ifstream(path).good());
+}
+
 // In this process the last frame's clock is read through the audio module;
 // the file holds exactly that many frames.
 TEST(PlayerAudioOutDeathTest, TheFileHoldsTheClockReadInTheLastFrame)

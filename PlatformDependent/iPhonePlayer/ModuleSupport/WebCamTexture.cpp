@@ -378,6 +378,9 @@ void RegisterWebCamTextureClassAtStartup()
     if (s_RegisterOtherClasses != nullptr)
         s_RegisterOtherClasses();
     RegisterClass_WebCamTexture();
+    // A class of the audio module, which cannot name it from below the shell;
+    // registering fills the record afresh, so this comes after.
+    TypeContainer<WebCamTexture>::rtti.module = "Audio";
 }
 
 void InstallWebCamTexture(void*)

@@ -852,7 +852,23 @@ TEST_F(AudioModuleTest, WithoutAManagerTheModuleAnswersAsIfAudioWereOff)
     audio->SetDefaultMicrophoneDriver(&identity);
     audio->DeleteAudioCustomFilter(nullptr);
     EXPECT_EQ(audio->CreateAudioClipFromWWW(nullptr, "clip.ogg", true, false, 0), nullptr);
-    EXPECT_FALSE(audio->IsFormatSupportedByPlatform("ogg"));
+}
+
+// The format question needs no manager: it is the clip's, on the extension
+// as given.
+TEST_F(AudioModuleTest, FormatSupportIsTheClipsAnswer)
+{
+    struct Case
+    {
+        const char* extension;
+        bool supported;
+    };
+    const Case cases[] = {{"ogg", true}, {"WAV", true}, {"xm", true}, {"mp3", false},
+                          {"aiff", false}, {"", false}, {nullptr, false}};
+    IAudio* audio = GetIAudio();
+    for (const Case& c : cases)
+        EXPECT_EQ(audio->IsFormatSupportedByPlatform(c.extension), c.supported)
+            << (c.extension != nullptr ? c.extension : "null");
 }
 
 TEST_F(AudioModuleTest, CleanupUnregistersTheModuleAndEmptiesItsSlots)

@@ -1,3 +1,4 @@
+#include "Modules/Audio/AudioModule.h"
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/sound/SoundChannel.h"
@@ -1248,4 +1249,18 @@ TEST_F(SoundManagerTest, ASoundThatOpensWhileTheKitClosesIsReleasedWithIt)
     EXPECT_FALSE(handles[0].IsValid());
     EXPECT_EQ(handles[0]->GetLoadState(), SoundHandle::kLoadStateNone);
     EXPECT_EQ(handles[0]->GetSound(), nullptr);
+}
+
+// The audio module's frame update is the manager's followed by the sound
+// manager's: a sound whose last handle went is released by it.
+TEST_F(SoundManagerTest, TheAudioModulesFrameUpdateAdvancesTheSoundManager)
+{
+    Start();
+    SoundHandle handle = UserSound(4800);
+    ASSERT_TRUE(handle.IsValid());
+    handle.Release();
+    ASSERT_EQ(Count(Sounds().GetDisposedInstances()), 1u);
+    AudioModule module;
+    module.Update();
+    EXPECT_EQ(Count(Sounds().GetDisposedInstances()), 0u);
 }

@@ -4,6 +4,8 @@
 
 #include "Runtime/BaseClasses/BatchDelete.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Core/Modules/IAudio.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/File/AsyncReadManager.h"
 #include "Runtime/File/File.h"
 #include "Runtime/Misc/Player.h"
@@ -53,6 +55,29 @@ void RecordInvoke(void* method) { s_InitializeOnLoad.push_back(*static_cast<std:
 
 int s_ManagedCollections = 0;
 void CountManagedCollection() { ++s_ManagedCollections; }
+
+// Counts the video-texture pauses a load asks of audio and whether the
+// watched object was still there at the first.
+class PauseRecordingAudio : public IAudio
+{
+public:
+    uint64_t GetDSPClock() override { return 0; }
+    uint32_t GetDSPSampleRate() override { return 0; }
+    uint32_t GetDSPBlockSize() override { return 0; }
+    FMOD::DSP* GetOrCreateDSPFromCustomFilter(AudioCustomFilter*) override { return nullptr; }
+    AudioCustomFilter* CreateAudioCustomFilter(MonoBehaviour*) override { return nullptr; }
+    void DeleteAudioCustomFilter(AudioCustomFilter*) override {}
+    FMOD::DSP* GetDSPFromAudioCustomFilter(AudioCustomFilter*) override { return nullptr; }
+    void SetBypassOnDSP(FMOD::DSP*, bool) override {}
+    void PauseVideoTextures() override
+    {
+        if (pauses++ == 0)
+            watchedAlive = Object::IDToPointer(watched) != nullptr;
+    }
+    int32_t watched = 0;
+    int pauses = 0;
+    bool watchedAlive = false;
+};
 
 void OnTiming(const SceneLoadTiming& timing, const core::string& name)
 {
@@ -282,7 +307,15 @@ TEST_F(LoadSceneOperationTest, EveryLoadingModeHasItsOutcome)
         s_ManagedCollections = 0;
 
         LogCapture log;
+        PauseRecordingAudio audio;
+        audio.watched = oldID;
+        SetIAudio(&audio);
         VorlaScene* scene = Load(c.mode);
+        SetIAudio(nullptr);
+        // A load that replaces the game scene pauses video textures once,
+        // before the old scene goes.
+        EXPECT_EQ(c.replacesGameScene ? 1 : 0, audio.pauses);
+        EXPECT_EQ(c.replacesGameScene, audio.watchedAlive);
         ASSERT_NE(scene, nullptr);
         EXPECT_EQ(VorlaScene::kLoaded, scene->GetLoadingState());
         EXPECT_EQ(1, scene->GetRefCount()) << "only the scenes list holds the record";
