@@ -3,7 +3,10 @@
 #include "Modules/Audio/Public/AudioCustomFilter.h"
 #include "Modules/Audio/Public/AudioEffectInternal.h"
 #include "Modules/Audio/Public/AudioKitCheck.h"
+#include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioReverbZone.h"
+#include "Modules/Audio/Public/AudioSource.h"
+#include "Modules/Audio/Public/sound/SoundManager.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
@@ -380,7 +383,7 @@ bool AudioManager::InitFMOD(FMODOutputType type)
 
     FixMasterGroupRouting();
     m_ActiveConfiguration = GetStoredConfiguration();
-    // The sound manager comes with the clips.
+    m_SoundManager = VORLA_NEW(SoundManager, kMemAudio)(m_FMODSystem);
     return true;
 }
 
@@ -497,9 +500,17 @@ void AudioManager::CloseFMOD()
     SaveFilterBypassStates();
     if (m_FMODSystem == nullptr)
         return;
+    dynamic_array<Object*> sources(kMemTempAlloc);
+    Object::FindObjectsOfType(TypeOf<AudioSource>(), sources);
+    for (Object* source : sources)
+        static_cast<AudioSource*>(source)->Cleanup();
+    for (ListNode<AudioListener>& listener : m_Listeners)
+        listener->Cleanup();
     for (ListNode<AudioReverbZone>& zone : m_ReverbZones)
         zone->Cleanup();
     ReleaseGroups();
+    // Releases every kit sound while the kit still runs.
+    VORLA_DELETE(m_SoundManager, kMemAudio);
     m_FMODSystem->close();
 }
 
@@ -509,6 +520,12 @@ void AudioManager::ShutdownReinitializeAndReload(FMODOutputType type)
         return;
     CloseFMOD();
     InitFMOD(type);
+    dynamic_array<Object*> sources(kMemTempAlloc);
+    Object::FindObjectsOfType(TypeOf<AudioSource>(), sources);
+    for (Object* source : sources)
+        static_cast<AudioSource*>(source)->AwakeFromLoad(kDefaultAwakeFromLoad);
+    for (ListNode<AudioListener>& listener : m_Listeners)
+        listener->ApplyFilters();
     for (ListNode<AudioReverbZone>& zone : m_ReverbZones)
         zone->Init();
     RestoreFilterBypassStates();
@@ -521,6 +538,7 @@ void AudioManager::MainThreadCleanup()
     m_Sources.clear();
     m_ScheduledSources.clear();
     m_ReverbZones.clear();
+    m_Listeners.clear();
     if (m_FMODSystem != nullptr)
     {
         CloseFMOD();
@@ -537,6 +555,10 @@ void AudioManager::Update()
     if (m_FMODSystem == nullptr)
         return;
     ProcessScheduledSources();
+    for (ListNode<AudioListener>& listener : m_Listeners)
+        listener->Update();
+    for (SafeIterator<ListNode<AudioSourceEntry>> walk(m_Sources); ListNode<AudioSourceEntry>* source = walk.Next();)
+        (*source)->Update();
     for (ListNode<AudioReverbZone>& zone : m_ReverbZones)
         zone->Update();
 
@@ -564,7 +586,12 @@ void AudioManager::Update()
 
 void AudioManager::FixedUpdate()
 {
-    // Listeners and sources bring their fixed-step work.
+    if (m_FMODSystem == nullptr)
+        return;
+    for (ListNode<AudioListener>& listener : m_Listeners)
+        listener->FixedUpdate();
+    for (SafeIterator<ListNode<AudioSourceEntry>> walk(m_Sources); ListNode<AudioSourceEntry>* source = walk.Next();)
+        (*source)->FixedUpdate();
 }
 
 void AudioManager::SetApplicationPause(bool pause)
@@ -686,6 +713,22 @@ void AudioManager::ProcessScheduledSources()
     }
 }
 
+void AudioManager::AddAudioListener(AudioListener* listener)
+{
+    m_Listeners.push_back(listener->m_Node);
+}
+
+void AudioManager::RemoveAudioListener(AudioListener* listener)
+{
+    listener->m_Node.RemoveFromList();
+}
+
+AudioListener* AudioManager::GetAudioListener() const
+{
+    const ListNode<AudioListener>* first = m_Listeners.front();
+    return first != nullptr ? first->GetData() : nullptr;
+}
+
 void AudioManager::AddReverbZone(AudioReverbZone* zone)
 {
     zone->m_Node.RemoveFromList();
@@ -738,10 +781,11 @@ void AudioManager::SetDefaultMicrophoneDriver(const FMOD_GUID* identity)
     m_DefaultMicrophoneDriver = identity != nullptr ? *identity : FMOD_GUID{};
 }
 
-FMOD_RESULT AudioManager::systemCallback(FMOD::System* system, FMOD_SYSTEM_CALLBACKTYPE type, void*, void*)
+FMOD_RESULT AudioManager::systemCallback(FMOD::System* system, FMOD_SYSTEM_CALLBACKTYPE type, void* data1, void* data2)
 {
+    if (type == FMOD_SYSTEM_CALLBACKTYPE_MEMORYALLOCATIONSCOPE)
+        return data2 != nullptr ? SoundManager::OnCreateSoundPushAllocation(data1) : SoundManager::OnCreateSoundPopAllocation();
     if (type != FMOD_SYSTEM_CALLBACKTYPE_DEVICELISTCHANGED)
-        // The sound-creation memory scope belongs to the sound manager, which comes with the clips.
         return FMOD_OK;
     int count = 0;
     const FMOD_RESULT result = system->getNumDrivers(&count);
