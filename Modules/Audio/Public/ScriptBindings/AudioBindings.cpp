@@ -1,5 +1,6 @@
 #include "Modules/Audio/Public/ScriptBindings/AudioBindings.h"
 
+#include "Modules/Audio/Public/AudioBehaviour.h"
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioManager.h"
@@ -160,6 +161,13 @@ void RegisterAudioInternalCalls()
 
 RegisterRuntimeInitializeAndCleanup s_Registration(&AddAudioInternalCalls, nullptr, 0);
 } // namespace
+
+void SetAudioClassesModuleName()
+{
+    for (Vorla::Type* type : {&TypeContainer<AudioManager>::rtti, &TypeContainer<SampleClip>::rtti, &TypeContainer<AudioClip>::rtti,
+                              &TypeContainer<AudioBehaviour>::rtti, &TypeContainer<AudioListener>::rtti, &TypeContainer<AudioSource>::rtti})
+        type->module = "Audio";
+}
 
 void AddAudioInternalCalls(void*)
 {
