@@ -59,7 +59,7 @@ const bool s_AudioClassesAdded = (ScriptingTests::AddClassRegistration(&Register
 
 struct CountingStatics
 {
-    int32_t plays, stops, updates, writes;
+    int32_t plays, stops, updates, writes, listenerUpdates, listenerWrites;
     float lastValue;
 };
 CountingStatics s_Counts;
@@ -74,6 +74,17 @@ void CountUpdate(CountingExtension*) { ++s_Counts.updates; }
 void CountWrite(CountingExtension*, PropertyNameScript, float value)
 {
     ++s_Counts.writes;
+    s_Counts.lastValue = value;
+}
+
+struct ListenerCountingExtension
+{
+    AudioListenerExtensionScript base;
+};
+void CountListenerUpdate(ListenerCountingExtension*) { ++s_Counts.listenerUpdates; }
+void CountListenerWrite(ListenerCountingExtension*, PropertyNameScript, float value)
+{
+    ++s_Counts.listenerWrites;
     s_Counts.lastValue = value;
 }
 
@@ -92,13 +103,21 @@ const DravikMethodDefinition kCountingMethods[] = {
     {"ExtensionUpdate", "System.Void", "", kOverride, DravikInstanceThunkFor<&CountUpdate>},
     {"WriteExtensionProperty", "System.Void", "VorlaEngine.PropertyName,System.Single", kOverride, DravikInstanceThunkFor<&CountWrite>},
 };
+const DravikMethodDefinition kListenerCountingMethods[] = {
+    {"ExtensionUpdate", "System.Void", "", kOverride, DravikInstanceThunkFor<&CountListenerUpdate>},
+    {"WriteExtensionProperty", "System.Void", "VorlaEngine.PropertyName,System.Single", kOverride,
+     DravikInstanceThunkFor<&CountListenerWrite>},
+};
 const DravikMethodDefinition kListenerMethods[] = {
     {"OnChanged", "System.Void", "System.Boolean", kDravikMethodPublic | kDravikMethodStatic, DravikThunkFor<&OnChanged>},
 };
 const DravikClassDefinition kTestClasses[] = {
     {"AudioScriptingTests.Extensions", "Counting", "VorlaEngine.AudioSourceExtension", kDravikClassPublic, sizeof(CountingExtension), {},
      kCountingMethods},
+    {"AudioScriptingTests.Extensions", "ListenerCounting", "VorlaEngine.AudioListenerExtension", kDravikClassPublic,
+     sizeof(ListenerCountingExtension), {}, kListenerCountingMethods},
     {"AudioScriptingTests", "Listener", nullptr, kDravikClassPublic, sizeof(DravikObject), {}, kListenerMethods},
+    {"AudioScriptingTests", "Plain", "VorlaEngine.ScriptableObject", kDravikClassPublic, sizeof(VorlaEngineScripts::ScriptableObjectScript)},
 };
 
 DravikClass* AudioClass(const char* name)
@@ -239,6 +258,7 @@ protected:
         while (dravik_list_count(list) > 0)
             AudioExtensionManagerRemoveExtensionFromManager(*static_cast<AudioSourceExtensionScript**>(dravik_list_element_addr(list, 0)));
         dravik_list_clear(ExtensionManagerStatics().m_SourceSpatializerExtensionDefinitions);
+        dravik_list_clear(ExtensionManagerStatics().m_ListenerSpatializerExtensionDefinitions);
         if (Object* manager = Object::IDToPointer(m_Manager))
             DestroySingleObject(manager);
         SetManagerPtrInContext(kAudioManager, nullptr);
@@ -548,6 +568,93 @@ TEST_F(AudioScripting, RemovingAnExtensionMovesTheLastIntoItsPlace)
     AudioExtensionManagerRemoveExtensionFromManager(made[1]);
     EXPECT_EQ(listed(), (std::vector<AudioSourceExtensionScript*>{made[2]})) << "the last one goes alone";
     EXPECT_EQ(made[2]->m_ExtensionManagerUpdateIndex, 0);
+}
+
+// The three parts join into a type name looked up in the audio module's
+// assembly first, then anywhere; the type found is kept.
+TEST_F(AudioScripting, ADefinitionFindsItsTypeOnceWithOrWithoutTheModulesAssembly)
+{
+    struct Case
+    {
+        const char* parts[3];
+        DravikClass* expected;
+    } cases[] = {
+        {{"VorlaEngine", "Audio", "AudioClipPlayable"}, dravik_class_from_name(dravik_image_loaded(kAudio), "VorlaEngine.Audio", "AudioClipPlayable")},
+        {{"AudioScriptingTests", "Extensions", "Counting"}, TestClassNamed("AudioScriptingTests.Extensions", "Counting")},
+        {{"AudioScriptingTests", "Extensions", "Missing"}, nullptr},
+    };
+    DravikClass* definitionClass = AudioClass("AudioExtensionDefinition");
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.parts[2]);
+        ASSERT_TRUE(c.expected != nullptr || std::string(c.parts[2]) == "Missing");
+        auto* definition = reinterpret_cast<AudioExtensionDefinitionScript*>(dravik_object_new(definitionClass));
+        EXPECT_EQ(Call(Method(definitionClass, ".ctor", {"System.String", "System.String", "System.String"}), definition,
+                       {dravik_string_new(c.parts[0]), dravik_string_new(c.parts[1]), dravik_string_new(c.parts[2])}),
+                  "");
+        DravikObject* type = nullptr;
+        EXPECT_EQ(Call(Method(definitionClass, "GetExtensionType"), definition, {}, &type), "");
+        EXPECT_EQ(type, c.expected != nullptr ? dravik_class_get_type_object(c.expected) : nullptr);
+        EXPECT_EQ(definition->m_ExtensionType, type);
+    }
+}
+
+// A source keeps the extension it has; a type that is no source extension
+// gives none.
+TEST_F(AudioScripting, ASourceMakesAnExtensionOnlyOfAnExtensionType)
+{
+    DravikObject* source = Script(Source(NewSource("owner")));
+    DravikClass* klass = AudioClass("AudioSource");
+    auto add = [&](const char* method, DravikClass* of) {
+        DravikObject* made = nullptr;
+        EXPECT_EQ(Call(Method(klass, method, {"System.Type"}), source, {dravik_class_get_type_object(of)}, &made), "");
+        return made;
+    };
+    LogCapture log;
+    for (const char* method : {"AddSpatializerExtension", "AddAmbisonicExtension"})
+    {
+        SCOPED_TRACE(method);
+        EXPECT_EQ(add(method, TestClassNamed("AudioScriptingTests", "Plain")), nullptr);
+        DravikObject* made = add(method, TestClassNamed("AudioScriptingTests.Extensions", "Counting"));
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(dravik_object_get_class(made), TestClassNamed("AudioScriptingTests.Extensions", "Counting"));
+        EXPECT_EQ(add(method, TestClassNamed("AudioScriptingTests", "Plain")), made) << "the one it has";
+    }
+    auto* script = reinterpret_cast<AudioSourceScript*>(source);
+    EXPECT_NE(script->spatializerExtension, script->ambisonicExtension);
+}
+
+// The listener's extension comes from the listener definitions, gets the
+// listener's properties of its type and is updated with every audio update.
+TEST_F(AudioScripting, TheListenersExtensionIsMadeAndUpdatedByTheAudioUpdate)
+{
+    auto* definition = reinterpret_cast<AudioExtensionDefinitionScript*>(dravik_object_new(AudioClass("AudioExtensionDefinition")));
+    definition->m_Namespace = dravik_string_new("AudioScriptingTests");
+    definition->m_Subnamespace = dravik_string_new("Extensions");
+    definition->m_TypeName = dravik_string_new("ListenerCounting");
+    auto* entry = reinterpret_cast<AudioSpatializerExtensionDefinitionScript*>(dravik_object_new(AudioClass("AudioSpatializerExtensionDefinition")));
+    entry->spatializerName = PropertyNameOf(dravik_string_to_utf8(AudioSettingsGetAmbisonicDecoderPluginName()).c_str());
+    entry->definition = definition;
+    dravik_list_add(ExtensionManagerStatics().m_ListenerSpatializerExtensionDefinitions, entry);
+
+    Manager().Update();
+    EXPECT_EQ(s_Counts.listenerUpdates, 0) << "no listener, no extension";
+    GameObject& go = MonoCreateGameObject("ears");
+    m_Objects.push_back(go.GetInstanceID());
+    AudioListener* listener = static_cast<AudioListener*>(AddComponent(go, "AudioListener"));
+    listener->GetExtensionProperties().push_back({PropertyNameOf("ListenerCounting").id, 3, 0.375f});
+    for (int frame = 1; frame <= 2; ++frame)
+    {
+        s_Now += 1.0 / 60.0;
+        Manager().Update();
+        EXPECT_EQ(s_Counts.listenerUpdates, frame);
+    }
+    EXPECT_EQ(s_Counts.listenerWrites, 1) << "written once, when made";
+    EXPECT_EQ(s_Counts.lastValue, 0.375f);
+    EXPECT_EQ(listener->GetNumExtensionProperties(), 0);
+    auto* script = reinterpret_cast<AudioListenerScript*>(Script(listener));
+    ASSERT_NE(script->spatializerExtension, nullptr);
+    EXPECT_EQ(script->spatializerExtension->m_audioListener, script);
 }
 
 // A definition whose plug-in name is the current one makes a spatialized
