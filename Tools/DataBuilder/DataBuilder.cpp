@@ -13,7 +13,9 @@
 // Usage: vorla-databuilder [--engine-scene] [--splash | --without-camera | --engine-splash | --procedural] [--metal] [--msaa] <application folder>
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Modules/Audio/Public/AudioClip.h"
+#include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioManager.h"
+#include "Modules/Audio/Public/AudioSource.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -1793,6 +1795,29 @@ bool AddAudioClips(SerializedFileWriter& writer, int64_t& pathID, const std::str
     return true;
 }
 
+// The listener on the root and, when the tone was built, the source on
+// "Left" that plays it on awake; a reset source is fully 2D.
+void AddToneListenerAndSource(SerializedFileWriter& writer, int64_t& pathID, Transform& root,
+                              const std::map<std::string, AudioClip*>& clips)
+{
+    AudioListener* listener = New<AudioListener>();
+    root.GetGameObject().AddComponentInternal(listener);
+    writer.AddObject(*listener, pathID++);
+    const auto tone = clips.find("Tone");
+    if (tone == clips.end())
+        return;
+    for (int i = 0; i < root.GetChildrenCount(); ++i)
+    {
+        GameObject& child = root.GetChild(i).GetGameObject();
+        if (std::string(child.GetName()) != "Left")
+            continue;
+        AudioSource* source = New<AudioSource>();
+        source->SetAudioClip(tone->second);
+        child.AddComponentInternal(source);
+        writer.AddObject(*source, pathID++);
+    }
+}
+
 // A root with two children, each game object active with its transform (the
 // root "Main" with a camera looking down +z, unless withCamera is false;
 // "Left" 5 units in front of it and "Right" 5 behind, each drawing the
@@ -1880,10 +1905,11 @@ bool WriteLevel0(const std::string& data, bool withCamera, bool procedural)
     }
 
     // The engine's tone; the listener on "Main" and the source on "Left"
-    // that plays it on awake in 2D are added here once their classes exist.
+    // that plays it on awake in 2D.
     std::map<std::string, AudioClip*> clips;
     if (!AddAudioClips(writer, pathID, data, "engine", clips))
         return false;
+    AddToneListenerAndSource(writer, pathID, *root, clips);
 
     WriteCanvasTree(writer, pathID);
     WriteWorldCanvas(writer, pathID);
@@ -2058,6 +2084,7 @@ int main(int argc, char** argv)
         {1500000185, RegisterClass_ProceduralMaterial}, {1500000186, RegisterClass_ProceduralTexture},
         {55, RegisterClass_PhysicsManager},   {11, RegisterClass_AudioManager},
         {271, RegisterClass_SampleClip},      {83, RegisterClass_AudioClip},
+        {180, RegisterClass_AudioBehaviour},  {81, RegisterClass_AudioListener},  {82, RegisterClass_AudioSource},
     };
     for (const auto& [id, registerClass] : classes)
         if (TypeManager::Get().FindTypeByPersistentTypeID(id) == nullptr)

@@ -1,14 +1,10 @@
 #include "Modules/Audio/Public/AudioClip.h"
 
-#include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/sound/SoundManager.h"
 #include "Runtime/BaseClasses/Type.h"
-#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Utilities/Word.h"
-
-#include <cstring>
 
 namespace
 {

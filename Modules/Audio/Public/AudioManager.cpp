@@ -1,5 +1,6 @@
 #include "Modules/Audio/Public/AudioManager.h"
 
+#include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioCustomFilter.h"
 #include "Modules/Audio/Public/AudioEffectInternal.h"
 #include "Modules/Audio/Public/AudioKitCheck.h"
@@ -9,6 +10,7 @@
 #include "Modules/Audio/Public/sound/SoundManager.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/File/FileUtilities.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -494,6 +496,21 @@ void AudioManager::ReleaseGroups()
     m_ChannelGroup_FMODMaster = nullptr;
 }
 
+namespace
+{
+// Every live clip, when the clip classes are registered at all.
+void ForEachLiveClip(void (*visit)(AudioClip&))
+{
+    const Vorla::Type* type = TypeManager::Get().FindTypeByPersistentTypeID(83);
+    if (type == nullptr)
+        return;
+    dynamic_array<Object*> clips(kMemTempAlloc);
+    Object::FindObjectsOfType(type, clips);
+    for (Object* clip : clips)
+        visit(*static_cast<AudioClip*>(clip));
+}
+} // namespace
+
 void AudioManager::CloseFMOD()
 {
     // First, while every filter still has its effect (without a kit none has).
@@ -509,7 +526,9 @@ void AudioManager::CloseFMOD()
     for (ListNode<AudioReverbZone>& zone : m_ReverbZones)
         zone->Cleanup();
     ReleaseGroups();
-    // Releases every kit sound while the kit still runs.
+    // Clips let go of their sounds first; then every kit sound is released
+    // while the kit still runs.
+    ForEachLiveClip([](AudioClip& clip) { clip.Cleanup(); });
     VORLA_DELETE(m_SoundManager, kMemAudio);
     m_FMODSystem->close();
 }
@@ -520,6 +539,7 @@ void AudioManager::ShutdownReinitializeAndReload(FMODOutputType type)
         return;
     CloseFMOD();
     InitFMOD(type);
+    ForEachLiveClip([](AudioClip& clip) { clip.Reload(); });
     dynamic_array<Object*> sources(kMemTempAlloc);
     Object::FindObjectsOfType(TypeOf<AudioSource>(), sources);
     for (Object* source : sources)

@@ -15,6 +15,7 @@
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Scripting/ModuleScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingClassLookup.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Serialize/SerializeTraitsPPtr.h"
 #include "Runtime/Serialize/TransferFunctions.h"
@@ -501,9 +502,13 @@ void AudioSource::SetEffectActiveState(bool active)
 
 void AudioSource::TellScriptsOfPlay()
 {
-    // Without loaded scripts there is nobody to tell.
-    if (GetManagerPtrFromContext(kMonoManager) != nullptr)
-        AudioScriptingClasses::InvokeOnAudioSourcePlay(Scripting::ScriptingWrapperFor(this), nullptr);
+    // Without loaded scripts, or before the audio assembly holds the
+    // settings' script class, nobody listens (and looking the method up
+    // would log every missing entry).
+    if (GetManagerPtrFromContext(kMonoManager) == nullptr ||
+        OptionalType("VorlaEngine.AudioModule.dll", "VorlaEngine", "AudioSettings") == nullptr)
+        return;
+    AudioScriptingClasses::InvokeOnAudioSourcePlay(Scripting::ScriptingWrapperFor(this), nullptr);
 }
 
 void AudioSource::Play(double time)
@@ -550,7 +555,9 @@ void AudioSource::Play(double time)
         AssignProps();
         ApplyCachedParameters(m_Channel);
         m_Paused = false;
-        m_Channel->SetPositionPCM(m_StartSamplePosition);
+        // A played filter has no sound to seek in.
+        if (m_PlayingDSP == nullptr)
+            m_Channel->SetPositionPCM(m_StartSamplePosition);
         GetAudioManager().ScheduleSource(this, time);
     }
     TellScriptsOfPlay();

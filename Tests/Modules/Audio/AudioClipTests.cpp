@@ -9,10 +9,12 @@
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Utilities/Word.h"
 #include "Tests/Modules/Audio/AudioTestSupport.h"
+#include "Tests/Runtime/BaseClasses/ManagerContextTestFixture.h"
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/RunCommand.h"
 #include "Tests/Support/TempFolder.h"
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -646,4 +648,107 @@ TEST_F(AudioClipKitTest, ARangeBeyondFourGigabytesIsRefusedNotReadElsewhere)
         EXPECT_FALSE(clip->AllocateChannel(true, 0).IsValid());
     }
     EXPECT_EQ(InstanceCount(GetSoundManager().GetLoadedInstances()), 0);
+}
+
+namespace
+{
+// A clip stored in a file beside its bank and loaded the way the loader
+// reads a file: its sound is made in the loading step and integrated when
+// it wakes; a restart of the kit reads it again.
+class AudioClipLoadTest : public ManagerContextTest
+{
+protected:
+    void SetUp() override
+    {
+        EnsureAudioTestClasses();
+        FileSystem::Start();
+        ManagerContextTest::SetUp();
+        s_Now = 0.0;
+        SetAudioHeadlessClock(&TestClock, nullptr);
+        AudioManager* audio = static_cast<AudioManager*>(
+            Object::Produce(TypeOf<AudioManager>(), TypeOf<AudioManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+        audio->Reset();
+        SetManagerPtrInContext(kAudioManager, audio);
+        audio->AwakeFromLoad(kDefaultAwakeFromLoad);
+        m_Folder = MakeTestFolder("audioclip-load");
+        ASSERT_FALSE(m_Folder.empty());
+    }
+    void TearDown() override
+    {
+        dynamic_array<Object*> clips(kMemTempAlloc);
+        Object::FindObjectsOfType(TypeOf<AudioClip>(), clips);
+        std::vector<int> ids;
+        for (Object* clip : clips)
+            ids.push_back(clip->GetInstanceID());
+        for (int id : ids)
+            if (Object* clip = Object::IDToPointer(id))
+                DestroySingleObject(clip);
+        ManagerContextTest::TearDown();
+        SetAudioHeadlessClock(nullptr, nullptr);
+        FileSystem::Shutdown();
+    }
+    // Writes a bank of a short tone and a file holding one clip of it; the
+    // clip as loaded from that file.
+    AudioClip* StoreAndLoad(int loadType)
+    {
+        audiokit::BankSubSound tone;
+        tone.frames = 4800;
+        tone.data.assign(9600, 0);
+        std::vector<uint8_t> bank;
+        EXPECT_TRUE(audiokit::WriteSoundBank({tone}, bank));
+        const std::string bankPath = m_Folder + "/stored.resource";
+        std::ofstream(bankPath, std::ios::binary).write(reinterpret_cast<const char*>(bank.data()), bank.size());
+
+        AudioClip* stored = NewClip();
+        stored->Reset();
+        stored->SetName("Stored");
+        stored->m_Channels = 1;
+        stored->m_Frequency = 48000;
+        stored->m_Length = 0.1f;
+        stored->m_LoadType = loadType;
+        stored->m_Resource.m_Source = bankPath.c_str();
+        stored->m_Resource.m_Size = bank.size();
+        const core::string path((m_Folder + "/clips.assets").c_str());
+        {
+            SerializedFileWriter writer(true);
+            writer.AddObject(*stored, 1);
+            EXPECT_TRUE(writer.WriteToFile(path));
+        }
+        DestroySingleObject(stored);
+        EXPECT_EQ(GetPersistentManager().LoadFileCompletely(path), 0);
+        dynamic_array<Object*> clips(kMemTempAlloc);
+        Object::FindObjectsOfType(TypeOf<AudioClip>(), clips);
+        return clips.size() == 1 ? static_cast<AudioClip*>(clips[0]) : nullptr;
+    }
+    std::string m_Folder;
+};
+} // namespace
+
+TEST_F(AudioClipLoadTest, AStoredClipLoadsWithItsFileAndAgainAfterAKitRestart)
+{
+    LogCapture log;
+    AudioClip* clip = StoreAndLoad(0);
+    ASSERT_NE(clip, nullptr);
+    EXPECT_TRUE(clip->IsPersistent());
+    EXPECT_EQ(clip->GetLoadState(), SoundHandleShared::kLoadStateLoaded) << log.Text();
+    const SoundHandle before = clip->GetSoundHandle();
+
+    GetAudioManager().ShutdownReinitializeAndReload(kFMODOutputNormal);
+    ASSERT_NE(GetSoundManagerPtr(), nullptr);
+    // The old sound went with the old kit; the reread clip made a new one.
+    EXPECT_FALSE(before.IsValid());
+    EXPECT_EQ(clip->GetLoadState(), SoundHandleShared::kLoadStateLoaded);
+    EXPECT_EQ(GetSoundManager().GetLoadedInstances().size(), 1);
+    EXPECT_TRUE(clip->AllocateChannel(true, 0).IsValid());
+    EXPECT_EQ(log.Text(), "");
+}
+
+TEST_F(AudioClipLoadTest, AStoredStreamWaitsForItsFirstPlay)
+{
+    AudioClip* clip = StoreAndLoad(2);
+    ASSERT_NE(clip, nullptr);
+    EXPECT_EQ(clip->GetLoadState(), 0);
+    EXPECT_EQ(GetSoundManager().GetLoadedInstances().size(), 0);
+    EXPECT_TRUE(clip->AllocateChannel(true, 0).IsValid());
+    EXPECT_EQ(clip->GetLoadState(), SoundHandleShared::kLoadStateLoaded);
 }

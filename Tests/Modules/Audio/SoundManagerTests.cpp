@@ -778,7 +778,9 @@ TEST_F(SoundManagerTest, UnloadingASoundThatNeverFinishesOpeningGivesUpAfterFive
     }
     EXPECT_EQ(Count(Sounds().GetLoadingInstances()), 2u);
 
-    DrivenClock clock;
+    // Static: the manager, which reads it, outlives the test's body.
+    static DrivenClock clock;
+    clock = DrivenClock();
     clock.system = m_Audio->GetFMODSystem();
     clock.early = instances[0]->m_FSB;
     Sounds().SetFlushClock({&DrivenNow, &DrivenSleep, &clock});
