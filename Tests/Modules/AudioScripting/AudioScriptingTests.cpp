@@ -13,6 +13,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Scripting/InternalCalls.h"
 #include "Runtime/Scripting/ModuleScriptingClasses.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/VirtualFileSystem/FileSystem.h"
@@ -482,6 +483,37 @@ TEST_F(AudioScripting, TheConfigurationEventReachesItsSubscribersOnly)
     EXPECT_EQ(Call(remove, nullptr, {handler}), "");
     EXPECT_EQ(Call(classes.invokeOnAudioConfigurationChanged, nullptr, {&changed}), "");
     EXPECT_EQ(s_ChangeCalls, 2);
+}
+
+// Every call the script side asks for resolves, by its full signature, to a
+// function registered under the name without the argument list, with the
+// function type the script side calls through.
+TEST_F(AudioScripting, EveryAudioCallIsRegisteredUnderItsScriptName)
+{
+    const char* const signatures[] = {
+        "VorlaEngine.AudioSettings::GetSpatializerPluginName()",
+        "VorlaEngine.AudioSettings::GetAmbisonicDecoderPluginName()",
+        "VorlaEngine.AudioExtensionManager::GetAudioListener()",
+        "VorlaEngine.AudioClip::get_ambisonic()",
+        "VorlaEngine.AudioListener::GetNumExtensionProperties()",
+        "VorlaEngine.AudioListener::INTERNAL_CALL_ReadExtensionName(VorlaEngine.AudioListener,System.Int32,VorlaEngine.PropertyName&)",
+        "VorlaEngine.AudioListener::INTERNAL_CALL_ReadExtensionPropertyName(VorlaEngine.AudioListener,System.Int32,VorlaEngine.PropertyName&)",
+        "VorlaEngine.AudioListener::ReadExtensionPropertyValue(System.Int32)",
+        "VorlaEngine.AudioListener::INTERNAL_CALL_ClearExtensionProperties(VorlaEngine.AudioListener,VorlaEngine.PropertyName&)",
+        "VorlaEngine.AudioSource::get_clip()",
+        "VorlaEngine.AudioSource::get_isPlaying()",
+        "VorlaEngine.AudioSource::PlayOneShotHelper(VorlaEngine.AudioClip,System.Single)",
+        "VorlaEngine.AudioSource::get_spatializeInternal()",
+        "VorlaEngine.AudioSource::GetNumExtensionProperties()",
+        "VorlaEngine.AudioSource::INTERNAL_CALL_ReadExtensionName(VorlaEngine.AudioSource,System.Int32,VorlaEngine.PropertyName&)",
+        "VorlaEngine.AudioSource::INTERNAL_CALL_ReadExtensionPropertyName(VorlaEngine.AudioSource,System.Int32,VorlaEngine.PropertyName&)",
+        "VorlaEngine.AudioSource::ReadExtensionPropertyValue(System.Int32)",
+        "VorlaEngine.AudioSource::INTERNAL_CALL_ClearExtensionProperties(VorlaEngine.AudioSource,VorlaEngine.PropertyName&)",
+    };
+    for (const char* signature : signatures)
+        EXPECT_NE(dravik_lookup_internal_call(signature), nullptr) << signature;
+    LogCapture log;
+    EXPECT_EQ(CheckInternalCallSites(), 0) << log.Text();
 }
 
 // The native records of the callbacks resolve to the audio module's methods,
