@@ -260,6 +260,7 @@ protected:
             AudioExtensionManagerRemoveExtensionFromManager(*static_cast<AudioSourceExtensionScript**>(dravik_list_element_addr(list, 0)));
         dravik_list_clear(ExtensionManagerStatics().m_SourceSpatializerExtensionDefinitions);
         dravik_list_clear(ExtensionManagerStatics().m_ListenerSpatializerExtensionDefinitions);
+        dravik_list_clear(ExtensionManagerStatics().m_SourceAmbisonicDecoderExtensionDefinitions);
         if (Object* manager = Object::IDToPointer(m_Manager))
             DestroySingleObject(manager);
         SetManagerPtrInContext(kAudioManager, nullptr);
@@ -745,4 +746,41 @@ TEST_F(AudioScripting, APluginsExtensionFollowsItsSourceFromPlayToStop)
     EXPECT_EQ(s_Counts.stops, 1);
     EXPECT_EQ(dravik_list_count(list), 0);
     EXPECT_EQ(extension->m_ExtensionManagerUpdateIndex, -1);
+}
+
+// A one-shot of an ambisonic clip first gets the source its decoder
+// extension from the ambisonic definitions; a plain clip gets none.
+TEST_F(AudioScripting, AnAmbisonicOneShotGetsTheSourceADecoderExtension)
+{
+    auto* definition = reinterpret_cast<AudioExtensionDefinitionScript*>(dravik_object_new(AudioClass("AudioExtensionDefinition")));
+    definition->m_Namespace = dravik_string_new("AudioScriptingTests");
+    definition->m_Subnamespace = dravik_string_new("Extensions");
+    definition->m_TypeName = dravik_string_new("Counting");
+    auto* entry = reinterpret_cast<AudioAmbisonicExtensionDefinitionScript*>(dravik_object_new(AudioClass("AudioAmbisonicExtensionDefinition")));
+    entry->ambisonicPluginName = PropertyNameOf(dravik_string_to_utf8(AudioSettingsGetAmbisonicDecoderPluginName()).c_str());
+    entry->definition = definition;
+    DravikObject* definitions = ExtensionManagerStatics().m_SourceAmbisonicDecoderExtensionDefinitions;
+    dravik_list_add(definitions, entry);
+
+    const int ambisonic = NewClip();
+    Clip(ambisonic)->m_Ambisonic = true;
+    const int id = NewSource("decoded");
+    auto* source = reinterpret_cast<AudioSourceScript*>(Script(Source(id)));
+    DravikMethod* playOneShot = Method(AudioClass("AudioSource"), "PlayOneShot", {"VorlaEngine.AudioClip"});
+    DravikObject* isAmbisonic = nullptr;
+    EXPECT_EQ(Call(Method(AudioClass("AudioClip"), "get_ambisonic"), Script(Clip(ambisonic)), {}, &isAmbisonic), "");
+    ASSERT_NE(isAmbisonic, nullptr);
+    EXPECT_TRUE(*static_cast<bool*>(dravik_object_unbox(isAmbisonic)));
+
+    EXPECT_EQ(Call(playOneShot, source, {Script(Clip(m_Clip))}), "");
+    EXPECT_EQ(source->ambisonicExtension, nullptr) << "a plain clip";
+    LogCapture log;
+    EXPECT_EQ(Call(playOneShot, source, {Script(Clip(ambisonic))}), "");
+    ASSERT_NE(source->ambisonicExtension, nullptr);
+    EXPECT_EQ(source->ambisonicExtension->m_audioSource, source);
+    EXPECT_EQ(source->ambisonicExtension->m_ExtensionManagerUpdateIndex, 0);
+    EXPECT_EQ(s_Counts.plays, 1);
+    EXPECT_EQ(s_Counts.writes, 0) << "a decoder gets no properties";
+    EXPECT_EQ(Source(id)->GetOneShotCount(), 2);
+    EXPECT_EQ(log.Text(), "");
 }
