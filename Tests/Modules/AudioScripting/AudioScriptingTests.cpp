@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <functional>
 #include <string>
 #include <vector>
@@ -783,4 +784,51 @@ TEST_F(AudioScripting, AnAmbisonicOneShotGetsTheSourceADecoderExtension)
     EXPECT_EQ(s_Counts.writes, 0) << "a decoder gets no properties";
     EXPECT_EQ(Source(id)->GetOneShotCount(), 2);
     EXPECT_EQ(log.Text(), "");
+}
+
+// Each update visits count / 8 + 1 listed extensions from where the last
+// one stopped: one whose source plays stays and the scan moves on; any other
+// is stopped and the last listed one takes its place, to be visited next.
+TEST_F(AudioScripting, TheStopScanVisitsAnEighthOfTheListAFrame)
+{
+    const int playing = NewSource("playing");
+    Source(playing)->SetAudioClip(Clip(m_Clip));
+    Source(playing)->Play();
+    ASSERT_TRUE(Source(playing)->IsPlaying());
+    auto* playingScript = reinterpret_cast<AudioSourceScript*>(Script(Source(playing)));
+    DravikObject* type = dravik_class_get_type_object(TestClassNamed("AudioScriptingTests.Extensions", "Counting"));
+    DravikObject* list = ExtensionManagerStatics().m_SourceExtensionsToUpdate;
+    ASSERT_EQ(dravik_list_count(list), 0);
+    for (int i = 0; i < 9; ++i)
+    {
+        auto* extension = reinterpret_cast<AudioSourceExtensionScript*>(VorlaEngineScripts::CreateScriptableObjectInstance(type));
+        ASSERT_NE(extension, nullptr);
+        extension->m_audioSource = i < 3 ? playingScript : nullptr;
+        AudioExtensionManagerAddExtensionToManager(extension);
+    }
+    ExtensionManagerStatics().m_NextStopIndex = 0;
+    s_Counts = {};
+
+    struct Frame
+    {
+        int32_t listed, stops, nextIndex;
+    } frames[] = {
+        {9, 0, 2}, {8, 1, 3}, {6, 3, 3}, {5, 4, 3}, {4, 5, 3}, {3, 6, 0}, {3, 6, 1},
+    };
+    DravikMethod* update = Method(AudioClass("AudioExtensionManager"), "Update");
+    int32_t updates = 0;
+    for (size_t f = 0; f < std::size(frames); ++f)
+    {
+        SCOPED_TRACE(f);
+        updates += dravik_list_count(list);
+        EXPECT_EQ(Call(update, nullptr), "");
+        EXPECT_EQ(s_Counts.updates, updates) << "every listed extension is updated first";
+        EXPECT_EQ(dravik_list_count(list), frames[f].listed);
+        EXPECT_EQ(s_Counts.stops, frames[f].stops);
+        EXPECT_EQ(ExtensionManagerStatics().m_NextStopIndex, frames[f].nextIndex);
+        for (int32_t i = 0; i < dravik_list_count(list); ++i)
+            EXPECT_EQ((*static_cast<AudioSourceExtensionScript**>(dravik_list_element_addr(list, i)))->m_ExtensionManagerUpdateIndex, i);
+    }
+    for (int32_t i = 0; i < dravik_list_count(list); ++i)
+        EXPECT_EQ((*static_cast<AudioSourceExtensionScript**>(dravik_list_element_addr(list, i)))->m_audioSource, playingScript);
 }
