@@ -1795,29 +1795,6 @@ bool AddAudioClips(SerializedFileWriter& writer, int64_t& pathID, const std::str
     return true;
 }
 
-// The listener on the root and, when the tone was built, the source on
-// "Left" that plays it on awake; a reset source is fully 2D.
-void AddToneListenerAndSource(SerializedFileWriter& writer, int64_t& pathID, Transform& root,
-                              const std::map<std::string, AudioClip*>& clips)
-{
-    AudioListener* listener = New<AudioListener>();
-    root.GetGameObject().AddComponentInternal(listener);
-    writer.AddObject(*listener, pathID++);
-    const auto tone = clips.find("Tone");
-    if (tone == clips.end())
-        return;
-    for (int i = 0; i < root.GetChildrenCount(); ++i)
-    {
-        GameObject& child = root.GetChild(i).GetGameObject();
-        if (std::string(child.GetName()) != "Left")
-            continue;
-        AudioSource* source = New<AudioSource>();
-        source->SetAudioClip(tone->second);
-        child.AddComponentInternal(source);
-        writer.AddObject(*source, pathID++);
-    }
-}
-
 // A root with two children, each game object active with its transform (the
 // root "Main" with a camera looking down +z, unless withCamera is false;
 // "Left" 5 units in front of it and "Right" 5 behind, each drawing the
@@ -1857,10 +1834,16 @@ bool WriteLevel0(const std::string& data, bool withCamera, bool procedural)
                                     kUnlitTextureIdentifier);
         checker = AddProceduralChecker(writer, pathID, unlitTexture);
     }
+    GameObject* mainObject = nullptr;
+    GameObject* leftObject = nullptr;
     for (const char* name : { "Main", "Left", "Right" })
     {
         GameObject* gameObject = New<GameObject>();
         gameObject->SetName(name);
+        if (std::string(name) == "Main")
+            mainObject = gameObject;
+        else if (std::string(name) == "Left")
+            leftObject = gameObject;
         Transform* transform = New<Transform>();
         gameObject->AddComponentInternal(transform);
         if (root == nullptr)
@@ -1904,12 +1887,19 @@ bool WriteLevel0(const std::string& data, bool withCamera, bool procedural)
         }
     }
 
-    // The engine's tone; the listener on "Main" and the source on "Left"
-    // that plays it on awake in 2D.
+    // The engine's tone, played on awake in 2D by a source on "Left" and
+    // heard by the listener on "Main".
     std::map<std::string, AudioClip*> clips;
-    if (!AddAudioClips(writer, pathID, data, "engine", clips))
+    if (!AddAudioClips(writer, pathID, data, "engine", clips) || clips.count("Tone") == 0)
         return false;
-    AddToneListenerAndSource(writer, pathID, *root, clips);
+    AudioListener* listener = New<AudioListener>();
+    mainObject->AddComponentInternal(listener);
+    writer.AddObject(*listener, pathID++);
+    AudioSource* source = New<AudioSource>();
+    leftObject->AddComponentInternal(source);
+    source->SetAudioClip(clips["Tone"]);
+    source->m_PlayOnAwake = true;
+    writer.AddObject(*source, pathID++);
 
     WriteCanvasTree(writer, pathID);
     WriteWorldCanvas(writer, pathID);
@@ -2084,7 +2074,8 @@ int main(int argc, char** argv)
         {1500000185, RegisterClass_ProceduralMaterial}, {1500000186, RegisterClass_ProceduralTexture},
         {55, RegisterClass_PhysicsManager},   {11, RegisterClass_AudioManager},
         {271, RegisterClass_SampleClip},      {83, RegisterClass_AudioClip},
-        {180, RegisterClass_AudioBehaviour},  {81, RegisterClass_AudioListener},  {82, RegisterClass_AudioSource},
+        {180, RegisterClass_AudioBehaviour},  {81, RegisterClass_AudioListener},
+        {82, RegisterClass_AudioSource},
     };
     for (const auto& [id, registerClass] : classes)
         if (TypeManager::Get().FindTypeByPersistentTypeID(id) == nullptr)
