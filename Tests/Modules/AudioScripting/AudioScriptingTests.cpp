@@ -13,6 +13,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/InternalCalls.h"
 #include "Runtime/Scripting/ModuleScriptingClasses.h"
 #include "Runtime/Scripting/Scripting.h"
@@ -110,8 +111,15 @@ const DravikMethodDefinition kListenerCountingMethods[] = {
     {"WriteExtensionProperty", "System.Void", "VorlaEngine.PropertyName,System.Single", kOverride,
      DravikInstanceThunkFor<&CountListenerWrite>},
 };
+DravikArray* s_ReadArray = nullptr;
+int32_t s_Position = -1;
+void OnRead(DravikArray* data) { s_ReadArray = data; }
+void OnSetPosition(int32_t position) { s_Position = position; }
+
 const DravikMethodDefinition kListenerMethods[] = {
     {"OnChanged", "System.Void", "System.Boolean", kDravikMethodPublic | kDravikMethodStatic, DravikThunkFor<&OnChanged>},
+    {"OnRead", "System.Void", "System.Single[]", kDravikMethodPublic | kDravikMethodStatic, DravikThunkFor<&OnRead>},
+    {"OnSetPosition", "System.Void", "System.Int32", kDravikMethodPublic | kDravikMethodStatic, DravikThunkFor<&OnSetPosition>},
 };
 const DravikClassDefinition kTestClasses[] = {
     {"AudioScriptingTests.Extensions", "Counting", "VorlaEngine.AudioSourceExtension", kDravikClassPublic, sizeof(CountingExtension), {},
@@ -395,7 +403,7 @@ TEST_F(AudioScripting, ClipAndExtensionPropertiesReadThroughTheCalls)
     const int id = NewSource("properties");
     DravikObject* source = Script(Source(id));
     DravikClass* klass = AudioClass("AudioSource");
-    DravikObject* clip = reinterpret_cast<DravikObject*>(1);
+    DravikObject* clip = reinterpret_cast<DravikObject*>(1);   // the call must overwrite it
     EXPECT_EQ(Call(Method(klass, "get_clip"), source, {}, &clip), "");
     EXPECT_EQ(clip, nullptr) << "no clip";
     Source(id)->SetAudioClip(Clip(m_Clip));
@@ -516,6 +524,37 @@ TEST_F(AudioScripting, EveryAudioCallIsRegisteredUnderItsScriptName)
         EXPECT_NE(dravik_lookup_internal_call(signature), nullptr) << signature;
     LogCapture log;
     EXPECT_EQ(CheckInternalCallSites(), 0) << log.Text();
+}
+
+// The clip's reader callbacks, as native code calls them, reach the
+// delegates a script set, and nothing when none is set.
+TEST_F(AudioScripting, TheClipsReaderCallbacksReachTheScriptsDelegates)
+{
+    const AudioScriptingClasses& classes = GetAudioScriptingClasses();
+    auto* clip = reinterpret_cast<AudioClipScript*>(Script(Clip(m_Clip)));
+    DravikArray* data = reinterpret_cast<DravikArray*>(scripting_array_new(GetCommonScriptingClasses().floatSingle, sizeof(float), 4));
+    int32_t position = 1234;
+    s_ReadArray = nullptr;
+    s_Position = -1;
+    EXPECT_EQ(Call(classes.invokePCMReaderCallback_Internal, clip, {data}), "");
+    EXPECT_EQ(Call(classes.invokePCMSetPositionCallback_Internal, clip, {&position}), "");
+    EXPECT_EQ(s_ReadArray, nullptr);
+    EXPECT_EQ(s_Position, -1);
+
+    DravikClass* listener = TestClassNamed("AudioScriptingTests", "Listener");
+    clip->m_PCMReaderCallback = dravik_delegate_new(dravik_class_from_name(dravik_image_loaded(kAudio), "VorlaEngine", "AudioClip/PCMReaderCallback"),
+                                                    nullptr, Method(listener, "OnRead", {"System.Single[]"}));
+    clip->m_PCMSetPositionCallback = dravik_delegate_new(
+        dravik_class_from_name(dravik_image_loaded(kAudio), "VorlaEngine", "AudioClip/PCMSetPositionCallback"), nullptr,
+        Method(listener, "OnSetPosition", {"System.Int32"}));
+    ASSERT_NE(clip->m_PCMReaderCallback, nullptr);
+    ASSERT_NE(clip->m_PCMSetPositionCallback, nullptr);
+    EXPECT_EQ(Call(classes.invokePCMReaderCallback_Internal, clip, {data}), "");
+    EXPECT_EQ(Call(classes.invokePCMSetPositionCallback_Internal, clip, {&position}), "");
+    EXPECT_EQ(s_ReadArray, data);
+    EXPECT_EQ(s_Position, 1234);
+    clip->m_PCMReaderCallback = nullptr;
+    clip->m_PCMSetPositionCallback = nullptr;
 }
 
 // The native records of the callbacks resolve to the audio module's methods,
