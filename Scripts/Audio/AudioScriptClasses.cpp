@@ -1,10 +1,17 @@
 #include "Scripts/Audio/AudioScriptClasses.h"
 
+#include "Scripts/Audio/AudioExtensionScripts.h"
+#include "Scripts/Audio/AudioPlayableScripts.h"
+#include "Scripts/Audio/AudioScripts.h"
+
 namespace VorlaAudioScripts
 {
 std::span<const std::span<const DravikClassDefinition>> GetAudioScriptClassGroups()
 {
     static const std::span<const DravikClassDefinition> groups[] = {
+        GetAudioPlayableScriptClasses(),
+        GetAudioComponentScriptClasses(),
+        GetAudioExtensionScriptClasses(),
         GetWebCamScriptClasses(),
     };
     return groups;

@@ -1,6 +1,7 @@
 #pragma once
-// The audio module's own script classes, added to the image
-// "VorlaEngine.AudioModule.dll" beside the callbacks the engine keeps there.
+// The audio module's own script classes, the image
+// "VorlaEngine.AudioModule.dll": playables, components, clips, settings, the
+// extension manager and the camera texture.
 // Each group lists its table in GetAudioScriptClassGroups; a new group adds
 // one line there.
 

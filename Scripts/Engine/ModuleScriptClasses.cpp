@@ -21,7 +21,6 @@ Statics& StaticsOf(const char* assembly, const char* nameSpace, const char* name
 
 constexpr const char* kIMGUIModule = "VorlaEngine.IMGUIModule.dll";
 constexpr const char* kVorlaConnectModule = "VorlaEngine.VorlaConnectModule.dll";
-constexpr const char* kAudioModule = "VorlaEngine.AudioModule.dll";
 
 constexpr uint32_t kPublicStatic = kDravikMethodPublic | kDravikMethodStatic;
 constexpr uint32_t kPrivateStatic = kDravikFieldPrivate | kDravikFieldStatic;
@@ -218,36 +217,6 @@ const DravikClassDefinition kVorlaConnectModuleClasses[] = {
     {"VorlaEngine", "RemoteSettings", nullptr, kDravikClassPublic | kDravikClassSealed | kDravikClassAbstract,
      sizeof(DravikObject), {}, kRemoteSettingsMethods},
 };
-
-// ---- VorlaEngine.AudioModule ----------------------------------------------
-
-struct AudioSettingsStatics
-{
-    DravikObject* s_LastPlayedSource;
-    int32_t s_AudioManagerUpdates;
-};
-
-AudioSettingsStatics& AudioSettings() { return StaticsOf<AudioSettingsStatics>(kAudioModule, "VorlaEngine", "AudioSettings"); }
-
-void AudioSettingsInvokeOnAudioManagerUpdate() { ++AudioSettings().s_AudioManagerUpdates; }
-void AudioSettingsInvokeOnAudioSourcePlay(DravikObject* source) { AudioSettings().s_LastPlayedSource = source; }
-
-const DravikFieldDefinition kAudioSettingsFields[] = {
-    {"s_LastPlayedSource", "VorlaEngine.AudioSource", offsetof(AudioSettingsStatics, s_LastPlayedSource), kPrivateStatic},
-    {"s_AudioManagerUpdates", "System.Int32", offsetof(AudioSettingsStatics, s_AudioManagerUpdates), kPrivateStatic},
-};
-const DravikMethodDefinition kAudioSettingsMethods[] = {
-    {"InvokeOnAudioManagerUpdate", "System.Void", "", kDravikMethodPrivate | kDravikMethodStatic,
-     DravikThunkFor<&AudioSettingsInvokeOnAudioManagerUpdate>},
-    {"InvokeOnAudioSourcePlay", "System.Void", "VorlaEngine.AudioSource", kDravikMethodPrivate | kDravikMethodStatic,
-     DravikThunkFor<&AudioSettingsInvokeOnAudioSourcePlay>},
-};
-
-const DravikClassDefinition kAudioModuleClasses[] = {
-    {"VorlaEngine", "AudioSource", "VorlaEngine.Object", kDravikClassPublic | kDravikClassSealed, sizeof(ObjectScript)},
-    {"VorlaEngine", "AudioSettings", nullptr, kDravikClassPublic | kDravikClassSealed, sizeof(DravikObject),
-     kAudioSettingsFields, kAudioSettingsMethods, {}, {}, nullptr, sizeof(AudioSettingsStatics)},
-};
 } // namespace
 } // namespace VorlaEngineScripts
 
@@ -255,7 +224,6 @@ void RegisterModuleScriptClasses()
 {
     using namespace VorlaEngineScripts;
     static const bool registered = dravik_image_add_classes(dravik_image_register(kIMGUIModule), kIMGUIModuleClasses) &&
-                                   dravik_image_add_classes(dravik_image_register(kVorlaConnectModule), kVorlaConnectModuleClasses) &&
-                                   dravik_image_add_classes(dravik_image_register(kAudioModule), kAudioModuleClasses);
+                                   dravik_image_add_classes(dravik_image_register(kVorlaConnectModule), kVorlaConnectModuleClasses);
     (void)registered;
 }

@@ -7,6 +7,7 @@
 #include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioSource.h"
+#include "Modules/Audio/Public/ScriptBindings/AudioBindings.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
@@ -34,6 +35,7 @@ void RegisterAudioClassesAtStartup()
         RegisterClass_AudioClip();
     if (TypeManager::Get().FindTypeByPersistentTypeID(82) == nullptr)
         RegisterClass_AudioSource();
+    SetAudioClassesModuleName();
 }
 
 RegisterRuntimeInitializeAndCleanup s_AudioClassesRegistration(&InstallAudioClasses, nullptr, 0);

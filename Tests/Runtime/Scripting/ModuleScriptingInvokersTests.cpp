@@ -13,7 +13,6 @@ namespace
 {
 constexpr const char* kIMGUI = "VorlaEngine.IMGUIModule.dll";
 constexpr const char* kConnect = "VorlaEngine.VorlaConnectModule.dll";
-constexpr const char* kAudio = "VorlaEngine.AudioModule.dll";
 
 // The module records resolve through a script manager that lists the modules.
 class ModuleScriptingInvokersTest : public ::testing::Test
@@ -22,10 +21,9 @@ protected:
     void SetUp() override
     {
         LogCapture quiet;   // the modules' other entries are not declared yet
-        ReplaceMonoManager({"VorlaEngine.dll", "VorlaEngine.CoreModule.dll", kIMGUI, kConnect, kAudio});
+        ReplaceMonoManager({"VorlaEngine.dll", "VorlaEngine.CoreModule.dll", kIMGUI, kConnect});
         GetIMGUIScriptingClasses();
         GetVorlaConnectScriptingClasses();
-        GetAudioScriptingClasses();
     }
     void TearDown() override
     {
@@ -60,12 +58,12 @@ ScriptingObjectPtr NewObject(const char* assembly, const char* nameSpace, const 
 } // namespace
 
 // Each invoker's method, as the record resolved it, takes the kinds of value
-// the invoker adds, in the same order.
+// the invoker adds, in the same order. The audio module's are checked with
+// its own script classes (Tests/Modules/AudioScripting).
 TEST_F(ModuleScriptingInvokersTest, RecordMethodsTakeTheInvokersArgumentKindsInOrder)
 {
     const IMGUIScriptingClasses& imgui = GetIMGUIScriptingClasses();
     const VorlaConnectScriptingClasses& connect = GetVorlaConnectScriptingClasses();
-    const AudioScriptingClasses& audio = GetAudioScriptingClasses();
     enum Kind { kInt, kFloat, kObject, kEnum, kInt64, kBool };
     struct Case
     {
@@ -79,8 +77,6 @@ TEST_F(ModuleScriptingInvokersTest, RecordMethodsTakeTheInvokersArgumentKindsInO
         {"EndGUI", imgui.endGUI, {kInt}},
         {"EndGUIFromException", imgui.endGUIFromException, {kObject}},
         {"CallSessionStateChanged", connect.callSessionStateChanged, {kEnum, kInt64, kInt64, kBool}},
-        {"InvokeOnAudioManagerUpdate", audio.invokeOnAudioManagerUpdate, {}},
-        {"InvokeOnAudioSourcePlay", audio.invokeOnAudioSourcePlay, {kObject}},
     };
     for (const Case& c : cases)
     {
@@ -144,7 +140,7 @@ TEST_F(ModuleScriptingInvokersTest, EndGUIFromExceptionAnswersTheBoolOfItsMethod
     EXPECT_FALSE(IMGUIScriptingClasses::EndGUIFromException(nullptr));
 }
 
-TEST_F(ModuleScriptingInvokersTest, SessionAndAudioInvokersPassTheirArguments)
+TEST_F(ModuleScriptingInvokersTest, SessionInvokerPassesItsArguments)
 {
     // Values whose halves differ, so that a swapped or truncated 64-bit argument shows.
     const int64_t sessionId = 0x123456789ABCDEF0ll;
@@ -154,11 +150,4 @@ TEST_F(ModuleScriptingInvokersTest, SessionAndAudioInvokersPassTheirArguments)
     EXPECT_EQ((Static<int64_t>(kConnect, "VorlaEngine.Analytics", "AnalyticsSessionInfo", "s_SessionId")), sessionId);
     EXPECT_EQ((Static<int64_t>(kConnect, "VorlaEngine.Analytics", "AnalyticsSessionInfo", "s_SessionElapsedTime")), elapsed);
     EXPECT_TRUE((Static<bool>(kConnect, "VorlaEngine.Analytics", "AnalyticsSessionInfo", "s_SessionChanged")));
-
-    const int32_t updates = Static<int32_t>(kAudio, "VorlaEngine", "AudioSettings", "s_AudioManagerUpdates");
-    AudioScriptingClasses::InvokeOnAudioManagerUpdate();
-    EXPECT_EQ((Static<int32_t>(kAudio, "VorlaEngine", "AudioSettings", "s_AudioManagerUpdates")), updates + 1);
-    ScriptingObjectPtr source = NewObject(kAudio, "VorlaEngine", "AudioSource");
-    AudioScriptingClasses::InvokeOnAudioSourcePlay(source);
-    EXPECT_EQ((Static<ScriptingObjectPtr>(kAudio, "VorlaEngine", "AudioSettings", "s_LastPlayedSource")), source);
 }
