@@ -5,6 +5,7 @@
 #include "Modules/Audio/Public/AudioCustomFilter.h"
 #include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioManager.h"
+#include "Modules/Audio/Public/AudioSource.h"
 #include "Modules/Audio/Public/sound/SoundManager.h"
 #include "Modules/Video/BaseVideoTexture.h"
 #include "Runtime/Allocator/MemoryMacros.h"
@@ -35,17 +36,19 @@ void UpdateVideoTexturesStep()
         GetIAudio()->UpdateVideoTextures();
 }
 
-// The module's classes in its order; sources, filters and mixers are no
-// engine types yet and join this list as they come. The camera texture lives
-// with the shell's capture, which names its own record.
+} // namespace
+
+// The module's classes in its order; filters and mixers are no engine types
+// yet and join this list as they come. The camera texture lives with the
+// shell's capture, which names its own record.
 void SetAudioClassesModuleName()
 {
     for (Vorla::Type* type : {&TypeContainer<AudioManager>::rtti, &TypeContainer<AudioListener>::rtti,
-                              &TypeContainer<AudioClip>::rtti, &TypeContainer<AudioBehaviour>::rtti,
-                              &TypeContainer<SampleClip>::rtti, &TypeContainer<BaseVideoTexture>::rtti})
+                              &TypeContainer<AudioSource>::rtti, &TypeContainer<AudioClip>::rtti,
+                              &TypeContainer<AudioBehaviour>::rtti, &TypeContainer<SampleClip>::rtti,
+                              &TypeContainer<BaseVideoTexture>::rtti})
         type->module = "Audio";
 }
-} // namespace
 
 void AudioModule::SetListenerPause(bool pause) { GetAudioManager().SetListenerPause(pause); }
 void AudioModule::SetApplicationPause(bool pause) { GetAudioManager().SetApplicationPause(pause); }

@@ -38,6 +38,10 @@ public:
 
 // Names the module on its classes' type records and puts its internal-call
 // registration, initialisation and clean-up into the module manager's lists.
+// The audio classes belong to the module "Audio", so that their objects are
+// wrapped by the classes of "VorlaEngine.AudioModule.dll". Registering a
+// class resets its module: call after the audio classes are registered.
+void SetAudioClassesModuleName();
 void RegisterModule_Audio();
 // Registers nothing: the audio internal calls go with the engine's others.
 void RegisterModuleICalls_Audio();

@@ -46,7 +46,7 @@ protected:
         check(modules->GetInitializeModuleCallbacks().IsRegistered(&InitializeModule_Audio), "the initialisation entry");
         check(modules->GetCleanupModuleCallbacks().IsRegistered(&CleanupModule_Audio), "the clean-up entry");
 
-        for (const char* name : {"AudioManager", "AudioListener", "AudioClip", "AudioBehaviour", "SampleClip",
+        for (const char* name : {"AudioManager", "AudioListener", "AudioSource", "AudioClip", "AudioBehaviour", "SampleClip",
                                  "BaseVideoTexture", "WebCamTexture"})
         {
             const Vorla::Type* type = TypeManager::Get().FindTypeByName(name, Vorla::Type::kCaseSensitive);

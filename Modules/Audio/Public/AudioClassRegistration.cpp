@@ -2,12 +2,12 @@
 // hold with the others at start-up, so that the manager's slot is typed and
 // loaded from the global managers file; a class a test or tool registered
 // already is left alone.
+#include "Modules/Audio/AudioModule.h"
 #include "Modules/Audio/Public/AudioBehaviour.h"
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioSource.h"
-#include "Modules/Audio/Public/ScriptBindings/AudioBindings.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"

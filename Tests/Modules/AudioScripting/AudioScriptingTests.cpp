@@ -2,6 +2,7 @@
 // "VorlaEngine.AudioModule.dll" on the managed runtime, through the internal
 // calls into real audio sources, clips and listeners over the kit's no-sound
 // output, and the extension manager's lists.
+#include "Modules/Audio/AudioModule.h"
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioManager.h"

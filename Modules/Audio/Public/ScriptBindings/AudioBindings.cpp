@@ -162,13 +162,6 @@ void RegisterAudioInternalCalls()
 RegisterRuntimeInitializeAndCleanup s_Registration(&AddAudioInternalCalls, nullptr, 0);
 } // namespace
 
-void SetAudioClassesModuleName()
-{
-    for (Vorla::Type* type : {&TypeContainer<AudioManager>::rtti, &TypeContainer<SampleClip>::rtti, &TypeContainer<AudioClip>::rtti,
-                              &TypeContainer<AudioBehaviour>::rtti, &TypeContainer<AudioListener>::rtti, &TypeContainer<AudioSource>::rtti})
-        type->module = "Audio";
-}
-
 void AddAudioInternalCalls(void*)
 {
     AddInternalCallRegistration(&RegisterAudioInternalCalls);

@@ -37,10 +37,6 @@ void AudioSource_CUSTOM_INTERNAL_CALL_ReadExtensionPropertyName(ScriptingObjectP
 float AudioSource_CUSTOM_ReadExtensionPropertyValue(ScriptingObjectPtr self, int32_t index);
 void AudioSource_CUSTOM_INTERNAL_CALL_ClearExtensionProperties(ScriptingObjectPtr self, const int32_t* extensionName);
 
-// The audio classes belong to the module "Audio", so that their objects are
-// wrapped by the classes of "VorlaEngine.AudioModule.dll". Registering a
-// class resets its module: call after the audio classes are registered.
-void SetAudioClassesModuleName();
 // Enters the calls before the runtime starts; kept linked by the library's
 // link options.
 void AddAudioInternalCalls(void*);
