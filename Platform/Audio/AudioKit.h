@@ -15,6 +15,7 @@ enum FMOD_RESULT
     FMOD_ERR_FILE_EOF = 22,
     FMOD_ERR_FILE_NOTFOUND = 23,
     FMOD_ERR_FORMAT = 25,
+    FMOD_ERR_VERSION = 26,
     FMOD_ERR_INITIALIZATION = 31,
     FMOD_ERR_INITIALIZED = 32,
     FMOD_ERR_INTERNAL = 33,
@@ -133,11 +134,38 @@ enum FMOD_DSP_TYPE
     FMOD_DSP_TYPE_LOWPASS = 3,
 };
 
+// A sound opened without blocking is connecting while its open waits for the
+// kit's loader, loading while the loader reads it, and turns ready (or error)
+// in the `System::update` after the loader finished.
 enum FMOD_OPENSTATE
 {
     FMOD_OPENSTATE_READY = 0,
     FMOD_OPENSTATE_LOADING = 1,
     FMOD_OPENSTATE_ERROR = 2,
+    FMOD_OPENSTATE_CONNECTING = 3,
+    FMOD_OPENSTATE_BUFFERING = 4,
+    FMOD_OPENSTATE_SEEKING = 5,
+    FMOD_OPENSTATE_PLAYING = 6,
+    FMOD_OPENSTATE_SETPOSITION = 7,
+};
+
+// Sound file types, for `FMOD_CREATESOUNDEXINFO::suggestedsoundtype`: with a
+// type given only that type is tried (any other content gives
+// FMOD_ERR_FORMAT); without one the content decides. MPEG is known but not
+// decoded.
+enum FMOD_SOUND_TYPE
+{
+    FMOD_SOUND_TYPE_UNKNOWN = 0,
+    FMOD_SOUND_TYPE_FSB = 8, // the kit's own sound bank
+    FMOD_SOUND_TYPE_IT = 10,
+    FMOD_SOUND_TYPE_MOD = 12,
+    FMOD_SOUND_TYPE_MPEG = 13,
+    FMOD_SOUND_TYPE_OGGVORBIS = 14,
+    FMOD_SOUND_TYPE_RAW = 16,
+    FMOD_SOUND_TYPE_S3M = 17,
+    FMOD_SOUND_TYPE_USER = 19,
+    FMOD_SOUND_TYPE_WAV = 20,
+    FMOD_SOUND_TYPE_XM = 21,
 };
 
 typedef unsigned int FMOD_MEMORY_TYPE;
@@ -571,6 +599,8 @@ public:
     FMOD_RESULT getNumSubSounds(int* numsubsounds);
     FMOD_RESULT getSubSound(int index, Sound** subsound);
     FMOD_RESULT getOpenState(FMOD_OPENSTATE* openstate, unsigned int* percentbuffered, bool* starving, bool* diskbusy);
+    // The file type the sound was read from (user and raw sounds: user, raw).
+    FMOD_RESULT getSoundType(FMOD_SOUND_TYPE* type);
     FMOD_RESULT setUserData(void* userdata);
     FMOD_RESULT getUserData(void** userdata);
 

@@ -66,6 +66,11 @@ void Delete(T* object)
     }
 }
 
+struct SoundSource;
+struct SoundCursor;
+struct OpenJob;
+struct SoundWorker;
+
 enum class NodeKind
 {
     Custom,        // a description's callbacks
@@ -140,6 +145,13 @@ struct SoundState
     void* userData = nullptr;
     Vector<SoundState*> subSounds;
     SoundState* parent = nullptr;
+    FMOD_SOUND_TYPE type = FMOD_SOUND_TYPE_USER;
+    // Sounds from files that are not decoded whole: compressed samples
+    // (decoded per channel) and streams (decoded by the streaming thread).
+    SoundSource* source = nullptr;
+    // Non-blocking opens: the state callers see, set in `update`.
+    FMOD_OPENSTATE openState = FMOD_OPENSTATE_READY;
+    OpenJob* job = nullptr;
 };
 
 struct ChannelState
@@ -178,6 +190,7 @@ struct ChannelState
     bool isVirtual = false;
     float audibility = 0;
     float gains[8] = {};
+    SoundCursor* cursor = nullptr; // a compressed sample's own decoder
 };
 
 struct Driver
@@ -246,6 +259,8 @@ struct SystemState
     Vector<float> block;
     Vector<ChannelState*> liveScratch; // the mixer's voice choice, kept to allocate nothing per block
     OpenALOutput* openal = nullptr;
+    // The streaming thread and the loader of non-blocking opens.
+    SoundWorker* worker = nullptr;
 };
 
 // Graph and channel helpers, all called under the system's lock.

@@ -1,4 +1,5 @@
 #include "Platform/Audio/AudioKitInternal.h"
+#include "Platform/Audio/AudioKitSoundInternal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -955,15 +956,25 @@ FMOD_RESULT Sound::getOpenState(FMOD_OPENSTATE* openstate, unsigned int* percent
 {
     KIT_OBJECT(s, snd);
     (void)s;
-    (void)snd;
+    // Sub-sounds open with their bank.
+    const SoundState& top = snd.parent != nullptr ? *snd.parent : snd;
     if (openstate != nullptr)
-        *openstate = FMOD_OPENSTATE_READY;
+        *openstate = top.job != nullptr ? (top.job->phase.load() == 0 ? FMOD_OPENSTATE_CONNECTING : FMOD_OPENSTATE_LOADING) : top.openState;
     if (percentbuffered != nullptr)
-        *percentbuffered = 100;
+        *percentbuffered = top.job != nullptr ? 0 : 100;
     if (starving != nullptr)
         *starving = false;
     if (diskbusy != nullptr)
         *diskbusy = false;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Sound::getSoundType(FMOD_SOUND_TYPE* type)
+{
+    KIT_OBJECT(s, snd);
+    (void)s;
+    KIT_NOT_NULL(type);
+    *type = snd.type;
     return FMOD_OK;
 }
 

@@ -1,4 +1,5 @@
 #include "Platform/Audio/AudioKitInternal.h"
+#include "Platform/Audio/AudioKitSoundInternal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -196,6 +197,7 @@ void EndChannel(SystemState& s, ChannelState& channel)
     s.ended.push_back(h);
     c->handle = nullptr;
     c->callback = nullptr;
+    ChannelSoundEnded(s, *c);
     c->sound = nullptr;
     // A played unit goes back out of the graph; the caller still owns it.
     if (c->playedDSP != nullptr)
@@ -301,6 +303,20 @@ FMOD_RESULT StartChannel(SystemState& s, FMOD_CHANNELINDEX id, SoundState* sound
     c.coneOrientation = FMOD_VECTOR{0, 0, 1};
     c.reverb = FMOD_REVERB_CHANNELPROPERTIES{};
     c.isVirtual = false;
+    if (sound != nullptr)
+    {
+        const FMOD_RESULT r = PrepareChannelSound(s, c, *sound);
+        if (r != FMOD_OK)
+        {
+            // Nothing was attached yet: the slot and handle go back at once.
+            c.sound = nullptr;
+            c.handle->state = nullptr;
+            c.handle->pendingCallback = nullptr;
+            s.freeHandles.push_back(c.handle);
+            c.handle = nullptr;
+            return r;
+        }
+    }
     if (dsp != nullptr)
     {
         for (DSPConnection* conn : Vector<DSPConnection*>(dsp->outputs))
@@ -321,21 +337,40 @@ uint64_t Step(float frequency, int rate)
     return static_cast<uint64_t>(std::llround(static_cast<double>(frequency) / rate * 4294967296.0));
 }
 
+bool ConvertPCM(const unsigned char* src, size_t bytes, FMOD_SOUND_FORMAT format, SampleVector& out);
+int BytesOf(FMOD_SOUND_FORMAT format);
+
 // One frame of every channel of the sound at a whole frame index.
-inline const float* FrameAt(SoundState& snd, uint64_t frame)
+inline const float* FrameAt(ChannelState& c, SoundState& snd, uint64_t frame)
 {
+    if (snd.source != nullptr)
+        return SourceFrame(c, snd, frame);
     if (!snd.stream)
         return &snd.data[frame * snd.channels];
     if (frame < snd.windowStart || frame >= snd.windowStart + snd.windowFrames)
     {
-        // Streams read forward a decode buffer at a time; a jump back starts over.
-        if (frame < snd.windowStart && snd.setPosition != nullptr)
+        // Streams read forward a decode buffer at a time; any other frame
+        // than the next one (a loop's wrap, a jump) is sought first.
+        const bool first = snd.windowFrames == 0 && snd.windowStart == (~0ull >> 1);
+        const uint64_t next = first ? 0 : snd.windowStart + snd.windowFrames;
+        if (frame != next && snd.setPosition != nullptr)
             snd.setPosition(&snd.handle, 0, static_cast<unsigned int>(frame), FMOD_TIMEUNIT_PCM);
         snd.windowStart = frame;
         snd.windowFrames = std::min<uint64_t>(snd.decodeFrames, snd.lengthFrames - frame);
         std::fill(snd.data.begin(), snd.data.end(), 0.0f);
-        if (snd.read != nullptr)
-            snd.read(&snd.handle, snd.data.data(), static_cast<unsigned int>(snd.windowFrames * snd.channels * sizeof(float)));
+        const size_t samples = static_cast<size_t>(snd.windowFrames) * snd.channels;
+        if (snd.read != nullptr && snd.format == FMOD_SOUND_FORMAT_PCMFLOAT)
+            snd.read(&snd.handle, snd.data.data(), static_cast<unsigned int>(samples * sizeof(float)));
+        else if (snd.read != nullptr)
+        {
+            // Integer PCM is read as it comes and converted; a reader that
+            // has nothing yet leaves silence.
+            const size_t bytes = samples * BytesOf(snd.format);
+            snd.raw.assign(bytes, 0);
+            snd.read(&snd.handle, snd.raw.data(), static_cast<unsigned int>(bytes));
+            ConvertPCM(snd.raw.data(), bytes, snd.format, snd.data);
+            snd.data.resize(static_cast<size_t>(snd.decodeFrames) * snd.channels, 0.0f);
+        }
     }
     return &snd.data[(frame - snd.windowStart) * snd.channels];
 }
@@ -470,7 +505,7 @@ void MixSound(SystemState& s, ChannelState& c, float* out, unsigned int begin, u
         }
         return;
     }
-    if (sc == 1 && !snd.stream && !nointerp && oc >= 2)
+    if (sc == 1 && !snd.stream && snd.source == nullptr && !nointerp && oc >= 2)
     {
         // Mono into the first two outputs: runs of frames whose next sample is
         // the following one go through a tight loop; the loop's last frame,
@@ -550,7 +585,7 @@ void MixSound(SystemState& s, ChannelState& c, float* out, unsigned int begin, u
         {
             const float frac = static_cast<float>(static_cast<double>(c.position & 0xFFFFFFFFull) / 4294967296.0);
             uint64_t next = frame + 1;
-            const float* a = FrameAt(snd, frame);
+            const float* a = FrameAt(c, snd, frame);
             float sa[8], sb[8];
             for (int k = 0; k < sc && k < 8; ++k)
                 sa[k] = a[k];
@@ -558,7 +593,7 @@ void MixSound(SystemState& s, ChannelState& c, float* out, unsigned int begin, u
                 next = loopStart;
             if (next < snd.lengthFrames && !nointerp)
             {
-                const float* b = FrameAt(snd, next);
+                const float* b = FrameAt(c, snd, next);
                 for (int k = 0; k < sc && k < 8; ++k)
                     sb[k] = b[k];
             }
@@ -866,6 +901,7 @@ void ReleaseSoundState(SystemState& s, SoundState* sound)
             EndChannel(s, *c);
     for (SoundState* sub : sound->subSounds)
         ReleaseSoundState(s, sub);
+    ReleaseSoundExtras(s, sound);
     s.sounds.erase(std::remove(s.sounds.begin(), s.sounds.end(), sound), s.sounds.end());
     Delete(sound);
 }
@@ -1313,6 +1349,7 @@ FMOD_RESULT System::close()
         EndChannel(s, *c);
     while (!s.sounds.empty())
         ReleaseSoundState(s, s.sounds.back());
+    StopSoundWorker(s);
     for (Reverb* r : s.reverbs)
         Delete(r);
     s.reverbs.clear();
@@ -1358,6 +1395,7 @@ FMOD_RESULT System::update()
     }
     if (s.activePlugin != nullptr && s.activePlugin->desc.update != nullptr)
         s.activePlugin->desc.update(&s.activePlugin->state);
+    PublishOpens(s);
     // End callbacks run here, on the caller's thread, never on the mixer's.
     Vector<Channel*> ended;
     ended.swap(s.ended);
@@ -1539,8 +1577,9 @@ FMOD_RESULT System::createSound(const char* name_or_data, FMOD_MODE mode, FMOD_C
         return FMOD_ERR_INVALID_PARAM;
     if (!s.initialised)
         return FMOD_ERR_UNINITIALIZED;
-    // Encoded sound files are not read yet: user sounds, raw PCM in memory
-    // and raw PCM files.
+    // Sound files and encoded data in memory; below, user sounds and raw PCM.
+    if ((mode & (FMOD_OPENUSER | FMOD_OPENRAW)) == 0)
+        return CreateFileSound(s, name_or_data, mode, exinfo, sound);
     const bool rawFile = (mode & FMOD_OPENRAW) != 0 && (mode & (FMOD_OPENUSER | FMOD_OPENMEMORY)) == 0;
     if ((mode & (FMOD_OPENUSER | FMOD_OPENMEMORY)) == 0 && !rawFile)
         return FMOD_ERR_FORMAT;
@@ -1573,6 +1612,7 @@ FMOD_RESULT System::createSound(const char* name_or_data, FMOD_MODE mode, FMOD_C
     snd->frequency = static_cast<float>(exinfo->defaultfrequency);
     snd->format = format;
     snd->userData = exinfo->userdata;
+    snd->type = (mode & FMOD_OPENRAW) != 0 ? FMOD_SOUND_TYPE_RAW : FMOD_SOUND_TYPE_USER;
     const size_t frameBytes = static_cast<size_t>(sampleBytes) * snd->channels;
     snd->lengthFrames = (rawFile ? fileBytes.size() : exinfo->length) / frameBytes;
     snd->loopStart = 0;
@@ -1581,12 +1621,7 @@ FMOD_RESULT System::createSound(const char* name_or_data, FMOD_MODE mode, FMOD_C
     snd->setPosition = exinfo->pcmsetposcallback;
     if ((mode & FMOD_CREATESTREAM) != 0 && (mode & FMOD_OPENUSER) != 0 && !rawFile)
     {
-        // Streams are read in float frames a decode buffer at a time.
-        if (format != FMOD_SOUND_FORMAT_PCMFLOAT)
-        {
-            Delete(snd);
-            return FMOD_ERR_FORMAT;
-        }
+        // Streams are read a decode buffer at a time.
         snd->stream = true;
         snd->decodeFrames = exinfo->decodebuffersize != 0 ? exinfo->decodebuffersize : 4096;
         snd->data.assign(static_cast<size_t>(snd->decodeFrames) * snd->channels, 0.0f);

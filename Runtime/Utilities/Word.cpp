@@ -152,6 +152,15 @@ core::string Trim(const core::string& text, const char* characters)
     return core::string(text.data() + first, last - first + 1);
 }
 
+core::string ToLower(const core::string& text)
+{
+    core::string lower(text);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return lower;
+}
+
 void Split(const core::string& text, char separator, std::vector<core::string>& out, int maxCount)
 {
     size_t start = 0;

@@ -31,6 +31,8 @@ core::string Append(const core::string& a, const char* b);
 core::string ConcatWithSeparator(const core::string& a, const char* separator, const core::string& b);
 // The part between the first and the last character not in characters.
 core::string Trim(const core::string& text, const char* characters);
+// A copy with 'A'-'Z' folded onto 'a'-'z'.
+core::string ToLower(const core::string& text);
 
 // Appends the non-empty pieces between separators to out. maxCount >= 2 limits
 // the pieces (the last keeps the rest, separators included), 1 gives the whole

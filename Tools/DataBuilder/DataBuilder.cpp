@@ -7,10 +7,12 @@
 // --engine-scene the engine's test scene of a camera, quads and canvases) and
 // "sharedassets0.assets" (with two meshes the first scene preloads, one
 // stored plainly and one compressed, and the objects of the other files
-// "level0" refers to).
+// "level0" refers to), and "level0.resource" (the sound banks of the scene's
+// audio clips, from their sources in Data/Audio).
 // --procedural the engine scene whose "Left" quad shows a procedural checker.
 // Usage: vorla-databuilder [--engine-scene] [--splash | --without-camera | --engine-splash | --procedural] [--metal] [--msaa] <application folder>
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -60,6 +62,7 @@
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Utilities/VorlaVersion.h"
 #include "Scripts/App/AppScriptClasses.h"
+#include "Tools/AudioClips/ClipAssets.h"
 #include "Tools/AppScene/AppSceneWriter.h"
 #include "Tools/AppScene/SceneSource.h"
 #include "Tools/RichTextAssets/RichTextResources.h"
@@ -1741,6 +1744,55 @@ Material* AddProceduralChecker(SerializedFileWriter& writer, int64_t& pathID, Sh
     return material;
 }
 
+// The folder's audio clips ("app" or "engine" in their sources), each a
+// sound bank in "level0.resource" beside the scene, stored in the scene at
+// the next path IDs; by name, for the scene's sources to play.
+constexpr const char* kClipResourceFile = "level0.resource";
+
+bool AddAudioClips(SerializedFileWriter& writer, int64_t& pathID, const std::string& data, const char* folder,
+                   std::map<std::string, AudioClip*>& clips)
+{
+    std::vector<clipassets::ClipSource> all, sources;
+    std::vector<clipassets::PackedClip> packed;
+    std::vector<uint8_t> resource;
+    std::string error;
+    bool ok = clipassets::ReadClipSources(VORLA_AUDIO_SOURCES, all, error);
+    for (const clipassets::ClipSource& source : all)
+        if (source.folder == folder)
+            sources.push_back(source);
+    ok = ok && clipassets::PackClips(sources, resource, packed, error);
+    if (!ok)
+    {
+        std::fprintf(stderr, "vorla-databuilder: %s\n", error.c_str());
+        return false;
+    }
+    const std::string path = data + "/" + kClipResourceFile;
+    FILE* file = std::fopen(path.c_str(), "wb");
+    const bool written = file != nullptr && std::fwrite(resource.data(), 1, resource.size(), file) == resource.size();
+    if (file == nullptr || std::fclose(file) != 0 || !written)
+    {
+        std::fprintf(stderr, "vorla-databuilder: could not write %s\n", path.c_str());
+        return false;
+    }
+    for (const clipassets::PackedClip& p : packed)
+    {
+        AudioClip* clip = New<AudioClip>();
+        clip->SetName(p.name.c_str());
+        clip->m_LoadType = p.loadType;
+        clip->m_Channels = p.channels;
+        clip->m_Frequency = p.frequency;
+        clip->m_BitsPerSample = p.bitsPerSample;
+        clip->m_Length = p.length;
+        clip->m_CompressionFormat = p.format;
+        clip->m_Resource.m_Source = kClipResourceFile;
+        clip->m_Resource.m_Offset = p.offset;
+        clip->m_Resource.m_Size = p.size;
+        writer.AddObject(*clip, pathID++);
+        clips[p.name] = clip;
+    }
+    return true;
+}
+
 // A root with two children, each game object active with its transform (the
 // root "Main" with a camera looking down +z, unless withCamera is false;
 // "Left" 5 units in front of it and "Right" 5 behind, each drawing the
@@ -1826,6 +1878,12 @@ bool WriteLevel0(const std::string& data, bool withCamera, bool procedural)
             writer.AddObject(*renderer, pathID++);
         }
     }
+
+    // The engine's tone; the listener on "Main" and the source on "Left"
+    // that plays it on awake in 2D are added here once their classes exist.
+    std::map<std::string, AudioClip*> clips;
+    if (!AddAudioClips(writer, pathID, data, "engine", clips))
+        return false;
 
     WriteCanvasTree(writer, pathID);
     WriteWorldCanvas(writer, pathID);
@@ -1927,6 +1985,9 @@ bool WriteAppLevel0(const std::string& data)
         writer.AddObject(*object, pathID++);
     for (Object* object : scene.objects)
         writer.AddObject(*object, pathID++);
+    // The app's sounds (the shutter), for its scripts to play.
+    std::map<std::string, AudioClip*> clips;
+    ok = ok && AddAudioClips(writer, pathID, data, "app", clips);
     writer.AddObject(*New<RenderSettings>(), pathID++);
     writer.AddObject(*New<LightmapSettings>(), pathID++);
     // Written under the same manager: nested records are stored for the classes of its images.
@@ -1996,6 +2057,7 @@ int main(int argc, char** argv)
         {157, RegisterClass_LightmapSettings}, {1500000184, RegisterClass_SubstanceArchive},
         {1500000185, RegisterClass_ProceduralMaterial}, {1500000186, RegisterClass_ProceduralTexture},
         {55, RegisterClass_PhysicsManager},   {11, RegisterClass_AudioManager},
+        {271, RegisterClass_SampleClip},      {83, RegisterClass_AudioClip},
     };
     for (const auto& [id, registerClass] : classes)
         if (TypeManager::Get().FindTypeByPersistentTypeID(id) == nullptr)

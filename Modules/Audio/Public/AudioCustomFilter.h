@@ -9,6 +9,8 @@
 
 #include <atomic>
 
+class AudioBehaviour;
+class AudioListener;
 class MonoBehaviour;
 
 class AudioCustomFilter
@@ -34,6 +36,10 @@ public:
 
     // The bypass kept over a kit restart.
     bool m_SavedBypassState = true;
+    // The audio source whose channels play the effect, and the listener that
+    // routed it into the mix; null when none.
+    AudioBehaviour* m_PlayingSource = nullptr;
+    AudioListener* m_Listener = nullptr;
 
 private:
     ScriptingDomainPtr m_Domain;

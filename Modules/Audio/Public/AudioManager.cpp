@@ -1,11 +1,16 @@
 #include "Modules/Audio/Public/AudioManager.h"
 
+#include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioCustomFilter.h"
 #include "Modules/Audio/Public/AudioEffectInternal.h"
 #include "Modules/Audio/Public/AudioKitCheck.h"
+#include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioReverbZone.h"
+#include "Modules/Audio/Public/AudioSource.h"
+#include "Modules/Audio/Public/sound/SoundManager.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/File/FileUtilities.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -380,7 +385,7 @@ bool AudioManager::InitFMOD(FMODOutputType type)
 
     FixMasterGroupRouting();
     m_ActiveConfiguration = GetStoredConfiguration();
-    // The sound manager comes with the clips.
+    m_SoundManager = VORLA_NEW(SoundManager, kMemAudio)(m_FMODSystem);
     return true;
 }
 
@@ -491,15 +496,40 @@ void AudioManager::ReleaseGroups()
     m_ChannelGroup_FMODMaster = nullptr;
 }
 
+namespace
+{
+// Every live clip, when the clip classes are registered at all.
+void ForEachLiveClip(void (*visit)(AudioClip&))
+{
+    const Vorla::Type* type = TypeManager::Get().FindTypeByPersistentTypeID(83);
+    if (type == nullptr)
+        return;
+    dynamic_array<Object*> clips(kMemTempAlloc);
+    Object::FindObjectsOfType(type, clips);
+    for (Object* clip : clips)
+        visit(*static_cast<AudioClip*>(clip));
+}
+} // namespace
+
 void AudioManager::CloseFMOD()
 {
     // First, while every filter still has its effect (without a kit none has).
     SaveFilterBypassStates();
     if (m_FMODSystem == nullptr)
         return;
+    dynamic_array<Object*> sources(kMemTempAlloc);
+    Object::FindObjectsOfType(TypeOf<AudioSource>(), sources);
+    for (Object* source : sources)
+        static_cast<AudioSource*>(source)->Cleanup();
+    for (ListNode<AudioListener>& listener : m_Listeners)
+        listener->Cleanup();
     for (ListNode<AudioReverbZone>& zone : m_ReverbZones)
         zone->Cleanup();
     ReleaseGroups();
+    // Clips let go of their sounds first; then every kit sound is released
+    // while the kit still runs.
+    ForEachLiveClip([](AudioClip& clip) { clip.Cleanup(); });
+    VORLA_DELETE(m_SoundManager, kMemAudio);
     m_FMODSystem->close();
 }
 
@@ -509,6 +539,13 @@ void AudioManager::ShutdownReinitializeAndReload(FMODOutputType type)
         return;
     CloseFMOD();
     InitFMOD(type);
+    ForEachLiveClip([](AudioClip& clip) { clip.Reload(); });
+    dynamic_array<Object*> sources(kMemTempAlloc);
+    Object::FindObjectsOfType(TypeOf<AudioSource>(), sources);
+    for (Object* source : sources)
+        static_cast<AudioSource*>(source)->AwakeFromLoad(kDefaultAwakeFromLoad);
+    for (ListNode<AudioListener>& listener : m_Listeners)
+        listener->ApplyFilters();
     for (ListNode<AudioReverbZone>& zone : m_ReverbZones)
         zone->Init();
     RestoreFilterBypassStates();
@@ -521,6 +558,7 @@ void AudioManager::MainThreadCleanup()
     m_Sources.clear();
     m_ScheduledSources.clear();
     m_ReverbZones.clear();
+    m_Listeners.clear();
     if (m_FMODSystem != nullptr)
     {
         CloseFMOD();
@@ -537,6 +575,10 @@ void AudioManager::Update()
     if (m_FMODSystem == nullptr)
         return;
     ProcessScheduledSources();
+    for (ListNode<AudioListener>& listener : m_Listeners)
+        listener->Update();
+    for (SafeIterator<ListNode<AudioSourceEntry>> walk(m_Sources); ListNode<AudioSourceEntry>* source = walk.Next();)
+        (*source)->Update();
     for (ListNode<AudioReverbZone>& zone : m_ReverbZones)
         zone->Update();
 
@@ -564,7 +606,12 @@ void AudioManager::Update()
 
 void AudioManager::FixedUpdate()
 {
-    // Listeners and sources bring their fixed-step work.
+    if (m_FMODSystem == nullptr)
+        return;
+    for (ListNode<AudioListener>& listener : m_Listeners)
+        listener->FixedUpdate();
+    for (SafeIterator<ListNode<AudioSourceEntry>> walk(m_Sources); ListNode<AudioSourceEntry>* source = walk.Next();)
+        (*source)->FixedUpdate();
 }
 
 void AudioManager::SetApplicationPause(bool pause)
@@ -686,6 +733,22 @@ void AudioManager::ProcessScheduledSources()
     }
 }
 
+void AudioManager::AddAudioListener(AudioListener* listener)
+{
+    m_Listeners.push_back(listener->m_Node);
+}
+
+void AudioManager::RemoveAudioListener(AudioListener* listener)
+{
+    listener->m_Node.RemoveFromList();
+}
+
+AudioListener* AudioManager::GetAudioListener() const
+{
+    const ListNode<AudioListener>* first = m_Listeners.front();
+    return first != nullptr ? first->GetData() : nullptr;
+}
+
 void AudioManager::AddReverbZone(AudioReverbZone* zone)
 {
     zone->m_Node.RemoveFromList();
@@ -738,10 +801,11 @@ void AudioManager::SetDefaultMicrophoneDriver(const FMOD_GUID* identity)
     m_DefaultMicrophoneDriver = identity != nullptr ? *identity : FMOD_GUID{};
 }
 
-FMOD_RESULT AudioManager::systemCallback(FMOD::System* system, FMOD_SYSTEM_CALLBACKTYPE type, void*, void*)
+FMOD_RESULT AudioManager::systemCallback(FMOD::System* system, FMOD_SYSTEM_CALLBACKTYPE type, void* data1, void* data2)
 {
+    if (type == FMOD_SYSTEM_CALLBACKTYPE_MEMORYALLOCATIONSCOPE)
+        return data2 != nullptr ? SoundManager::OnCreateSoundPushAllocation(data1) : SoundManager::OnCreateSoundPopAllocation();
     if (type != FMOD_SYSTEM_CALLBACKTYPE_DEVICELISTCHANGED)
-        // The sound-creation memory scope belongs to the sound manager, which comes with the clips.
         return FMOD_OK;
     int count = 0;
     const FMOD_RESULT result = system->getNumDrivers(&count);

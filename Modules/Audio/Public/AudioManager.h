@@ -15,7 +15,9 @@
 #include <cstdint>
 
 class GameObject;
+class AudioListener;
 class AudioReverbZone;
+class SoundManager;
 struct AudioEffectInternalDefinition;
 
 // Shared with every effect instance; the mixer thread alone writes the tick,
@@ -52,6 +54,9 @@ public:
     // The start tick of its channel (a start-at-clock delay), split in words.
     virtual void SetScheduledStartTick(unsigned int hi, unsigned int lo) = 0;
     virtual void UpdatePauseState() = 0;
+    // The manager's per-frame and per-fixed-step passes.
+    virtual void Update() {}
+    virtual void FixedUpdate() {}
 
     ListNode<AudioSourceEntry> m_SourceNode{this};
     ListNode<AudioSourceEntry> m_ScheduledNode{this};
@@ -117,6 +122,11 @@ public:
     // audio clock, below 0 a delay from the clock read at the frame's top.
     static uint64_t ScheduledStartTick(double time, int rate, uint64_t clockAtTop, uint64_t pausedTicks);
 
+    // Listeners in the order they were enabled; the first is the one sources hear by.
+    void AddAudioListener(AudioListener* listener);
+    void RemoveAudioListener(AudioListener* listener);
+    AudioListener* GetAudioListener() const;
+
     void AddReverbZone(AudioReverbZone* zone);
     void RemoveReverbZone(AudioReverbZone* zone);
 
@@ -155,6 +165,8 @@ public:
     FMOD::ChannelGroup* GetChannelGroup_NoFX_IgnoreVolume() const { return m_ChannelGroup_NoFX_IgnoreVolume; }
     FMOD::ChannelGroup* GetChannelGroup_NoFX_UseVolume() const { return m_ChannelGroup_NoFX_UseVolume; }
     FMOD::DSP* GetMasterDSP() const { return m_MasterDSP; }
+    // Null while the kit is not running.
+    SoundManager* GetSoundManager() const { return m_SoundManager; }
     const Configuration& GetActiveConfiguration() const { return m_ActiveConfiguration; }
     Configuration GetStoredConfiguration() const;
     const core::string& GetLastErrorString() const { return m_LastErrorString; }
@@ -208,6 +220,7 @@ private:
     FMOD::ChannelGroup* m_ChannelGroup_NoFX_IgnoreVolume = nullptr;
     FMOD::ChannelGroup* m_ChannelGroup_NoFX_UseVolume = nullptr;
     FMOD::DSP* m_MasterDSP = nullptr;
+    SoundManager* m_SoundManager = nullptr;
 
     FMOD_CAPS m_DriverCaps = FMOD_CAPS_NONE;
     int m_DriverSpeakerMode = 2;
@@ -230,6 +243,7 @@ private:
     List<ListNode<AudioSourceEntry>> m_Sources;
     List<ListNode<AudioSourceEntry>> m_ScheduledSources;
     List<ListNode<AudioReverbZone>> m_ReverbZones;
+    List<ListNode<AudioListener>> m_Listeners;
 
     dynamic_array<AudioEffectInternalDefinition*> m_EffectDefinitions;
     core::string m_CurrentSpatializerDefinitionName;

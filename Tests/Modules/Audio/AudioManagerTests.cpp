@@ -13,6 +13,7 @@
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/VirtualFileSystem/FileSystem.h"
+#include "Tests/Modules/Audio/AudioTestSupport.h"
 #include "Tests/Runtime/BaseClasses/ManagerContextTestFixture.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
@@ -52,6 +53,7 @@ void Rigidbody::Transfer(TransferFunction& transfer)
 
 VORLA_IMPLEMENT_OBJECT_SERIALIZE(Rigidbody)
 VORLA_IMPLEMENT_REGISTER_CLASS(Rigidbody, 54, "", kNoClassCallbacks)
+const AudioTestClassRegistration s_Rigidbody(&RegisterClass_Rigidbody);
 } // namespace audiotests
 
 namespace
@@ -64,23 +66,7 @@ double TestClock(void*)
 
 void EnsureAudioClasses()
 {
-    static const bool ready = [] {
-        // OpenAL Soft finds no backend of this name, so opening a device
-        // fails whatever the machine has.
-        setenv("ALSOFT_DRIVERS", "no-such-backend", 1);
-        RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
-        RegisterAllClasses();
-        RegisterClass_AudioManager();
-        audiotests::RegisterClass_Rigidbody();
-        TypeManager::Get().InitializeAllTypes();
-        MessageHandler::Get().Initialize(TypeOf<Object>());
-        TypeManager::Get().CallInitializeTypes();
-        MessageHandler::Get().ResolveCallbacks();
-        if (!IsBatchDeleteInitialized())
-            InitializeBatchDelete();
-        return true;
-    }();
-    (void)ready;
+    EnsureAudioTestClasses();
 }
 
 // A source that records what a scheduled start gives it.

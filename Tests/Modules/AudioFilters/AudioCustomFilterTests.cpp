@@ -31,7 +31,8 @@ void RegisterAudioClasses()
 {
     if (TypeManager::Get().FindTypeByPersistentTypeID(11) == nullptr)
         RegisterClass_AudioManager();
-    RegisterClass_AudioBehaviour();
+    if (TypeManager::Get().FindTypeByPersistentTypeID(180) == nullptr)
+        RegisterClass_AudioBehaviour();
 }
 const bool s_ClassesAdded = (ScriptingTests::AddClassRegistration(&RegisterAudioClasses), true);
 

@@ -53,7 +53,7 @@ TEST(AudioKitResults, CallsAnswerTheirCodes)
     FMOD::DSP* dsp = nullptr;
     EXPECT_EQ(FMOD_ERR_UNSUPPORTED, system->createDSPByType(static_cast<FMOD_DSP_TYPE>(99), &dsp));
     FMOD::Sound* sound = nullptr;
-    EXPECT_EQ(FMOD_ERR_FORMAT, system->createSound("file.ogg", FMOD_DEFAULT, nullptr, &sound));
+    EXPECT_EQ(FMOD_ERR_FILE_NOTFOUND, system->createSound("no-such-file.ogg", FMOD_DEFAULT, nullptr, &sound));
     EXPECT_EQ(FMOD_ERR_INVALID_PARAM, system->set3DListenerAttributes(1, nullptr, nullptr, nullptr, nullptr));
     unsigned int version = 0;
     EXPECT_EQ(FMOD_OK, system->getVersion(&version));

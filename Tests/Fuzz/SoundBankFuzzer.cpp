@@ -1,0 +1,259 @@
+// Sound data as the audio kit opens it: the first byte picks the load type
+// (sample, compressed sample, stream) and whether the bytes come from memory
+// or through the file hooks at an offset; the rest is a bank, WAV, Ogg or
+// tracker file. Every sub-sound (or the sound) is played to its end, fast.
+#include "Platform/Audio/AudioKit.h"
+#include "Platform/Audio/AudioKitBank.h"
+#include "Tests/Fuzz/FuzzSupport.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+struct MemoryFile
+{
+    size_t at;
+};
+
+const uint8_t* g_Data = nullptr;
+size_t g_Size = 0;
+
+FMOD_RESULT Open(const char*, int, unsigned int* size, void** handle, void**)
+{
+    *size = static_cast<unsigned int>(g_Size);
+    *handle = new MemoryFile{0};
+    return FMOD_OK;
+}
+
+FMOD_RESULT Close(void* handle, void*)
+{
+    delete static_cast<MemoryFile*>(handle);
+    return FMOD_OK;
+}
+
+FMOD_RESULT Read(void* handle, void* buffer, unsigned int size, unsigned int* read, void*)
+{
+    MemoryFile& f = *static_cast<MemoryFile*>(handle);
+    const size_t n = f.at < g_Size ? std::min<size_t>(size, g_Size - f.at) : 0;
+    if (n > 0)
+        std::memcpy(buffer, g_Data + f.at, n);
+    f.at += n;
+    *read = static_cast<unsigned int>(n);
+    return n < size ? FMOD_ERR_FILE_EOF : FMOD_OK;
+}
+
+FMOD_RESULT Seek(void* handle, unsigned int position, void*)
+{
+    MemoryFile& f = *static_cast<MemoryFile*>(handle);
+    if (position > g_Size)
+        return FMOD_ERR_FILE_BAD;
+    f.at = position;
+    return FMOD_OK;
+}
+
+void PlayToEnd(FMOD::System* system, FMOD::Sound* sound, bool loop)
+{
+    unsigned int length = 0;
+    sound->getLength(&length, FMOD_TIMEUNIT_PCM);
+    if (loop && length > 2)
+    {
+        sound->setMode(FMOD_LOOP_NORMAL);
+        sound->setLoopPoints(length / 3, FMOD_TIMEUNIT_PCM, length - 1, FMOD_TIMEUNIT_PCM);
+    }
+    FMOD::Channel* channel = nullptr;
+    if (system->playSound(FMOD_CHANNEL_FREE, sound, true, &channel) != FMOD_OK)
+        return;
+    // 32 source frames per output frame: every chunk is still decoded.
+    float frequency = 48000;
+    sound->getDefaults(&frequency, nullptr, nullptr, nullptr);
+    channel->setFrequency(frequency * 32);
+    channel->setPaused(false);
+    std::vector<float> out(1024 * 2);
+    for (int block = 0; block < 256; ++block)
+    {
+        system->mixInto(out.data(), 1024);
+        bool playing = false;
+        if (channel->isPlaying(&playing) != FMOD_OK || !playing)
+            break;
+        if (loop && block == 8)
+            channel->setPosition(length / 2, FMOD_TIMEUNIT_PCM);
+    }
+    volatile float sink = out[0] + out[2047];
+    (void)sink;
+    channel->stop();
+}
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 2)
+        return 0;
+    static FMOD::System* system = [] {
+        FMOD::System* s = nullptr;
+        FMOD_System_Create(&s);
+        s->setOutput(FMOD_OUTPUTTYPE_NOSOUND);
+        s->init(8, FMOD_INIT_NORMAL, nullptr);
+        s->setFileSystem(&Open, &Close, &Read, &Seek, 0);
+        return s;
+    }();
+    const unsigned int pick = data[0];
+    const FMOD_MODE loads[] = {FMOD_CREATESAMPLE, FMOD_CREATECOMPRESSEDSAMPLE, FMOD_CREATESTREAM};
+    const FMOD_MODE mode = loads[pick % 3] | FMOD_LOOP_OFF | FMOD_2D;
+    const bool throughHooks = (pick / 3) % 2 != 0;
+    const bool loop = (pick / 6) % 2 != 0;
+    FMOD_CREATESOUNDEXINFO info = {};
+    info.cbsize = sizeof(info);
+    FMOD::Sound* sound = nullptr;
+    FMOD_RESULT r;
+    if (throughHooks)
+    {
+        // Seven bytes before the data, as a clip's range inside a resource.
+        static std::vector<uint8_t> file;
+        file.assign(7, 0xEE);
+        file.insert(file.end(), data + 1, data + size);
+        g_Data = file.data();
+        g_Size = file.size();
+        info.fileoffset = 7;
+        info.length = static_cast<unsigned int>(size - 1);
+        r = system->createSound("resource", mode, &info, &sound);
+    }
+    else
+    {
+        info.length = static_cast<unsigned int>(size - 1);
+        r = system->createSound(reinterpret_cast<const char*>(data + 1), mode | FMOD_OPENMEMORY, &info, &sound);
+    }
+    if (r != FMOD_OK)
+        return 0;
+    int count = 0;
+    sound->getNumSubSounds(&count);
+    if (count == 0)
+        PlayToEnd(system, sound, loop);
+    for (int i = 0; i < count && i < 4; ++i)
+    {
+        FMOD::Sound* sub = nullptr;
+        if (sound->getSubSound(i, &sub) == FMOD_OK)
+            PlayToEnd(system, sub, loop);
+    }
+    sound->release();
+    system->update();
+    return 0;
+}
+
+namespace
+{
+std::string Bytes(const std::vector<uint8_t>& v)
+{
+    return std::string(v.begin(), v.end());
+}
+
+void Put16(std::string& s, uint16_t v)
+{
+    s.push_back(static_cast<char>(v & 0xFF));
+    s.push_back(static_cast<char>(v >> 8));
+}
+
+void Put32(std::string& s, uint32_t v)
+{
+    Put16(s, static_cast<uint16_t>(v));
+    Put16(s, static_cast<uint16_t>(v >> 16));
+}
+
+// A 16-bit mono WAV of a short ramp.
+std::string Wav()
+{
+    std::string pcm;
+    for (int i = 0; i < 400; ++i)
+        Put16(pcm, static_cast<uint16_t>(i * 150 - 30000));
+    std::string w = "RIFF";
+    Put32(w, static_cast<uint32_t>(36 + pcm.size()));
+    w += "WAVEfmt ";
+    Put32(w, 16);
+    Put16(w, 1);
+    Put16(w, 1);
+    Put32(w, 22050);
+    Put32(w, 44100);
+    Put16(w, 2);
+    Put16(w, 16);
+    w += "data";
+    Put32(w, static_cast<uint32_t>(pcm.size()));
+    return w + pcm;
+}
+
+// A four-channel module: one looped 32-byte cycle struck in the first row.
+std::string Module()
+{
+    std::string m(20, '\0');
+    m.replace(0, 4, "seed");
+    auto sampleHeader = [&](uint16_t words, uint8_t volume, uint16_t loopWords) {
+        std::string h(22, '\0');
+        h.push_back(static_cast<char>(words >> 8));
+        h.push_back(static_cast<char>(words & 0xFF));
+        h.push_back(0);
+        h.push_back(static_cast<char>(volume));
+        h.push_back(0);
+        h.push_back(0);
+        h.push_back(static_cast<char>(loopWords >> 8));
+        h.push_back(static_cast<char>(loopWords & 0xFF));
+        return h;
+    };
+    m += sampleHeader(16, 64, 16);
+    for (int i = 0; i < 30; ++i)
+        m += sampleHeader(0, 0, 1);
+    m.push_back(1);
+    m.push_back(127);
+    m += std::string(128, '\0');
+    m += "M.K.";
+    std::string pattern(64 * 4 * 4, '\0');
+    pattern[0] = static_cast<char>(0x01);
+    pattern[1] = static_cast<char>(0xAC);
+    pattern[2] = static_cast<char>(0x10);
+    m += pattern;
+    for (int i = 0; i < 32; ++i)
+        m.push_back(static_cast<char>(static_cast<int8_t>(100 * std::sin(2 * M_PI * i / 32))));
+    return m;
+}
+}
+
+bool WriteFuzzSeeds(const std::string& folder)
+{
+    std::vector<std::string> payloads;
+    audiokit::BankSubSound pcm;
+    pcm.channels = 2;
+    pcm.frequency = 44100;
+    pcm.frames = 300;
+    for (int i = 0; i < 600; ++i)
+    {
+        pcm.data.push_back(static_cast<uint8_t>(i * 7));
+        pcm.data.push_back(static_cast<uint8_t>(i >> 2));
+    }
+    std::vector<uint8_t> bank;
+    if (!audiokit::WriteSoundBank({pcm}, bank))
+        return false;
+    payloads.push_back(Bytes(bank));
+    // With a Vorbis sub-sound, and the Ogg file alone, when the shutter sound is installed.
+    std::string ogg;
+    if (ReadFuzzFile("/usr/share/sounds/freedesktop/stereo/camera-shutter.oga", ogg))
+    {
+        audiokit::BankSubSound vorbis;
+        vorbis.format = audiokit::kBankVorbis;
+        vorbis.data.assign(ogg.begin(), ogg.end());
+        if (audiokit::ReadVorbisInfo(vorbis.data.data(), vorbis.data.size(), &vorbis.channels, &vorbis.frequency, &vorbis.frames) &&
+            audiokit::WriteSoundBank({pcm, vorbis}, bank))
+            payloads.push_back(Bytes(bank));
+        payloads.push_back(ogg);
+    }
+    payloads.push_back(Wav());
+    payloads.push_back(Module());
+    payloads.push_back(FuzzBytes("ID3\x03\0\0\0\0\0\0\xff\xfb\x90\x64"));
+    std::vector<std::string> seeds;
+    // Each payload as a sample from memory, a compressed sample through the
+    // hooks and a looping stream through the hooks.
+    for (const std::string& p : payloads)
+        for (const char pick : {'\x00', '\x04', '\x0b'})
+            seeds.push_back(std::string(1, pick) + p);
+    return SaveFuzzSeeds(folder, seeds);
+}

@@ -1,0 +1,50 @@
+#include "Tests/Modules/Audio/AudioTestSupport.h"
+
+#include "Modules/Audio/Public/AudioClip.h"
+#include "Modules/Audio/Public/AudioManager.h"
+#include "Runtime/BaseClasses/BatchDelete.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Misc/RegisterAllClasses.h"
+#include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
+
+#include <cstdlib>
+#include <vector>
+
+namespace
+{
+std::vector<void (*)()>& ExtraClasses()
+{
+    static std::vector<void (*)()> classes;
+    return classes;
+}
+} // namespace
+
+AudioTestClassRegistration::AudioTestClassRegistration(void (*registerClass)())
+{
+    ExtraClasses().push_back(registerClass);
+}
+
+void EnsureAudioTestClasses()
+{
+    static const bool ready = [] {
+        // OpenAL Soft finds no backend of this name, so opening a device
+        // fails whatever the machine has.
+        setenv("ALSOFT_DRIVERS", "no-such-backend", 1);
+        RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
+        RegisterAllClasses();
+        RegisterClass_AudioManager();
+        RegisterClass_SampleClip();
+        RegisterClass_AudioClip();
+        for (void (*registerClass)() : ExtraClasses())
+            registerClass();
+        TypeManager::Get().InitializeAllTypes();
+        MessageHandler::Get().Initialize(TypeOf<Object>());
+        TypeManager::Get().CallInitializeTypes();
+        MessageHandler::Get().ResolveCallbacks();
+        if (!IsBatchDeleteInitialized())
+            InitializeBatchDelete();
+        return true;
+    }();
+    (void)ready;
+}

@@ -1,0 +1,238 @@
+#include "Modules/Audio/Public/AudioCustomFilter.h"
+#include "Modules/Audio/Public/AudioListener.h"
+#include "Modules/Audio/Public/AudioManager.h"
+#include "Modules/Audio/Public/AudioScriptBufferManager.h"
+#include "Runtime/BaseClasses/BatchDelete.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Core/Modules/IAudio.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Scripting/Scripting.h"
+#include "Scripts/Engine/GameObjectScripts.h"
+#include "Tests/Runtime/ScriptingBackend/ScriptingTestEnvironment.h"
+#include "Tests/Support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace
+{
+void RegisterListenerClasses()
+{
+    if (TypeManager::Get().FindTypeByPersistentTypeID(11) == nullptr)
+        RegisterClass_AudioManager();
+    if (TypeManager::Get().FindTypeByPersistentTypeID(180) == nullptr)
+        RegisterClass_AudioBehaviour();
+    if (TypeManager::Get().FindTypeByPersistentTypeID(81) == nullptr)
+        RegisterClass_AudioListener();
+}
+const bool s_ListenerClassesAdded = (ScriptingTests::AddClassRegistration(&RegisterListenerClasses), true);
+
+struct HalverScript
+{
+    VorlaEngineScripts::MonoBehaviourScript base;
+};
+
+float* Samples(DravikArray* array)
+{
+    return static_cast<float*>(scripting_array_element_ptr(reinterpret_cast<ScriptingArrayPtr>(array), 0, sizeof(float)));
+}
+
+void Halve(HalverScript*, DravikArray* data, int32_t)
+{
+    float* samples = Samples(data);
+    for (uint32_t i = 0; i < data->length; ++i)
+        samples[i] *= 0.5f;
+}
+
+const DravikMethodDefinition kHalverMethods[] = {
+    {"OnAudioFilterRead", "System.Void", "System.Single[],System.Int32", kDravikMethodPublic, DravikInstanceThunkFor<&Halve>},
+};
+const DravikClassDefinition kClasses[] = {
+    {"ListenerFilterTests", "Halver", "VorlaEngine.MonoBehaviour", kDravikClassPublic, sizeof(HalverScript), {}, kHalverMethods},
+};
+
+ScriptingClassPtr HalverClass()
+{
+    static DravikImage* image = [] {
+        DravikImage* i = dravik_image_register("ScriptingTests.dll");
+        dravik_image_add_classes(i, kClasses);
+        return i;
+    }();
+    return dravik_class_from_name(image, "ListenerFilterTests", "Halver");
+}
+
+// Script filters made and deleted as the audio module makes them.
+class ScriptFilterAudio : public IAudio
+{
+public:
+    uint64_t GetDSPClock() override { return 0; }
+    uint32_t GetDSPSampleRate() override { return 48000; }
+    uint32_t GetDSPBlockSize() override { return 1024; }
+    FMOD::DSP* GetOrCreateDSPFromCustomFilter(AudioCustomFilter* filter) override { return filter->GetOrCreateDSP(); }
+    AudioCustomFilter* CreateAudioCustomFilter(MonoBehaviour* behaviour) override { return new AudioCustomFilter(behaviour); }
+    void DeleteAudioCustomFilter(AudioCustomFilter* filter) override { delete filter; }
+    FMOD::DSP* GetDSPFromAudioCustomFilter(AudioCustomFilter* filter) override { return filter->GetDSP(); }
+    void SetBypassOnDSP(FMOD::DSP* dsp, bool bypass) override { dsp->setBypass(bypass); }
+};
+
+// A started manager, a looping constant playing into "FX_UseVol" (below
+// "FX_IgnoreVol", where the listener puts its filters), the module's filter rows.
+class AudioListenerFilterTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        InitializeBatchDelete();
+        SetIAudio(&m_Audio);
+        m_Manager = static_cast<AudioManager*>(
+            Object::Produce(TypeOf<AudioManager>(), TypeOf<AudioManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+        m_Manager->Reset();
+        SetManagerPtrInContext(kAudioManager, m_Manager);
+        m_Manager->AwakeFromLoad(kDefaultAwakeFromLoad);
+        ASSERT_NE(nullptr, m_Manager->GetFMODSystem());
+        PlayConstant();
+    }
+    // The kit releases its sounds when it closes; a restart needs a new one.
+    void PlayConstant()
+    {
+        FMOD::System* system = m_Manager->GetFMODSystem();
+        FMOD_CREATESOUNDEXINFO info = {};
+        info.cbsize = sizeof(info);
+        info.length = static_cast<unsigned int>(m_Constant.size() * sizeof(float));
+        info.numchannels = 1;
+        info.defaultfrequency = 48000;
+        info.format = FMOD_SOUND_FORMAT_PCMFLOAT;
+        ASSERT_EQ(FMOD_OK, system->createSound(reinterpret_cast<const char*>(m_Constant.data()),
+                                               FMOD_LOOP_NORMAL | FMOD_2D | FMOD_OPENMEMORY | FMOD_OPENRAW | FMOD_CREATESAMPLE,
+                                               &info, &m_Sound));
+        FMOD::Channel* channel = nullptr;
+        ASSERT_EQ(FMOD_OK, system->playSound(FMOD_CHANNEL_FREE, m_Sound, true, &channel));
+        ASSERT_EQ(FMOD_OK, channel->setChannelGroup(m_Manager->GetChannelGroup_FX_UseVolume()));
+        ASSERT_EQ(FMOD_OK, channel->setPaused(false));
+    }
+    void TearDown() override
+    {
+        for (int32_t id : m_Objects)
+            if (GameObject* go = dynamic_pptr_cast<GameObject>(Object::IDToPointer(id)))
+                DestroyObjectHighLevel(go);
+        if (m_Sound != nullptr)
+            m_Sound->release();
+        DestroyScriptBufferManager();
+        DestroySingleObject(m_Manager);
+        SetManagerPtrInContext(kAudioManager, nullptr);
+        SetIAudio(nullptr);
+        CleanupBatchDelete();
+    }
+    GameObject& Object(const char* name)
+    {
+        GameObject& go = MonoCreateGameObject(name);
+        m_Objects.push_back(go.GetInstanceID());
+        return go;
+    }
+    MonoBehaviour* AddHalver(GameObject& go)
+    {
+        core::string error;
+        Vorla::Component* component = AddScriptComponent(go, HalverClass(), &error);
+        EXPECT_TRUE(error.empty()) << "[" << error.c_str() << "]";
+        return static_cast<MonoBehaviour*>(component);
+    }
+    // The left sample of the middle of one mixed block, over the master volume.
+    float Level()
+    {
+        std::vector<float> out(1024 * 2);
+        EXPECT_EQ(FMOD_OK, m_Manager->GetFMODSystem()->mixInto(out.data(), 1024));
+        return out[1024];
+    }
+
+    ScriptFilterAudio m_Audio;
+    AudioManager* m_Manager = nullptr;
+    std::vector<float> m_Constant = std::vector<float>(4800, 0.5f);
+    FMOD::Sound* m_Sound = nullptr;
+    std::vector<int32_t> m_Objects;
+};
+} // namespace
+
+TEST_F(AudioListenerFilterTest, AScriptFilterOnTheListenersObjectFiltersTheMix)
+{
+    // Filter first and listener after, or the other way round (the added
+    // component's message): either way the filter joins the mix.
+    for (bool listenerFirst : {false, true})
+    {
+        LogCapture log;
+        const float plain = Level();
+        ASSERT_GT(plain, 0.0f);
+        GameObject& ears = Object(listenerFirst ? "listener first" : "filter first");
+        MonoBehaviour* filter = nullptr;
+        AudioListener* listener = nullptr;
+        if (listenerFirst)
+        {
+            listener = static_cast<AudioListener*>(AddComponent(ears, "AudioListener"));
+            EXPECT_NEAR(Level(), plain, 1e-6f) << "no filter yet";
+            filter = AddHalver(ears);
+        }
+        else
+        {
+            filter = AddHalver(ears);
+            EXPECT_NEAR(Level(), plain, 1e-6f) << "a filter no listener routed is not in the mix";
+            listener = static_cast<AudioListener*>(AddComponent(ears, "AudioListener"));
+        }
+        ASSERT_NE(filter, nullptr);
+        ASSERT_NE(listener, nullptr);
+        EXPECT_NEAR(Level(), 0.5f * plain, 1e-6f) << listenerFirst;
+        EXPECT_EQ(filter->GetAudioCustomFilter()->m_Listener, listener);
+        EXPECT_EQ(log.Text(), "");
+        DestroyObjectHighLevel(&ears);
+        EXPECT_NEAR(Level(), plain, 1e-6f) << "the filter goes with its object";
+    }
+}
+
+TEST_F(AudioListenerFilterTest, AFilterASourceOfTheObjectPlaysStaysWithIt)
+{
+    const float plain = Level();
+    GameObject& ears = Object("ears");
+    MonoBehaviour* filter = AddHalver(ears);
+    ASSERT_NE(filter, nullptr);
+    // Any audio behaviour of the same object stands in for its source here.
+    AudioListener* listener = static_cast<AudioListener*>(AddComponent(ears, "AudioListener"));
+    listener->SetEnabled(false);
+    filter->GetAudioCustomFilter()->m_Listener = nullptr;
+    filter->GetAudioCustomFilter()->m_PlayingSource = listener;
+    FMOD::DSP* dsp = filter->GetDSP();
+    dsp->remove();
+    listener->SetEnabled(true);
+    EXPECT_EQ(filter->GetAudioCustomFilter()->m_Listener, nullptr);
+    EXPECT_NEAR(Level(), plain, 1e-6f);
+
+    // A source on another object does not hold it back.
+    GameObject& elsewhere = Object("elsewhere");
+    AudioListener* other = static_cast<AudioListener*>(AddComponent(elsewhere, "AudioListener"));
+    filter->GetAudioCustomFilter()->m_PlayingSource = other;
+    listener->ApplyFilters();
+    EXPECT_EQ(filter->GetAudioCustomFilter()->m_Listener, listener);
+    EXPECT_NEAR(Level(), 0.5f * plain, 1e-6f);
+}
+
+TEST_F(AudioListenerFilterTest, ARestartOfTheKitPutsTheListenersFiltersBack)
+{
+    const float plain = Level();
+    GameObject& ears = Object("ears");
+    MonoBehaviour* filter = AddHalver(ears);
+    AddComponent(ears, "AudioListener");
+    ASSERT_NEAR(Level(), 0.5f * plain, 1e-6f);
+    LogCapture log;
+    m_Manager->ShutdownReinitializeAndReload(kFMODOutputNoSound);
+    ASSERT_NE(m_Manager->GetFMODSystem(), nullptr);
+    PlayConstant();
+    // The new effect is in the new tree; its bypass is the restart's business
+    // for script components, switched here by hand.
+    FMOD::DSP* dsp = filter->GetDSP();
+    ASSERT_NE(dsp, nullptr);
+    dsp->setBypass(false);
+    EXPECT_NEAR(Level(), 0.5f * plain, 1e-6f);
+    EXPECT_EQ(log.Text(), "");
+}

@@ -1,0 +1,245 @@
+#include "Modules/Audio/Public/AudioClip.h"
+#include "Modules/Audio/Public/AudioCustomFilter.h"
+#include "Modules/Audio/Public/AudioListener.h"
+#include "Modules/Audio/Public/AudioManager.h"
+#include "Modules/Audio/Public/AudioScriptBufferManager.h"
+#include "Modules/Audio/Public/AudioSource.h"
+#include "Runtime/BaseClasses/BatchDelete.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Core/Modules/IAudio.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Scripting/Scripting.h"
+#include "Scripts/Engine/GameObjectScripts.h"
+#include "Tests/Runtime/ScriptingBackend/ScriptingTestEnvironment.h"
+#include "Tests/Support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+void RegisterSourceClasses()
+{
+    if (TypeManager::Get().FindTypeByPersistentTypeID(11) == nullptr)
+        RegisterClass_AudioManager();
+    if (TypeManager::Get().FindTypeByPersistentTypeID(180) == nullptr)
+        RegisterClass_AudioBehaviour();
+    if (TypeManager::Get().FindTypeByPersistentTypeID(81) == nullptr)
+        RegisterClass_AudioListener();
+    if (TypeManager::Get().FindTypeByPersistentTypeID(271) == nullptr)
+        RegisterClass_SampleClip();
+    if (TypeManager::Get().FindTypeByPersistentTypeID(83) == nullptr)
+        RegisterClass_AudioClip();
+    if (TypeManager::Get().FindTypeByPersistentTypeID(82) == nullptr)
+        RegisterClass_AudioSource();
+}
+const bool s_SourceClassesAdded = (ScriptingTests::AddClassRegistration(&RegisterSourceClasses), true);
+
+struct QuarterScript
+{
+    VorlaEngineScripts::MonoBehaviourScript base;
+};
+
+void Quarter(QuarterScript*, DravikArray* data, int32_t)
+{
+    float* samples = static_cast<float*>(
+        scripting_array_element_ptr(reinterpret_cast<ScriptingArrayPtr>(data), 0, sizeof(float)));
+    for (uint32_t i = 0; i < data->length; ++i)
+        samples[i] *= 0.25f;
+}
+
+const DravikMethodDefinition kQuarterMethods[] = {
+    {"OnAudioFilterRead", "System.Void", "System.Single[],System.Int32", kDravikMethodPublic, DravikInstanceThunkFor<&Quarter>},
+};
+const DravikClassDefinition kClasses[] = {
+    {"SourceFilterTests", "Quarter", "VorlaEngine.MonoBehaviour", kDravikClassPublic, sizeof(QuarterScript), {}, kQuarterMethods},
+};
+
+ScriptingClassPtr QuarterClass()
+{
+    static DravikImage* image = [] {
+        DravikImage* i = dravik_image_register("ScriptingTests.dll");
+        dravik_image_add_classes(i, kClasses);
+        return i;
+    }();
+    return dravik_class_from_name(image, "SourceFilterTests", "Quarter");
+}
+
+// Script filters made and deleted as the audio module makes them.
+class ScriptFilterAudio : public IAudio
+{
+public:
+    uint64_t GetDSPClock() override { return 0; }
+    uint32_t GetDSPSampleRate() override { return 48000; }
+    uint32_t GetDSPBlockSize() override { return 1024; }
+    FMOD::DSP* GetOrCreateDSPFromCustomFilter(AudioCustomFilter* filter) override { return filter->GetOrCreateDSP(); }
+    AudioCustomFilter* CreateAudioCustomFilter(MonoBehaviour* behaviour) override { return new AudioCustomFilter(behaviour); }
+    void DeleteAudioCustomFilter(AudioCustomFilter* filter) override { delete filter; }
+    FMOD::DSP* GetDSPFromAudioCustomFilter(AudioCustomFilter* filter) override { return filter->GetDSP(); }
+    void SetBypassOnDSP(FMOD::DSP* dsp, bool bypass) override { dsp->setBypass(bypass); }
+};
+
+// A started manager and a looping constant the test routes into a source's
+// dry group, so that what the source's filter chain does shows in the mix.
+class AudioSourceFilterTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        InitializeBatchDelete();
+        SetIAudio(&m_Audio);
+        m_Manager = static_cast<AudioManager*>(
+            Object::Produce(TypeOf<AudioManager>(), TypeOf<AudioManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+        m_Manager->Reset();
+        SetManagerPtrInContext(kAudioManager, m_Manager);
+        m_Manager->AwakeFromLoad(kDefaultAwakeFromLoad);
+        ASSERT_NE(nullptr, m_Manager->GetFMODSystem());
+        FMOD::System* system = m_Manager->GetFMODSystem();
+        FMOD_CREATESOUNDEXINFO info = {};
+        info.cbsize = sizeof(info);
+        info.length = static_cast<unsigned int>(m_Constant.size() * sizeof(float));
+        info.numchannels = 1;
+        info.defaultfrequency = 48000;
+        info.format = FMOD_SOUND_FORMAT_PCMFLOAT;
+        ASSERT_EQ(FMOD_OK, system->createSound(reinterpret_cast<const char*>(m_Constant.data()),
+                                               FMOD_LOOP_NORMAL | FMOD_2D | FMOD_OPENMEMORY | FMOD_OPENRAW | FMOD_CREATESAMPLE,
+                                               &info, &m_Sound));
+        ASSERT_EQ(FMOD_OK, system->playSound(FMOD_CHANNEL_FREE, m_Sound, true, &m_Channel));
+    }
+    void TearDown() override
+    {
+        for (int32_t id : m_Objects)
+            if (GameObject* go = dynamic_pptr_cast<GameObject>(Object::IDToPointer(id)))
+                DestroyObjectHighLevel(go);
+        if (m_Sound != nullptr)
+            m_Sound->release();
+        DestroyScriptBufferManager();
+        DestroySingleObject(m_Manager);
+        SetManagerPtrInContext(kAudioManager, nullptr);
+        SetIAudio(nullptr);
+        CleanupBatchDelete();
+    }
+    GameObject& Object(const char* name)
+    {
+        GameObject& go = MonoCreateGameObject(name);
+        m_Objects.push_back(go.GetInstanceID());
+        return go;
+    }
+    MonoBehaviour* AddQuarter(GameObject& go)
+    {
+        core::string error;
+        Vorla::Component* component = AddScriptComponent(go, QuarterClass(), &error);
+        EXPECT_TRUE(error.empty()) << "[" << error.c_str() << "]";
+        return static_cast<MonoBehaviour*>(component);
+    }
+    // Added outside play mode, so that it does not play on awake.
+    AudioSource* AddSource(GameObject& go)
+    {
+        const bool playing = IsWorldPlaying();
+        SetIsWorldPlaying(false);
+        AudioSource* source = static_cast<AudioSource*>(AddComponent(go, "AudioSource"));
+        SetIsWorldPlaying(playing);
+        return source;
+    }
+    // The constant into the group, playing; the left sample of the middle of
+    // one mixed block.
+    float LevelThrough(FMOD::ChannelGroup* group)
+    {
+        EXPECT_EQ(FMOD_OK, m_Channel->setChannelGroup(group));
+        EXPECT_EQ(FMOD_OK, m_Channel->setPaused(false));
+        std::vector<float> out(1024 * 2);
+        EXPECT_EQ(FMOD_OK, m_Manager->GetFMODSystem()->mixInto(out.data(), 1024));
+        return out[1024];
+    }
+
+    ScriptFilterAudio m_Audio;
+    AudioManager* m_Manager = nullptr;
+    std::vector<float> m_Constant = std::vector<float>(4800, 0.5f);
+    FMOD::Sound* m_Sound = nullptr;
+    FMOD::Channel* m_Channel = nullptr;
+    std::vector<int32_t> m_Objects;
+};
+} // namespace
+
+TEST_F(AudioSourceFilterTest, TheSourcesScriptFiltersSitOnItsWetGroupUnlessItBypassesEffects)
+{
+    const float plain = LevelThrough(m_Manager->GetChannelGroup_FX_UseVolume());
+    ASSERT_GT(plain, 0.0f);
+    for (bool bypass : {false, true})
+    {
+        LogCapture log;
+        GameObject& go = Object(bypass ? "bypassing" : "filtered");
+        AudioSource* source = AddSource(go);
+        ASSERT_NE(source, nullptr);
+        AddQuarter(go);
+        source->m_BypassEffects = bypass;
+        source->CreateFMODGroups();
+        ASSERT_NE(source->GetDryGroup(), nullptr);
+        EXPECT_NEAR(LevelThrough(source->GetDryGroup()), bypass ? plain : 0.25f * plain, 1e-6f) << bypass;
+        EXPECT_EQ(log.Text(), "");
+        m_Channel->setChannelGroup(m_Manager->GetChannelGroup_FX_UseVolume());
+        DestroyObjectHighLevel(&go);
+    }
+}
+
+TEST_F(AudioSourceFilterTest, AFilterAddedLaterJoinsTheChain)
+{
+    const float plain = LevelThrough(m_Manager->GetChannelGroup_FX_UseVolume());
+    GameObject& go = Object("later");
+    AudioSource* source = AddSource(go);
+    source->CreateFMODGroups();
+    EXPECT_NEAR(LevelThrough(source->GetDryGroup()), plain, 1e-6f);
+    AddQuarter(go);
+    EXPECT_NEAR(LevelThrough(source->GetDryGroup()), 0.25f * plain, 1e-6f);
+}
+
+TEST_F(AudioSourceFilterTest, WithoutAClipTheFirstScriptFilterIsTheSourcesSound)
+{
+    GameObject& go = Object("player");
+    AudioSource* source = AddSource(go);
+    MonoBehaviour* filter = AddQuarter(go);
+    LogCapture log;
+    int before = 0;
+    m_Manager->GetFMODSystem()->getChannelsPlaying(&before);
+    source->Play();
+    ASSERT_TRUE(source->GetMainChannel());
+    EXPECT_EQ(filter->GetAudioCustomFilter()->m_PlayingSource, source);
+    EXPECT_TRUE(source->IsPlaying());
+    // The manager's scheduled pass starts the filter's channel.
+    m_Manager->ProcessScheduledSources();
+    EXPECT_FALSE(source->GetMainChannel()->m_Paused);
+    int playing = 0;
+    m_Manager->GetFMODSystem()->getChannelsPlaying(&playing);
+    EXPECT_EQ(playing, before + 1);
+    EXPECT_EQ(log.Text(), "");
+    source->Stop(true);
+    EXPECT_EQ(filter->GetAudioCustomFilter()->m_PlayingSource, nullptr);
+    EXPECT_FALSE(source->IsPlaying());
+    // The kit's end notification frees the stopped channel's instance.
+    m_Manager->GetFMODSystem()->update();
+}
+
+TEST_F(AudioSourceFilterTest, AFilterTheListenerTookIsNotPlayedByTheSource)
+{
+    GameObject& go = Object("both");
+    MonoBehaviour* filter = AddQuarter(go);
+    AddComponent(go, "AudioListener");
+    ASSERT_NE(filter->GetAudioCustomFilter()->m_Listener, nullptr);
+    AudioSource* source = AddSource(go);
+    LogCapture log;
+    source->Play();
+    EXPECT_EQ(log.Count("GameObject has both an AudioSource and an AudioListener attached. While built-in filters "
+                        "like lowpass are instantiated separately, the custom script DSP filter components may only be "
+                        "used by either the AudioSource or AudioListener at a time. In this case it was attached to "
+                        "the AudioListener first, so it remains connected to this."),
+              1u)
+        << log.Text();
+    EXPECT_FALSE(source->GetMainChannel());
+    EXPECT_FALSE(source->IsPlaying());
+    EXPECT_EQ(filter->GetAudioCustomFilter()->m_PlayingSource, nullptr);
+}
