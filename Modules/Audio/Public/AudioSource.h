@@ -255,6 +255,8 @@ private:
     FMOD::DSP* m_SpatializerDSP = nullptr;
     // The spatializer's record, owned by its effect.
     VorlaAudioSpatializerData* m_SpatializerData = nullptr;
+    // The audibility factor last given to the dry group.
+    float m_DryAudibilityFactorSent = 1.0f;
     bool m_UpgradedFromOldVersion = false;
 };
 

@@ -43,6 +43,14 @@ AudioEffectInternalState* EffectState(FMOD::DSP* dsp)
     return static_cast<AudioEffectInternalState*>(userData);
 }
 
+// The channel flag the pass owns: the channel has had its first pass.
+const uint32_t kFlagPassApplied = 1u << 2;
+
+bool SameVector(const FMOD_VECTOR& a, const FMOD_VECTOR& b)
+{
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+
 void CopyMatrix(float (&to)[16], const Matrix4x4f& from)
 {
     std::memcpy(to, from.m_Data, sizeof(to));
@@ -234,9 +242,14 @@ void AudioSource::CacheVolume()
             audibilityFactor = blended;
         }
     }
-    if (m_dryGroup != nullptr)
+    // Groups start at 1: while the factor is 1 and was last sent as 1 there
+    // is nothing to send.
+    if (m_dryGroup != nullptr && (audibilityFactor != 1.0f || m_DryAudibilityFactorSent != 1.0f))
+    {
         LogAudioKitResult(m_dryGroup->setAudibilityFactor(audibilityFactor),
                           "m_dryGroup->setAudibilityFactor(audibilityFactor)", kSourceFile, __LINE__);
+        m_DryAudibilityFactorSent = audibilityFactor;
+    }
     m_Cache.volume = volume;
 }
 
@@ -248,27 +261,39 @@ bool AudioSource::ApplyCachedParameters(SoundChannel channel)
     const ParameterCache& cache = m_Cache;
     const bool spatialized = m_SpatializerDSP != nullptr;
     const bool hasRecord = spatialized && m_SpatializerData != nullptr;
+    // After its first pass a channel's buffer holds what its kit channel has
+    // (or gets when it attaches), so a value equal to the buffered one is
+    // not sent again: each kit call takes the kit's lock.
+    const bool first = (instance->m_Flags & kFlagPassApplied) == 0;
+    instance->m_Flags |= kFlagPassApplied;
+    const SoundChannelInstance::ParameterBuffer& sent = instance->GetParameterBuffer();
 
     // A spatializer attenuates by itself; the channel's rolloff stays flat.
     instance->m_DistanceAttenuation = hasRecord ? 1.0f : cache.distanceAttenuation;
 
     const FMOD_VECTOR position{cache.position.x, cache.position.y, cache.position.z};
     const FMOD_VECTOR velocity{cache.velocity.x, cache.velocity.y, cache.velocity.z};
-    instance->set3DAttributes(&position, &velocity);
+    if (first || !SameVector(sent.position, position) || !SameVector(sent.velocity, velocity))
+        instance->set3DAttributes(&position, &velocity);
 
     if (spatialized || instance->m_AmbisonicDSP != nullptr)
     {
-        LogAudioKitResult(instance->set3DPanLevel(0.0f), "channel.set3DPanLevel(0.0f)", kSourceFile, __LINE__);
-        LogAudioKitResult(instance->setPan(0.0f), "channel.setPan(0.0f)", kSourceFile, __LINE__);
+        if (first || sent.panLevel != 0.0f)
+            LogAudioKitResult(instance->set3DPanLevel(0.0f), "channel.set3DPanLevel(0.0f)", kSourceFile, __LINE__);
+        if (first || sent.pan != 0.0f)
+            LogAudioKitResult(instance->setPan(0.0f), "channel.setPan(0.0f)", kSourceFile, __LINE__);
     }
     else
     {
-        LogAudioKitResult(instance->set3DPanLevel(cache.spatialBlendLevel),
-                          "channel.set3DPanLevel(cache.spatialBlendLevel)", kSourceFile, __LINE__);
-        LogAudioKitResult(instance->set3DSpread(cache.spread), "channel.set3DSpread(cache.spread)", kSourceFile,
-                          __LINE__);
-        LogAudioKitResult(instance->setPan(cache.stereoPan), "channel.setPan(cache.stereoPan)", kSourceFile,
-                          __LINE__);
+        if (first || sent.panLevel != cache.spatialBlendLevel)
+            LogAudioKitResult(instance->set3DPanLevel(cache.spatialBlendLevel),
+                              "channel.set3DPanLevel(cache.spatialBlendLevel)", kSourceFile, __LINE__);
+        if (first || sent.spread != cache.spread)
+            LogAudioKitResult(instance->set3DSpread(cache.spread), "channel.set3DSpread(cache.spread)", kSourceFile,
+                              __LINE__);
+        if (first || sent.pan != cache.stereoPan)
+            LogAudioKitResult(instance->setPan(cache.stereoPan), "channel.setPan(cache.stereoPan)", kSourceFile,
+                              __LINE__);
     }
     if (m_SpatializerData != nullptr)
     {
@@ -277,27 +302,41 @@ bool AudioSource::ApplyCachedParameters(SoundChannel channel)
         m_SpatializerData->stereopan = cache.stereoPan;
     }
 
-    LogAudioKitResult(instance->set3DMinMaxDistance(cache.minDistance, cache.maxDistance),
-                      "channel.set3DMinMaxDistance(cache.minDistance, cache.maxDistance)", kSourceFile, __LINE__);
+    if (first || sent.minDistance != cache.minDistance || sent.maxDistance != cache.maxDistance)
+        LogAudioKitResult(instance->set3DMinMaxDistance(cache.minDistance, cache.maxDistance),
+                          "channel.set3DMinMaxDistance(cache.minDistance, cache.maxDistance)", kSourceFile, __LINE__);
 
-    // The reverb's other fields keep what the channel has.
-    FMOD_REVERB_CHANNELPROPERTIES props{};
-    LogAudioKitResult(instance->getReverbProperties(&props), "channel.getReverbProperties(&props)", kSourceFile,
-                      __LINE__);
     if (m_SpatializerData != nullptr)
         m_SpatializerData->reverbzonemix = cache.reverbZoneMix;
-    props.Room = m_SpatializerData != nullptr ? -10000 : cache.reverbRoomLevel;
-    LogAudioKitResult(instance->setReverbProperties(&props), "channel.setReverbProperties(&props)", kSourceFile,
-                      __LINE__);
+    const int room = m_SpatializerData != nullptr ? -10000 : cache.reverbRoomLevel;
+    if (first || sent.reverbProperties.Room != room)
+    {
+        // The reverb's other fields keep what the channel has.
+        FMOD_REVERB_CHANNELPROPERTIES props{};
+        LogAudioKitResult(instance->getReverbProperties(&props), "channel.getReverbProperties(&props)", kSourceFile,
+                          __LINE__);
+        props.Room = room;
+        LogAudioKitResult(instance->setReverbProperties(&props), "channel.setReverbProperties(&props)", kSourceFile,
+                          __LINE__);
+    }
 
-    instance->m_DopplerPitch = cache.dopplerPitch;
-    instance->UpdatePitch();
+    // Pitch and volume changes of their own send themselves.
+    if (first || instance->m_DopplerPitch != cache.dopplerPitch)
+    {
+        instance->m_DopplerPitch = cache.dopplerPitch;
+        instance->UpdatePitch();
+    }
     instance->UpdateRolloffEvaluationID(cache.rolloffEvaluationID);
-    instance->m_SourceVolume = cache.volume;
-    instance->UpdateVolume();
-    instance->setMute(cache.mute);
-    LogAudioKitResult(instance->setPriority(cache.priority), "channel.setPriority(cache.priority)", kSourceFile,
-                      __LINE__);
+    if (first || instance->m_SourceVolume != cache.volume)
+    {
+        instance->m_SourceVolume = cache.volume;
+        instance->UpdateVolume();
+    }
+    if (first || sent.mute != cache.mute)
+        instance->setMute(cache.mute);
+    if (first || sent.priority != cache.priority)
+        LogAudioKitResult(instance->setPriority(cache.priority), "channel.setPriority(cache.priority)", kSourceFile,
+                          __LINE__);
     if (spatialized)
         instance->m_Flags |= SoundChannelInstance::kFlagSpatialized;
     else

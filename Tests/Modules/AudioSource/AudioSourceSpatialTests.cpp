@@ -441,3 +441,25 @@ TEST_F(AudioSourceSpatialTest, TheKitsRolloffIsTheAttenuationTheSourceComputed)
     kit->setUserData(record);
     EXPECT_EQ(AudioSource::rolloffCallback(nullptr, 4.0f), 1.0f);
 }
+
+TEST_F(AudioSourceSpatialTest, TheKitMixesByTheBlendFromTheFirstPassOnAndFollowsItsChanges)
+{
+    // Min 1 at distance 4: the 3D share of the mix is attenuated to 0.25.
+    const float blends[] = {0.0f, 1.0f, 0.5f, 0.0f};
+    NewListener(Vector3f(0, 0, 0));
+    const int id = NewSource(Vector3f(0, 0, 4));
+    // A new channel's buffer starts at 2D values; the kit's channel starts fully 3D.
+    Source(id).PlayOneShot(Clip(), 1.0f);
+    Frame();
+    for (float blend : blends)
+    {
+        Source(id).GetAudioParameters().panLevelCustomCurve.GetKey(0).value = blend;
+        Frame();
+        SoundChannel channel = Source(id).GetOneShots().front()->GetData()->channel;
+        ASSERT_TRUE(channel);
+        ASSERT_NE(channel->GetFMODChannel(), nullptr);
+        float audibility = 0;
+        channel->GetFMODChannel()->getAudibility(&audibility);
+        EXPECT_NEAR(audibility, (1.0f - blend) + blend * 0.25f, 1e-6f) << blend;
+    }
+}
