@@ -960,10 +960,24 @@ FMOD_RESULT Sound::getOpenState(FMOD_OPENSTATE* openstate, unsigned int* percent
     const SoundState& top = snd.parent != nullptr ? *snd.parent : snd;
     if (openstate != nullptr)
         *openstate = top.job != nullptr ? (top.job->phase.load() == 0 ? FMOD_OPENSTATE_CONNECTING : FMOD_OPENSTATE_LOADING) : top.openState;
+    // A stream that plays tells how full its read-ahead is; it starves when
+    // the streaming thread has nothing ready for the mixer.
+    unsigned int percent = top.job != nullptr ? 0 : 100;
+    bool hungry = false;
+    if (snd.source != nullptr && snd.source->stream && snd.source->cursor != nullptr)
+    {
+        SoundCursor& cursor = *snd.source->cursor;
+        std::lock_guard<std::mutex> q(cursor.queueLock);
+        if (cursor.active && cursor.nextStart != ~0ull)
+        {
+            percent = static_cast<unsigned int>(cursor.count * 100 / SoundCursor::kQueue);
+            hungry = cursor.count == 0;
+        }
+    }
     if (percentbuffered != nullptr)
-        *percentbuffered = top.job != nullptr ? 0 : 100;
+        *percentbuffered = percent;
     if (starving != nullptr)
-        *starving = false;
+        *starving = hungry;
     if (diskbusy != nullptr)
         *diskbusy = false;
     return FMOD_OK;

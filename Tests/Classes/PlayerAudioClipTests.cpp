@@ -2,8 +2,13 @@
 // scene and its sound made from its bank in "level0.resource" before the
 // first frames; after frame 2 its load state and the frames and channels of
 // its kit sound go to a file the test compares with the tone it was made of
-// and with soxi's account of the shutter sound's source.
+// and with soxi's account of the shutter sound's source. In the engine
+// scene the source on "Left" then plays the tone's sound, heard by the
+// listener on "Main".
 #include "Modules/Audio/Public/AudioClip.h"
+#include "Modules/Audio/Public/AudioListener.h"
+#include "Modules/Audio/Public/AudioSource.h"
+#include "Modules/Audio/Public/sound/SoundChannel.h"
 #include "Modules/Audio/Public/sound/SoundHandle.h"
 #include "Tests/Support/PlayerFrames.h"
 #include "Tests/Support/RunCommand.h"
@@ -53,6 +58,17 @@ protected:
         }
         std::fprintf(file, "%d %u %d %s\n", clip != nullptr ? clip->GetLoadState() : -1, frames, channels,
                      clip != nullptr ? clip->GetResource().m_Source.c_str() : "-");
+        // Which source plays the clip's sound, and whether a listener hears it.
+        GameObject* left = Named("Left");
+        GameObject* main = Named("Main");
+        AudioSource* source = left != nullptr ? left->QueryComponent<AudioSource>() : nullptr;
+        if (source != nullptr)
+        {
+            const SoundChannel& channel = source->GetMainChannel();
+            std::fprintf(file, "Left playing %d same sound %d listener %d\n", source->IsPlaying() ? 1 : 0,
+                         channel.IsValid() && channel->GetHandle() == clip->GetSoundHandle() ? 1 : 0,
+                         main != nullptr && main->QueryComponent<AudioListener>() != nullptr ? 1 : 0);
+        }
         std::fclose(file);
     }
 };
@@ -69,9 +85,10 @@ std::string RunAndReport(const std::string& bundle, const char* clip)
 }
 } // namespace
 
-TEST(PlayerAudioClipDeathTest, TheEngineScenesToneIsLoadedFromItsBank)
+TEST(PlayerAudioClipDeathTest, TheEngineScenesToneIsLoadedFromItsBankAndPlayedOnLeft)
 {
-    EXPECT_EQ(RunAndReport(shellprocesstest::BuiltBundle(), "Tone"), "3 24000 1 level0.resource\n");
+    EXPECT_EQ(RunAndReport(shellprocesstest::BuiltBundle(), "Tone"),
+              "3 24000 1 level0.resource\nLeft playing 1 same sound 1 listener 1\n");
 }
 
 TEST(PlayerAudioClipDeathTest, TheProductsShutterSoundIsLoadedFromItsBank)

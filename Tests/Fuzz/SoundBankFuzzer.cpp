@@ -67,13 +67,14 @@ void PlayToEnd(FMOD::System* system, FMOD::Sound* sound, bool loop)
     FMOD::Channel* channel = nullptr;
     if (system->playSound(FMOD_CHANNEL_FREE, sound, true, &channel) != FMOD_OK)
         return;
-    // 32 source frames per output frame: every chunk is still decoded.
+    // 32 source frames per output frame: every chunk is still decoded, up to
+    // 2M frames (a module may last hours).
     float frequency = 48000;
     sound->getDefaults(&frequency, nullptr, nullptr, nullptr);
     channel->setFrequency(frequency * 32);
     channel->setPaused(false);
     std::vector<float> out(1024 * 2);
-    for (int block = 0; block < 256; ++block)
+    for (int block = 0; block < 64; ++block)
     {
         system->mixInto(out.data(), 1024);
         bool playing = false;

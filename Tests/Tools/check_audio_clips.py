@@ -4,7 +4,8 @@
 "level0.resource" parsed as sound banks with struct, and each bank's sound
 decoded and compared: the engine folder's "Tone" with numpy's sine, the
 product folder's "Shutter" with sox's decode of the source file it was packed
-from. Usage: check_audio_clips.py ENGINE_DATA_FOLDER PRODUCT_DATA_FOLDER
+from. In the engine folder a source on "Left" plays the tone on awake in 2D
+and a listener sits on "Main". Usage: check_audio_clips.py ENGINE_DATA_FOLDER PRODUCT_DATA_FOLDER
 SHUTTER_SOURCE. Prints one line per failed check and exits 1 when any failed."""
 import os
 import struct
@@ -21,15 +22,31 @@ AUDIO_CLIP = 83
 RESOURCE = "level0.resource"
 
 
-def clips_of(ck, folder):
+def objects_of(folder, class_id):
+    """(path ID, value) of the level's objects of the class."""
     level = reader.parse(folder + "/level0")
-    clips = {}
-    for o in level["objects"]:
-        if o["type"]["class_id"] == AUDIO_CLIP:
-            ck.check(o["type"]["tree"][0]["type"] == "AudioClip", "class 83 stored as %s" % o["type"]["tree"][0]["type"])
-            value = reader.read_object(level, o)
-            clips[value["m_Name"]] = value
-    return clips
+    return [(o["path_id"], reader.read_object(level, o)) for o in level["objects"] if o["type"]["class_id"] == class_id]
+
+
+def clips_of(ck, folder):
+    return {value["m_Name"]: value for _, value in objects_of(folder, AUDIO_CLIP)}
+
+
+def check_scene_audio(ck, folder):
+    names = {path_id: value["m_Name"] for path_id, value in objects_of(folder, 1)}
+    clips = {path_id: value["m_Name"] for path_id, value in objects_of(folder, AUDIO_CLIP)}
+    listeners = [value for _, value in objects_of(folder, 81)]
+    ck.check([names.get(v["m_GameObject"]["m_PathID"]) for v in listeners] == ["Main"] and
+             all(v["m_Enabled"] == 1 for v in listeners), "engine folder: listeners %r" % listeners)
+    sources = [value for _, value in objects_of(folder, 82)]
+    if not ck.check(len(sources) == 1, "engine folder: %d sources" % len(sources)):
+        return
+    source = sources[0]
+    pan = [k["value"] for k in source["panLevelCustomCurve"]["m_Curve"]]
+    ck.check(names.get(source["m_GameObject"]["m_PathID"]) == "Left" and source["m_audioClip"]["m_FileID"] == 0 and
+             clips.get(source["m_audioClip"]["m_PathID"]) == "Tone" and source["m_PlayOnAwake"] and
+             source["m_Enabled"] == 1 and pan == [0.0] and source["m_Volume"] == 1.0,
+             "engine folder: source %r" % {k: source[k] for k in ("m_GameObject", "m_audioClip", "m_PlayOnAwake")})
 
 
 def bank_of(ck, folder, clip):
@@ -105,6 +122,7 @@ def check_shutter(ck, folder, source):
 def main():
     ck = reader.Checker()
     check_tone(ck, sys.argv[1])
+    check_scene_audio(ck, sys.argv[1])
     check_shutter(ck, sys.argv[2], sys.argv[3])
     for name, folder in (("engine", sys.argv[1]), ("product", sys.argv[2])):
         ck.check(set(clips_of(ck, folder)) == ({"Tone"} if name == "engine" else {"Shutter"}),

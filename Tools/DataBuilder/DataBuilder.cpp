@@ -13,7 +13,9 @@
 // Usage: vorla-databuilder [--engine-scene] [--splash | --without-camera | --engine-splash | --procedural] [--metal] [--msaa] <application folder>
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Modules/Audio/Public/AudioClip.h"
+#include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioManager.h"
+#include "Modules/Audio/Public/AudioSource.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -1832,10 +1834,16 @@ bool WriteLevel0(const std::string& data, bool withCamera, bool procedural)
                                     kUnlitTextureIdentifier);
         checker = AddProceduralChecker(writer, pathID, unlitTexture);
     }
+    GameObject* mainObject = nullptr;
+    GameObject* leftObject = nullptr;
     for (const char* name : { "Main", "Left", "Right" })
     {
         GameObject* gameObject = New<GameObject>();
         gameObject->SetName(name);
+        if (std::string(name) == "Main")
+            mainObject = gameObject;
+        else if (std::string(name) == "Left")
+            leftObject = gameObject;
         Transform* transform = New<Transform>();
         gameObject->AddComponentInternal(transform);
         if (root == nullptr)
@@ -1879,11 +1887,19 @@ bool WriteLevel0(const std::string& data, bool withCamera, bool procedural)
         }
     }
 
-    // The engine's tone; the listener on "Main" and the source on "Left"
-    // that plays it on awake in 2D are added here once their classes exist.
+    // The engine's tone, played on awake in 2D by a source on "Left" and
+    // heard by the listener on "Main".
     std::map<std::string, AudioClip*> clips;
-    if (!AddAudioClips(writer, pathID, data, "engine", clips))
+    if (!AddAudioClips(writer, pathID, data, "engine", clips) || clips.count("Tone") == 0)
         return false;
+    AudioListener* listener = New<AudioListener>();
+    mainObject->AddComponentInternal(listener);
+    writer.AddObject(*listener, pathID++);
+    AudioSource* source = New<AudioSource>();
+    leftObject->AddComponentInternal(source);
+    source->SetAudioClip(clips["Tone"]);
+    source->m_PlayOnAwake = true;
+    writer.AddObject(*source, pathID++);
 
     WriteCanvasTree(writer, pathID);
     WriteWorldCanvas(writer, pathID);
@@ -2058,6 +2074,8 @@ int main(int argc, char** argv)
         {1500000185, RegisterClass_ProceduralMaterial}, {1500000186, RegisterClass_ProceduralTexture},
         {55, RegisterClass_PhysicsManager},   {11, RegisterClass_AudioManager},
         {271, RegisterClass_SampleClip},      {83, RegisterClass_AudioClip},
+        {180, RegisterClass_AudioBehaviour},  {81, RegisterClass_AudioListener},
+        {82, RegisterClass_AudioSource},
     };
     for (const auto& [id, registerClass] : classes)
         if (TypeManager::Get().FindTypeByPersistentTypeID(id) == nullptr)

@@ -30,8 +30,6 @@ void RegisterAudioClassesAtStartup()
         RegisterClass_SampleClip();
     if (TypeManager::Get().FindTypeByPersistentTypeID(83) == nullptr)
         RegisterClass_AudioClip();
-    if (TypeManager::Get().FindTypeByPersistentTypeID(180) == nullptr)
-        RegisterClass_AudioBehaviour();
     if (TypeManager::Get().FindTypeByPersistentTypeID(82) == nullptr)
         RegisterClass_AudioSource();
 }

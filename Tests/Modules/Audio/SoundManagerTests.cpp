@@ -182,6 +182,17 @@ protected:
         return clip;
     }
 
+    // An instance over a kit sound made elsewhere, as if opened without
+    // blocking; the kit has it ready at once.
+    SoundHandle::Instance* MadeElsewhere(unsigned int frames)
+    {
+        FMOD_CREATESOUNDEXINFO info = UserSoundInfo(frames);
+        FMOD::Sound* sound = nullptr;
+        EXPECT_EQ(m_Audio->GetFMODSystem()->createSound("ramp", kUserSampleMode, &info, &sound), FMOD_OK);
+        SoundHandle::Instance* instance = VORLA_NEW(SoundHandle::Instance, kMemAudio)(kUserSampleMode | FMOD_NONBLOCKING, nullptr);
+        instance->m_FSB = sound;
+        return instance;
+    }
     SoundHandle UserSound(unsigned int frames, SampleClip* clip = nullptr, uint32_t flags = 0)
     {
         FMOD_CREATESOUNDEXINFO info = UserSoundInfo(frames);
@@ -320,12 +331,7 @@ TEST_F(SoundManagerTest, RunningOutOfVirtualChannelsIsAWarningAndNoChannel)
 
     // A channel waiting for its sound meets the same shortage when the sound
     // is ready: it stays unattached and is not tried again.
-    FMOD_CREATESOUNDEXINFO info = UserSoundInfo(480);
-    FMOD::Sound* sound = nullptr;
-    ASSERT_EQ(m_Audio->GetFMODSystem()->createSound("ramp", kUserSampleMode, &info, &sound), FMOD_OK);
-    SoundHandle::Instance* instance = VORLA_NEW(SoundHandle::Instance, kMemAudio)(kUserSampleMode | FMOD_NONBLOCKING, nullptr);
-    instance->m_FSB = sound;
-    SoundHandle later = Sounds().GetHandleFromFMODSound(instance, 0, nullptr);
+    SoundHandle later = Sounds().GetHandleFromFMODSound(MadeElsewhere(480), 0, nullptr);
     SoundChannel waiting = later.CreateChannel(false);
     log.Clear();
     Sounds().Update();
@@ -339,12 +345,7 @@ TEST_F(SoundManagerTest, RunningOutOfVirtualChannelsIsAWarningAndNoChannel)
 TEST_F(SoundManagerTest, AChannelAskedForWhileLoadingStartsWithItsSettingsInTheUpdateThatSeesItReady)
 {
     Start();
-    // A kit sound made elsewhere, opened without blocking.
-    FMOD_CREATESOUNDEXINFO info = UserSoundInfo(4800);
-    FMOD::Sound* sound = nullptr;
-    ASSERT_EQ(m_Audio->GetFMODSystem()->createSound("ramp", kUserSampleMode, &info, &sound), FMOD_OK);
-    SoundHandle::Instance* instance = VORLA_NEW(SoundHandle::Instance, kMemAudio)(kUserSampleMode | FMOD_NONBLOCKING, nullptr);
-    instance->m_FSB = sound;
+    SoundHandle::Instance* instance = MadeElsewhere(4800);
     SoundHandle handle = Sounds().GetHandleFromFMODSound(instance, 0, nullptr);
     ASSERT_EQ(handle.GetInstance(), instance);
     EXPECT_EQ(handle->GetLoadState(), SoundHandle::kLoadStateOpening);
@@ -416,6 +417,19 @@ TEST_F(SoundManagerTest, CompressionFormatSevenSetsLoopPointsPastTheEncoderDelay
         DestroySingleObject(clip);
     }
     EXPECT_EQ(got, printed);
+
+    // Other formats keep the whole sound as their loop.
+    AudioClip* plain = NewClip();
+    plain->m_CompressionFormat = 1;
+    plain->m_Length = 0.1f;
+    plain->m_Frequency = 44100;
+    SoundHandle handle = UserSound(50000, plain);
+    unsigned int start = 1, end = 0;
+    handle->GetSound()->getLoopPoints(&start, FMOD_TIMEUNIT_PCM, &end, FMOD_TIMEUNIT_PCM);
+    EXPECT_EQ(start, 0u);
+    EXPECT_EQ(end, 49999u);
+    handle.GetInstance()->Dispose();
+    DestroySingleObject(plain);
 }
 
 TEST_F(SoundManagerTest, AnInstanceMadeOnAnotherThreadIsIntegratedOnTheMainThread)
@@ -969,4 +983,30 @@ TEST_F(SoundManagerTest, LeavingPlayModeUnloadsClipsLoadedAgainstTheirSettingAnd
     EXPECT_EQ(Count(Sounds().GetLoadedInstances()), 0u);
     for (int id : ids)
         DestroySingleObject(Object::IDToPointer(id));
+}
+
+TEST_F(SoundManagerTest, FailedCreationsGiveEmptyHandles)
+{
+    Start();
+    EXPECT_FALSE(Sounds().GetHandleFromFMODSound(nullptr, 0, nullptr).IsValid());
+    SoundHandle::Instance* soundless = VORLA_NEW(SoundHandle::Instance, kMemAudio)(kSampleMode, nullptr);
+    EXPECT_FALSE(Sounds().GetHandleFromFMODSound(soundless, 0, nullptr).IsValid());
+    VORLA_DELETE(soundless, kMemAudio);
+
+    SoundHandle handle = UserSound(480);
+    ASSERT_TRUE(handle.IsValid());
+    FMOD_CREATESOUNDEXINFO bad = UserSoundInfo(480);
+    bad.numchannels = 0;
+    LogCapture log;
+    EXPECT_EQ(Sounds().CreateSoundInternal("bad", kUserSampleMode, &bad, handle, 0, nullptr), FMOD_ERR_INVALID_PARAM);
+    EXPECT_FALSE(handle.IsValid());
+    EXPECT_TRUE(log.Contains(std::string("Error: Cannot create FMOD::Sound instance for resource bad, (") +
+                             FMOD_ErrorString(FMOD_ERR_INVALID_PARAM) + ")"))
+        << log.Text();
+
+    const StreamedResource missing = Resource(MakeTestFolder("none") + "/missing.wav", 0, 100);
+    EXPECT_FALSE(Sounds().GetHandle(missing, 0, kSampleMode, 0, nullptr, false).IsValid());
+    EXPECT_EQ(Count(Sounds().GetLoadedInstances()), 0u);
+    Sounds().Update();
+    EXPECT_EQ(Count(Sounds().GetDisposedInstances()), 0u);
 }

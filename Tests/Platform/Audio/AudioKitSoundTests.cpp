@@ -23,6 +23,9 @@ const int kShutterFrames = 83734;
 std::atomic<int> g_Opens{0};
 std::atomic<int> g_Closes{0};
 std::atomic<bool> g_Gate{true};
+// Reads from another thread than the tests' own.
+const std::thread::id g_TestThread = std::this_thread::get_id();
+std::atomic<int> g_OffThreadReads{0};
 
 FMOD_RESULT HookOpen(const char* name, int, unsigned int* size, void** handle, void**)
 {
@@ -47,6 +50,8 @@ FMOD_RESULT HookRead(void* handle, void* buffer, unsigned int size, unsigned int
 {
     while (!g_Gate.load())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (std::this_thread::get_id() != g_TestThread)
+        ++g_OffThreadReads;
     *read = static_cast<unsigned int>(std::fread(buffer, 1, size, static_cast<FILE*>(handle)));
     return *read < size ? FMOD_ERR_FILE_EOF : FMOD_OK;
 }
@@ -70,12 +75,16 @@ struct SoundKit : Kit
     // The sound played from its start, one of its frames per output frame.
     std::vector<float> PlayThrough(FMOD::Sound* sound, unsigned int frames, float frequency = 48000)
     {
-        FMOD::Channel* channel = Play(sound, true);
+        return PlayOn(*this, sound, frames, frequency);
+    }
+    static std::vector<float> PlayOn(Kit& kit, FMOD::Sound* sound, unsigned int frames, float frequency = 48000)
+    {
+        FMOD::Channel* channel = kit.Play(sound, true);
         if (channel == nullptr)
             return {};
         channel->setFrequency(frequency);
         channel->setPaused(false);
-        return Mix(frames);
+        return kit.Mix(frames);
     }
 };
 
@@ -743,5 +752,118 @@ TEST(AudioKitSound, UserStreamSeeksThroughItsPositionCallback)
             const int frame = i >= 2000 ? 650 + (i - 2000) : i < 900 ? i : 100 + (i - 900) % 800;
             EXPECT_FLOAT_EQ(value(frame), out[2 * i]) << i << (pcm16 ? " pcm16" : " float");
         }
+    }
+}
+
+// A stream decodes ahead on the streaming thread: once it plays, its file is
+// read from there without the mixer asking; a sample is read at its open, on
+// the caller's thread.
+TEST(AudioKitSound, StreamsAreReadAheadOnTheStreamingThread)
+{
+    SoundKit kit;
+    const int before = g_OffThreadReads.load();
+    FMOD::Sound* sample = kit.Open(kShutter, FMOD_CREATESAMPLE);
+    EXPECT_EQ(before, g_OffThreadReads.load());
+    FMOD::Sound* stream = kit.Open(kShutter, FMOD_CREATESTREAM);
+    ASSERT_NE(nullptr, sample);
+    ASSERT_NE(nullptr, stream);
+    kit.Play(stream);
+    for (int i = 0; i < 5000 && g_OffThreadReads.load() == before; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_LT(before, g_OffThreadReads.load());
+    // The read-ahead fills while nothing is mixed.
+    FMOD_OPENSTATE state = FMOD_OPENSTATE_ERROR;
+    unsigned int percent = 0;
+    bool starving = true;
+    for (int i = 0; i < 5000 && percent < 100; ++i)
+    {
+        EXPECT_EQ(FMOD_OK, stream->getOpenState(&state, &percent, &starving, nullptr));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(FMOD_OPENSTATE_READY, state);
+    EXPECT_EQ(100u, percent);
+    EXPECT_FALSE(starving);
+}
+
+namespace
+{
+// A source of bytes behind an opaque name, as a download hands the kit
+// itself in place of a file name.
+struct Download
+{
+    std::vector<uint8_t> bytes;
+    size_t at = 0;
+    int opens = 0;
+};
+
+FMOD_RESULT DownloadOpen(const char* name, int, unsigned int* size, void** handle, void**)
+{
+    Download* d = reinterpret_cast<Download*>(const_cast<char*>(name));
+    ++d->opens;
+    d->at = 0;
+    *size = static_cast<unsigned int>(d->bytes.size());
+    *handle = d;
+    return FMOD_OK;
+}
+
+FMOD_RESULT DownloadClose(void*, void*)
+{
+    return FMOD_OK;
+}
+
+FMOD_RESULT DownloadRead(void* handle, void* buffer, unsigned int size, unsigned int* read, void*)
+{
+    Download& d = *static_cast<Download*>(handle);
+    *read = static_cast<unsigned int>(std::min<size_t>(size, d.bytes.size() - std::min(d.at, d.bytes.size())));
+    std::memcpy(buffer, d.bytes.data() + d.at, *read);
+    d.at += *read;
+    return *read < size ? FMOD_ERR_FILE_EOF : FMOD_OK;
+}
+
+FMOD_RESULT DownloadSeek(void* handle, unsigned int position, void*)
+{
+    Download& d = *static_cast<Download*>(handle);
+    if (position > d.bytes.size())
+        return FMOD_ERR_FILE_BAD;
+    d.at = position;
+    return FMOD_OK;
+}
+}
+
+// The creation info's own file hooks take the name as the pointer given,
+// never a copy of it as text, blocking or not; the sound plays from them.
+TEST(AudioKitSound, CreationInfoHooksGetTheNameAsGiven)
+{
+    Download download;
+    download.bytes = FileData(kShutter);
+    ASSERT_FALSE(download.bytes.empty());
+    for (const FMOD_MODE mode : {FMOD_MODE(FMOD_CREATESAMPLE), FMOD_CREATESTREAM | FMOD_NONBLOCKING, FMOD_CREATECOMPRESSEDSAMPLE | FMOD_NONBLOCKING})
+    {
+        Kit kit;
+        FMOD_CREATESOUNDEXINFO info = {};
+        info.cbsize = sizeof(info);
+        info.useropen = &DownloadOpen;
+        info.userclose = &DownloadClose;
+        info.userread = &DownloadRead;
+        info.userseek = &DownloadSeek;
+        FMOD::Sound* sound = nullptr;
+        ASSERT_EQ(FMOD_OK, kit.system->createSound(reinterpret_cast<const char*>(&download), mode, &info, &sound));
+        FMOD_OPENSTATE state = FMOD_OPENSTATE_LOADING;
+        for (int i = 0; i < 5000 && state != FMOD_OPENSTATE_READY && state != FMOD_OPENSTATE_ERROR; ++i)
+        {
+            kit.system->update();
+            sound->getOpenState(&state, nullptr, nullptr, nullptr);
+            if (state != FMOD_OPENSTATE_READY)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_EQ(FMOD_OPENSTATE_READY, state) << mode;
+        unsigned int length = 0;
+        sound->getLength(&length, FMOD_TIMEUNIT_PCM);
+        EXPECT_EQ(static_cast<unsigned int>(kShutterFrames), length) << mode;
+        EXPECT_LE(1, download.opens);
+        float level = 0;
+        for (const float v : SoundKit::PlayOn(kit, sound, 20000))
+            level = std::max(level, std::fabs(v));
+        EXPECT_GT(level, 0.01f) << mode;
     }
 }

@@ -82,7 +82,8 @@ public:
     SoundChannelInstance& operator=(const SoundChannelInstance&) = delete;
 
     // Attaches the kit channel the sound manager started (paused) and applies
-    // everything buffered, then volume, pitch and pause; null does nothing.
+    // everything buffered, then volume, pitch and pause; null only forgets
+    // the kit channel.
     void SetFMODChannel(FMOD::Channel* channel);
     FMOD::Channel* GetFMODChannel() const { return m_FMODChannel; }
     void ApplyBufferedParameters();

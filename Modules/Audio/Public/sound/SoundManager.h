@@ -47,14 +47,16 @@ public:
     static constexpr double kFlushStallSeconds = 5.0;
 
     explicit SoundManager(FMOD::System* system);
+    // Waits for sounds still opening (up to the stall limit), then releases
+    // every kit sound; handles see nothing afterwards. The kit must still run.
     ~SoundManager();
 
     SoundManager(const SoundManager&) = delete;
     SoundManager& operator=(const SoundManager&) = delete;
 
-    // Shares a loaded instance of the same resource, sub-sound and mode unless
-    // `forceNew` or the flags say one channel per instance; else creates one.
-    // Empty when the kit sound cannot be created.
+    // Unless `forceNew`, shares the first loaded instance of the same
+    // resource, sub-sound and mode that does not keep one channel per
+    // instance; else creates one. Empty when the kit sound cannot be created.
     SoundHandle GetHandle(const StreamedResource& resource, int subSoundIndex, FMOD_MODE mode, uint32_t flags,
                           SampleClip* clip, bool forceNew);
     // Takes over an instance made by LoadFMODSound.
