@@ -12,6 +12,7 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Dynamics/PhysicsModule.h"
 #include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/VirtualFileSystem/FileSystem.h"
 #include "Tests/Modules/AudioSource/AudioSourceTestSupport.h"
@@ -372,6 +373,37 @@ TEST_F(AudioSourceSpatialTest, ARecedingSourcesDopplerPitchCountsFromTheSecondPa
         channel->GetFMODChannel()->getFrequency(&frequency);
         EXPECT_NEAR(frequency, 48000.0f * pitch, 0.01f) << "case " << i;
     }
+}
+
+TEST_F(AudioSourceSpatialTest, WithoutABodyTheVelocityIsTheTransformsMotionOverTheFrameTime)
+{
+    struct Case
+    {
+        float deltaTime, step;
+    };
+    // 34 units per second away from the listener: at 0.5 s per frame, and
+    // with no usable frame time (the motion itself counts per second).
+    const Case cases[] = {{0.5f, 17.0f}, {0.0f, 34.0f}, {0.000001f, 34.0f}};
+    NewListener(Vector3f(0, 0, 0));
+    const int id = NewSource(Vector3f(0, 0, 10));
+    TimeManager& time = *static_cast<TimeManager*>(GetManagerPtrFromContext(kTimeManager));
+    const float keptDelta = time.activeClock.deltaTime;
+    for (const Case& c : cases)
+    {
+        time.activeClock.deltaTime = c.deltaTime;
+        AudioSource& source = Source(id);
+        Transform& transform = *source.GetGameObject().QueryComponent<Transform>();
+        transform.SetPosition(Vector3f(0, 0, 10));
+        source.GetAudioParameters().panLevelCustomCurve.GetKey(0).value = 1.0f;
+        source.CacheFrameParameters();
+        transform.SetPosition(Vector3f(0, 0, 10 + c.step));
+        source.CacheFrameParameters();
+        const AudioSource::ParameterCache& cache = source.GetParameterCache();
+        EXPECT_NEAR(cache.velocity.z, 34.0f, 1e-4f) << c.deltaTime;
+        EXPECT_NEAR(cache.relativeVelocity.z, 34.0f, 1e-4f) << c.deltaTime;
+        EXPECT_NEAR(cache.dopplerPitch, 0.9f, 1e-6f) << c.deltaTime;
+    }
+    time.activeClock.deltaTime = keptDelta;
 }
 
 TEST_F(AudioSourceSpatialTest, TheLowpassCutoffFollowsTheLevel)
