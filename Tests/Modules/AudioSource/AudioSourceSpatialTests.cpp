@@ -495,3 +495,36 @@ TEST_F(AudioSourceSpatialTest, TheKitMixesByTheBlendFromTheFirstPassOnAndFollows
         EXPECT_NEAR(audibility, (1.0f - blend) + blend * 0.25f, 1e-6f) << blend;
     }
 }
+
+TEST_F(AudioSourceSpatialTest, ThePostEffectGainIsTheMixOfTheEffectsFirstInput)
+{
+    FMOD::System* system = Manager().GetFMODSystem();
+    FMOD_DSP_DESCRIPTION description = {};
+    FMOD::DSP* effect = nullptr;
+    FMOD::DSP* input = nullptr;
+    ASSERT_EQ(system->createDSP(&description, &effect), FMOD_OK);
+    ASSERT_EQ(system->createDSP(&description, &input), FMOD_OK);
+    FMOD::DSPConnection* connection = nullptr;
+    ASSERT_EQ(effect->addInput(input, &connection), FMOD_OK);
+    {
+        LogCapture log;
+        SetPostDSPGain(effect, 0.25f);
+        SetPostDSPGain(nullptr, 0.5f);
+        EXPECT_EQ(log.Text(), "");
+    }
+    float mix = 0;
+    connection->getMix(&mix);
+    EXPECT_EQ(mix, 0.25f);
+    {
+        // Refused by the kit: logged, the mix kept.
+        LogCapture log;
+        SetPostDSPGain(effect, -1.0f);
+        EXPECT_EQ(log.Count("Error executing dspCon->setMix(gain)"), 1u) << log.Text();
+        SetPostDSPGain(input, 0.5f);
+        EXPECT_EQ(log.Count("Error executing dsp->getInput(0, NULL, &dspCon)"), 1u) << log.Text();
+    }
+    connection->getMix(&mix);
+    EXPECT_EQ(mix, 0.25f);
+    effect->release();
+    input->release();
+}
