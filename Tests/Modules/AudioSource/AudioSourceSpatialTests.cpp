@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -248,6 +249,7 @@ TEST_F(AudioSourceSpatialTest, RolloffByModeMatchesTheReference)
 TEST_F(AudioSourceSpatialTest, CurvesAreReadAtDistanceIntoBlendSpreadAndReverbLevels)
 {
     using Key = AnimationCurve::Keyframe;
+    const float kNaN = std::numeric_limits<float>::quiet_NaN();
     struct Case
     {
         std::initializer_list<Key> pan, spread, mix;
@@ -270,6 +272,8 @@ TEST_F(AudioSourceSpatialTest, CurvesAreReadAtDistanceIntoBlendSpreadAndReverbLe
         {{Key(0, -1)}, {Key(0, -1)}, {Key(0, -1)}, 500, false, 0.0f, 0, 0.0f},
         // Bypassing the zones is no mix at all.
         {{Key(0, 1)}, {Key(0, 0)}, {Key(0, 1)}, 500, true, 1.0f, 0, 0.0f},
+        // A broken stored key reaches the channels as the range's low end.
+        {{Key(0, kNaN)}, {Key(0, kNaN)}, {Key(0, kNaN)}, 500, false, 0.0f, 0, 0.0f},
     };
     NewListener(Vector3f(0, 0, 0));
     const int id = NewSource(Vector3f(0, 0, 10));
