@@ -160,11 +160,10 @@ FMOD_OUTPUT_DESCRIPTION AudioRendererOutputDesc = {
     "VorlaAudioRenderer", 0x10000, 0, &AudioRenderer_GETNUMDRIVERSCALLBACK, &AudioRenderer_GETDRIVERNAMECALLBACK,
     nullptr, &AudioRenderer_INITCALLBACK, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 
-// The kit's distance attenuation of 3D channels stays the kit's own until the
-// sources bring their curves.
-float RolloffCallback(FMOD::Channel*, float)
+// The kit's distance attenuation of 3D channels is their source's.
+float RolloffCallback(FMOD::Channel* channel, float distance)
 {
-    return 1.0f;
+    return AudioSource::rolloffCallback(channel, distance);
 }
 
 core::string s_OutputFilePath;

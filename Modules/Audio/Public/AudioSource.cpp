@@ -537,6 +537,7 @@ void AudioSource::Play(double time)
         {
             AssignProps();
             ApplyCachedParameters(m_Channel);
+            ApplySpatializerData(m_Cache);
             m_Paused = false;
             UpdatePauseState();
             return;
@@ -554,6 +555,7 @@ void AudioSource::Play(double time)
         ApplyFilters();
         AssignProps();
         ApplyCachedParameters(m_Channel);
+        ApplySpatializerData(m_Cache);
         m_Paused = false;
         // A played filter has no sound to seek in.
         if (m_PlayingDSP == nullptr)
@@ -654,6 +656,7 @@ void AudioSource::PlayOneShot(AudioClip& clip, float volumeScale)
     m_OneShots.push_back(shot->node);
     AssignProps();
     ApplyCachedParameters(shot->channel);
+    ApplySpatializerData(m_Cache);
     GetAudioManager().AddAudioSource(this);
     m_Paused = false;
     UpdatePauseState();
@@ -819,7 +822,8 @@ void AudioSource::DoUpdate()
         SetEffectActiveState(!allVirtual);
         m_EffectsInactive = allVirtual;
     }
-    // Plug-in records and the low-pass filter's drive come with the spatial pass.
+    ApplySpatializerData(m_Cache);
+    ApplyLowpassFilter(m_Cache);
 }
 
 void AudioSource::UpdateLocalChannels(dynamic_array<SoundChannel>& channels)
@@ -1000,65 +1004,7 @@ void AudioSource::CachePositional()
     m_Cache.velocity = velocity;
 }
 
-// Only what a 2D source needs: distance attenuation, doppler, reverb levels
-// and the curves read at distance come with the spatial pass.
-void AudioSource::CacheFrameParameters()
-{
-    CachePositional();
-    m_Cache.spatialBlendLevel = 0.0f;
-    m_Cache.spread = 0.0f;
-    m_Cache.stereoPan = Clamp(m_Pan2D, -1.0f, 1.0f);
-    m_Cache.minDistance = m_MinDistance;
-    m_Cache.maxDistance = m_MaxDistance;
-    m_Cache.reverbZoneMix = m_BypassReverbZones ? 0.0f : 1.0f;
-    m_Cache.reverbRoomLevel = m_BypassReverbZones ? -10000 : 0;
-    m_Cache.dopplerPitch = 1.0f;
-    m_Cache.dopplerLevel = m_DopplerLevel;
-    Transform* transform = TransformOf(*this);
-    m_Cache.sourceMatrix = transform != nullptr ? transform->GetLocalToWorldMatrix() : Matrix4x4f::identity;
-    AudioListener* listener = GetAudioManagerPtr() != nullptr ? GetAudioManager().GetAudioListener() : nullptr;
-    m_Cache.listenerMatrix = listener != nullptr ? listener->GetWorldToLocalMatrix() : m_Cache.sourceMatrix;
-    m_Cache.speakerCount = GetAudioManagerPtr() != nullptr ? GetAudioManager().GetSpeakerCount() : 2;
-    m_Cache.distanceAttenuation = 1.0f;
-    m_Cache.volume = m_Volume;
-    m_Cache.mute = m_Mute;
-    m_Cache.priority = m_Priority;
-}
-
-bool AudioSource::ApplyCachedParameters(SoundChannel channel)
-{
-    SoundChannelInstance* instance = channel.GetInstance();
-    if (instance == nullptr)
-        return true;
-    instance->m_DistanceAttenuation = m_Cache.distanceAttenuation;
-    const FMOD_VECTOR position{m_Cache.position.x, m_Cache.position.y, m_Cache.position.z};
-    const FMOD_VECTOR velocity{m_Cache.velocity.x, m_Cache.velocity.y, m_Cache.velocity.z};
-    instance->set3DAttributes(&position, &velocity);
-    LogAudioKitResult(instance->set3DPanLevel(m_Cache.spatialBlendLevel), "channel.set3DPanLevel(cache.spatialBlendLevel)",
-                      kSourceFile, __LINE__);
-    LogAudioKitResult(instance->set3DSpread(m_Cache.spread), "channel.set3DSpread(cache.spread)", kSourceFile, __LINE__);
-    LogAudioKitResult(instance->setPan(m_Cache.stereoPan), "channel.setPan(cache.stereoPan)", kSourceFile, __LINE__);
-    LogAudioKitResult(instance->set3DMinMaxDistance(m_Cache.minDistance, m_Cache.maxDistance),
-                      "channel.set3DMinMaxDistance(cache.minDistance, cache.maxDistance)", kSourceFile, __LINE__);
-    FMOD_REVERB_CHANNELPROPERTIES props{};
-    LogAudioKitResult(instance->getReverbProperties(&props), "channel.getReverbProperties(&props)", kSourceFile, __LINE__);
-    props.Room = m_Cache.reverbRoomLevel;
-    LogAudioKitResult(instance->setReverbProperties(&props), "channel.setReverbProperties(&props)", kSourceFile, __LINE__);
-    instance->m_DopplerPitch = m_Cache.dopplerPitch;
-    instance->UpdatePitch();
-    instance->UpdateRolloffEvaluationID(m_Cache.rolloffEvaluationID);
-    instance->m_SourceVolume = m_Cache.volume;
-    instance->UpdateVolume();
-    instance->setMute(m_Cache.mute);
-    LogAudioKitResult(instance->setPriority(m_Cache.priority), "channel.setPriority(cache.priority)", kSourceFile, __LINE__);
-    if (m_SpatializerDSP != nullptr)
-        instance->m_Flags |= SoundChannelInstance::kFlagSpatialized;
-    else
-        instance->m_Flags &= ~SoundChannelInstance::kFlagSpatialized;
-    bool isVirtual = true;
-    LogAudioKitResult(instance->isVirtual(&isVirtual), "channel->isVirtual(&isVirtual)", kSourceFile, __LINE__);
-    return isVirtual;
-}
+// CacheFrameParameters and ApplyCachedParameters: AudioSourceSpatial.cpp.
 
 VORLA_IMPLEMENT_OBJECT_SERIALIZE(AudioSource)
 VORLA_IMPLEMENT_REGISTER_CLASS(AudioSource, 82, "", kHasInitializeAndCleanupClass)

@@ -21,6 +21,7 @@
 
 class AudioClip;
 class AudioMixerGroup;
+struct VorlaAudioSpatializerData;
 
 class AudioSource : public AudioBehaviour, public AudioSourceEntry
 {
@@ -157,6 +158,15 @@ public:
     // True when the channel is virtual or gone.
     bool ApplyCachedParameters(SoundChannel channel);
     const ParameterCache& GetParameterCache() const { return m_Cache; }
+    // The rolloff's gain at `distance`, 0 to 1.
+    float EvaluateAttenuationCurve(float distance) const;
+    // The pass's matrices into the spatializer's record.
+    void ApplySpatializerData(const ParameterCache& cache);
+    // Drives a low-pass filter component of the game object by its level curve.
+    void ApplyLowpassFilter(const ParameterCache& cache);
+    // The kit's 3D rolloff: the attenuation the channel's source computed in
+    // its last pass; the kit's distance is not used.
+    static float rolloffCallback(FMOD::Channel* channel, float distance);
 
     const SoundChannel& GetMainChannel() const { return m_Channel; }
     int GetOneShotCount() const { return m_OneShots.size(); }
@@ -210,6 +220,12 @@ private:
     void DoUpdate();
     void UpdateLocalChannels(dynamic_array<SoundChannel>& channels);
     void CachePositional();
+    void Cache3DPanParameters();
+    void CacheReverbZoneMix();
+    void CacheDoppler();
+    void CacheSpatializerData();
+    void CacheDistanceAttenuation();
+    void CacheVolume();
     void TellScriptsOfPlay();
     // Without a clip the first script filter is the source's sound; false
     // when Play must end without telling scripts.
@@ -237,6 +253,10 @@ private:
     bool m_EffectsInactive = false;
     FMOD::DSP* m_PlayingDSP = nullptr;
     FMOD::DSP* m_SpatializerDSP = nullptr;
+    // The spatializer's record, owned by its effect.
+    VorlaAudioSpatializerData* m_SpatializerData = nullptr;
+    // The audibility factor last given to the dry group.
+    float m_DryAudibilityFactorSent = 1.0f;
     bool m_UpgradedFromOldVersion = false;
 };
 

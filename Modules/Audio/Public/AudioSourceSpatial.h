@@ -1,0 +1,25 @@
+#pragma once
+// The formulas of the audio source's spatial pass that stand alone from the
+// source, and the post-effect gain of a spatializer. Main thread only.
+
+#include "Platform/Audio/AudioKit.h"
+#include "Runtime/Math/AnimationCurve.h"
+
+#include <cstdint>
+
+// A curve read at a distance: at distance / maxDistance, except that a curve
+// of exactly one key (or any curve when maxDistance is not above 0) gives its
+// first key; 0 for a curve without keys.
+float ReadCurveAtDistance(const AnimationCurve& curve, float distance, float maxDistance);
+
+// The reverb-zone mix (0 to 1.1) as a room level in millibels, truncated
+// toward zero: 1 is 0, above 1 up to +1000, down to -10000 at 0.
+int32_t ReverbRoomLevelForMix(float mix);
+
+// The low-pass cutoff in Hz for a level value: 0 to 1 spans 10 Hz to
+// 22000 Hz, below 0 is 10 Hz, above 1 is 22000 Hz.
+float LowpassCutoffForLevel(float level);
+
+// Sets the mix of the effect's first input connection; nothing for a null
+// effect or one without input. Failures are logged.
+void SetPostDSPGain(FMOD::DSP* dsp, float gain);

@@ -1,0 +1,534 @@
+// The audio source's spatial pass against numpy's float32 formulas: rolloff
+// by mode, the curves read at distance, reverb room levels, doppler pitch,
+// the low-pass drive, and the attenuation the kit's rolloff reads back.
+
+#include "Modules/Audio/Public/AudioClip.h"
+#include "Modules/Audio/Public/AudioListener.h"
+#include "Modules/Audio/Public/AudioManager.h"
+#include "Modules/Audio/Public/AudioSource.h"
+#include "Modules/Audio/Public/AudioSourceSpatial.h"
+#include "Modules/Audio/Public/sound/SoundUserDataGeneric.h"
+#include "Runtime/BaseClasses/BatchDelete.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Dynamics/PhysicsModule.h"
+#include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/Misc/TimeManager.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/VirtualFileSystem/FileSystem.h"
+#include "Tests/Modules/AudioSource/AudioSourceTestSupport.h"
+#include "Tests/Support/LogCapture.h"
+#include "Tests/Support/RunCommand.h"
+#include "Tests/Support/TempFolder.h"
+#include "Tools/AudioClips/ClipAssets.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+double s_Now = 0.0;
+double TestClock(void*)
+{
+    return s_Now;
+}
+
+// The reference script's values, one per case.
+std::vector<double> Reference(const std::string& command, const std::vector<std::string>& cases)
+{
+    std::string line = std::string(VORLA_NUMPY_PYTHON) + " " + VORLA_SOURCE_DIR +
+                       "/Tests/Modules/AudioSource/audio_source_spatial_reference.py " + command;
+    for (const std::string& c : cases)
+        line += " " + c;
+    int status = 0;
+    const std::string out = RunCommand(line, &status);
+    EXPECT_EQ(status, 0) << out;
+    std::istringstream in(out);
+    std::vector<double> values;
+    for (double v; in >> v;)
+        values.push_back(v);
+    EXPECT_EQ(values.size(), cases.size()) << out;
+    values.resize(cases.size());
+    return values;
+}
+
+std::string Join(std::initializer_list<float> values)
+{
+    std::ostringstream out;
+    out.precision(9);
+    const char* separator = "";
+    for (float v : values)
+    {
+        out << separator << v;
+        separator = ",";
+    }
+    return out.str();
+}
+
+void SetKeys(AnimationCurve& curve, std::initializer_list<AnimationCurve::Keyframe> keys)
+{
+    curve.m_Curve.clear();
+    for (const AnimationCurve::Keyframe& key : keys)
+        curve.AddKey(key);
+    curve.InvalidateCache();
+}
+
+// A 0.5 s 1 kHz tone at 48 kHz packed as the data builder packs clips.
+struct ToneBank
+{
+    std::string path;
+    clipassets::PackedClip clip;
+};
+
+const ToneBank& GetToneBank()
+{
+    static const ToneBank bank = [] {
+        ToneBank made;
+        clipassets::ClipSource source;
+        source.name = "Tone";
+        source.folder = "engine";
+        source.isTone = true;
+        source.toneHz = 1000;
+        source.toneSeconds = 0.5;
+        source.toneRate = 48000;
+        source.format = 0;
+        std::vector<uint8_t> resource;
+        std::vector<clipassets::PackedClip> clips;
+        std::string error;
+        EXPECT_TRUE(clipassets::PackClips({source}, resource, clips, error)) << error;
+        made.path = MakeTestFolder("audio-source-spatial") + "/tone.resource";
+        std::ofstream(made.path, std::ios::binary).write(reinterpret_cast<const char*>(resource.data()), resource.size());
+        made.clip = clips.at(0);
+        return made;
+    }();
+    return bank;
+}
+
+// The audio manager over the no-sound output, a tone clip, a listener at the
+// origin unless a test goes without, and sources placed on the z axis.
+// Objects are held by instance ID and looked up again before use.
+class AudioSourceSpatialTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureAudioSourceTestClasses();
+        EnsurePhysicsTestManagers();
+        InitializeModule_Physics();
+        FileSystem::Start();
+        s_Now = 0.0;
+        SetAudioHeadlessClock(&TestClock, nullptr);
+        AudioManager* manager = NewPlayerTestObject<AudioManager>();
+        manager->Reset();
+        SetManagerPtrInContext(kAudioManager, manager);
+        manager->AwakeFromLoad(kDefaultAwakeFromLoad);
+        ASSERT_NE(manager->GetFMODSystem(), nullptr);
+        m_Manager = manager->GetInstanceID();
+
+        const ToneBank& bank = GetToneBank();
+        AudioClip* clip = NewPlayerTestObject<AudioClip>();
+        clip->m_Resource.m_Source = bank.path.c_str();
+        clip->m_Resource.m_Offset = bank.clip.offset;
+        clip->m_Resource.m_Size = bank.clip.size;
+        clip->m_Frequency = bank.clip.frequency;
+        clip->m_Channels = bank.clip.channels;
+        clip->m_BitsPerSample = bank.clip.bitsPerSample;
+        clip->m_Length = bank.clip.length;
+        clip->m_CompressionFormat = bank.clip.format;
+        clip->m_LoadType = bank.clip.loadType;
+        m_Clip = clip->GetInstanceID();
+        SetIsWorldPlaying(false);
+    }
+    void TearDown() override
+    {
+        for (int id : m_Objects)
+            if (GameObject* go = static_cast<GameObject*>(InstanceIDToObject(id)))
+                DestroyObjectHighLevel(go);
+        m_Objects.clear();
+        Frame();
+        if (Object* clip = InstanceIDToObject(m_Clip))
+            DestroySingleObject(clip);
+        if (Object* manager = InstanceIDToObject(m_Manager))
+            DestroySingleObject(manager);
+        SetManagerPtrInContext(kAudioManager, nullptr);
+        SetAudioHeadlessClock(nullptr, nullptr);
+        FileSystem::Shutdown();
+    }
+
+    AudioManager& Manager() const { return *static_cast<AudioManager*>(InstanceIDToObject(m_Manager)); }
+    AudioClip& Clip() const { return *static_cast<AudioClip*>(InstanceIDToObject(m_Clip)); }
+    AudioSource& Source(int id) const { return *static_cast<AudioSource*>(InstanceIDToObject(id)); }
+
+    GameObject& NewObject(const char* name, const Vector3f& position, bool withBody = false)
+    {
+        GameObject* go = NewPhysicsTestGameObject(name);
+        m_Objects.push_back(go->GetInstanceID());
+        go->QueryComponent<Transform>()->SetPosition(position);
+        if (withBody)
+            AddPhysicsTestComponent<Rigidbody>(*go)->SetUseGravity(false);
+        return *go;
+    }
+    void NewListener(const Vector3f& position)
+    {
+        AddPhysicsTestComponent<AudioListener>(NewObject("Listener", position));
+    }
+    int NewSource(const Vector3f& position, bool withBody = false)
+    {
+        AudioSource* source = AddPhysicsTestComponent<AudioSource>(NewObject("Source", position, withBody));
+        source->SetAudioClip(&Clip());
+        return source->GetInstanceID();
+    }
+
+    void Frame()
+    {
+        s_Now += 1.0 / 60.0;
+        Manager().Update();
+    }
+
+    int m_Manager = 0;
+    int m_Clip = 0;
+    std::vector<int> m_Objects;
+};
+} // namespace
+
+TEST_F(AudioSourceSpatialTest, RolloffByModeMatchesTheReference)
+{
+    struct Case
+    {
+        int mode;
+        float minDistance, maxDistance, scale, distance;
+        float expected;
+    };
+    const Case cases[] = {
+        // Logarithmic: min / distance, clamped; the scale stretches past min.
+        {0, 1, 500, 1, 0.5f, 1.0f},
+        {0, 1, 500, 1, 2, 0.5f},
+        {0, 1, 500, 1, 10, 0.1f},
+        {0, 1, 500, 2, 2, 1.0f / 3.0f},
+        {0, 1, 500, 2, 0.5f, 1.0f},
+        {0, 0, 500, 1, 0, 0.0f},
+        // Linear between min and max; max equal to min is flat.
+        {1, 1, 11, 1, 6, 0.5f},
+        {1, 1, 11, 1, 20, 0.0f},
+        {1, 1, 11, 1, 0, 1.0f},
+        {1, 4, 4, 1, 9, 1.0f},
+        // Custom: the default curve at distance / max; max 0 is flat.
+        {2, 1, 0, 1, 0, 1.0f},
+        {2, 1, 0, 1, 7, 1.0f},
+        {2, 1, 0, 1, 1000, 1.0f},
+        {2, 1, 10, 1, 2.5f, 0.84375f},
+        {2, 1, 10, 1, 5, 0.5f},
+        {2, 1, 10, 1, 50, 0.0f},
+        // An unknown mode does not attenuate.
+        {7, 1, 10, 1, 50, 1.0f},
+    };
+    std::vector<std::string> args;
+    for (const Case& c : cases)
+        args.push_back(Join({float(c.mode), c.minDistance, c.maxDistance, c.scale, c.distance}));
+    const std::vector<double> reference = Reference("rolloff", args);
+
+    const int id = NewSource(Vector3f(0, 0, 0));
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        const Case& c = cases[i];
+        Manager().m_RolloffScale = c.scale;
+        AudioSource& source = Source(id);
+        source.m_RolloffMode = c.mode;
+        source.m_MinDistance = c.minDistance;
+        source.m_MaxDistance = c.maxDistance;
+        const float gain = source.EvaluateAttenuationCurve(c.distance);
+        EXPECT_NEAR(gain, reference[i], 1e-6) << "case " << i;
+        EXPECT_NEAR(gain, c.expected, 1e-6) << "case " << i;
+    }
+}
+
+TEST_F(AudioSourceSpatialTest, CurvesAreReadAtDistanceIntoBlendSpreadAndReverbLevels)
+{
+    using Key = AnimationCurve::Keyframe;
+    const float kNaN = std::numeric_limits<float>::quiet_NaN();
+    struct Case
+    {
+        std::initializer_list<Key> pan, spread, mix;
+        float maxDistance;
+        bool bypassReverb;
+        float blend, spreadDegrees, reverbMix;
+    };
+    // The source stands 10 from the listener.
+    const Case cases[] = {
+        // One key counts at every distance.
+        {{Key(0, 0.7f)}, {Key(0, 0.5f)}, {Key(0, 1.1f)}, 500, false, 0.7f, 180, 1.1f},
+        // Two keys are read at distance / max: 10 / 20 on straight lines.
+        {{Key(0, 0, 1, 1), Key(1, 1, 1, 1)}, {Key(0, 0, 1, 1), Key(1, 1, 1, 1)}, {Key(0, 1, -1, -1), Key(1, 0, -1, -1)},
+         20, false, 0.5f, 180, 0.5f},
+        // Max 0: the first key of any curve.
+        {{Key(0, 0.25f, 1, 1), Key(1, 1, 1, 1)}, {Key(0, 0, 0, 0), Key(1, 1, 0, 0)}, {Key(0, 0, 0, 0), Key(1, 1, 0, 0)},
+         0, false, 0.25f, 0, 0.0f},
+        // Out of range values are clamped.
+        {{Key(0, 3)}, {Key(0, 2)}, {Key(0, 1.5f)}, 500, false, 1.0f, 360, 1.1f},
+        {{Key(0, -1)}, {Key(0, -1)}, {Key(0, -1)}, 500, false, 0.0f, 0, 0.0f},
+        // Bypassing the zones is no mix at all.
+        {{Key(0, 1)}, {Key(0, 0)}, {Key(0, 1)}, 500, true, 1.0f, 0, 0.0f},
+        // A broken stored key reaches the channels as the range's low end.
+        {{Key(0, kNaN)}, {Key(0, kNaN)}, {Key(0, kNaN)}, 500, false, 0.0f, 0, 0.0f},
+    };
+    NewListener(Vector3f(0, 0, 0));
+    const int id = NewSource(Vector3f(0, 0, 10));
+    std::vector<std::string> mixes;
+    for (const Case& c : cases)
+        mixes.push_back(Join({c.reverbMix}));
+    const std::vector<double> rooms = Reference("room", mixes);
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        const Case& c = cases[i];
+        AudioSource& source = Source(id);
+        SetKeys(source.GetAudioParameters().panLevelCustomCurve, c.pan);
+        SetKeys(source.GetAudioParameters().spreadCustomCurve, c.spread);
+        SetKeys(source.GetAudioParameters().reverbZoneMixCustomCurve, c.mix);
+        source.m_MaxDistance = c.maxDistance;
+        source.m_BypassReverbZones = c.bypassReverb;
+        source.CacheFrameParameters();
+        const AudioSource::ParameterCache& cache = source.GetParameterCache();
+        EXPECT_NEAR(cache.distance, 10.0f, 1e-6f) << "case " << i;
+        EXPECT_NEAR(cache.spatialBlendLevel, c.blend, 1e-6f) << "case " << i;
+        EXPECT_NEAR(cache.spread, c.spreadDegrees, 1e-4f) << "case " << i;
+        EXPECT_NEAR(cache.reverbZoneMix, c.reverbMix, 1e-6f) << "case " << i;
+        EXPECT_EQ(cache.reverbRoomLevel, static_cast<int>(rooms[i])) << "case " << i;
+    }
+    // The named levels themselves.
+    EXPECT_EQ(ReverbRoomLevelForMix(1.1f), 1000);
+    EXPECT_EQ(ReverbRoomLevelForMix(1.0f), 0);
+    EXPECT_EQ(ReverbRoomLevelForMix(0.5f), -602);
+    EXPECT_EQ(ReverbRoomLevelForMix(0.0f), -10000);
+}
+
+TEST_F(AudioSourceSpatialTest, WithoutAListenerEveryCurveIsReadAtZero)
+{
+    const int id = NewSource(Vector3f(5, 5, 5));
+    AudioSource& source = Source(id);
+    SetKeys(source.GetAudioParameters().panLevelCustomCurve,
+            {AnimationCurve::Keyframe(0, 0.25f, 1, 1), AnimationCurve::Keyframe(1, 1, 1, 1)});
+    source.m_MaxDistance = 10;
+    source.m_MinDistance = 0;
+    source.m_RolloffMode = AudioSource::kRolloffLogarithmic;
+    source.CacheFrameParameters();
+    const AudioSource::ParameterCache& cache = source.GetParameterCache();
+    EXPECT_EQ(cache.distance, 0.0f);
+    EXPECT_EQ(cache.listenerOffset.z, 1.0f);
+    EXPECT_EQ(Magnitude(cache.relativeVelocity), 0.0f);
+    EXPECT_NEAR(cache.spatialBlendLevel, 0.25f, 1e-6f);
+    // Min 0 at distance 0: nothing of the logarithmic rolloff is left.
+    EXPECT_EQ(cache.distanceAttenuation, 0.0f);
+    // Without a listener the listener's matrix is the source's own.
+    EXPECT_EQ(cache.listenerMatrix.Get(0, 3), 5.0f);
+    EXPECT_EQ(cache.sourceMatrix.Get(0, 3), 5.0f);
+}
+
+TEST_F(AudioSourceSpatialTest, ARecedingSourcesDopplerPitchCountsFromTheSecondPass)
+{
+    struct Case
+    {
+        float blend, level, factor;
+        float expected;
+    };
+    const Case cases[] = {
+        {1.0f, 1.0f, 1.0f, 0.9f},
+        {0.5f, 1.0f, 1.0f, 0.95f},
+        {1.0f, 0.0f, 1.0f, 1.0f},
+        {0.0f, 1.0f, 1.0f, 1.0f},
+        {1.0f, 2.0f, 0.5f, 0.9f},
+        // Faster than sound away: the pitch stays just above 0.
+        {1.0f, 5.0f, 10.0f, 0.000001f},
+    };
+    std::vector<std::string> args;
+    for (const Case& c : cases)
+        args.push_back(Join({c.blend, c.level, c.factor, 0, 0, 10, 0, 0, 34}));
+    const std::vector<double> reference = Reference("doppler", args);
+
+    NewListener(Vector3f(0, 0, 0));
+    const int id = NewSource(Vector3f(0, 0, 10), true);
+    Source(id).GetGameObject().QueryComponent<Rigidbody>()->SetVelocity(Vector3f(0, 0, 34));
+    Source(id).PlayOneShot(Clip(), 1.0f);
+    Frame();
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        const Case& c = cases[i];
+        AudioSource& source = Source(id);
+        // As constructed: a zeroed pass record.
+        source.Reset();
+        source.GetAudioParameters().panLevelCustomCurve.GetKey(0).value = c.blend;
+        source.m_DopplerLevel = c.level;
+        Manager().m_DopplerFactor = c.factor;
+        source.CacheFrameParameters();
+        EXPECT_EQ(source.GetParameterCache().dopplerPitch, 1.0f) << "first pass, case " << i;
+        source.CacheFrameParameters();
+        const float pitch = source.GetParameterCache().dopplerPitch;
+        EXPECT_NEAR(pitch, reference[i], 1e-6) << "case " << i;
+        EXPECT_NEAR(pitch, c.expected, 1e-6) << "case " << i;
+        // The channel plays at the clip's rate times the pitch.
+        SoundChannel channel = source.GetOneShots().front()->GetData()->channel;
+        ASSERT_TRUE(channel);
+        source.ApplyCachedParameters(channel);
+        float frequency = 0;
+        ASSERT_NE(channel->GetFMODChannel(), nullptr);
+        channel->GetFMODChannel()->getFrequency(&frequency);
+        EXPECT_NEAR(frequency, 48000.0f * pitch, 0.01f) << "case " << i;
+    }
+}
+
+TEST_F(AudioSourceSpatialTest, WithoutABodyTheVelocityIsTheTransformsMotionOverTheFrameTime)
+{
+    struct Case
+    {
+        float deltaTime, step;
+    };
+    // 34 units per second away from the listener: at 0.5 s per frame, and
+    // with no usable frame time (the motion itself counts per second).
+    const Case cases[] = {{0.5f, 17.0f}, {0.0f, 34.0f}, {0.000001f, 34.0f}};
+    NewListener(Vector3f(0, 0, 0));
+    const int id = NewSource(Vector3f(0, 0, 10));
+    TimeManager& time = *static_cast<TimeManager*>(GetManagerPtrFromContext(kTimeManager));
+    const float keptDelta = time.activeClock.deltaTime;
+    for (const Case& c : cases)
+    {
+        time.activeClock.deltaTime = c.deltaTime;
+        AudioSource& source = Source(id);
+        Transform& transform = *source.GetGameObject().QueryComponent<Transform>();
+        transform.SetPosition(Vector3f(0, 0, 10));
+        source.GetAudioParameters().panLevelCustomCurve.GetKey(0).value = 1.0f;
+        source.CacheFrameParameters();
+        transform.SetPosition(Vector3f(0, 0, 10 + c.step));
+        source.CacheFrameParameters();
+        const AudioSource::ParameterCache& cache = source.GetParameterCache();
+        EXPECT_NEAR(cache.velocity.z, 34.0f, 1e-4f) << c.deltaTime;
+        EXPECT_NEAR(cache.relativeVelocity.z, 34.0f, 1e-4f) << c.deltaTime;
+        EXPECT_NEAR(cache.dopplerPitch, 0.9f, 1e-6f) << c.deltaTime;
+    }
+    time.activeClock.deltaTime = keptDelta;
+}
+
+TEST_F(AudioSourceSpatialTest, TheLowpassCutoffFollowsTheLevel)
+{
+    const float levels[] = {-1.0f, 0.0f, 0.5f, 1.0f, 3.0f};
+    const float expected[] = {10.0f, 10.0f, 11005.0f, 22000.0f, 22000.0f};
+    std::vector<std::string> args;
+    for (float level : levels)
+        args.push_back(Join({level}));
+    const std::vector<double> reference = Reference("lowpass", args);
+    for (size_t i = 0; i < std::size(levels); ++i)
+    {
+        EXPECT_EQ(LowpassCutoffForLevel(levels[i]), static_cast<float>(reference[i])) << levels[i];
+        EXPECT_EQ(LowpassCutoffForLevel(levels[i]), expected[i]) << levels[i];
+    }
+}
+
+TEST_F(AudioSourceSpatialTest, TheKitsRolloffIsTheAttenuationTheSourceComputed)
+{
+    NewListener(Vector3f(0, 0, 0));
+    const int id = NewSource(Vector3f(0, 0, 4));
+    AudioSource& source = Source(id);
+    source.GetAudioParameters().panLevelCustomCurve.GetKey(0).value = 1.0f;
+    source.GetAudioParameters().spreadCustomCurve.GetKey(0).value = 0.5f;
+    SetKeys(source.GetAudioParameters().reverbZoneMixCustomCurve, {AnimationCurve::Keyframe(0, 0.5f)});
+    source.m_MinDistance = 1;
+    source.m_MaxDistance = 500;
+    source.PlayOneShot(Clip(), 1.0f);
+    Frame();
+    SoundChannel channel = Source(id).GetOneShots().front()->GetData()->channel;
+    ASSERT_TRUE(channel);
+    FMOD::Channel* kit = channel->GetFMODChannel();
+    ASSERT_NE(kit, nullptr);
+
+    // Min 1 at distance 4, then at 8 after a move; the kit's distance is ignored.
+    EXPECT_FLOAT_EQ(AudioSource::rolloffCallback(kit, 123.0f), 0.25f);
+    float audibility = 0;
+    kit->getAudibility(&audibility);
+    EXPECT_NEAR(audibility, 0.25f, 1e-6f);
+    Source(id).GetGameObject().QueryComponent<Transform>()->SetPosition(Vector3f(0, 0, 8));
+    Frame();
+    EXPECT_FLOAT_EQ(AudioSource::rolloffCallback(kit, 0.0f), 0.125f);
+    kit->getAudibility(&audibility);
+    EXPECT_NEAR(audibility, 0.125f, 1e-6f);
+
+    // The rest of the pass in the channel and the kit.
+    EXPECT_EQ(channel->GetParameterBuffer().panLevel, 1.0f);
+    EXPECT_EQ(channel->GetParameterBuffer().spread, 180.0f);
+    FMOD_REVERB_CHANNELPROPERTIES props{};
+    kit->getReverbProperties(&props);
+    EXPECT_EQ(props.Room, -602);
+    float minDistance = 0, maxDistance = 0;
+    kit->get3DMinMaxDistance(&minDistance, &maxDistance);
+    EXPECT_EQ(minDistance, 1.0f);
+    EXPECT_EQ(maxDistance, 500.0f);
+
+    // A kit channel without our record, or with another type's, is not attenuated.
+    void* record = nullptr;
+    kit->getUserData(&record);
+    kit->setUserData(nullptr);
+    EXPECT_EQ(AudioSource::rolloffCallback(kit, 4.0f), 1.0f);
+    SoundUserDataGeneric foreign;
+    foreign.m_Type = 0x1234u;
+    foreign.m_Owner = channel.GetInstance();
+    kit->setUserData(&foreign);
+    EXPECT_EQ(AudioSource::rolloffCallback(kit, 4.0f), 1.0f);
+    kit->setUserData(record);
+    EXPECT_EQ(AudioSource::rolloffCallback(nullptr, 4.0f), 1.0f);
+}
+
+TEST_F(AudioSourceSpatialTest, TheKitMixesByTheBlendFromTheFirstPassOnAndFollowsItsChanges)
+{
+    // Min 1 at distance 4: the 3D share of the mix is attenuated to 0.25.
+    const float blends[] = {0.0f, 1.0f, 0.5f, 0.0f};
+    NewListener(Vector3f(0, 0, 0));
+    const int id = NewSource(Vector3f(0, 0, 4));
+    // A new channel's buffer starts at 2D values; the kit's channel starts fully 3D.
+    Source(id).PlayOneShot(Clip(), 1.0f);
+    Frame();
+    for (float blend : blends)
+    {
+        Source(id).GetAudioParameters().panLevelCustomCurve.GetKey(0).value = blend;
+        Frame();
+        SoundChannel channel = Source(id).GetOneShots().front()->GetData()->channel;
+        ASSERT_TRUE(channel);
+        ASSERT_NE(channel->GetFMODChannel(), nullptr);
+        float audibility = 0;
+        channel->GetFMODChannel()->getAudibility(&audibility);
+        EXPECT_NEAR(audibility, (1.0f - blend) + blend * 0.25f, 1e-6f) << blend;
+    }
+}
+
+TEST_F(AudioSourceSpatialTest, ThePostEffectGainIsTheMixOfTheEffectsFirstInput)
+{
+    FMOD::System* system = Manager().GetFMODSystem();
+    FMOD_DSP_DESCRIPTION description = {};
+    FMOD::DSP* effect = nullptr;
+    FMOD::DSP* input = nullptr;
+    ASSERT_EQ(system->createDSP(&description, &effect), FMOD_OK);
+    ASSERT_EQ(system->createDSP(&description, &input), FMOD_OK);
+    FMOD::DSPConnection* connection = nullptr;
+    ASSERT_EQ(effect->addInput(input, &connection), FMOD_OK);
+    {
+        LogCapture log;
+        SetPostDSPGain(effect, 0.25f);
+        SetPostDSPGain(nullptr, 0.5f);
+        EXPECT_EQ(log.Text(), "");
+    }
+    float mix = 0;
+    connection->getMix(&mix);
+    EXPECT_EQ(mix, 0.25f);
+    {
+        // Refused by the kit: logged, the mix kept.
+        LogCapture log;
+        SetPostDSPGain(effect, -1.0f);
+        EXPECT_EQ(log.Count("Error executing dspCon->setMix(gain)"), 1u) << log.Text();
+        SetPostDSPGain(input, 0.5f);
+        EXPECT_EQ(log.Count("Error executing dsp->getInput(0, NULL, &dspCon)"), 1u) << log.Text();
+    }
+    connection->getMix(&mix);
+    EXPECT_EQ(mix, 0.25f);
+    effect->release();
+    input->release();
+}
