@@ -86,6 +86,24 @@ void AudioClip::AwakeFromLoad(AwakeFromLoadMode mode)
         LoadSound();
 }
 
+// A clip that dies between its loading step and its awake step still holds
+// the sound made on the loading thread: hand it to the sound manager so the
+// clip's unloading releases it once the kit has opened it.
+void AudioClip::MainThreadCleanup()
+{
+    if (m_ThreadedLoadInstance != nullptr && !IsAudioDisabledForClips())
+    {
+        SoundHandle::Instance* instance = m_ThreadedLoadInstance;
+        m_ThreadedLoadInstance = nullptr;
+        if (SoundManager* manager = GetSoundManagerPtr())
+            m_Sound = manager->IntegrateFMODSound(instance, m_Resource, CalculateFlags(), m_SubsoundIndex,
+                                                  SoundHandleShared::kLoadStateOpening);
+        else
+            VORLA_DELETE(instance, kMemAudio);
+    }
+    Super::MainThreadCleanup();
+}
+
 bool AudioClip::LoadSound()
 {
     if (IsAudioDisabledForClips())

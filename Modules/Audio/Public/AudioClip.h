@@ -17,6 +17,7 @@ public:
 
     void AwakeFromLoadThreaded() override;
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    void MainThreadCleanup() override;
 
     // Cleanup, then a new sound; true when it refers to an instance.
     bool LoadSound();

@@ -648,6 +648,33 @@ TEST_F(AudioClipKitTest, AClipThatDiesLeavesItsSoundsWithoutAParent)
     EXPECT_EQ(InstanceCount(GetSoundManager().GetLoadedInstances()), 0);
 }
 
+// A clip destroyed after its loading step but before it wakes (a load given
+// up half-way) must not keep the sound made for it: the kit sound and its
+// reference to the clip's weak record go with the clip, also while the sound
+// is still opening in the background.
+TEST_F(AudioClipKitTest, AClipDestroyedBeforeItWakesReleasesItsThreadedSound)
+{
+    Start();
+    for (bool background : {false, true})
+    {
+        AudioClip* clip = ToneClip(0);
+        clip->m_LoadInBackground = background;
+        WeakPtr<SampleClip> weak(clip->GetWeakPtrSharedData());
+        LogCapture log;
+        std::thread([clip] { clip->AwakeFromLoadThreaded(); }).join();
+        // The clip, this test and the loading thread's sound.
+        EXPECT_EQ(weak.GetSharedData()->GetRefCount(), 3) << "background " << background;
+        DestroySingleObject(clip);
+        EXPECT_EQ(weak.Get(), nullptr);
+        EXPECT_EQ(weak.GetSharedData()->GetRefCount(), 1) << "background " << background;
+        EXPECT_EQ(InstanceCount(GetSoundManager().GetLoadingInstances()) + InstanceCount(GetSoundManager().GetLoadedInstances()) +
+                      InstanceCount(GetSoundManager().GetDisposedInstances()),
+                  0)
+            << "background " << background;
+        EXPECT_EQ(log.Text(), "");
+    }
+}
+
 // An offset past 4 GiB must not wrap onto the bank that lies at its low
 // 32 bits: on the loading thread and on the main thread it is refused.
 TEST_F(AudioClipKitTest, ARangeBeyondFourGigabytesIsRefusedNotReadElsewhere)
