@@ -10,6 +10,7 @@
 #include <dirent.h>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sstream>
 
 namespace clipassets
@@ -64,9 +65,16 @@ bool ParseClipSource(const std::string& name, const std::string& file, const std
     ClipSource clip;
     clip.name = name;
     bool hasSource = false;
+    std::set<std::string> seen;
     for (const appscene::Statement& s : statements)
     {
         const size_t words = s.words.size();
+        // Each statement once: a second would silently override the first.
+        if (!seen.insert(s.keyword).second)
+        {
+            error = Where(s) + "unknown, repeated or malformed statement \"" + s.keyword + "\"";
+            return false;
+        }
         if (s.keyword == "folder" && words == 1 && (s.words[0] == "app" || s.words[0] == "engine"))
             clip.folder = s.words[0];
         else if (s.keyword == "source" && words == 1 && !s.words[0].empty() && !hasSource)

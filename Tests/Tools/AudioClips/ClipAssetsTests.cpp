@@ -51,6 +51,11 @@ TEST(ClipSource, MalformedSourcesAreRefusedWithTheirLine)
         {"folder app\nsource a\nformat 2\n", "X.clip line 3: unknown, repeated or malformed statement \"format\""},
         {"folder app\nsource a\nformat 1\nloadType 3\n", "X.clip line 4: unknown, repeated"},
         {"folder app\nsource a\nformat 1\nvolume 1\n", "X.clip line 4: unknown, repeated or malformed statement \"volume\""},
+        // A second statement of a kind would override the first unseen.
+        {"folder app\nfolder engine\nsource a\nformat 1\n", "X.clip line 2: unknown, repeated or malformed statement \"folder\""},
+        {"folder app\nsource a\nformat 1\nformat 1\n", "X.clip line 4: unknown, repeated or malformed statement \"format\""},
+        {"folder app\nsource a\nformat 1\nloadType 2\nloadType 0\n", "X.clip line 5: unknown, repeated or malformed statement \"loadType\""},
+        {"folder app\nsource a\nsource b\nformat 1\n", "X.clip line 3: unknown, repeated or malformed statement \"source\""},
         {"folder app\nformat 1\n", "X.clip: a clip needs a folder, a format and one source or tone"},
         {"source a\nformat 1\n", "X.clip: a clip needs a folder"},
         {"folder app\nsource a\n", "X.clip: a clip needs a folder"},
