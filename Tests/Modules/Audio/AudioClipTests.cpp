@@ -4,6 +4,7 @@
 #include "Modules/Audio/Public/sound/SoundManager.h"
 #include "Platform/Audio/AudioKitBank.h"
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Serialize/StdConverters.h"
 #include "Runtime/VirtualFileSystem/FileSystem.h"
 #include "Runtime/Serialize/TransferFunctions.h"
@@ -58,6 +59,35 @@ const char kBackgroundTrackerMessage[] =
     "At present background loading of tracked music files is not supported and will therefore block the system. "
     "Consider changing the load type of the AudioClip such that it is loaded when the scene is initialized.";
 } // namespace
+
+TEST(AudioClipClasses, BothClipClassesAreConcreteWithTheirStoredIDs)
+{
+    EnsureAudioTestClasses();
+    struct Case
+    {
+        const Vorla::Type* type;
+        int32_t persistentTypeID;
+        const Vorla::Type* base;
+        const char* name;
+    };
+    const Case cases[] = {
+        {TypeOf<SampleClip>(), 271, TypeOf<NamedObject>(), "SampleClip"},
+        {TypeOf<AudioClip>(), 83, TypeOf<SampleClip>(), "AudioClip"},
+    };
+    for (const Case& c : cases)
+    {
+        ASSERT_NE(c.type, nullptr) << c.name;
+        EXPECT_STREQ(c.type->GetName(), c.name);
+        EXPECT_EQ(c.type->GetPersistentTypeID(), c.persistentTypeID) << c.name;
+        EXPECT_EQ(c.type->GetBaseClass(), c.base) << c.name;
+        EXPECT_FALSE(c.type->IsAbstract()) << c.name;
+        EXPECT_EQ(TypeManager::Get().FindTypeByPersistentTypeID(c.persistentTypeID), c.type) << c.name;
+        Object* made = Object::Produce(c.type, c.type, 0, kMemBaseObject, kCreateObjectDefault);
+        ASSERT_NE(made, nullptr) << c.name;
+        EXPECT_EQ(made->GetTypeVirtualInternal(), c.type) << c.name;
+        DestroySingleObject(made);
+    }
+}
 
 TEST(AudioClipMode, LoadTypeChannelsAndFormatGiveTheKitMode)
 {
