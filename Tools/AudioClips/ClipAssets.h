@@ -4,7 +4,8 @@
 // one folder are packed, a sound bank each, into one ".resource" file that
 // their stored clips point into.
 //
-// A source is statements in the scene sources' text form, one a line:
+// A source is statements in the scene sources' text form, one a line, each
+// at most once:
 //   folder app|engine         which data folder gets the clip (required)
 //   source <path>             a sound file packed as it is (Ogg Vorbis)
 //   tone <hz> <seconds> <rate> a full-scale sine, mono 16-bit PCM
