@@ -242,9 +242,13 @@ AudioListenerExtensionScript* AudioExtensionManagerAddListenerSpatializerExtensi
     if (IsAlive(listener->spatializerExtension))
         return listener->spatializerExtension;
     AudioExtensionManagerRegisterBuiltinDefinitions();
+    DravikObject* definitions = ExtensionManagerStatics().m_ListenerSpatializerExtensionDefinitions;
+    // Asked every frame: without definitions no name can match, and reading
+    // the plug-in names would make two managed strings a frame.
+    if (dravik_list_count(definitions) == 0)
+        return nullptr;
     const PropertyNameScript spatializer = PropertyNameOf(AudioSettingsGetSpatializerPluginName());
     const PropertyNameScript ambisonic = PropertyNameOf(AudioSettingsGetAmbisonicDecoderPluginName());
-    DravikObject* definitions = ExtensionManagerStatics().m_ListenerSpatializerExtensionDefinitions;
     for (int32_t i = 0; i < dravik_list_count(definitions); ++i)
     {
         AudioSpatializerExtensionDefinitionScript* definition = ElementAt<AudioSpatializerExtensionDefinitionScript>(definitions, i);
