@@ -1,4 +1,5 @@
 #include "Modules/Audio/Public/AudioSource.h"
+#include "Modules/Audio/Public/AudioSourceSpatial.h"
 
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioCustomFilter.h"
@@ -975,7 +976,7 @@ void AudioSource::CachePositional()
     GameObject* gameObject = GetGameObjectPtr();
     Vorla::Component* body = nullptr;
     if (gameObject != nullptr)
-        if (const Vorla::Type* type = Vorla::Type::FindTypeByName("Rigidbody", Vorla::Type::kCaseSensitive))
+        if (const Vorla::Type* type = FindRigidbodyType())
             body = gameObject->QueryComponentByType(type);
     // The body's class lives in the physics library, which the audio library
     // does not link; a body is a component by its only base, so the

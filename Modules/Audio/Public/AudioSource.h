@@ -156,7 +156,7 @@ public:
     // ApplyCachedParameters.
     void CacheFrameParameters();
     // True when the channel is virtual or gone.
-    bool ApplyCachedParameters(SoundChannel channel);
+    bool ApplyCachedParameters(const SoundChannel& channel);
     const ParameterCache& GetParameterCache() const { return m_Cache; }
     // The rolloff's gain at `distance`, 0 to 1.
     float EvaluateAttenuationCurve(float distance) const;

@@ -11,6 +11,7 @@
 #include "Modules/Audio/Public/AudioSource.h"
 #include "Modules/Audio/Public/sound/SoundUserDataGeneric.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/PluginInterface/AudioPluginInterface.h"
 #include "Runtime/Transform/Transform.h"
 
@@ -71,8 +72,33 @@ float ReadCurveAtDistance(const AnimationCurve& curve, float distance, float max
     return curve.GetKey(0).value;
 }
 
+const Vorla::Type* FindRigidbodyType()
+{
+    static const TypeManager* s_Registry = nullptr;
+    static uint32_t s_TypeCount = 0;
+    static const Vorla::Type* s_Type = nullptr;
+    const TypeManager* registry = TypeManager::ms_Instance;
+    if (registry == nullptr)
+        return nullptr;
+    const uint32_t count = Vorla::Type::GetTypeCount();
+    // A type the registry no longer numbers is looked up again; so is any
+    // after a new registry or a renumbering.
+    const bool stale = registry != s_Registry || count != s_TypeCount ||
+                       (s_Type != nullptr && Vorla::Type::GetTypeByRuntimeTypeIndex(s_Type->GetRuntimeTypeIndex()) != s_Type);
+    if (stale)
+    {
+        s_Registry = registry;
+        s_TypeCount = count;
+        s_Type = Vorla::Type::FindTypeByName("Rigidbody", Vorla::Type::kCaseSensitive);
+    }
+    return s_Type;
+}
+
 int32_t ReverbRoomLevelForMix(float mix)
 {
+    // The default mix, without the logarithm.
+    if (mix == 1.0f)
+        return 0;
     if (mix > 1.0f)
         return static_cast<int32_t>((mix - 1.0f) * 10000.0f);
     if (mix > 0.0f)
@@ -253,7 +279,7 @@ void AudioSource::CacheVolume()
     m_Cache.volume = volume;
 }
 
-bool AudioSource::ApplyCachedParameters(SoundChannel channel)
+bool AudioSource::ApplyCachedParameters(const SoundChannel& channel)
 {
     SoundChannelInstance* instance = channel.GetInstance();
     if (instance == nullptr)

@@ -7,6 +7,11 @@
 
 #include <cstdint>
 
+namespace Vorla
+{
+class Type;
+}
+
 // A curve read at a distance: at distance / maxDistance, except that a curve
 // of exactly one key (or any curve when maxDistance is not above 0) gives its
 // first key; 0 for a curve without keys.
@@ -23,3 +28,7 @@ float LowpassCutoffForLevel(float level);
 // Sets the mix of the effect's first input connection; nothing for a null
 // effect or one without input. Failures are logged.
 void SetPostDSPGain(FMOD::DSP* dsp, float gain);
+
+// The physics body's type, or null while no registry numbers one. Looked up
+// by name once per registry and type count instead of on every pass.
+const Vorla::Type* FindRigidbodyType();

@@ -410,6 +410,36 @@ TEST_F(AudioSourceSpatialTest, WithoutABodyTheVelocityIsTheTransformsMotionOverT
     time.activeClock.deltaTime = keptDelta;
 }
 
+// The body's type is looked up once; a body that comes or goes between
+// passes still decides where the velocity comes from.
+TEST_F(AudioSourceSpatialTest, ABodyAddedOrRemovedBetweenPassesDecidesTheVelocity)
+{
+    NewListener(Vector3f(0, 0, 0));
+    const int id = NewSource(Vector3f(0, 0, 10));
+    TimeManager& time = *static_cast<TimeManager*>(GetManagerPtrFromContext(kTimeManager));
+    const float keptDelta = time.activeClock.deltaTime;
+    time.activeClock.deltaTime = 0.5f;
+    Source(id).CacheFrameParameters();
+    Source(id).CacheFrameParameters();
+    EXPECT_EQ(Magnitude(Source(id).GetParameterCache().velocity), 0.0f);
+
+    Rigidbody* body = AddPhysicsTestComponent<Rigidbody>(Source(id).GetGameObject());
+    body->SetUseGravity(false);
+    body->SetVelocity(Vector3f(3, -2, 5));
+    const int bodyId = body->GetInstanceID();
+    Source(id).CacheFrameParameters();
+    const Vector3f expected = body->GetVelocity();
+    EXPECT_GT(Magnitude(expected), 0.0f);
+    EXPECT_EQ(Source(id).GetParameterCache().velocity, expected);
+
+    DestroyObjectHighLevel(InstanceIDToObject(bodyId));
+    Source(id).GetGameObject().QueryComponent<Transform>()->SetPosition(Vector3f(0, 0, 12));
+    Source(id).CacheFrameParameters();
+    EXPECT_NEAR(Source(id).GetParameterCache().velocity.z, 4.0f, 1e-5f);
+    EXPECT_NEAR(Source(id).GetParameterCache().velocity.x, 0.0f, 1e-6f);
+    time.activeClock.deltaTime = keptDelta;
+}
+
 TEST_F(AudioSourceSpatialTest, TheLowpassCutoffFollowsTheLevel)
 {
     const float levels[] = {-1.0f, 0.0f, 0.5f, 1.0f, 3.0f};
