@@ -134,6 +134,30 @@ TEST(PlayerAudioOut, AHeadlessRunWritesTheToneUpToTheLastFramesClock)
     EXPECT_LE(std::labs(frames - kRunSamples), kBlock) << frames;
 }
 
+// Quitting at frame 20, while the half-second tone still plays: the source's
+// stop at quit and then its clip's leave the kit nothing to complain of.
+TEST(PlayerAudioOut, QuittingWhileTheTonePlaysLogsNoKitError)
+{
+    const std::string folder = MakeTestFolder("player-audio-out-quit");
+    ASSERT_FALSE(folder.empty());
+    const std::string path = folder + "/mix.wav";
+    int status = -1;
+    const std::string output =
+        RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY HOME='" + MakeTestFolder("home") + "' '" +
+                       shellprocesstest::BuiltBundle() + "/vorla-player' --headless --frames 20 --audio-out '" + path +
+                       "' 2>&1",
+                   &status);
+    ASSERT_EQ(status, 0) << output;
+    EXPECT_EQ(output.find("FMOD"), std::string::npos) << output;
+    EXPECT_EQ(output.find("Error executing"), std::string::npos) << output;
+    // The tone was heard up to the quit: loud at the file's end.
+    long frames = -1;
+    const std::string read = ReadMix(path, frames);
+    EXPECT_EQ(read.substr(0, 16), "48000 2 float32 ") << read;
+    EXPECT_GT(std::strtod(read.c_str() + 16, nullptr), 0.5) << read;
+    EXPECT_LT(frames, 24000) << "the file ends before the tone would";
+}
+
 // A file that cannot be opened is logged as an error and the run goes on to
 // its end with no file.
 TEST(PlayerAudioOut, AnUnwritableFileIsLoggedAndTheRunGoesOn)

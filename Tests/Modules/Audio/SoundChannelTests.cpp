@@ -374,6 +374,35 @@ TEST_F(SoundChannelTest, TheKitsEndNotificationDestroysTheInstance)
     EXPECT_EQ(LiveChannels(), 0);
 }
 
+// A second stop before the kit's update (a source's stop, then its clip's
+// at quit), or a stop of a channel whose sound ran out, asks nothing of the
+// spent kit channel: nothing is logged and the update still destroys it.
+TEST_F(SoundChannelTest, AnEndedChannelIsNotStoppedAgain)
+{
+    struct Case
+    {
+        const char* name;
+        bool runsOut;
+    } const cases[] = {{"stopped twice", false}, {"ran out, then stopped", true}};
+    for (const Case& c : cases)
+    {
+        SoundChannel channel = SoundChannel::Create(SoundHandle(), false);
+        channel->SetFMODChannel(StartPaused(Constant(c.runsOut ? 64 : 48000, 0.2f)));
+        if (c.runsOut)
+            Mix(1024);
+        else
+            channel->Stop();
+        ASSERT_TRUE(channel.IsValid()) << c.name << ": the kit's notification is still due";
+        LogCapture log;
+        channel->Stop();
+        EXPECT_EQ(log.Text(), "") << c.name;
+        EXPECT_TRUE(channel.IsValid()) << c.name;
+        m_System->update();
+        EXPECT_FALSE(channel.IsValid()) << c.name;
+        EXPECT_EQ(LiveChannels(), 0) << c.name;
+    }
+}
+
 TEST_F(SoundChannelTest, TheEndCallbackIgnoresForeignUserDataAndOtherCallbacks)
 {
     SoundChannel channel = SoundChannel::Create(SoundHandle(), true);

@@ -191,7 +191,13 @@ void SoundChannelInstance::Stop()
         vorla_delete(this, kMemAudio);
         return;
     }
-    // The kit's end notification destroys the instance.
+    // The kit's end notification destroys the instance. A kit channel that
+    // has already ended (its sound ran out, or an earlier stop) only waits for
+    // that notification: stopping its spent handle again would fail, as it
+    // did at quit when a source's stop was followed by its clip's.
+    bool playing = false;
+    if (m_FMODChannel->isPlaying(&playing) == FMOD_OK && !playing)
+        return;
     VORLA_FMOD_CHECK(m_FMODChannel->stop());
 }
 
