@@ -872,3 +872,45 @@ TEST_F(AudioScripting, TheStopScanVisitsAnEighthOfTheListAFrame)
     for (int32_t i = 0; i < dravik_list_count(list); ++i)
         EXPECT_EQ((*static_cast<AudioSourceExtensionScript**>(dravik_list_element_addr(list, i)))->m_audioSource, playingScript);
 }
+
+// Script code may hand the manager null: each operation raises the
+// null-reference exception as managed code would, and nothing stops the
+// process; getting null ready to play does nothing.
+TEST_F(AudioScripting, TheManagersOperationsRaiseOnANullArgument)
+{
+    constexpr const char* kNull = "System.NullReferenceException";
+    struct Case
+    {
+        const char* method;
+        std::vector<std::string> parameters;
+        const char* raised;
+    } cases[] = {
+        {"AddSpatializerExtension", {"VorlaEngine.AudioSource"}, kNull},
+        {"AddAmbisonicDecoderExtension", {"VorlaEngine.AudioSource"}, kNull},
+        {"AddSpatializerExtension", {"VorlaEngine.AudioListener"}, kNull},
+        {"WriteExtensionProperties", {"VorlaEngine.AudioSourceExtension", "System.String"}, kNull},
+        {"WriteExtensionProperties", {"VorlaEngine.AudioListenerExtension", "System.String"}, kNull},
+        {"AddExtensionToManager", {"VorlaEngine.AudioSourceExtension"}, kNull},
+        {"RemoveExtensionFromManager", {"VorlaEngine.AudioSourceExtension"}, kNull},
+        {"GetReadyToPlay", {"VorlaEngine.AudioSourceExtension"}, ""},
+    };
+    DravikClass* manager = AudioClass("AudioExtensionManager");
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.method) + "(" + c.parameters[0] + ")");
+        std::vector<void*> arguments(c.parameters.size(), nullptr);
+        if (c.parameters.size() == 2)
+            arguments[1] = dravik_string_new("Counting");
+        EXPECT_EQ(Call(Method(manager, c.method, c.parameters), nullptr, arguments), c.raised);
+    }
+    EXPECT_EQ(dravik_list_count(ExtensionManagerStatics().m_SourceExtensionsToUpdate), 0);
+
+    // A definition without its type record raises too, when a source asks for it.
+    auto* entry = reinterpret_cast<AudioSpatializerExtensionDefinitionScript*>(dravik_object_new(AudioClass("AudioSpatializerExtensionDefinition")));
+    entry->spatializerName = PropertyNameOf(dravik_string_to_utf8(AudioSettingsGetSpatializerPluginName()).c_str());
+    entry->definition = nullptr;
+    dravik_list_add(ExtensionManagerStatics().m_SourceSpatializerExtensionDefinitions, entry);
+    const int id = NewSource("spatial");
+    Source(id)->SetSpatialize(true);
+    EXPECT_EQ(Call(Method(manager, "AddSpatializerExtension", {"VorlaEngine.AudioSource"}), nullptr, {Script(Source(id))}), kNull);
+}
