@@ -112,6 +112,15 @@ const DravikMethodDefinition kListenerCountingMethods[] = {
     {"WriteExtensionProperty", "System.Void", "VorlaEngine.PropertyName,System.Single", kOverride,
      DravikInstanceThunkFor<&CountListenerWrite>},
 };
+// A plug-in whose script code throws where the manager calls it.
+void ThrowFromPlugin(CountingExtension*)
+{
+    dravik_raise_exception(dravik_get_exception_invalid_operation("plug-in failed"));
+}
+const DravikMethodDefinition kThrowingMethods[] = {
+    {"Play", "System.Void", "", kOverride, DravikInstanceThunkFor<&ThrowFromPlugin>},
+    {"ExtensionUpdate", "System.Void", "", kOverride, DravikInstanceThunkFor<&ThrowFromPlugin>},
+};
 DravikArray* s_ReadArray = nullptr;
 int32_t s_Position = -1;
 void OnRead(DravikArray* data) { s_ReadArray = data; }
@@ -127,6 +136,8 @@ const DravikClassDefinition kTestClasses[] = {
      kCountingMethods},
     {"AudioScriptingTests.Extensions", "ListenerCounting", "VorlaEngine.AudioListenerExtension", kDravikClassPublic,
      sizeof(ListenerCountingExtension), {}, kListenerCountingMethods},
+    {"AudioScriptingTests.Extensions", "Throwing", "VorlaEngine.AudioSourceExtension", kDravikClassPublic, sizeof(CountingExtension), {},
+     kThrowingMethods},
     {"AudioScriptingTests", "Listener", nullptr, kDravikClassPublic, sizeof(DravikObject), {}, kListenerMethods},
     {"AudioScriptingTests", "Plain", "VorlaEngine.ScriptableObject", kDravikClassPublic, sizeof(VorlaEngineScripts::ScriptableObjectScript)},
 };
@@ -913,4 +924,43 @@ TEST_F(AudioScripting, TheManagersOperationsRaiseOnANullArgument)
     const int id = NewSource("spatial");
     Source(id)->SetSpatialize(true);
     EXPECT_EQ(Call(Method(manager, "AddSpatializerExtension", {"VorlaEngine.AudioSource"}), nullptr, {Script(Source(id))}), kNull);
+}
+
+// What a plug-in's script code throws while the source starts or the audio
+// manager updates is logged by the native caller; the source plays and later
+// updates run on.
+TEST_F(AudioScripting, APluginsExceptionIsLoggedAndTheAudioGoesOn)
+{
+    auto* definition = reinterpret_cast<AudioExtensionDefinitionScript*>(dravik_object_new(AudioClass("AudioExtensionDefinition")));
+    definition->m_Namespace = dravik_string_new("AudioScriptingTests");
+    definition->m_Subnamespace = dravik_string_new("Extensions");
+    definition->m_TypeName = dravik_string_new("Throwing");
+    auto* entry = reinterpret_cast<AudioSpatializerExtensionDefinitionScript*>(dravik_object_new(AudioClass("AudioSpatializerExtensionDefinition")));
+    entry->spatializerName = PropertyNameOf(dravik_string_to_utf8(AudioSettingsGetSpatializerPluginName()).c_str());
+    entry->definition = definition;
+    dravik_list_add(ExtensionManagerStatics().m_SourceSpatializerExtensionDefinitions, entry);
+
+    const int id = NewSource("throwing");
+    Source(id)->SetAudioClip(Clip(m_Clip));
+    Source(id)->SetSpatialize(true);
+    {
+        LogCapture log;
+        Source(id)->Play();
+        EXPECT_EQ(log.Count("InvalidOperationException: plug-in failed\n  at AudioScriptingTests.Extensions.Throwing.Play"), 1u) << log.Text();
+        EXPECT_TRUE(Source(id)->IsPlaying());
+    }
+    auto* script = reinterpret_cast<AudioSourceScript*>(Script(Source(id)));
+    ASSERT_NE(script->spatializerExtension, nullptr) << "made before its Play threw";
+    EXPECT_EQ(dravik_list_count(ExtensionManagerStatics().m_SourceExtensionsToUpdate), 0) << "not listed: Play threw first";
+
+    AudioExtensionManagerAddExtensionToManager(script->spatializerExtension);
+    for (int frame = 1; frame <= 2; ++frame)
+    {
+        SCOPED_TRACE(frame);
+        LogCapture log;
+        s_Now += 1.0 / 60.0;
+        Manager().Update();
+        EXPECT_EQ(log.Count("Throwing.ExtensionUpdate"), 1u) << log.Text();
+        EXPECT_TRUE(Source(id)->IsPlaying());
+    }
 }
