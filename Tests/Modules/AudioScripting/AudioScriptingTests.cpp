@@ -20,6 +20,7 @@
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/VirtualFileSystem/FileSystem.h"
 #include "Scripts/Audio/AudioExtensionScripts.h"
+#include "Scripts/Audio/AudioPlayableScripts.h"
 #include "Scripts/Audio/AudioScriptClasses.h"
 #include "Tests/Runtime/ScriptingBackend/ScriptingTestEnvironment.h"
 #include "Tests/Support/LogCapture.h"
@@ -962,5 +963,43 @@ TEST_F(AudioScripting, APluginsExceptionIsLoggedAndTheAudioGoesOn)
         Manager().Update();
         EXPECT_EQ(log.Count("Throwing.ExtensionUpdate"), 1u) << log.Text();
         EXPECT_TRUE(Source(id)->IsPlaying());
+    }
+}
+
+// The two audio playables give back the handle they wrap and are equal
+// exactly when their handles refer to the same playable and version.
+TEST_F(AudioScripting, AudioPlayablesCompareByTheirHandles)
+{
+    int playables[2];
+    const VorlaEngineScripts::PlayableHandleScript mine{&playables[0], 3};
+    struct Case
+    {
+        const char* what;
+        VorlaEngineScripts::PlayableHandleScript other;
+        bool equal;
+    } cases[] = {
+        {"same playable and version", {&playables[0], 3}, true},
+        {"another version", {&playables[0], 4}, false},
+        {"another playable", {&playables[1], 3}, false},
+        {"the null handle", {nullptr, 3}, false},
+    };
+    static_assert(sizeof(AudioClipPlayableScript) == sizeof(VorlaEngineScripts::PlayableHandleScript));
+    static_assert(sizeof(AudioMixerPlayableScript) == sizeof(VorlaEngineScripts::PlayableHandleScript));
+    for (const char* name : {"AudioClipPlayable", "AudioMixerPlayable"})
+    {
+        SCOPED_TRACE(name);
+        DravikClass* klass = dravik_class_from_name(dravik_image_loaded(kAudio), "VorlaEngine.Audio", name);
+        ASSERT_NE(klass, nullptr);
+        VorlaEngineScripts::PlayableHandleScript self = mine;
+        const auto handle = dravik_runtime_invoke_result<VorlaEngineScripts::PlayableHandleScript>(Method(klass, "GetHandle"), &self, nullptr);
+        EXPECT_EQ(handle.m_Handle, mine.m_Handle);
+        EXPECT_EQ(handle.m_Version, mine.m_Version);
+        const std::string type = std::string("VorlaEngine.Audio.") + name;
+        for (Case c : cases)
+        {
+            SCOPED_TRACE(c.what);
+            void* arguments[] = {&c.other};
+            EXPECT_EQ(dravik_runtime_invoke_result<bool>(Method(klass, "Equals", {type}), &self, arguments), c.equal);
+        }
     }
 }
