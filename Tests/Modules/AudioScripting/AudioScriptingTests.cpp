@@ -1003,3 +1003,71 @@ TEST_F(AudioScripting, AudioPlayablesCompareByTheirHandles)
         }
     }
 }
+
+// The first extension name written under becomes the manager's name for that
+// owner kind and stays: later calls with another name still write, and
+// clear, the records of the first one only.
+TEST_F(AudioScripting, ExtensionPropertiesAreWrittenUnderTheFirstNameOnly)
+{
+    const int sourceID = NewSource("owner");
+    GameObject& go = MonoCreateGameObject("ears");
+    m_Objects.push_back(go.GetInstanceID());
+    const int listenerID = AddComponent(go, "AudioListener")->GetInstanceID();
+    auto* sourceExtension = reinterpret_cast<AudioSourceExtensionScript*>(VorlaEngineScripts::CreateScriptableObjectInstance(
+        dravik_class_get_type_object(TestClassNamed("AudioScriptingTests.Extensions", "Counting"))));
+    auto* listenerExtension = reinterpret_cast<AudioListenerExtensionScript*>(VorlaEngineScripts::CreateScriptableObjectInstance(
+        dravik_class_get_type_object(TestClassNamed("AudioScriptingTests.Extensions", "ListenerCounting"))));
+    ASSERT_NE(sourceExtension, nullptr);
+    ASSERT_NE(listenerExtension, nullptr);
+    sourceExtension->m_audioSource = reinterpret_cast<AudioSourceScript*>(Script(Source(sourceID)));
+    listenerExtension->m_audioListener = reinterpret_cast<AudioListenerScript*>(Script(Object::IDToPointer(listenerID)));
+
+    const int32_t first = PropertyNameOf("First").id, second = PropertyNameOf("Second").id;
+    auto source = [&] { return Source(sourceID); };
+    auto listener = [&] { return static_cast<AudioListener*>(Object::IDToPointer(listenerID)); };
+    struct Owner
+    {
+        const char* name;
+        PropertyNameScript& stored;
+        std::function<void(int32_t, int32_t, float)> add;
+        std::function<int()> count;
+        std::function<int32_t(int)> nameAt;
+        std::function<void(const char*)> write;
+        int32_t& writes;
+    } owners[] = {
+        {"source", ExtensionManagerStatics().m_SpatializerExtensionName,
+         [&](int32_t e, int32_t p, float v) { source()->GetExtensionProperties().push_back({e, p, v}); },
+         [&] { return source()->GetNumExtensionProperties(); }, [&](int i) { return source()->ReadExtensionName(i); },
+         [&](const char* name) { AudioExtensionManagerWriteSourceExtensionProperties(sourceExtension, dravik_string_new(name)); }, s_Counts.writes},
+        {"listener", ExtensionManagerStatics().m_ListenerSpatializerExtensionName,
+         [&](int32_t e, int32_t p, float v) { listener()->GetExtensionProperties().push_back({e, p, v}); },
+         [&] { return listener()->GetNumExtensionProperties(); }, [&](int i) { return listener()->ReadExtensionName(i); },
+         [&](const char* name) { AudioExtensionManagerWriteListenerExtensionProperties(listenerExtension, dravik_string_new(name)); },
+         s_Counts.listenerWrites},
+    };
+    for (Owner& owner : owners)
+    {
+        SCOPED_TRACE(owner.name);
+        const PropertyNameScript saved = owner.stored;
+        owner.stored = PropertyNameScript{0};
+        s_Counts = {};
+        owner.add(first, 1, 0.25f);
+        owner.add(second, 2, 0.5f);
+        owner.add(first, 3, 0.75f);
+        owner.write("First");
+        EXPECT_EQ(owner.stored.id, first);
+        EXPECT_EQ(owner.writes, 2);
+        EXPECT_EQ(s_Counts.lastValue, 0.75f) << "in record order";
+        ASSERT_EQ(owner.count(), 1) << "the written ones are cleared";
+        EXPECT_EQ(owner.nameAt(0), second);
+
+        owner.add(first, 4, 1.5f);
+        owner.write("Second");
+        EXPECT_EQ(owner.stored.id, first) << "the name stays";
+        EXPECT_EQ(owner.writes, 3);
+        EXPECT_EQ(s_Counts.lastValue, 1.5f);
+        ASSERT_EQ(owner.count(), 1);
+        EXPECT_EQ(owner.nameAt(0), second) << "another extension's records stay";
+        owner.stored = saved;
+    }
+}
