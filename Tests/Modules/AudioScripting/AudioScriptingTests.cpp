@@ -33,6 +33,7 @@
 #include <iterator>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace VorlaAudioScripts;
@@ -95,8 +96,10 @@ void CountListenerWrite(ListenerCountingExtension*, PropertyNameScript, float va
 
 bool s_Changed = false;
 int s_ChangeCalls = 0;
+std::thread::id s_CalledOn;
 void OnChanged(bool deviceWasChanged)
 {
+    s_CalledOn = std::this_thread::get_id();
     s_Changed = deviceWasChanged;
     ++s_ChangeCalls;
 }
@@ -124,8 +127,16 @@ const DravikMethodDefinition kThrowingMethods[] = {
 };
 DravikArray* s_ReadArray = nullptr;
 int32_t s_Position = -1;
-void OnRead(DravikArray* data) { s_ReadArray = data; }
-void OnSetPosition(int32_t position) { s_Position = position; }
+void OnRead(DravikArray* data)
+{
+    s_CalledOn = std::this_thread::get_id();
+    s_ReadArray = data;
+}
+void OnSetPosition(int32_t position)
+{
+    s_CalledOn = std::this_thread::get_id();
+    s_Position = position;
+}
 
 const DravikMethodDefinition kListenerMethods[] = {
     {"OnChanged", "System.Void", "System.Boolean", kDravikMethodPublic | kDravikMethodStatic, DravikThunkFor<&OnChanged>},
@@ -1070,4 +1081,46 @@ TEST_F(AudioScripting, ExtensionPropertiesAreWrittenUnderTheFirstNameOnly)
         EXPECT_EQ(owner.nameAt(0), second) << "another extension's records stay";
         owner.stored = saved;
     }
+}
+
+// Each of the module's delegate types also runs asynchronously: BeginInvoke
+// queues the call on the runtime's thread pool, EndInvoke waits for it.
+TEST_F(AudioScripting, TheModulesDelegatesRunOnThePoolThroughBeginAndEndInvoke)
+{
+    DravikClass* listener = TestClassNamed("AudioScriptingTests", "Listener");
+    DravikArray* data = reinterpret_cast<DravikArray*>(scripting_array_new(GetCommonScriptingClasses().floatSingle, sizeof(float), 2));
+    int32_t position = 77;
+    bool device = true;
+    struct Case
+    {
+        const char* delegateClass;
+        const char* handler;
+        const char* parameter;
+        void* argument;
+        std::function<bool()> reached;
+    } cases[] = {
+        {"AudioClip/PCMReaderCallback", "OnRead", "System.Single[]", data, [&] { return s_ReadArray == data; }},
+        {"AudioClip/PCMSetPositionCallback", "OnSetPosition", "System.Int32", &position, [] { return s_Position == 77; }},
+        {"AudioSettings/AudioConfigurationChangeHandler", "OnChanged", "System.Boolean", &device, [] { return s_Changed; }},
+    };
+    s_ReadArray = nullptr;
+    s_Position = -1;
+    s_Changed = false;
+    for (Case& c : cases)
+    {
+        SCOPED_TRACE(c.delegateClass);
+        DravikClass* klass = dravik_class_from_name(dravik_image_loaded(kAudio), "VorlaEngine", c.delegateClass);
+        ASSERT_NE(klass, nullptr);
+        DravikObject* handler = dravik_delegate_new(klass, nullptr, Method(listener, c.handler, {c.parameter}));
+        s_CalledOn = std::this_thread::get_id();
+        DravikObject* pending = nullptr;
+        EXPECT_EQ(Call(Method(klass, "BeginInvoke", {c.parameter, "System.AsyncCallback", "System.Object"}), handler,
+                       {c.argument, nullptr, nullptr}, &pending),
+                  "");
+        ASSERT_NE(pending, nullptr);
+        EXPECT_EQ(Call(Method(klass, "EndInvoke", {"System.IAsyncResult"}), handler, {pending}), "");
+        EXPECT_TRUE(c.reached());
+        EXPECT_NE(s_CalledOn, std::this_thread::get_id()) << "on a pool thread";
+    }
+    s_Changed = false;
 }
