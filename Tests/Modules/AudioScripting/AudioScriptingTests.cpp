@@ -294,6 +294,10 @@ protected:
         dravik_list_clear(ExtensionManagerStatics().m_SourceSpatializerExtensionDefinitions);
         dravik_list_clear(ExtensionManagerStatics().m_ListenerSpatializerExtensionDefinitions);
         dravik_list_clear(ExtensionManagerStatics().m_SourceAmbisonicDecoderExtensionDefinitions);
+        // The names written under stay for the domain's life; each test starts as a fresh domain does.
+        ExtensionManagerStatics().m_SpatializerExtensionName = PropertyNameScript{0};
+        ExtensionManagerStatics().m_ListenerSpatializerExtensionName = PropertyNameScript{0};
+        ExtensionManagerStatics().m_NextStopIndex = 0;
         if (Object* manager = Object::IDToPointer(m_Manager))
             DestroySingleObject(manager);
         SetManagerPtrInContext(kAudioManager, nullptr);
