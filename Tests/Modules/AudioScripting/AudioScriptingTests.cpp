@@ -1128,3 +1128,63 @@ TEST_F(AudioScripting, TheModulesDelegatesRunOnThePoolThroughBeginAndEndInvoke)
     }
     s_Changed = false;
 }
+
+// The script members not reached through the manager above: the source's
+// spatialize flag, the listener's AddExtension and the extensions' owner
+// properties.
+TEST_F(AudioScripting, SpatializeAddExtensionAndTheOwnerPropertiesReadTheirState)
+{
+    const int id = NewSource("spatial");
+    DravikObject* source = Script(Source(id));
+    for (bool spatialize : {false, true, false})
+    {
+        Source(id)->SetSpatialize(spatialize);
+        EXPECT_EQ(dravik_runtime_invoke_result<bool>(Method(AudioClass("AudioSource"), "get_spatialize"), source, nullptr), spatialize);
+    }
+
+    GameObject& go = MonoCreateGameObject("ears");
+    m_Objects.push_back(go.GetInstanceID());
+    DravikObject* listener = Script(AddComponent(go, "AudioListener"));
+    auto add = [&](DravikClass* of) {
+        DravikObject* made = nullptr;
+        EXPECT_EQ(Call(Method(AudioClass("AudioListener"), "AddExtension", {"System.Type"}), listener, {dravik_class_get_type_object(of)}, &made),
+                  "");
+        return made;
+    };
+    EXPECT_EQ(add(TestClassNamed("AudioScriptingTests.Extensions", "Counting")), nullptr) << "a source extension is no listener extension";
+    DravikObject* made = add(TestClassNamed("AudioScriptingTests.Extensions", "ListenerCounting"));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(reinterpret_cast<AudioListenerScript*>(listener)->spatializerExtension, reinterpret_cast<AudioListenerExtensionScript*>(made));
+    EXPECT_EQ(add(TestClassNamed("AudioScriptingTests", "Plain")), made) << "the one it has";
+
+    // Each extension's owner property writes and reads its field.
+    auto* sourceExtension = reinterpret_cast<AudioSourceExtensionScript*>(VorlaEngineScripts::CreateScriptableObjectInstance(
+        dravik_class_get_type_object(TestClassNamed("AudioScriptingTests.Extensions", "Counting"))));
+    ASSERT_NE(sourceExtension, nullptr);
+    struct Case
+    {
+        DravikClass* klass;
+        const char* property;
+        const char* type;
+        DravikObject* extension;
+        DravikObject* owner;
+        std::function<void*()> field;
+    } cases[] = {
+        {AudioClass("AudioSourceExtension"), "audioSource", "VorlaEngine.AudioSource", reinterpret_cast<DravikObject*>(sourceExtension), source,
+         [&] { return static_cast<void*>(sourceExtension->m_audioSource); }},
+        {AudioClass("AudioListenerExtension"), "audioListener", "VorlaEngine.AudioListener", made, listener,
+         [&] { return static_cast<void*>(reinterpret_cast<AudioListenerExtensionScript*>(made)->m_audioListener); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.property);
+        for (DravikObject* value : {c.owner, static_cast<DravikObject*>(nullptr)})
+        {
+            EXPECT_EQ(Call(Method(c.klass, (std::string("set_") + c.property).c_str(), {c.type}), c.extension, {value}), "");
+            EXPECT_EQ(c.field(), value);
+            DravikObject* read = reinterpret_cast<DravikObject*>(1);
+            EXPECT_EQ(Call(Method(c.klass, (std::string("get_") + c.property).c_str()), c.extension, {}, &read), "");
+            EXPECT_EQ(read, value);
+        }
+    }
+}
