@@ -1188,3 +1188,32 @@ TEST_F(AudioScripting, SpatializeAddExtensionAndTheOwnerPropertiesReadTheirState
         }
     }
 }
+
+// A definition naming a type that does not exist gives no extension: the
+// source plays without one and nothing is raised or logged.
+TEST_F(AudioScripting, ADefinitionOfAMissingTypeGivesNoExtension)
+{
+    auto* definition = reinterpret_cast<AudioExtensionDefinitionScript*>(dravik_object_new(AudioClass("AudioExtensionDefinition")));
+    definition->m_Namespace = dravik_string_new("AudioScriptingTests");
+    definition->m_Subnamespace = dravik_string_new("Extensions");
+    definition->m_TypeName = dravik_string_new("Missing");
+    auto* entry = reinterpret_cast<AudioSpatializerExtensionDefinitionScript*>(dravik_object_new(AudioClass("AudioSpatializerExtensionDefinition")));
+    entry->spatializerName = PropertyNameOf(dravik_string_to_utf8(AudioSettingsGetSpatializerPluginName()).c_str());
+    entry->definition = definition;
+    dravik_list_add(ExtensionManagerStatics().m_SourceSpatializerExtensionDefinitions, entry);
+
+    const int id = NewSource("spatial");
+    Source(id)->SetAudioClip(Clip(m_Clip));
+    Source(id)->SetSpatialize(true);
+    DravikObject* made = reinterpret_cast<DravikObject*>(1);
+    EXPECT_EQ(Call(Method(AudioClass("AudioExtensionManager"), "AddSpatializerExtension", {"VorlaEngine.AudioSource"}), nullptr,
+                   {Script(Source(id))}, &made),
+              "");
+    EXPECT_EQ(made, nullptr);
+    LogCapture log;
+    Source(id)->Play();
+    EXPECT_TRUE(Source(id)->IsPlaying());
+    EXPECT_EQ(log.Count("Exception"), 0u) << log.Text();
+    EXPECT_EQ(reinterpret_cast<AudioSourceScript*>(Script(Source(id)))->spatializerExtension, nullptr);
+    EXPECT_EQ(dravik_list_count(ExtensionManagerStatics().m_SourceExtensionsToUpdate), 0);
+}
