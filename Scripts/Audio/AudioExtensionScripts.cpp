@@ -167,6 +167,7 @@ DravikObject* ManagerGetAudioListener()
 
 DravikObject* AudioExtensionDefinitionGetExtensionType(AudioExtensionDefinitionScript* self)
 {
+    dravik_raise_if_null(self);
     if (self->m_ExtensionType != nullptr)
         return self->m_ExtensionType;
     const std::string name = Utf8(self->m_Namespace) + "." + Utf8(self->m_Subnamespace) + "." + Utf8(self->m_TypeName);
@@ -200,6 +201,7 @@ AudioSourceExtensionScript* AudioExtensionManagerAddSpatializerExtension(AudioSo
     for (int32_t i = 0; i < dravik_list_count(definitions); ++i)
     {
         AudioSpatializerExtensionDefinitionScript* definition = ElementAt<AudioSpatializerExtensionDefinitionScript>(definitions, i);
+        dravik_raise_if_null(definition);
         if (definition->spatializerName.id != plugin.id)
             continue;
         AudioSourceExtensionScript* extension =
@@ -216,6 +218,7 @@ AudioSourceExtensionScript* AudioExtensionManagerAddSpatializerExtension(AudioSo
 
 AudioSourceExtensionScript* AudioExtensionManagerAddAmbisonicDecoderExtension(AudioSourceScript* source)
 {
+    dravik_raise_if_null(source);
     if (IsAlive(source->ambisonicExtension))
         return source->ambisonicExtension;
     AudioExtensionManagerRegisterBuiltinDefinitions();
@@ -224,6 +227,7 @@ AudioSourceExtensionScript* AudioExtensionManagerAddAmbisonicDecoderExtension(Au
     for (int32_t i = 0; i < dravik_list_count(definitions); ++i)
     {
         AudioAmbisonicExtensionDefinitionScript* definition = ElementAt<AudioAmbisonicExtensionDefinitionScript>(definitions, i);
+        dravik_raise_if_null(definition);
         if (definition->ambisonicPluginName.id != plugin.id)
             continue;
         AudioSourceExtensionScript* extension =
@@ -239,6 +243,7 @@ AudioSourceExtensionScript* AudioExtensionManagerAddAmbisonicDecoderExtension(Au
 
 AudioListenerExtensionScript* AudioExtensionManagerAddListenerSpatializerExtension(AudioListenerScript* listener)
 {
+    dravik_raise_if_null(listener);
     if (IsAlive(listener->spatializerExtension))
         return listener->spatializerExtension;
     AudioExtensionManagerRegisterBuiltinDefinitions();
@@ -252,6 +257,7 @@ AudioListenerExtensionScript* AudioExtensionManagerAddListenerSpatializerExtensi
     for (int32_t i = 0; i < dravik_list_count(definitions); ++i)
     {
         AudioSpatializerExtensionDefinitionScript* definition = ElementAt<AudioSpatializerExtensionDefinitionScript>(definitions, i);
+        dravik_raise_if_null(definition);
         if (definition->spatializerName.id != spatializer.id && definition->spatializerName.id != ambisonic.id)
             continue;
         AudioListenerExtensionScript* extension =
@@ -268,6 +274,7 @@ AudioListenerExtensionScript* AudioExtensionManagerAddListenerSpatializerExtensi
 
 void AudioExtensionManagerWriteSourceExtensionProperties(AudioSourceExtensionScript* extension, DravikString* extensionName)
 {
+    dravik_raise_if_null(extension);
     PropertyNameScript& stored = ExtensionManagerStatics().m_SpatializerExtensionName;
     if (stored.id == 0)
         stored = PropertyNameOf(extensionName);
@@ -286,6 +293,7 @@ void AudioExtensionManagerWriteSourceExtensionProperties(AudioSourceExtensionScr
 
 void AudioExtensionManagerWriteListenerExtensionProperties(AudioListenerExtensionScript* extension, DravikString* extensionName)
 {
+    dravik_raise_if_null(extension);
     PropertyNameScript& stored = ExtensionManagerStatics().m_ListenerSpatializerExtensionName;
     if (stored.id == 0)
         stored = PropertyNameOf(extensionName);
@@ -314,6 +322,7 @@ void AudioExtensionManagerGetReadyToPlay(AudioSourceExtensionScript* extension)
 void AudioExtensionManagerAddExtensionToManager(AudioSourceExtensionScript* extension)
 {
     AudioExtensionManagerRegisterBuiltinDefinitions();
+    dravik_raise_if_null(extension);
     if (extension->m_ExtensionManagerUpdateIndex != -1)
         return;
     DravikObject* list = ExtensionManagerStatics().m_SourceExtensionsToUpdate;
@@ -323,6 +332,7 @@ void AudioExtensionManagerAddExtensionToManager(AudioSourceExtensionScript* exte
 
 void AudioExtensionManagerRemoveExtensionFromManager(AudioSourceExtensionScript* extension)
 {
+    dravik_raise_if_null(extension);
     DravikObject* list = ExtensionManagerStatics().m_SourceExtensionsToUpdate;
     const int32_t position = extension->m_ExtensionManagerUpdateIndex;
     const int32_t count = dravik_list_count(list);

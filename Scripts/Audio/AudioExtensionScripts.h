@@ -78,6 +78,8 @@ AudioExtensionManagerStatics& ExtensionManagerStatics();
 
 DravikObject* AudioExtensionDefinitionGetExtensionType(AudioExtensionDefinitionScript* self);
 
+// A null argument raises System.NullReferenceException, as a managed body
+// would; only GetReadyToPlay takes null (and does nothing).
 void AudioExtensionManagerRegisterBuiltinDefinitions();
 AudioSourceExtensionScript* AudioExtensionManagerAddSpatializerExtension(AudioSourceScript* source);
 AudioSourceExtensionScript* AudioExtensionManagerAddAmbisonicDecoderExtension(AudioSourceScript* source);

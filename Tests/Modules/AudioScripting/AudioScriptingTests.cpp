@@ -20,6 +20,7 @@
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/VirtualFileSystem/FileSystem.h"
 #include "Scripts/Audio/AudioExtensionScripts.h"
+#include "Scripts/Audio/AudioPlayableScripts.h"
 #include "Scripts/Audio/AudioScriptClasses.h"
 #include "Tests/Runtime/ScriptingBackend/ScriptingTestEnvironment.h"
 #include "Tests/Support/LogCapture.h"
@@ -32,6 +33,7 @@
 #include <iterator>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace VorlaAudioScripts;
@@ -94,8 +96,10 @@ void CountListenerWrite(ListenerCountingExtension*, PropertyNameScript, float va
 
 bool s_Changed = false;
 int s_ChangeCalls = 0;
+std::thread::id s_CalledOn;
 void OnChanged(bool deviceWasChanged)
 {
+    s_CalledOn = std::this_thread::get_id();
     s_Changed = deviceWasChanged;
     ++s_ChangeCalls;
 }
@@ -112,10 +116,27 @@ const DravikMethodDefinition kListenerCountingMethods[] = {
     {"WriteExtensionProperty", "System.Void", "VorlaEngine.PropertyName,System.Single", kOverride,
      DravikInstanceThunkFor<&CountListenerWrite>},
 };
+// A plug-in whose script code throws where the manager calls it.
+void ThrowFromPlugin(CountingExtension*)
+{
+    dravik_raise_exception(dravik_get_exception_invalid_operation("plug-in failed"));
+}
+const DravikMethodDefinition kThrowingMethods[] = {
+    {"Play", "System.Void", "", kOverride, DravikInstanceThunkFor<&ThrowFromPlugin>},
+    {"ExtensionUpdate", "System.Void", "", kOverride, DravikInstanceThunkFor<&ThrowFromPlugin>},
+};
 DravikArray* s_ReadArray = nullptr;
 int32_t s_Position = -1;
-void OnRead(DravikArray* data) { s_ReadArray = data; }
-void OnSetPosition(int32_t position) { s_Position = position; }
+void OnRead(DravikArray* data)
+{
+    s_CalledOn = std::this_thread::get_id();
+    s_ReadArray = data;
+}
+void OnSetPosition(int32_t position)
+{
+    s_CalledOn = std::this_thread::get_id();
+    s_Position = position;
+}
 
 const DravikMethodDefinition kListenerMethods[] = {
     {"OnChanged", "System.Void", "System.Boolean", kDravikMethodPublic | kDravikMethodStatic, DravikThunkFor<&OnChanged>},
@@ -127,6 +148,8 @@ const DravikClassDefinition kTestClasses[] = {
      kCountingMethods},
     {"AudioScriptingTests.Extensions", "ListenerCounting", "VorlaEngine.AudioListenerExtension", kDravikClassPublic,
      sizeof(ListenerCountingExtension), {}, kListenerCountingMethods},
+    {"AudioScriptingTests.Extensions", "Throwing", "VorlaEngine.AudioSourceExtension", kDravikClassPublic, sizeof(CountingExtension), {},
+     kThrowingMethods},
     {"AudioScriptingTests", "Listener", nullptr, kDravikClassPublic, sizeof(DravikObject), {}, kListenerMethods},
     {"AudioScriptingTests", "Plain", "VorlaEngine.ScriptableObject", kDravikClassPublic, sizeof(VorlaEngineScripts::ScriptableObjectScript)},
 };
@@ -271,6 +294,10 @@ protected:
         dravik_list_clear(ExtensionManagerStatics().m_SourceSpatializerExtensionDefinitions);
         dravik_list_clear(ExtensionManagerStatics().m_ListenerSpatializerExtensionDefinitions);
         dravik_list_clear(ExtensionManagerStatics().m_SourceAmbisonicDecoderExtensionDefinitions);
+        // The names written under stay for the domain's life; each test starts as a fresh domain does.
+        ExtensionManagerStatics().m_SpatializerExtensionName = PropertyNameScript{0};
+        ExtensionManagerStatics().m_ListenerSpatializerExtensionName = PropertyNameScript{0};
+        ExtensionManagerStatics().m_NextStopIndex = 0;
         if (Object* manager = Object::IDToPointer(m_Manager))
             DestroySingleObject(manager);
         SetManagerPtrInContext(kAudioManager, nullptr);
@@ -871,4 +898,322 @@ TEST_F(AudioScripting, TheStopScanVisitsAnEighthOfTheListAFrame)
     }
     for (int32_t i = 0; i < dravik_list_count(list); ++i)
         EXPECT_EQ((*static_cast<AudioSourceExtensionScript**>(dravik_list_element_addr(list, i)))->m_audioSource, playingScript);
+}
+
+// Script code may hand the manager null: each operation raises the
+// null-reference exception as managed code would, and nothing stops the
+// process; getting null ready to play does nothing.
+TEST_F(AudioScripting, TheManagersOperationsRaiseOnANullArgument)
+{
+    constexpr const char* kNull = "System.NullReferenceException";
+    struct Case
+    {
+        const char* method;
+        std::vector<std::string> parameters;
+        const char* raised;
+    } cases[] = {
+        {"AddSpatializerExtension", {"VorlaEngine.AudioSource"}, kNull},
+        {"AddAmbisonicDecoderExtension", {"VorlaEngine.AudioSource"}, kNull},
+        {"AddSpatializerExtension", {"VorlaEngine.AudioListener"}, kNull},
+        {"WriteExtensionProperties", {"VorlaEngine.AudioSourceExtension", "System.String"}, kNull},
+        {"WriteExtensionProperties", {"VorlaEngine.AudioListenerExtension", "System.String"}, kNull},
+        {"AddExtensionToManager", {"VorlaEngine.AudioSourceExtension"}, kNull},
+        {"RemoveExtensionFromManager", {"VorlaEngine.AudioSourceExtension"}, kNull},
+        {"GetReadyToPlay", {"VorlaEngine.AudioSourceExtension"}, ""},
+    };
+    DravikClass* manager = AudioClass("AudioExtensionManager");
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.method) + "(" + c.parameters[0] + ")");
+        std::vector<void*> arguments(c.parameters.size(), nullptr);
+        if (c.parameters.size() == 2)
+            arguments[1] = dravik_string_new("Counting");
+        EXPECT_EQ(Call(Method(manager, c.method, c.parameters), nullptr, arguments), c.raised);
+    }
+    EXPECT_EQ(dravik_list_count(ExtensionManagerStatics().m_SourceExtensionsToUpdate), 0);
+
+    // A definition without its type record raises too, when a source asks for it.
+    auto* entry = reinterpret_cast<AudioSpatializerExtensionDefinitionScript*>(dravik_object_new(AudioClass("AudioSpatializerExtensionDefinition")));
+    entry->spatializerName = PropertyNameOf(dravik_string_to_utf8(AudioSettingsGetSpatializerPluginName()).c_str());
+    entry->definition = nullptr;
+    dravik_list_add(ExtensionManagerStatics().m_SourceSpatializerExtensionDefinitions, entry);
+    const int id = NewSource("spatial");
+    Source(id)->SetSpatialize(true);
+    EXPECT_EQ(Call(Method(manager, "AddSpatializerExtension", {"VorlaEngine.AudioSource"}), nullptr, {Script(Source(id))}), kNull);
+}
+
+// What a plug-in's script code throws while the source starts or the audio
+// manager updates is logged by the native caller; the source plays and later
+// updates run on.
+TEST_F(AudioScripting, APluginsExceptionIsLoggedAndTheAudioGoesOn)
+{
+    auto* definition = reinterpret_cast<AudioExtensionDefinitionScript*>(dravik_object_new(AudioClass("AudioExtensionDefinition")));
+    definition->m_Namespace = dravik_string_new("AudioScriptingTests");
+    definition->m_Subnamespace = dravik_string_new("Extensions");
+    definition->m_TypeName = dravik_string_new("Throwing");
+    auto* entry = reinterpret_cast<AudioSpatializerExtensionDefinitionScript*>(dravik_object_new(AudioClass("AudioSpatializerExtensionDefinition")));
+    entry->spatializerName = PropertyNameOf(dravik_string_to_utf8(AudioSettingsGetSpatializerPluginName()).c_str());
+    entry->definition = definition;
+    dravik_list_add(ExtensionManagerStatics().m_SourceSpatializerExtensionDefinitions, entry);
+
+    const int id = NewSource("throwing");
+    Source(id)->SetAudioClip(Clip(m_Clip));
+    Source(id)->SetSpatialize(true);
+    {
+        LogCapture log;
+        Source(id)->Play();
+        EXPECT_EQ(log.Count("InvalidOperationException: plug-in failed\n  at AudioScriptingTests.Extensions.Throwing.Play"), 1u) << log.Text();
+        EXPECT_TRUE(Source(id)->IsPlaying());
+    }
+    auto* script = reinterpret_cast<AudioSourceScript*>(Script(Source(id)));
+    ASSERT_NE(script->spatializerExtension, nullptr) << "made before its Play threw";
+    EXPECT_EQ(dravik_list_count(ExtensionManagerStatics().m_SourceExtensionsToUpdate), 0) << "not listed: Play threw first";
+
+    AudioExtensionManagerAddExtensionToManager(script->spatializerExtension);
+    for (int frame = 1; frame <= 2; ++frame)
+    {
+        SCOPED_TRACE(frame);
+        LogCapture log;
+        s_Now += 1.0 / 60.0;
+        Manager().Update();
+        EXPECT_EQ(log.Count("Throwing.ExtensionUpdate"), 1u) << log.Text();
+        EXPECT_TRUE(Source(id)->IsPlaying());
+    }
+}
+
+// The two audio playables give back the handle they wrap and are equal
+// exactly when their handles refer to the same playable and version.
+TEST_F(AudioScripting, AudioPlayablesCompareByTheirHandles)
+{
+    int playables[2];
+    const VorlaEngineScripts::PlayableHandleScript mine{&playables[0], 3};
+    struct Case
+    {
+        const char* what;
+        VorlaEngineScripts::PlayableHandleScript other;
+        bool equal;
+    } cases[] = {
+        {"same playable and version", {&playables[0], 3}, true},
+        {"another version", {&playables[0], 4}, false},
+        {"another playable", {&playables[1], 3}, false},
+        {"the null handle", {nullptr, 3}, false},
+    };
+    static_assert(sizeof(AudioClipPlayableScript) == sizeof(VorlaEngineScripts::PlayableHandleScript));
+    static_assert(sizeof(AudioMixerPlayableScript) == sizeof(VorlaEngineScripts::PlayableHandleScript));
+    for (const char* name : {"AudioClipPlayable", "AudioMixerPlayable"})
+    {
+        SCOPED_TRACE(name);
+        DravikClass* klass = dravik_class_from_name(dravik_image_loaded(kAudio), "VorlaEngine.Audio", name);
+        ASSERT_NE(klass, nullptr);
+        VorlaEngineScripts::PlayableHandleScript self = mine;
+        const auto handle = dravik_runtime_invoke_result<VorlaEngineScripts::PlayableHandleScript>(Method(klass, "GetHandle"), &self, nullptr);
+        EXPECT_EQ(handle.m_Handle, mine.m_Handle);
+        EXPECT_EQ(handle.m_Version, mine.m_Version);
+        const std::string type = std::string("VorlaEngine.Audio.") + name;
+        for (Case c : cases)
+        {
+            SCOPED_TRACE(c.what);
+            void* arguments[] = {&c.other};
+            EXPECT_EQ(dravik_runtime_invoke_result<bool>(Method(klass, "Equals", {type}), &self, arguments), c.equal);
+        }
+    }
+}
+
+// The first extension name written under becomes the manager's name for that
+// owner kind and stays: later calls with another name still write, and
+// clear, the records of the first one only.
+TEST_F(AudioScripting, ExtensionPropertiesAreWrittenUnderTheFirstNameOnly)
+{
+    const int sourceID = NewSource("owner");
+    GameObject& go = MonoCreateGameObject("ears");
+    m_Objects.push_back(go.GetInstanceID());
+    const int listenerID = AddComponent(go, "AudioListener")->GetInstanceID();
+    auto* sourceExtension = reinterpret_cast<AudioSourceExtensionScript*>(VorlaEngineScripts::CreateScriptableObjectInstance(
+        dravik_class_get_type_object(TestClassNamed("AudioScriptingTests.Extensions", "Counting"))));
+    auto* listenerExtension = reinterpret_cast<AudioListenerExtensionScript*>(VorlaEngineScripts::CreateScriptableObjectInstance(
+        dravik_class_get_type_object(TestClassNamed("AudioScriptingTests.Extensions", "ListenerCounting"))));
+    ASSERT_NE(sourceExtension, nullptr);
+    ASSERT_NE(listenerExtension, nullptr);
+    sourceExtension->m_audioSource = reinterpret_cast<AudioSourceScript*>(Script(Source(sourceID)));
+    listenerExtension->m_audioListener = reinterpret_cast<AudioListenerScript*>(Script(Object::IDToPointer(listenerID)));
+
+    const int32_t first = PropertyNameOf("First").id, second = PropertyNameOf("Second").id;
+    auto source = [&] { return Source(sourceID); };
+    auto listener = [&] { return static_cast<AudioListener*>(Object::IDToPointer(listenerID)); };
+    struct Owner
+    {
+        const char* name;
+        PropertyNameScript& stored;
+        std::function<void(int32_t, int32_t, float)> add;
+        std::function<int()> count;
+        std::function<int32_t(int)> nameAt;
+        std::function<void(const char*)> write;
+        int32_t& writes;
+    } owners[] = {
+        {"source", ExtensionManagerStatics().m_SpatializerExtensionName,
+         [&](int32_t e, int32_t p, float v) { source()->GetExtensionProperties().push_back({e, p, v}); },
+         [&] { return source()->GetNumExtensionProperties(); }, [&](int i) { return source()->ReadExtensionName(i); },
+         [&](const char* name) { AudioExtensionManagerWriteSourceExtensionProperties(sourceExtension, dravik_string_new(name)); }, s_Counts.writes},
+        {"listener", ExtensionManagerStatics().m_ListenerSpatializerExtensionName,
+         [&](int32_t e, int32_t p, float v) { listener()->GetExtensionProperties().push_back({e, p, v}); },
+         [&] { return listener()->GetNumExtensionProperties(); }, [&](int i) { return listener()->ReadExtensionName(i); },
+         [&](const char* name) { AudioExtensionManagerWriteListenerExtensionProperties(listenerExtension, dravik_string_new(name)); },
+         s_Counts.listenerWrites},
+    };
+    for (Owner& owner : owners)
+    {
+        SCOPED_TRACE(owner.name);
+        const PropertyNameScript saved = owner.stored;
+        owner.stored = PropertyNameScript{0};
+        s_Counts = {};
+        owner.add(first, 1, 0.25f);
+        owner.add(second, 2, 0.5f);
+        owner.add(first, 3, 0.75f);
+        owner.write("First");
+        EXPECT_EQ(owner.stored.id, first);
+        EXPECT_EQ(owner.writes, 2);
+        EXPECT_EQ(s_Counts.lastValue, 0.75f) << "in record order";
+        ASSERT_EQ(owner.count(), 1) << "the written ones are cleared";
+        EXPECT_EQ(owner.nameAt(0), second);
+
+        owner.add(first, 4, 1.5f);
+        owner.write("Second");
+        EXPECT_EQ(owner.stored.id, first) << "the name stays";
+        EXPECT_EQ(owner.writes, 3);
+        EXPECT_EQ(s_Counts.lastValue, 1.5f);
+        ASSERT_EQ(owner.count(), 1);
+        EXPECT_EQ(owner.nameAt(0), second) << "another extension's records stay";
+        owner.stored = saved;
+    }
+}
+
+// Each of the module's delegate types also runs asynchronously: BeginInvoke
+// queues the call on the runtime's thread pool, EndInvoke waits for it.
+TEST_F(AudioScripting, TheModulesDelegatesRunOnThePoolThroughBeginAndEndInvoke)
+{
+    DravikClass* listener = TestClassNamed("AudioScriptingTests", "Listener");
+    DravikArray* data = reinterpret_cast<DravikArray*>(scripting_array_new(GetCommonScriptingClasses().floatSingle, sizeof(float), 2));
+    int32_t position = 77;
+    bool device = true;
+    struct Case
+    {
+        const char* delegateClass;
+        const char* handler;
+        const char* parameter;
+        void* argument;
+        std::function<bool()> reached;
+    } cases[] = {
+        {"AudioClip/PCMReaderCallback", "OnRead", "System.Single[]", data, [&] { return s_ReadArray == data; }},
+        {"AudioClip/PCMSetPositionCallback", "OnSetPosition", "System.Int32", &position, [] { return s_Position == 77; }},
+        {"AudioSettings/AudioConfigurationChangeHandler", "OnChanged", "System.Boolean", &device, [] { return s_Changed; }},
+    };
+    s_ReadArray = nullptr;
+    s_Position = -1;
+    s_Changed = false;
+    for (Case& c : cases)
+    {
+        SCOPED_TRACE(c.delegateClass);
+        DravikClass* klass = dravik_class_from_name(dravik_image_loaded(kAudio), "VorlaEngine", c.delegateClass);
+        ASSERT_NE(klass, nullptr);
+        DravikObject* handler = dravik_delegate_new(klass, nullptr, Method(listener, c.handler, {c.parameter}));
+        s_CalledOn = std::this_thread::get_id();
+        DravikObject* pending = nullptr;
+        EXPECT_EQ(Call(Method(klass, "BeginInvoke", {c.parameter, "System.AsyncCallback", "System.Object"}), handler,
+                       {c.argument, nullptr, nullptr}, &pending),
+                  "");
+        ASSERT_NE(pending, nullptr);
+        EXPECT_EQ(Call(Method(klass, "EndInvoke", {"System.IAsyncResult"}), handler, {pending}), "");
+        EXPECT_TRUE(c.reached());
+        EXPECT_NE(s_CalledOn, std::this_thread::get_id()) << "on a pool thread";
+    }
+    s_Changed = false;
+}
+
+// The script members not reached through the manager above: the source's
+// spatialize flag, the listener's AddExtension and the extensions' owner
+// properties.
+TEST_F(AudioScripting, SpatializeAddExtensionAndTheOwnerPropertiesReadTheirState)
+{
+    const int id = NewSource("spatial");
+    DravikObject* source = Script(Source(id));
+    for (bool spatialize : {false, true, false})
+    {
+        Source(id)->SetSpatialize(spatialize);
+        EXPECT_EQ(dravik_runtime_invoke_result<bool>(Method(AudioClass("AudioSource"), "get_spatialize"), source, nullptr), spatialize);
+    }
+
+    GameObject& go = MonoCreateGameObject("ears");
+    m_Objects.push_back(go.GetInstanceID());
+    DravikObject* listener = Script(AddComponent(go, "AudioListener"));
+    auto add = [&](DravikClass* of) {
+        DravikObject* made = nullptr;
+        EXPECT_EQ(Call(Method(AudioClass("AudioListener"), "AddExtension", {"System.Type"}), listener, {dravik_class_get_type_object(of)}, &made),
+                  "");
+        return made;
+    };
+    EXPECT_EQ(add(TestClassNamed("AudioScriptingTests.Extensions", "Counting")), nullptr) << "a source extension is no listener extension";
+    DravikObject* made = add(TestClassNamed("AudioScriptingTests.Extensions", "ListenerCounting"));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(reinterpret_cast<AudioListenerScript*>(listener)->spatializerExtension, reinterpret_cast<AudioListenerExtensionScript*>(made));
+    EXPECT_EQ(add(TestClassNamed("AudioScriptingTests", "Plain")), made) << "the one it has";
+
+    // Each extension's owner property writes and reads its field.
+    auto* sourceExtension = reinterpret_cast<AudioSourceExtensionScript*>(VorlaEngineScripts::CreateScriptableObjectInstance(
+        dravik_class_get_type_object(TestClassNamed("AudioScriptingTests.Extensions", "Counting"))));
+    ASSERT_NE(sourceExtension, nullptr);
+    struct Case
+    {
+        DravikClass* klass;
+        const char* property;
+        const char* type;
+        DravikObject* extension;
+        DravikObject* owner;
+        std::function<void*()> field;
+    } cases[] = {
+        {AudioClass("AudioSourceExtension"), "audioSource", "VorlaEngine.AudioSource", reinterpret_cast<DravikObject*>(sourceExtension), source,
+         [&] { return static_cast<void*>(sourceExtension->m_audioSource); }},
+        {AudioClass("AudioListenerExtension"), "audioListener", "VorlaEngine.AudioListener", made, listener,
+         [&] { return static_cast<void*>(reinterpret_cast<AudioListenerExtensionScript*>(made)->m_audioListener); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.property);
+        for (DravikObject* value : {c.owner, static_cast<DravikObject*>(nullptr)})
+        {
+            EXPECT_EQ(Call(Method(c.klass, (std::string("set_") + c.property).c_str(), {c.type}), c.extension, {value}), "");
+            EXPECT_EQ(c.field(), value);
+            DravikObject* read = reinterpret_cast<DravikObject*>(1);
+            EXPECT_EQ(Call(Method(c.klass, (std::string("get_") + c.property).c_str()), c.extension, {}, &read), "");
+            EXPECT_EQ(read, value);
+        }
+    }
+}
+
+// A definition naming a type that does not exist gives no extension: the
+// source plays without one and nothing is raised or logged.
+TEST_F(AudioScripting, ADefinitionOfAMissingTypeGivesNoExtension)
+{
+    auto* definition = reinterpret_cast<AudioExtensionDefinitionScript*>(dravik_object_new(AudioClass("AudioExtensionDefinition")));
+    definition->m_Namespace = dravik_string_new("AudioScriptingTests");
+    definition->m_Subnamespace = dravik_string_new("Extensions");
+    definition->m_TypeName = dravik_string_new("Missing");
+    auto* entry = reinterpret_cast<AudioSpatializerExtensionDefinitionScript*>(dravik_object_new(AudioClass("AudioSpatializerExtensionDefinition")));
+    entry->spatializerName = PropertyNameOf(dravik_string_to_utf8(AudioSettingsGetSpatializerPluginName()).c_str());
+    entry->definition = definition;
+    dravik_list_add(ExtensionManagerStatics().m_SourceSpatializerExtensionDefinitions, entry);
+
+    const int id = NewSource("spatial");
+    Source(id)->SetAudioClip(Clip(m_Clip));
+    Source(id)->SetSpatialize(true);
+    DravikObject* made = reinterpret_cast<DravikObject*>(1);
+    EXPECT_EQ(Call(Method(AudioClass("AudioExtensionManager"), "AddSpatializerExtension", {"VorlaEngine.AudioSource"}), nullptr,
+                   {Script(Source(id))}, &made),
+              "");
+    EXPECT_EQ(made, nullptr);
+    LogCapture log;
+    Source(id)->Play();
+    EXPECT_TRUE(Source(id)->IsPlaying());
+    EXPECT_EQ(log.Count("Exception"), 0u) << log.Text();
+    EXPECT_EQ(reinterpret_cast<AudioSourceScript*>(Script(Source(id)))->spatializerExtension, nullptr);
+    EXPECT_EQ(dravik_list_count(ExtensionManagerStatics().m_SourceExtensionsToUpdate), 0);
 }
