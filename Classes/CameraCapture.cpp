@@ -244,9 +244,10 @@ void VorlaStopCameraCapture(void* capture)
 
 void VorlaCameraCaptureExtents(void* capture, int* width, int* height)
 {
+    // A capture that never opened has no frame: 0 by 0.
     const CameraCaptureController* controller = static_cast<const CameraCaptureController*>(capture);
-    *width = static_cast<int>(controller->_width);
-    *height = static_cast<int>(controller->_height);
+    *width = controller != nullptr ? static_cast<int>(controller->_width) : 0;
+    *height = controller != nullptr ? static_cast<int>(controller->_height) : 0;
 }
 
 void VorlaCameraCaptureReadToMemory(void* capture, void* destination, int width, int height)

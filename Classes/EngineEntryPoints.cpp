@@ -10,6 +10,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
+#include "Modules/Audio/AudioModule.h"
 #include "Modules/GameCenter/GameCenter.h"
 #include "Modules/ImageConversion/ImageConversion.h"
 #include "Modules/JSONSerialize/JSONScriptCommands.h"
@@ -143,6 +144,7 @@ void RegisterShellLinkedModules()
     UI::RegisterModule_UI();
     RegisterModule_TextRendering();
     RegisterModule_GameCenter();
+    RegisterModule_Audio();
     RegisterModule_JSONSerialize();
 }
 } // namespace

@@ -21,6 +21,7 @@ const PlayerOption kPlayerOptions[] = {
     {"--meters", "FILE", "the simulated meters behind the Bluetooth LE stand-in"},
     {"--gamekit", "FILE", "the social platform behind the GameKit stand-in"},
     {"--cameras", "FILE", "the cameras behind the capture stand-in"},
+    {"--audio-out", "FILE", "write the final audio mix as a 32-bit float WAV file"},
     {"--device-model", "MODEL", "answer as this device model"},
     {"--system-version", "VERSION", "answer with this system version"},
     {"--device-name", "NAME", "answer with this device name"},

@@ -10,6 +10,7 @@
 #include "Platform/Metal/MTLObject.h"
 #include "Classes/UI/ScreenshotCapture.h"
 #include "Classes/VorlaAppController.h"
+#include "Modules/Audio/Public/AudioManager.h"
 #include "Platform/AVFoundation/AVCaptureDevice.h"
 #include "Platform/CoreBluetooth/SimulatedMeters.h"
 #include "Platform/GameKit/GameKit.h"
@@ -171,6 +172,9 @@ int main(int argc, char** argv)
         }
         corebluetooth::SimulatedMeters::Install(config);
     }
+    // The final audio mix as a float WAV file, on any output.
+    if (const char* audioOut = OptionValue(argc, argv, "--audio-out"))
+        SetAudioOutputFile(audioOut);
     // The cameras behind the capture stand-in; without the file, the fixed
     // phone's two.
     if (const char* cameras = OptionValue(argc, argv, "--cameras"))

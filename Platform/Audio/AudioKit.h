@@ -445,8 +445,10 @@ public:
     FMOD_RESULT setUserData(void* userdata);
     FMOD_RESULT getUserData(void** userdata);
 
-    // Of our virtual driver (no-sound output): the clock whose time `update`
-    // renders up to; without one `update` renders nothing.
+    // Of our virtual driver (no-sound output): the clock by which `update`
+    // renders every block the clock has passed the start of, so the sample
+    // clock is at most a block ahead of it; without one `update` renders
+    // nothing.
     FMOD_RESULT setVirtualClock(FMOD_CLOCK_CALLBACK clock, void* userdata);
     // Renders blocks straight into the buffer (frames × output channels),
     // for loopback use and measurement; the clock moves on.

@@ -1388,8 +1388,11 @@ FMOD_RESULT System::update()
         const double now = s.clock(s.clockUser);
         if (s.clockBase < 0)
             s.clockBase = now;
+        // A block is due once the clock has passed its start, as a device
+        // asks for it before playing it: the mix always reaches the clock.
         const double seconds = std::max(0.0, now - s.clockBase);
-        const uint64_t dueBlocks = static_cast<uint64_t>(seconds * s.rate) / s.blockLength;
+        const uint64_t samples = static_cast<uint64_t>(seconds * s.rate);
+        const uint64_t dueBlocks = (samples + s.blockLength - 1) / s.blockLength;
         while (s.clockTicks.load() / s.blockLength < dueBlocks)
             RenderBlock(s, s.block.data(), s.blockLength);
     }

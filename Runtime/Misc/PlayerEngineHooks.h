@@ -1,7 +1,7 @@
 #pragma once
 // What the player's frame, pause and quit paths ask of the subsystems above
 // it: the scripting bridge, rendering (cameras, renderers, textures,
-// shaders, splash screen), audio, the playables director and the legacy
+// shaders, splash screen), the playables director and the legacy
 // network managers. Each owner installs its members at its start-up; a null
 // member is skipped and a null query answers false. Main thread only.
 
@@ -33,9 +33,7 @@ struct PlayerEngineHooks
     // Draws the splash screen when it is showing.
     void (*drawSplashFrame)();
 
-    // Audio module and playables director.
-    void (*audioSetPause)(bool paused);
-    void (*audioApplicationQuit)();
+    // Playables director.
     void (*directorSetPause)(bool paused);
 
     // Legacy network manager and master-server interface (manager-context slots 13 and 14).

@@ -5,6 +5,8 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Modules/IAudio.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/Touch.h"
@@ -36,9 +38,9 @@ void SetPlayerPause(PlayerPause pause, bool invokeCallbacks)
         return;
 
     const bool paused = pause != kPlayerRunning;
+    if (IAudio* audio = GetIAudio())
+        audio->SetApplicationPause(paused);
     const PlayerEngineHooks& hooks = GetPlayerEngineHooks();
-    if (hooks.audioSetPause != nullptr)
-        hooks.audioSetPause(paused);
     if (hooks.directorSetPause != nullptr)
         hooks.directorSetPause(paused);
 
@@ -90,9 +92,9 @@ bool NotifyPlayerQuit(bool)
         input->QuitApplication();
     SendMessageToEveryone(kPlayerQuit, MessageData());
 
+    if (IAudio* audio = GetIAudio())
+        audio->StopVideoTextures();
     const PlayerEngineHooks& hooks = GetPlayerEngineHooks();
-    if (hooks.audioApplicationQuit != nullptr)
-        hooks.audioApplicationQuit();
     if (hooks.networkOnApplicationQuit != nullptr)
     {
         for (int slot : { kNetworkManagerSlot, kMasterServerInterfaceSlot })

@@ -35,6 +35,11 @@ void SetTimeSinceStartupFunction(double (*function)())
     s_TimeSinceStartup = function != nullptr ? function : &DefaultTimeSinceStartup;
 }
 
+double (*GetTimeSinceStartupFunction())()
+{
+    return s_TimeSinceStartup != &DefaultTimeSinceStartup ? s_TimeSinceStartup : nullptr;
+}
+
 TimeManager* GetTimeManagerPtr()
 {
     return static_cast<TimeManager*>(GetManagerPtrFromContext(kTimeManager));

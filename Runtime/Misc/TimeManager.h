@@ -13,6 +13,8 @@
 double GetTimeSinceStartup();
 // Null restores the default.
 void SetTimeSinceStartupFunction(double (*function)());
+// The installed answer; null while the default answers.
+double (*GetTimeSinceStartupFunction())();
 
 class TimeManager : public GlobalGameManager
 {

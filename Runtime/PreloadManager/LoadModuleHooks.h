@@ -1,7 +1,6 @@
 #pragma once
 // What scene loading asks of modules later work builds: the procedural
-// textures, realtime global illumination with the lightmap settings, and
-// video. Each module installs its members at its start-up; a null member is
+// textures and realtime global illumination with the lightmap settings. Each module installs its members at its start-up; a null member is
 // skipped, a null query answers as if the module were absent. Members are
 // called from the thread named beside them.
 
@@ -30,8 +29,6 @@ struct LoadModuleHooks
                                            int loadingMode);
     // Main thread, after the scene's objects woke.
     void (*postLoadLightmapSettings)(int32_t sceneHandle, AwakeFromLoadQueue& queue, int loadingMode);
-    // Main thread, before a single load unloads the game scene.
-    void (*pauseVideoTextures)();
 };
 void SetLoadModuleHooks(const LoadModuleHooks& hooks);
 const LoadModuleHooks& GetLoadModuleHooks();

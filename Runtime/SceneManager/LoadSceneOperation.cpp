@@ -5,6 +5,8 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
+#include "Runtime/Core/Modules/IAudio.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Input/OnScreenKeyboard.h"
 #include "Runtime/Input/Touch.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -318,8 +320,8 @@ void LoadSceneOperation::PlayerLoadSceneFromThread()
     }
 
     LoadingActivity();
-    if (const LoadModuleHooks& modules = GetLoadModuleHooks(); modules.pauseVideoTextures != nullptr)
-        modules.pauseVideoTextures();
+    if (IAudio* audio = GetIAudio())
+        audio->PauseVideoTextures();
     UnloadGameScene();
 
     for (int32_t id : marked)

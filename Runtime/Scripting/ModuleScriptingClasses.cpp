@@ -517,3 +517,4 @@ const AudioScriptingClasses* GetAudioScriptingClassesPtr()
 
 const AudioScriptingClasses& GetAudioScriptingClasses() { return *GetAudioScriptingClassesPtr(); }
 const AudioScriptingClasses* PeekAudioScriptingClasses() { return gAudioScriptingClasses; }
+bool AudioScriptingClassesResolve() { return ScriptingRecordResolves("VorlaEngine.AudioModule.dll", kAudioScriptingClassesEntries); }

@@ -356,5 +356,7 @@ const AudioScriptingClasses& GetAudioScriptingClasses();
 const AudioScriptingClasses* GetAudioScriptingClassesPtr();
 // The record as it stands: null until first filled; never fills.
 const AudioScriptingClasses* PeekAudioScriptingClasses();
+// Whether the audio assembly holds every required entry (nothing logged).
+bool AudioScriptingClassesResolve();
 void InitializeAudioScriptingClasses();
 void CleanupAudioScriptingClasses();

@@ -151,6 +151,20 @@ void FillScriptingRecord(const char* assembly, std::span<const ScriptingEntryDef
     }
 }
 
+bool ScriptingRecordResolves(const char* assembly, std::span<const ScriptingEntryDefinition> entries)
+{
+    for (const ScriptingEntryDefinition& e : entries)
+    {
+        if (e.optional)
+            continue;
+        const bool found = e.methodName == nullptr ? OptionalType(assembly, e.nameSpace, e.className) != nullptr
+                                                   : OptionalMethod(assembly, e.nameSpace, e.className, e.methodName) != nullptr;
+        if (!found)
+            return false;
+    }
+    return true;
+}
+
 namespace
 {
 CallbackArray gModuleFill;

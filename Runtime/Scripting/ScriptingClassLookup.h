@@ -44,6 +44,8 @@ void* AllocateScriptingRecord(size_t size);
 void FreeScriptingRecord(void* record);
 // Resolves the entries in order, storing each slot before the next lookup.
 void FillScriptingRecord(const char* assembly, std::span<const ScriptingEntryDefinition> entries, void** slots);
+// Whether a fill would find every required entry; logs nothing.
+bool ScriptingRecordResolves(const char* assembly, std::span<const ScriptingEntryDefinition> entries);
 
 // Adds the module's functions to the fill and clear lists, each once.
 typedef void (*ModuleScriptingClassesFunction)();

@@ -30,6 +30,7 @@
 #include "Tests/Support/RunCommand.h"
 
 #include "Tests/Classes/ShellGLESDevice.h"
+#include "Tests/Classes/ShellMetalDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +45,7 @@ namespace
 {
 constexpr size_t kWidth = 64, kHeight = 36;
 
-std::vector<std::string> s_Assertions;
+std::vector<std::string>& s_Assertions = ShellMetalDevice::Assertions();
 
 std::string TestCard(const char* pixelFormat)
 {
@@ -82,22 +83,13 @@ class SamplingMetalTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        s_Assertions.clear();
-        m_PreviousHandler = foundation::SetAssertionFailureHandler([](const char* text) { s_Assertions.push_back(text); });
-        device = mtl::MTLCreateSystemDefaultDevice();
-        ASSERT_NE(device, nullptr) << "Vulkan 1.3 (lavapipe) is required";
-        m_SavedApi = _renderingAPI;
-        m_SavedDevice = _MetalDevice;
-        _renderingAPI = apiMetal;
-        _MetalDevice = device;
+        ASSERT_NO_FATAL_FAILURE(m_Metal.Create());
+        device = m_Metal.device;
         live = CFLiveObjectCount();
     }
     void TearDown() override
     {
-        _renderingAPI = m_SavedApi;
-        _MetalDevice = m_SavedDevice;
-        mtl::Release(device);
-        foundation::SetAssertionFailureHandler(m_PreviousHandler);
+        m_Metal.Destroy();
     }
     int Flushes(const CMVideoSampling& sampling)
     {
@@ -107,9 +99,7 @@ protected:
     mtl::MTLAutoreleasePool pool;
     mtl::MTLDevice* device = nullptr;
     int64_t live = 0;
-    int m_SavedApi = 0;
-    void* m_SavedDevice = nullptr;
-    foundation::AssertionFailureHandler m_PreviousHandler = nullptr;
+    ShellMetalDevice m_Metal;
 };
 
 TEST_F(SamplingMetalTest, FirstSampleReleasesNothingAndDoesNotFlushEachLaterOneReplacesBoth)

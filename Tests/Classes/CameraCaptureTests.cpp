@@ -33,6 +33,7 @@
 #include "Tests/Support/TempFolder.h"
 
 #include "Tests/Classes/ShellGLESDevice.h"
+#include "Tests/Classes/ShellMetalDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +46,7 @@ using namespace avfoundation;
 
 namespace
 {
-std::vector<std::string> s_Assertions;
+std::vector<std::string>& s_Assertions = ShellMetalDevice::Assertions();
 
 // Frames counted on the record the camera texture would hand over: its
 // new-frame flag is raised by each frame and cleared here.
@@ -61,23 +62,14 @@ class CameraCaptureTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        s_Assertions.clear();
-        m_PreviousHandler = foundation::SetAssertionFailureHandler([](const char* text) { s_Assertions.push_back(text); });
-        device = mtl::MTLCreateSystemDefaultDevice();
-        ASSERT_NE(device, nullptr) << "Vulkan 1.3 (lavapipe) is required";
-        m_SavedApi = _renderingAPI;
-        m_SavedDevice = _MetalDevice;
-        _renderingAPI = apiMetal;
-        _MetalDevice = device;
+        ASSERT_NO_FATAL_FAILURE(m_Metal.Create());
+        device = m_Metal.device;
         live = corevideo::CFLiveObjectCount();
     }
     void TearDown() override
     {
         InstallCaptureDevices(DefaultCamerasConfig());
-        _renderingAPI = m_SavedApi;
-        _MetalDevice = m_SavedDevice;
-        mtl::Release(device);
-        foundation::SetAssertionFailureHandler(m_PreviousHandler);
+        m_Metal.Destroy();
     }
     void Install(const std::string& text)
     {
@@ -96,9 +88,7 @@ protected:
     VirtualClock clock;
     std::string folder = MakeTestFolder("camera-capture");
     int64_t live = 0;
-    int m_SavedApi = 0;
-    void* m_SavedDevice = nullptr;
-    foundation::AssertionFailureHandler m_PreviousHandler = nullptr;
+    ShellMetalDevice m_Metal;
 };
 
 const char* const kEveryPreset = "presets 352x288 640x480 1280x720 1920x1080\n";
@@ -316,6 +306,12 @@ TEST_F(CameraCaptureTest, FramesReachTheEngineAndTheCopyIsTheLastFrameBottomRowF
     EXPECT_EQ(width, 0);
     EXPECT_EQ(height, 0);
     EXPECT_FALSE(VorlaCameraCaptureVerticallyMirrored(capture)) << "no frame yet";
+    // No capture at all answers as one before its first frame.
+    width = height = -1;
+    VorlaCameraCaptureExtents(nullptr, &width, &height);
+    EXPECT_EQ(width, 0);
+    EXPECT_EQ(height, 0);
+    EXPECT_FALSE(VorlaCameraCaptureVerticallyMirrored(nullptr));
 
     VorlaStartCameraCapture(capture);
     clock.RunPosted();

@@ -9,6 +9,7 @@
 #include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioSource.h"
 #include "Modules/Audio/Public/sound/SoundChannel.h"
+#include "Runtime/Misc/TimeManager.h"
 #include "Modules/Audio/Public/sound/SoundHandle.h"
 #include "Tests/Support/PlayerFrames.h"
 #include "Tests/Support/RunCommand.h"
@@ -73,11 +74,20 @@ protected:
     }
 };
 
+// On the frame clock, as headless runs go, so that the half-second tone is
+// still playing at frame 2 however slowly the frames come.
+int RunHere(const std::string& bundle, const char* clip)
+{
+    UseHeadlessClock(false);
+    SetTimeSinceStartupFunction(&ClockSeconds);
+    return RunPlayerHere(clip, bundle, *new ClipController(), 4);
+}
+
 std::string RunAndReport(const std::string& bundle, const char* clip)
 {
     ClipName() = clip;
     ReportFile() = MakeTestFolder("player-clip") + "/report.txt";
-    EXPECT_EXIT(std::exit(RunPlayerHere(clip, bundle, *new ClipController(), 4)), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(std::exit(RunHere(bundle, clip)), ::testing::ExitedWithCode(0), "");
     std::ifstream in(ReportFile());
     std::stringstream text;
     text << in.rdbuf();

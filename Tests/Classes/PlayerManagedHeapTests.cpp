@@ -93,8 +93,10 @@ public:
     uint64_t objectsAtSettle = 0;
 };
 // Two meters whose readings never change, advertising every 0.1 s: the home
-// screen shows their cards from the first scan at 1 s on. In the 120 frames
-// from 200 the home manager sets no text (they already say it) and the
+// screen shows their cards from the first scan at 1 s on. The splash over it
+// keeps its colour 5 s and fades for 1 s more (a colour and a wait object
+// every 3 frames), gone by frame 370 of the frame clock. In the 120 frames
+// from 400 the home manager sets no text (they already say it) and the
 // canvas rebuilds no batch, so nothing is uploaded. A frame that delivers no
 // meter report makes no managed object at all; the plug-in's handling of a
 // report (each logged twice through Debug.Log, with its script stack trace)
@@ -103,7 +105,7 @@ constexpr const char* kIdleMeters = "meter anemometer\n  number 0000D431\n  labe
                                     "  reading 0 velocity 5.25 flow 120.5 temp 25 rh 50\n"
                                     "meter anemometer\n  number 0001E240\n  label AN-300\n  model 3\n  flags 09\n"
                                     "  reading 0 velocity 3.40 flow 80.0 temp 77 rh 40 co2 650\n";
-constexpr int kIdleFrom = 200;
+constexpr int kIdleFrom = 400;
 constexpr int kIdleFrames = 120;
 
 class IdleHomeController : public VorlaAppController

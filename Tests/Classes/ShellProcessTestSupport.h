@@ -8,6 +8,7 @@
 #include "PlatformDependent/iPhonePlayer/ShellPaths.h"
 #include "Platform/UIKit/SystemMethods.h"
 #include "Platform/UIKit/UIApplication.h"
+#include "Runtime/Misc/TimeManager.h"
 #include "Runtime/VirtualFileSystem/ShellFolders.h"
 
 #include <cstdint>
@@ -32,13 +33,18 @@ inline std::string ProductBundle()
 #endif
 
 // Start time, folders, system info and the runtime's start-up, on the
-// built folder or another one the build made.
+// built folder or another one the build made. A clock the test installed
+// before stays the engine's: the shell's system info installs the device's
+// real clock, and the headless entry puts its frame clock back the same way.
 inline void StartRuntimeOnBuiltBundle(const std::string& bundle = BuiltBundle())
 {
     VorlaInitStartupTime();
     SetShellApplicationDir(bundle.c_str());
     VorlaSetApplicationDir(bundle.c_str());
+    double (*const testClock)() = GetTimeSinceStartupFunction();
     InstallShellSystemInfo();
+    if (testClock != nullptr)
+        SetTimeSinceStartupFunction(testClock);
     // The system the entry's preparation reads: its version flags and methods.
     VorlaSetSystemVersionFlags(VorlaSystemVersion());
     uikit::SetSystemVersion(VorlaSystemVersion());

@@ -10,7 +10,7 @@
 // "level0" refers to), and "level0.resource" (the sound banks of the scene's
 // audio clips, from their sources in Data/Audio).
 // --procedural the engine scene whose "Left" quad shows a procedural checker.
-// Usage: vorla-databuilder [--engine-scene] [--splash | --without-camera | --engine-splash | --procedural] [--metal] [--msaa] <application folder>
+// Usage: vorla-databuilder [--engine-scene] [--splash | --without-camera | --without-audio | --engine-splash | --procedural] [--metal] [--msaa] <application folder>
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioListener.h"
@@ -967,6 +967,9 @@ bool s_MetalTwin = false;
 // Multisampled twins (--msaa): the level the player starts in renders with
 // four samples, resolved before each frame reaches the screen.
 bool s_MSAATwin = false;
+// Folders without audio (--without-audio): the stored audio manager has
+// "m_DisableAudio" set, so the player starts no audio kit.
+bool s_DisableAudio = false;
 
 // The defines a variant adds to its source (WithDefines' lines), or false
 // when the variant is not the source with defines added.
@@ -1472,7 +1475,9 @@ bool WriteGlobalGameManagers(const std::string& data, bool showSplashScreen)
     writer.AddObject(*settings, kPlayerSettings + 1);
     writer.AddObject(*New<InputManager>(), kInputManager + 1);
     writer.AddObject(*New<TagManager>(), kTagManager + 1);
-    writer.AddObject(*New<AudioManager>(), kAudioManager + 1);
+    AudioManager* audio = New<AudioManager>();
+    audio->SetDisableAudio(s_DisableAudio);
+    writer.AddObject(*audio, kAudioManager + 1);
     writer.AddObject(*MakeScriptMapper(writer), kScriptMapper + 1);
     // Every tier renders forward.
     GraphicsSettings* graphics = New<GraphicsSettings>();
@@ -2028,7 +2033,8 @@ int main(int argc, char** argv)
 {
     // --engine-scene: the engine's test scene instead of the app (the test
     // folders); --splash adds the engine's splash before it, --without-camera
-    // leaves its camera out so frames stay undrawn; --engine-splash shows the
+    // leaves its camera out so frames stay undrawn, --without-audio stores
+    // the audio manager disabled; --engine-splash shows the
     // engine's splash before the app; --metal makes the folder's Metal twin,
     // --msaa its multisampled twin.
     bool showSplashScreen = false, withCamera = true;
@@ -2039,6 +2045,8 @@ int main(int argc, char** argv)
             showSplashScreen = engineScene = true;
         else if (std::strcmp(argv[i], "--without-camera") == 0)
             engineScene = true, withCamera = false;
+        else if (std::strcmp(argv[i], "--without-audio") == 0)
+            engineScene = s_DisableAudio = true;
         else if (std::strcmp(argv[i], "--engine-scene") == 0)
             engineScene = true;
         else if (std::strcmp(argv[i], "--engine-splash") == 0)
@@ -2054,7 +2062,7 @@ int main(int argc, char** argv)
     }
     if (argc < 2)
     {
-        std::fprintf(stderr, "usage: vorla-databuilder [--engine-scene] [--splash | --without-camera | --engine-splash | --procedural] [--metal] [--msaa] <application folder>\n");
+        std::fprintf(stderr, "usage: vorla-databuilder [--engine-scene] [--splash | --without-camera | --without-audio | --engine-splash | --procedural] [--metal] [--msaa] <application folder>\n");
         return 1;
     }
     const char* folder = argv[argc - 1];

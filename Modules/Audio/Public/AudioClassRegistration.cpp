@@ -1,6 +1,8 @@
-// The player registers the audio manager's class with the others at start-up,
-// so that its slot is typed and loaded from the global managers file; a class
-// a test or tool registered already is left alone.
+// The player registers the audio manager's and the audio classes scenes
+// hold with the others at start-up, so that the manager's slot is typed and
+// loaded from the global managers file; a class a test or tool registered
+// already is left alone.
+#include "Modules/Audio/Public/AudioBehaviour.h"
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioManager.h"

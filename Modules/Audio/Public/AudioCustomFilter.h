@@ -35,7 +35,7 @@ public:
                                     int inchannels, int outchannels);
 
     // The bypass kept over a kit restart.
-    bool m_SavedBypass = true;
+    bool m_SavedBypassState = true;
     // The audio source whose channels play the effect, and the listener that
     // routed it into the mix; null when none.
     AudioBehaviour* m_PlayingSource = nullptr;

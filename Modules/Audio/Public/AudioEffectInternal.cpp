@@ -1,5 +1,6 @@
 #include "Modules/Audio/Public/AudioEffectInternal.h"
 
+#include "Modules/Audio/Public/AudioKitCheck.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Misc/VorlaPluginRegistry.h"
@@ -9,6 +10,8 @@
 
 namespace
 {
+const char* const kSourceFile = "Modules/Audio/Public/AudioEffectInternal";
+
 char* CopyText(const char* text)
 {
     if (text == nullptr)
@@ -50,11 +53,6 @@ const VorlaAudioEffectDefinition& DefinitionOf(const AudioEffectInternalState& s
     return state.description->m_Definition;
 }
 
-FMOD_RESULT PluginResult(int result)
-{
-    return result == 0 ? FMOD_OK : FMOD_ERR_UNSUPPORTED;
-}
-
 void RefreshFromMaster(VorlaAudioEffectState& state)
 {
     const AudioMasterDSPInternal& master = *static_cast<const AudioMasterDSPInternal*>(state.internal);
@@ -79,6 +77,28 @@ void SetIdentity(float (&matrix)[16])
 {
     for (int i = 0; i < 16; ++i)
         matrix[i] = i % 5 == 0 ? 1.0f : 0.0f;
+}
+
+// Runs `call` with an effect's state record and its definition, which
+// every internal callback needs first.
+template<class Call>
+FMOD_RESULT WithState(FMOD_DSP_STATE* dspState, Call call)
+{
+    AudioEffectInternalState* record = nullptr;
+    const FMOD_RESULT read = ReadState(dspState, &record);
+    if (read != FMOD_OK)
+        return read;
+    return call(*record, DefinitionOf(*record));
+}
+
+// A plug-in callback's answer in the kit's terms: any non-zero result is
+// unsupported, a missing callback succeeds.
+template<class Callback, class... Arguments>
+FMOD_RESULT CallPlugin(Callback callback, Arguments... arguments)
+{
+    if (callback == nullptr)
+        return FMOD_OK;
+    return callback(arguments...) == 0 ? FMOD_OK : FMOD_ERR_UNSUPPORTED;
 }
 } // namespace
 
@@ -178,7 +198,9 @@ FMOD::DSP* AudioEffectInternalDefinition::CreateDSP(FMOD::System* system, void* 
 
     m_Description->m_Description.userdata = record;
     FMOD::DSP* dsp = nullptr;
-    const FMOD_RESULT result = system != nullptr ? system->createDSP(&m_Description->m_Description, &dsp) : FMOD_ERR_INVALID_PARAM;
+    FMOD_RESULT result = FMOD_ERR_INVALID_PARAM;
+    if (system != nullptr)
+        result = VORLA_FMOD_CHECK(system->createDSP(&m_Description->m_Description, &dsp));
     m_Description->m_Description.userdata = nullptr;
     if (result != FMOD_OK || dsp == nullptr)
     {
@@ -197,113 +219,85 @@ FMOD::DSP* AudioEffectInternalDefinition::CreateDSP(FMOD::System* system, void* 
 
 FMOD_RESULT VorlaAudioEffect_InternalCreateCallback(FMOD_DSP_STATE* dspState)
 {
-    AudioEffectInternalState* record = nullptr;
-    const FMOD_RESULT read = ReadState(dspState, &record);
-    if (read != FMOD_OK)
-        return read;
-    VorlaAudioEffectState& state = record->state;
-    RefreshFromMaster(state);
-    const VorlaAudioEffectDefinition& definition = DefinitionOf(*record);
-    if (IsSpatializer(definition))
-    {
-        VorlaAudioSpatializerData* data = VORLA_NEW(VorlaAudioSpatializerData, kMemAudio)();
-        std::memset(data, 0, sizeof(*data));
-        SetIdentity(data->listenermatrix);
-        SetIdentity(data->sourcematrix);
-        state.spatializerdata = data;
-    }
-    FMOD_RESULT result = FMOD_OK;
-    if (definition.create != nullptr)
-        result = PluginResult(definition.create(&state));
-    dspState->plugindata = &state;
-    return result;
+    return WithState(dspState, [dspState](AudioEffectInternalState& record, const VorlaAudioEffectDefinition& definition) {
+        VorlaAudioEffectState& state = record.state;
+        RefreshFromMaster(state);
+        if (IsSpatializer(definition))
+        {
+            VorlaAudioSpatializerData* data = VORLA_NEW(VorlaAudioSpatializerData, kMemAudio)();
+            std::memset(data, 0, sizeof(*data));
+            SetIdentity(data->listenermatrix);
+            SetIdentity(data->sourcematrix);
+            state.spatializerdata = data;
+        }
+        const FMOD_RESULT result = CallPlugin(definition.create, &state);
+        dspState->plugindata = &state;
+        return result;
+    });
 }
 
 FMOD_RESULT VorlaAudioEffect_InternalReleaseCallback(FMOD_DSP_STATE* dspState)
 {
-    AudioEffectInternalState* record = nullptr;
-    const FMOD_RESULT read = ReadState(dspState, &record);
-    if (read != FMOD_OK)
-        return read;
-    dspState->instance->setUserData(nullptr);
-    const VorlaAudioEffectDefinition& definition = DefinitionOf(*record);
-    FMOD_RESULT result = FMOD_OK;
-    if (definition.release != nullptr)
-        result = PluginResult(definition.release(&record->state));
-    if (IsSpatializer(definition) && record->state.spatializerdata != nullptr)
-        VORLA_DELETE(record->state.spatializerdata, kMemAudio);
-    record->description = nullptr;
-    VORLA_DELETE(record, kMemAudio);
-    return result;
+    return WithState(dspState, [dspState](AudioEffectInternalState& record, const VorlaAudioEffectDefinition& definition) {
+        dspState->instance->setUserData(nullptr);
+        const FMOD_RESULT result = CallPlugin(definition.release, &record.state);
+        if (IsSpatializer(definition) && record.state.spatializerdata != nullptr)
+            VORLA_DELETE(record.state.spatializerdata, kMemAudio);
+        // The definition may go with the last reference: nothing reads it after.
+        record.description = nullptr;
+        AudioEffectInternalState* freed = &record;
+        VORLA_DELETE(freed, kMemAudio);
+        return result;
+    });
 }
 
 FMOD_RESULT VorlaAudioEffect_InternalResetCallback(FMOD_DSP_STATE* dspState)
 {
-    AudioEffectInternalState* record = nullptr;
-    const FMOD_RESULT read = ReadState(dspState, &record);
-    if (read != FMOD_OK)
-        return read;
-    const VorlaAudioEffectDefinition& definition = DefinitionOf(*record);
-    return definition.reset != nullptr ? PluginResult(definition.reset(&record->state)) : FMOD_OK;
+    return WithState(dspState, [](AudioEffectInternalState& record, const VorlaAudioEffectDefinition& definition) {
+        return CallPlugin(definition.reset, &record.state);
+    });
 }
 
 FMOD_RESULT VorlaAudioEffect_InternalReadCallback(FMOD_DSP_STATE* dspState, float* inbuffer, float* outbuffer,
                                                   unsigned int length, int inchannels, int outchannels)
 {
-    AudioEffectInternalState* record = nullptr;
-    const FMOD_RESULT read = ReadState(dspState, &record);
-    if (read != FMOD_OK)
-        return read;
-    VorlaAudioEffectState& state = record->state;
-    RefreshFromMaster(state);
-    const VorlaAudioEffectDefinition& definition = DefinitionOf(*record);
-    float* sideChain = IsSideChainTarget(definition) ? state.sidechainbuffer : nullptr;
-    const size_t sideChainBytes = sizeof(float) * length * static_cast<size_t>(inchannels > 0 ? inchannels : 0);
-    // A side-chain buffer left from before a gap would feed stale samples.
-    const bool clearBefore = sideChain != nullptr && state.currdsptick - state.prevdsptick > length;
-    if (clearBefore)
-        std::memset(sideChain, 0, sideChainBytes);
-    FMOD_RESULT result = FMOD_OK;
-    if (definition.process != nullptr)
-        result = PluginResult(definition.process(&state, inbuffer, outbuffer, length, inchannels, outchannels));
-    if (sideChain != nullptr && !clearBefore)
-        std::memset(sideChain, 0, sideChainBytes);
-    state.prevdsptick = state.currdsptick;
-    return result;
+    return WithState(dspState, [&](AudioEffectInternalState& record, const VorlaAudioEffectDefinition& definition) {
+        VorlaAudioEffectState& state = record.state;
+        RefreshFromMaster(state);
+        float* sideChain = IsSideChainTarget(definition) ? state.sidechainbuffer : nullptr;
+        const size_t sideChainBytes = sizeof(float) * length * static_cast<size_t>(inchannels > 0 ? inchannels : 0);
+        // A side-chain buffer left from before a gap would feed stale samples.
+        const bool clearBefore = sideChain != nullptr && state.currdsptick - state.prevdsptick > length;
+        if (clearBefore)
+            std::memset(sideChain, 0, sideChainBytes);
+        const FMOD_RESULT result = CallPlugin(definition.process, &state, inbuffer, outbuffer, length, inchannels, outchannels);
+        if (sideChain != nullptr && !clearBefore)
+            std::memset(sideChain, 0, sideChainBytes);
+        state.prevdsptick = state.currdsptick;
+        return result;
+    });
 }
 
 FMOD_RESULT VorlaAudioEffect_InternalSetPositionCallback(FMOD_DSP_STATE* dspState, unsigned int pos)
 {
-    AudioEffectInternalState* record = nullptr;
-    const FMOD_RESULT read = ReadState(dspState, &record);
-    if (read != FMOD_OK)
-        return read;
-    const VorlaAudioEffectDefinition& definition = DefinitionOf(*record);
-    return definition.setposition != nullptr ? PluginResult(definition.setposition(&record->state, pos)) : FMOD_OK;
+    return WithState(dspState, [pos](AudioEffectInternalState& record, const VorlaAudioEffectDefinition& definition) {
+        return CallPlugin(definition.setposition, &record.state, pos);
+    });
 }
 
 FMOD_RESULT VorlaAudioEffect_InternalSetFloatParameterCallback(FMOD_DSP_STATE* dspState, int index, float value)
 {
-    AudioEffectInternalState* record = nullptr;
-    const FMOD_RESULT read = ReadState(dspState, &record);
-    if (read != FMOD_OK)
-        return read;
-    const VorlaAudioEffectDefinition& definition = DefinitionOf(*record);
-    return definition.setfloatparameter != nullptr ? PluginResult(definition.setfloatparameter(&record->state, index, value))
-                                                   : FMOD_OK;
+    return WithState(dspState, [index, value](AudioEffectInternalState& record, const VorlaAudioEffectDefinition& definition) {
+        return CallPlugin(definition.setfloatparameter, &record.state, index, value);
+    });
 }
 
 FMOD_RESULT VorlaAudioEffect_InternalGetFloatParameterCallback(FMOD_DSP_STATE* dspState, int index, float* value,
                                                                char* valuestr)
 {
-    AudioEffectInternalState* record = nullptr;
-    const FMOD_RESULT read = ReadState(dspState, &record);
-    if (read != FMOD_OK)
-        return read;
-    const VorlaAudioEffectDefinition& definition = DefinitionOf(*record);
-    return definition.getfloatparameter != nullptr
-               ? PluginResult(definition.getfloatparameter(&record->state, index, value, valuestr))
-               : FMOD_OK;
+    return WithState(dspState, [&](AudioEffectInternalState& record, const VorlaAudioEffectDefinition& definition) {
+        return CallPlugin(definition.getfloatparameter, &record.state, index, value, valuestr);
+    });
 }
 
 AudioEffectInternalDefinition** GatherAudioEffectDefinitions(dynamic_array<AudioEffectInternalDefinition*>& known,

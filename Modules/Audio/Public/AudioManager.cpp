@@ -1,20 +1,26 @@
 #include "Modules/Audio/Public/AudioManager.h"
 
 #include "Modules/Audio/Public/AudioClip.h"
+#include "Modules/Audio/Public/AudioCustomFilter.h"
+#include "Modules/Audio/Public/AudioEffectInternal.h"
 #include "Modules/Audio/Public/AudioKitCheck.h"
 #include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioReverbZone.h"
+#include "Modules/Audio/Public/AudioScriptBufferManager.h"
 #include "Modules/Audio/Public/AudioSource.h"
 #include "Modules/Audio/Public/sound/SoundManager.h"
+#include "Platform/Audio/AudioKitWavWriter.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/File/FileUtilities.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Misc/PlayerPause.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/TimeManager.h"
+#include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/ModuleScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Serialize/TransferFunctions.h"
@@ -73,6 +79,46 @@ MemLabelId LabelOfKitMemory(FMOD_MEMORY_TYPE type)
     }
 }
 
+// Script filters' effects outlive a kit restart; their bypass is kept in
+// their filters meanwhile.
+void SaveFilterBypassStates()
+{
+    dynamic_array<Object*> behaviours(kMemTempAlloc);
+    Object::FindObjectsOfType(TypeOf<MonoBehaviour>(), behaviours);
+    for (Object* object : behaviours)
+    {
+        FMOD::DSP* dsp = static_cast<MonoBehaviour*>(object)->GetDSP();
+        if (dsp == nullptr)
+            continue;
+        AudioCustomFilter* customFilter = nullptr;
+        FMOD_RESULT result = FMOD_OK;
+        FMOD_CALL(result = dsp->getUserData((void**)&customFilter));
+        if (result == FMOD_OK && customFilter != nullptr)
+            FMOD_CALL(result = dsp->getBypass(&customFilter->m_SavedBypassState));
+    }
+}
+
+// A filter that cannot be read follows its behaviour: bypassed while disabled.
+void RestoreFilterBypassStates()
+{
+    dynamic_array<Object*> behaviours(kMemTempAlloc);
+    Object::FindObjectsOfType(TypeOf<MonoBehaviour>(), behaviours);
+    for (Object* object : behaviours)
+    {
+        MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(object);
+        FMOD::DSP* dsp = behaviour->GetOrCreateDSP();
+        if (dsp == nullptr)
+            continue;
+        AudioCustomFilter* customFilter = nullptr;
+        FMOD_RESULT result = FMOD_OK;
+        FMOD_CALL(result = dsp->getUserData((void**)&customFilter));
+        if (result == FMOD_OK && customFilter != nullptr)
+            FMOD_CALL(dsp->setBypass(customFilter->m_SavedBypassState));
+        else
+            FMOD_CALL(dsp->setBypass(!behaviour->GetEnabled()));
+    }
+}
+
 // The output plug-in registered at every start; it records what the kit
 // initialises it with.
 struct RendererOutputRecord
@@ -121,9 +167,28 @@ float RolloffCallback(FMOD::Channel*, float)
     return 1.0f;
 }
 
+core::string s_OutputFilePath;
+FMOD::kit::WavWriter* s_OutputFile = nullptr;
+
+// The audio assembly gains its record's classes and methods with the clips,
+// sources and playables; until it holds them all nobody listens, and the
+// frame leaves the record unfilled (filling it would log each missing entry
+// in every run). Asked once per domain.
+int s_AudioScriptsListen = -1;
+
+bool AudioScriptsListen()
+{
+    if (s_AudioScriptsListen < 0)
+        s_AudioScriptsListen = AudioScriptingClassesResolve() ? 1 : 0;
+    return s_AudioScriptsListen == 1;
+}
+
+// The arrays lent to scripts belong to the old domain.
 void DidReloadDomain()
 {
-    // The script buffers are created again with the custom filters.
+    s_AudioScriptsListen = -1;
+    if (AudioScriptBufferManager* buffers = GetScriptBufferManagerPtr())
+        buffers->DidReloadDomain();
 }
 } // namespace
 
@@ -131,6 +196,11 @@ AudioSourceEntry::~AudioSourceEntry()
 {
     m_SourceNode.RemoveFromList();
     m_ScheduledNode.RemoveFromList();
+}
+
+void SetAudioOutputFile(const char* path)
+{
+    s_OutputFilePath = path != nullptr ? path : "";
 }
 
 void SetAudioHeadlessClock(FMOD_CLOCK_CALLBACK clock, void* userData)
@@ -211,6 +281,10 @@ void AudioManager::AwakeFromLoad(AwakeFromLoadMode mode)
         m_ListenerPause = false;
         if (m_FMODSystem == nullptr)
             return;
+        // Scripts get their arrays once a domain exists to hold them.
+        const CommonScriptingClasses* classes = GetCommonScriptingClassesPtr();
+        if (classes != nullptr && classes->floatSingle != nullptr)
+            GetScriptBufferManager();
     }
     if (m_ActiveConfiguration == GetStoredConfiguration())
     {
@@ -311,28 +385,70 @@ bool AudioManager::InitFMOD(FMODOutputType type)
     g_AudioMasterDSPInternal.blockLength = blockLength;
     g_AudioMasterDSPInternal.currentTick = ReadClock(m_FMODSystem);
 
-    FMOD_DSP_DESCRIPTION master = {};
-    std::strncpy(master.name, "MasterDSP", sizeof(master.name) - 1);
-    master.read = &AudioMasterDSPProcessCallback;
-    master.userdata = &g_AudioMasterDSPInternal;
-    if (ValidateFMODResult(m_FMODSystem->createDSP(&master, &m_MasterDSP), groupFailure))
+    // An internal effect like the plug-ins'; the effect keeps its description.
+    VorlaAudioEffectDefinition masterDefinition = {};
+    masterDefinition.structsize = sizeof(VorlaAudioEffectDefinition);
+    masterDefinition.paramstructsize = sizeof(VorlaAudioParameterDefinition);
+    std::strncpy(masterDefinition.name, "MasterDSP", sizeof(masterDefinition.name) - 1);
+    masterDefinition.process = &AudioMasterDSPProcessCallback;
+    AudioEffectInternalDefinition master(&masterDefinition, true);
+    m_MasterDSP = master.CreateDSP(m_FMODSystem, &g_AudioMasterDSPInternal, nullptr, nullptr);
+    if (m_MasterDSP != nullptr)
         FMOD_CALL(m_ChannelGroup_FMODMaster->addDSP(m_MasterDSP, NULL));
 
     if (!ValidateFMODResult(m_FMODSystem->createChannelGroup("FX_IgnoreVol", &m_ChannelGroup_FX_IgnoreVolume), groupFailure) ||
         !ValidateFMODResult(m_FMODSystem->createChannelGroup("FX_UseVol", &m_ChannelGroup_FX_UseVolume), groupFailure) ||
         !ValidateFMODResult(m_FMODSystem->createChannelGroup("NoFX_IgnoreVol", &m_ChannelGroup_NoFX_IgnoreVolume), groupFailure) ||
         !ValidateFMODResult(m_FMODSystem->createChannelGroup("NoFX_UseVol", &m_ChannelGroup_NoFX_UseVolume), groupFailure))
+    {
+        // The kit stays open, without a half-built tree.
+        ReleaseGroups();
         return false;
+    }
     if (!ValidateFMODResult(m_ChannelGroup_FMODMaster->addGroup(m_ChannelGroup_FX_IgnoreVolume), groupFailure) ||
         !ValidateFMODResult(m_ChannelGroup_FX_IgnoreVolume->addGroup(m_ChannelGroup_FX_UseVolume), groupFailure) ||
         !ValidateFMODResult(m_ChannelGroup_FMODMaster->addGroup(m_ChannelGroup_NoFX_IgnoreVolume), groupFailure) ||
         !ValidateFMODResult(m_ChannelGroup_NoFX_IgnoreVolume->addGroup(m_ChannelGroup_NoFX_UseVolume), groupFailure))
+    {
+        ReleaseGroups();
         return false;
+    }
 
     FixMasterGroupRouting();
     m_ActiveConfiguration = GetStoredConfiguration();
+    AttachOutputFile();
     m_SoundManager = VORLA_NEW(SoundManager, kMemAudio)(m_FMODSystem);
     return true;
+}
+
+void AudioManager::AttachOutputFile()
+{
+    if (s_OutputFilePath.empty())
+        return;
+    if (s_OutputFile == nullptr)
+    {
+        int rate = 0;
+        int channels = 0;
+        m_FMODSystem->getSoftwareFormat(&rate, nullptr, &channels, nullptr, nullptr, nullptr);
+        s_OutputFile = VORLA_NEW(FMOD::kit::WavWriter, kMemAudio)();
+        if (!s_OutputFile->Open(s_OutputFilePath.c_str(), rate, channels))
+        {
+            ErrorString((core::string("Cannot write the audio output file ") + s_OutputFilePath).c_str());
+            VORLA_DELETE(s_OutputFile, kMemAudio);
+            s_OutputFilePath.clear();
+            return;
+        }
+    }
+    // A restarted kit goes on writing into the same file.
+    m_FMODSystem->setMixObserver(&FMOD::kit::WavWriter::Observe, s_OutputFile);
+}
+
+void CloseAudioOutputFile()
+{
+    if (s_OutputFile == nullptr)
+        return;
+    s_OutputFile->Close();
+    VORLA_DELETE(s_OutputFile, kMemAudio);
 }
 
 bool AudioManager::InitNormal(FMODOutputType type)
@@ -459,6 +575,8 @@ void ForEachLiveClip(void (*visit)(AudioClip&))
 
 void AudioManager::CloseFMOD()
 {
+    // First, while every filter still has its effect (without a kit none has).
+    SaveFilterBypassStates();
     if (m_FMODSystem == nullptr)
         return;
     dynamic_array<Object*> sources(kMemTempAlloc);
@@ -470,6 +588,7 @@ void AudioManager::CloseFMOD()
     for (ListNode<AudioReverbZone>& zone : m_ReverbZones)
         zone->Cleanup();
     ReleaseGroups();
+    m_FMODSystem->setMixObserver(nullptr, nullptr);
     // Clips let go of their sounds first; then every kit sound is released
     // while the kit still runs.
     ForEachLiveClip([](AudioClip& clip) { clip.Cleanup(); });
@@ -492,6 +611,7 @@ void AudioManager::ShutdownReinitializeAndReload(FMODOutputType type)
         listener->ApplyFilters();
     for (ListNode<AudioReverbZone>& zone : m_ReverbZones)
         zone->Init();
+    RestoreFilterBypassStates();
     MarkConfigurationChanged(false);
     HandlePendingAudioConfigurationCallback();
 }
@@ -508,7 +628,9 @@ void AudioManager::MainThreadCleanup()
         m_FMODSystem->release();
         m_FMODSystem = nullptr;
     }
-    // The effect definitions belong to the custom-filter code, which empties the array.
+    CloseAudioOutputFile();
+    DestroyScriptBufferManager();
+    DestroyAudioEffectDefinitions(m_EffectDefinitions);
     GlobalCallbacks::Get().didReloadScriptDomain.Unregister(&DidReloadDomain);
     Super::MainThreadCleanup();
 }
@@ -543,7 +665,7 @@ void AudioManager::Update()
     }
     HandlePendingAudioConfigurationCallback();
     // Without loaded scripts there is nobody to tell.
-    if (GetManagerPtrFromContext(kMonoManager) != nullptr)
+    if (GetManagerPtrFromContext(kMonoManager) != nullptr && AudioScriptsListen())
         AudioScriptingClasses::InvokeOnAudioManagerUpdate(nullptr);
 }
 
@@ -609,18 +731,18 @@ int AudioManager::GetDSPSampleRate() const
 
 int AudioManager::GetDSPBlockSize() const
 {
-    unsigned int length = 0;
-    if (m_FMODSystem == nullptr || m_FMODSystem->getDSPBufferSize(&length, nullptr) != FMOD_OK)
+    unsigned int blockSize = 0;
+    if (m_FMODSystem == nullptr || FMOD_CALL(m_FMODSystem->getDSPBufferSize(&blockSize, NULL)) != FMOD_OK)
         return 0;
-    return static_cast<int>(length);
+    return static_cast<int>(blockSize);
 }
 
 int AudioManager::GetNumDevices() const
 {
-    int count = 0;
-    if (m_FMODSystem == nullptr || m_FMODSystem->getNumDrivers(&count) != FMOD_OK)
+    int numDrivers = 0;
+    if (m_FMODSystem == nullptr || FMOD_CALL(m_FMODSystem->getNumDrivers(&numDrivers)) != FMOD_OK)
         return 0;
-    return count;
+    return numDrivers;
 }
 
 int AudioManager::GetSpeakerCount() const
@@ -851,6 +973,66 @@ dynamic_array<AudioEffectInternalDefinition*>& AudioManager::GetAudioEffectInter
     return m_EffectDefinitions;
 }
 
+namespace
+{
+bool NamedAs(const AudioEffectInternalDefinition& definition, const core::string& name)
+{
+    const char* text = definition.m_Description->m_Definition.name;
+    const size_t length = strnlen(text, sizeof(definition.m_Description->m_Definition.name));
+    return name.size() == length && std::memcmp(name.c_str(), text, length) == 0;
+}
+
+AudioEffectInternalDefinition* FindDefinition(const core::string& name, uint64_t flags)
+{
+    if (name.empty())
+        return nullptr;
+    dynamic_array<AudioEffectInternalDefinition*> found(kMemTempAlloc);
+    GetAudioSpatializerDefinitions(found, flags);
+    for (AudioEffectInternalDefinition* definition : found)
+        if (NamedAs(*definition, name))
+            return definition;
+    return nullptr;
+}
+
+core::string DefinitionName(const AudioEffectInternalDefinition& definition)
+{
+    const char* text = definition.m_Description->m_Definition.name;
+    return core::string(text, strnlen(text, sizeof(definition.m_Description->m_Definition.name)));
+}
+
+core::string CachedDefinitionName(const core::string& setting, core::string& cache, uint64_t flags)
+{
+    if (!setting.empty() && setting == cache)
+        return setting;
+    AudioEffectInternalDefinition* definition = FindDefinition(setting, flags);
+    if (definition == nullptr)
+        return core::string();
+    cache = setting;
+    return DefinitionName(*definition);
+}
+} // namespace
+
+AudioEffectInternalDefinition* AudioManager::GetCurrentSpatializerDefinition()
+{
+    return FindDefinition(m_SpatializerPlugin, kVorlaAudioEffectDefinitionFlagIsSpatializer);
+}
+
+AudioEffectInternalDefinition* AudioManager::GetCurrentAmbisonicDefinition(uint64_t flags)
+{
+    return FindDefinition(m_AmbisonicDecoderPlugin, flags);
+}
+
+core::string AudioManager::GetCurrentSpatializerDefinitionName()
+{
+    return CachedDefinitionName(m_SpatializerPlugin, m_CurrentSpatializerDefinitionName,
+                                kVorlaAudioEffectDefinitionFlagIsSpatializer);
+}
+
+core::string AudioManager::GetCurrentAmbisonicDefinitionName(uint64_t flags)
+{
+    return CachedDefinitionName(m_AmbisonicDecoderPlugin, m_CurrentAmbisonicDefinitionName, flags);
+}
+
 int AudioManager::GetAutomaticUpdateMode(GameObject* gameObject)
 {
     const Vorla::Type* rigidbody = Vorla::Type::FindTypeByName("Rigidbody", Vorla::Type::kCaseSensitive);
@@ -925,12 +1107,12 @@ FMOD_RESULT AudioManager::FMOD_FILE_Seek(void* handle, unsigned int position, vo
     return file->Seek(position, kFileOriginBegin) ? FMOD_OK : FMOD_ERR_FILE_BAD;
 }
 
-FMOD_RESULT AudioManager::AudioMasterDSPProcessCallback(FMOD_DSP_STATE*, float* in, float* out, unsigned int frames,
-                                                        int inChannels, int)
+int AudioManager::AudioMasterDSPProcessCallback(VorlaAudioEffectState*, float* in, float* out, unsigned int frames,
+                                                int inChannels, int)
 {
     g_AudioMasterDSPInternal.currentTick += frames;
     std::memcpy(out, in, sizeof(float) * frames * static_cast<size_t>(inChannels));
-    return FMOD_OK;
+    return 0;
 }
 
 template<class TransferFunction>

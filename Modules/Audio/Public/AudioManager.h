@@ -36,6 +36,8 @@ enum : uint32_t
 };
 extern AudioMasterDSPInternal g_AudioMasterDSPInternal;
 
+struct VorlaAudioEffectState;
+
 enum FMODOutputType
 {
     kFMODOutputNoSound = 0,
@@ -145,6 +147,15 @@ public:
     bool ValidateFMODResult(FMOD_RESULT result, const char* message);
 
     bool RequiresCustomSpatializer() const { return !m_SpatializerPlugin.empty(); }
+    // The gathered plug-in definition named exactly as the setting, or null
+    // (also for an empty setting); the spatializer's carries the spatializer
+    // flag, the decoder's one of the caller's flags.
+    AudioEffectInternalDefinition* GetCurrentSpatializerDefinition();
+    AudioEffectInternalDefinition* GetCurrentAmbisonicDefinition(uint64_t flags);
+    // The name of that definition, "" when there is none; the last name
+    // found is kept so a repeated query gathers nothing.
+    core::string GetCurrentSpatializerDefinitionName();
+    core::string GetCurrentAmbisonicDefinitionName(uint64_t flags);
     dynamic_array<AudioEffectInternalDefinition*>& GetAudioEffectInternalDefinitions();
 
     FMOD::System* GetFMODSystem() const { return m_FMODSystem; }
@@ -178,8 +189,10 @@ public:
     static FMOD_RESULT FMOD_FILE_Close(void* handle, void* userData);
     static FMOD_RESULT FMOD_FILE_Read(void* handle, void* buffer, unsigned int size, unsigned int* read, void* userData);
     static FMOD_RESULT FMOD_FILE_Seek(void* handle, unsigned int position, void* userData);
-    static FMOD_RESULT AudioMasterDSPProcessCallback(FMOD_DSP_STATE* state, float* in, float* out, unsigned int frames,
-                                                     int inChannels, int outChannels);
+    // The master effect's process: counts the frames on the audio clock and
+    // passes the block through.
+    static int AudioMasterDSPProcessCallback(VorlaAudioEffectState* state, float* in, float* out, unsigned int frames,
+                                             int inChannels, int outChannels);
 
     // Stored settings.
     float m_Volume;
@@ -197,6 +210,8 @@ public:
 
 private:
     void ApplyMixSettings();
+    // Hands the final mix to the output file, when one was asked for.
+    void AttachOutputFile();
     void ReleaseGroups();
     void NotifyConfigurationChanged(bool deviceWasChanged);
 
@@ -233,6 +248,8 @@ private:
     List<ListNode<AudioListener>> m_Listeners;
 
     dynamic_array<AudioEffectInternalDefinition*> m_EffectDefinitions;
+    core::string m_CurrentSpatializerDefinitionName;
+    core::string m_CurrentAmbisonicDefinitionName;
 
     FMOD_GUID m_ActiveOutputDriver{};
     FMOD_GUID m_DefaultMicrophoneDriver{};
@@ -248,5 +265,12 @@ AudioManager* GetAudioManagerPtr();
 // Headless runs render the no-sound output by the caller's clock (the shell's
 // frame clock) and never open a device; null restores device output.
 void SetAudioHeadlessClock(FMOD_CLOCK_CALLBACK clock, void* userData);
+
+// Every kit started from now on writes its final mix into this float WAV
+// file (null: none), the same file across restarts; the manager's clean-up
+// closes it.
+void SetAudioOutputFile(const char* path);
+// Closes the output file; the manager's clean-up calls it.
+void CloseAudioOutputFile();
 
 void RegisterClass_AudioManager();

@@ -97,6 +97,11 @@ AudioScriptBufferManager& GetScriptBufferManager()
     return *s_ScriptBufferManager;
 }
 
+AudioScriptBufferManager* GetScriptBufferManagerPtr()
+{
+    return s_ScriptBufferManager;
+}
+
 void DestroyScriptBufferManager()
 {
     if (s_ScriptBufferManager != nullptr)

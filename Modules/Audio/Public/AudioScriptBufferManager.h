@@ -48,6 +48,9 @@ private:
 };
 
 // The audio side's one script buffer manager, made with its arrays on first
-// use (main thread) over the audio manager's kit system.
+// use (main thread) over the audio manager's kit system: the manager makes it
+// as the kit starts and destroys it in its clean-up. The second answers null
+// while there is none.
 AudioScriptBufferManager& GetScriptBufferManager();
+AudioScriptBufferManager* GetScriptBufferManagerPtr();
 void DestroyScriptBufferManager();

@@ -25,6 +25,7 @@ public:
         kCompressedInMemory = 1,
         kStreaming = 2,
     };
+
     void MainThreadCleanup() override;
 
     // The load state of the sound's instance (SoundHandleShared::LoadState), 0 without one.

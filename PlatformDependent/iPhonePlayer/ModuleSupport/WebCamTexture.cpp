@@ -245,6 +245,9 @@ uint32_t* WebCamTexture::GetImageBuffer() const
 
 void WebCamTexture::ReleaseVideoMemory()
 {
+    // Frame memory the base made (a spare row before the picture) is its
+    // block to free; what is left is the copy made here, a block of its own.
+    Super::ReleaseVideoMemory();
     if (m_ImageBuffer == nullptr)
         return;
     VORLA_FREE(GetMemoryLabel(), m_ImageBuffer);

@@ -24,6 +24,10 @@ struct WebCamCaptureRecord
     uint8_t frameRead = 0;        // the current frame is in the CPU buffer
 };
 
+// What a platform that captures more than the picture would hand over with
+// a frame; nothing here does.
+struct PlatformDependentCaptureData;
+
 // One camera as the device list shows it.
 struct WebCamDeviceName
 {
@@ -55,11 +59,12 @@ public:
     // copied at most once a frame. Null before any frame.
     uint32_t* GetImageBuffer() const override;
     TextureFormat GetBufferTextureFormat() const override { return kTexFormatBGRA32; }
-    // Frees the CPU copy, one block without a spare row.
+    // Frees the CPU copy, one block without a spare row, or the base's frame
+    // memory when that is what the texture holds.
     void ReleaseVideoMemory() override;
 
     // This platform captures nothing beyond the camera's picture.
-    virtual bool CaptureNextFrame(void*) { return false; }
+    virtual bool CaptureNextFrame(PlatformDependentCaptureData*) { return false; }
     virtual void HandleCaptureRequests() {}
     virtual const Vector3f& GetWorldOffset() const;
     virtual const Matrix4x4f& GetCameraProjection() const;

@@ -1,3 +1,4 @@
+#include "Modules/Audio/AudioModule.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioReverbZone.h"
 #include "Runtime/BaseClasses/BatchDelete.h"
@@ -7,7 +8,12 @@
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Runtime/Misc/PlayerGfxDevice.h"
+#include "Runtime/Misc/PlayerLoop.h"
+#include "Runtime/Misc/RecordingGfxDevice.h"
 #include "Runtime/Misc/RegisterAllClasses.h"
+#include "Runtime/PluginInterface/AudioPluginInterface.h"
 #include "Runtime/Serialize/MemoryCacherReadBlocks.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
@@ -231,7 +237,20 @@ TEST_F(AudioManagerTest, StartBuildsTheGroupTreeAndAppliesTheVolume)
 TEST_F(AudioManagerTest, MasterEffectCountsEveryRenderedFrame)
 {
     m_Manager->AwakeFromLoad(kDefaultAwakeFromLoad);
-    ASSERT_NE(m_Manager->GetMasterDSP(), nullptr);
+    FMOD::DSP* master = m_Manager->GetMasterDSP();
+    ASSERT_NE(master, nullptr);
+    // An effect made like the plug-ins': its host state carries the clock record.
+    char name[32] = {};
+    master->getInfo(name, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_STREQ(name, "MasterDSP");
+    void* userData = nullptr;
+    ASSERT_EQ(master->getUserData(&userData), FMOD_OK);
+    ASSERT_NE(userData, nullptr);
+    const VorlaAudioEffectState& state = *static_cast<const VorlaAudioEffectState*>(userData);
+    EXPECT_EQ(state.structsize, 80u);
+    EXPECT_EQ(state.effectdata, &g_AudioMasterDSPInternal);
+    EXPECT_EQ(state.internal, &g_AudioMasterDSPInternal);
+    EXPECT_EQ(state.hostapiversion, 0x10400u);
     const uint64_t before = g_AudioMasterDSPInternal.currentTick;
     const uint64_t clock = AdvanceTo(1.0);
     EXPECT_GT(clock, 0u);
@@ -413,6 +432,44 @@ TEST_F(AudioManagerTest, OutputDriverSelection)
     EXPECT_EQ(m_Manager->GetDefaultMicrophoneDriverIdentity().Data1, 0xDEADBEEFu);
     m_Manager->SetDefaultMicrophoneDriver(nullptr);
     EXPECT_EQ(m_Manager->GetDefaultMicrophoneDriverIdentity().Data1, 0u);
+}
+
+// A failed kit result is logged as an error, the caller's message directly
+// followed by the kit's text, and kept as the last error; success logs nothing.
+TEST_F(AudioManagerTest, AFailedKitResultLogsTheMessageWithTheKitsText)
+{
+    struct Case
+    {
+        int code;
+        const char* text;
+    };
+    const Case cases[] = {
+        {FMOD_ERR_INVALID_PARAM, nullptr},
+        {FMOD_ERR_OUTPUT_INIT, nullptr},
+        {96, "Unknown error."},
+        {400, "Unknown error."},
+    };
+    for (const Case& c : cases)
+    {
+        const FMOD_RESULT result = static_cast<FMOD_RESULT>(c.code);
+        const std::string text = c.text != nullptr ? c.text : FMOD_ErrorString(result);
+        if (c.text == nullptr)
+        {
+            ASSERT_NE(text, "Unknown error.") << c.code;
+        }
+        LogCapture log;
+        EXPECT_FALSE(m_Manager->ValidateFMODResult(result, "FMOD failed to set speaker mode ... ")) << c.code;
+        const std::vector<LogCapture::Line> lines = log.Lines();
+        ASSERT_EQ(lines.size(), 1u) << c.code;
+        EXPECT_EQ(lines[0].channel, LogType_Error) << c.code;
+        EXPECT_EQ(lines[0].text.rfind("FMOD failed to set speaker mode ... " + text, 0), 0u) << lines[0].text;
+        EXPECT_EQ(std::string(m_Manager->GetLastErrorString().c_str()), text);
+        EXPECT_EQ(m_Manager->GetLastFMODErrorResult(), result);
+    }
+    LogCapture log;
+    EXPECT_TRUE(m_Manager->ValidateFMODResult(FMOD_OK, "FMOD failed to set speaker mode ... "));
+    EXPECT_TRUE(log.Text().empty()) << log.Text();
+    EXPECT_EQ(m_Manager->GetLastFMODErrorResult(), static_cast<FMOD_RESULT>(400));
 }
 
 TEST(AudioManagerFileHooks, ReadsSeeksAndReportsTheEndOfTheFile)
@@ -734,4 +791,177 @@ TEST_F(AudioManagerLoadTest, AStoredDisabledManagerLoadsWithoutAKit)
     EXPECT_TRUE(manager->IsAudioDisabled());
     EXPECT_EQ(manager->GetFMODSystem(), nullptr);
     EXPECT_EQ(manager->GetSpeakerCount(), 2);
+}
+
+namespace
+{
+// Counts the module calls the player-loop steps make.
+class StepCountingAudio : public AudioModule
+{
+public:
+    void FixedUpdate() override { ++fixedUpdates; }
+    void Update() override { ++updates; }
+    void UpdateVideoTextures() override { ++videoUpdates; }
+    int fixedUpdates = 0;
+    int updates = 0;
+    int videoUpdates = 0;
+};
+
+bool s_WorldPlaying = true;
+int s_FixedStepsDue = 0;
+
+// One frame of the loop with the world playing or not and one fixed step.
+void RunFrame(bool worldPlaying)
+{
+    s_WorldPlaying = worldPlaying;
+    s_FixedStepsDue = 1;
+    PlayerLoop();
+}
+
+class AudioModuleTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureAudioClasses();
+        PlayerLoopServices services = {};
+        services.isWorldPlaying = [] { return s_WorldPlaying; };
+        services.stepFixedTime = [] { return s_FixedStepsDue-- > 0; };
+        SetPlayerLoopServices(services);
+        InitializeModule_Audio();
+    }
+    void TearDown() override
+    {
+        CleanupModule_Audio();
+        SetPlayerLoopServices(PlayerLoopServices{});
+        SetPlayerGfxDevice(nullptr);
+        SetNeedToPerformRendering(true);
+    }
+};
+} // namespace
+
+TEST_F(AudioModuleTest, WithoutAManagerTheModuleAnswersAsIfAudioWereOff)
+{
+    ASSERT_EQ(GetAudioManagerPtr(), nullptr);
+    IAudio* audio = GetIAudio();
+    ASSERT_NE(audio, nullptr);
+    FMOD_GUID identity{};
+    EXPECT_EQ(audio->GetNumDevices(), 0);
+    EXPECT_FALSE(audio->SetActiveOutputDriver(&identity));
+    EXPECT_TRUE(audio->IsAudioDisabled());
+    audio->SetDefaultMicrophoneDriver(&identity);
+    audio->DeleteAudioCustomFilter(nullptr);
+    EXPECT_EQ(audio->CreateAudioClipFromWWW(nullptr, "clip.ogg", true, false, 0), nullptr);
+    EXPECT_FALSE(audio->IsFormatSupportedByPlatform("ogg"));
+}
+
+TEST_F(AudioModuleTest, CleanupUnregistersTheModuleAndEmptiesItsSlots)
+{
+    ASSERT_NE(GetIAudio(), nullptr);
+    ASSERT_NE(gPlayerLoopCallbacks.FixedUpdate.AudioFixedUpdate, nullptr);
+    ASSERT_NE(gPlayerLoopCallbacks.PostLateUpdate.UpdateAudio, nullptr);
+    ASSERT_NE(gPlayerLoopCallbacks.PostLateUpdate.UpdateVideoTextures, nullptr);
+    CleanupModule_Audio();
+    EXPECT_EQ(GetIAudio(), nullptr);
+    EXPECT_EQ(gPlayerLoopCallbacks.FixedUpdate.AudioFixedUpdate, nullptr);
+    EXPECT_EQ(gPlayerLoopCallbacks.PostLateUpdate.UpdateAudio, nullptr);
+    EXPECT_EQ(gPlayerLoopCallbacks.PostLateUpdate.UpdateVideoTextures, nullptr);
+    InitializeModule_Audio();
+    EXPECT_NE(GetIAudio(), nullptr);
+}
+
+// The fixed step follows the world's play state, the video step the
+// frame's rendering and the device's state; the frame's update always runs.
+TEST_F(AudioModuleTest, StepsIdleWhenTheWorldStandsOrNothingRenders)
+{
+    IAudio* module = GetIAudio();
+    StepCountingAudio counting;
+    SetIAudio(&counting);
+    RecordingGfxDevice device;
+    SetPlayerGfxDevice(&device);
+
+    RunFrame(true);
+    EXPECT_EQ(counting.fixedUpdates, 1);
+    EXPECT_EQ(counting.updates, 1);
+    EXPECT_EQ(counting.videoUpdates, 1);
+
+    RunFrame(false);
+    EXPECT_EQ(counting.fixedUpdates, 1);
+    EXPECT_EQ(counting.updates, 2);
+    EXPECT_EQ(counting.videoUpdates, 2);
+
+    SetNeedToPerformRendering(false);
+    RunFrame(true);
+    EXPECT_EQ(counting.videoUpdates, 2);
+    SetNeedToPerformRendering(true);
+    device.SetValidState(false, true);
+    RunFrame(true);
+    EXPECT_EQ(counting.videoUpdates, 2);
+    SetPlayerGfxDevice(nullptr);
+    RunFrame(true);
+    EXPECT_EQ(counting.videoUpdates, 2);
+    EXPECT_EQ(counting.updates, 5);
+    SetIAudio(module);
+}
+
+// With a manager the module reads its clock and devices, and its frame step
+// renders the blocks the shell's clock made due.
+TEST_F(AudioModuleTest, TheFrameStepDrivesTheManagersClock)
+{
+    AudioManager* manager = static_cast<AudioManager*>(
+        Object::Produce(TypeOf<AudioManager>(), TypeOf<AudioManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+    manager->Reset();
+    SetManagerPtrInContext(kAudioManager, manager);
+    s_Now = 0.0;
+    SetAudioHeadlessClock(&TestClock, nullptr);
+    IAudio* audio = GetIAudio();
+    audio->AudioManagerAwakeFromLoad(kDefaultAwakeFromLoad);
+    ASSERT_NE(manager->GetFMODSystem(), nullptr);
+    EXPECT_FALSE(audio->IsAudioDisabled());
+    EXPECT_EQ(audio->GetNumDevices(), manager->GetNumDevices());
+    EXPECT_EQ(audio->GetDSPSampleRate(), 48000u);
+    EXPECT_EQ(audio->GetDSPBlockSize(), static_cast<uint32_t>(manager->GetDSPBlockSize()));
+
+    s_Now = 1.0;
+    RunFrame(true);
+    const uint64_t clock = audio->GetDSPClock();
+    EXPECT_EQ(clock, manager->GetDSPClock());
+    EXPECT_GE(clock, 48000u - audio->GetDSPBlockSize());
+    EXPECT_LE(clock, 48000u + audio->GetDSPBlockSize());
+
+    audio->SetApplicationPause(true);
+    EXPECT_TRUE(manager->GetApplicationPause());
+    audio->SetApplicationPause(false);
+
+    DestroySingleObject(manager);
+    SetManagerPtrInContext(kAudioManager, nullptr);
+    SetAudioHeadlessClock(nullptr, nullptr);
+}
+
+// The final mix goes into the output file from the kit's start to the
+// manager's clean-up: the rendered frames at the kit's rate and channels,
+// read back by scipy. Disabled audio starts no kit and writes no file.
+TEST_F(AudioManagerTest, TheOutputFileHoldsEveryRenderedFrame)
+{
+    const std::string folder = MakeTestFolder("audio-out");
+    ASSERT_FALSE(folder.empty());
+    const std::string path = folder + "/mix.wav";
+    SetAudioOutputFile(path.c_str());
+    m_Manager->m_DisableAudio = true;
+    m_Manager->AwakeFromLoad(kDefaultAwakeFromLoad);
+    EXPECT_FALSE(std::ifstream(path).good()) << "disabled audio writes no file";
+    m_Manager->m_DisableAudio = false;
+    m_Manager->AwakeFromLoad(kDefaultAwakeFromLoad);
+    SetAudioOutputFile(nullptr);
+    ASSERT_NE(m_Manager->GetFMODSystem(), nullptr);
+    const uint64_t clock = AdvanceTo(0.5);
+    ASSERT_GT(clock, 0u);
+    m_Manager->MainThreadCleanup();
+
+    const std::string script = "import scipy.io.wavfile as w, numpy as n; r, d = w.read('" + path +
+                               "'); print(r, d.shape[1], d.shape[0], d.dtype, float(n.abs(d).max()))";
+    int status = 0;
+    const std::string read = RunCommand(std::string(VORLA_NUMPY_PYTHON) + " -c \"" + script + "\"", &status);
+    ASSERT_EQ(status, 0) << read;
+    EXPECT_EQ(read, "48000 2 " + std::to_string(clock) + " float32 0.0\n");
 }

@@ -1,3 +1,4 @@
+#include "Modules/Audio/AudioModule.h"
 #include "Modules/Audio/Public/AudioBehaviour.h"
 #include "Modules/Audio/Public/AudioCustomFilter.h"
 #include "Modules/Audio/Public/AudioEffectInternal.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <cmath>
@@ -333,26 +335,21 @@ TEST(AudioScriptBufferManager, WithoutAKitNothingIsMade)
 
 namespace
 {
-// The filter rows of the audio module, as a script component reaches them.
-class FilterRowsAudio : public IAudio
+// The audio module, counting the filters it makes and deletes for script
+// components.
+class FilterRowsAudio : public AudioModule
 {
 public:
-    uint64_t GetDSPClock() override { return 0; }
-    uint32_t GetDSPSampleRate() override { return 48000; }
-    uint32_t GetDSPBlockSize() override { return 1024; }
-    FMOD::DSP* GetOrCreateDSPFromCustomFilter(AudioCustomFilter* filter) override { return filter->GetOrCreateDSP(); }
     AudioCustomFilter* CreateAudioCustomFilter(MonoBehaviour* behaviour) override
     {
         ++created;
-        return new AudioCustomFilter(behaviour);
+        return AudioModule::CreateAudioCustomFilter(behaviour);
     }
     void DeleteAudioCustomFilter(AudioCustomFilter* filter) override
     {
         ++deleted;
-        delete filter;
+        AudioModule::DeleteAudioCustomFilter(filter);
     }
-    FMOD::DSP* GetDSPFromAudioCustomFilter(AudioCustomFilter* filter) override { return filter->GetDSP(); }
-    void SetBypassOnDSP(FMOD::DSP* dsp, bool bypass) override { dsp->setBypass(bypass); }
     int created = 0;
     int deleted = 0;
 };
@@ -451,4 +448,149 @@ TEST(AudioBehaviour, IsAnAbstractBehaviourWithTypeID180)
     EXPECT_TRUE(type->IsAbstract());
     EXPECT_TRUE(type->IsDerivedFrom(TypeOf<Behaviour>()));
     EXPECT_EQ(type, TypeManager::Get().FindTypeByPersistentTypeID(180));
+}
+
+// A kit restart keeps every script filter's effect with the bypass it had;
+// one whose filter cannot be read from the effect follows its behaviour.
+TEST_F(AudioCustomFilterTest, FiltersKeepTheirBypassAcrossAKitRestart)
+{
+    FilterRowsAudio audio;
+    SetIAudio(&audio);
+    struct Case
+    {
+        bool enabled;
+        bool bypassBefore;
+        bool readable;
+        bool bypassAfter;
+    };
+    const Case cases[] = {
+        {true, false, true, false},
+        {true, true, true, true},
+        {false, true, true, true},
+        {false, false, true, false},
+        {true, true, false, false},
+        {false, false, false, true},
+    };
+    std::vector<FMOD::DSP*> effects;
+    std::vector<AudioCustomFilter*> filters;
+    for (const Case& c : cases)
+    {
+        MonoBehaviour* behaviour = AddFilterScript("Halver");
+        ASSERT_NE(nullptr, behaviour);
+        behaviour->SetEnabled(c.enabled);
+        FMOD::DSP* dsp = behaviour->GetDSP();
+        ASSERT_NE(nullptr, dsp);
+        dsp->setBypass(c.bypassBefore);
+        if (!c.readable)
+            dsp->setUserData(nullptr);
+        effects.push_back(dsp);
+        filters.push_back(behaviour->GetAudioCustomFilter());
+    }
+    FMOD::System* system = m_Manager->GetFMODSystem();
+    ScriptingTests::LogEntries logs;
+    m_Manager->m_SampleRate = 32000;
+    m_Manager->AwakeFromLoad(kDefaultAwakeFromLoad);
+    ASSERT_EQ(system, m_Manager->GetFMODSystem());
+    ASSERT_EQ(32000, m_Manager->GetDSPSampleRate());
+    for (size_t i = 0; i < effects.size(); ++i)
+    {
+        EXPECT_EQ(cases[i].bypassAfter, Bypassed(effects[i])) << i;
+        // What the closing kit had, kept in the filter (it starts out true).
+        if (cases[i].readable)
+        {
+            EXPECT_EQ(cases[i].bypassBefore, filters[i]->m_SavedBypassState) << i;
+        }
+    }
+    for (const ScriptingTests::LogEntries::Entry& entry : logs.entries)
+        ADD_FAILURE() << entry.message;
+    // The filters go through the module while it is there.
+    for (int32_t id : m_Objects)
+        if (GameObject* go = dynamic_pptr_cast<GameObject>(Object::IDToPointer(id)))
+            DestroyObjectHighLevel(go);
+    EXPECT_EQ(6, audio.deleted);
+    SetIAudio(nullptr);
+}
+
+namespace
+{
+VorlaAudioEffectDefinition s_Spatial;
+VorlaAudioEffectDefinition s_Decoder;
+VorlaAudioEffectDefinition s_PlainEffect;
+// Offered only while its test runs: the registry is shared by the process.
+bool s_SpatialOffered = false;
+int SpatialEffects(VorlaAudioEffectDefinition*** definitions)
+{
+    static VorlaAudioEffectDefinition* list[] = {&s_PlainEffect, &s_Spatial, &s_Decoder};
+    *definitions = list;
+    return s_SpatialOffered ? 3 : 0;
+}
+
+VorlaAudioEffectDefinition NamedEffect(const char* name, uint64_t flags)
+{
+    VorlaAudioEffectDefinition d = {};
+    d.structsize = sizeof(VorlaAudioEffectDefinition);
+    std::memcpy(d.name, name, std::min(std::strlen(name), sizeof(d.name)));
+    d.flags = flags;
+    return d;
+}
+} // namespace
+
+// The stored plug-in names pick definitions by exact name among those with
+// the asked flag; a name found once is answered again without gathering.
+TEST_F(AudioCustomFilterTest, SpatializerAndDecoderAreFoundByTheirStoredNames)
+{
+    constexpr uint64_t kAmbisonicFlag = 1 << 2;
+    static const bool registered = [] {
+        s_Spatial = NamedEffect("Binaural", kVorlaAudioEffectDefinitionFlagIsSpatializer);
+        // A name that fills all 32 characters, unterminated.
+        s_Decoder = NamedEffect("DecoderWithANameOfThirtyTwoChars", kAmbisonicFlag);
+        s_PlainEffect = NamedEffect("Plain", 0);
+        VorlaPluginRegistry::Get().Register({"Spatial", &SpatialEffects, nullptr, false, nullptr, nullptr});
+        return true;
+    }();
+    (void)registered;
+    s_SpatialOffered = true;
+
+    struct Case
+    {
+        const char* spatializer;
+        const char* decoder;
+        uint64_t decoderFlags;
+        const char* spatializerFound;
+        const char* decoderFound;
+    };
+    const Case cases[] = {
+        {"", "", kAmbisonicFlag, nullptr, nullptr},
+        {"Binaural", "DecoderWithANameOfThirtyTwoChars", kAmbisonicFlag, "Binaural", "DecoderWithANameOfThirtyTwoChars"},
+        {"binaural", "DecoderWithANameOfThirtyTwoChar", kAmbisonicFlag, nullptr, nullptr},
+        // Only spatializers count for the spatializer; the decoder by the caller's flags.
+        {"Plain", "Binaural", kAmbisonicFlag, nullptr, nullptr},
+        {"DecoderWithANameOfThirtyTwoChars", "Binaural", kVorlaAudioEffectDefinitionFlagIsSpatializer, nullptr, "Binaural"},
+    };
+    for (const Case& c : cases)
+    {
+        m_Manager->m_SpatializerPlugin = c.spatializer;
+        m_Manager->m_AmbisonicDecoderPlugin = c.decoder;
+        EXPECT_EQ(*c.spatializer != 0, m_Manager->RequiresCustomSpatializer());
+        AudioEffectInternalDefinition* spatializer = m_Manager->GetCurrentSpatializerDefinition();
+        AudioEffectInternalDefinition* decoder = m_Manager->GetCurrentAmbisonicDefinition(c.decoderFlags);
+        EXPECT_EQ(c.spatializerFound != nullptr, spatializer != nullptr) << c.spatializer;
+        EXPECT_EQ(c.decoderFound != nullptr, decoder != nullptr) << c.decoder;
+        EXPECT_EQ(std::string(c.spatializerFound != nullptr ? c.spatializerFound : ""),
+                  m_Manager->GetCurrentSpatializerDefinitionName().c_str())
+            << c.spatializer;
+        EXPECT_EQ(std::string(c.decoderFound != nullptr ? c.decoderFound : ""),
+                  m_Manager->GetCurrentAmbisonicDefinitionName(c.decoderFlags).c_str())
+            << c.decoder;
+    }
+
+    // Found once, a name is answered from the cache even after its plug-in
+    // went; the definition itself is looked up afresh.
+    m_Manager->m_SpatializerPlugin = "Binaural";
+    EXPECT_EQ(std::string("Binaural"), m_Manager->GetCurrentSpatializerDefinitionName().c_str());
+    s_SpatialOffered = false;
+    EXPECT_EQ(nullptr, m_Manager->GetCurrentSpatializerDefinition());
+    EXPECT_EQ(std::string("Binaural"), m_Manager->GetCurrentSpatializerDefinitionName().c_str());
+    m_Manager->m_SpatializerPlugin = "Other";
+    EXPECT_EQ(std::string(""), m_Manager->GetCurrentSpatializerDefinitionName().c_str());
 }

@@ -2,10 +2,13 @@
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Misc/VorlaPluginRegistry.h"
+#include "Tests/Support/LogCapture.h"
+#include "Tests/Support/RunCommand.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -277,8 +280,13 @@ TEST_F(AudioEffectInternal, FailedCreateGivesNullAndDropsTheReference)
     VorlaAudioEffectDefinition source = MakeDefinition("Refuses");
     source.create = [](VorlaAudioEffectState*) { return 3; };
     AudioEffectInternalDefinition definition(&source, false);
+    LogCapture log;
     EXPECT_EQ(nullptr, definition.CreateDSP(kit.system, nullptr, nullptr, nullptr));
     EXPECT_EQ(1, definition.m_Description->m_RefCount);
+    // The kit's refusal is logged as a failed kit call, with the kit's text.
+    EXPECT_EQ(1u, log.Count("Error executing system->createDSP(&m_Description->m_Description, &dsp) (" +
+                            std::string(FMOD_ErrorString(FMOD_ERR_UNSUPPORTED)) + ")"))
+        << log.Text();
 }
 
 namespace
@@ -357,4 +365,102 @@ TEST_F(AudioEffectInternal, GatheringKeepsOneDefinitionPerNameAndDropsVanishedOn
     s_Offered = false;
     DestroyAudioEffectDefinitions(known);
     EXPECT_TRUE(known.empty());
+}
+
+// The plug-in records are an ABI: every field's offset and each record's
+// size against ctypes' layout of the same fields, in the documented order.
+TEST(AudioPluginRecords, FieldOffsetsMatchTheCLayoutOfTheDocumentedOrder)
+{
+    std::string ours;
+    auto field = [&ours](const char* name, size_t offset) { ours += std::string(name) + " " + std::to_string(offset) + "\n"; };
+#define VORLA_FIELD(record, member) field(#record "." #member, offsetof(record, member))
+    VORLA_FIELD(VorlaAudioParameterDefinition, name);
+    VORLA_FIELD(VorlaAudioParameterDefinition, unit);
+    VORLA_FIELD(VorlaAudioParameterDefinition, description);
+    VORLA_FIELD(VorlaAudioParameterDefinition, min);
+    VORLA_FIELD(VorlaAudioParameterDefinition, max);
+    VORLA_FIELD(VorlaAudioParameterDefinition, defaultval);
+    VORLA_FIELD(VorlaAudioParameterDefinition, displayscale);
+    VORLA_FIELD(VorlaAudioParameterDefinition, displayexponent);
+    field("VorlaAudioParameterDefinition", sizeof(VorlaAudioParameterDefinition));
+    VORLA_FIELD(VorlaAudioEffectDefinition, structsize);
+    VORLA_FIELD(VorlaAudioEffectDefinition, paramstructsize);
+    VORLA_FIELD(VorlaAudioEffectDefinition, apiversion);
+    VORLA_FIELD(VorlaAudioEffectDefinition, pluginversion);
+    VORLA_FIELD(VorlaAudioEffectDefinition, channels);
+    VORLA_FIELD(VorlaAudioEffectDefinition, numparameters);
+    VORLA_FIELD(VorlaAudioEffectDefinition, flags);
+    VORLA_FIELD(VorlaAudioEffectDefinition, name);
+    VORLA_FIELD(VorlaAudioEffectDefinition, create);
+    VORLA_FIELD(VorlaAudioEffectDefinition, release);
+    VORLA_FIELD(VorlaAudioEffectDefinition, reset);
+    VORLA_FIELD(VorlaAudioEffectDefinition, process);
+    VORLA_FIELD(VorlaAudioEffectDefinition, setposition);
+    VORLA_FIELD(VorlaAudioEffectDefinition, paramdefs);
+    VORLA_FIELD(VorlaAudioEffectDefinition, setfloatparameter);
+    VORLA_FIELD(VorlaAudioEffectDefinition, getfloatparameter);
+    VORLA_FIELD(VorlaAudioEffectDefinition, getfloatbuffer);
+    field("VorlaAudioEffectDefinition", sizeof(VorlaAudioEffectDefinition));
+    VORLA_FIELD(VorlaAudioEffectState, structsize);
+    VORLA_FIELD(VorlaAudioEffectState, samplerate);
+    VORLA_FIELD(VorlaAudioEffectState, currdsptick);
+    VORLA_FIELD(VorlaAudioEffectState, prevdsptick);
+    VORLA_FIELD(VorlaAudioEffectState, sidechainbuffer);
+    VORLA_FIELD(VorlaAudioEffectState, effectdata);
+    VORLA_FIELD(VorlaAudioEffectState, flags);
+    VORLA_FIELD(VorlaAudioEffectState, internal);
+    VORLA_FIELD(VorlaAudioEffectState, spatializerdata);
+    VORLA_FIELD(VorlaAudioEffectState, dspbuffersize);
+    VORLA_FIELD(VorlaAudioEffectState, hostapiversion);
+    VORLA_FIELD(VorlaAudioEffectState, ambisonicdata);
+    field("VorlaAudioEffectState", sizeof(VorlaAudioEffectState));
+    VORLA_FIELD(VorlaAudioSpatializerData, listenermatrix);
+    VORLA_FIELD(VorlaAudioSpatializerData, sourcematrix);
+    VORLA_FIELD(VorlaAudioSpatializerData, spatialblend);
+    VORLA_FIELD(VorlaAudioSpatializerData, reverbzonemix);
+    VORLA_FIELD(VorlaAudioSpatializerData, spread);
+    VORLA_FIELD(VorlaAudioSpatializerData, stereopan);
+    VORLA_FIELD(VorlaAudioSpatializerData, distanceattenuationcallback);
+    field("VorlaAudioSpatializerData", sizeof(VorlaAudioSpatializerData));
+    VORLA_FIELD(AudioMasterDSPInternal, currentTick);
+    VORLA_FIELD(AudioMasterDSPInternal, flags);
+    VORLA_FIELD(AudioMasterDSPInternal, sampleRate);
+    VORLA_FIELD(AudioMasterDSPInternal, blockLength);
+    field("AudioMasterDSPInternal", sizeof(AudioMasterDSPInternal));
+#undef VORLA_FIELD
+
+    const std::string script = R"(
+from ctypes import *
+P = c_void_p
+records = [
+    ('VorlaAudioParameterDefinition', [('name', c_char * 16), ('unit', c_char * 16), ('description', P),
+        ('min', c_float), ('max', c_float), ('defaultval', c_float), ('displayscale', c_float),
+        ('displayexponent', c_float)]),
+    ('VorlaAudioEffectDefinition', [(n, c_uint32) for n in
+        ('structsize', 'paramstructsize', 'apiversion', 'pluginversion', 'channels', 'numparameters')] +
+        [('flags', c_uint64), ('name', c_char * 32)] +
+        [(n, P) for n in ('create', 'release', 'reset', 'process', 'setposition', 'paramdefs',
+                          'setfloatparameter', 'getfloatparameter', 'getfloatbuffer')]),
+    ('VorlaAudioEffectState', [('structsize', c_uint32), ('samplerate', c_uint32), ('currdsptick', c_uint64),
+        ('prevdsptick', c_uint64), ('sidechainbuffer', P), ('effectdata', P), ('flags', c_uint32),
+        ('internal', P), ('spatializerdata', P), ('dspbuffersize', c_uint32), ('hostapiversion', c_uint32),
+        ('ambisonicdata', P)]),
+    ('VorlaAudioSpatializerData', [('listenermatrix', c_float * 16), ('sourcematrix', c_float * 16),
+        ('spatialblend', c_float), ('reverbzonemix', c_float), ('spread', c_float), ('stereopan', c_float),
+        ('distanceattenuationcallback', P)]),
+    ('AudioMasterDSPInternal', [('currentTick', c_uint64), ('flags', c_uint32), ('sampleRate', c_int32),
+        ('blockLength', c_uint32)]),
+]
+out = ''
+for name, fields in records:
+    record = type(name, (Structure,), {'_fields_': fields})
+    for field, _ in fields:
+        out += '%s.%s %d\n' % (name, field, getattr(record, field).offset)
+    out += '%s %d\n' % (name, sizeof(record))
+print(out, end='')
+)";
+    int status = 0;
+    const std::string expected = RunCommand(std::string(VORLA_NUMPY_PYTHON) + " - <<'PYTHON'\n" + script + "PYTHON\n", &status);
+    ASSERT_EQ(0, status);
+    EXPECT_EQ(expected, ours);
 }

@@ -74,6 +74,15 @@ VORLA_IMPLEMENT_REGISTER_CLASS(TestWebCamTexture, 90702, "", kNoClassCallbacks)
 
 namespace
 {
+// The kind of the first captured line holding the text; -1 when none does.
+int KindOf(const LogCapture& log, const std::string& text)
+{
+    for (const LogCapture::Line& line : log.Lines())
+        if (line.text.find(text) != std::string::npos)
+            return line.channel;
+    return -1;
+}
+
 void RegisterVideoClasses()
 {
     RegisterClass_BaseVideoTexture();
@@ -266,7 +275,7 @@ TEST_F(VideoTextureTest, SizeOverflowLogsAndLeavesNothingAllocatedOrUploaded)
         Device().ClearTextureRecords();
         LogCapture log;
         texture->InitVideoMemory(c.width, c.height);
-        EXPECT_NE(log.Text().find(c.message), std::string::npos) << c.width << " x " << c.height << ": " << log.Text();
+        EXPECT_EQ(KindOf(log, c.message), LogType_Error) << c.width << " x " << c.height << ": " << log.Text();
         EXPECT_EQ(texture->GetImageBuffer(), nullptr);
         EXPECT_TRUE(Device().uploads.empty());
         EXPECT_TRUE(Device().sampling.empty());
@@ -290,8 +299,7 @@ TEST_F(VideoTextureTest, ZeroSizeTexelIsOneAndNonPowerOfTwoWarnsWithoutSupport)
     Device().ClearTextureRecords();
     LogCapture log;
     texture->InitVideoMemory(640, 480);
-    EXPECT_NE(log.Text().find("Warning! Video texture requires non-power-of-two-textures support in hardware."),
-              std::string::npos);
+    EXPECT_EQ(KindOf(log, "Warning! Video texture requires non-power-of-two-textures support in hardware."), LogType_Warning);
     EXPECT_EQ(Device().uploads.size(), 1u);
     EXPECT_NE(texture->GetImageBuffer(), nullptr);
 }

@@ -293,8 +293,8 @@ double g_Now = 0;
 double Now(void*) { return g_Now; }
 }
 
-// Headless, update renders every whole block due by the caller's clock, and
-// the same input gives the same file.
+// Headless, update renders every block whose start the caller's clock has
+// passed, and the same input gives the same file.
 TEST(AudioKitOutput, VirtualDriverFollowsTheClockAndWritesRepeatableWav)
 {
     const std::string folder = MakeTestFolder("audiokit-wav");
@@ -316,17 +316,19 @@ TEST(AudioKitOutput, VirtualDriverFollowsTheClockAndWritesRepeatableWav)
         FMOD::Channel* channel = kit.Play(kit.Pcm(tone, 1, 48000, FMOD_LOOP_NORMAL), true);
         channel->setPan(0.25f);
         channel->setPaused(false);
+        // 2400 samples in: the blocks starting at 0, 1024 and 2048.
         g_Now = 10.05;
         kit.system->update();
-        EXPECT_EQ(2048u, kit.Clock());
+        EXPECT_EQ(3u * 1024u, kit.Clock());
+        // 24000 samples in: block 23 starts at 23552.
         g_Now = 10.5;
         kit.system->update();
-        EXPECT_EQ(23u * 1024u, kit.Clock());
+        EXPECT_EQ(24u * 1024u, kit.Clock());
         kit.system->update();
-        EXPECT_EQ(23u * 1024u, kit.Clock());
+        EXPECT_EQ(24u * 1024u, kit.Clock());
         kit.system->setMixObserver(nullptr, nullptr);
         ASSERT_TRUE(writer.Close());
-        EXPECT_EQ(23u * 1024u, writer.FramesWritten());
+        EXPECT_EQ(24u * 1024u, writer.FramesWritten());
         bytes[run] = RunCommand("od -An -tx1 " + path + " | md5sum");
     }
     EXPECT_EQ(bytes[0], bytes[1]);
@@ -334,7 +336,7 @@ TEST(AudioKitOutput, VirtualDriverFollowsTheClockAndWritesRepeatableWav)
         "import numpy as np; from scipy.io import wavfile; r, y = wavfile.read('" + folder + "/mix0.wav'); " +
         "x = np.sin(np.arange(4800) * 0.05).astype(np.float32); " +
         "print(r, y.dtype, y.shape[0], y.shape[1], '%.3g' % np.abs(y[:4800, 0] - 0.75 * x).max())\"");
-    EXPECT_EQ("48000 float32 23552 2", result.substr(0, result.rfind(' '))) << result;
+    EXPECT_EQ("48000 float32 24576 2", result.substr(0, result.rfind(' '))) << result;
     EXPECT_LT(std::stod(result.substr(result.rfind(' '))), 1e-6) << result;
 }
 

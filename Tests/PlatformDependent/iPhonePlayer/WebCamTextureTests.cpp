@@ -2,7 +2,8 @@
 // the capture stand-in's cameras: the device list and its unique names, the
 // script calls, the messages without a camera or before a capture, the
 // rotation, the size before and after the first frame, the CPU copy (against
-// ffmpeg's own flip of the picture), and pause, stop and play again.
+// ffmpeg's own flip of the picture), pause, stop and play again, and what
+// each frame's update hands the device.
 #include "Classes/CameraCapture.h"
 #include "Classes/UI/VorlaView.h"
 #include "Classes/VorlaAppController.h"
@@ -10,7 +11,10 @@
 #include "Platform/AVFoundation/CamerasFile.h"
 #include "Platform/ManagedRuntime/DravikInvoke.h"
 #include "PlatformDependent/iPhonePlayer/ModuleSupport/WebCamTexture.h"
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/ObjectDefines.h"
+#include "Runtime/GfxDevice/GfxDeviceRecording.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
@@ -21,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -35,25 +40,39 @@ namespace
 {
 const char* const kEveryPreset = " presets 352x288 640x480 1280x720 1920x1080\n rates 1-30\n";
 
-std::vector<std::string>& Logged()
+struct LoggedLine
 {
-    static std::vector<std::string> lines;
+    LogType type;
+    std::string text;
+};
+
+std::vector<LoggedLine>& Logged()
+{
+    static std::vector<LoggedLine> lines;
     return lines;
 }
 
-void CollectLog(LogType, const char* format, va_list args)
+void CollectLog(LogType type, const char* format, va_list args)
 {
     char line[1024];
     std::vsnprintf(line, sizeof(line), format, args);
-    Logged().push_back(line);
+    Logged().push_back({type, line});
 }
 
-bool WasLogged(const std::string& line)
+// The camera texture's messages are all errors.
+bool WasLoggedAsError(const std::string& line)
 {
-    for (const std::string& logged : Logged())
-        if (logged.find(line) != std::string::npos)
-            return true;
+    for (const LoggedLine& logged : Logged())
+        if (logged.text.find(line) != std::string::npos)
+            return logged.type == LogType_Error;
     return false;
+}
+
+// A camera texture made as the class factory makes one, without the script
+// constructor: its device name stays empty.
+WebCamTexture* ProduceUnnamedTexture()
+{
+    return static_cast<WebCamTexture*>(Object::Produce(TypeOf<WebCamTexture>(), TypeOf<WebCamTexture>(), 0, kMemBaseObject, kCreateObjectDefault));
 }
 
 // What went wrong, one line each; the child prints them and exits 1.
@@ -194,7 +213,45 @@ bool ListsUniqueNames(uint64_t, Failures& f)
     f.Check(controller != nullptr &&
                 controller->captureDevice() == avfoundation::AVCaptureDevice::devicesWithMediaType(avfoundation::AVMediaTypeVideo).at(1),
             "\"X 1\" did not open the second camera");
+    // The script's texture asks for rate 0: the range of the lowest minimum
+    // (1-60, not the first listed, 5-30) sets the camera's durations.
+    if (controller != nullptr)
+    {
+        const auto& camera = *controller->captureDevice();
+        f.Check(std::abs(CMTimeGetSeconds(camera.activeVideoMinFrameDuration()) - 1.0 / 60) < 1e-9 &&
+                    std::abs(CMTimeGetSeconds(camera.activeVideoMaxFrameDuration()) - 1.0) < 1e-9,
+                "rate 0 did not take the range of the lowest minimum");
+    }
     DestroySingleObject(texture);
+
+    // The class and its factory's texture: camera fields zero, no name, no
+    // capture, the base's 16 x 16 and CPU-buffer flag until it opens.
+    const Vorla::Type* type = TypeOf<WebCamTexture>();
+    f.Check(type->GetPersistentTypeID() == 158 && !type->IsAbstract() && type->GetBaseClass() == TypeOf<BaseVideoTexture>() &&
+                type->HasAttribute<HasNoReferencesAttribute>(),
+            "the class registration");
+    WebCamTexture* unnamed = ProduceUnnamedTexture();
+    f.Check(unnamed->GetRequestedWidth() == 0 && unnamed->GetRequestedHeight() == 0 && unnamed->GetRequestedFPS() == 0.0f &&
+                unnamed->GetDeviceName().empty() && !unnamed->IsRunning() && unnamed->GetCaptureRecord() == nullptr &&
+                !unnamed->IsPlaying() && unnamed->GetDataWidth() == 16 && unnamed->GetDataHeight() == 16 && unnamed->UsesCPUBuffer() &&
+                unnamed->GetBufferTextureFormat() == kTexFormatBGRA32,
+            "the factory's texture");
+    // Frame memory made the base's way (a spare row before the picture) goes
+    // back as the base's block.
+    unnamed->InitVideoMemory(8, 8);
+    f.Check(unnamed->GetImageBuffer() != nullptr, "no frame memory");
+    unnamed->ReleaseVideoMemory();
+    f.Check(unnamed->GetImageBuffer() == nullptr, "frame memory kept");
+    // A texture whose device name was never set opens the first camera and
+    // keeps no CPU copy of its own.
+    unnamed->Play();
+    f.Check(!unnamed->UsesCPUBuffer(), "an open camera texture keeps the CPU-buffer flag");
+    const WebCamCaptureRecord* first = unnamed->GetCaptureRecord();
+    f.Check(unnamed->IsRunning() && first != nullptr &&
+                static_cast<const CameraCaptureController*>(first->capture)->captureDevice() ==
+                    avfoundation::AVCaptureDevice::devicesWithMediaType(avfoundation::AVMediaTypeVideo).at(0),
+            "an unnamed texture did not open the first camera");
+    DestroySingleObject(unnamed);
     return true;
 }
 
@@ -210,27 +267,73 @@ bool WithoutACamera(uint64_t, Failures& f)
         return true;
     f.Check(texture->GetDeviceName() == "no camera available.", std::string("device ") + texture->GetDeviceName().c_str());
     f.Check(texture->GetDataWidth() == 16 && texture->GetDataHeight() == 16, "not 16 x 16");
+    // No camera and no registered device: an empty list.
+    auto* array = reinterpret_cast<ScriptingArrayPtr>(CallScript("get_devices", nullptr, &exception));
+    f.Check(exception == nullptr && array != nullptr && scripting_array_length(array) == 0, "devices without a camera");
 
     Logged().clear();
     DravikObject* angle = CallScript("get_videoRotationAngle", script, &exception);
     f.Check(exception == nullptr && angle != nullptr && *static_cast<int32_t*>(dravik_object_unbox(angle)) == 0, "angle not 0");
-    f.Check(WasLogged("Accesing WebCamTexture.videoRotationAngle before it is fully inited. Returning 0"), "no early-angle error");
+    f.Check(WasLoggedAsError("Accesing WebCamTexture.videoRotationAngle before it is fully inited. Returning 0"), "no early-angle error");
     DravikObject* mirrored = CallScript("get_videoVerticallyMirrored", script, &exception);
     f.Check(exception == nullptr && mirrored != nullptr && !*static_cast<bool*>(dravik_object_unbox(mirrored)), "mirrored not false");
-    f.Check(WasLogged("Accesing WebCamTexture.videoVerticallyMirrored before it is fully inited. Returning false"),
+    f.Check(WasLoggedAsError("Accesing WebCamTexture.videoVerticallyMirrored before it is fully inited. Returning false"),
             "no early-mirroring error");
 
     Logged().clear();
     CallScript("Play", script, &exception);
-    f.Check(WasLogged("Cannot find webcam device no camera available.."), "no missing-device error");
+    f.Check(WasLoggedAsError("Cannot find webcam device no camera available.."), "no missing-device error");
     f.Check(!texture->IsRunning() && texture->IsPlaying(), "a failed open must leave it playing, not running");
     f.Check(texture->GetImageBuffer() == nullptr, "a CPU copy without a capture");
+
+    // A texture without a device name finds no camera to default to.
+    WebCamTexture* unnamed = ProduceUnnamedTexture();
+    Logged().clear();
+    unnamed->Play();
+    f.Check(WasLoggedAsError("No available webcams are found. Either there is no webcam connected, or they are all in use by other "
+                             "applications (like Skype)."),
+            "no error for no camera at all");
+    f.Check(!unnamed->IsRunning() && unnamed->IsPlaying() && unnamed->GetCaptureRecord() == nullptr, "an unnamed texture opened something");
+    DestroySingleObject(unnamed);
 
     // A script object whose native texture is gone.
     DestroySingleObject(texture);
     CallScript("Play", script, &exception);
     f.Check(exception != nullptr && std::strcmp(dravik_class_get_name(dravik_object_get_class(exception)), "NullReferenceException") == 0,
             "no null-reference exception");
+    return true;
+}
+
+// Camera access refused: the shell makes no capture and nothing is logged;
+// the record stays with no capture in it, the queries answer without their
+// early-access errors, the updates do nothing and each Play tries again.
+bool RefusedAccess(uint64_t frame, Failures& f)
+{
+    static WebCamTexture* s_Texture = nullptr;
+    if (frame == 1)
+    {
+        s_Texture = static_cast<WebCamTexture*>(CreateWebCamTextureForScript(nullptr, core::string(), 640, 480, 30.0f));
+        Logged().clear();
+        s_Texture->Play();
+        const WebCamCaptureRecord* record = s_Texture->GetCaptureRecord();
+        f.Check(!s_Texture->IsRunning() && s_Texture->IsPlaying(), "a refused capture must leave it playing, not running");
+        f.Check(record != nullptr && record->capture == nullptr, "no record with a null capture after the refused open");
+        f.Check(s_Texture->GetVideoRotationAngle() == 90, "a null capture in portrait is not 90");
+        f.Check(!s_Texture->IsVideoVerticallyMirrored(), "a null capture is mirrored");
+        f.Check(s_Texture->GetImageBuffer() == nullptr, "a copy without a capture");
+        s_Texture->Stop();
+        f.Check(!s_Texture->IsPlaying() && s_Texture->GetCaptureRecord() != nullptr, "stop of a texture not running");
+        s_Texture->Play();
+        f.Check(s_Texture->GetCaptureRecord() != nullptr && s_Texture->GetCaptureRecord()->capture == nullptr && !s_Texture->IsRunning(),
+                "the second Play");
+        f.Check(Logged().empty(), "a refused capture logs " + (Logged().empty() ? std::string() : Logged().front().text));
+        return false;
+    }
+    BaseVideoTexture::UpdateVideoTextures();
+    f.Check(!s_Texture->IsFrameUpdated() && s_Texture->GetDataWidth() == 16, "an update without a capture");
+    if (frame < 5)
+        return false;
+    DestroySingleObject(s_Texture);
     return true;
 }
 
@@ -242,6 +345,7 @@ struct FrameRun
     const WebCamCaptureRecord* firstRecord = nullptr;
     uint64_t firstFrame = 0;
     int phase = 0;
+    int refusedCopies = 0;  // frames of a size the texture had not taken yet
 };
 
 FrameRun& Frames()
@@ -266,6 +370,18 @@ bool FramesSizeCopyAndRestart(uint64_t frame, Failures& f)
         run.firstRecord = run.texture->GetCaptureRecord();
         return false;
     }
+    // A frame of another size than the texture's: no copy until the update
+    // has taken the size.
+    if (const WebCamCaptureRecord* pending = run.texture->GetCaptureRecord(); pending != nullptr && pending->newFrame)
+    {
+        int width = 0, height = 0;
+        VorlaCameraCaptureExtents(pending->capture, &width, &height);
+        if (width != run.texture->GetDataWidth() || height != run.texture->GetDataHeight())
+        {
+            ++run.refusedCopies;
+            f.Check(run.texture->GetImageBuffer() == nullptr && pending->frameRead == 0, "a copy of a frame of another size");
+        }
+    }
     BaseVideoTexture::UpdateVideoTextures();
     WebCamTexture& texture = *run.texture;
     if (run.phase == 0)
@@ -278,6 +394,13 @@ bool FramesSizeCopyAndRestart(uint64_t frame, Failures& f)
         f.Check(copy != nullptr && std::memcmp(copy, run.flipped.data(), run.flipped.size()) == 0,
                 "the copy is not the picture bottom row first in BGRA");
         f.Check(texture.GetCaptureRecord()->frameRead == 1 && texture.GetImageBuffer() == copy, "copied twice a frame");
+        // One block of the picture's size, starting where the copy does: no
+        // spare row before it.
+        f.Check(reinterpret_cast<uintptr_t>(copy) % 16 == 0, "the copy is not 16-byte aligned");
+#if !VORLA_SANITIZER_BUILD
+        // (Under the sanitizers the system heap serves it and checks its bounds.)
+        f.Check(GetMemoryManager().GetPtrSize(copy) >= size_t(352) * 288 * 4, "the copy is not a block of its own");
+#endif
         // The player's view is portrait: the back camera's picture is turned by 90.
         f.Check(texture.GetVideoRotationAngle() == 90, "portrait back camera not 90");
         VorlaView* view = VorlaView::mainView();
@@ -300,6 +423,9 @@ bool FramesSizeCopyAndRestart(uint64_t frame, Failures& f)
         texture.Stop();
         f.Check(!texture.IsRunning() && !texture.IsPlaying() && texture.GetCaptureRecord() == nullptr, "stop kept the capture");
         f.Check(texture.GetImageBuffer() == nullptr, "stop kept the CPU copy");
+        // Reopened for another preset, the frames change size.
+        texture.SetRequestedWidth(640);
+        texture.SetRequestedHeight(480);
         texture.Play();
         f.Check(texture.IsRunning() && texture.GetCaptureRecord() != nullptr, "play after stop did not reopen");
         run.phase = 1;
@@ -308,24 +434,116 @@ bool FramesSizeCopyAndRestart(uint64_t frame, Failures& f)
     // The reopened capture delivers again; the copy is made anew.
     if (!texture.IsFrameUpdated())
         return false;
+    f.Check(texture.GetDataWidth() == 640 && texture.GetDataHeight() == 480 && texture.GetTexelSize().x == 1.0f / 640 &&
+                texture.GetTexelSize().y == 1.0f / 480,
+            "the new frame size not taken");
     f.Check(texture.GetImageBuffer() != nullptr, "no copy after reopening");
+    f.Check(run.refusedCopies == 2, "the first frame of each size should find the copy refused, not " + std::to_string(run.refusedCopies));
     const size_t listed = BaseVideoTexture::GetVideoTextureCount();
     DestroySingleObject(&texture);
     f.Check(BaseVideoTexture::GetVideoTextureCount() == listed - 1, "destroyed texture still listed");
     return true;
 }
+// Keeps the texture bindings and sampling parameters a frame's update hands
+// the device, in full.
+class BindingProbe : public GfxDeviceRecording
+{
+public:
+    BindingProbe() : GfxDeviceRecording(kGfxRendererOpenGLES3x) {}
+    void SetTextures(ShaderType stage, int count, const GfxTextureParam* textures) override
+    {
+        for (int i = 0; i < count; ++i)
+            bindings.push_back({stage, textures[i]});
+    }
+    void SetTextureSamplingParams(TextureID id, const GfxTextureSamplingParams& params) override { sampling.push_back({id, params}); }
+
+    std::vector<std::pair<ShaderType, GfxTextureParam>> bindings;
+    std::vector<std::pair<TextureID, GfxTextureSamplingParams>> sampling;
+};
+
+struct ProbeRun
+{
+    WebCamTexture* texture = nullptr;
+    int probed = 0;
+};
+
+ProbeRun& Probed()
+{
+    static ProbeRun run;
+    return run;
+}
+
+// The update of each new frame, with the probe as the device: under OpenGL ES
+// the frame's texture is bound for the fragment stage with the video
+// sampling; under Metal nothing reaches the device.
+bool UpdateBindsTheFrameUnlessMetal(uint64_t frame, Failures& f)
+{
+    ProbeRun& run = Probed();
+    if (frame == 1)
+    {
+        run.texture = static_cast<WebCamTexture*>(CreateWebCamTextureForScript(nullptr, core::string(), 640, 480, 30.0f));
+        run.texture->Play();
+        f.Check(run.texture->IsRunning(), "not running");
+        return false;
+    }
+    WebCamTexture& texture = *run.texture;
+    if (texture.GetCaptureRecord() == nullptr || !texture.GetCaptureRecord()->newFrame)
+        return false;
+    const bool metal = run.probed == 1;
+    const int savedApi = _renderingAPI;
+    if (metal)
+        _renderingAPI = apiMetal;
+    else
+        f.Check(_renderingAPI != apiMetal, "the player runs Metal");
+    GfxDevice* player = &GetGfxDevice();
+    BindingProbe probe;
+    SetGfxDevice(&probe);
+    BaseVideoTexture::UpdateVideoTextures();
+    SetGfxDevice(player);
+    _renderingAPI = savedApi;
+    f.Check(texture.IsFrameUpdated() && texture.GetCaptureRecord()->newFrame == 0, "the frame was not taken");
+    f.Check(texture.GetDataWidth() == 640 && texture.GetDataHeight() == 480, "the frame's size not taken");
+    const TextureID id = texture.GetTextureID();
+    if (metal)
+    {
+        f.Check(probe.bindings.empty() && probe.sampling.empty(), "Metal keeps its samplers apart: nothing to set");
+        DestroySingleObject(&texture);
+        return true;
+    }
+    f.Check(probe.bindings.size() == 1 && probe.bindings[0].first == kShaderFragment &&
+                probe.bindings[0].second.textureID.m_ID == id.m_ID && probe.bindings[0].second.textureUnit == 0 &&
+                probe.bindings[0].second.samplerUnit == 0 && probe.bindings[0].second.multisampled == 0,
+            "not one fragment-stage binding of the texture's ID");
+    f.Check(probe.sampling.size() == 1 && probe.sampling[0].first.m_ID == id.m_ID, "no sampling for the texture's ID");
+    if (probe.sampling.size() == 1)
+    {
+        const GfxTextureSamplingParams& p = probe.sampling[0].second;
+        f.Check(p.dimension == kTexDim2D && p.filter == kTexFilterBilinear && p.wrapU == kTexWrapClamp && p.wrapV == kTexWrapClamp &&
+                    p.wrapW == kTexWrapClamp && p.anisoLevel == 1 && p.mipBias == 0.0f && !p.hasMipMaps && p.colorSpace == 0 &&
+                    p.shadowSamplingMode == 2,
+                "the video sampling: 2D, bilinear, clamped, aniso 1, no bias, no mips, colour space 0, no shadow comparison");
+    }
+    ++run.probed;
+    return false;
+}
 } // namespace
 
 TEST(WebCamTextureDeathTest, ListsCamerasWithUniqueNamesAndOpensTheNamedOne)
 {
-    const std::string cameras = std::string("camera X\n") + kEveryPreset + "camera X\n" + kEveryPreset + "camera X\n" + kEveryPreset +
-                                "camera Selfie\n position front\n" + kEveryPreset;
+    const std::string x = std::string("camera X\n presets 352x288 640x480 1280x720 1920x1080\n rates 5-30 1-60\n");
+    const std::string cameras = x + x + x + "camera Selfie\n position front\n" + kEveryPreset;
     EXPECT_EXIT(RunSteps(cameras, &ListsUniqueNames), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(WebCamTextureDeathTest, WithoutACameraPlayLogsAndTheEarlyQueriesAnswerZero)
 {
     EXPECT_EXIT(RunSteps("permission video authorized\n", &WithoutACamera), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(WebCamTextureDeathTest, RefusedCameraAccessLeavesItPlayingWithoutACaptureOrAMessage)
+{
+    EXPECT_EXIT(RunSteps(std::string("camera Back\n") + kEveryPreset + "permission video denied\n", &RefusedAccess),
+                ::testing::ExitedWithCode(0), "");
 }
 
 TEST(WebCamTextureDeathTest, FramesSetTheSizeTheCopyIsBottomRowFirstAndStopReopens)
@@ -337,4 +555,9 @@ TEST(WebCamTextureDeathTest, FramesSetTheSizeTheCopyIsBottomRowFirstAndStopReope
     const std::string cameras = std::string("camera Back\n") + kEveryPreset + " image " + folder + "/card.png\ncamera Front\n position front\n" +
                                 kEveryPreset;
     EXPECT_EXIT(RunSteps(cameras, &FramesSizeCopyAndRestart), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(WebCamTextureDeathTest, EachFramesUpdateBindsItWithVideoSamplingExceptUnderMetal)
+{
+    EXPECT_EXIT(RunSteps(std::string("camera Back\n") + kEveryPreset, &UpdateBindsTheFrameUnlessMetal), ::testing::ExitedWithCode(0), "");
 }

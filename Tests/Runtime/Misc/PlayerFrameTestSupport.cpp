@@ -1,5 +1,7 @@
 #include "Tests/Runtime/Misc/PlayerFrameTestSupport.h"
 
+#include "Runtime/Core/Modules/IAudio.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/PlayerLoopSteps.h"
@@ -13,6 +15,23 @@ std::vector<std::string> g_FrameLog;
 namespace
 {
 void Log(const char* entry) { g_FrameLog.push_back(entry); }
+
+// The audio module's pause and quit calls, into the frame log.
+class LoggingAudio : public IAudio
+{
+public:
+    uint64_t GetDSPClock() override { return 0; }
+    uint32_t GetDSPSampleRate() override { return 0; }
+    uint32_t GetDSPBlockSize() override { return 0; }
+    FMOD::DSP* GetOrCreateDSPFromCustomFilter(AudioCustomFilter*) override { return nullptr; }
+    AudioCustomFilter* CreateAudioCustomFilter(MonoBehaviour*) override { return nullptr; }
+    void DeleteAudioCustomFilter(AudioCustomFilter*) override {}
+    FMOD::DSP* GetDSPFromAudioCustomFilter(AudioCustomFilter*) override { return nullptr; }
+    void SetBypassOnDSP(FMOD::DSP*, bool) override {}
+    void SetApplicationPause(bool paused) override { Log(paused ? "audioPause 1" : "audioPause 0"); }
+    void StopVideoTextures() override { Log("audioApplicationQuit"); }
+};
+LoggingAudio s_LoggingAudio;
 } // namespace
 
 void TwoDisplays::SetupDisplay(int index)
@@ -37,12 +56,11 @@ void PlayerFrameTest::SetUp()
     hooks.sendMouseEvents = [](int argument) { g_FrameLog.push_back("sendMouseEvents " + std::to_string(argument)); };
     hooks.batchModeUpdate = [] { Log("batchModeUpdate"); };
     hooks.renderDisplayCameras = [](int display) { g_FrameLog.push_back("cameras " + std::to_string(display)); };
-    hooks.audioSetPause = [](bool paused) { Log(paused ? "audioPause 1" : "audioPause 0"); };
     hooks.directorSetPause = [](bool paused) { Log(paused ? "directorPause 1" : "directorPause 0"); };
-    hooks.audioApplicationQuit = [] { Log("audioApplicationQuit"); };
     hooks.scriptManagerExists = [] { return true; };
     hooks.callLowMemory = [] { Log("callLowMemory"); };
     SetPlayerEngineHooks(hooks);
+    SetIAudio(&s_LoggingAudio);
 
     InitPlayerLoopCallbacks();
 }
@@ -51,6 +69,7 @@ void PlayerFrameTest::TearDown()
 {
     CleanupPlayerLoopCallbacks();
     SetPlayerEngineHooks(PlayerEngineHooks{});
+    SetIAudio(nullptr);
     ReleaseScreenManager();
     SetPlayerDisplayManager(nullptr);
     SetPlayerGfxDevice(nullptr);

@@ -1,7 +1,8 @@
 #pragma once
 // A fixture for frame rendering and the loop's own steps: the steps
 // registered, a recording device installed, presentation flags at a fresh
-// start, a screen manager, and engine hooks that write into one log.
+// start, a screen manager, and engine hooks and an audio module that write
+// into one log.
 
 #include "Runtime/Misc/PlayerDisplayManager.h"
 #include "Runtime/Misc/PlayerEngineHooks.h"

@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 using namespace ScriptingTests;
 
@@ -237,6 +238,33 @@ TEST(ScriptingClassLookup, RequiredLookupsLogWhatIsMissing)
     EXPECT_EQ(OptionalMethod("ScriptingTests.dll", "ScriptTests", "Base", "Nope"), nullptr);
     EXPECT_EQ(log.Text(), "");
     EXPECT_NE(RequireMethod("ScriptingTests.dll", "ScriptTests", "Derived", "Speak"), nullptr);
+}
+
+// A record resolves when a fill would find every required entry; the check
+// logs nothing, and a missing optional entry does not count.
+TEST(ScriptingClassLookup, RecordResolvesOnlyWithEveryRequiredEntry)
+{
+    const ScriptingEntryDefinition found = {"ScriptTests", "Derived", "Speak", false};
+    const ScriptingEntryDefinition type = {"ScriptTests", "Base", nullptr, false};
+    const ScriptingEntryDefinition missingMethod = {"ScriptTests", "Base", "Nope", false};
+    const ScriptingEntryDefinition missingType = {"ScriptTests", "Nope", nullptr, false};
+    const ScriptingEntryDefinition missingOptional = {"ScriptTests", "Nope", nullptr, true};
+    const struct
+    {
+        std::vector<ScriptingEntryDefinition> entries;
+        bool resolves;
+    } cases[] = {
+        {{}, true},
+        {{found, type}, true},
+        {{found, type, missingOptional}, true},
+        {{found, missingMethod}, false},
+        {{missingType, found}, false},
+    };
+    LogCapture log;
+    for (const auto& c : cases)
+        EXPECT_EQ(ScriptingRecordResolves("ScriptingTests.dll", c.entries), c.resolves) << c.entries.size();
+    EXPECT_FALSE(ScriptingRecordResolves("Missing.dll", std::vector<ScriptingEntryDefinition>{type}));
+    EXPECT_EQ(log.Text(), "");
 }
 
 TEST(CommonScriptingClasses, FilledFromCorlibAndTheEngineImage)

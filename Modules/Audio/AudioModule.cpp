@@ -1,0 +1,142 @@
+#include "Modules/Audio/AudioModule.h"
+
+#include "Modules/Audio/Public/AudioBehaviour.h"
+#include "Modules/Audio/Public/AudioCustomFilter.h"
+#include "Modules/Audio/Public/AudioManager.h"
+#include "Modules/Audio/Public/sound/SoundManager.h"
+#include "Modules/Video/BaseVideoTexture.h"
+#include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Runtime/Core/Modules/ModuleManager.h"
+#include "Runtime/Misc/PlayerGfxDevice.h"
+#include "Runtime/Misc/PlayerLoop.h"
+#include "Runtime/Misc/PlayerLoopCallbacks.h"
+
+namespace
+{
+AudioModule* s_AudioModule = nullptr;
+
+void AudioFixedUpdateStep()
+{
+    if (IsWorldPlayingThisFrame())
+        GetIAudio()->FixedUpdate();
+}
+
+void UpdateAudioStep()
+{
+    GetIAudio()->Update();
+}
+
+void UpdateVideoTexturesStep()
+{
+    if (NeedToPerformRendering() && IsGfxDevice() && GetPlayerGfxDevice().IsValidState())
+        GetIAudio()->UpdateVideoTextures();
+}
+
+// Clips, sources, listeners, filters and mixers are no engine types yet;
+// each joins this list as it comes.
+void SetAudioClassesModuleName()
+{
+    for (Vorla::Type* type : {&TypeContainer<AudioManager>::rtti, &TypeContainer<AudioBehaviour>::rtti,
+                              &TypeContainer<BaseVideoTexture>::rtti})
+        type->module = "Audio";
+}
+} // namespace
+
+void AudioModule::SetListenerPause(bool pause) { GetAudioManager().SetListenerPause(pause); }
+void AudioModule::SetApplicationPause(bool pause) { GetAudioManager().SetApplicationPause(pause); }
+void AudioModule::FixedUpdate() { GetAudioManager().FixedUpdate(); }
+
+// The sound manager's frame work follows the manager's once sounds exist.
+void AudioModule::Update()
+{
+    GetAudioManager().Update();
+    if (SoundManager* sounds = GetSoundManagerPtr())
+        sounds->Update();
+}
+
+uint64_t AudioModule::GetDSPClock() { return GetAudioManager().GetDSPClock(); }
+uint32_t AudioModule::GetDSPSampleRate() { return static_cast<uint32_t>(GetAudioManager().GetDSPSampleRate()); }
+uint32_t AudioModule::GetDSPBlockSize() { return static_cast<uint32_t>(GetAudioManager().GetDSPBlockSize()); }
+
+void AudioModule::StopVideoTextures() { BaseVideoTexture::StopVideoTextures(); }
+void AudioModule::UpdateVideoTextures() { BaseVideoTexture::UpdateVideoTextures(); }
+void AudioModule::PauseVideoTextures() { BaseVideoTexture::PauseVideoTextures(); }
+void AudioModule::SuspendVideoTextures() { BaseVideoTexture::SuspendVideoTextures(); }
+void AudioModule::ResumeVideoTextures() { BaseVideoTexture::ResumeVideoTextures(); }
+
+FMOD::DSP* AudioModule::GetOrCreateDSPFromCustomFilter(AudioCustomFilter* filter) { return filter->GetOrCreateDSP(); }
+
+AudioCustomFilter* AudioModule::CreateAudioCustomFilter(MonoBehaviour* behaviour)
+{
+    return VORLA_NEW(AudioCustomFilter, kMemAudio)(behaviour);
+}
+
+void AudioModule::DeleteAudioCustomFilter(AudioCustomFilter* filter)
+{
+    if (filter != nullptr)
+        VORLA_DELETE(filter, kMemAudio);
+}
+
+FMOD::DSP* AudioModule::GetDSPFromAudioCustomFilter(AudioCustomFilter* filter) { return filter->GetDSP(); }
+
+void AudioModule::SetBypassOnDSP(FMOD::DSP* dsp, bool bypass) { dsp->setBypass(bypass); }
+
+void AudioModule::AudioManagerAwakeFromLoad(AwakeFromLoadMode mode) { GetAudioManager().AwakeFromLoad(mode); }
+
+bool AudioModule::SetActiveOutputDriver(void* identity)
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    return manager != nullptr && manager->SetActiveOutputDriver(static_cast<const FMOD_GUID*>(identity));
+}
+
+void AudioModule::SetDefaultMicrophoneDriver(void* identity)
+{
+    if (AudioManager* manager = GetAudioManagerPtr())
+        manager->SetDefaultMicrophoneDriver(static_cast<const FMOD_GUID*>(identity));
+}
+
+int AudioModule::GetNumDevices()
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    return manager != nullptr ? manager->GetNumDevices() : 0;
+}
+
+bool AudioModule::IsAudioDisabled()
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    return manager == nullptr || manager->IsAudioDisabled();
+}
+
+void InitializeModule_Audio()
+{
+    if (s_AudioModule != nullptr)
+        return;
+    s_AudioModule = VORLA_NEW(AudioModule, kMemAudio)();
+    SetIAudio(s_AudioModule);
+    PlayerLoopCallbacks& loop = gPlayerLoopCallbacks;
+    loop.FixedUpdate.AudioFixedUpdate = &AudioFixedUpdateStep;
+    loop.PostLateUpdate.UpdateAudio = &UpdateAudioStep;
+    loop.PostLateUpdate.UpdateVideoTextures = &UpdateVideoTexturesStep;
+}
+
+void CleanupModule_Audio()
+{
+    if (s_AudioModule == nullptr)
+        return;
+    PlayerLoopCallbacks& loop = gPlayerLoopCallbacks;
+    loop.FixedUpdate.AudioFixedUpdate = nullptr;
+    loop.PostLateUpdate.UpdateAudio = nullptr;
+    loop.PostLateUpdate.UpdateVideoTextures = nullptr;
+    if (GetIAudio() == s_AudioModule)
+        SetIAudio(nullptr);
+    VORLA_DELETE(s_AudioModule, kMemAudio);
+}
+
+void RegisterModule_Audio()
+{
+    SetAudioClassesModuleName();
+    ModuleManager* manager = ModuleManager::Get();
+    manager->GetInitializeModuleCallbacks().Register(&InitializeModule_Audio);
+    manager->GetCleanupModuleCallbacks().Register(&CleanupModule_Audio);
+}
