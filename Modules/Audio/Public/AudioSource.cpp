@@ -16,7 +16,6 @@
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Scripting/ModuleScriptingClasses.h"
-#include "Runtime/Scripting/ScriptingClassLookup.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Serialize/SerializeTraitsPPtr.h"
 #include "Runtime/Serialize/TransferFunctions.h"
@@ -503,11 +502,13 @@ void AudioSource::SetEffectActiveState(bool active)
 
 void AudioSource::TellScriptsOfPlay()
 {
-    // Without loaded scripts, or before the audio assembly holds the
-    // settings' script class, nobody listens (and looking the method up
-    // would log every missing entry).
-    if (GetManagerPtrFromContext(kMonoManager) == nullptr ||
-        OptionalType("VorlaEngine.AudioModule.dll", "VorlaEngine", "AudioSettings") == nullptr)
+    // The audio script record is filled by the manager's frame once scripts
+    // run; filling it here instead, from a play at load, would log every
+    // entry an incomplete audio assembly lacks. Until it is filled nobody
+    // has asked to hear of plays.
+    const AudioScriptingClasses* classes = PeekAudioScriptingClasses();
+    if (GetManagerPtrFromContext(kMonoManager) == nullptr || classes == nullptr ||
+        classes->invokeOnAudioSourcePlay == nullptr)
         return;
     AudioScriptingClasses::InvokeOnAudioSourcePlay(Scripting::ScriptingWrapperFor(this), nullptr);
 }

@@ -364,14 +364,18 @@ TEST_F(AudioSourceTest, PlayOnAwakeWithAListenerPlaysAtOnceAndOutsidePlayModeNot
 
 TEST_F(AudioSourceTest, UnpausingDelaysAScheduledStartByExactlyThePausedTicks)
 {
-    // The first case pauses before the kit has rendered a block (clock 0).
+    // The first case schedules and pauses before the kit has rendered a
+    // block (clock 0): only the manager's scheduled pass runs.
     for (int framesBefore : {0, 10})
     {
         const int id = NewSource("Later", false);
         for (int frame = 0; frame < framesBefore; ++frame)
             Frame();
         Source(id).Play(-1.0);
-        Frame();
+        if (framesBefore == 0)
+            Manager().ProcessScheduledSources();
+        else
+            Frame();
         ASSERT_TRUE(Source(id).HasScheduledStartDelay());
         unsigned int hi = 0;
         unsigned int lo = 0;
