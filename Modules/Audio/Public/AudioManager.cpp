@@ -175,13 +175,6 @@ FMOD::kit::WavWriter* s_OutputFile = nullptr;
 // in every run). Asked once per domain.
 int s_AudioScriptsListen = -1;
 
-bool AudioScriptsListen()
-{
-    if (s_AudioScriptsListen < 0)
-        s_AudioScriptsListen = AudioScriptingClassesResolve() ? 1 : 0;
-    return s_AudioScriptsListen == 1;
-}
-
 // The arrays lent to scripts belong to the old domain.
 void DidReloadDomain()
 {
@@ -190,6 +183,15 @@ void DidReloadDomain()
         buffers->DidReloadDomain();
 }
 } // namespace
+
+bool AudioScriptsListen()
+{
+    if (GetManagerPtrFromContext(kMonoManager) == nullptr)
+        return false;
+    if (s_AudioScriptsListen < 0)
+        s_AudioScriptsListen = AudioScriptingClassesResolve() ? 1 : 0;
+    return s_AudioScriptsListen == 1;
+}
 
 AudioSourceEntry::~AudioSourceEntry()
 {
@@ -675,7 +677,7 @@ void AudioManager::Update()
     }
     HandlePendingAudioConfigurationCallback();
     // Without loaded scripts there is nobody to tell.
-    if (GetManagerPtrFromContext(kMonoManager) != nullptr && AudioScriptsListen())
+    if (AudioScriptsListen())
         AudioScriptingClasses::InvokeOnAudioManagerUpdate(nullptr);
 }
 

@@ -274,3 +274,9 @@ void SetAudioOutputFile(const char* path);
 void CloseAudioOutputFile();
 
 void RegisterClass_AudioManager();
+
+// Whether loaded scripts hold the whole audio script record (its classes and
+// methods come with the audio assembly); until then nobody listens to the
+// manager's frame or to plays, and filling the record would log each missing
+// entry. Asked once per domain.
+bool AudioScriptsListen();

@@ -502,13 +502,7 @@ void AudioSource::SetEffectActiveState(bool active)
 
 void AudioSource::TellScriptsOfPlay()
 {
-    // The audio script record is filled by the manager's frame once scripts
-    // run; filling it here instead, from a play at load, would log every
-    // entry an incomplete audio assembly lacks. Until it is filled nobody
-    // has asked to hear of plays.
-    const AudioScriptingClasses* classes = PeekAudioScriptingClasses();
-    if (GetManagerPtrFromContext(kMonoManager) == nullptr || classes == nullptr ||
-        classes->invokeOnAudioSourcePlay == nullptr)
+    if (!AudioScriptsListen())
         return;
     AudioScriptingClasses::InvokeOnAudioSourcePlay(Scripting::ScriptingWrapperFor(this), nullptr);
 }
