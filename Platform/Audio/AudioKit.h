@@ -7,7 +7,9 @@
 
 typedef int FMOD_BOOL;
 
-enum FMOD_RESULT
+// Fixed to int: results beyond the named ones (a newer kit's, a caller's)
+// are values of the type, answered as unknown errors.
+enum FMOD_RESULT : int
 {
     FMOD_OK = 0,
     FMOD_ERR_CHANNEL_ALLOC = 10,
