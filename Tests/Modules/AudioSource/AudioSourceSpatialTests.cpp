@@ -15,6 +15,7 @@
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/VirtualFileSystem/FileSystem.h"
+#include "Tests/Modules/Audio/AudioSceneTestSupport.h"
 #include "Tests/Modules/AudioSource/AudioSourceTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/RunCommand.h"
@@ -77,32 +78,13 @@ void SetKeys(AnimationCurve& curve, std::initializer_list<AnimationCurve::Keyfra
     curve.InvalidateCache();
 }
 
-// A 0.5 s 1 kHz tone at 48 kHz packed as the data builder packs clips.
-struct ToneBank
-{
-    std::string path;
-    clipassets::PackedClip clip;
-};
-
+// The 0.5 s tone every test here plays.
 const ToneBank& GetToneBank()
 {
     static const ToneBank bank = [] {
         ToneBank made;
-        clipassets::ClipSource source;
-        source.name = "Tone";
-        source.folder = "engine";
-        source.isTone = true;
-        source.toneHz = 1000;
-        source.toneSeconds = 0.5;
-        source.toneRate = 48000;
-        source.format = 0;
-        std::vector<uint8_t> resource;
-        std::vector<clipassets::PackedClip> clips;
         std::string error;
-        EXPECT_TRUE(clipassets::PackClips({source}, resource, clips, error)) << error;
-        made.path = MakeTestFolder("audio-source-spatial") + "/tone.resource";
-        std::ofstream(made.path, std::ios::binary).write(reinterpret_cast<const char*>(resource.data()), resource.size());
-        made.clip = clips.at(0);
+        EXPECT_TRUE(PackToneBank(MakeTestFolder("audio-source-spatial"), 0.5, made, error)) << error;
         return made;
     }();
     return bank;
@@ -123,23 +105,13 @@ protected:
         s_Now = 0.0;
         SetAudioHeadlessClock(&TestClock, nullptr);
         AudioManager* manager = NewPlayerTestObject<AudioManager>();
-        manager->Reset();
-        SetManagerPtrInContext(kAudioManager, manager);
-        manager->AwakeFromLoad(kDefaultAwakeFromLoad);
+        StartAudioManagerInSlot(*manager);
         ASSERT_NE(manager->GetFMODSystem(), nullptr);
         m_Manager = manager->GetInstanceID();
 
         const ToneBank& bank = GetToneBank();
         AudioClip* clip = NewPlayerTestObject<AudioClip>();
-        clip->m_Resource.m_Source = bank.path.c_str();
-        clip->m_Resource.m_Offset = bank.clip.offset;
-        clip->m_Resource.m_Size = bank.clip.size;
-        clip->m_Frequency = bank.clip.frequency;
-        clip->m_Channels = bank.clip.channels;
-        clip->m_BitsPerSample = bank.clip.bitsPerSample;
-        clip->m_Length = bank.clip.length;
-        clip->m_CompressionFormat = bank.clip.format;
-        clip->m_LoadType = bank.clip.loadType;
+        FillClipFromToneBank(*clip, bank);
         m_Clip = clip->GetInstanceID();
         SetIsWorldPlaying(false);
     }

@@ -7,6 +7,7 @@
 #include "Runtime/Dynamics/PhysicsModule.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/VirtualFileSystem/FileSystem.h"
+#include "Tests/Modules/Audio/AudioSceneTestSupport.h"
 #include "Tests/Modules/AudioSource/AudioSourceTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/TempFolder.h"
@@ -28,33 +29,13 @@ double TestClock(void*)
     return s_Now;
 }
 
-// A 0.5 s 1 kHz tone packed as the data builder packs clips: its bank file
-// and what its stored clip says.
-struct ToneBank
-{
-    std::string path;
-    clipassets::PackedClip clip;
-};
-
+// The 0.5 s tone every test here plays.
 const ToneBank& GetToneBank()
 {
     static const ToneBank bank = [] {
         ToneBank made;
-        clipassets::ClipSource source;
-        source.name = "Tone";
-        source.folder = "engine";
-        source.isTone = true;
-        source.toneHz = 1000;
-        source.toneSeconds = 0.5;
-        source.toneRate = 48000;
-        source.format = 0;
-        std::vector<uint8_t> resource;
-        std::vector<clipassets::PackedClip> clips;
         std::string error;
-        EXPECT_TRUE(clipassets::PackClips({source}, resource, clips, error)) << error;
-        made.path = MakeTestFolder("audio-source") + "/tone.resource";
-        std::ofstream(made.path, std::ios::binary).write(reinterpret_cast<const char*>(resource.data()), resource.size());
-        made.clip = clips.at(0);
+        EXPECT_TRUE(PackToneBank(MakeTestFolder("audio-source"), 0.5, made, error)) << error;
         return made;
     }();
     return bank;
@@ -75,23 +56,13 @@ protected:
         s_Now = 0.0;
         SetAudioHeadlessClock(&TestClock, nullptr);
         AudioManager* manager = NewPlayerTestObject<AudioManager>();
-        manager->Reset();
-        SetManagerPtrInContext(kAudioManager, manager);
-        manager->AwakeFromLoad(kDefaultAwakeFromLoad);
+        StartAudioManagerInSlot(*manager);
         ASSERT_NE(manager->GetFMODSystem(), nullptr);
         m_Manager = manager->GetInstanceID();
 
         const ToneBank& bank = GetToneBank();
         AudioClip* clip = NewPlayerTestObject<AudioClip>();
-        clip->m_Resource.m_Source = bank.path.c_str();
-        clip->m_Resource.m_Offset = bank.clip.offset;
-        clip->m_Resource.m_Size = bank.clip.size;
-        clip->m_Frequency = bank.clip.frequency;
-        clip->m_Channels = bank.clip.channels;
-        clip->m_BitsPerSample = bank.clip.bitsPerSample;
-        clip->m_Length = bank.clip.length;
-        clip->m_CompressionFormat = bank.clip.format;
-        clip->m_LoadType = bank.clip.loadType;
+        FillClipFromToneBank(*clip, bank);
         m_Clip = clip->GetInstanceID();
         SetIsWorldPlaying(false);
     }
