@@ -15,16 +15,12 @@
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/VirtualFileSystem/FileSystem.h"
-#include "Tests/Modules/Audio/AudioSceneTestSupport.h"
 #include "Tests/Modules/AudioSource/AudioSourceTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/RunCommand.h"
-#include "Tests/Support/TempFolder.h"
-#include "Tools/AudioClips/ClipAssets.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -32,12 +28,6 @@
 
 namespace
 {
-double s_Now = 0.0;
-double TestClock(void*)
-{
-    return s_Now;
-}
-
 // The reference script's values, one per case.
 std::vector<double> Reference(const std::string& command, const std::vector<std::string>& cases)
 {
@@ -78,63 +68,11 @@ void SetKeys(AnimationCurve& curve, std::initializer_list<AnimationCurve::Keyfra
     curve.InvalidateCache();
 }
 
-// The 0.5 s tone every test here plays.
-const ToneBank& GetToneBank()
-{
-    static const ToneBank bank = [] {
-        ToneBank made;
-        std::string error;
-        EXPECT_TRUE(PackToneBank(MakeTestFolder("audio-source-spatial"), 0.5, made, error)) << error;
-        return made;
-    }();
-    return bank;
-}
-
-// The audio manager over the no-sound output, a tone clip, a listener at the
-// origin unless a test goes without, and sources placed on the z axis.
-// Objects are held by instance ID and looked up again before use.
-class AudioSourceSpatialTest : public ::testing::Test
+// The shared scene with a listener at the origin unless a test goes without,
+// and sources placed on the z axis.
+class AudioSourceSpatialTest : public AudioSourceSceneTest
 {
 protected:
-    void SetUp() override
-    {
-        EnsureAudioSourceTestClasses();
-        EnsurePhysicsTestManagers();
-        InitializeModule_Physics();
-        FileSystem::Start();
-        s_Now = 0.0;
-        SetAudioHeadlessClock(&TestClock, nullptr);
-        AudioManager* manager = NewPlayerTestObject<AudioManager>();
-        StartAudioManagerInSlot(*manager);
-        ASSERT_NE(manager->GetFMODSystem(), nullptr);
-        m_Manager = manager->GetInstanceID();
-
-        const ToneBank& bank = GetToneBank();
-        AudioClip* clip = NewPlayerTestObject<AudioClip>();
-        FillClipFromToneBank(*clip, bank);
-        m_Clip = clip->GetInstanceID();
-        SetIsWorldPlaying(false);
-    }
-    void TearDown() override
-    {
-        for (int id : m_Objects)
-            if (GameObject* go = static_cast<GameObject*>(InstanceIDToObject(id)))
-                DestroyObjectHighLevel(go);
-        m_Objects.clear();
-        Frame();
-        if (Object* clip = InstanceIDToObject(m_Clip))
-            DestroySingleObject(clip);
-        if (Object* manager = InstanceIDToObject(m_Manager))
-            DestroySingleObject(manager);
-        SetManagerPtrInContext(kAudioManager, nullptr);
-        SetAudioHeadlessClock(nullptr, nullptr);
-        FileSystem::Shutdown();
-    }
-
-    AudioManager& Manager() const { return *static_cast<AudioManager*>(InstanceIDToObject(m_Manager)); }
-    AudioClip& Clip() const { return *static_cast<AudioClip*>(InstanceIDToObject(m_Clip)); }
-    AudioSource& Source(int id) const { return *static_cast<AudioSource*>(InstanceIDToObject(id)); }
-
     GameObject& NewObject(const char* name, const Vector3f& position, bool withBody = false)
     {
         GameObject* go = NewPhysicsTestGameObject(name);
@@ -154,16 +92,6 @@ protected:
         source->SetAudioClip(&Clip());
         return source->GetInstanceID();
     }
-
-    void Frame()
-    {
-        s_Now += 1.0 / 60.0;
-        Manager().Update();
-    }
-
-    int m_Manager = 0;
-    int m_Clip = 0;
-    std::vector<int> m_Objects;
 };
 } // namespace
 
