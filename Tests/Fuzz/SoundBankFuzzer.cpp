@@ -7,9 +7,7 @@
 #include "Tests/Fuzz/FuzzMemoryFile.h"
 #include "Tests/Fuzz/FuzzSupport.h"
 
-#include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <string>
 #include <vector>
 
