@@ -14,6 +14,7 @@
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Tests/Fuzz/FuzzObjectModel.h"
+#include "Tests/Fuzz/FuzzStoredRecord.h"
 #include "Tests/Fuzz/FuzzSupport.h"
 
 #include <cmath>
@@ -42,10 +43,7 @@ void RegisterAudioClasses()
 void Prepare()
 {
     static const bool ready = [] {
-        InitializeFuzzObjectModel(&RegisterAudioClasses);
-        MessageHandler::Get().Initialize(TypeOf<Object>());
-        TypeManager::Get().CallInitializeTypes();
-        MessageHandler::Get().ResolveCallbacks();
+        StartFuzzRecordClasses(&RegisterAudioClasses);
         SetAudioHeadlessClock(&FuzzClock, nullptr);
         return true;
     }();
