@@ -24,12 +24,9 @@ namespace
 {
 void RegisterListenerClasses()
 {
-    if (TypeManager::Get().FindTypeByPersistentTypeID(11) == nullptr)
-        RegisterClass_AudioManager();
-    if (TypeManager::Get().FindTypeByPersistentTypeID(180) == nullptr)
-        RegisterClass_AudioBehaviour();
-    if (TypeManager::Get().FindTypeByPersistentTypeID(81) == nullptr)
-        RegisterClass_AudioListener();
+    RegisterClassUnlessThere(11, &RegisterClass_AudioManager);
+    RegisterClassUnlessThere(180, &RegisterClass_AudioBehaviour);
+    RegisterClassUnlessThere(81, &RegisterClass_AudioListener);
 }
 const bool s_ListenerClassesAdded = (ScriptingTests::AddClassRegistration(&RegisterListenerClasses), true);
 
@@ -54,11 +51,7 @@ const DravikClassDefinition kClasses[] = {
 
 ScriptingClassPtr HalverClass()
 {
-    static DravikImage* image = [] {
-        DravikImage* i = dravik_image_register("ScriptingTests.dll");
-        dravik_image_add_classes(i, kClasses);
-        return i;
-    }();
+    static DravikImage* image = AddTestScriptClasses(kClasses);
     return dravik_class_from_name(image, "ListenerFilterTests", "Halver");
 }
 

@@ -26,18 +26,12 @@ namespace
 {
 void RegisterSourceClasses()
 {
-    if (TypeManager::Get().FindTypeByPersistentTypeID(11) == nullptr)
-        RegisterClass_AudioManager();
-    if (TypeManager::Get().FindTypeByPersistentTypeID(180) == nullptr)
-        RegisterClass_AudioBehaviour();
-    if (TypeManager::Get().FindTypeByPersistentTypeID(81) == nullptr)
-        RegisterClass_AudioListener();
-    if (TypeManager::Get().FindTypeByPersistentTypeID(271) == nullptr)
-        RegisterClass_SampleClip();
-    if (TypeManager::Get().FindTypeByPersistentTypeID(83) == nullptr)
-        RegisterClass_AudioClip();
-    if (TypeManager::Get().FindTypeByPersistentTypeID(82) == nullptr)
-        RegisterClass_AudioSource();
+    RegisterClassUnlessThere(11, &RegisterClass_AudioManager);
+    RegisterClassUnlessThere(180, &RegisterClass_AudioBehaviour);
+    RegisterClassUnlessThere(81, &RegisterClass_AudioListener);
+    RegisterClassUnlessThere(271, &RegisterClass_SampleClip);
+    RegisterClassUnlessThere(83, &RegisterClass_AudioClip);
+    RegisterClassUnlessThere(82, &RegisterClass_AudioSource);
 }
 const bool s_SourceClassesAdded = (ScriptingTests::AddClassRegistration(&RegisterSourceClasses), true);
 
@@ -62,11 +56,7 @@ const DravikClassDefinition kClasses[] = {
 
 ScriptingClassPtr QuarterClass()
 {
-    static DravikImage* image = [] {
-        DravikImage* i = dravik_image_register("ScriptingTests.dll");
-        dravik_image_add_classes(i, kClasses);
-        return i;
-    }();
+    static DravikImage* image = AddTestScriptClasses(kClasses);
     return dravik_class_from_name(image, "SourceFilterTests", "Quarter");
 }
 

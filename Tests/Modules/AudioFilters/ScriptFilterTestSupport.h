@@ -12,6 +12,7 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Core/Modules/IAudio.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -21,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <vector>
 
 // Script filters made and deleted as the audio module makes them.
@@ -43,6 +45,34 @@ inline float* ScriptFilterSamples(DravikArray* array)
     return static_cast<float*>(scripting_array_element_ptr(reinterpret_cast<ScriptingArrayPtr>(array), 0, sizeof(float)));
 }
 
+// Registers a class unless some earlier start-up (the player's own, another
+// test file's) already did.
+inline void RegisterClassUnlessThere(int persistentTypeID, void (*registerClass)())
+{
+    if (TypeManager::Get().FindTypeByPersistentTypeID(persistentTypeID) == nullptr)
+        registerClass();
+}
+
+// The tests' script image with a test file's classes added to it; call once
+// per set of classes.
+inline DravikImage* AddTestScriptClasses(std::span<const DravikClassDefinition> classes)
+{
+    DravikImage* image = dravik_image_register("ScriptingTests.dll");
+    dravik_image_add_classes(image, classes);
+    return image;
+}
+
+// A manager reset, put in slot 3 and awoken: its kit on the no-sound output.
+inline AudioManager* StartTestAudioManager()
+{
+    AudioManager* manager = static_cast<AudioManager*>(
+        Object::Produce(TypeOf<AudioManager>(), TypeOf<AudioManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+    manager->Reset();
+    SetManagerPtrInContext(kAudioManager, manager);
+    manager->AwakeFromLoad(kDefaultAwakeFromLoad);
+    return manager;
+}
+
 class ScriptFilterSceneTest : public ::testing::Test
 {
 protected:
@@ -50,11 +80,7 @@ protected:
     {
         InitializeBatchDelete();
         SetIAudio(&m_Audio);
-        m_Manager = static_cast<AudioManager*>(
-            Object::Produce(TypeOf<AudioManager>(), TypeOf<AudioManager>(), 0, kMemBaseObject, kCreateObjectDefault));
-        m_Manager->Reset();
-        SetManagerPtrInContext(kAudioManager, m_Manager);
-        m_Manager->AwakeFromLoad(kDefaultAwakeFromLoad);
+        m_Manager = StartTestAudioManager();
         ASSERT_NE(nullptr, m_Manager->GetFMODSystem());
     }
     void TearDown() override
