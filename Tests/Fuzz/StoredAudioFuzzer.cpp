@@ -86,21 +86,7 @@ constexpr size_t kKindCount = sizeof(kKinds) / sizeof(kKinds[0]);
 template<class T>
 bool SaveSeeds(const std::string& folder, const std::string& name, size_t kind, T& object)
 {
-    dynamic_array<uint8_t> stored(kMemTempAlloc);
-    StoreFuzzObject(object, stored);
-    const uint8_t selector = static_cast<uint8_t>(kind << 1);
-    dynamic_array<uint8_t> own(kMemTempAlloc);
-    own.push_back(selector);
-    own.insert(own.end(), stored.begin(), stored.end());
-    TypeTree tree(kMemTempAlloc);
-    SerializedFile::GenerateTypeTree(object, tree, 0);
-    dynamic_array<uint8_t> typed(kMemTempAlloc);
-    typed.push_back(selector | kTreeFromInput);
-    tree.BlobWrite(typed, false);
-    typed.insert(typed.end(), stored.begin(), stored.end());
-    return SaveFuzzSeed(folder, name + "-own-tree", own.data(), own.size()) &&
-           SaveFuzzSeed(folder, name + "-typed", typed.data(), typed.size()) &&
-           SaveFuzzSeed(folder, name + "-truncated", own.data(), own.size() / 2);
+    return SaveFuzzRecordSeeds(folder, name, static_cast<uint8_t>(kind << 1), object);
 }
 
 bool SaveClipSeeds(const std::string& folder)
