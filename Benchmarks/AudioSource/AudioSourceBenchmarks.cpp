@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/BatchDelete.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/VirtualFileSystem/FileSystem.h"
+#include "Tests/Modules/Audio/AudioSceneTestSupport.h"
 #include "Tests/Runtime/GameCode/PlayerObjectTestSupport.h"
 #include "Tools/AudioClips/ClipAssets.h"
 
@@ -74,36 +75,15 @@ struct SourcesFixture
         FileSystem::Start();
         SetAudioHeadlessClock(&BenchClock, nullptr);
         manager = NewPlayerTestObject<AudioManager>();
-        manager->Reset();
-        SetManagerPtrInContext(kAudioManager, manager);
-        manager->AwakeFromLoad(kDefaultAwakeFromLoad);
+        StartAudioManagerInSlot(*manager);
 
         char pattern[] = "/tmp/vorla-audio-bench-XXXXXX";
         folder = mkdtemp(pattern) != nullptr ? pattern : "/tmp";
-        clipassets::ClipSource tone;
-        tone.name = "Tone";
-        tone.folder = "engine";
-        tone.isTone = true;
-        tone.toneHz = 1000;
-        tone.toneSeconds = 0.1;
-        tone.toneRate = 48000;
-        tone.format = 0;
-        std::vector<uint8_t> resource;
-        std::vector<clipassets::PackedClip> packed;
+        ToneBank bank;
         std::string error;
-        clipassets::PackClips({tone}, resource, packed, error);
-        const std::string path = folder + "/tone.resource";
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(resource.data()), resource.size());
+        PackToneBank(folder, 0.1, bank, error);
         clip = NewPlayerTestObject<AudioClip>();
-        clip->m_Resource.m_Source = path.c_str();
-        clip->m_Resource.m_Offset = packed.at(0).offset;
-        clip->m_Resource.m_Size = packed.at(0).size;
-        clip->m_Frequency = packed.at(0).frequency;
-        clip->m_Channels = packed.at(0).channels;
-        clip->m_BitsPerSample = packed.at(0).bitsPerSample;
-        clip->m_Length = packed.at(0).length;
-        clip->m_CompressionFormat = packed.at(0).format;
-        clip->m_LoadType = packed.at(0).loadType;
+        FillClipFromToneBank(*clip, bank);
 
         GameObject* ears = NewPlayerTestGameObject("Listener");
         ears->Activate();

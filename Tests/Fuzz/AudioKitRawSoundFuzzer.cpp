@@ -2,58 +2,11 @@
 // four bytes pick the sample format, channel count, file offset and playback
 // rate, the rest is the file. The sound is played with a loop and mixed.
 #include "Platform/Audio/AudioKit.h"
+#include "Tests/Fuzz/FuzzMemoryFile.h"
 #include "Tests/Fuzz/FuzzSupport.h"
 
-#include <algorithm>
-#include <cstring>
 #include <string>
 #include <vector>
-
-namespace
-{
-struct MemoryFile
-{
-    const uint8_t* data;
-    size_t size;
-    size_t at;
-};
-
-const uint8_t* g_Data = nullptr;
-size_t g_Size = 0;
-
-FMOD_RESULT Open(const char*, int, unsigned int* size, void** handle, void**)
-{
-    *size = static_cast<unsigned int>(g_Size);
-    *handle = new MemoryFile{g_Data, g_Size, 0};
-    return FMOD_OK;
-}
-
-FMOD_RESULT Close(void* handle, void*)
-{
-    delete static_cast<MemoryFile*>(handle);
-    return FMOD_OK;
-}
-
-FMOD_RESULT Read(void* handle, void* buffer, unsigned int size, unsigned int* read, void*)
-{
-    MemoryFile& f = *static_cast<MemoryFile*>(handle);
-    const size_t n = std::min<size_t>(size, f.size - f.at);
-    if (n > 0)
-        std::memcpy(buffer, f.data + f.at, n);
-    f.at += n;
-    *read = static_cast<unsigned int>(n);
-    return n < size ? FMOD_ERR_FILE_EOF : FMOD_OK;
-}
-
-FMOD_RESULT Seek(void* handle, unsigned int position, void*)
-{
-    MemoryFile& f = *static_cast<MemoryFile*>(handle);
-    if (position > f.size)
-        return FMOD_ERR_FILE_BAD;
-    f.at = position;
-    return FMOD_OK;
-}
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -64,11 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FMOD_System_Create(&s);
         s->setOutput(FMOD_OUTPUTTYPE_NOSOUND);
         s->init(4, FMOD_INIT_NORMAL, nullptr);
-        s->setFileSystem(&Open, &Close, &Read, &Seek, 0);
+        fuzzmemoryfile::Install(*s);
         return s;
     }();
-    g_Data = data + 4;
-    g_Size = size - 4;
+    fuzzmemoryfile::Use(data + 4, size - 4);
     FMOD_CREATESOUNDEXINFO info = {};
     info.cbsize = sizeof(info);
     info.format = static_cast<FMOD_SOUND_FORMAT>(data[0] % 7);

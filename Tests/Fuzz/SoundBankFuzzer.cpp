@@ -4,57 +4,15 @@
 // tracker file. Every sub-sound (or the sound) is played to its end, fast.
 #include "Platform/Audio/AudioKit.h"
 #include "Platform/Audio/AudioKitBank.h"
+#include "Tests/Fuzz/FuzzMemoryFile.h"
 #include "Tests/Fuzz/FuzzSupport.h"
 
-#include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <string>
 #include <vector>
 
 namespace
 {
-struct MemoryFile
-{
-    size_t at;
-};
-
-const uint8_t* g_Data = nullptr;
-size_t g_Size = 0;
-
-FMOD_RESULT Open(const char*, int, unsigned int* size, void** handle, void**)
-{
-    *size = static_cast<unsigned int>(g_Size);
-    *handle = new MemoryFile{0};
-    return FMOD_OK;
-}
-
-FMOD_RESULT Close(void* handle, void*)
-{
-    delete static_cast<MemoryFile*>(handle);
-    return FMOD_OK;
-}
-
-FMOD_RESULT Read(void* handle, void* buffer, unsigned int size, unsigned int* read, void*)
-{
-    MemoryFile& f = *static_cast<MemoryFile*>(handle);
-    const size_t n = f.at < g_Size ? std::min<size_t>(size, g_Size - f.at) : 0;
-    if (n > 0)
-        std::memcpy(buffer, g_Data + f.at, n);
-    f.at += n;
-    *read = static_cast<unsigned int>(n);
-    return n < size ? FMOD_ERR_FILE_EOF : FMOD_OK;
-}
-
-FMOD_RESULT Seek(void* handle, unsigned int position, void*)
-{
-    MemoryFile& f = *static_cast<MemoryFile*>(handle);
-    if (position > g_Size)
-        return FMOD_ERR_FILE_BAD;
-    f.at = position;
-    return FMOD_OK;
-}
-
 void PlayToEnd(FMOD::System* system, FMOD::Sound* sound, bool loop)
 {
     unsigned int length = 0;
@@ -98,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FMOD_System_Create(&s);
         s->setOutput(FMOD_OUTPUTTYPE_NOSOUND);
         s->init(8, FMOD_INIT_NORMAL, nullptr);
-        s->setFileSystem(&Open, &Close, &Read, &Seek, 0);
+        fuzzmemoryfile::Install(*s);
         return s;
     }();
     const unsigned int pick = data[0];
@@ -116,8 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         static std::vector<uint8_t> file;
         file.assign(7, 0xEE);
         file.insert(file.end(), data + 1, data + size);
-        g_Data = file.data();
-        g_Size = file.size();
+        fuzzmemoryfile::Use(file.data(), file.size());
         info.fileoffset = 7;
         info.length = static_cast<unsigned int>(size - 1);
         r = system->createSound("resource", mode, &info, &sound);

@@ -12,6 +12,7 @@
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Tests/Fuzz/FuzzObjectModel.h"
+#include "Tests/Fuzz/FuzzStoredRecord.h"
 #include "Tests/Fuzz/FuzzSupport.h"
 
 #include <cmath>
@@ -35,10 +36,7 @@ void RegisterAudioClasses()
 void Prepare()
 {
     static const bool ready = [] {
-        InitializeFuzzObjectModel(&RegisterAudioClasses);
-        MessageHandler::Get().Initialize(TypeOf<Object>());
-        TypeManager::Get().CallInitializeTypes();
-        MessageHandler::Get().ResolveCallbacks();
+        StartFuzzRecordClasses(&RegisterAudioClasses);
         InitializeStdConverters();
         return true;
     }();
@@ -48,26 +46,9 @@ void Prepare()
 template<class T>
 T* NewObject()
 {
-    T* object = static_cast<T*>(Object::Produce(TypeOf<T>(), TypeOf<T>(), 0, kMemBaseObject, kCreateObjectDefault));
+    T* object = ProduceFuzzObject<T>();
     object->Reset();
     return object;
-}
-
-// Stores the object, reads that into a fresh one and stores it again: both
-// stored forms must be the same bytes.
-template<class T>
-void CheckStoredAgain(T& object)
-{
-    dynamic_array<uint8_t> first(kMemTempAlloc);
-    StoreFuzzObject(object, first);
-    T* again = NewObject<T>();
-    if (!ReadFuzzObject(*again, first.data(), first.size(), false))
-        std::abort();
-    dynamic_array<uint8_t> second(kMemTempAlloc);
-    StoreFuzzObject(*again, second);
-    DestroySingleObject(again);
-    if (first.size() != second.size() || !std::equal(first.begin(), first.end(), second.begin()))
-        std::abort();
 }
 
 // A clip record: its kit mode has at most one creation bit and the handle
@@ -87,7 +68,7 @@ void FuzzClip(const uint8_t* data, size_t size, bool typed)
         const core::string extension = GetPathNameExtension(clip->GetResource().m_Source);
         if (AudioClip::IsFormatSupportedByPlatform(extension) && AudioClip::GetFormatFromExtension(extension) == 0)
             std::abort();
-        CheckStoredAgain(*clip);
+        CheckFuzzStoredAgain(*clip, &NewObject<AudioClip>);
     }
     DestroySingleObject(clip);
 }
@@ -105,21 +86,7 @@ constexpr size_t kKindCount = sizeof(kKinds) / sizeof(kKinds[0]);
 template<class T>
 bool SaveSeeds(const std::string& folder, const std::string& name, size_t kind, T& object)
 {
-    dynamic_array<uint8_t> stored(kMemTempAlloc);
-    StoreFuzzObject(object, stored);
-    const uint8_t selector = static_cast<uint8_t>(kind << 1);
-    dynamic_array<uint8_t> own(kMemTempAlloc);
-    own.push_back(selector);
-    own.insert(own.end(), stored.begin(), stored.end());
-    TypeTree tree(kMemTempAlloc);
-    SerializedFile::GenerateTypeTree(object, tree, 0);
-    dynamic_array<uint8_t> typed(kMemTempAlloc);
-    typed.push_back(selector | kTreeFromInput);
-    tree.BlobWrite(typed, false);
-    typed.insert(typed.end(), stored.begin(), stored.end());
-    return SaveFuzzSeed(folder, name + "-own-tree", own.data(), own.size()) &&
-           SaveFuzzSeed(folder, name + "-typed", typed.data(), typed.size()) &&
-           SaveFuzzSeed(folder, name + "-truncated", own.data(), own.size() / 2);
+    return SaveFuzzRecordSeeds(folder, name, static_cast<uint8_t>(kind << 1), object);
 }
 
 bool SaveClipSeeds(const std::string& folder)

@@ -14,6 +14,7 @@
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Tests/Fuzz/FuzzObjectModel.h"
+#include "Tests/Fuzz/FuzzStoredRecord.h"
 #include "Tests/Fuzz/FuzzSupport.h"
 
 #include <cmath>
@@ -42,10 +43,7 @@ void RegisterAudioClasses()
 void Prepare()
 {
     static const bool ready = [] {
-        InitializeFuzzObjectModel(&RegisterAudioClasses);
-        MessageHandler::Get().Initialize(TypeOf<Object>());
-        TypeManager::Get().CallInitializeTypes();
-        MessageHandler::Get().ResolveCallbacks();
+        StartFuzzRecordClasses(&RegisterAudioClasses);
         SetAudioHeadlessClock(&FuzzClock, nullptr);
         return true;
     }();
@@ -121,20 +119,7 @@ void FuzzManager(const uint8_t* data, size_t size, bool treeFromInput)
 
 bool SaveSeeds(const std::string& folder, const std::string& name, AudioManager& manager)
 {
-    dynamic_array<uint8_t> stored(kMemTempAlloc);
-    StoreFuzzObject(manager, stored);
-    dynamic_array<uint8_t> own(kMemTempAlloc);
-    own.push_back(0);
-    own.insert(own.end(), stored.begin(), stored.end());
-    TypeTree tree(kMemTempAlloc);
-    SerializedFile::GenerateTypeTree(manager, tree, 0);
-    dynamic_array<uint8_t> typed(kMemTempAlloc);
-    typed.push_back(kTreeFromInput);
-    tree.BlobWrite(typed, false);
-    typed.insert(typed.end(), stored.begin(), stored.end());
-    return SaveFuzzSeed(folder, name + "-own-tree", own.data(), own.size()) &&
-           SaveFuzzSeed(folder, name + "-typed", typed.data(), typed.size()) &&
-           SaveFuzzSeed(folder, name + "-truncated", own.data(), own.size() / 2);
+    return SaveFuzzRecordSeeds(folder, name, 0, manager);
 }
 } // namespace
 

@@ -16,6 +16,7 @@
 #include "Runtime/Serialize/StdConverters.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Tests/Fuzz/FuzzObjectModel.h"
+#include "Tests/Fuzz/FuzzStoredRecord.h"
 #include "Tests/Fuzz/FuzzSupport.h"
 
 #include <algorithm>
@@ -42,21 +43,12 @@ void RegisterAudioClasses()
     RegisterClass_AudioSource();
 }
 
-template<class T>
-T* NewObject()
-{
-    return static_cast<T*>(Object::Produce(TypeOf<T>(), TypeOf<T>(), 0, kMemBaseObject, kCreateObjectDefault));
-}
-
 void Prepare()
 {
     static const bool ready = [] {
-        InitializeFuzzObjectModel(&RegisterAudioClasses);
-        MessageHandler::Get().Initialize(TypeOf<Object>());
-        TypeManager::Get().CallInitializeTypes();
-        MessageHandler::Get().ResolveCallbacks();
+        StartFuzzRecordClasses(&RegisterAudioClasses);
         InitializeStdConverters();
-        AudioClip* clip = NewObject<AudioClip>();
+        AudioClip* clip = ProduceFuzzObject<AudioClip>();
         clip->Reset();
         s_Clip = clip->GetInstanceID();
         return true;
@@ -91,29 +83,15 @@ void CheckSettings(const AudioSource& s)
     CheckCurve(p.reverbZoneMixCustomCurve, 1.1f);
 }
 
-void CheckStoredAgain(AudioSource& source)
-{
-    dynamic_array<uint8_t> first(kMemTempAlloc);
-    StoreFuzzObject(source, first);
-    AudioSource* again = NewObject<AudioSource>();
-    if (!ReadFuzzObject(*again, first.data(), first.size(), false))
-        std::abort();
-    dynamic_array<uint8_t> second(kMemTempAlloc);
-    StoreFuzzObject(*again, second);
-    DestroySingleObject(again);
-    if (first.size() != second.size() || !std::equal(first.begin(), first.end(), second.begin()))
-        std::abort();
-}
-
 void FuzzSource(const uint8_t* data, size_t size, bool typed)
 {
-    AudioSource* source = NewObject<AudioSource>();
+    AudioSource* source = ProduceFuzzObject<AudioSource>();
     if (ReadFuzzObject(*source, data, size, typed))
     {
         source->CheckConsistency();
         CheckSettings(*source);
         source->CacheFrameParameters();
-        CheckStoredAgain(*source);
+        CheckFuzzStoredAgain(*source, &ProduceFuzzObject<AudioSource>);
     }
     DestroySingleObject(source);
 }
@@ -225,7 +203,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 bool WriteFuzzSeeds(const std::string& folder)
 {
     Prepare();
-    AudioSource* source = NewObject<AudioSource>();
+    AudioSource* source = ProduceFuzzObject<AudioSource>();
     bool ok = SaveSeeds(folder, "constructed", *source);
     source->Reset();
     ok = ok && SaveSeeds(folder, "reset", *source);

@@ -13,6 +13,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Scripts/Engine/GameObjectScripts.h"
+#include "Tests/Modules/AudioFilters/ScriptFilterTestSupport.h"
 #include "Tests/Runtime/ScriptingBackend/ScriptingTestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -30,10 +31,8 @@ namespace
 // The player's own start-up registration may have come first.
 void RegisterAudioClasses()
 {
-    if (TypeManager::Get().FindTypeByPersistentTypeID(11) == nullptr)
-        RegisterClass_AudioManager();
-    if (TypeManager::Get().FindTypeByPersistentTypeID(180) == nullptr)
-        RegisterClass_AudioBehaviour();
+    RegisterClassUnlessThere(11, &RegisterClass_AudioManager);
+    RegisterClassUnlessThere(180, &RegisterClass_AudioBehaviour);
 }
 const bool s_ClassesAdded = (ScriptingTests::AddClassRegistration(&RegisterAudioClasses), true);
 
@@ -47,18 +46,13 @@ std::atomic<int> s_Channels{0};
 std::thread::id s_CallingThread;
 std::atomic<bool> s_CallerAttached{false};
 
-float* Samples(DravikArray* array)
-{
-    return static_cast<float*>(scripting_array_element_ptr(reinterpret_cast<ScriptingArrayPtr>(array), 0, sizeof(float)));
-}
-
 void Halve(FilterScript*, DravikArray* data, int32_t channels)
 {
     ++s_Calls;
     s_Channels = channels;
     s_CallingThread = std::this_thread::get_id();
     s_CallerAttached = scripting_thread_is_attached();
-    float* samples = Samples(data);
+    float* samples = ScriptFilterSamples(data);
     for (uint32_t i = 0; i < data->length; ++i)
         samples[i] *= 0.5f;
 }
@@ -84,11 +78,7 @@ const DravikClassDefinition kClasses[] = {
 
 ScriptingClassPtr FilterClass(const char* name)
 {
-    static DravikImage* image = [] {
-        DravikImage* i = dravik_image_register("ScriptingTests.dll");
-        dravik_image_add_classes(i, kClasses);
-        return i;
-    }();
+    static DravikImage* image = AddTestScriptClasses(kClasses);
     return dravik_class_from_name(image, "AudioFilterTests", name);
 }
 
@@ -109,11 +99,7 @@ protected:
     {
         InitializeBatchDelete();
         s_Calls = 0;
-        m_Manager = static_cast<AudioManager*>(
-            Object::Produce(TypeOf<AudioManager>(), TypeOf<AudioManager>(), 0, kMemBaseObject, kCreateObjectDefault));
-        m_Manager->Reset();
-        SetManagerPtrInContext(kAudioManager, m_Manager);
-        m_Manager->AwakeFromLoad(kDefaultAwakeFromLoad);
+        m_Manager = StartTestAudioManager();
         ASSERT_NE(nullptr, m_Manager->GetFMODSystem());
     }
     void TearDown() override

@@ -14,6 +14,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Scripts/Engine/GameObjectScripts.h"
+#include "Tests/Modules/AudioFilters/ScriptFilterTestSupport.h"
 #include "Tests/Runtime/ScriptingBackend/ScriptingTestEnvironment.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -25,18 +26,12 @@ namespace
 {
 void RegisterSourceClasses()
 {
-    if (TypeManager::Get().FindTypeByPersistentTypeID(11) == nullptr)
-        RegisterClass_AudioManager();
-    if (TypeManager::Get().FindTypeByPersistentTypeID(180) == nullptr)
-        RegisterClass_AudioBehaviour();
-    if (TypeManager::Get().FindTypeByPersistentTypeID(81) == nullptr)
-        RegisterClass_AudioListener();
-    if (TypeManager::Get().FindTypeByPersistentTypeID(271) == nullptr)
-        RegisterClass_SampleClip();
-    if (TypeManager::Get().FindTypeByPersistentTypeID(83) == nullptr)
-        RegisterClass_AudioClip();
-    if (TypeManager::Get().FindTypeByPersistentTypeID(82) == nullptr)
-        RegisterClass_AudioSource();
+    RegisterClassUnlessThere(11, &RegisterClass_AudioManager);
+    RegisterClassUnlessThere(180, &RegisterClass_AudioBehaviour);
+    RegisterClassUnlessThere(81, &RegisterClass_AudioListener);
+    RegisterClassUnlessThere(271, &RegisterClass_SampleClip);
+    RegisterClassUnlessThere(83, &RegisterClass_AudioClip);
+    RegisterClassUnlessThere(82, &RegisterClass_AudioSource);
 }
 const bool s_SourceClassesAdded = (ScriptingTests::AddClassRegistration(&RegisterSourceClasses), true);
 
@@ -47,8 +42,7 @@ struct QuarterScript
 
 void Quarter(QuarterScript*, DravikArray* data, int32_t)
 {
-    float* samples = static_cast<float*>(
-        scripting_array_element_ptr(reinterpret_cast<ScriptingArrayPtr>(data), 0, sizeof(float)));
+    float* samples = ScriptFilterSamples(data);
     for (uint32_t i = 0; i < data->length; ++i)
         samples[i] *= 0.25f;
 }
@@ -62,81 +56,23 @@ const DravikClassDefinition kClasses[] = {
 
 ScriptingClassPtr QuarterClass()
 {
-    static DravikImage* image = [] {
-        DravikImage* i = dravik_image_register("ScriptingTests.dll");
-        dravik_image_add_classes(i, kClasses);
-        return i;
-    }();
+    static DravikImage* image = AddTestScriptClasses(kClasses);
     return dravik_class_from_name(image, "SourceFilterTests", "Quarter");
 }
 
-// Script filters made and deleted as the audio module makes them.
-class ScriptFilterAudio : public IAudio
-{
-public:
-    uint64_t GetDSPClock() override { return 0; }
-    uint32_t GetDSPSampleRate() override { return 48000; }
-    uint32_t GetDSPBlockSize() override { return 1024; }
-    FMOD::DSP* GetOrCreateDSPFromCustomFilter(AudioCustomFilter* filter) override { return filter->GetOrCreateDSP(); }
-    AudioCustomFilter* CreateAudioCustomFilter(MonoBehaviour* behaviour) override { return new AudioCustomFilter(behaviour); }
-    void DeleteAudioCustomFilter(AudioCustomFilter* filter) override { delete filter; }
-    FMOD::DSP* GetDSPFromAudioCustomFilter(AudioCustomFilter* filter) override { return filter->GetDSP(); }
-    void SetBypassOnDSP(FMOD::DSP* dsp, bool bypass) override { dsp->setBypass(bypass); }
-};
-
 // A started manager and a looping constant the test routes into a source's
 // dry group, so that what the source's filter chain does shows in the mix.
-class AudioSourceFilterTest : public ::testing::Test
+class AudioSourceFilterTest : public ScriptFilterSceneTest
 {
 protected:
     void SetUp() override
     {
-        InitializeBatchDelete();
-        SetIAudio(&m_Audio);
-        m_Manager = static_cast<AudioManager*>(
-            Object::Produce(TypeOf<AudioManager>(), TypeOf<AudioManager>(), 0, kMemBaseObject, kCreateObjectDefault));
-        m_Manager->Reset();
-        SetManagerPtrInContext(kAudioManager, m_Manager);
-        m_Manager->AwakeFromLoad(kDefaultAwakeFromLoad);
-        ASSERT_NE(nullptr, m_Manager->GetFMODSystem());
-        FMOD::System* system = m_Manager->GetFMODSystem();
-        FMOD_CREATESOUNDEXINFO info = {};
-        info.cbsize = sizeof(info);
-        info.length = static_cast<unsigned int>(m_Constant.size() * sizeof(float));
-        info.numchannels = 1;
-        info.defaultfrequency = 48000;
-        info.format = FMOD_SOUND_FORMAT_PCMFLOAT;
-        ASSERT_EQ(FMOD_OK, system->createSound(reinterpret_cast<const char*>(m_Constant.data()),
-                                               FMOD_LOOP_NORMAL | FMOD_2D | FMOD_OPENMEMORY | FMOD_OPENRAW | FMOD_CREATESAMPLE,
-                                               &info, &m_Sound));
-        ASSERT_EQ(FMOD_OK, system->playSound(FMOD_CHANNEL_FREE, m_Sound, true, &m_Channel));
+        ScriptFilterSceneTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        StartConstant(&m_Channel);
     }
-    void TearDown() override
-    {
-        for (int32_t id : m_Objects)
-            if (GameObject* go = dynamic_pptr_cast<GameObject>(Object::IDToPointer(id)))
-                DestroyObjectHighLevel(go);
-        if (m_Sound != nullptr)
-            m_Sound->release();
-        DestroyScriptBufferManager();
-        DestroySingleObject(m_Manager);
-        SetManagerPtrInContext(kAudioManager, nullptr);
-        SetIAudio(nullptr);
-        CleanupBatchDelete();
-    }
-    GameObject& Object(const char* name)
-    {
-        GameObject& go = MonoCreateGameObject(name);
-        m_Objects.push_back(go.GetInstanceID());
-        return go;
-    }
-    MonoBehaviour* AddQuarter(GameObject& go)
-    {
-        core::string error;
-        Vorla::Component* component = AddScriptComponent(go, QuarterClass(), &error);
-        EXPECT_TRUE(error.empty()) << "[" << error.c_str() << "]";
-        return static_cast<MonoBehaviour*>(component);
-    }
+    MonoBehaviour* AddQuarter(GameObject& go) { return AddScript(go, QuarterClass()); }
     // Added outside play mode, so that it does not play on awake.
     AudioSource* AddSource(GameObject& go)
     {
@@ -152,17 +88,10 @@ protected:
     {
         EXPECT_EQ(FMOD_OK, m_Channel->setChannelGroup(group));
         EXPECT_EQ(FMOD_OK, m_Channel->setPaused(false));
-        std::vector<float> out(1024 * 2);
-        EXPECT_EQ(FMOD_OK, m_Manager->GetFMODSystem()->mixInto(out.data(), 1024));
-        return out[1024];
+        return MixedLevel();
     }
 
-    ScriptFilterAudio m_Audio;
-    AudioManager* m_Manager = nullptr;
-    std::vector<float> m_Constant = std::vector<float>(4800, 0.5f);
-    FMOD::Sound* m_Sound = nullptr;
     FMOD::Channel* m_Channel = nullptr;
-    std::vector<int32_t> m_Objects;
 };
 } // namespace
 

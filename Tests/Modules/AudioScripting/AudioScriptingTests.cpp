@@ -22,6 +22,7 @@
 #include "Scripts/Audio/AudioExtensionScripts.h"
 #include "Scripts/Audio/AudioPlayableScripts.h"
 #include "Scripts/Audio/AudioScriptClasses.h"
+#include "Tests/Modules/Audio/AudioSceneTestSupport.h"
 #include "Tests/Runtime/ScriptingBackend/ScriptingTestEnvironment.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/TempFolder.h"
@@ -203,32 +204,13 @@ PropertyNameScript PropertyNameOf(const char* text)
     return dravik_runtime_invoke_result<PropertyNameScript>(Method(klass, "op_Implicit", {"System.String"}), nullptr, arguments);
 }
 
-// A 0.5 s 1 kHz tone packed as the data builder packs clips.
-struct ToneBank
-{
-    std::string path;
-    clipassets::PackedClip clip;
-};
-
+// The 0.5 s tone every test here plays.
 const ToneBank& GetToneBank()
 {
     static const ToneBank bank = [] {
         ToneBank made;
-        clipassets::ClipSource source;
-        source.name = "Tone";
-        source.folder = "engine";
-        source.isTone = true;
-        source.toneHz = 1000;
-        source.toneSeconds = 0.5;
-        source.toneRate = 48000;
-        source.format = 0;
-        std::vector<uint8_t> resource;
-        std::vector<clipassets::PackedClip> clips;
         std::string error;
-        EXPECT_TRUE(clipassets::PackClips({source}, resource, clips, error)) << error;
-        made.path = MakeTestFolder("audio-scripting") + "/tone.resource";
-        std::ofstream(made.path, std::ios::binary).write(reinterpret_cast<const char*>(resource.data()), resource.size());
-        made.clip = clips.at(0);
+        EXPECT_TRUE(PackToneBank(MakeTestFolder("audio-scripting"), 0.5, made, error)) << error;
         return made;
     }();
     return bank;
@@ -270,9 +252,7 @@ protected:
         SetAudioHeadlessClock(&TestClock, nullptr);
         AudioManager* manager =
             static_cast<AudioManager*>(Object::Produce(TypeOf<AudioManager>(), TypeOf<AudioManager>(), 0, kMemBaseObject, kCreateObjectDefault));
-        manager->Reset();
-        SetManagerPtrInContext(kAudioManager, manager);
-        manager->AwakeFromLoad(kDefaultAwakeFromLoad);
+        StartAudioManagerInSlot(*manager);
         ASSERT_NE(manager->GetFMODSystem(), nullptr);
         m_Manager = manager->GetInstanceID();
         m_Clip = NewClip();
@@ -310,15 +290,7 @@ protected:
         const ToneBank& bank = GetToneBank();
         AudioClip* clip =
             static_cast<AudioClip*>(Object::Produce(TypeOf<AudioClip>(), TypeOf<AudioClip>(), 0, kMemBaseObject, kCreateObjectDefault));
-        clip->m_Resource.m_Source = bank.path.c_str();
-        clip->m_Resource.m_Offset = bank.clip.offset;
-        clip->m_Resource.m_Size = bank.clip.size;
-        clip->m_Frequency = bank.clip.frequency;
-        clip->m_Channels = bank.clip.channels;
-        clip->m_BitsPerSample = bank.clip.bitsPerSample;
-        clip->m_Length = bank.clip.length;
-        clip->m_CompressionFormat = bank.clip.format;
-        clip->m_LoadType = bank.clip.loadType;
+        FillClipFromToneBank(*clip, bank);
         m_Clips.push_back(clip->GetInstanceID());
         return clip->GetInstanceID();
     }

@@ -18,12 +18,9 @@
 #include "Tests/Modules/AudioSource/AudioSourceTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/RunCommand.h"
-#include "Tests/Support/TempFolder.h"
-#include "Tools/AudioClips/ClipAssets.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -31,12 +28,6 @@
 
 namespace
 {
-double s_Now = 0.0;
-double TestClock(void*)
-{
-    return s_Now;
-}
-
 // The reference script's values, one per case.
 std::vector<double> Reference(const std::string& command, const std::vector<std::string>& cases)
 {
@@ -77,92 +68,11 @@ void SetKeys(AnimationCurve& curve, std::initializer_list<AnimationCurve::Keyfra
     curve.InvalidateCache();
 }
 
-// A 0.5 s 1 kHz tone at 48 kHz packed as the data builder packs clips.
-struct ToneBank
-{
-    std::string path;
-    clipassets::PackedClip clip;
-};
-
-const ToneBank& GetToneBank()
-{
-    static const ToneBank bank = [] {
-        ToneBank made;
-        clipassets::ClipSource source;
-        source.name = "Tone";
-        source.folder = "engine";
-        source.isTone = true;
-        source.toneHz = 1000;
-        source.toneSeconds = 0.5;
-        source.toneRate = 48000;
-        source.format = 0;
-        std::vector<uint8_t> resource;
-        std::vector<clipassets::PackedClip> clips;
-        std::string error;
-        EXPECT_TRUE(clipassets::PackClips({source}, resource, clips, error)) << error;
-        made.path = MakeTestFolder("audio-source-spatial") + "/tone.resource";
-        std::ofstream(made.path, std::ios::binary).write(reinterpret_cast<const char*>(resource.data()), resource.size());
-        made.clip = clips.at(0);
-        return made;
-    }();
-    return bank;
-}
-
-// The audio manager over the no-sound output, a tone clip, a listener at the
-// origin unless a test goes without, and sources placed on the z axis.
-// Objects are held by instance ID and looked up again before use.
-class AudioSourceSpatialTest : public ::testing::Test
+// The shared scene with a listener at the origin unless a test goes without,
+// and sources placed on the z axis.
+class AudioSourceSpatialTest : public AudioSourceSceneTest
 {
 protected:
-    void SetUp() override
-    {
-        EnsureAudioSourceTestClasses();
-        EnsurePhysicsTestManagers();
-        InitializeModule_Physics();
-        FileSystem::Start();
-        s_Now = 0.0;
-        SetAudioHeadlessClock(&TestClock, nullptr);
-        AudioManager* manager = NewPlayerTestObject<AudioManager>();
-        manager->Reset();
-        SetManagerPtrInContext(kAudioManager, manager);
-        manager->AwakeFromLoad(kDefaultAwakeFromLoad);
-        ASSERT_NE(manager->GetFMODSystem(), nullptr);
-        m_Manager = manager->GetInstanceID();
-
-        const ToneBank& bank = GetToneBank();
-        AudioClip* clip = NewPlayerTestObject<AudioClip>();
-        clip->m_Resource.m_Source = bank.path.c_str();
-        clip->m_Resource.m_Offset = bank.clip.offset;
-        clip->m_Resource.m_Size = bank.clip.size;
-        clip->m_Frequency = bank.clip.frequency;
-        clip->m_Channels = bank.clip.channels;
-        clip->m_BitsPerSample = bank.clip.bitsPerSample;
-        clip->m_Length = bank.clip.length;
-        clip->m_CompressionFormat = bank.clip.format;
-        clip->m_LoadType = bank.clip.loadType;
-        m_Clip = clip->GetInstanceID();
-        SetIsWorldPlaying(false);
-    }
-    void TearDown() override
-    {
-        for (int id : m_Objects)
-            if (GameObject* go = static_cast<GameObject*>(InstanceIDToObject(id)))
-                DestroyObjectHighLevel(go);
-        m_Objects.clear();
-        Frame();
-        if (Object* clip = InstanceIDToObject(m_Clip))
-            DestroySingleObject(clip);
-        if (Object* manager = InstanceIDToObject(m_Manager))
-            DestroySingleObject(manager);
-        SetManagerPtrInContext(kAudioManager, nullptr);
-        SetAudioHeadlessClock(nullptr, nullptr);
-        FileSystem::Shutdown();
-    }
-
-    AudioManager& Manager() const { return *static_cast<AudioManager*>(InstanceIDToObject(m_Manager)); }
-    AudioClip& Clip() const { return *static_cast<AudioClip*>(InstanceIDToObject(m_Clip)); }
-    AudioSource& Source(int id) const { return *static_cast<AudioSource*>(InstanceIDToObject(id)); }
-
     GameObject& NewObject(const char* name, const Vector3f& position, bool withBody = false)
     {
         GameObject* go = NewPhysicsTestGameObject(name);
@@ -182,16 +92,6 @@ protected:
         source->SetAudioClip(&Clip());
         return source->GetInstanceID();
     }
-
-    void Frame()
-    {
-        s_Now += 1.0 / 60.0;
-        Manager().Update();
-    }
-
-    int m_Manager = 0;
-    int m_Clip = 0;
-    std::vector<int> m_Objects;
 };
 } // namespace
 

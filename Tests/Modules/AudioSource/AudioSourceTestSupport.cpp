@@ -3,7 +3,13 @@
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioManager.h"
+#include "Runtime/BaseClasses/BatchDelete.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Dynamics/PhysicsModule.h"
+#include "Runtime/VirtualFileSystem/FileSystem.h"
+#include "Tests/Modules/Audio/AudioSceneTestSupport.h"
 #include "Tests/Support/RunCommand.h"
+#include "Tests/Support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +27,24 @@ void RegisterAudioClasses()
     RegisterClass_AudioBehaviour();
     RegisterClass_AudioListener();
     RegisterClass_AudioSource();
+}
+
+double s_Now = 0.0;
+double TestClock(void*)
+{
+    return s_Now;
+}
+
+// The 0.5 s tone every scene plays.
+const ToneBank& GetToneBank()
+{
+    static const ToneBank bank = [] {
+        ToneBank made;
+        std::string error;
+        EXPECT_TRUE(PackToneBank(MakeTestFolder("audio-source"), 0.5, made, error)) << error;
+        return made;
+    }();
+    return bank;
 }
 } // namespace
 
@@ -49,4 +73,62 @@ std::string RunAudioSourceReference(const std::string& arguments)
                                        &status);
     EXPECT_EQ(status, 0) << out;
     return out;
+}
+
+void AudioSourceSceneTest::SetUp()
+{
+    EnsureAudioSourceTestClasses();
+    EnsurePhysicsTestManagers();
+    InitializeModule_Physics();
+    FileSystem::Start();
+    s_Now = 0.0;
+    SetAudioHeadlessClock(&TestClock, nullptr);
+    AudioManager* manager = NewPlayerTestObject<AudioManager>();
+    StartAudioManagerInSlot(*manager);
+    ASSERT_NE(manager->GetFMODSystem(), nullptr);
+    m_Manager = manager->GetInstanceID();
+
+    AudioClip* clip = NewPlayerTestObject<AudioClip>();
+    FillClipFromToneBank(*clip, GetToneBank());
+    m_Clip = clip->GetInstanceID();
+    SetIsWorldPlaying(false);
+}
+
+void AudioSourceSceneTest::TearDown()
+{
+    for (int id : m_Objects)
+        if (GameObject* go = static_cast<GameObject*>(InstanceIDToObject(id)))
+            DestroyObjectHighLevel(go);
+    m_Objects.clear();
+    // The kit's end notifications of stopped channels arrive with its update.
+    Frame();
+    if (Object* clip = InstanceIDToObject(m_Clip))
+        DestroySingleObject(clip);
+    if (Object* manager = InstanceIDToObject(m_Manager))
+        DestroySingleObject(manager);
+    SetManagerPtrInContext(kAudioManager, nullptr);
+    SetAudioHeadlessClock(nullptr, nullptr);
+    SetIsWorldPlaying(false);
+    FileSystem::Shutdown();
+}
+
+AudioManager& AudioSourceSceneTest::Manager() const
+{
+    return *static_cast<AudioManager*>(InstanceIDToObject(m_Manager));
+}
+
+AudioClip& AudioSourceSceneTest::Clip() const
+{
+    return *static_cast<AudioClip*>(InstanceIDToObject(m_Clip));
+}
+
+AudioSource& AudioSourceSceneTest::Source(int id) const
+{
+    return *static_cast<AudioSource*>(InstanceIDToObject(id));
+}
+
+void AudioSourceSceneTest::Frame()
+{
+    s_Now += 1.0 / 60.0;
+    Manager().Update();
 }
