@@ -561,28 +561,23 @@ void AudioManager::ReleaseGroups()
 
 namespace
 {
-// Every live clip, when the clip classes are registered at all.
-void ForEachLiveClip(void (*visit)(AudioClip&))
+// Every live object of an audio class, when the class is registered at all
+// (tests start the manager without some of them).
+template <class T, class Visit>
+void ForEachLive(int persistentTypeID, Visit visit)
 {
-    const Vorla::Type* type = TypeManager::Get().FindTypeByPersistentTypeID(83);
+    const Vorla::Type* type = TypeManager::Get().FindTypeByPersistentTypeID(persistentTypeID);
     if (type == nullptr)
         return;
-    dynamic_array<Object*> clips(kMemTempAlloc);
-    Object::FindObjectsOfType(type, clips);
-    for (Object* clip : clips)
-        visit(*static_cast<AudioClip*>(clip));
+    dynamic_array<Object*> objects(kMemTempAlloc);
+    Object::FindObjectsOfType(type, objects);
+    for (Object* object : objects)
+        visit(*static_cast<T*>(object));
 }
 
-void ForEachLiveListener(void (*visit)(AudioListener&))
-{
-    const Vorla::Type* type = TypeManager::Get().FindTypeByPersistentTypeID(81);
-    if (type == nullptr)
-        return;
-    dynamic_array<Object*> listeners(kMemTempAlloc);
-    Object::FindObjectsOfType(type, listeners);
-    for (Object* listener : listeners)
-        visit(*static_cast<AudioListener*>(listener));
-}
+void ForEachLiveClip(void (*visit)(AudioClip&)) { ForEachLive<AudioClip>(83, visit); }
+void ForEachLiveListener(void (*visit)(AudioListener&)) { ForEachLive<AudioListener>(81, visit); }
+void ForEachLiveSource(void (*visit)(AudioSource&)) { ForEachLive<AudioSource>(82, visit); }
 } // namespace
 
 void AudioManager::CloseFMOD()
@@ -591,10 +586,7 @@ void AudioManager::CloseFMOD()
     SaveFilterBypassStates();
     if (m_FMODSystem == nullptr)
         return;
-    dynamic_array<Object*> sources(kMemTempAlloc);
-    Object::FindObjectsOfType(TypeOf<AudioSource>(), sources);
-    for (Object* source : sources)
-        static_cast<AudioSource*>(source)->Cleanup();
+    ForEachLiveSource([](AudioSource& source) { source.Cleanup(); });
     // Every live listener, enabled or not: a disabled one's filters hold effects too.
     ForEachLiveListener([](AudioListener& listener) { listener.Cleanup(); });
     for (ListNode<AudioReverbZone>& zone : m_ReverbZones)
@@ -615,10 +607,7 @@ void AudioManager::ShutdownReinitializeAndReload(FMODOutputType type)
     CloseFMOD();
     InitFMOD(type);
     ForEachLiveClip([](AudioClip& clip) { clip.Reload(); });
-    dynamic_array<Object*> sources(kMemTempAlloc);
-    Object::FindObjectsOfType(TypeOf<AudioSource>(), sources);
-    for (Object* source : sources)
-        static_cast<AudioSource*>(source)->AwakeFromLoad(kDefaultAwakeFromLoad);
+    ForEachLiveSource([](AudioSource& source) { source.AwakeFromLoad(kDefaultAwakeFromLoad); });
     for (ListNode<AudioListener>& listener : m_Listeners)
         listener->ApplyFilters();
     for (ListNode<AudioReverbZone>& zone : m_ReverbZones)
