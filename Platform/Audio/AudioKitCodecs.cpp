@@ -15,41 +15,50 @@ namespace kit
 {
 namespace
 {
-class MemoryBytes : public ByteSource
+// A source of m_Size bytes read at m_At: seeking stays within them.
+class RangeSource : public ByteSource
 {
 public:
-    MemoryBytes(const void* data, size_t size) : m_Data(static_cast<const uint8_t*>(data)), m_Size(size) {}
-    size_t Read(void* buffer, size_t size) override
-    {
-        const size_t n = m_At < m_Size ? std::min<size_t>(size, m_Size - m_At) : 0;
-        if (n != 0)
-            std::memcpy(buffer, m_Data + m_At, n);
-        m_At += n;
-        return n;
-    }
     bool Seek(uint64_t position) override
     {
         if (position > m_Size)
             return false;
-        m_At = static_cast<size_t>(position);
+        m_At = position;
         return true;
     }
     uint64_t Tell() const override { return m_At; }
     uint64_t Size() const override { return m_Size; }
 
+protected:
+    explicit RangeSource(uint64_t size) : m_Size(size) {}
+    uint64_t m_Size;
+    uint64_t m_At = 0;
+};
+
+class MemoryBytes : public RangeSource
+{
+public:
+    MemoryBytes(const void* data, size_t size) : RangeSource(size), m_Data(static_cast<const uint8_t*>(data)) {}
+    size_t Read(void* buffer, size_t size) override
+    {
+        const size_t n = m_At < m_Size ? static_cast<size_t>(std::min<uint64_t>(size, m_Size - m_At)) : 0;
+        if (n != 0)
+            std::memcpy(buffer, m_Data + m_At, n);
+        m_At += n;
+        return n;
+    }
+
 private:
     const uint8_t* m_Data;
-    size_t m_Size;
-    size_t m_At = 0;
 };
 
 // A range of a file opened through hooks. The hooks take 32-bit positions:
 // a range reaching past 4 GiB is refused when it is opened.
-class HookFile : public ByteSource
+class HookFile : public RangeSource
 {
 public:
     HookFile(const FileRef& ref, void* handle, void* user, uint64_t base, uint64_t size)
-        : m_Ref(ref), m_Handle(handle), m_User(user), m_Base(base), m_Size(size) {}
+        : RangeSource(size), m_Ref(ref), m_Handle(handle), m_User(user), m_Base(base) {}
     ~HookFile() override
     {
         if (m_Ref.close != nullptr)
@@ -81,30 +90,19 @@ public:
         m_At += total;
         return total;
     }
-    bool Seek(uint64_t position) override
-    {
-        if (position > m_Size)
-            return false;
-        m_At = position;
-        return true;
-    }
-    uint64_t Tell() const override { return m_At; }
-    uint64_t Size() const override { return m_Size; }
 
 private:
     FileRef m_Ref;
     void* m_Handle;
     void* m_User;
     uint64_t m_Base;
-    uint64_t m_Size;
-    uint64_t m_At = 0;
     uint64_t m_Position = 0; // where the hook's file stands: its start after the open
 };
 
-class StdioFile : public ByteSource
+class StdioFile : public RangeSource
 {
 public:
-    StdioFile(std::FILE* file, uint64_t base, uint64_t size) : m_File(file), m_Base(base), m_Size(size) {}
+    StdioFile(std::FILE* file, uint64_t base, uint64_t size) : RangeSource(size), m_File(file), m_Base(base) {}
     ~StdioFile() override { std::fclose(m_File); }
     size_t Read(void* buffer, size_t size) override
     {
@@ -117,21 +115,10 @@ public:
         m_At += n;
         return n;
     }
-    bool Seek(uint64_t position) override
-    {
-        if (position > m_Size)
-            return false;
-        m_At = position;
-        return true;
-    }
-    uint64_t Tell() const override { return m_At; }
-    uint64_t Size() const override { return m_Size; }
 
 private:
     std::FILE* m_File;
     uint64_t m_Base;
-    uint64_t m_Size;
-    uint64_t m_At = 0;
 };
 
 // --- 16-bit PCM -------------------------------------------------------------
