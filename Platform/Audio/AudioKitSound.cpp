@@ -310,6 +310,16 @@ FMOD_RESULT OpenBankEntry(SystemState& s, const FileRef& ref, ByteSource& bank, 
         return f.type == FMOD_SOUND_TYPE_OGGVORBIS && f.channels == static_cast<int>(e.channels) &&
                f.rate == static_cast<int>(e.frequency) && f.frames == e.frames;
     };
+    // A Vorbis sub-sound kept undecoded: its header must open and say what
+    // its entry says.
+    auto vorbisHeaderMatches = [&](ByteSource* source, DecoderFormat& f) {
+        FMOD_RESULT opened = FMOD_OK;
+        Decoder* d = OpenDecoder(codec, source, f, s.rate, &opened);
+        if (d == nullptr)
+            return false;
+        Delete(d);
+        return checkVorbis(f);
+    };
     if (load == Load::Stream)
     {
         // Streams open their own file at the first play; a Vorbis header is
@@ -321,11 +331,7 @@ FMOD_RESULT OpenBankEntry(SystemState& s, const FileRef& ref, ByteSource& bank, 
             if (source == nullptr)
                 return r;
             DecoderFormat f;
-            Decoder* d = OpenDecoder(codec, source, f, s.rate, &r);
-            if (d == nullptr)
-                return FMOD_ERR_FILE_BAD;
-            Delete(d);
-            if (!checkVorbis(f))
+            if (!vorbisHeaderMatches(source, f))
                 return FMOD_ERR_FILE_BAD;
         }
         SoundSource* src = New<SoundSource>();
@@ -349,11 +355,7 @@ FMOD_RESULT OpenBankEntry(SystemState& s, const FileRef& ref, ByteSource& bank, 
     if (load == Load::Compressed && codec == Codec::Sndfile)
     {
         DecoderFormat f;
-        Decoder* d = OpenDecoder(codec, MemorySource(bytes.data(), bytes.size()), f, s.rate, &r);
-        if (d == nullptr)
-            return FMOD_ERR_FILE_BAD;
-        Delete(d);
-        if (!checkVorbis(f))
+        if (!vorbisHeaderMatches(MemorySource(bytes.data(), bytes.size()), f))
             return FMOD_ERR_FILE_BAD;
         SoundSource* src = New<SoundSource>();
         src->codec = codec;
