@@ -154,6 +154,23 @@ struct SoundState
     OpenJob* job = nullptr;
 };
 
+// A sound of the system in the mode asked, looping off and 2D unless the
+// mode says otherwise; null when the memory hooks refuse.
+inline SoundState* NewSoundState(SystemState& system, FMOD_MODE mode)
+{
+    SoundState* sound = New<SoundState>();
+    if (sound == nullptr)
+        return nullptr;
+    sound->system = &system;
+    sound->handle.state = sound;
+    sound->mode = mode;
+    if ((mode & (FMOD_LOOP_NORMAL | FMOD_LOOP_BIDI)) == 0)
+        sound->mode |= FMOD_LOOP_OFF;
+    if ((mode & FMOD_3D) == 0)
+        sound->mode |= FMOD_2D;
+    return sound;
+}
+
 struct ChannelState
 {
     SystemState* system = nullptr;

@@ -573,16 +573,9 @@ FMOD_RESULT CreateFileSound(SystemState& s, const char* name, FMOD_MODE mode, co
     FMOD_CREATESOUNDEXINFO none = {};
     none.cbsize = sizeof(none);
     const FMOD_CREATESOUNDEXINFO& exinfo = info != nullptr ? *info : none;
-    SoundState* snd = New<SoundState>();
+    SoundState* snd = NewSoundState(s, mode);
     if (snd == nullptr)
         return FMOD_ERR_MEMORY;
-    snd->system = &s;
-    snd->handle.state = snd;
-    snd->mode = mode;
-    if ((mode & (FMOD_LOOP_NORMAL | FMOD_LOOP_BIDI)) == 0)
-        snd->mode |= FMOD_LOOP_OFF;
-    if ((mode & FMOD_3D) == 0)
-        snd->mode |= FMOD_2D;
     snd->userData = exinfo.userdata;
     const FileRef ref = MakeRef(s, name, mode, info);
     if ((mode & FMOD_NONBLOCKING) != 0)

@@ -1824,16 +1824,9 @@ FMOD_RESULT System::createSound(const char* name_or_data, FMOD_MODE mode, FMOD_C
             if (r != FMOD_OK)
                 return r;
         }
-        snd = New<SoundState>();
+        snd = NewSoundState(s, mode);
         if (snd == nullptr)
             return FMOD_ERR_MEMORY;
-        snd->system = &s;
-        snd->handle.state = snd;
-        snd->mode = mode;
-        if ((mode & (FMOD_LOOP_NORMAL | FMOD_LOOP_BIDI)) == 0)
-            snd->mode |= FMOD_LOOP_OFF;
-        if ((mode & FMOD_3D) == 0)
-            snd->mode |= FMOD_2D;
         snd->channels = exinfo->numchannels;
         snd->frequency = static_cast<float>(exinfo->defaultfrequency);
         snd->format = format;
