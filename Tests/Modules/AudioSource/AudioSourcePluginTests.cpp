@@ -134,9 +134,16 @@ int OfferPlugins(VorlaAudioEffectDefinition*** definitions)
         d.setfloatparameter = &SetDecoderParameter;
         return d;
     }();
-    static VorlaAudioEffectDefinition* list[] = {&space, &decoder};
+    // One that applies the distance attenuation itself.
+    static VorlaAudioEffectDefinition attenuating = [] {
+        VorlaAudioEffectDefinition d = Definition("Attenuating", kVorlaAudioEffectDefinitionFlagIsSpatializer | 8);
+        d.create = &CreateSpatializer;
+        d.release = &ReleaseSpatializer;
+        return d;
+    }();
+    static VorlaAudioEffectDefinition* list[] = {&space, &decoder, &attenuating};
     *definitions = list;
-    return s_Offered ? 2 : 0;
+    return s_Offered ? 3 : 0;
 }
 
 FMOD::DSP* Head(FMOD::ChannelGroup* group)
@@ -280,6 +287,60 @@ TEST_F(AudioSourcePluginTest, TheSpatializersRecordGetsEachPassAndItsAttenuation
     EXPECT_EQ(channel->GetParameterBuffer().panLevel, 0.0f);
     // Before the effects: the attenuation goes into the volume.
     EXPECT_FLOAT_EQ(channel->m_SourceVolume, 0.8f * 0.25f);
+}
+
+// The spatializer's attenuation, blended by the record's spatial blend,
+// goes into the volume when the spatializer sits before the effects, into
+// the spatializer's output gain when it sits after them, and nowhere when
+// the spatializer applies it itself.
+TEST_F(AudioSourcePluginTest, TheSpatializersAttenuationGoesToTheVolumeOrAfterTheEffects)
+{
+    struct Case
+    {
+        const char* plugin;
+        bool postEffects;
+        bool bypassEffects;
+        float blend;
+        float volume;
+        float postGain;
+    };
+    const float b = 0.25f;
+    const float half = (b - 1.0f) * 0.5f + 1.0f;
+    const Case cases[] = {
+        {"Space", false, false, 1, 0.8f * b, 1},
+        {"Space", true, false, 1, 0.8f, b},
+        {"Space", true, true, 1, 0.8f * b, 1},
+        {"Space", false, false, 0.5f, 0.8f * half, 1},
+        {"Space", true, false, 0.5f, 0.8f, half},
+        {"Attenuating", false, false, 1, 0.8f, 1},
+        {"Attenuating", true, false, 1, 0.8f, 1},
+    };
+    NewListener();
+    s_Log.ownAttenuation = b;
+    for (const Case& c : cases)
+    {
+        Manager().m_SpatializerPlugin = c.plugin;
+        const int id = NewSource("Shared", Vector3f(0, 0, 3));
+        Source(id).m_Volume = 0.8f;
+        Source(id).m_SpatializePostEffects = c.postEffects;
+        Source(id).m_BypassEffects = c.bypassEffects;
+        Source(id).GetAudioParameters().panLevelCustomCurve.GetKey(0).value = c.blend;
+        Source(id).SetSpatialize(true);
+        Source(id).PlayOneShot(Clip(), 1.0f);
+        // The share uses the blend the record got in the pass before.
+        Frame();
+        Frame();
+        SoundChannelInstance* channel = Source(id).GetOneShots().front()->GetData()->channel.GetInstance();
+        ASSERT_NE(channel, nullptr);
+        EXPECT_FLOAT_EQ(channel->m_SourceVolume, c.volume) << c.plugin << c.postEffects << c.bypassEffects << c.blend;
+        FMOD::DSPConnection* input = nullptr;
+        ASSERT_EQ(Source(id).GetSpatializerDSP()->getInput(0, nullptr, &input), FMOD_OK);
+        ASSERT_NE(input, nullptr);
+        float mix = 0.0f;
+        input->getMix(&mix);
+        EXPECT_FLOAT_EQ(mix, c.postGain) << c.plugin << c.postEffects << c.bypassEffects << c.blend;
+        Source(id).SetEnabled(false);
+    }
 }
 
 TEST_F(AudioSourcePluginTest, TheSpatializerGoesInactiveWhileNothingAudiblePlaysAndTheManagerVirtualizes)
