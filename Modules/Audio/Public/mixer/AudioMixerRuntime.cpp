@@ -547,6 +547,20 @@ AudioMixerMemory* CreateAudioMixerMemory(const AudioMixerConstant& constant, FMO
     }
 
     for (uint32_t i = 0; i < constant.effectCount; ++i)
+    {
+        const EffectConstant& effect = constant.Effect(i);
+        if (effect.mixLevelIndex < 0 || effect.type < kAudioMixerEffectEmbeddedFader ||
+            effect.groupIndex >= constant.groupCount)
+            continue;
+        GroupMemory& group = memory->groups[effect.groupIndex];
+        if (group.inputUnit != nullptr || group.group == nullptr)
+            continue;
+        if (MIXER_CHECK(system->createDSPByType(FMOD_DSP_TYPE_MIXER, &group.inputUnit)) == FMOD_OK)
+            MIXER_CHECK(group.group->addDSP(group.inputUnit, nullptr));
+        else
+            group.inputUnit = nullptr;
+    }
+    for (uint32_t i = 0; i < constant.effectCount; ++i)
         CreateEffect(constant, *memory, system, i);
 
     for (uint32_t i = 0; i < constant.groupCount; ++i)
@@ -734,6 +748,9 @@ void DestroyAudioMixerMemory(AudioMixerMemory* memory, FMOD::System* system)
         GroupMemory& group = memory->groups[i];
         if (group.headFader != nullptr)
             MIXER_CHECK(group.headFader->release());
+        if (group.inputUnit != nullptr)
+            MIXER_CHECK(group.inputUnit->release());
+        group.inputUnit = nullptr;
         if (group.group != nullptr)
             MIXER_CHECK(group.group->release());
         group.headFader = nullptr;

@@ -107,6 +107,10 @@ struct GroupMemory
 {
     FMOD::ChannelGroup* group;
     FMOD::DSP* headFader;
+    // The kit joins a group's channels and children at the bottom of its
+    // chain: a summing unit there gives every effect an input to split a
+    // dry path from. Only in groups with effects that have a mix level.
+    FMOD::DSP* inputUnit;
     ChannelGroupData headFaderState;
     ChannelGroupData embeddedFaderState;
     uint8_t resultingMute;
