@@ -4,6 +4,7 @@
 #include "Modules/Audio/Public/mixer/AudioMixerFastMath.h"
 #include "Modules/Audio/Public/mixer/AudioMixerRuntime.h"
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Misc/TimeManager.h"
 #include "Tests/Modules/Audio/AudioMixerTestSupport.h"
 #include "Tests/Modules/Audio/AudioTestSupport.h"
 #include "Tests/Support/LogCapture.h"
@@ -762,4 +763,29 @@ TEST_F(AudioMixerTest, AKitRestartDropsTheRuntimeAndTheNextFrameRebuildsIt)
     ASSERT_NE(Mixer(mixer).GetMemory(), nullptr);
     EXPECT_EQ(Mixer(mixer).m_MemoryCreations, 2);
     EXPECT_EQ(ParentOf(Mixer(mixer).GetMemory()->groups[0].group), Manager().GetChannelGroup_FX_UseVolume());
+}
+
+TEST_F(AudioMixerTest, TheManagersFrameGivesEachMixerTheTimeOfItsUpdateMode)
+{
+    TimeManager* time = static_cast<TimeManager*>(
+        Object::Produce(TypeOf<TimeManager>(), TypeOf<TimeManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+    m_Objects.insert(m_Objects.begin(), time->GetInstanceID());
+    time->Reset();
+    SetManagerPtrInContext(kTimeManager, time);
+    time->activeClock.deltaTime = 0.25f;
+    time->frameClock.unscaledDeltaTime = 0.5f;
+    const int scaled = NewMixer(TwoGroups(), "Scaled");
+    const int unscaled = NewMixer(TwoGroups(), "Unscaled");
+    Mixer(unscaled).m_UpdateMode = 1;
+    for (int id : {scaled, unscaled})
+    {
+        AudioMixerMemory& memory = Memory(id);
+        memory.targetSnapshot = 1;
+        memory.progress = 0.0f;
+        memory.transitionTime = 1.0f;
+    }
+    Frame();
+    EXPECT_FLOAT_EQ(Memory(scaled).progress, 0.25f);
+    EXPECT_FLOAT_EQ(Memory(unscaled).progress, 0.5f);
+    SetManagerPtrInContext(kTimeManager, nullptr);
 }

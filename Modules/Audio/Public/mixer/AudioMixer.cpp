@@ -256,9 +256,11 @@ void AudioMixer::EnsureMixerGroupSinksAreCreated()
         MixerGroupSink* sink = &m_GroupSinks[i];
         if (sink->m_DSP != nullptr)
             continue;
+        // The group's own channel group, muted or not: a sink hears what passes through it.
         AudioMixerGroup* group = ResolveGroup(sink->group);
+        const int index = group != nullptr ? audio::mixer::FindGroupIndex(*m_Constant, group->GetGroupID()) : -1;
         FMOD::ChannelGroup* outputGroup =
-            group != nullptr ? audio::mixer::FindChannelGroup(*m_Constant, *m_Memory, group->GetGroupID()) : nullptr;
+            index >= 0 && static_cast<uint32_t>(index) < m_Memory->groupCount ? m_Memory->groups[index].group : nullptr;
         if (outputGroup == nullptr)
             continue;
         VorlaAudioEffectDefinition definition;
