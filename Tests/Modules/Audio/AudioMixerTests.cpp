@@ -5,6 +5,7 @@
 #include "Modules/Audio/Public/mixer/AudioMixerRuntime.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Misc/TimeManager.h"
+#include "Runtime/Misc/VorlaPluginRegistry.h"
 #include "Tests/Modules/Audio/AudioMixerTestSupport.h"
 #include "Tests/Modules/Audio/AudioTestSupport.h"
 #include "Tests/Support/LogCapture.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -788,4 +790,73 @@ TEST_F(AudioMixerTest, TheManagersFrameGivesEachMixerTheTimeOfItsUpdateMode)
     EXPECT_FLOAT_EQ(Memory(scaled).progress, 0.25f);
     EXPECT_FLOAT_EQ(Memory(unscaled).progress, 0.5f);
     SetManagerPtrInContext(kTimeManager, nullptr);
+}
+
+namespace
+{
+// Two native plug-in effects: one takes side-chain input, one has a gain parameter.
+float s_PluginGain = 0.0f;
+int StorePluginGain(VorlaAudioEffectState*, int index, float value)
+{
+    if (index == 0)
+        s_PluginGain = value;
+    return 0;
+}
+VorlaAudioParameterDefinition s_GainParameter = {"Gain", "", "", 0.0f, 4.0f, 1.0f, 1.0f, 1.0f};
+VorlaAudioEffectDefinition s_SidePlugin, s_GainPlugin;
+int MixerTestPlugins(VorlaAudioEffectDefinition*** definitions)
+{
+    static VorlaAudioEffectDefinition* list[] = {&s_SidePlugin, &s_GainPlugin};
+    *definitions = list;
+    return 2;
+}
+} // namespace
+
+TEST_F(AudioMixerTest, PluginEffectsAreFoundByExactNameAndGetSideChainAndParameters)
+{
+    static const bool registered = [] {
+        for (VorlaAudioEffectDefinition* d : {&s_SidePlugin, &s_GainPlugin})
+        {
+            *d = {};
+            d->structsize = sizeof(VorlaAudioEffectDefinition);
+            d->paramstructsize = sizeof(VorlaAudioParameterDefinition);
+        }
+        std::strcpy(s_SidePlugin.name, "Mixer Side Plug");
+        s_SidePlugin.flags = kVorlaAudioEffectDefinitionFlagIsSideChainTarget;
+        std::strcpy(s_GainPlugin.name, "Mixer Gain Plug");
+        s_GainPlugin.numparameters = 1;
+        s_GainPlugin.paramdefs = &s_GainParameter;
+        s_GainPlugin.setfloatparameter = &StorePluginGain;
+        VorlaPluginRegistry::Get().Register({"MixerTestPlugins", &MixerTestPlugins, nullptr, false, nullptr, nullptr});
+        return true;
+    }();
+    (void)registered;
+    TestMixerDesc desc = TwoGroups();
+    desc.groups[1].mute = true;
+    desc.effectNames = {"Mixer Side Plug", "Mixer Gain Plug", "mixer gain plug"};
+    desc.numSideChainBuffers = 1;
+    desc.effects = {{kAudioMixerEffectFirstPlugin, 1},
+                    {kAudioMixerEffectFirstPlugin + 1, 1, -1, -1, -1, false, {4}},
+                    {kAudioMixerEffectFirstPlugin + 2, 0}};
+    desc.snapshots = {{{0, 1, 0, 1, 2.5f}}};
+    s_PluginGain = 0.0f;
+    LogCapture log;
+    const int mixer = NewMixer(desc);
+    AudioMixerMemory& memory = Memory(mixer);
+    ASSERT_NE(memory.effects[0].dsp, nullptr);
+    ASSERT_NE(memory.effects[1].dsp, nullptr);
+    EXPECT_EQ(memory.effects[2].dsp, nullptr) << "names compare exactly";
+    EXPECT_TRUE(log.Contains("Audio effect mixer gain plug could not be found."));
+    EXPECT_NE(memory.effects[0].sideChainBuffer, nullptr);
+    EXPECT_EQ(memory.effects[1].sideChainBuffer, nullptr);
+    EXPECT_EQ(s_PluginGain, 2.5f);
+    // Effects of a muted group carry the muted flag in their state.
+    for (int i = 0; i < 2; ++i)
+    {
+        AudioEffectInternalState* state = nullptr;
+        memory.effects[i].dsp->getUserData(reinterpret_cast<void**>(&state));
+        ASSERT_NE(state, nullptr);
+        EXPECT_EQ(state->state.flags & 4u, 4u) << "effect " << i;
+        EXPECT_EQ(state->state.sidechainbuffer, memory.effects[i].sideChainBuffer);
+    }
 }
