@@ -559,6 +559,9 @@ TEST(AudioMixerDucking, GainFollowsTheSideChainThroughTheCurve)
         {"ratio 1 above the knee", 1.0f, 1.0f, 1.0f},
         {"ratio 2 above the knee", 2.0f, 1.0f, std::pow(10.0f, -0.25f)},
         {"below the knee", 2.0f, 0.01f, 1.0f},
+        // 0.09 in power is 0.9 over the threshold: x = 10 log10(0.9) + 10 dB into the knee.
+        {"inside the knee", 2.0f, 0.3f,
+         std::pow(10.0f, std::pow(10.0f * std::log10(0.9f) + 10.0f, 2.0f) * -0.25f * 0.025f / 10.0f)},
     };
     for (const auto& c : cases)
     {
@@ -577,14 +580,17 @@ TEST(AudioMixerDucking, GainFollowsTheSideChainThroughTheCurve)
         const float makeUp = std::pow(10.0f, 6.0f / 20.0f);
         // Attack 0 follows the level at once; the gain ramps over eight frames.
         EXPECT_NEAR(ducking.level, c.sideChain * c.sideChain, 1e-6f) << c.name;
-        EXPECT_NEAR(out[0], 0.5f * makeUp * c.gain / 8.0f, 1e-4f) << c.name;
+        // The curve runs on the cheap exponent and logarithm: within 0.6 %.
+        const float full = 0.5f * makeUp * c.gain;
+        EXPECT_NEAR(out[0], full / 8.0f, full / 8.0f * 0.006f) << c.name;
         for (unsigned f = 7; f < kFrames; ++f)
             for (int ch = 0; ch < 2; ++ch)
-                EXPECT_NEAR(out[f * 2 + ch], 0.5f * makeUp * c.gain, 1e-4f) << c.name << " frame " << f;
+                EXPECT_NEAR(out[f * 2 + ch], full, full * 0.006f) << c.name << " frame " << f;
+        EXPECT_FLOAT_EQ(out[14], out[31]) << "the gain holds once reached";
         float meters[2] = {};
         AudioMixerDuckingGetFloatBufferCallback(&state, "anything", meters, 2);
         EXPECT_NEAR(meters[0], 20.0f * std::log10(c.sideChain), 0.01f) << c.name;
-        EXPECT_NEAR(meters[1], 6.0f + 20.0f * std::log10(c.gain), 0.01f) << c.name;
+        EXPECT_NEAR(meters[1], 6.0f + 20.0f * std::log10(c.gain), 0.05f) << c.name;
     }
 }
 

@@ -23,6 +23,8 @@ constexpr float kMinusInfinity = -std::numeric_limits<float>::infinity();
 // Set in an effect's state while its group is muted.
 constexpr uint32_t kEffectStateFlagMuted = 1 << 2;
 constexpr FMOD_RESULT kInvalidFloat = static_cast<FMOD_RESULT>(35);
+constexpr float kLog10Of2 = 0.30103f;
+constexpr float kLog2Of10 = 3.3219281f;
 
 // Kit failures inside the runtime go to the console, and the step goes on.
 FMOD_RESULT Check(FMOD_RESULT result, int line)
@@ -911,14 +913,15 @@ int AudioMixerDuckingProcessCallback(VorlaAudioEffectState* state, float* in, fl
         {
             const float level = d.level * thresholdFactor;
             float target;
+            // The cheap exponent and logarithm: this runs every eighth frame.
             if (level < lowerKnee)
                 target = makeUp;
             else if (level >= 1.0f / lowerKnee)
-                target = makeUp * std::pow(level, slope);
+                target = makeUp * FastExp2(slope * FastLog2(level));
             else
             {
-                const float x = 10.0f * std::log10(level) + knee;
-                target = makeUp * std::pow(10.0f, x * x * slope * 0.025f / kneeWidth);
+                const float x = 10.0f * kLog10Of2 * FastLog2(level) + knee;
+                target = makeUp * FastExp2(kLog2Of10 * x * x * slope * 0.025f / kneeWidth);
             }
             d.gainStep = (target - d.gain) / 8.0f;
             d.countdown = 8;
