@@ -613,7 +613,11 @@ TEST(AudioMixerFader, VolumeRampsOverTheBlockUnlessTheTargetIsOne)
     AudioMixerFaderProcessCallback(&state, in, out, 4, 1, 1);
     for (float v : out)
         EXPECT_EQ(v, 1.0f) << "a target of exactly 1 applies at once";
-    EXPECT_FLOAT_EQ(fader.currentVolume, 0.5f);
+    // The next ramp starts from the gain of 1 just applied, not from 0.5.
+    fader.targetVolume = 0.9f;
+    AudioMixerFaderProcessCallback(&state, in, out, 4, 1, 1);
+    EXPECT_FLOAT_EQ(out[0], 1.0f);
+    EXPECT_FLOAT_EQ(out[3], 0.925f);
 
     // Meters: attack at once, hold the highest value.
     ChannelGroupData meter{};

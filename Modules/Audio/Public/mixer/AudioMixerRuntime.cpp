@@ -788,8 +788,15 @@ int AudioMixerFaderProcessCallback(VorlaAudioEffectState* effectState, float* in
         }
         state.currentVolume = gain;
     }
-    else if (out != in)
-        std::memcpy(out, in, sizeof(float) * samples);
+    else
+    {
+        if (out != in)
+            std::memcpy(out, in, sizeof(float) * samples);
+        // A gain of 1 was applied: the next ramp starts there, not at a
+        // volume left from before (which would dip on a small change).
+        if (state.flags & kChannelGroupApplyVolume)
+            state.currentVolume = 1.0f;
+    }
 
     if (state.flags & kChannelGroupMetering)
     {
