@@ -865,12 +865,14 @@ AudioMixer* s_RebindMixer = nullptr;
 
 void AudioManager::RebindAudioSourcesAndSubMixersToMixer(AudioMixer* mixer)
 {
+    // A source's regrouping may build a mixer, which rebinds in turn.
+    AudioMixer* const outer = s_RebindMixer;
     s_RebindMixer = mixer;
     ForEachLiveSource([](AudioSource& source) {
         if (s_RebindMixer == nullptr || MixerOfGroup(source.GetOutputAudioMixerGroup()) == s_RebindMixer)
             source.ConfigureFMODGroups();
     });
-    s_RebindMixer = nullptr;
+    s_RebindMixer = outer;
     for (SafeIterator<ListNode<AudioMixer>> walk(m_Mixers); ListNode<AudioMixer>* node = walk.Next();)
     {
         AudioMixer* subMixer = node->GetData();
