@@ -62,9 +62,23 @@ void AudioModule::Update()
         sounds->Update();
 }
 
-uint64_t AudioModule::GetDSPClock() { return GetAudioManager().GetDSPClock(); }
-uint32_t AudioModule::GetDSPSampleRate() { return static_cast<uint32_t>(GetAudioManager().GetDSPSampleRate()); }
-uint32_t AudioModule::GetDSPBlockSize() { return static_cast<uint32_t>(GetAudioManager().GetDSPBlockSize()); }
+// The playables' audio clock asks these every frame, also before the global
+// managers exist: 0 then, as without a running kit.
+uint64_t AudioModule::GetDSPClock()
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    return manager != nullptr ? manager->GetDSPClock() : 0;
+}
+uint32_t AudioModule::GetDSPSampleRate()
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    return manager != nullptr ? static_cast<uint32_t>(manager->GetDSPSampleRate()) : 0;
+}
+uint32_t AudioModule::GetDSPBlockSize()
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    return manager != nullptr ? static_cast<uint32_t>(manager->GetDSPBlockSize()) : 0;
+}
 
 void AudioModule::StopVideoTextures() { BaseVideoTexture::StopVideoTextures(); }
 void AudioModule::UpdateVideoTextures() { BaseVideoTexture::UpdateVideoTextures(); }

@@ -8,6 +8,7 @@
 #include "Modules/Audio/Public/AudioReverbZone.h"
 #include "Modules/Audio/Public/AudioScriptBufferManager.h"
 #include "Modules/Audio/Public/AudioSource.h"
+#include "Modules/Audio/Public/mixer/AudioMixer.h"
 #include "Modules/Audio/Public/sound/SoundManager.h"
 #include "Platform/Audio/AudioKitWavWriter.h"
 #include "Runtime/Allocator/MemoryMacros.h"
@@ -591,6 +592,8 @@ void AudioManager::CloseFMOD()
     ForEachLiveListener([](AudioListener& listener) { listener.Cleanup(); });
     for (ListNode<AudioReverbZone>& zone : m_ReverbZones)
         zone->Cleanup();
+    for (ListNode<AudioMixer>& mixer : m_Mixers)
+        mixer->CleanupMemory();
     ReleaseGroups();
     m_FMODSystem->setMixObserver(nullptr, nullptr);
     // Clips let go of their sounds first; then every kit sound is released
@@ -625,10 +628,12 @@ void AudioManager::MainThreadCleanup()
     m_Listeners.clear();
     if (m_FMODSystem != nullptr)
     {
+        // Closing drops the mixers' run-time state; the list is let go after.
         CloseFMOD();
         m_FMODSystem->release();
         m_FMODSystem = nullptr;
     }
+    m_Mixers.clear();
     CloseAudioOutputFile();
     DestroyScriptBufferManager();
     DestroyAudioEffectDefinitions(m_EffectDefinitions);
@@ -640,6 +645,14 @@ void AudioManager::Update()
 {
     if (m_FMODSystem == nullptr)
         return;
+    TimeManager* time = GetTimeManagerPtr();
+    for (SafeIterator<ListNode<AudioMixer>> walk(m_Mixers); ListNode<AudioMixer>* mixer = walk.Next();)
+    {
+        float deltaTime = 0.0f;
+        if (time != nullptr)
+            deltaTime = (*mixer)->m_UpdateMode != 0 ? time->frameClock.unscaledDeltaTime : time->GetDeltaTime();
+        (*mixer)->Update(deltaTime);
+    }
     ProcessScheduledSources();
     for (ListNode<AudioListener>& listener : m_Listeners)
         listener->Update();
@@ -824,6 +837,50 @@ void AudioManager::AddReverbZone(AudioReverbZone* zone)
 void AudioManager::RemoveReverbZone(AudioReverbZone* zone)
 {
     zone->m_Node.RemoveFromList();
+}
+
+void AudioManager::AddAudioMixer(AudioMixer* mixer)
+{
+    mixer->m_MixerNode.RemoveFromList();
+    m_Mixers.push_back(mixer->m_MixerNode);
+}
+
+void AudioManager::RemoveAudioMixer(AudioMixer* mixer)
+{
+    mixer->m_MixerNode.RemoveFromList();
+}
+
+namespace
+{
+AudioMixer* MixerOfGroup(const PPtr<AudioMixerGroup>& group)
+{
+    Object* object = InstanceIDToObject(group.GetInstanceID());
+    if (object == nullptr || !object->Is<AudioMixerGroup>())
+        return nullptr;
+    return static_cast<AudioMixerGroup*>(object)->GetAudioMixer();
+}
+
+AudioMixer* s_RebindMixer = nullptr;
+} // namespace
+
+void AudioManager::RebindAudioSourcesAndSubMixersToMixer(AudioMixer* mixer)
+{
+    // A source's regrouping may build a mixer, which rebinds in turn.
+    AudioMixer* const outer = s_RebindMixer;
+    s_RebindMixer = mixer;
+    ForEachLiveSource([](AudioSource& source) {
+        if (s_RebindMixer == nullptr || MixerOfGroup(source.GetOutputAudioMixerGroup()) == s_RebindMixer)
+            source.ConfigureFMODGroups();
+    });
+    s_RebindMixer = outer;
+    for (SafeIterator<ListNode<AudioMixer>> walk(m_Mixers); ListNode<AudioMixer>* node = walk.Next();)
+    {
+        AudioMixer* subMixer = node->GetData();
+        if (subMixer == mixer)
+            continue;
+        if (mixer == nullptr || MixerOfGroup(subMixer->m_OutputGroup) == mixer)
+            subMixer->RebindOutput();
+    }
 }
 
 bool AudioManager::SetActiveOutputDriver(const FMOD_GUID* identity)

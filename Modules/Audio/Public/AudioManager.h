@@ -17,6 +17,7 @@
 class GameObject;
 class AudioListener;
 class AudioReverbZone;
+class AudioMixer;
 class SoundManager;
 struct AudioEffectInternalDefinition;
 
@@ -129,6 +130,13 @@ public:
 
     void AddReverbZone(AudioReverbZone* zone);
     void RemoveReverbZone(AudioReverbZone* zone);
+
+    // Mixers evaluated each frame, in the order they joined.
+    void AddAudioMixer(AudioMixer* mixer);
+    void RemoveAudioMixer(AudioMixer* mixer);
+    // Null: every source regroups and every mixer reroutes its output; a
+    // mixer: only the sources and mixers that play into one of its groups.
+    void RebindAudioSourcesAndSubMixersToMixer(AudioMixer* mixer);
 
     bool SetActiveOutputDriver(const FMOD_GUID* identity);
     void SetDefaultMicrophoneDriver(const FMOD_GUID* identity);
@@ -246,6 +254,7 @@ private:
     List<ListNode<AudioSourceEntry>> m_ScheduledSources;
     List<ListNode<AudioReverbZone>> m_ReverbZones;
     List<ListNode<AudioListener>> m_Listeners;
+    List<ListNode<AudioMixer>> m_Mixers;
 
     dynamic_array<AudioEffectInternalDefinition*> m_EffectDefinitions;
     core::string m_CurrentSpatializerDefinitionName;

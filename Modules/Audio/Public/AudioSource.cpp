@@ -6,6 +6,7 @@
 #include "Modules/Audio/Public/AudioEffectInternal.h"
 #include "Modules/Audio/Public/AudioKitCheck.h"
 #include "Modules/Audio/Public/AudioListener.h"
+#include "Modules/Audio/Public/mixer/AudioMixer.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -28,8 +29,7 @@
 #include <cstring>
 #include <limits>
 
-// The mixer group class comes with the mixers; until then a source only
-// carries its reference under the stored type name.
+// The mixer group has no stored class: its reference keeps the stored type name.
 template<>
 const char* PPtrTypeString<AudioMixerGroup>()
 {
@@ -423,6 +423,21 @@ void AudioSource::CleanAudioSource(bool)
 
 // ---- groups and filters ----
 
+namespace
+{
+AudioMixerGroup* OutputGroupOf(const PPtr<AudioMixerGroup>& group)
+{
+    Object* object = InstanceIDToObject(group.GetInstanceID());
+    return object != nullptr && object->Is<AudioMixerGroup>() ? static_cast<AudioMixerGroup*>(object) : nullptr;
+}
+
+AudioMixer* OutputMixerOf(const PPtr<AudioMixerGroup>& group)
+{
+    AudioMixerGroup* mixerGroup = OutputGroupOf(group);
+    return mixerGroup != nullptr ? mixerGroup->GetAudioMixer() : nullptr;
+}
+} // namespace
+
 void AudioSource::CreateFMODGroups()
 {
     AudioManager* manager = GetAudioManagerPtr();
@@ -463,6 +478,8 @@ void AudioSource::CreateFMODGroups()
                                 GetInstanceID());
     }
     ConfigureFMODGroups();
+    if (AudioMixer* mixer = OutputMixerOf(m_OutputAudioMixerGroup))
+        mixer->ResumeProcessing();
 }
 
 void AudioSource::ConfigureFMODGroups()
@@ -470,12 +487,15 @@ void AudioSource::ConfigureFMODGroups()
     AudioManager* manager = GetAudioManagerPtr();
     if (m_dryGroup == nullptr || m_wetGroup == nullptr || manager == nullptr)
         return;
-    // Mixer groups come with the mixers; every source plays into the manager's groups.
     FMOD::ChannelGroup* newParentGroup = nullptr;
-    if (m_BypassListenerEffects)
+    if (AudioMixerGroup* group = OutputGroupOf(m_OutputAudioMixerGroup))
+        if (AudioMixer* mixer = group->GetAudioMixer())
+            newParentGroup = mixer->GetFMODChannelGroup(group->GetGroupID());
+    // Without a mixer group, or one its mixer has no kit group for.
+    if (newParentGroup == nullptr && m_BypassListenerEffects)
         newParentGroup = m_IgnoreListenerVolume ? manager->GetChannelGroup_NoFX_IgnoreVolume()
                                                 : manager->GetChannelGroup_NoFX_UseVolume();
-    else
+    else if (newParentGroup == nullptr)
         newParentGroup = m_IgnoreListenerVolume ? manager->GetChannelGroup_FX_IgnoreVolume()
                                                 : manager->GetChannelGroup_FX_UseVolume();
     if (newParentGroup == nullptr)
