@@ -92,11 +92,23 @@ bool VideoAudioData::InitFMOD(AudioSource*)
 
 void VideoAudioData::ReleaseFMOD()
 {
-    if (m_Channel)
+    if (SoundChannelInstance* instance = m_Channel.GetInstance())
     {
-        m_Channel->Stop();
-        m_Channel.Release();
+        // A running channel goes now, not with the kit's end notice: when the
+        // kit closes right after (a restart, the quit) no notice comes. One
+        // that ended already (another took its slot) has its notice on the
+        // way, and that destroys the instance.
+        bool playing = false;
+        FMOD::Channel* customchannel = instance->GetFMODChannel();
+        if (customchannel != nullptr && customchannel->isPlaying(&playing) == FMOD_OK && playing)
+        {
+            VORLA_FMOD_CHECK(customchannel->setUserData(nullptr));
+            VORLA_FMOD_CHECK(customchannel->stop());
+            instance->SetFMODChannel(nullptr);
+        }
+        instance->Stop();
     }
+    m_Channel.Release();
     if (m_Dsp != nullptr)
     {
         VORLA_FMOD_CHECK(m_Dsp->release());
