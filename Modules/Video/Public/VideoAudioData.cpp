@@ -37,6 +37,7 @@ VideoAudioData::VideoAudioData(uint32_t channels, uint32_t sampleRate)
     , m_Ring(kMemAudio, RingCapacityFor(channels, sampleRate))
     , m_SampleRate(sampleRate)
     , m_Discontinuity(static_cast<uint16_t>(channels), true)
+    , m_SilenceOwed(m_Discontinuity.FadeSampleCount())
 {
 }
 
@@ -144,6 +145,7 @@ void VideoAudioData::GetSampleFrames(float* output, uint32_t samples)
         fadeLength -= fadeLength % c;
         const uint32_t read = ReadValuesFromRingBuffer<float>(m_Ring, view, static_cast<uint32_t>(fadeLength), c);
         m_Discontinuity.ApplyFadeOut(view, read, view);
+        m_SilenceOwed = fadeSamples;
         view += read;
         viewLength -= read;
 
@@ -155,9 +157,12 @@ void VideoAudioData::GetSampleFrames(float* output, uint32_t samples)
     }
     else if (m_Discontinuity.IsFadeOutApplied())
     {
-        // After a start or an underrun, 64 frames of silence before the fade-in.
-        const uint32_t silence = std::min(fadeSamples, viewLength);
+        // After a start or an underrun, 64 frames of silence before the
+        // fade-in. Reads shorter than that owe the rest to the next ones:
+        // starting the silence anew each time would never let a sample out.
+        const uint32_t silence = std::min(m_SilenceOwed, viewLength);
         FillSilence(view, silence);
+        m_SilenceOwed -= silence;
         view += silence;
         viewLength -= silence;
     }
@@ -169,6 +174,7 @@ void VideoAudioData::GetSampleFrames(float* output, uint32_t samples)
     {
         const uint32_t fadeLength = std::min(fadeSamples, got);
         m_Discontinuity.ApplyFadeOut(view, got, view + (got - fadeLength));
+        m_SilenceOwed = fadeSamples;
         FillSilence(view + got, viewLength - got);
     }
 }

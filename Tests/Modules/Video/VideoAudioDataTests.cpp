@@ -49,7 +49,7 @@ def fade(x, falling):
     return y.reshape(-1)
 
 ring = np.zeros(0, dtype=f32)
-skip, pending, offered, outs, dropped = 0, True, 0, [], []
+skip, pending, owed, offered, outs, dropped = 0, True, F, 0, [], []
 for op in ops:
     if op[0] == 'q':
         n = int(op[1:]) * c
@@ -70,14 +70,15 @@ for op in ops:
             k = min(F, skip * c, vlen) // c * c
             seg, ring = ring[:k], ring[k:]
             out[:len(seg)] = fade(seg, True)
-            pending = True
+            pending, owed = True, F
             view, vlen = len(seg), vlen - len(seg)
             rf = len(seg) // c
             drop = min((skip - min(rf, skip)) * c, len(ring))
             ring = ring[drop:]
             skip -= drop // c + rf
         elif pending:
-            s = min(F, vlen)
+            s = min(owed, vlen)
+            owed -= s
             view, vlen = view + s, vlen - s
         got = min(vlen, len(ring)) // c * c
         seg, ring = ring[:got].copy(), ring[got:]
@@ -86,7 +87,7 @@ for op in ops:
             pending = False
         if len(ring) == 0 or got < vlen:
             seg = fade(seg, True)
-            pending = True
+            pending, owed = True, F
         out[view:view + got] = seg
 np.concatenate(outs + [np.zeros(0, dtype=f32)]).astype(f32).tofile(out_path)
 print(' '.join(str(d) for d in dropped))
@@ -242,7 +243,11 @@ TEST(VideoAudioData, ReadsMatchTheNumpyModel)
         {3, 100, "q100,r50,q150,r80,q120,r200,c,q50,r100,q170,r90,r90,r90"},
         {1, 48000, "q5000,r1024,c,r1024,q64,r100"},
         {6, 48000, "q700,r333,r333,c,q10,r333"},
+        // Reads of 64 frames or fewer: the silence is owed across them.
+        {2, 48000, "q500,r32,r32,r32,r32,r64,r64"},
+        {2, 48000, "q500,r64,r64,r20,c,r16,r30,r30,r30,q100,r64,r64"},
     };
+    LogCapture overflows;
     for (const Case& c : cases)
     {
         const SinkRun ours = RunOps(c.channels, c.rate, c.ops);
@@ -252,6 +257,19 @@ TEST(VideoAudioData, ReadsMatchTheNumpyModel)
         for (size_t k = 0; k < ours.output.size(); ++k)
             ASSERT_NEAR(ours.output[k], numpy.output[k], 1e-7f) << c.channels << " ch " << c.ops << " sample " << k;
     }
+}
+
+// A kit that pulls 32 frames at a time still hears the video: the 64 silent
+// frames span two reads, the third starts the fade-in.
+TEST(VideoAudioData, ShortReadsEndTheSilenceAfter64Frames)
+{
+    const SinkRun run = RunOps(2, 48000, "q500,r32,r32,r32,r32");
+    ASSERT_EQ(run.output.size(), 4u * 64);
+    for (uint32_t k = 0; k < 128; ++k)
+        ASSERT_EQ(run.output[k], 0.0f) << "sample " << k;
+    EXPECT_EQ(run.output[128], 0.0f) << "the fade starts at gain 0";
+    EXPECT_NE(run.output[130], 0.0f) << "the fade-in has begun";
+    EXPECT_EQ(run.output[192 + 40], Offered(64 + 40)) << "past the fade: the samples unchanged";
 }
 
 TEST(VideoAudioData, AClearFadesOutAtMost64OldFramesThenSilenceThenNewAudioFadesIn)
