@@ -11,8 +11,11 @@
 
 #include <cstring>
 #include <fstream>
+#include <atomic>
+#include <cmath>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -336,4 +339,42 @@ TEST(VideoAudioData, RefusedSamplesChangeNothing)
     EXPECT_TRUE(empty.SetupAudioSourceOutput(0, 2, 0)) << "no rate: nothing to set up";
     EXPECT_TRUE(track.playback.IsAudioTrackEnabled(0));
     EXPECT_FALSE(track.playback.HasAudioSource(0)) << "no source set";
+}
+
+// The tap queues and clears on its own thread while the mixer reads: no lock,
+// and every sample out is silence, a faded or a whole input sample.
+TEST(VideoAudioData, TheTapAndTheMixerRunTogether)
+{
+    Track track(2, 4000); // a 32768-byte ring: overflows and underruns both happen
+    LogCapture overflows;
+    std::atomic<bool> done{false};
+    std::thread tap([&] {
+        std::vector<float> block(2 * 300);
+        for (int round = 0; round < 3000; ++round)
+        {
+            for (size_t k = 0; k < block.size(); ++k)
+                block[k] = 0.25f + 0.5f * static_cast<float>((round * 31 + k) % 97) / 97.0f;
+            track.playback.QueueAudioSourceSamples(0, block.data(), 300);
+            if (round % 50 == 49)
+                track.playback.ClearAudioSourceQueues();
+            if (round % 7 == 0)
+                std::this_thread::yield();
+        }
+        done = true;
+    });
+    std::vector<float> out(2 * 256);
+    bool bounded = true;
+    uint64_t reads = 0;
+    while (!done || !track.Sink().GetRing().IsEmpty())
+    {
+        track.Sink().GetSampleFrames(out.data(), static_cast<uint32_t>(out.size()));
+        for (float v : out)
+            bounded = bounded && std::isfinite(v) && v >= 0.0f && v <= 0.75f;
+        ++reads;
+    }
+    tap.join();
+    EXPECT_TRUE(bounded);
+    EXPECT_GT(reads, 0u);
+    EXPECT_TRUE(track.Sink().GetRing().IsEmpty());
+    EXPECT_GE(track.Sink().GetFramesToSkip(), 0);
 }
