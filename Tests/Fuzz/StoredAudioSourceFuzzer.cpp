@@ -74,7 +74,8 @@ void CheckSettings(const AudioSource& s)
 {
     const bool inRange = InRange(s.m_Volume, 0, 1) && s.m_Priority >= 0 && s.m_Priority <= 256 &&
                          InRange(s.m_Pitch, -3, 3) && InRange(s.m_DopplerLevel, 0, 5) &&
-                         s.m_MinDistance >= 0 && s.m_MaxDistance >= s.m_MinDistance + 0.000001f;
+                         s.m_MinDistance >= 0 && s.m_MaxDistance >= s.m_MinDistance + 0.000001f &&
+                         !std::isnan(s.m_Pan2D);
     if (!inRange)
         std::abort();
     const AudioSource::AudioParameters& p = s.GetAudioParameters();
@@ -228,7 +229,7 @@ bool WriteFuzzSeeds(const std::string& folder)
     p.reverbZoneMixCustomCurve.GetKey(0).value = -7.0f;
     ok = ok && SaveSeeds(folder, "out-of-range", *source);
     // NaN settings and lone keys.
-    source->m_Volume = source->m_Pitch = source->m_MinDistance = source->m_MaxDistance = NAN;
+    source->m_Volume = source->m_Pitch = source->m_MinDistance = source->m_MaxDistance = source->m_Pan2D = NAN;
     p.rolloffCustomCurve.AddKey(AnimationCurve::Keyframe(0.0f, NAN));
     p.panLevelCustomCurve.GetKey(0).value = NAN;
     p.spreadCustomCurve.GetKey(0).value = NAN;

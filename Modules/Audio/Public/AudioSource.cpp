@@ -178,6 +178,7 @@ void AudioSource::CheckConsistency()
     NaNTo(m_DopplerLevel, 1.0f);
     NaNTo(m_MinDistance, 1.0f);
     NaNTo(m_MaxDistance, 500.0f);
+    NaNTo(m_Pan2D, 0.0f);
     m_Volume = Clamp(m_Volume, 0.0f, 1.0f);
     m_Priority = Clamp(m_Priority, 0, 256);
     m_Pitch = Clamp(m_Pitch, -3.0f, 3.0f);

@@ -508,3 +508,66 @@ TEST_F(AudioSourcePluginTest, AnAmbisonicClipOnASpatializedSourceWarnsForPlayAnd
     EXPECT_EQ(s_Log.decoderCreates, 2);
     EXPECT_EQ(Source(id).GetOneShotCount(), 1);
 }
+
+// A kit restart lets go of the effects and the record with the old kit; the
+// settings pass after it makes the spatializer again in the new groups, and
+// the next play a new record for the decoders.
+TEST_F(AudioSourcePluginTest, AKitRestartRemakesTheSpatializerAndTheNextPlayTheDecodersRecord)
+{
+    Clip().m_Ambisonic = true;
+    const int id = NewSource("Restarted", Vector3f(4, 0, 0));
+    Source(id).SetSpatialize(true);
+    Source(id).Play();
+    Frame();
+    ASSERT_NE(Source(id).GetSpatializerDSP(), nullptr);
+    ASSERT_NE(Source(id).GetAmbisonicData(), nullptr);
+    ASSERT_EQ(s_Log.decoderCreates, 1);
+    const int creates = s_Log.spatializerCreates;
+
+    LogCapture log;
+    Manager().ShutdownReinitializeAndReload(kFMODOutputNormal);
+    EXPECT_EQ(s_Log.spatializerReleases, 1);
+    EXPECT_EQ(s_Log.decoderReleases, 1);
+    EXPECT_EQ(Source(id).GetAmbisonicData(), nullptr);
+    FMOD::DSP* dsp = Source(id).GetSpatializerDSP();
+    ASSERT_NE(dsp, nullptr) << "made again by the settings pass";
+    EXPECT_EQ(s_Log.spatializerCreates, creates + 1);
+    EXPECT_EQ(Source(id).GetSpatializerData(), s_Log.spatializerData) << "the new effect's record";
+    ASSERT_NE(Source(id).GetDryGroup(), nullptr);
+    EXPECT_EQ(Output(dsp), Head(Source(id).GetDryGroup()));
+
+    Source(id).Play();
+    Frame();
+    const AudioSource::AmbisonicData* data = Source(id).GetAmbisonicData();
+    ASSERT_NE(data, nullptr);
+    ASSERT_EQ(s_Log.decoderCreates, 2);
+    EXPECT_EQ(s_Log.ambisonicData[1], &data->record);
+    ASSERT_TRUE(Source(id).GetMainChannel());
+    EXPECT_NE(Source(id).GetMainChannel()->m_AmbisonicDSP, nullptr);
+    EXPECT_EQ(data->record.sourcematrix[12], 4.0f);
+    EXPECT_EQ(Source(id).GetSpatializerData()->sourcematrix[12], 4.0f);
+    EXPECT_EQ(log.Count(kNotFound) + log.Count(kNotMade) + log.Count(kNoDecoder), 0u) << log.Text();
+    // The new groups and channel took every call.
+    for (const char* call : {"createChannelGroup", "addGroup", "addDSP", "setChannelGroup", "release"})
+        EXPECT_EQ(log.Count(call), 0u) << call << ": " << log.Text();
+}
+
+// Disabled until the spatializer's gain asks for an input only when it has
+// one: a spatializer on an idle dry group has none, and each pass then logs
+// a failed kit call (at a settings pass, and every update once the last
+// channel ended).
+TEST_F(AudioSourcePluginTest, DISABLED_ASpatializerOnAnIdleSourceLogsNoFailedKitCalls)
+{
+    NewListener();
+    const int id = NewSource("Idle", Vector3f(4, 0, 0));
+    Source(id).SetSpatialize(true);
+    LogCapture log;
+    Source(id).AwakeFromLoad(kDefaultAwakeFromLoad);
+    Source(id).PlayOneShot(Clip(), 1.0f);
+    for (int i = 0; i < 200 && Source(id).GetOneShotCount() > 0; ++i)
+        Frame();
+    ASSERT_EQ(Source(id).GetOneShotCount(), 0);
+    Frame();
+    Frame();
+    EXPECT_FALSE(log.Contains("Error executing")) << log.Text();
+}

@@ -227,7 +227,7 @@ TEST(AudioSourceConsistency, StoredNaNSettingsAndLoneKeysTakeTheConstructedValue
 {
     BareSource written;
     written->m_Volume = written->m_Pitch = written->m_DopplerLevel = NAN;
-    written->m_MinDistance = written->m_MaxDistance = NAN;
+    written->m_MinDistance = written->m_MaxDistance = written->m_Pan2D = NAN;
     AudioSource::AudioParameters& w = written->GetAudioParameters();
     SetKeys(w.rolloffCustomCurve, {{0, 0.5f}});
     for (AnimationCurve* curve : {&w.rolloffCustomCurve, &w.panLevelCustomCurve, &w.spreadCustomCurve,
@@ -252,6 +252,8 @@ TEST(AudioSourceConsistency, StoredNaNSettingsAndLoneKeysTakeTheConstructedValue
         {"doppler level", read->m_DopplerLevel, 1},
         {"min distance", read->m_MinDistance, 1},
         {"max distance", read->m_MaxDistance, 500},
+        // Else the pass would pan it fully left.
+        {"stereo pan", read->m_Pan2D, 0},
         {"rolloff key", p.rolloffCustomCurve.GetKey(0).value, 1},
         {"pan level key", p.panLevelCustomCurve.GetKey(0).value, 1},
         {"spread key", p.spreadCustomCurve.GetKey(0).value, 0},
