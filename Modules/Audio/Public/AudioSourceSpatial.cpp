@@ -93,8 +93,17 @@ void WorldMatrixAndPosition(const Transform& transform, Matrix4x4f& matrix, Vect
         position = transform.GetPosition();
         return;
     }
-    matrix = CalculateGlobalMatrix(access);
-    position = access.hierarchy->parentIndices[access.index] < 0 ? matrix.GetPosition() : CalculateGlobalPosition(access);
+    if (access.hierarchy->parentIndices[access.index] >= 0)
+    {
+        matrix = CalculateGlobalMatrix(access);
+        position = CalculateGlobalPosition(access);
+        return;
+    }
+    // A root's world pose is its local one; the same arithmetic as the
+    // hierarchy's, written straight into the caller's matrix.
+    const TransformTRS& local = access.hierarchy->localTransforms[access.index];
+    matrix.SetTRS(local.t, local.q, local.s);
+    position = local.t;
 }
 
 float ReadCurveAtDistance(const AnimationCurve& curve, float distance, float maxDistance)
