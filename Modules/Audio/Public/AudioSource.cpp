@@ -810,7 +810,8 @@ void AudioSource::DoUpdate()
     bool allVirtual = true;
     for (SoundChannel& channel : m_LocalChannels)
         allVirtual = ApplyCachedParameters(channel) && allVirtual;
-    m_LocalChannels.clear();
+    // The references go, the storage stays for the next pass.
+    m_LocalChannels.clear_dealloc_none();
     AudioManager* manager = GetAudioManagerPtr();
     allVirtual = allVirtual && manager != nullptr && manager->m_VirtualizeEffects;
     if (allVirtual != m_EffectsInactive)

@@ -93,17 +93,8 @@ void WorldMatrixAndPosition(const Transform& transform, Matrix4x4f& matrix, Vect
         position = transform.GetPosition();
         return;
     }
-    if (access.hierarchy->parentIndices[access.index] >= 0)
-    {
-        matrix = CalculateGlobalMatrix(access);
-        position = CalculateGlobalPosition(access);
-        return;
-    }
-    // A root's world pose is its local one; the same arithmetic as the
-    // hierarchy's, written straight into the caller's matrix.
-    const TransformTRS& local = access.hierarchy->localTransforms[access.index];
-    matrix.SetTRS(local.t, local.q, local.s);
-    position = local.t;
+    matrix = CalculateGlobalMatrix(access);
+    position = access.hierarchy->parentIndices[access.index] < 0 ? matrix.GetPosition() : CalculateGlobalPosition(access);
 }
 
 float ReadCurveAtDistance(const AnimationCurve& curve, float distance, float maxDistance)
