@@ -896,7 +896,8 @@ void AudioSource::DoUpdate()
     bool allVirtual = true;
     for (SoundChannel& channel : m_LocalChannels)
         allVirtual = ApplyCachedParameters(channel) && allVirtual;
-    m_LocalChannels.clear();
+    // The references go, the storage stays for the next pass.
+    m_LocalChannels.clear_dealloc_none();
     AudioManager* manager = GetAudioManagerPtr();
     allVirtual = allVirtual && manager != nullptr && manager->m_VirtualizeEffects;
     if (allVirtual != m_EffectsInactive)
@@ -1181,14 +1182,17 @@ void AudioSource::AssignProps()
 
 void AudioSource::CachePositional()
 {
-    Transform* transform = TransformOf(*this);
-    const Vector3f position = transform != nullptr ? transform->GetPosition() : m_Cache.position;
-    Vector3f velocity;
     GameObject* gameObject = GetGameObjectPtr();
-    Vorla::Component* body = nullptr;
-    if (gameObject != nullptr)
-        if (const Vorla::Type* type = FindRigidbodyType())
-            body = gameObject->QueryComponentByType(type);
+    const SourceComponents components = gameObject != nullptr ? FindSourceComponents(*gameObject) : SourceComponents();
+    // The world matrix is built once per pass, here, as the position comes
+    // with it; CacheSpatializerData hands it on.
+    Vector3f position = m_Cache.position;
+    if (components.transform != nullptr)
+        WorldMatrixAndPosition(*components.transform, m_Cache.sourceMatrix, position);
+    else
+        m_Cache.sourceMatrix = Matrix4x4f::identity;
+    Vector3f velocity;
+    Vorla::Component* body = components.body;
     // The body's class lives in the physics library, which the audio library
     // does not link; a body is a component by its only base, so the
     // component is the body the interface asks for.
@@ -1196,10 +1200,12 @@ void AudioSource::CachePositional()
         velocity = GetIPhysics()->GetRigidBodyVelocity(*reinterpret_cast<const Rigidbody*>(body));
     else
     {
-        const float delta = GetTimeManagerPtr() != nullptr ? GetTimeManager().GetDeltaTime() : 0.0f;
+        const TimeManager* time = GetTimeManagerPtr();
+        const float delta = time != nullptr ? time->GetDeltaTime() : 0.0f;
         velocity = (position - m_Cache.position) * (delta > 0.00001f ? 1.0f / delta : 1.0f);
     }
-    AudioListener* listener = GetAudioManagerPtr() != nullptr ? GetAudioManager().GetAudioListener() : nullptr;
+    const AudioManager* manager = GetAudioManagerPtr();
+    const AudioListener* listener = manager != nullptr ? manager->GetAudioListener() : nullptr;
     if (listener != nullptr)
     {
         m_Cache.listenerOffset = position - listener->GetLastPosition();
