@@ -534,3 +534,31 @@ TEST_F(AudioClipLegacyTest, WithAudioDisabledAMovieIsNotTaken)
     EXPECT_FALSE(clip->GetQueuedAudioData(&buffer, 0));
     m_Audio->SetDisableAudio(false);
 }
+
+// Raw PCM over a download takes rate and channels from the clip: without
+// them the kit refuses; with them the whole download is the sound's data.
+TEST_F(AudioClipLegacyTest, ARawDownloadTakesItsRateAndChannelsFromTheClip)
+{
+    TestStream& stream = NewStream("");
+    stream.m_Bytes.assign(4000, 0);
+    stream.Receive(stream.GetSize(), true);
+    LogCapture log;
+    AudioClip* clip = FromDownload(stream, "pcm.bin", false, FMOD_SOUND_TYPE_RAW);
+    ASSERT_NE(clip, nullptr);
+    EXPECT_FALSE(clip->GetSoundHandle().IsValid());
+    EXPECT_EQ(m_Audio->GetLastFMODErrorResult(), FMOD_ERR_INVALID_PARAM);
+
+    clip->m_Frequency = 22050;
+    clip->m_Channels = 2;
+    ASSERT_TRUE(clip->LoadSound());
+    EXPECT_NE(clip->GetSoundHandle()->GetMode() & FMOD_OPENRAW, 0u);
+    FMOD::Sound* sound = clip->GetSoundHandle()->GetSound();
+    ASSERT_NE(sound, nullptr);
+    unsigned int frames = 0;
+    int channels = 0;
+    sound->getLength(&frames, FMOD_TIMEUNIT_PCM);
+    sound->getFormat(nullptr, &channels, nullptr);
+    // No sample format is given with a download: floats.
+    EXPECT_EQ(frames, 4000u / (4 * 2));
+    EXPECT_EQ(channels, 2);
+}
