@@ -2,7 +2,7 @@
 // A download whose bytes arrive over time, as audio clips read it while it is
 // still arriving. Counted references: a reader keeps one while it holds the
 // stream. The received bytes are read, from any thread, between
-// LockPartialData and UnlockPartialData; they only grow while unlocked.
+// LockPartialData and UnlockPartialData.
 
 #include <cstddef>
 #include <cstdint>

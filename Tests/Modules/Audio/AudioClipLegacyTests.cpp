@@ -283,7 +283,8 @@ TEST_F(AudioClipLegacyTest, TheModuleRefusesDownloadsItCannotPlayAndDestroysThei
         DestroySingleObject(clip);
         EXPECT_EQ(stream.m_References, 1);
     }
-    EXPECT_EQ(m_Streams.front()->m_UnlockedReads, 0);
+    for (const std::unique_ptr<TestStream>& stream : m_Streams)
+        EXPECT_EQ(stream->m_UnlockedReads, 0);
 }
 
 // Not streamed, a download makes no sound until it is complete; then the
