@@ -175,9 +175,9 @@ protected:
         EXPECT_FALSE(m_Streams.back()->m_Bytes.empty()) << file;
         return *m_Streams.back();
     }
-    AudioClip* FromDownload(TestStream& stream, const char* url, bool streamed, int type = 0)
+    AudioClip* FromDownload(TestStream& stream, const char* url, bool streamed, int type = 0, bool compressed = false)
     {
-        AudioClip* clip = m_Module.CreateAudioClipFromWWW(&stream, url, streamed, false, type);
+        AudioClip* clip = m_Module.CreateAudioClipFromWWW(&stream, url, streamed, compressed, type);
         if (clip != nullptr)
             m_Clips.push_back(clip->GetInstanceID());
         return clip;
@@ -328,13 +328,49 @@ TEST_F(AudioClipLegacyTest, AStreamedDownloadPlaysWhatHasArrived)
         << log.Text();
 
     TestStream& stream = NewStream("tone.wav");
-    stream.Receive(stream.GetSize(), false);
+    stream.Receive(stream.GetSize() * 6 / 10, false);
     AudioClip* clip = FromDownload(stream, "tone.wav", true);
     ASSERT_NE(clip, nullptr);
     ASSERT_TRUE(clip->GetSoundHandle().IsValid());
     EXPECT_NE(clip->GetSoundHandle()->GetMode() & FMOD_CREATESTREAM, 0u);
-    EXPECT_GT(Peak(Play(clip, 4800)), 0.1f);
+    // The writer's 1 kHz: 180 sign changes in the 0.09 s after the first 10 ms.
+    const std::vector<float> out = Play(clip, 4800);
+    EXPECT_GT(Peak(out), 0.1f);
+    int changes = 0;
+    for (size_t frame = 481; frame < 4800; ++frame)
+        changes += (out[2 * frame] > 0.0f) != (out[2 * (frame - 1)] > 0.0f);
+    EXPECT_NEAR(changes, 180, 4);
     EXPECT_EQ(stream.m_UnlockedReads, 0);
+}
+
+// The kit's mode of a sound over a complete download: one creation bit, the
+// stream's before the compressed sample's.
+TEST_F(AudioClipLegacyTest, ACompleteDownloadIsMadeAsAskedStreamedCompressedOrDecoded)
+{
+    struct Case
+    {
+        bool streamed;
+        bool compressed;
+        FMOD_MODE mode;
+    };
+    const Case cases[] = {
+        {false, false, 0x2000051u | FMOD_CREATESAMPLE},
+        {false, true, 0x2000051u | FMOD_CREATECOMPRESSEDSAMPLE},
+        {true, false, 0x2000051u | FMOD_CREATESTREAM},
+        {true, true, 0x2000051u | FMOD_CREATESTREAM},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "streamed " << c.streamed << ", compressed " << c.compressed);
+        TestStream& stream = NewStream("tone.wav");
+        stream.Receive(stream.GetSize(), true);
+        AudioClip* clip = FromDownload(stream, "tone.wav", c.streamed, 0, c.compressed);
+        ASSERT_NE(clip, nullptr);
+        ASSERT_TRUE(clip->GetSoundHandle().IsValid());
+        EXPECT_EQ(clip->GetSoundHandle()->GetMode(), c.mode);
+        EXPECT_EQ(clip->GetLegacyData()->compressed, c.compressed);
+        EXPECT_GT(Peak(Play(clip, 4800)), 0.1f);
+    }
 }
 
 // The kit's file callbacks over a download of 100 bytes: reads stop at what
