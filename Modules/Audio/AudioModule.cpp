@@ -86,6 +86,24 @@ void AudioModule::PauseVideoTextures() { BaseVideoTexture::PauseVideoTextures();
 void AudioModule::SuspendVideoTextures() { BaseVideoTexture::SuspendVideoTextures(); }
 void AudioModule::ResumeVideoTextures() { BaseVideoTexture::ResumeVideoTextures(); }
 
+// A clip over a download; one the stream cannot start is destroyed at once.
+AudioClip* AudioModule::CreateAudioClipFromWWW(IWWWStream* stream, const char* url, bool streamed, bool compressed,
+                                               int type)
+{
+    AudioClip* clip = static_cast<AudioClip*>(
+        Object::Produce(TypeOf<AudioClip>(), TypeOf<AudioClip>(), 0, kMemBaseObject, kCreateObjectDefault));
+    if (clip == nullptr)
+        return nullptr;
+    clip->EnableLegacyMode();
+    clip->Reset();
+    if (!clip->InitStream(stream, url, nullptr, streamed, compressed, type))
+    {
+        DestroySingleObject(clip);
+        return nullptr;
+    }
+    return clip;
+}
+
 bool AudioModule::IsFormatSupportedByPlatform(const char* extension)
 {
     return extension != nullptr && AudioClip::IsFormatSupportedByPlatform(core::string(extension));

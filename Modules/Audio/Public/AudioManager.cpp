@@ -320,6 +320,73 @@ bool AudioManager::ValidateFMODResult(FMOD_RESULT result, const char* message)
     return false;
 }
 
+namespace
+{
+// Mode bits of the kit's interface that ours does not read: skip the tags
+// of a download, search MPEG data for its frames.
+constexpr FMOD_MODE kIgnoreTags = 0x2000000;
+constexpr FMOD_MODE kMpegSearch = 0x8000;
+} // namespace
+
+SoundHandle::Instance* AudioManager::CreateFMODSoundFromWWW(IWWWStream* stream, int soundType, int format,
+                                                            int frequency, int channels, bool streamed,
+                                                            bool compressed, SampleClip* clip)
+{
+    if (m_FMODSystem == nullptr)
+        return nullptr;
+    FMOD_CREATESOUNDEXINFO info = {};
+    info.cbsize = sizeof(info);
+    info.format = static_cast<FMOD_SOUND_FORMAT>(format);
+    info.numchannels = channels;
+    info.defaultfrequency = frequency;
+    info.decodebuffersize = 16384;
+    info.suggestedsoundtype = soundType;
+    info.useropen = &AudioClip::WWWOpen;
+    info.userclose = &AudioClip::WWWClose;
+    info.userread = &AudioClip::WWWRead;
+    info.userseek = &AudioClip::WWWSeek;
+    info.userdata = stream;
+    FMOD_MODE mode = soundType == FMOD_SOUND_TYPE_MPEG ? (kMpegSearch | FMOD_SOFTWARE | FMOD_3D | FMOD_LOOP_OFF)
+                                                       : (kIgnoreTags | FMOD_SOFTWARE | FMOD_3D | FMOD_LOOP_OFF);
+    mode |= streamed ? FMOD_CREATESTREAM : compressed ? FMOD_CREATECOMPRESSEDSAMPLE : FMOD_CREATESAMPLE;
+    if (soundType == FMOD_SOUND_TYPE_RAW)
+        mode |= FMOD_OPENRAW;
+    SoundHandle::Instance* instance = nullptr;
+    const FMOD_RESULT result = LoadFMODSound(&instance, reinterpret_cast<const char*>(stream), mode, clip, 0, 0, &info);
+    if (result != FMOD_OK)
+    {
+        m_LastErrorString = FMOD_ErrorString(result);
+        m_LastFMODErrorResult = result;
+        return nullptr;
+    }
+    return instance;
+}
+
+SoundHandle::Instance* AudioManager::CreateFMODSoundFromMovie(AudioClip* clip)
+{
+    if (m_FMODSystem == nullptr || clip == nullptr)
+        return nullptr;
+    FMOD_CREATESOUNDEXINFO info = {};
+    info.cbsize = sizeof(info);
+    info.length = 0xFFFFFFFFu;
+    info.numchannels = 1;
+    info.defaultfrequency = 22050;
+    info.format = FMOD_SOUND_FORMAT_PCM16;
+    info.decodebuffersize = 4096;
+    info.pcmreadcallback = &AudioClip::moviepcmread;
+    info.userdata = clip;
+    const FMOD_MODE mode = kIgnoreTags | FMOD_OPENUSER | FMOD_CREATESTREAM | FMOD_SOFTWARE | FMOD_3D | FMOD_LOOP_OFF;
+    SoundHandle::Instance* instance = nullptr;
+    const FMOD_RESULT result = LoadFMODSound(&instance, clip->GetName(), mode, clip, 0, 0, &info);
+    if (result != FMOD_OK)
+    {
+        m_LastErrorString = FMOD_ErrorString(result);
+        m_LastFMODErrorResult = result;
+        return nullptr;
+    }
+    return instance;
+}
+
 bool AudioManager::InitFMOD(FMODOutputType type)
 {
     if (m_DisableAudio)

@@ -14,8 +14,12 @@
 
 #include <cstdint>
 
+class AudioClip;
 class GameObject;
 class AudioListener;
+class IWWWStream;
+class SampleClip;
+class SoundHandleInstance;
 class AudioReverbZone;
 class AudioMixer;
 class SoundManager;
@@ -153,6 +157,13 @@ public:
     // Logs the message followed by the kit's text and keeps the error when
     // the result is not FMOD_OK.
     bool ValidateFMODResult(FMOD_RESULT result, const char* message);
+
+    // Kit sounds of legacy clips, over a download's file callbacks or a
+    // movie's sample reader; null (the kit's error kept) when the kit is not
+    // running or refuses.
+    SoundHandleInstance* CreateFMODSoundFromWWW(IWWWStream* stream, int soundType, int format, int frequency,
+                                                int channels, bool streamed, bool compressed, SampleClip* clip);
+    SoundHandleInstance* CreateFMODSoundFromMovie(AudioClip* clip);
 
     bool RequiresCustomSpatializer() const { return !m_SpatializerPlugin.empty(); }
     // The gathered plug-in definition named exactly as the setting, or null

@@ -1032,7 +1032,8 @@ void AudioSource::SetPitch(float pitch)
                                 GetInstanceID());
             return;
         }
-        // Clips fed by movies come with the video player's audio; none has one yet.
+        if (clip->GetMovie() != nullptr)
+            pitch = Clamp(pitch, 0.0f, 3.0f);
     }
     m_Pitch = pitch;
     if (SoundChannelInstance* instance = m_Channel.GetInstance())
