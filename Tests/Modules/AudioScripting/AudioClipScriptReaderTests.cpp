@@ -208,7 +208,9 @@ TEST_F(AudioClipScriptReader, ASampleIsReadAsWholeFloatsAndTheRestIsSilence)
         EXPECT_EQ(AudioClip::ScriptPCMReadCallback(sound, buffer.data(), c.bytes), FMOD_OK);
         EXPECT_EQ(ReadLengths().back(), c.floats);
         if (c.bytes % 4 != 0 && c.floats != 0)
+        {
             EXPECT_GE(s_Poisoned.load(), c.bytes % 4) << "no room behind the array to show an overread";
+        }
         for (uint32_t i = 0; i < c.floats; i += 613)
         {
             float value = -1.0f;
