@@ -163,6 +163,11 @@ TEST_F(AudioSourceVideoSinkTest, ASinkWithoutAKitChannelIsNotMade)
     EXPECT_TRUE(log.Contains("Modules/Audio/Public/AudioSource(")) << log.Text();
     EXPECT_TRUE(log.Contains(") : Error executing system->playDSP(FMOD_CHANNEL_FREE, customdsp, true, "
                              "&customchannel) (")) << log.Text();
+    for (const LogCapture::Line& line : log.Lines())
+        if (line.text.find("Error executing") != std::string::npos)
+        {
+            EXPECT_EQ(line.channel, LogType_Error) << line.text;
+        }
     EXPECT_EQ(Source(id).GetVideoSinks().size(), 1);
     int playing = 0;
     Manager().GetFMODSystem()->getChannelsPlaying(&playing);
