@@ -81,7 +81,8 @@ bool VideoAudioData::InitFMOD(AudioSource*)
 
     const FMOD_MODE mode = FMOD_LOOP_NORMAL | FMOD_3D | FMOD_SOFTWARE;
     VORLA_FMOD_CHECK(customchannel->setMode(mode));
-    VORLA_FMOD_CHECK(customchannel->setFrequency(static_cast<float>(m_SampleRate)));
+    // Written as the log names the call: the rate converts to the kit's float.
+    VORLA_FMOD_CHECK(customchannel->setFrequency(m_SampleRate));
 
     m_Dsp = customdsp;
     m_Channel = SoundChannel::Create(SoundHandle(), true);

@@ -68,12 +68,13 @@ bool VideoPlayback::QueueAudioSourceSamples(uint32_t track, const float* samples
     const uint64_t count = std::min<uint64_t>(uint64_t(frames) * channels, UINT32_MAX / channels * channels);
     const uint32_t written = RingbufferTemplates::WriteValuesToRingBuffer<float>(
         record.audioData->GetRing(), samples, static_cast<uint32_t>(count), channels);
-    if (written < count)
+    if (written / channels < frames)
     {
-        // The tap thread: no allocation for the message.
+        // The tap thread: no allocation for the message. Counted from the
+        // frames offered, also those beyond what one call can move.
         char message[96];
         std::snprintf(message, sizeof(message), "VideoPlayback audio buffer overflow.  %u sample frames discarded.",
-                      static_cast<unsigned>((count - written) / channels));
+                      static_cast<unsigned>(frames - written / channels));
         WarningString(message);
     }
     return true;

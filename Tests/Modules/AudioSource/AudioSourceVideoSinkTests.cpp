@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -163,6 +165,11 @@ TEST_F(AudioSourceVideoSinkTest, ASinkWithoutAKitChannelIsNotMade)
     EXPECT_TRUE(log.Contains("Modules/Audio/Public/AudioSource(")) << log.Text();
     EXPECT_TRUE(log.Contains(") : Error executing system->playDSP(FMOD_CHANNEL_FREE, customdsp, true, "
                              "&customchannel) (")) << log.Text();
+    for (const LogCapture::Line& line : log.Lines())
+        if (line.text.find("Error executing") != std::string::npos)
+        {
+            EXPECT_EQ(line.channel, LogType_Error) << line.text;
+        }
     EXPECT_EQ(Source(id).GetVideoSinks().size(), 1);
     int playing = 0;
     Manager().GetFMODSystem()->getChannelsPlaying(&playing);
@@ -341,4 +348,53 @@ TEST_F(AudioSourceVideoSinkTest, AKitRestartReleasesTheSinks)
     // The source makes new sinks on the new kit.
     EXPECT_TRUE(playback.SetupAudioSourceOutput(0, 2, 48000));
     EXPECT_TRUE(playback.QueueAudioSourceSamples(0, tone.data(), 64));
+}
+
+// The kit's read callback finds its sink through the unit's user data and
+// reads length × channels samples from it; a unit without a sink, or no unit,
+// gives silence instead of a crash.
+TEST_F(AudioSourceVideoSinkTest, TheReadCallbackReadsTheUnitsSinkOrGivesSilence)
+{
+    FMOD::System* system = Manager().GetFMODSystem();
+    ASSERT_NE(system, nullptr);
+    VideoAudioData sink(2, 48000);
+    std::vector<float> queued(2 * 300);
+    for (size_t k = 0; k < queued.size(); ++k)
+        queued[k] = 0.25f + static_cast<float>(k % 7) * 0.01f;
+    ASSERT_EQ(RingbufferTemplates::WriteValuesToRingBuffer<float>(sink.GetRing(), queued.data(), 600, 2), 600u);
+
+    FMOD_DSP_DESCRIPTION desc;
+    std::memset(&desc, 0, sizeof(desc));
+    desc.channels = 2;
+    desc.read = &VideoAudioData::PCMReadCallback;
+    FMOD::DSP* withSink = nullptr;
+    FMOD::DSP* without = nullptr;
+    desc.userdata = &sink;
+    ASSERT_EQ(system->createDSP(&desc, &withSink), FMOD_OK);
+    desc.userdata = nullptr;
+    ASSERT_EQ(system->createDSP(&desc, &without), FMOD_OK);
+
+    LogCapture log;
+    std::vector<float> out(2 * 256 + 8, -1.0f);
+    FMOD_DSP_STATE state{withSink, nullptr, 0};
+    EXPECT_EQ(VideoAudioData::PCMReadCallback(&state, nullptr, out.data(), 256, 2, 2), FMOD_OK);
+    for (uint32_t k = 0; k < 128; ++k)
+        ASSERT_EQ(out[k], 0.0f) << "the sink's starting silence, sample " << k;
+    EXPECT_EQ(out[2 * 200], queued[2 * (200 - 64)]) << "the sink's samples after the fade-in";
+    EXPECT_EQ(out[2 * 256], -1.0f) << "nothing past length × channels";
+    EXPECT_EQ(sink.GetRing().GetFilledBytes(), (600u - 2 * 192) * 4);
+
+    for (FMOD_DSP_STATE* empty : {static_cast<FMOD_DSP_STATE*>(nullptr), &state})
+    {
+        state.instance = without;
+        std::fill(out.begin(), out.end(), -1.0f);
+        EXPECT_EQ(VideoAudioData::PCMReadCallback(empty, nullptr, out.data(), 256, 2, 2), FMOD_OK);
+        for (uint32_t k = 0; k < 512; ++k)
+            ASSERT_EQ(out[k], 0.0f) << "silence, sample " << k;
+        EXPECT_EQ(out[512], -1.0f);
+    }
+    EXPECT_EQ(sink.GetRing().GetFilledBytes(), (600u - 2 * 192) * 4) << "no other sink was read";
+    EXPECT_FALSE(log.Contains("Error executing")) << log.Text();
+    withSink->release();
+    without->release();
 }

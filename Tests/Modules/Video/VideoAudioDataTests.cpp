@@ -309,6 +309,8 @@ TEST(VideoAudioData, AnOverflowDiscardsTheExcessWithTheCount)
     EXPECT_TRUE(track.playback.QueueAudioSourceSamples(0, samples.data(), 70000));
     EXPECT_EQ(track.Sink().GetRing().GetFilledBytes(), 524288u) << "65536 frames kept";
     EXPECT_EQ(log.Count("VideoPlayback audio buffer overflow.  4464 sample frames discarded."), 1u) << log.Text();
+    for (const LogCapture::Line& line : log.Lines())
+        EXPECT_EQ(line.channel, LogType_Warning) << line.text;
     log.Clear();
     EXPECT_TRUE(track.playback.QueueAudioSourceSamples(0, samples.data(), 3));
     EXPECT_EQ(log.Count("VideoPlayback audio buffer overflow.  3 sample frames discarded."), 1u) << log.Text();
