@@ -68,6 +68,27 @@ bool IsNetworkURL(const core::string& url)
     return BeginsWithCaseInsensitive(url.c_str(), "http://") || BeginsWithCaseInsensitive(url.c_str(), "https://");
 }
 
+std::vector<std::string> KeysToLoad(const core::string& url)
+{
+    if (IsNetworkURL(url))
+        return {"tracks", "playable"};
+    return {"tracks", "playable", "duration"};
+}
+
+bool VideoTrackHasAlpha(const avfoundation::AVAssetTrack& track)
+{
+    if (track.formatDescriptions.empty())
+        return false;
+    const avfoundation::CMFormatDescriptionRef& format = track.formatDescriptions[0];
+    const avfoundation::FourCharCode subtype = avfoundation::CMFormatDescriptionGetMediaSubType(format);
+    if (subtype == avfoundation::kCVPixelFormatType_32ARGB || subtype == avfoundation::kCVPixelFormatType_32BGRA)
+        return true;
+    if (subtype != avfoundation::kCMVideoCodecType_AppleProRes4444)
+        return false;
+    const std::optional<int64_t> depth = avfoundation::CMFormatDescriptionGetExtension(format, avfoundation::kCMFormatDescriptionExtension_Depth);
+    return depth && *depth == 32;
+}
+
 VideoURLText ReadVideoURLText(const core::string& text)
 {
     VideoURLText result;

@@ -5,9 +5,12 @@
 // functions, any thread.
 
 #include "Platform/AVFoundation/AVTime.h"
+#include "Platform/AVFoundation/AVAsset.h"
 #include "Runtime/Core/String.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // The time with its time scale multiplied by the divisor when that stays a
 // valid scale, else the value times 1/divisor. Divisor 0 sends a numeric time
@@ -36,6 +39,13 @@ VideoURLText ReadVideoURLText(const core::string& text);
 
 // Whether a URL's scheme is "http" or "https", in any case.
 bool IsNetworkURL(const core::string& url);
+// What an asset at the URL loads before it plays; a network clip does
+// without "duration".
+std::vector<std::string> KeysToLoad(const core::string& url);
+
+// 32-bit ARGB or BGRA pictures, or ProRes 4444 of depth 32; false without a
+// format description.
+bool VideoTrackHasAlpha(const avfoundation::AVAssetTrack& track);
 
 // The composition speed-up for a player rate: kept while a change is pending
 // or while |rate| stays within (m/2, 2m]; else the power of two nearest |rate|
