@@ -1,0 +1,43 @@
+#pragma once
+// What the queues, the clock and the timer sources share inside the library.
+
+#include "Platform/Dispatch/DispatchQueue.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+namespace dispatch
+{
+struct TimerState
+{
+    Queue* queue = nullptr;
+    std::mutex mutex;
+    Block handler;
+    double startDelay = 0.0;
+    double interval = 1.0;
+    bool resumed = false;
+    bool cancelled = false;
+    // A firing is queued or running; later ones fold into it.
+    bool inFlight = false;
+    std::atomic<uint64_t> fired{0};
+};
+
+namespace internal
+{
+// Runs the block on a global queue, or posts it to the main run loop.
+void Submit(Queue* queue, Block block);
+
+// Delayed work on the dispatch clock, fired in due order, then in order of
+// scheduling.
+void Schedule(double due, Queue* queue, Block block);
+void ScheduleTimer(double due, const std::shared_ptr<TimerState>& timer);
+void Unschedule(const TimerState* timer);
+
+// One firing of the timer on its queue. Returns false when it was folded
+// into one still in flight or the timer is cancelled; otherwise done runs
+// once the handler has returned (or was skipped by a cancel meanwhile).
+bool FireTimer(const std::shared_ptr<TimerState>& timer, Block done);
+} // namespace internal
+} // namespace dispatch
