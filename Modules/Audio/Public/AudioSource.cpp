@@ -5,6 +5,7 @@
 #include "Modules/Audio/Public/AudioCustomFilter.h"
 #include "Modules/Audio/Public/AudioKitCheck.h"
 #include "Modules/Audio/Public/AudioListener.h"
+#include "Modules/Video/Public/VideoAudioData.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -305,14 +306,19 @@ void AudioSource::AwakeFromLoad(AwakeFromLoadMode mode)
 
 void AudioSource::MainThreadCleanup()
 {
-    // Video sinks come with the video player's audio outputs.
+    KillActiveVideoSinks();
     Super::MainThreadCleanup();
 }
 
 void AudioSource::AddToManager()
 {
-    if (!m_PlayOnAwake || !IsWorldPlaying())
-        return;
+    if (m_PlayOnAwake && IsWorldPlaying())
+        PlayOnAwake();
+    UnmuteActiveVideoSinks();
+}
+
+void AudioSource::PlayOnAwake()
+{
     AudioManager* manager = GetAudioManagerPtr();
     if (manager != nullptr && manager->GetAudioListener() != nullptr)
     {
@@ -332,6 +338,7 @@ void AudioSource::RemoveFromManager()
 {
     Stop(true);
     Cleanup();
+    MuteActiveVideoSinks();
 }
 
 void AudioSource::Cleanup()
@@ -364,10 +371,9 @@ void AudioSource::Cleanup()
     m_LocalChannels.clear();
 }
 
-void AudioSource::CleanAudioSource(bool)
+void AudioSource::CleanAudioSource(bool force)
 {
-    // Video sinks, which `force` would ignore, come with the video player.
-    if (m_Channel || !m_OneShots.empty())
+    if (m_Channel || !m_OneShots.empty() || (!force && !m_VideoSinks.empty()))
         return;
     std::vector<FMOD::DSP*> filters;
     GetFilterComponents(filters, false);
@@ -844,6 +850,78 @@ void AudioSource::UpdateLocalChannels(dynamic_array<SoundChannel>& channels)
             VORLA_DELETE(shot, kMemAudio);
         }
     }
+    for (ListNode<VideoAudioData>& sink : m_VideoSinks)
+        if (sink->GetChannel())
+            channels.push_back(sink->GetChannel());
+}
+
+// ---- video sinks ----
+
+VideoAudioData* AudioSource::CreateSharedVideoAudioData(unsigned channels, unsigned sampleRate)
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    if (manager == nullptr || manager->IsAudioDisabled())
+        return nullptr;
+    CreateFMODGroups();
+    VideoAudioData* sink = VORLA_NEW(VideoAudioData, kMemVideo)(channels, sampleRate);
+    if (!sink->InitFMOD(this))
+    {
+        VideoAudioData::DropReference(sink);
+        return nullptr;
+    }
+    m_VideoSinks.push_back(sink->m_Node);
+    const SoundChannel& channel = sink->GetChannel();
+    if (channel)
+        channel->setChannelGroup(m_dryGroup);
+    ApplyFilters();
+    AssignProps();
+    ApplyCachedParameters(channel);
+    ApplySpatializerData(m_Cache);
+    manager->AddAudioSource(this);
+    return sink;
+}
+
+void AudioSource::MuteActiveVideoSinks()
+{
+    for (ListNode<VideoAudioData>& sink : m_VideoSinks)
+        if (sink->GetChannel())
+            sink->GetChannel()->setMute(true);
+    CleanAudioSource(true);
+}
+
+void AudioSource::UnmuteActiveVideoSinks()
+{
+    if (m_VideoSinks.empty())
+        return;
+    CreateFMODGroups();
+    for (ListNode<VideoAudioData>& sink : m_VideoSinks)
+    {
+        const SoundChannel& channel = sink->GetChannel();
+        if (!channel)
+            continue;
+        channel->setChannelGroup(m_dryGroup);
+        ApplyCachedParameters(channel);
+        channel->setMute(m_Mute);
+    }
+    ApplyFilters();
+    AssignProps();
+    ApplySpatializerData(m_Cache);
+}
+
+void AudioSource::KillActiveVideoSinks()
+{
+    if (m_VideoSinks.empty())
+        return;
+    for (SafeIterator<ListNode<VideoAudioData>> walk(m_VideoSinks); ListNode<VideoAudioData>* node = walk.Next();)
+    {
+        VideoAudioData* sink = node->GetData();
+        sink->ReleaseFMOD();
+        sink->m_Node.RemoveFromList();
+        sink->SetReleased();
+        // The video's track record may still hold the sink; it checks the flag.
+        VideoAudioData::DropReference(sink);
+    }
+    CleanAudioSource(false);
 }
 
 // ---- setters ----

@@ -21,6 +21,7 @@
 
 class AudioClip;
 class AudioMixerGroup;
+class VideoAudioData;
 struct VorlaAudioSpatializerData;
 
 class AudioSource : public AudioBehaviour, public AudioSourceEntry
@@ -140,10 +141,22 @@ public:
     bool GetFilterComponents(std::vector<FMOD::DSP*>& out, bool create) const;
     void SetEffectActiveState(bool active);
 
-    // Leaves the manager's lists once nothing of the source plays.
+    // Leaves the manager's lists once nothing of the source plays; `force`
+    // leaves them even while video sinks remain.
     void CleanAudioSource(bool force);
     // Stops everything and releases the kit objects (also when the kit closes).
     void Cleanup();
+
+    // A sink for a video's audio track, playing on its own channel in the dry
+    // group; null while audio is disabled or when the kit refuses. The source
+    // keeps it until KillActiveVideoSinks.
+    VideoAudioData* CreateSharedVideoAudioData(unsigned channels, unsigned sampleRate);
+    void MuteActiveVideoSinks();
+    void UnmuteActiveVideoSinks();
+    // Releases every sink's kit side and marks it released, so the video
+    // stops feeding it.
+    void KillActiveVideoSinks();
+    List<ListNode<VideoAudioData>>& GetVideoSinks() { return m_VideoSinks; }
 
     // The custom rolloff curve from the settings of the first stored
     // version; keys at distances, not fractions of MaxDistance.
@@ -218,6 +231,8 @@ public:
 
 private:
     void DoUpdate();
+    // With a listener now, else deferred to the first update.
+    void PlayOnAwake();
     void UpdateLocalChannels(dynamic_array<SoundChannel>& channels);
     void CachePositional();
     void Cache3DPanParameters();
@@ -238,6 +253,7 @@ private:
     ParameterCache m_Cache;
     dynamic_array<SoundChannel> m_LocalChannels{kMemAudio};
     List<ListNode<OneShot>> m_OneShots;
+    List<ListNode<VideoAudioData>> m_VideoSinks;
     SoundChannel m_Channel;
     FMOD::ChannelGroup* m_dryGroup = nullptr;
     FMOD::ChannelGroup* m_wetGroup = nullptr;
