@@ -57,28 +57,9 @@ std::string CustomSchemeURL(const core::string& path)
 }
 } // namespace
 
-// The resource loader's delegate. The framework holds it while requests run;
-// it reaches the loader only while the loader lives.
-class AVFoundationMediaLoaderDelegate : public AVAssetResourceLoaderDelegate
-{
-public:
-    explicit AVFoundationMediaLoaderDelegate(const std::weak_ptr<AVFoundationMediaLoader>& loader) : m_Loader(loader) {}
-    bool resourceLoaderShouldWaitForLoadingOfRequestedResource(AVAssetResourceLoader&, AVAssetResourceLoadingRequest& request) override
-    {
-        std::shared_ptr<AVFoundationMediaLoader> loader = m_Loader.lock();
-        return loader && loader->ResourceLoaderShouldWaitForLoadingOfRequestedResource(request);
-    }
-    void resourceLoaderDidCancelLoadingRequest(AVAssetResourceLoader&, AVAssetResourceLoadingRequest&) override {}
-
-private:
-    std::weak_ptr<AVFoundationMediaLoader> m_Loader;
-};
-
 std::shared_ptr<AVFoundationMediaLoader> AVFoundationMediaLoader::InitWithPlayerPriv(AVFoundationVideoPlayback::PlayerPriv* owner, bool hasSplitAlpha)
 {
-    std::shared_ptr<AVFoundationMediaLoader> loader(new AVFoundationMediaLoader(owner, hasSplitAlpha));
-    loader->m_Delegate = std::make_shared<AVFoundationMediaLoaderDelegate>(loader);
-    return loader;
+    return std::shared_ptr<AVFoundationMediaLoader>(new AVFoundationMediaLoader(owner, hasSplitAlpha));
 }
 
 AVFoundationMediaLoader::AVFoundationMediaLoader(AVFoundationVideoPlayback::PlayerPriv* owner, bool hasSplitAlpha)
@@ -158,7 +139,7 @@ bool AVFoundationMediaLoader::Open(const std::string& url)
         return false;
     m_Asset = asset;
     if (m_DataProvider)
-        asset->resourceLoader().setDelegate(m_Delegate, dispatch::GetGlobalQueue(dispatch::kQueuePriorityHigh));
+        asset->resourceLoader().setDelegate(this, dispatch::GetGlobalQueue(dispatch::kQueuePriorityHigh));
 
     m_PlayerReady = false;
     m_PlayerItemReady = false;
@@ -208,7 +189,7 @@ void AVFoundationMediaLoader::Prepare(const std::shared_ptr<AVURLAsset>& asset, 
         WarningString("Video may not be playable.");
 
     m_Composition = AVMutableComposition::composition();
-    m_Composition->insertTimeRangeOfAssetAtTime(WholeRange(asset->duration()), asset, kCMTimeZero, nullptr);
+    m_Composition->insertTimeRange(WholeRange(asset->duration()), asset, kCMTimeZero, nullptr);
     // Half speed until the tracks are read: the status observation sets it back.
     m_Composition->scaleTimeRange(WholeRange(m_Composition->duration()), DivideCMTime(asset->duration(), 2));
 
@@ -228,7 +209,7 @@ void AVFoundationMediaLoader::Prepare(const std::shared_ptr<AVURLAsset>& asset, 
     foundation::NotificationCenter::Default().AddObserver(this, AVPlayerItemPlaybackStalledNotification, m_PlayerItem.get(),
                                                           [this](const foundation::Notification&) { HandleStallNotification(); });
 
-    m_Player = AVPlayer::playerWithPlayerItem(nullptr);
+    m_Player = AVPlayer::playerWithPlayerItem(m_PlayerItem);
     if (!m_Player)
     {
         ReportError("Player failed to initialize with [%s]", asset->URL().c_str());
@@ -295,12 +276,12 @@ void AVFoundationMediaLoader::ConfigureOutput()
 {
     if (m_VideoOutput || !m_PlayerItem)
         return;
-    AVPixelBufferAttributes attributes;
+    corevideo::CVPixelBufferAttributes attributes;
     attributes.pixelFormatType = kCVPixelFormatType_32BGRA;
     attributes.openGLESCompatibility = true;
     attributes.ioSurfaceProperties = true;
     attributes.metalCompatibility = true;
-    m_VideoOutput = AVPlayerItemVideoOutput::initWithPixelBufferAttributes(attributes);
+    m_VideoOutput = AVPlayerItemVideoOutput::withPixelBufferAttributes(attributes);
     if (!m_VideoOutput)
     {
         ReportError("Player failed to create video output.");
@@ -382,8 +363,7 @@ bool AVFoundationMediaLoader::ConfigureAudioOutput()
         }
         m_AudioTaps[index] = tap;
         AVFoundationVideoPlayback::PlayerPriv::SetAudioTapTrackIndex(tap, static_cast<uint16_t>(index));
-        AVAudioMixInputParameters parameters;
-        parameters.trackID = track.trackID;
+        AVAudioMixInputParameters parameters = AVAudioMixInputParameters::audioMixInputParametersWithTrack(track);
         parameters.audioTapProcessor = tap;
         mix.inputParameters.push_back(parameters);
     }
@@ -598,10 +578,8 @@ void AVFoundationMediaLoader::ReplaceAudioMixWithTrack(uint32_t track)
     if (track >= audioTracks.size())
         return;
     const DirectAudioInfo& info = m_DirectAudioInfos[track];
-    AVAudioMixInputParameters parameters;
-    parameters.trackID = audioTracks[track].trackID;
-    parameters.volume = info.mute != 0.0f ? 0.0f : info.volume;
-    parameters.atTime = kCMTimeZero;
+    AVAudioMixInputParameters parameters = AVAudioMixInputParameters::audioMixInputParametersWithTrack(audioTracks[track]);
+    parameters.setVolume(info.mute != 0.0f ? 0.0f : info.volume, kCMTimeZero);
     AVAudioMix mix;
     mix.inputParameters.push_back(parameters);
     m_PlayerItem->setAudioMix(mix);
@@ -674,8 +652,10 @@ void AVFoundationMediaLoader::HandleStallNotification()
     SeekTo(now);
 }
 
-bool AVFoundationMediaLoader::ResourceLoaderShouldWaitForLoadingOfRequestedResource(AVAssetResourceLoadingRequest& request)
+bool AVFoundationMediaLoader::resourceLoaderShouldWaitForLoadingOfRequestedResource(AVAssetResourceLoader&,
+                                                                                    const std::shared_ptr<AVAssetResourceLoadingRequest>& loadingRequest)
 {
+    AVAssetResourceLoadingRequest& request = *loadingRequest;
     if (URLScheme(request.URL()) != kCustomScheme)
         return false;
     {
@@ -684,9 +664,9 @@ bool AVFoundationMediaLoader::ResourceLoaderShouldWaitForLoadingOfRequestedResou
             return false;
         if (AVAssetResourceLoadingContentInformationRequest* information = request.contentInformationRequest())
         {
-            information->setContentType("public.mpeg-4");
-            information->setContentLength(m_DataProvider->GetSize());
-            information->setByteRangeAccessSupported(true);
+            information->contentType = "public.mpeg-4";
+            information->contentLength = static_cast<int64_t>(m_DataProvider->GetSize());
+            information->byteRangeAccessSupported = true;
         }
     }
     AVAssetResourceLoadingDataRequest* data = request.dataRequest();
@@ -708,7 +688,7 @@ bool AVFoundationMediaLoader::ResourceLoaderShouldWaitForLoadingOfRequestedResou
             if (m_DataProvider != nullptr)
                 got = m_DataProvider->Read(offset, wanted, block);
         }
-        NSDataRef bytes = NSData::dataWithBytesNoCopy(block, got, [block, wanted] { VideoBufferManager::Checkin(block, wanted); });
+        std::shared_ptr<Data> bytes = Data::dataWithBytesNoCopy(block, got, [wanted](void* bytes, size_t) { VideoBufferManager::Checkin(bytes, wanted); });
         if (got == 0)
             return false;
         data->respondWithData(bytes);

@@ -12,12 +12,15 @@
 // global queue, the taps on the audio processing thread.
 
 #include "Modules/Video/Public/Media/AVFoundation/AVFoundationUtilities.h"
+#include "Platform/AVFoundation/AVAssetResourceLoader.h"
 #include "Platform/AVFoundation/AVTime.h"
 #include "Runtime/Containers/dynamic_array.h"
 #include "Runtime/Core/String.h"
 #include "Runtime/Threads/SimpleLock.h"
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,13 +32,11 @@ class AVPlayerItem;
 class AVPlayer;
 class AVMutableComposition;
 class AVPlayerItemVideoOutput;
-class AVAssetResourceLoadingRequest;
-struct MTAudioProcessingTap;
+class MTAudioProcessingTap;
 typedef MTAudioProcessingTap* MTAudioProcessingTapRef;
 } // namespace avfoundation
 
 class VideoDataFileProvider;
-class AVFoundationMediaLoaderDelegate;
 
 class AVFoundationVideoPlayback
 {
@@ -43,7 +44,7 @@ public:
     class PlayerPriv;
 };
 
-class AVFoundationMediaLoader : public std::enable_shared_from_this<AVFoundationMediaLoader>
+class AVFoundationMediaLoader : public avfoundation::AVAssetResourceLoaderDelegate, public std::enable_shared_from_this<AVFoundationMediaLoader>
 {
 public:
     typedef void (*ErrorCallback)(void* target, const core::string& message);
@@ -121,8 +122,10 @@ public:
     avfoundation::CVPixelBufferRef copyPixelBufferForItemTime(avfoundation::CMTime* time);
 
     static bool schemeSupported(const std::string& scheme);
-    // The resource loader's delegate for "vorlavideo" requests (high-priority global queue).
-    bool ResourceLoaderShouldWaitForLoadingOfRequestedResource(avfoundation::AVAssetResourceLoadingRequest& request);
+    // The resource loader's delegate for "vorlavideo" requests (high-priority
+    // global queue): answers from the data provider in pooled blocks.
+    bool resourceLoaderShouldWaitForLoadingOfRequestedResource(avfoundation::AVAssetResourceLoader& loader,
+                                                               const std::shared_ptr<avfoundation::AVAssetResourceLoadingRequest>& request) override;
 
     // Formats the message and hands it to the error callback on the main thread.
     void ReportError(const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -187,6 +190,4 @@ private:
     bool m_Looping = false;
     // Read off the main thread by taps and queued blocks; cleared once.
     std::atomic<AVFoundationVideoPlayback::PlayerPriv*> m_PlayerPriv;
-    // The resource loader's delegate: forwards to the loader while it lives.
-    std::shared_ptr<AVFoundationMediaLoaderDelegate> m_Delegate;
 };

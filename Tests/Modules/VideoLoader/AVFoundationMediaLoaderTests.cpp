@@ -1,0 +1,334 @@
+#include "Modules/Video/Public/Media/AVFoundation/AVFoundationMediaLoader.h"
+#include "Platform/AVFoundation/AVPlayer.h"
+#include "Platform/CoreVideo/CVPixelBuffer.h"
+#include "Tests/Modules/VideoLoader/LoopbackHTTPServer.h"
+#include "Tests/Modules/VideoLoader/MediaLoaderTestKit.h"
+#include "Tests/Support/LogCapture.h"
+
+#include <cmath>
+#include <cstdlib>
+
+using namespace avfoundation;
+
+namespace
+{
+double Seconds(const CMTime& time) { return CMTimeGetSeconds(time); }
+
+// ffprobe's bit rate over its frame rate, to the nearer power of two within
+// 128 KiB ... 16 MiB.
+uint64_t ExpectedChunkSize(const std::string& path)
+{
+    const double bitRate = std::strtod(ProbeEntry(path, "stream=bit_rate").c_str(), nullptr);
+    const std::string rate = ProbeEntry(path, "stream=avg_frame_rate");
+    const double frameRate = std::strtod(rate.c_str(), nullptr) / std::strtod(rate.substr(rate.find('/') + 1).c_str(), nullptr);
+    const double perFrame = bitRate / frameRate;
+    double power = std::exp2(std::floor(std::log2(perFrame)));
+    if (perFrame - power >= 2 * power - perFrame)
+        power *= 2;
+    return static_cast<uint64_t>(std::fmin(std::fmax(power, 131072.0), 16777216.0));
+}
+} // namespace
+
+TEST_F(MediaLoaderTest, FileURLsInAnyCaseAndTheBarePathOpenTheSameFile)
+{
+    const std::string path = ToneClip();
+    ASSERT_FALSE(path.empty());
+    for (const std::string& text : {path, "file://" + path, "FILE://" + path, "File://" + path})
+    {
+        SCOPED_TRACE(text);
+        m_Owner = std::make_unique<AVFoundationVideoPlayback::PlayerPriv>(false);
+        Listen();
+        ASSERT_TRUE(Loader().OpenWithURL(text.c_str()));
+        ASSERT_TRUE(WaitReady());
+        EXPECT_EQ(m_Events.errors.size(), 0u);
+        EXPECT_EQ(Loader().GetWidth(), 320u);
+        EXPECT_EQ(Loader().GetHeight(), 240u);
+        EXPECT_NEAR(Loader().GetDuration(), 2.0, 0.05);
+        EXPECT_DOUBLE_EQ(Loader().GetFrameRate(), 30.0);
+        EXPECT_EQ(Loader().GetNumAudioTracks(), 1);
+        EXPECT_EQ(Loader().GetNumAudioChannels(0), 2);
+        EXPECT_EQ(Loader().GetStatus(), 0);
+    }
+    EXPECT_EQ(m_Events.ready, 4);
+}
+
+TEST_F(MediaLoaderTest, BackslashesAreWarnedOnceAndReadAsSlashes)
+{
+    const std::string path = ToneClip();
+    std::string text = path;
+    for (size_t at = text.find('/', 1); at != std::string::npos; at = text.find('/', at + 1))
+        text[at] = '\\';
+    LogCapture log;
+    ASSERT_TRUE(Loader().OpenWithURL(text.c_str()));
+    ASSERT_TRUE(WaitReady());
+    EXPECT_EQ(log.Count("URL passed to VideoPlayer contains '\\' which is explicitly forbidden by RFC 2396. They were changed to '/'."), 1u);
+    EXPECT_TRUE(log.Contains("\n" + path + "\n"));
+}
+
+TEST_F(MediaLoaderTest, NetworkURLsLoadOnlyTracksAndPlayable)
+{
+    const std::string path = ToneClip();
+    LoopbackHTTPServer server(FileBytes(path));
+    ASSERT_NE(server.Port(), 0);
+    const std::string url = "HTTP://127.0.0.1:" + std::to_string(server.Port()) + "/c.mp4";
+    EXPECT_EQ(AVFoundationUtilities::KeysToLoad(url.c_str()), (std::vector<std::string>{"tracks", "playable"}));
+    EXPECT_EQ(AVFoundationUtilities::KeysToLoad(("file://" + path).c_str()), (std::vector<std::string>{"tracks", "playable", "duration"}));
+    EXPECT_EQ(AVFoundationUtilities::KeysToLoad("vorlavideo:///a.mp4"), (std::vector<std::string>{"tracks", "playable", "duration"}));
+
+    ASSERT_TRUE(Loader().OpenWithURL(url.c_str()));
+    ASSERT_TRUE(WaitReady());
+    EXPECT_EQ(m_Events.errors.size(), 0u);
+    EXPECT_EQ(Loader().GetWidth(), 320u);
+    EXPECT_GT(server.Requests(), 0);
+}
+
+TEST_F(MediaLoaderTest, OpenFailuresSetStatusTwoAndCloseQuietly)
+{
+    LogCapture log;
+    EXPECT_FALSE(Loader().OpenWithURL(""));
+    EXPECT_EQ(Loader().GetStatus(), 2);
+    EXPECT_FALSE(Loader().OpenWithFile("", 0, 0));
+    EXPECT_EQ(Loader().GetStatus(), 2);
+    EXPECT_FALSE(Loader().OpenWithFile((Folder() + "/missing.mp4").c_str(), 0, 0));
+    EXPECT_EQ(Loader().GetStatus(), 2);
+    EXPECT_EQ(log.Text(), "");
+    // Opened once, a second open is refused.
+    ASSERT_TRUE(Loader().OpenWithURL(ToneClip().c_str()));
+    EXPECT_FALSE(Loader().Open("file://" + ToneClip()));
+}
+
+TEST_F(MediaLoaderTest, AMissingFileFailsToLoadAfterItsRetries)
+{
+    const std::string url = "file://" + Folder() + "/nothing-here.mp4";
+    ASSERT_TRUE(Loader().OpenWithURL(url.c_str()));
+    ASSERT_TRUE(TurnUntil([this] { return !m_Events.errors.empty(); }));
+    EXPECT_EQ(m_Events.errors, (std::vector<std::string>{"Player failed to load \"file://" + Folder() + "/nothing-here.mp4\""}));
+    EXPECT_EQ(Loader().GetStatus(), 2);
+    EXPECT_FALSE(Loader().IsReady());
+}
+
+TEST_F(MediaLoaderTest, AnAudioOnlyFileHasNoVideoTracks)
+{
+    const std::string path = Clip("tone.m4a", "-f lavfi -i sine=frequency=1000:duration=1 -c:a aac");
+    ASSERT_TRUE(Loader().OpenWithURL(path.c_str()));
+    ASSERT_TRUE(TurnUntil([this] { return !m_Events.errors.empty(); }));
+    EXPECT_EQ(m_Events.errors, (std::vector<std::string>{"No video tracks found in " + FileURLWithPath(path)}));
+    EXPECT_FALSE(Loader().IsReady());
+    EXPECT_EQ(Loader().GetWidth(), 0u);
+    EXPECT_EQ(Loader().GetTimeScale(), 1000000000);
+}
+
+TEST_F(MediaLoaderTest, PlayBeforeReadyStartsAtRateOneOnceReady)
+{
+    ASSERT_TRUE(Loader().OpenWithURL(ToneClip().c_str()));
+    Loader().Play();
+    EXPECT_FALSE(Loader().IsPlaying());
+    EXPECT_EQ(Loader().GetCurrentTime().value, 0);
+    ASSERT_TRUE(WaitReady());
+    EXPECT_TRUE(Loader().IsPlaying());
+    EXPECT_EQ(Loader().GetPlaybackRate(), 1.0f);
+    EXPECT_EQ(Loader().GetPlayer()->rate(), 1.0f);
+    EXPECT_EQ(Loader().GetCompositionRateMultiplier(), 1);
+    for (int i = 0; i < 30; ++i)
+        Frame();
+    EXPECT_NEAR(Seconds(Loader().GetCurrentTime()), 0.5, 0.02);
+    Loader().Pause();
+    EXPECT_FALSE(Loader().IsPlaying());
+}
+
+TEST_F(MediaLoaderTest, FastRatesScaleTheCompositionByPowersOfTwo)
+{
+    ASSERT_TRUE(Loader().OpenWithURL(ToneClip().c_str()));
+    ASSERT_TRUE(WaitReady());
+    Loader().Play();
+    for (int i = 0; i < 12; ++i)
+        Frame();
+    const double before = Seconds(Loader().GetCurrentTime());
+    EXPECT_NEAR(before, 0.2, 0.02);
+
+    Loader().SetPlaybackRate(4.0f);
+    EXPECT_EQ(Loader().GetCompositionRateMultiplier(), 4);
+    EXPECT_EQ(Loader().GetPlayer()->rate(), 1.0f);
+    EXPECT_TRUE(Loader().IsChangingCompositionRateMultiplier());
+    // While the change is under way the time is the pending seek's.
+    EXPECT_NEAR(Seconds(Loader().GetCurrentTime()), before, 1e-6);
+    ASSERT_TRUE(TurnUntil([this] { return !Loader().IsChangingCompositionRateMultiplier(); }));
+    EXPECT_EQ(Loader().GetCompositionRateMultiplier(), 4);
+    EXPECT_EQ(Loader().GetPlayer()->rate(), 1.0f);
+    // The source now runs four times as fast.
+    for (int i = 0; i < 15; ++i)
+        Frame();
+    EXPECT_NEAR(Seconds(Loader().GetCurrentTime()), before + 1.0, 0.05);
+    EXPECT_EQ(Loader().GetPlayerItem()->audioTimePitchAlgorithm(), AVAudioTimePitchAlgorithmTimeDomain);
+
+    struct Step
+    {
+        float rate;
+        int32_t multiplier;
+        float playerRate;
+    };
+    const Step steps[] = {{1.0f, 1, 1.0f}, {1.4f, 1, 1.4f}, {0.6f, 1, 0.6f}, {3.0f, 4, 0.75f}, {1.0f, 1, 1.0f}};
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.rate);
+        Loader().SetPlaybackRate(step.rate);
+        EXPECT_EQ(Loader().GetCompositionRateMultiplier(), step.multiplier);
+        EXPECT_FLOAT_EQ(Loader().GetPlayer()->rate(), step.playerRate);
+        ASSERT_TRUE(TurnUntil([this] { return !Loader().IsChangingCompositionRateMultiplier(); }));
+        EXPECT_FLOAT_EQ(Loader().GetPlayer()->rate(), step.playerRate);
+        EXPECT_FLOAT_EQ(Loader().GetPlaybackRate(), step.rate);
+    }
+}
+
+TEST_F(MediaLoaderTest, RatesSetWhilePausedWaitForPlay)
+{
+    ASSERT_TRUE(Loader().OpenWithURL(ToneClip().c_str()));
+    ASSERT_TRUE(WaitReady());
+    Loader().SetPlaybackRate(4.0f);
+    EXPECT_EQ(Loader().GetCompositionRateMultiplier(), 1);
+    EXPECT_EQ(Loader().GetPlayer()->rate(), 0.0f);
+    Loader().Play();
+    EXPECT_EQ(Loader().GetCompositionRateMultiplier(), 4);
+    EXPECT_EQ(Loader().GetPlayer()->rate(), 1.0f);
+}
+
+TEST_F(MediaLoaderTest, ReadChunkSizeFollowsTheBitRatePerFrame)
+{
+    const std::string path = Clip("dense.mp4", "-f lavfi -i testsrc2=size=640x480:rate=30:duration=1 -c:v mpeg4 -q:v 1");
+    ASSERT_TRUE(Loader().OpenWithURL(path.c_str()));
+    ASSERT_TRUE(WaitReady());
+    EXPECT_EQ(Loader().GetReadChunkSize(), ExpectedChunkSize(path));
+    EXPECT_GT(Loader().GetReadChunkSize(), 131072u);
+}
+
+TEST_F(MediaLoaderTest, SplitAlphaReportsHalfTheWidthAndFormatOne)
+{
+    const std::string path = Clip("wide.mp4", "-f lavfi -i color=c=red:size=1920x1080:rate=30:duration=0.1 -c:v libx264 -preset ultrafast -pix_fmt yuv420p");
+    m_Owner = std::make_unique<AVFoundationVideoPlayback::PlayerPriv>(true);
+    Listen();
+    EXPECT_EQ(Loader().GetPixelFormat(), 1);
+    EXPECT_EQ(Loader().GetWidth(), 0u);
+    ASSERT_TRUE(Loader().OpenWithURL(path.c_str()));
+    ASSERT_TRUE(WaitReady());
+    EXPECT_TRUE(Loader().HasSplitAlpha());
+    EXPECT_EQ(Loader().GetWidth(), 960u);
+    EXPECT_EQ(Loader().GetHeight(), 1080u);
+    EXPECT_EQ(Loader().GetPixelFormat(), 1);
+}
+
+TEST_F(MediaLoaderTest, FileRegionsPlayThroughTheCustomScheme)
+{
+    // The clip sits between two runs of other bytes.
+    const std::string clip = FileBytes(ToneClip());
+    const std::string path = Folder() + "/packed.bin";
+    const std::string before(70001, 'x');
+    {
+        std::ofstream file(path, std::ios::binary);
+        file << before << clip << std::string(5000, 'y');
+    }
+    ASSERT_TRUE(Loader().OpenWithFile(path.c_str(), before.size(), clip.size()));
+    ASSERT_TRUE(WaitReady());
+    EXPECT_EQ(m_Events.errors.size(), 0u);
+    EXPECT_EQ(Loader().GetWidth(), 320u);
+    EXPECT_NEAR(Loader().GetDuration(), 2.0, 0.05);
+    // A second region on the same loader is refused.
+    EXPECT_FALSE(Loader().OpenWithFile(path.c_str(), 0, 0));
+}
+
+TEST_F(MediaLoaderTest, FramesComeAsBGRAPixelBuffersOfTheAskedSourceTime)
+{
+    const std::string path = ToneClip();
+    ASSERT_TRUE(Loader().OpenWithURL(path.c_str()));
+    ASSERT_TRUE(WaitReady());
+    const std::string frames = DecodeBGRAFrames(path);
+    const size_t frameBytes = 320 * 240 * 4;
+    ASSERT_EQ(frames.size(), 60 * frameBytes);
+    CMTime time = CMTimeMake(30, 30);
+    CVPixelBufferRef buffer = Loader().copyPixelBufferForItemTime(&time);
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ(CVPixelBufferGetPixelFormatType(buffer), kCVPixelFormatType_32BGRA);
+    ASSERT_EQ(CVPixelBufferGetWidth(buffer), 320u);
+    ASSERT_EQ(CVPixelBufferGetHeight(buffer), 240u);
+    ASSERT_EQ(CVPixelBufferLockBaseAddress(buffer, kCVPixelBufferLock_ReadOnly), kCVReturnSuccess);
+    const uint8_t* base = static_cast<const uint8_t*>(CVPixelBufferGetBaseAddress(buffer));
+    size_t differing = 0;
+    for (size_t y = 0; y < 240; ++y)
+        for (size_t x = 0; x < 320 * 4; ++x)
+            differing += std::abs(int(base[y * CVPixelBufferGetBytesPerRow(buffer) + x]) - int(uint8_t(frames[30 * frameBytes + y * 320 * 4 + x]))) > 2;
+    CVPixelBufferUnlockBaseAddress(buffer, kCVPixelBufferLock_ReadOnly);
+    CFRelease(buffer);
+    EXPECT_EQ(differing, 0u);
+    // The same frame again is no new one.
+    time = CMTimeMake(30, 30);
+    EXPECT_EQ(Loader().copyPixelBufferForItemTime(&time), nullptr);
+}
+
+TEST_F(MediaLoaderTest, LoopingSeeksBackAndStillReportsTheEnd)
+{
+    const std::string path = Clip("short.mp4", "-f lavfi -i testsrc2=size=64x48:rate=30:duration=0.5 -c:v libx264 -preset ultrafast -pix_fmt yuv420p");
+    ASSERT_TRUE(Loader().OpenWithURL(path.c_str()));
+    Loader().SetLoop(true);
+    EXPECT_FALSE(Loader().GetLoop());
+    ASSERT_TRUE(WaitReady());
+    Loader().SetLoop(true);
+    EXPECT_TRUE(Loader().GetLoop());
+    EXPECT_EQ(Loader().GetPlayer()->actionAtItemEnd(), AVPlayerActionAtItemEndNone);
+    Loader().Play();
+    for (int i = 0; i < 40 && m_Events.reachedEnd == 0; ++i)
+        Frame();
+    EXPECT_EQ(m_Events.reachedEnd, 1);
+    EXPECT_LT(Seconds(Loader().GetCurrentTime()), 0.1);
+    EXPECT_TRUE(Loader().IsPlaying());
+
+    Loader().SetLoop(false);
+    EXPECT_EQ(Loader().GetPlayer()->actionAtItemEnd(), AVPlayerActionAtItemEndPause);
+    for (int i = 0; i < 60 && m_Events.reachedEnd == 1; ++i)
+        Frame();
+    EXPECT_EQ(m_Events.reachedEnd, 2);
+    EXPECT_NEAR(Seconds(Loader().GetCurrentTime()), 0.5, 0.04);
+}
+
+TEST_F(MediaLoaderTest, StopSeeksToTheStartAndDirectAudioQueriesBeyondTheTracks)
+{
+    ASSERT_TRUE(Loader().OpenWithURL(ToneClip().c_str()));
+    ASSERT_TRUE(WaitReady());
+    Loader().Play();
+    for (int i = 0; i < 20; ++i)
+        Frame();
+    Loader().Stop();
+    EXPECT_FALSE(Loader().IsPlaying());
+    ASSERT_TRUE(TurnUntil([this] { return Seconds(Loader().GetCurrentTime()) == 0.0; }));
+    EXPECT_FALSE(Loader().GetDirectAudioMute(5));
+    EXPECT_EQ(Loader().GetDirectAudioVolume(5), 0.0f);
+    EXPECT_EQ(Loader().GetAudioLanguageCode(5), "");
+    EXPECT_EQ(Loader().GetNumAudioChannels(5), 0);
+}
+
+TEST_F(MediaLoaderTest, CloseClearsEverythingAndMayRunTwice)
+{
+    ASSERT_TRUE(Loader().OpenWithURL(ToneClip().c_str()));
+    ASSERT_TRUE(WaitReady());
+    Loader().SetStatus(7);
+    Loader().Close();
+    Loader().Close();
+    EXPECT_FALSE(Loader().IsReady());
+    EXPECT_EQ(Loader().GetStatus(), 0);
+    EXPECT_EQ(Loader().GetWidth(), 0u);
+    EXPECT_EQ(Loader().GetCompositionRateMultiplier(), 0);
+    EXPECT_EQ(Loader().GetNumAudioTracks(), 0);
+    // Callbacks are gone: a new clip opens without reporting to the old owner.
+    ASSERT_TRUE(Loader().OpenWithURL(ToneClip().c_str()));
+    ASSERT_TRUE(WaitReady());
+    EXPECT_EQ(m_Events.ready, 1);
+}
+
+TEST_F(MediaLoaderTest, BlocksQueuedForATerminatedLoaderDoNothing)
+{
+    ASSERT_TRUE(Loader().OpenWithURL(ToneClip().c_str()));
+    Loader().StopOutput();
+    EXPECT_TRUE(Loader().IsTerminated());
+    for (int i = 0; i < 20; ++i)
+        uikit::RunLoop::Main().RunOnce();
+    EXPECT_FALSE(Loader().IsReady());
+    EXPECT_EQ(m_Events.ready, 0);
+}
