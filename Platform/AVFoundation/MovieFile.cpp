@@ -1,4 +1,5 @@
 #include "Platform/AVFoundation/MovieFile.h"
+#include "Platform/AVFoundation/AVAsset.h"
 
 #include "Platform/Foundation/URLConnection.h"
 
@@ -71,6 +72,8 @@ AVFormatContext* OpenMovieInput(const std::string& url, AVErrorRef* error)
     return input;
 }
 
+AVFormatContext* OpenMovieInput(const AVURLAsset& asset, AVErrorRef* error) { return OpenMovieInput(asset.URL(), error); }
+
 void CloseMovieInput(AVFormatContext* input)
 {
     if (input)
@@ -88,7 +91,19 @@ MovieVideoDecoder::~MovieVideoDecoder()
 
 bool MovieVideoDecoder::Open(const std::string& url, int streamIndex, AVErrorRef* error)
 {
-    m_Input = OpenMovieInput(url, error);
+    std::shared_ptr<AVURLAsset> asset = AVURLAsset::URLAssetWithURL(url);
+    if (!asset)
+    {
+        if (error)
+            *error = MakeError(-11828, "Cannot Open", "This media format is not supported.");
+        return false;
+    }
+    return Open(*asset, streamIndex, error);
+}
+
+bool MovieVideoDecoder::Open(const AVURLAsset& asset, int streamIndex, AVErrorRef* error)
+{
+    m_Input = OpenMovieInput(asset, error);
     if (!m_Input)
         return false;
     if (streamIndex < 0 || static_cast<unsigned>(streamIndex) >= m_Input->nb_streams ||

@@ -16,10 +16,15 @@ struct SwsContext;
 
 namespace avfoundation
 {
+class AVURLAsset;
+
 // Opens the media at an asset's URL: "file://" URLs as local files only,
-// "http://" and "https://" over the network protocols only; anything else
-// fails. Null with the error on failure.
+// "http://" and "https://" (any case) over the network protocols only;
+// anything else fails. Null with the error on failure.
 AVFormatContext* OpenMovieInput(const std::string& url, AVErrorRef* error);
+// The same for an asset; other schemes read through its resource loader's
+// delegate.
+AVFormatContext* OpenMovieInput(const AVURLAsset& asset, AVErrorRef* error);
 void CloseMovieInput(AVFormatContext* input);
 
 // Surface-backed BGRA buffers both texture caches take, from one pool that
@@ -50,6 +55,7 @@ public:
     MovieVideoDecoder& operator=(const MovieVideoDecoder&) = delete;
 
     bool Open(const std::string& url, int streamIndex, AVErrorRef* error);
+    bool Open(const AVURLAsset& asset, int streamIndex, AVErrorRef* error);
     enum Result
     {
         kFrame,
