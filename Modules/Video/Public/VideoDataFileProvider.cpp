@@ -4,6 +4,7 @@
 #include "Runtime/File/FileUtilities.h"
 
 #include <algorithm>
+#include <limits>
 
 VideoDataFileProvider::VideoDataFileProvider() = default;
 
@@ -36,7 +37,9 @@ bool VideoDataFileProvider::Init(const core::string& path, uint64_t offset, uint
         const uint64_t length = static_cast<uint64_t>(std::max<int64_t>(m_File->GetFileLength(), 0));
         size = length > offset ? length - offset : 0;
     }
-    m_Size = size;
+    // The region's end must be a 64-bit offset: a larger size would make
+    // positions in the region wrap round to the start of the file.
+    m_Size = std::min(size, std::numeric_limits<uint64_t>::max() - offset);
     m_StartOffset = offset;
     m_Path.assign(absolute.c_str(), absolute.size());
     Seek(0);
@@ -53,7 +56,8 @@ size_t VideoDataFileProvider::Read(size_t size, void* buffer)
     if (position >= m_Size)
         return 0;
     const uint64_t count = std::min<uint64_t>(size, m_Size - position);
-    return m_File->Read(buffer, static_cast<size_t>(count));
+    // At the position the provider reports, also when the last seek failed.
+    return m_File->Read(m_StartOffset + position, buffer, static_cast<size_t>(count));
 }
 
 size_t VideoDataFileProvider::Read(uint64_t offset, size_t size, void* buffer)
@@ -70,6 +74,7 @@ bool VideoDataFileProvider::Seek(uint64_t position)
         return false;
     // A read of nothing positions the file.
     char none = 0;
+    position = std::min(position, std::numeric_limits<uint64_t>::max() - m_StartOffset);
     m_File->Read(m_StartOffset + position, &none, 0);
     return true;
 }
