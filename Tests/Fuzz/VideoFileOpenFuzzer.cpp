@@ -11,6 +11,7 @@
 #include <memory>
 
 using namespace avfoundation;
+using namespace corevideo;
 
 namespace
 {

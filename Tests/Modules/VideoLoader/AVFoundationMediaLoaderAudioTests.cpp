@@ -125,7 +125,8 @@ TEST_F(MediaLoaderAudioTest, TheTappedToneReachesTheSourcesSinkAndNotThePlatform
     // Half a second of the source, to within a processing block.
     EXPECT_NEAR(queuedFrames, 24000.0, 4096.0);
     std::vector<float> queued(queuedFrames * 2);
-    ASSERT_EQ(RingbufferTemplates::ReadValuesFromRingBuffer<float, Ringbuffer>(ring, queued.data(), queuedFrames * 2, 2), queuedFrames * 2);
+    const uint32_t read = RingbufferTemplates::ReadValuesFromRingBuffer<float, Ringbuffer>(ring, queued.data(), queuedFrames * 2, 2);
+    ASSERT_EQ(read, queuedFrames * 2);
 
     // The same samples as ffmpeg's decode, from the clip's start.
     const std::vector<float> reference = DecodedTone();
@@ -173,8 +174,7 @@ TEST_F(MediaLoaderAudioTest, ATrackWithoutQueueingOrDisabledMakesNoTapThatQueues
     // A disabled track plays nowhere, so it has no direct volume either.
     EXPECT_EQ(Loader().GetDirectAudioVolume(0), 0.0f);
     for (const std::shared_ptr<AVPlayerItemTrack>& itemTrack : Loader().GetPlayerItem()->tracks())
-        if (itemTrack->assetTrack().mediaType == AVMediaTypeAudio)
-            EXPECT_FALSE(itemTrack->isEnabled());
+        EXPECT_TRUE(itemTrack->assetTrack().mediaType != AVMediaTypeAudio || !itemTrack->isEnabled());
 }
 
 TEST_F(MediaLoaderAudioTest, DirectTracksKeepVolumeAndMutePerTrack)

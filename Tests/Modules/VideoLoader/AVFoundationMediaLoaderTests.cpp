@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 using namespace avfoundation;
+using namespace corevideo;
 
 namespace
 {
@@ -62,7 +63,7 @@ TEST_F(MediaLoaderTest, BackslashesAreWarnedOnceAndReadAsSlashes)
     ASSERT_TRUE(Loader().OpenWithURL(text.c_str()));
     ASSERT_TRUE(WaitReady());
     EXPECT_EQ(log.Count("URL passed to VideoPlayer contains '\\' which is explicitly forbidden by RFC 2396. They were changed to '/'."), 1u);
-    EXPECT_TRUE(log.Contains("\n" + path + "\n"));
+    EXPECT_TRUE(log.Contains("\n" + text + "\n"));
 }
 
 TEST_F(MediaLoaderTest, NetworkURLsLoadOnlyTracksAndPlayable)
@@ -194,7 +195,7 @@ TEST_F(MediaLoaderTest, RatesSetWhilePausedWaitForPlay)
 
 TEST_F(MediaLoaderTest, ReadChunkSizeFollowsTheBitRatePerFrame)
 {
-    const std::string path = Clip("dense.mp4", "-f lavfi -i testsrc2=size=640x480:rate=30:duration=1 -c:v mpeg4 -q:v 1");
+    const std::string path = Clip("dense.mp4", "-f lavfi -i testsrc2=size=1280x720:rate=30:duration=0.5 -c:v mpeg4 -q:v 1");
     ASSERT_TRUE(Loader().OpenWithURL(path.c_str()));
     ASSERT_TRUE(WaitReady());
     EXPECT_EQ(Loader().GetReadChunkSize(), ExpectedChunkSize(path));

@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <cstdarg>
+#include <cstring>
 
 using namespace avfoundation;
 
@@ -78,28 +79,26 @@ void AVFoundationMediaLoader::DispatchToMain(std::function<void()> work)
     });
 }
 
+// Close clears the status, so the failure is marked after it.
+void AVFoundationMediaLoader::Fail()
+{
+    Close();
+    m_Status = 2;
+}
+
 bool AVFoundationMediaLoader::OpenWithURL(const core::string& text)
 {
     const AVFoundationUtilities::VideoURLText url = AVFoundationUtilities::ReadVideoURLText(text);
     if (url.replacedBackslashes)
-    {
-        core::string replaced = text;
-        for (char& c : replaced)
-            if (c == '\\')
-                c = '/';
         WarningString(Format("URL passed to VideoPlayer contains '\\' which is explicitly forbidden by RFC 2396. They were changed to '/'.\n%s\n",
-                             replaced.c_str()));
-    }
+                             text.c_str()).c_str());
     bool opened = false;
     if (url.kind == AVFoundationUtilities::VideoURLText::kNetwork)
         opened = Open(url.text.c_str());
     else if (url.kind == AVFoundationUtilities::VideoURLText::kFile)
         opened = Open(FileURLWithPath(url.text.c_str()));
     if (!opened)
-    {
-        m_Status = 2;
-        Close();
-    }
+        Fail();
     return opened;
 }
 
@@ -107,15 +106,13 @@ bool AVFoundationMediaLoader::OpenWithFile(const core::string& path, uint64_t of
 {
     if (m_DataProvider != nullptr || path.empty())
     {
-        m_Status = 2;
-        Close();
+        Fail();
         return false;
     }
     m_DataProvider = VORLA_NEW(VideoDataFileProvider, kMemVideo)();
     if (!m_DataProvider->Init(path, offset, size) || !Open(CustomSchemeURL(path)))
     {
-        m_Status = 2;
-        Close();
+        Fail();
         return false;
     }
     return true;
@@ -175,6 +172,7 @@ void AVFoundationMediaLoader::Prepare(const std::shared_ptr<AVURLAsset>& asset, 
         if (key == "tracks" && ++m_FailedLoadTracksAttempts <= 4)
         {
             const std::string url = asset->URL();
+            asset->resourceLoader().setDelegate(nullptr, nullptr);
             m_Asset.reset();
             if (Open(url))
                 return;
@@ -648,7 +646,7 @@ void AVFoundationMediaLoader::PlayerReachedEnd()
 void AVFoundationMediaLoader::HandleStallNotification()
 {
     const CMTime now = GetCurrentTime();
-    WarningString(Format("Video playback stalled at %.2fs. Forcing resume.\n\nUnable to maintain real-time playback of clip.", SecondsOr(now, 0.0)));
+    WarningString(Format("Video playback stalled at %.2fs. Forcing resume.\n\nUnable to maintain real-time playback of clip.", SecondsOr(now, 0.0)).c_str());
     SeekTo(now);
 }
 

@@ -141,6 +141,8 @@ public:
 private:
     AVFoundationMediaLoader(AVFoundationVideoPlayback::PlayerPriv* owner, bool hasSplitAlpha);
 
+    // A failed open: everything closed, status 2.
+    void Fail();
     void Prepare(const std::shared_ptr<avfoundation::AVURLAsset>& asset, const std::vector<std::string>& keys);
     void ObserveValueForKeyPath(const std::string& keyPath, const void* object, int64_t newValue, bool newValueIsNull, void* context);
     void ConfigureOutput();
