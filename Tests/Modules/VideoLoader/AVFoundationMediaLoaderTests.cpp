@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 
 using namespace avfoundation;
 using namespace corevideo;
@@ -332,4 +333,56 @@ TEST_F(MediaLoaderTest, BlocksQueuedForATerminatedLoaderDoNothing)
         uikit::RunLoop::Main().RunOnce();
     EXPECT_FALSE(Loader().IsReady());
     EXPECT_EQ(m_Events.ready, 0);
+}
+
+TEST_F(MediaLoaderTest, ResourceRequestsAreAnsweredInChunksOfAtMostEightChunks)
+{
+    // 20 MiB of region inside a larger file; not a clip, only bytes to serve.
+    const std::string path = Folder() + "/region.bin";
+    {
+        std::ofstream file(path, std::ios::binary);
+        file << std::string(1000, 'a') << std::string(20 << 20, 'b') << std::string(1000, 'c');
+    }
+    ASSERT_TRUE(Loader().OpenWithFile(path.c_str(), 1000, 20 << 20));
+    AVAssetResourceLoader resourceLoader;
+    const std::string url = "vorlavideo://" + path;
+
+    // Only the content information: answered, left open.
+    std::shared_ptr<AVAssetResourceLoadingRequest> information = resourceLoader.MakeRequest(url, true, 0, 0);
+    EXPECT_TRUE(Loader().resourceLoaderShouldWaitForLoadingOfRequestedResource(resourceLoader, information));
+    ASSERT_NE(information->contentInformationRequest(), nullptr);
+    EXPECT_EQ(information->contentInformationRequest()->contentType, "public.mpeg-4");
+    EXPECT_EQ(information->contentInformationRequest()->contentLength, 20 << 20);
+    EXPECT_TRUE(information->contentInformationRequest()->byteRangeAccessSupported);
+
+    struct Case
+    {
+        int64_t offset;
+        int64_t length;
+        bool answered;
+        int64_t endsAt;
+    };
+    // Before the tracks are read the chunk is 4 MiB and one call delivers 8 MiB.
+    const Case cases[] = {
+        {0, 20 << 20, true, 8 << 20},
+        {5, 1000, true, 1005},
+        // The region's end cuts it short: the bytes up to it, then a refusal
+        // (the reader keeps what came).
+        {(20 << 20) - 10, 100, false, 20 << 20},
+        {20 << 20, 100, false, 20 << 20},        // nothing left: refused
+        {(20 << 20) + 1, 100, false, (20 << 20) + 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.offset);
+        std::shared_ptr<AVAssetResourceLoadingRequest> request = resourceLoader.MakeRequest(url, false, c.offset, c.length);
+        EXPECT_EQ(Loader().resourceLoaderShouldWaitForLoadingOfRequestedResource(resourceLoader, request), c.answered);
+        ASSERT_NE(request->dataRequest(), nullptr);
+        EXPECT_EQ(request->dataRequest()->currentOffset(), c.endsAt);
+        EXPECT_EQ(request->isFinished(), c.answered);
+    }
+    // Another scheme is not the loader's.
+    std::shared_ptr<AVAssetResourceLoadingRequest> other = resourceLoader.MakeRequest("file://" + path, false, 0, 100);
+    EXPECT_FALSE(Loader().resourceLoaderShouldWaitForLoadingOfRequestedResource(resourceLoader, other));
+    EXPECT_EQ(other->dataRequest()->currentOffset(), 0);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Serves one file over HTTP/1.1 on 127.0.0.1 at a free port, with byte
-// ranges, one connection at a time on its own thread: enough for the network
-// reader to open and seek a clip. Counts the requests it answered.
+// ranges and keep-alive, each connection on a thread of its own (a reader
+// that seeks opens a second one while the first stays open): enough for the
+// network reader to open and seek a clip. Counts the requests it answered.
 
 #include <arpa/inet.h>
 #include <atomic>
@@ -15,6 +16,7 @@
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 class LoopbackHTTPServer
 {
@@ -40,6 +42,8 @@ public:
         m_Stop = true;
         if (m_Thread.joinable())
             m_Thread.join();
+        for (std::thread& connection : m_Connections)
+            connection.join();
         close(m_Listener);
     }
 
@@ -56,10 +60,10 @@ private:
                 continue;
             const int connection = accept(m_Listener, nullptr, nullptr);
             if (connection >= 0)
-            {
-                Answer(connection);
-                close(connection);
-            }
+                m_Connections.emplace_back([this, connection] {
+                    Answer(connection);
+                    close(connection);
+                });
         }
     }
 
@@ -132,4 +136,5 @@ private:
     std::atomic<bool> m_Stop{false};
     std::atomic<int> m_Requests{0};
     std::thread m_Thread;
+    std::vector<std::thread> m_Connections;
 };

@@ -88,7 +88,11 @@ protected:
         }
         return condition();
     }
-    bool WaitReady() { return TurnUntil([this] { return Loader().IsReady(); }); }
+    // Ready, or false once an error came.
+    bool WaitReady()
+    {
+        return TurnUntil([this] { return Loader().IsReady() || !m_Events.errors.empty(); }) && Loader().IsReady();
+    }
     // The clock moves on by a frame, then one turn.
     void Frame(double seconds = 1.0 / 60.0)
     {

@@ -673,8 +673,9 @@ bool AVFoundationMediaLoader::resourceLoaderShouldWaitForLoadingOfRequestedResou
 
     uint64_t remaining = static_cast<uint64_t>(data->requestedLength());
     uint64_t offset = static_cast<uint64_t>(data->requestedOffset());
-    const uint64_t chunkSize = m_ReadChunkSize != 0 ? m_ReadChunkSize : AVFoundationUtilities::kDefaultReadChunkSize;
-    const uint64_t limit = m_ReadChunkSize != 0 ? m_ReadChunkSize * 8 : AVFoundationUtilities::kDefaultReadLimit;
+    const uint64_t readChunkSize = m_ReadChunkSize.load();
+    const uint64_t chunkSize = readChunkSize != 0 ? readChunkSize : AVFoundationUtilities::kDefaultReadChunkSize;
+    const uint64_t limit = readChunkSize != 0 ? readChunkSize * 8 : AVFoundationUtilities::kDefaultReadLimit;
     uint64_t delivered = 0;
     while (remaining > 0)
     {

@@ -169,7 +169,8 @@ private:
     bool m_PlayerReady = false;
     bool m_PlayerItemReady = false;
     bool m_AssetTracksReady = false;
-    uint64_t m_ReadChunkSize = 0;
+    // Set on the main thread, read by the resource loader's queue.
+    std::atomic<uint64_t> m_ReadChunkSize{0};
     uint32_t m_FailedLoadTracksAttempts = 0;
     bool m_ShouldStartPlaying = false;
     double m_TrackWidth = 0.0;
