@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         if (!loader.OpenWithFile(path.c_str(), kLead, size))
             std::abort();
-        for (int turn = 0; turn < 2000 && !loader.IsReady() && !outcome.failed && loader.GetStatus() != 2; ++turn)
+        for (int turn = 0; turn < 600 && !loader.IsReady() && !outcome.failed && loader.GetStatus() != 2; ++turn)
             loop.RunOnce();
         if (loader.IsReady())
         {

@@ -315,8 +315,7 @@ bool AVFoundationMediaLoader::ConfigureAudioOutput()
     m_AudioTaps.resize_initialized(audioTracks.size(), nullptr);
     AVAudioMix mix;
     bool anyDirect = false;
-    bool configured = true;
-    for (uint32_t index = 0; index < audioTracks.size() && configured; ++index)
+    for (uint32_t index = 0; index < audioTracks.size(); ++index)
     {
         const AVAssetTrack& track = audioTracks[index];
         const bool enabled = playback.IsAudioTrackEnabled(index);
@@ -340,11 +339,9 @@ bool AVFoundationMediaLoader::ConfigureAudioOutput()
                 channels = format->mASBD.mChannelsPerFrame;
                 sampleRate = static_cast<uint32_t>(format->mASBD.mSampleRate);
             }
+        // A refusal ends the routing early: the item keeps its default audio.
         if (!playback.SetupAudioSourceOutput(index, channels, sampleRate))
-        {
-            configured = false;
-            break;
-        }
+            return false;
         MTAudioProcessingTapCallbacks callbacks;
         callbacks.version = kMTAudioProcessingTapCallbacksVersion_0;
         callbacks.clientInfo = owner;
@@ -354,19 +351,14 @@ bool AVFoundationMediaLoader::ConfigureAudioOutput()
         callbacks.finalize = &AVFoundationVideoPlayback::PlayerPriv::FinalizeAudioTap;
         callbacks.unprepare = nullptr;
         MTAudioProcessingTapRef tap = nullptr;
-        if (MTAudioProcessingTapCreate(nullptr, &callbacks, kMTAudioProcessingTapCreationFlag_PreEffects, &tap) != 0 || tap == nullptr)
-        {
-            configured = false;
-            break;
-        }
+        if (MTAudioProcessingTapCreate(nullptr, &callbacks, kMTAudioProcessingTapCreationFlag_PreEffects, &tap) != noErr || tap == nullptr)
+            return false;
         m_AudioTaps[index] = tap;
         AVFoundationVideoPlayback::PlayerPriv::SetAudioTapTrackIndex(tap, static_cast<uint16_t>(index));
         AVAudioMixInputParameters parameters = AVAudioMixInputParameters::audioMixInputParametersWithTrack(track);
         parameters.audioTapProcessor = tap;
         mix.inputParameters.push_back(parameters);
     }
-    if (!configured)
-        return false;
     if (anyDirect)
         m_DirectAudioInfos.resize_initialized(audioTracks.size(), DirectAudioInfo());
     m_PlayerItem->setAudioMix(mix);
@@ -494,7 +486,7 @@ int32_t AVFoundationMediaLoader::GetTimeScale() const { return m_AssetTracksRead
 
 uint32_t AVFoundationMediaLoader::GetWidth() const { return m_AssetTracksReady ? AVFoundationUtilities::ReportedWidth(m_TrackWidth, m_HasSplitAlpha) : 0; }
 
-uint32_t AVFoundationMediaLoader::GetHeight() const { return m_AssetTracksReady ? AVFoundationUtilities::ReportedWidth(m_TrackHeight, false) : 0; }
+uint32_t AVFoundationMediaLoader::GetHeight() const { return m_AssetTracksReady ? AVFoundationUtilities::TrackDimension(m_TrackHeight) : 0; }
 
 int32_t AVFoundationMediaLoader::GetPixelFormat() const
 {

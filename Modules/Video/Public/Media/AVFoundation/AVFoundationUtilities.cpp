@@ -145,9 +145,14 @@ uint64_t ReadChunkSizeFor(float estimatedDataRate, double frameRate)
     return std::clamp<uint64_t>(rounded, kMinReadChunkSize, kMaxReadChunkSize);
 }
 
+uint32_t TrackDimension(double size)
+{
+    return size > 0.0 && size < 4294967295.0 ? static_cast<uint32_t>(size) : 0;
+}
+
 uint32_t ReportedWidth(double trackWidth, bool splitAlpha)
 {
-    const uint32_t width = trackWidth > 0.0 && trackWidth < 4294967295.0 ? static_cast<uint32_t>(trackWidth) : 0;
+    const uint32_t width = TrackDimension(trackWidth);
     return splitAlpha ? width / 2 : width;
 }
 

@@ -64,6 +64,8 @@ enum : uint64_t
     kDefaultReadLimit = 8388608,
 };
 
+// A track dimension as a whole count of pixels (0 for none or nonsense).
+uint32_t TrackDimension(double size);
 // A split-alpha clip shows the colour half: half the track width, format 1.
 uint32_t ReportedWidth(double trackWidth, bool splitAlpha);
 int32_t ReportedPixelFormat(bool tracksLoaded, bool sourceHasAlpha, bool splitAlpha);
