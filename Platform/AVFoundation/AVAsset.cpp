@@ -1,6 +1,7 @@
 #include "Platform/AVFoundation/AVAsset.h"
 #include "Platform/AVFoundation/AVAssetResourceLoader.h"
 #include "Platform/AVFoundation/MovieFile.h"
+#include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/UIKit/RunLoop.h"
 
 extern "C" {
@@ -11,7 +12,6 @@ extern "C" {
 
 #include <algorithm>
 #include <cctype>
-#include <thread>
 
 namespace avfoundation
 {
@@ -97,7 +97,7 @@ void AVURLAsset::loadValuesAsynchronouslyForKeys(const std::vector<std::string>&
     if (isFileURL())
         uikit::RunLoop::Main().PostMainQueue(work);
     else
-        std::thread(work).detach();
+        dispatch::Async(dispatch::GetGlobalQueue(dispatch::kQueuePriorityDefault), work);
 }
 
 void AVURLAsset::cancelLoading()
@@ -209,6 +209,26 @@ double StreamSeconds(const AVFormatContext& input, const AVStream& stream)
     return 0.0;
 }
 
+// Sync frames by the sample table, as times from the first frame: a sync
+// frame shows as much after its decode time as the first frame does.
+std::vector<double> SyncTimes(const AVStream& stream)
+{
+    std::vector<double> times;
+    const int entries = avformat_index_get_entries_count(&stream);
+    if (entries <= 0)
+        return times;
+    AVStream* mutableStream = const_cast<AVStream*>(&stream);
+    const int64_t first = avformat_index_get_entry(mutableStream, 0)->timestamp;
+    for (int i = 0; i < entries; ++i)
+    {
+        const AVIndexEntry* entry = avformat_index_get_entry(mutableStream, i);
+        if (entry->flags & AVINDEX_KEYFRAME)
+            times.push_back((entry->timestamp - first) * av_q2d(stream.time_base));
+    }
+    std::sort(times.begin(), times.end());
+    return times;
+}
+
 float DataRate(const AVStream& stream, double seconds)
 {
     if (stream.codecpar->bit_rate > 0)
@@ -231,6 +251,7 @@ void AVURLAsset::Load()
     }
     AVErrorRef error;
     std::vector<AVAssetTrack> tracks;
+    std::vector<std::vector<double>> syncTimes;
     bool playable = false;
     CMTime duration = kCMTimeInvalid;
     AVFormatContext* input = OpenMovieInput(*this, &error);
@@ -268,6 +289,7 @@ void AVURLAsset::Load()
             if (avcodec_find_decoder(parameters->codec_id) && (!video || (parameters->width > 0 && parameters->height > 0)))
                 playable = true;
             tracks.push_back(track);
+            syncTimes.push_back(video ? SyncTimes(stream) : std::vector<double>());
         }
         if (m_Options.preferPreciseDurationAndTiming && longest > 0.0)
             duration = CMTimeMakeWithSeconds(longest, 1000000);
@@ -281,6 +303,7 @@ void AVURLAsset::Load()
     m_LoadError = error;
     m_Playable = playable;
     m_Tracks = tracks;
+    m_SyncTimes = syncTimes;
     m_Duration = duration;
 }
 

@@ -144,9 +144,15 @@ void AVPlayerItem::stepByCount(int count)
         m_StoodAt = time;
 }
 
-void AVPlayerItem::NoteReadFailure()
+namespace
 {
-    std::shared_ptr<ItemStallState> stall = m_Stall;
+void NoteRead(const std::shared_ptr<ItemStallState>& stall, bool failed)
+{
+    if (!failed)
+    {
+        stall->stalled.store(false);
+        return;
+    }
     if (stall->stalled.exchange(true))
         return;
     uikit::RunLoop::Main().PostMainQueue([stall] {
@@ -154,8 +160,17 @@ void AVPlayerItem::NoteReadFailure()
             foundation::NotificationCenter::Default().Post(AVPlayerItemPlaybackStalledNotification, item.get());
     });
 }
+} // namespace
 
-void AVPlayerItem::NoteReadSuccess() { m_Stall->stalled.store(false); }
+void AVPlayerItem::NoteReadFailure() { NoteRead(m_Stall, true); }
+
+void AVPlayerItem::NoteReadSuccess() { NoteRead(m_Stall, false); }
+
+std::function<void(bool failed)> AVPlayerItem::ReadReporter() const
+{
+    std::shared_ptr<ItemStallState> stall = m_Stall;
+    return [stall](bool failed) { NoteRead(stall, failed); };
+}
 
 KeyValueChange AVPlayerItem::valueForKeyPath(const std::string& keyPath) const
 {

@@ -121,9 +121,12 @@ public:
     void stepByCount(int count);
 
     // The source read failed while playing: post the stall notice once until
-    // a read succeeds again (any thread).
+    // a read succeeds again.
     void NoteReadFailure();
     void NoteReadSuccess();
+    // The same for readers on other threads, which may outlive the item:
+    // called with true for a failed read, false for a good one.
+    std::function<void(bool failed)> ReadReporter() const;
 
 private:
     friend class AVPlayer;

@@ -33,10 +33,17 @@ private:
     friend class AVPlayerItem;
     AVPlayerItemVideoOutput() = default;
     void Attach(AVPlayerItem* item);
+    // The frame showing at the item time (not retained) and its item time.
+    CVPixelBufferRef FrameForItemTime(const CMTime& itemTime, double* frameItemSeconds);
 
     corevideo::CVPixelBufferAttributes m_Attributes;
     std::mutex m_Mutex;
     AVPlayerItem* m_Item = nullptr;
     std::unique_ptr<OutputDecoder> m_Decoder;
+    const void* m_FrameSource = nullptr;
+    double m_FrameSourceSeconds = 0;
+    bool m_HasHandedOut = false;
+    const void* m_HandedOutSource = nullptr;
+    double m_HandedOutSeconds = 0;
 };
 } // namespace avfoundation

@@ -26,6 +26,8 @@ AVFormatContext* OpenMovieInput(const std::string& url, AVErrorRef* error);
 // delegate.
 AVFormatContext* OpenMovieInput(const AVURLAsset& asset, AVErrorRef* error);
 void CloseMovieInput(AVFormatContext* input);
+// Whether a read of the input's source failed (not its end): the item stalls.
+bool MovieInputReadFailed(AVFormatContext* input);
 
 // Surface-backed BGRA buffers both texture caches take, from one pool that
 // follows the frame size: a source that changes size gets a pool of the new size.
@@ -65,6 +67,11 @@ public:
     // The next frame in presentation order as a new BGRA buffer (its storage
     // reused once every holder released an earlier one) and its presentation time.
     Result Next(CVPixelBufferRef* image, CMTime* presentationTime, AVErrorRef* error);
+    // Goes back to the sync frame at or before the time (seconds from the
+    // first frame); Next then gives the frames from there.
+    bool SeekBefore(double seconds);
+    // Whether the last failure was a read of the source, not the data.
+    bool ReadFailed() const { return MovieInputReadFailed(m_Input); }
 
 private:
     AVFormatContext* m_Input = nullptr;
