@@ -157,10 +157,14 @@ TEST_F(MediaLoaderTest, FastRatesScaleTheCompositionByPowersOfTwo)
     ASSERT_TRUE(TurnUntil([this] { return !Loader().IsChangingCompositionRateMultiplier(); }));
     EXPECT_EQ(Loader().GetCompositionRateMultiplier(), 4);
     EXPECT_EQ(Loader().GetPlayer()->rate(), 1.0f);
+    // Forward only, within the tolerance: half a second of the item, two of the source.
+    const double landed = Seconds(Loader().GetCurrentTime());
+    EXPECT_GE(landed, before - 1e-6);
+    EXPECT_LE(landed, before + 2.0);
     // The source now runs four times as fast.
     for (int i = 0; i < 15; ++i)
         Frame();
-    EXPECT_NEAR(Seconds(Loader().GetCurrentTime()), before + 1.0, 0.05);
+    EXPECT_NEAR(Seconds(Loader().GetCurrentTime()), landed + 1.0, 0.02);
     EXPECT_EQ(Loader().GetPlayerItem()->audioTimePitchAlgorithm(), AVAudioTimePitchAlgorithmTimeDomain);
 
     struct Step
