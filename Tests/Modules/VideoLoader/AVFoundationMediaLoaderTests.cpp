@@ -49,6 +49,7 @@ TEST_F(MediaLoaderTest, FileURLsInAnyCaseAndTheBarePathOpenTheSameFile)
         EXPECT_DOUBLE_EQ(Loader().GetFrameRate(), 30.0);
         EXPECT_EQ(Loader().GetNumAudioTracks(), 1);
         EXPECT_EQ(Loader().GetNumAudioChannels(0), 2);
+        EXPECT_EQ(Loader().GetAudioLanguageCode(0), "eng");
         EXPECT_EQ(Loader().GetStatus(), 0);
     }
     EXPECT_EQ(m_Events.ready, 4);
@@ -292,6 +293,44 @@ TEST_F(MediaLoaderTest, LoopingSeeksBackAndStillReportsTheEnd)
         Frame();
     EXPECT_EQ(m_Events.reachedEnd, 2);
     EXPECT_NEAR(Seconds(Loader().GetCurrentTime()), 0.5, 0.04);
+}
+
+TEST_F(MediaLoaderTest, SeeksCallBackOnceDoneAndStepsGoOneFrame)
+{
+    ASSERT_TRUE(Loader().OpenWithURL(ToneClip().c_str()));
+    ASSERT_TRUE(WaitReady());
+    Loader().SeekTo(CMTimeMake(1, 1), true, &LoaderEvents::SeekCompleted, &m_Events, kCMTimeZero, kCMTimeZero);
+    EXPECT_EQ(m_Events.seeksCompleted, 0);
+    ASSERT_TRUE(TurnUntil([this] { return m_Events.seeksCompleted > 0; }));
+    EXPECT_DOUBLE_EQ(Seconds(Loader().GetCurrentTime()), 1.0);
+    // A seek without callbacks keeps the stored one unused.
+    Loader().SeekTo(CMTimeMake(1, 2));
+    for (int i = 0; i < 10; ++i)
+        uikit::RunLoop::Main().RunOnce();
+    EXPECT_EQ(m_Events.seeksCompleted, 1);
+    EXPECT_DOUBLE_EQ(Seconds(Loader().GetCurrentTime()), 0.5);
+
+    ASSERT_TRUE(Loader().CanStep());
+    Loader().StepForwards();
+    ASSERT_TRUE(TurnUntil([this] { return Seconds(Loader().GetCurrentTime()) > 0.5; }));
+    EXPECT_NEAR(Seconds(Loader().GetCurrentTime()), 0.5 + 1.0 / 30, 1e-6);
+    Loader().Close();
+    EXPECT_FALSE(Loader().CanStep());
+}
+
+TEST_F(MediaLoaderTest, AStallIsWarnedAndResumedWhereItStood)
+{
+    ASSERT_TRUE(Loader().OpenWithURL(ToneClip().c_str()));
+    ASSERT_TRUE(WaitReady());
+    Loader().Play();
+    for (int i = 0; i < 45; ++i)
+        Frame();
+    LogCapture log;
+    Loader().GetPlayerItem()->NoteReadFailure();
+    ASSERT_TRUE(TurnUntil([&log] { return log.Contains("Video playback stalled"); }));
+    EXPECT_EQ(log.Count("Video playback stalled at 0.75s. Forcing resume.\n\nUnable to maintain real-time playback of clip."), 1u);
+    EXPECT_TRUE(Loader().IsPlaying());
+    EXPECT_NEAR(Seconds(Loader().GetCurrentTime()), 0.75, 1e-3);
 }
 
 TEST_F(MediaLoaderTest, StopSeeksToTheStartAndDirectAudioQueriesBeyondTheTracks)

@@ -46,11 +46,12 @@ protected:
             return MakeTestMovie(Folder(), name, arguments);
         return path;
     }
-    // 2 s of a 320 × 240 test pattern at 30 frames/s with a 1 kHz stereo tone.
+    // 2 s of a 320 × 240 test pattern at 30 frames/s with a 1 kHz stereo tone
+    // in English.
     static std::string ToneClip()
     {
         return Clip("tone.mp4", "-f lavfi -i testsrc2=size=320x240:rate=30:duration=2 -f lavfi -i sine=frequency=1000:sample_rate=48000:duration=2 "
-                                "-ac 2 -c:v libx264 -preset ultrafast -g 15 -pix_fmt yuv420p -c:a aac -b:a 128k -shortest");
+                                "-ac 2 -c:v libx264 -preset ultrafast -g 15 -pix_fmt yuv420p -c:a aac -b:a 128k -metadata:s:a:0 language=eng -shortest");
     }
 
     void SetUp() override
