@@ -504,6 +504,18 @@ void PlayerAudio::State::Render(const Snapshot& now)
             renderer->channels = static_cast<int>(format->mASBD.mChannelsPerFrame);
             renderers.push_back(std::move(renderer));
         }
+    // Nobody hears the audio: the time moves on without decoding it.
+    bool heard = std::any_of(now.mix.inputParameters.begin(), now.mix.inputParameters.end(),
+                             [](const AVAudioMixInputParameters& p) { return p.audioTapProcessor != nullptr; });
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        heard = heard || observer;
+    }
+    if (!heard && now.rate > 0.0)
+    {
+        position = now.target;
+        return;
+    }
     if (now.rate <= 0.0 || renderers.empty())
     {
         position = std::max(position, now.target);
