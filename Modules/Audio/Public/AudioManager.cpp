@@ -586,7 +586,11 @@ void AudioManager::CloseFMOD()
     SaveFilterBypassStates();
     if (m_FMODSystem == nullptr)
         return;
-    ForEachLiveSource([](AudioSource& source) { source.Cleanup(); });
+    // A video sink's unit and channel die with the kit: release them first.
+    ForEachLiveSource([](AudioSource& source) {
+        source.Cleanup();
+        source.KillActiveVideoSinks();
+    });
     // Every live listener, enabled or not: a disabled one's filters hold effects too.
     ForEachLiveListener([](AudioListener& listener) { listener.Cleanup(); });
     for (ListNode<AudioReverbZone>& zone : m_ReverbZones)

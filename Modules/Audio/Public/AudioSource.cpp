@@ -3,6 +3,7 @@
 
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioCustomFilter.h"
+#include "Modules/Audio/Public/AudioEffectInternal.h"
 #include "Modules/Audio/Public/AudioKitCheck.h"
 #include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Video/Public/VideoAudioData.h"
@@ -26,6 +27,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 // The mixer group class comes with the mixers; until then a source only
 // carries its reference under the stored type name.
@@ -51,17 +53,26 @@ Transform* TransformOf(const Vorla::Component& component)
     return gameObject != nullptr ? gameObject->QueryComponent<Transform>() : nullptr;
 }
 
-// A NaN is kept as stored: only numbers out of the range are corrected.
+// Only numbers out of the range are corrected; a NaN passes (the stored
+// form's NaNs are replaced before, see NaNTo).
 template<class T>
 T Clamp(T value, T lo, T hi)
 {
     return value < lo ? lo : (value > hi ? hi : value);
 }
 
-void ClampSingleKey(AnimationCurve& curve, float lo, float hi)
+// A NaN read from a stored record would go on into every pass and the kit.
+void NaNTo(float& value, float replacement)
+{
+    if (std::isnan(value))
+        value = replacement;
+}
+
+void ClampSingleKey(AnimationCurve& curve, float lo, float hi, float replacingNaN)
 {
     if (curve.GetKeyCount() == 1)
     {
+        NaNTo(curve.GetKey(0).value, replacingNaN);
         curve.GetKey(0).value = Clamp(curve.GetKey(0).value, lo, hi);
         curve.InvalidateCache();
     }
@@ -81,6 +92,13 @@ void EmptyCurve(AnimationCurve& curve)
 AudioSource::AudioParameters::AudioParameters(MemLabelId label)
     : panLevelCustomCurve(label), reverbZoneMixCustomCurve(label), spreadCustomCurve(label), rolloffCustomCurve(label)
 {
+}
+
+AudioSource::AmbisonicData::AmbisonicData()
+{
+    std::memset(&record, 0, sizeof(record));
+    for (int i = 0; i < 4; ++i)
+        record.listenermatrix[i * 5] = record.sourcematrix[i * 5] = 1.0f;
 }
 
 AudioSource::AudioSource(MemLabelId label, ObjectCreationMode mode)
@@ -116,6 +134,9 @@ AudioSource::~AudioSource()
     m_OneShots.clear();
     m_ScheduledNode.RemoveFromList();
     m_Channel.Release();
+    // Left only by a source that never left its manager through Cleanup.
+    if (m_AmbisonicData != nullptr)
+        VORLA_DELETE(m_AmbisonicData, kMemAudio);
 }
 
 AudioClip* AudioSource::GetAudioClip() const
@@ -137,6 +158,7 @@ void AudioSource::Reset()
     m_RolloffMode = kRolloffLogarithmic;
     m_Loop = m_Mute = m_Spatialize = m_SpatializePostEffects = false;
     m_BypassEffects = m_BypassListenerEffects = m_BypassReverbZones = false;
+    m_IgnoreListenerPause = false;
     m_PlayOnAwake = true;
     EmptyCurve(m_AudioParameters.panLevelCustomCurve);
     EmptyCurve(m_AudioParameters.spreadCustomCurve);
@@ -150,6 +172,13 @@ void AudioSource::Reset()
 void AudioSource::CheckConsistency()
 {
     Super::CheckConsistency();
+    // NaNs take the constructed values.
+    NaNTo(m_Volume, 1.0f);
+    NaNTo(m_Pitch, 1.0f);
+    NaNTo(m_DopplerLevel, 1.0f);
+    NaNTo(m_MinDistance, 1.0f);
+    NaNTo(m_MaxDistance, 500.0f);
+    NaNTo(m_Pan2D, 0.0f);
     m_Volume = Clamp(m_Volume, 0.0f, 1.0f);
     m_Priority = Clamp(m_Priority, 0, 256);
     m_Pitch = Clamp(m_Pitch, -3.0f, 3.0f);
@@ -172,10 +201,12 @@ void AudioSource::CheckConsistency()
         SetSingleKey(m_AudioParameters.spreadCustomCurve, 0.0f);
     if (m_AudioParameters.reverbZoneMixCustomCurve.GetKeyCount() == 0)
         SetSingleKey(m_AudioParameters.reverbZoneMixCustomCurve, 1.0f);
-    ClampSingleKey(rolloff, 0.0f, 1.0f);
-    ClampSingleKey(m_AudioParameters.panLevelCustomCurve, 0.0f, 1.0f);
-    ClampSingleKey(m_AudioParameters.spreadCustomCurve, 0.0f, 1.0f);
-    ClampSingleKey(m_AudioParameters.reverbZoneMixCustomCurve, 0.0f, 1.1f);
+    // A lone NaN key takes the constructed key (the rolloff, constructed
+    // without keys, its first default key).
+    ClampSingleKey(rolloff, 0.0f, 1.0f, 1.0f);
+    ClampSingleKey(m_AudioParameters.panLevelCustomCurve, 0.0f, 1.0f, 1.0f);
+    ClampSingleKey(m_AudioParameters.spreadCustomCurve, 0.0f, 1.0f, 0.0f);
+    ClampSingleKey(m_AudioParameters.reverbZoneMixCustomCurve, 0.0f, 1.1f, 1.0f);
 
     // Older sources with a 2D clip played 2D whatever their pan level said.
     AudioClip* clip = m_UpgradedFromOldVersion ? GetAudioClip() : nullptr;
@@ -353,10 +384,18 @@ void AudioSource::Cleanup()
                 behaviour->GetAudioCustomFilter()->Cleanup();
         }
     }
+    // The effect owns its record and frees it with itself.
+    m_SpatializerData = nullptr;
     if (m_SpatializerDSP != nullptr)
     {
         VORLA_FMOD_CHECK(m_SpatializerDSP->release());
         m_SpatializerDSP = nullptr;
+    }
+    // The channels' decoders went with their channels in Stop.
+    if (m_AmbisonicData != nullptr)
+    {
+        VORLA_DELETE(m_AmbisonicData, kMemAudio);
+        m_AmbisonicData = nullptr;
     }
     if (m_dryGroup != nullptr)
     {
@@ -401,6 +440,8 @@ void AudioSource::CreateFMODGroups()
         VORLA_FMOD_CHECK(GetAudioManager().GetFMODSystem()->createChannelGroup("ASrcWetGroup", &m_wetGroup));
     if (!m_Spatialize)
     {
+        // The effect owns its record and frees it with itself.
+        m_SpatializerData = nullptr;
         if (m_SpatializerDSP != nullptr)
         {
             VORLA_FMOD_CHECK(m_SpatializerDSP->release());
@@ -409,11 +450,23 @@ void AudioSource::CreateFMODGroups()
     }
     else if (m_SpatializerDSP == nullptr && manager->RequiresCustomSpatializer())
     {
-        // No spatializer plug-in is loaded by this system: the setting names one nobody provides.
-        WarningStringObject("Audio source failed to initialize audio spatializer. An audio spatializer is specified in "
-                            "the audio project settings, but the associated plugin was not found or initialized "
-                            "properly. Please make sure that the selected spatializer is compatible with the target.",
-                            GetInstanceID());
+        // A failed spatializer leaves Spatialize set: the next call tries again.
+        if (AudioEffectInternalDefinition* definition = manager->GetCurrentSpatializerDefinition())
+        {
+            m_SpatializerDSP = definition->CreateDSP(manager->GetFMODSystem(), nullptr, nullptr, nullptr, &m_SpatializerData);
+            if (m_SpatializerDSP != nullptr)
+                ApplyFilters();
+            else
+                WarningStringObject("Audio source failed to initialize audio spatializer. Please check that the project "
+                                    "audio settings and make sure that the selected spatializer is compatible with the "
+                                    "target.",
+                                    GetInstanceID());
+        }
+        else
+            WarningStringObject("Audio source failed to initialize audio spatializer. An audio spatializer is specified "
+                                "in the audio project settings, but the associated plugin was not found or initialized "
+                                "properly. Please make sure that the selected spatializer is compatible with the target.",
+                                GetInstanceID());
     }
     ConfigureFMODGroups();
 }
@@ -540,6 +593,7 @@ void AudioSource::Play(double time)
             AssignProps();
             ApplyCachedParameters(m_Channel);
             ApplySpatializerData(m_Cache);
+            ApplyAmbisonicData(m_Cache);
             m_Paused = false;
             UpdatePauseState();
             return;
@@ -554,10 +608,13 @@ void AudioSource::Play(double time)
     if (m_Channel)
     {
         m_Channel->setChannelGroup(m_dryGroup);
+        if (clip != nullptr && clip->m_Ambisonic)
+            AddAmbisonicDSP(m_Channel);
         ApplyFilters();
         AssignProps();
         ApplyCachedParameters(m_Channel);
         ApplySpatializerData(m_Cache);
+        ApplyAmbisonicData(m_Cache);
         m_Paused = false;
         // A played filter has no sound to seek in.
         if (m_PlayingDSP == nullptr)
@@ -648,6 +705,8 @@ void AudioSource::PlayOneShot(AudioClip& clip, float volumeScale)
     instance.m_OneShotVolumeScale = volumeScale;
     instance.UpdateVolume();
     instance.SetLoop(false);
+    if (clip.m_Ambisonic)
+        AddAmbisonicDSP(shot->channel);
     ApplyFilters();
     if (m_dryGroup != nullptr)
         instance.setChannelGroup(m_dryGroup);
@@ -659,6 +718,7 @@ void AudioSource::PlayOneShot(AudioClip& clip, float volumeScale)
     AssignProps();
     ApplyCachedParameters(shot->channel);
     ApplySpatializerData(m_Cache);
+    ApplyAmbisonicData(m_Cache);
     GetAudioManager().AddAudioSource(this);
     m_Paused = false;
     UpdatePauseState();
@@ -825,6 +885,7 @@ void AudioSource::DoUpdate()
         m_EffectsInactive = allVirtual;
     }
     ApplySpatializerData(m_Cache);
+    ApplyAmbisonicData(m_Cache);
     ApplyLowpassFilter(m_Cache);
 }
 
@@ -877,6 +938,7 @@ VideoAudioData* AudioSource::CreateSharedVideoAudioData(unsigned channels, unsig
     AssignProps();
     ApplyCachedParameters(channel);
     ApplySpatializerData(m_Cache);
+    ApplyAmbisonicData(m_Cache);
     manager->AddAudioSource(this);
     return sink;
 }
@@ -906,6 +968,7 @@ void AudioSource::UnmuteActiveVideoSinks()
     ApplyFilters();
     AssignProps();
     ApplySpatializerData(m_Cache);
+    ApplyAmbisonicData(m_Cache);
 }
 
 void AudioSource::KillActiveVideoSinks()
@@ -992,6 +1055,61 @@ void AudioSource::SetSpatialize(bool spatialize)
 void AudioSource::SetAudioClip(AudioClip* clip)
 {
     m_AudioClip = PPtr<AudioClip>(clip != nullptr ? clip->GetInstanceID() : 0);
+}
+
+// ---- ambisonic decoders ----
+
+void AudioSource::AddAmbisonicDSP(const SoundChannel& channel)
+{
+    // The flag that marks an ambisonic decoder's definition.
+    const uint64_t kDecoderFlag = 4;
+    if (m_AmbisonicData == nullptr)
+        m_AmbisonicData = VORLA_NEW(AmbisonicData, kMemAudio)();
+    AudioManager* manager = GetAudioManagerPtr();
+    AudioEffectInternalDefinition* definition =
+        manager != nullptr ? manager->GetCurrentAmbisonicDefinition(kDecoderFlag) : nullptr;
+    dynamic_array<float>& parameters = m_AmbisonicData->parameters;
+    if (definition != nullptr && definition->m_Description->m_Definition.numparameters != parameters.size())
+    {
+        parameters.clear();
+        parameters.resize_initialized(definition->m_Description->m_Definition.numparameters,
+                                      std::numeric_limits<float>::infinity());
+    }
+    SoundChannelInstance* instance = channel.GetInstance();
+    if (instance == nullptr || instance->m_AmbisonicDSP != nullptr)
+        return;
+    FMOD::DSP* dsp = instance->AddAmbisonicDSP(static_cast<uint32_t>(kDecoderFlag), &m_AmbisonicData->record);
+    if (dsp == nullptr)
+    {
+        WarningStringObject("Audio source is playing an ambisonic audio clip, but an ambisonic decoder could not be "
+                            "created successfully. Make sure an ambisonic decoder is selected in the audio settings.",
+                            GetInstanceID());
+        return;
+    }
+    // Values set on an earlier decoder carry over; unknown ones are read
+    // from this one.
+    for (size_t i = 0; i < parameters.size(); ++i)
+    {
+        const int index = static_cast<int>(i);
+        if (std::isfinite(parameters[i]))
+            dsp->setParameter(index, parameters[i]);
+        else
+        {
+            float value = 0.0f;
+            if (dsp->getParameter(index, &value, nullptr, 0) == FMOD_OK)
+                parameters[i] = value;
+        }
+    }
+}
+
+void AudioSource::ApplyAmbisonicData(const ParameterCache& cache)
+{
+    if (m_AmbisonicData == nullptr)
+        return;
+    VorlaAudioAmbisonicData& record = m_AmbisonicData->record;
+    std::memcpy(record.listenermatrix, cache.listenerMatrix.m_Data, sizeof(record.listenermatrix));
+    std::memcpy(record.sourcematrix, cache.sourceMatrix.m_Data, sizeof(record.sourcematrix));
+    record.ambisonicOutChannels = cache.speakerCount;
 }
 
 // ---- extension properties ----

@@ -14,6 +14,7 @@
 #include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/PluginInterface/AudioPluginInterface.h"
 #include "Runtime/Utilities/LinkedList.h"
 
 #include <cstdint>
@@ -22,7 +23,6 @@
 class AudioClip;
 class AudioMixerGroup;
 class VideoAudioData;
-struct VorlaAudioSpatializerData;
 
 class AudioSource : public AudioBehaviour, public AudioSourceEntry
 {
@@ -88,6 +88,15 @@ public:
     {
         ListNode<OneShot> node{this};
         SoundChannel channel;
+    };
+
+    // The decoders' record and the decoder's parameter values, +infinity for
+    // one not yet read from a decoder. Owned by the source.
+    struct AmbisonicData
+    {
+        AmbisonicData();
+        VorlaAudioAmbisonicData record;
+        dynamic_array<float> parameters{kMemAudio};
     };
 
     static void InitializeClass();
@@ -175,6 +184,14 @@ public:
     float EvaluateAttenuationCurve(float distance) const;
     // The pass's matrices into the spatializer's record.
     void ApplySpatializerData(const ParameterCache& cache);
+    // The pass's matrices and speaker count into the decoders' record.
+    void ApplyAmbisonicData(const ParameterCache& cache);
+    // Gives a channel of an ambisonic clip the decoder the settings name,
+    // with the parameter values earlier decoders had.
+    void AddAmbisonicDSP(const SoundChannel& channel);
+    FMOD::DSP* GetSpatializerDSP() const { return m_SpatializerDSP; }
+    VorlaAudioSpatializerData* GetSpatializerData() const { return m_SpatializerData; }
+    const AmbisonicData* GetAmbisonicData() const { return m_AmbisonicData; }
     // Drives a low-pass filter component of the game object by its level curve.
     void ApplyLowpassFilter(const ParameterCache& cache);
     // The kit's 3D rolloff: the attenuation the channel's source computed in
@@ -271,6 +288,7 @@ private:
     FMOD::DSP* m_SpatializerDSP = nullptr;
     // The spatializer's record, owned by its effect.
     VorlaAudioSpatializerData* m_SpatializerData = nullptr;
+    AmbisonicData* m_AmbisonicData = nullptr;
     // The audibility factor last given to the dry group.
     float m_DryAudibilityFactorSent = 1.0f;
     bool m_UpgradedFromOldVersion = false;

@@ -37,6 +37,7 @@ VideoAudioData::VideoAudioData(uint32_t channels, uint32_t sampleRate)
     , m_Ring(kMemAudio, RingCapacityFor(channels, sampleRate))
     , m_SampleRate(sampleRate)
     , m_Discontinuity(static_cast<uint16_t>(channels), true)
+    , m_SilenceOwed(m_Discontinuity.FadeSampleCount())
 {
 }
 
@@ -92,11 +93,23 @@ bool VideoAudioData::InitFMOD(AudioSource*)
 
 void VideoAudioData::ReleaseFMOD()
 {
-    if (m_Channel)
+    if (SoundChannelInstance* instance = m_Channel.GetInstance())
     {
-        m_Channel->Stop();
-        m_Channel.Release();
+        // A running channel goes now, not with the kit's end notice: when the
+        // kit closes right after (a restart, the quit) no notice comes. One
+        // that ended already (another took its slot) has its notice on the
+        // way, and that destroys the instance.
+        bool playing = false;
+        FMOD::Channel* customchannel = instance->GetFMODChannel();
+        if (customchannel != nullptr && customchannel->isPlaying(&playing) == FMOD_OK && playing)
+        {
+            VORLA_FMOD_CHECK(customchannel->setUserData(nullptr));
+            VORLA_FMOD_CHECK(customchannel->stop());
+            instance->SetFMODChannel(nullptr);
+        }
+        instance->Stop();
     }
+    m_Channel.Release();
     if (m_Dsp != nullptr)
     {
         VORLA_FMOD_CHECK(m_Dsp->release());
@@ -132,6 +145,7 @@ void VideoAudioData::GetSampleFrames(float* output, uint32_t samples)
         fadeLength -= fadeLength % c;
         const uint32_t read = ReadValuesFromRingBuffer<float>(m_Ring, view, static_cast<uint32_t>(fadeLength), c);
         m_Discontinuity.ApplyFadeOut(view, read, view);
+        m_SilenceOwed = fadeSamples;
         view += read;
         viewLength -= read;
 
@@ -143,9 +157,12 @@ void VideoAudioData::GetSampleFrames(float* output, uint32_t samples)
     }
     else if (m_Discontinuity.IsFadeOutApplied())
     {
-        // After a start or an underrun, 64 frames of silence before the fade-in.
-        const uint32_t silence = std::min(fadeSamples, viewLength);
+        // After a start or an underrun, 64 frames of silence before the
+        // fade-in. Reads shorter than that owe the rest to the next ones:
+        // starting the silence anew each time would never let a sample out.
+        const uint32_t silence = std::min(m_SilenceOwed, viewLength);
         FillSilence(view, silence);
+        m_SilenceOwed -= silence;
         view += silence;
         viewLength -= silence;
     }
@@ -157,6 +174,7 @@ void VideoAudioData::GetSampleFrames(float* output, uint32_t samples)
     {
         const uint32_t fadeLength = std::min(fadeSamples, got);
         m_Discontinuity.ApplyFadeOut(view, got, view + (got - fadeLength));
+        m_SilenceOwed = fadeSamples;
         FillSilence(view + got, viewLength - got);
     }
 }

@@ -78,5 +78,7 @@ private:
     uint32_t m_SampleRate;
     std::atomic<int64_t> m_FramesToSkip{0};
     DiscontinuityHandler m_Discontinuity;
+    // Samples of the silence before a pending fade-in not yet given out.
+    uint32_t m_SilenceOwed;
     std::atomic<int> m_References{1};
 };

@@ -53,6 +53,13 @@ FMOD::Channel* KitChannel(const VideoAudioData& sink)
     return instance != nullptr ? instance->GetFMODChannel() : nullptr;
 }
 
+bool KitPlaying(const VideoAudioData& sink)
+{
+    bool playing = false;
+    FMOD::Channel* kit = KitChannel(sink);
+    return kit != nullptr && kit->isPlaying(&playing) == FMOD_OK && playing;
+}
+
 bool KitMuted(const VideoAudioData& sink)
 {
     bool mute = false;
@@ -139,6 +146,43 @@ TEST_F(AudioSourceVideoSinkTest, NoSinkWhileAudioIsDisabledOrTheSourceIsGone)
     }
 }
 
+// Without a free kit channel the sink is not made: the failed call is logged
+// under the source's file, its unit released, and the source keeps no sink.
+TEST_F(AudioSourceVideoSinkTest, ASinkWithoutAKitChannelIsNotMade)
+{
+    Manager().m_VirtualVoiceCount = 1;
+    Manager().ShutdownReinitializeAndReload(kFMODOutputNormal);
+    ASSERT_NE(Manager().GetFMODSystem(), nullptr);
+    const int id = NewSource("Full");
+    // The most important priority: the next channel cannot take the slot.
+    Source(id).m_Priority = 0;
+    VideoAudioData* first = Source(id).CreateSharedVideoAudioData(2, 48000);
+    ASSERT_NE(first, nullptr) << "the one channel";
+    LogCapture log;
+    EXPECT_EQ(Source(id).CreateSharedVideoAudioData(2, 48000), nullptr);
+    EXPECT_TRUE(log.Contains("Modules/Audio/Public/AudioSource(")) << log.Text();
+    EXPECT_TRUE(log.Contains(") : Error executing system->playDSP(FMOD_CHANNEL_FREE, customdsp, true, "
+                             "&customchannel) (")) << log.Text();
+    EXPECT_EQ(Source(id).GetVideoSinks().size(), 1);
+    int playing = 0;
+    Manager().GetFMODSystem()->getChannelsPlaying(&playing);
+    EXPECT_EQ(playing, 1);
+
+    // A sink of equal priority takes the slot; the first sink's kit channel
+    // has ended, and releasing it before the kit's notice arrives is clean.
+    Source(id).m_Priority = 128;
+    Frame();
+    const int other = NewSource("Taker");
+    ASSERT_NE(Source(other).CreateSharedVideoAudioData(2, 48000), nullptr);
+    EXPECT_FALSE(KitPlaying(*first));
+    Source(id).KillActiveVideoSinks();
+    Frame();
+    Source(other).KillActiveVideoSinks();
+    Frame();
+    Manager().GetFMODSystem()->getChannelsPlaying(&playing);
+    EXPECT_EQ(playing, 0);
+}
+
 // Each update gives the sink's channel the source's settings, like its own
 // channels; disabling mutes the sinks and takes the source out of the
 // manager's list although sinks remain; enabling unmutes them in new groups.
@@ -213,8 +257,8 @@ TEST_F(AudioSourceVideoSinkTest, AReleasedSinkRefusesSamples)
         EXPECT_FALSE(sink->GetChannel());
         EXPECT_FALSE(playback.QueueAudioSourceSamples(0, tone.data(), 64));
         EXPECT_EQ(sink->GetRing().GetFilledBytes(), 512u) << "refused samples change nothing";
+        EXPECT_FALSE(channel) << "the sink's channel is gone";
         Frame();
-        EXPECT_FALSE(channel) << "the kit ended the sink's channel";
         EXPECT_FALSE(log.Contains("Error executing")) << log.Text();
     }
 }
@@ -242,7 +286,9 @@ TEST_F(AudioSourceVideoSinkTest, ASourcePlaysTheVideosToneInTheMix)
         Frame();
     const uint32_t consumed = playback.GetAudioTracks()[0].audioData->GetRing().m_ReadPosition.load() / 8;
     EXPECT_GT(consumed, 4000u) << "the kit pulled the samples";
-    CloseAudioOutputFile();
+    // The manager's clean-up closes the kit, then the file.
+    Source(id).KillActiveVideoSinks();
+    Manager().MainThreadCleanup();
 
     // The sink starts with the kit's mix; numpy finds where the sound begins
     // (64: after the silence) and compares the mix from there with the tone
@@ -271,4 +317,28 @@ TEST_F(AudioSourceVideoSinkTest, ASourcePlaysTheVideosToneInTheMix)
                                        &status);
     ASSERT_EQ(status, 0) << out;
     EXPECT_EQ(out, "48000 2 64 gain True True err True peak True before 0.0\n");
+}
+
+// A sink's kit unit and channel go with the kit: a restart (or the manager's
+// clean-up) releases the sinks first, so nothing later touches the old kit,
+// and the video's samples are refused from then on.
+TEST_F(AudioSourceVideoSinkTest, AKitRestartReleasesTheSinks)
+{
+    const int id = NewSource("Restart");
+    VideoPlayback playback;
+    RouteTrack(playback, id);
+    ASSERT_TRUE(playback.SetupAudioSourceOutput(0, 2, 48000));
+    VideoAudioData* sink = playback.GetAudioTracks()[0].audioData;
+    Manager().ShutdownReinitializeAndReload(kFMODOutputNormal);
+    ASSERT_NE(Manager().GetFMODSystem(), nullptr);
+    EXPECT_TRUE(sink->IsReleased());
+    EXPECT_EQ(sink->GetDSP(), nullptr);
+    EXPECT_TRUE(Source(id).GetVideoSinks().empty());
+    const std::vector<float> tone = Tone(64);
+    EXPECT_FALSE(playback.QueueAudioSourceSamples(0, tone.data(), 64));
+    Frame();
+    Source(id).KillActiveVideoSinks();
+    // The source makes new sinks on the new kit.
+    EXPECT_TRUE(playback.SetupAudioSourceOutput(0, 2, 48000));
+    EXPECT_TRUE(playback.QueueAudioSourceSamples(0, tone.data(), 64));
 }

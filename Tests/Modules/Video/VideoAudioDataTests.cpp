@@ -11,8 +11,11 @@
 
 #include <cstring>
 #include <fstream>
+#include <atomic>
+#include <cmath>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -49,7 +52,7 @@ def fade(x, falling):
     return y.reshape(-1)
 
 ring = np.zeros(0, dtype=f32)
-skip, pending, offered, outs, dropped = 0, True, 0, [], []
+skip, pending, owed, offered, outs, dropped = 0, True, F, 0, [], []
 for op in ops:
     if op[0] == 'q':
         n = int(op[1:]) * c
@@ -70,14 +73,15 @@ for op in ops:
             k = min(F, skip * c, vlen) // c * c
             seg, ring = ring[:k], ring[k:]
             out[:len(seg)] = fade(seg, True)
-            pending = True
+            pending, owed = True, F
             view, vlen = len(seg), vlen - len(seg)
             rf = len(seg) // c
             drop = min((skip - min(rf, skip)) * c, len(ring))
             ring = ring[drop:]
             skip -= drop // c + rf
         elif pending:
-            s = min(F, vlen)
+            s = min(owed, vlen)
+            owed -= s
             view, vlen = view + s, vlen - s
         got = min(vlen, len(ring)) // c * c
         seg, ring = ring[:got].copy(), ring[got:]
@@ -86,7 +90,7 @@ for op in ops:
             pending = False
         if len(ring) == 0 or got < vlen:
             seg = fade(seg, True)
-            pending = True
+            pending, owed = True, F
         out[view:view + got] = seg
 np.concatenate(outs + [np.zeros(0, dtype=f32)]).astype(f32).tofile(out_path)
 print(' '.join(str(d) for d in dropped))
@@ -242,7 +246,11 @@ TEST(VideoAudioData, ReadsMatchTheNumpyModel)
         {3, 100, "q100,r50,q150,r80,q120,r200,c,q50,r100,q170,r90,r90,r90"},
         {1, 48000, "q5000,r1024,c,r1024,q64,r100"},
         {6, 48000, "q700,r333,r333,c,q10,r333"},
+        // Reads of 64 frames or fewer: the silence is owed across them.
+        {2, 48000, "q500,r32,r32,r32,r32,r64,r64"},
+        {2, 48000, "q500,r64,r64,r20,c,r16,r30,r30,r30,q100,r64,r64"},
     };
+    LogCapture overflows;
     for (const Case& c : cases)
     {
         const SinkRun ours = RunOps(c.channels, c.rate, c.ops);
@@ -252,6 +260,19 @@ TEST(VideoAudioData, ReadsMatchTheNumpyModel)
         for (size_t k = 0; k < ours.output.size(); ++k)
             ASSERT_NEAR(ours.output[k], numpy.output[k], 1e-7f) << c.channels << " ch " << c.ops << " sample " << k;
     }
+}
+
+// A kit that pulls 32 frames at a time still hears the video: the 64 silent
+// frames span two reads, the third starts the fade-in.
+TEST(VideoAudioData, ShortReadsEndTheSilenceAfter64Frames)
+{
+    const SinkRun run = RunOps(2, 48000, "q500,r32,r32,r32,r32");
+    ASSERT_EQ(run.output.size(), 4u * 64);
+    for (uint32_t k = 0; k < 128; ++k)
+        ASSERT_EQ(run.output[k], 0.0f) << "sample " << k;
+    EXPECT_EQ(run.output[128], 0.0f) << "the fade starts at gain 0";
+    EXPECT_NE(run.output[130], 0.0f) << "the fade-in has begun";
+    EXPECT_EQ(run.output[192 + 40], Offered(64 + 40)) << "past the fade: the samples unchanged";
 }
 
 TEST(VideoAudioData, AClearFadesOutAtMost64OldFramesThenSilenceThenNewAudioFadesIn)
@@ -318,4 +339,42 @@ TEST(VideoAudioData, RefusedSamplesChangeNothing)
     EXPECT_TRUE(empty.SetupAudioSourceOutput(0, 2, 0)) << "no rate: nothing to set up";
     EXPECT_TRUE(track.playback.IsAudioTrackEnabled(0));
     EXPECT_FALSE(track.playback.HasAudioSource(0)) << "no source set";
+}
+
+// The tap queues and clears on its own thread while the mixer reads: no lock,
+// and every sample out is silence, a faded or a whole input sample.
+TEST(VideoAudioData, TheTapAndTheMixerRunTogether)
+{
+    Track track(2, 4000); // a 32768-byte ring: overflows and underruns both happen
+    LogCapture overflows;
+    std::atomic<bool> done{false};
+    std::thread tap([&] {
+        std::vector<float> block(2 * 300);
+        for (int round = 0; round < 3000; ++round)
+        {
+            for (size_t k = 0; k < block.size(); ++k)
+                block[k] = 0.25f + 0.5f * static_cast<float>((round * 31 + k) % 97) / 97.0f;
+            track.playback.QueueAudioSourceSamples(0, block.data(), 300);
+            if (round % 50 == 49)
+                track.playback.ClearAudioSourceQueues();
+            if (round % 7 == 0)
+                std::this_thread::yield();
+        }
+        done = true;
+    });
+    std::vector<float> out(2 * 256);
+    bool bounded = true;
+    uint64_t reads = 0;
+    while (!done || !track.Sink().GetRing().IsEmpty())
+    {
+        track.Sink().GetSampleFrames(out.data(), static_cast<uint32_t>(out.size()));
+        for (float v : out)
+            bounded = bounded && std::isfinite(v) && v >= 0.0f && v <= 0.75f;
+        ++reads;
+    }
+    tap.join();
+    EXPECT_TRUE(bounded);
+    EXPECT_GT(reads, 0u);
+    EXPECT_TRUE(track.Sink().GetRing().IsEmpty());
+    EXPECT_GE(track.Sink().GetFramesToSkip(), 0);
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -214,6 +215,25 @@ TEST_F(VideoBufferManagerTest, BlocksAboveTheLargestBucketAreNeverPooled)
     VideoBufferManager::Checkin(block, size);
     EXPECT_EQ(VideoBufferManager::GetUnusedBufferCount(), 0);
     EXPECT_FALSE(VideoBufferManager::IsEvictionTimerRunning());
+}
+
+TEST_F(VideoBufferManagerTest, CleanupFreesPooledBlocksAndStopsTheTimer)
+{
+    // In a fresh process: the clean-up ends every runtime static.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            for (uint32_t size : {1u, 3 * kMiB, 16 * kMiB})
+                VideoBufferManager::Checkin(VideoBufferManager::Checkout(size), size);
+            const bool pooled = VideoBufferManager::GetUnusedBufferCount() == 3 && VideoBufferManager::IsEvictionTimerRunning();
+            RegisterRuntimeInitializeAndCleanup::ExecuteCleanup();
+            const bool emptied = VideoBufferManager::GetUnusedBufferCount() == 0 && !VideoBufferManager::IsEvictionTimerRunning() &&
+                                 clock.GetPendingCount() == 0;
+            // Blocks returned after the clean-up are freed, not pooled.
+            VideoBufferManager::Checkin(VideoBufferManager::Checkout(1), 1);
+            std::exit(pooled && emptied && VideoBufferManager::GetUnusedBufferCount() == 0 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(VideoBufferManagerTest, ThreadsCheckingOutAndInDuringPassesLoseNoBlock)

@@ -270,6 +270,13 @@ TEST_F(DispatchTest, MainQueueTimerFoldsFiringsWhileItsHandlerWaitsForTheRunLoop
     clock.Advance(1.0);
     uikit::RunLoop::Main().RunPostedWork();
     EXPECT_EQ(runs, 2);
+
+    // A firing the run loop drops unrun does not hold back the next one.
+    clock.Advance(1.0);
+    uikit::RunLoop::Main().Reset();
+    clock.Advance(1.0);
+    uikit::RunLoop::Main().RunPostedWork();
+    EXPECT_EQ(runs, 3);
 }
 
 TEST(DispatchRealClock, DelayedBlockAndTimerRunOnTheSteadyClock)
