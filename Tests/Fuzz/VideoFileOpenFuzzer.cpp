@@ -68,10 +68,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
         for (int turn = 0; turn < 600 && !loader.IsReady() && !outcome.failed && loader.GetStatus() != 2; ++turn)
             loop.RunOnce();
+        // A video track without a size can still be ready (its audio plays);
+        // it reports 0 × 0 and hands out nothing.
         if (loader.IsReady())
         {
-            if (loader.GetWidth() == 0 || loader.GetHeight() == 0)
-                std::abort();
             const double duration = loader.GetDuration();
             for (double at : {0.0, duration / 2, duration})
             {
