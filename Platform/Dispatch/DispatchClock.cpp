@@ -100,7 +100,9 @@ public:
             Entry entry;
             {
                 std::lock_guard<std::mutex> lock(m_Mutex);
-                if (!TakeDueLocked(target, entry))
+                // A nanosecond of slack: due times and targets are sums of
+                // the same seconds taken in different orders.
+                if (!TakeDueLocked(target + 1e-9, entry))
                 {
                     m_VirtualNow = target;
                     return;

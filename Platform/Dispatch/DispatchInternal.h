@@ -37,7 +37,7 @@ void Unschedule(const TimerState* timer);
 
 // One firing of the timer on its queue. Returns false when it was folded
 // into one still in flight or the timer is cancelled; otherwise done runs
-// once the handler has returned (or was skipped by a cancel meanwhile).
+// once the handler has returned, or once the firing was dropped unrun.
 bool FireTimer(const std::shared_ptr<TimerState>& timer, Block done);
 } // namespace internal
 } // namespace dispatch

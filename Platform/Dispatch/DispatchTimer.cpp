@@ -77,6 +77,26 @@ uint64_t TimerSource::GetFiredCount() const
 
 namespace internal
 {
+namespace
+{
+// Ends a firing when the last copy of its block goes: after the handler ran,
+// or unrun when the run loop dropped it, so the timer can fire again.
+struct Firing
+{
+    std::shared_ptr<TimerState> timer;
+    Block done;
+    ~Firing()
+    {
+        {
+            std::lock_guard<std::mutex> lock(timer->mutex);
+            timer->inFlight = false;
+        }
+        if (done)
+            done();
+    }
+};
+} // namespace
+
 bool FireTimer(const std::shared_ptr<TimerState>& timer, Block done)
 {
     {
@@ -85,25 +105,24 @@ bool FireTimer(const std::shared_ptr<TimerState>& timer, Block done)
             return false;
         timer->inFlight = true;
     }
-    Submit(timer->queue, [timer, done]() {
+    std::shared_ptr<Firing> firing = std::make_shared<Firing>();
+    firing->timer = timer;
+    firing->done = std::move(done);
+    Submit(timer->queue, [firing]() {
+        const std::shared_ptr<TimerState>& state = firing->timer;
         Block handler;
         {
-            std::lock_guard<std::mutex> lock(timer->mutex);
-            if (!timer->cancelled)
-                handler = timer->handler;
+            std::lock_guard<std::mutex> lock(state->mutex);
+            if (!state->cancelled)
+                handler = state->handler;
         }
         // The state outlives its source here: a handler may cancel and
         // destroy the source that fired it.
         if (handler)
-            handler();
         {
-            std::lock_guard<std::mutex> lock(timer->mutex);
-            timer->inFlight = false;
+            handler();
+            ++state->fired;
         }
-        if (handler)
-            ++timer->fired;
-        if (done)
-            done();
     });
     return true;
 }

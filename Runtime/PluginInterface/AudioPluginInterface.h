@@ -82,6 +82,20 @@ struct VorlaAudioSpatializerData
     VorlaAudioEffect_DistanceAttenuationCallback distanceattenuationcallback;
 };
 
+// A decoder's record: the spatializer's fields, then the number of output
+// channels the decoder renders to.
+struct VorlaAudioAmbisonicData
+{
+    float listenermatrix[16];
+    float sourcematrix[16];
+    float spatialblend;
+    float reverbzonemix;
+    float spread;
+    float stereopan;
+    VorlaAudioEffect_DistanceAttenuationCallback distanceattenuationcallback;
+    int32_t ambisonicOutChannels;
+};
+
 struct VorlaAudioEffectState
 {
     uint32_t structsize;
@@ -102,6 +116,8 @@ static_assert(sizeof(VorlaAudioParameterDefinition) == 64);
 static_assert(sizeof(VorlaAudioEffectDefinition) == 136);
 static_assert(offsetof(VorlaAudioEffectDefinition, create) == 64);
 static_assert(sizeof(VorlaAudioSpatializerData) == 152);
+static_assert(sizeof(VorlaAudioAmbisonicData) == 160);
+static_assert(offsetof(VorlaAudioAmbisonicData, ambisonicOutChannels) == 152);
 static_assert(sizeof(VorlaAudioEffectState) == 80);
 static_assert(offsetof(VorlaAudioEffectState, internal) == 48);
 static_assert(offsetof(VorlaAudioEffectState, ambisonicdata) == 72);

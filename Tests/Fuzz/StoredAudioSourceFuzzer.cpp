@@ -2,9 +2,10 @@
 // picks the type tree (bit 0 set: a tree blob taken from the input, as older
 // or foreign files bring, any of the four stored versions; clear: the
 // class's own tree), the rest is the record. After the consistency rules the
-// settings must lie in their ranges and every curve have a key; the spatial
-// pass runs without a listener and the source stores itself again, and a
-// second read of that gives the same bytes.
+// settings must lie in their ranges (a NaN is out of every range) and every
+// curve have a key; the spatial pass runs without a listener and hands the
+// channels numbers, and the source stores itself again, and a second read of
+// that gives the same bytes.
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioSource.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -58,7 +59,7 @@ void Prepare()
 
 bool InRange(float value, float lo, float hi)
 {
-    return std::isnan(value) || (value >= lo && value <= hi);
+    return value >= lo && value <= hi;
 }
 
 void CheckCurve(const AnimationCurve& curve, float hi)
@@ -73,7 +74,8 @@ void CheckSettings(const AudioSource& s)
 {
     const bool inRange = InRange(s.m_Volume, 0, 1) && s.m_Priority >= 0 && s.m_Priority <= 256 &&
                          InRange(s.m_Pitch, -3, 3) && InRange(s.m_DopplerLevel, 0, 5) &&
-                         !(s.m_MinDistance < 0) && !(s.m_MaxDistance < s.m_MinDistance + 0.000001f);
+                         s.m_MinDistance >= 0 && s.m_MaxDistance >= s.m_MinDistance + 0.000001f &&
+                         !std::isnan(s.m_Pan2D);
     if (!inRange)
         std::abort();
     const AudioSource::AudioParameters& p = s.GetAudioParameters();
@@ -91,6 +93,11 @@ void FuzzSource(const uint8_t* data, size_t size, bool typed)
         source->CheckConsistency();
         CheckSettings(*source);
         source->CacheFrameParameters();
+        const AudioSource::ParameterCache& cache = source->GetParameterCache();
+        if (!std::isfinite(cache.volume) || !std::isfinite(cache.dopplerPitch) ||
+            !std::isfinite(cache.spatialBlendLevel) || !std::isfinite(cache.spread) ||
+            !std::isfinite(cache.reverbZoneMix) || std::isnan(cache.minDistance) || std::isnan(cache.maxDistance))
+            std::abort();
         CheckFuzzStoredAgain(*source, &ProduceFuzzObject<AudioSource>);
     }
     DestroySingleObject(source);
@@ -221,6 +228,13 @@ bool WriteFuzzSeeds(const std::string& folder)
     p.panLevelCustomCurve.GetKey(0).value = 7.0f;
     p.reverbZoneMixCustomCurve.GetKey(0).value = -7.0f;
     ok = ok && SaveSeeds(folder, "out-of-range", *source);
+    // NaN settings and lone keys.
+    source->m_Volume = source->m_Pitch = source->m_MinDistance = source->m_MaxDistance = source->m_Pan2D = NAN;
+    p.rolloffCustomCurve.AddKey(AnimationCurve::Keyframe(0.0f, NAN));
+    p.panLevelCustomCurve.GetKey(0).value = NAN;
+    p.spreadCustomCurve.GetKey(0).value = NAN;
+    p.reverbZoneMixCustomCurve.GetKey(0).value = NAN;
+    ok = ok && SaveSeeds(folder, "nan", *source);
     DestroySingleObject(source);
 
     FirstVersionSource first;

@@ -3,8 +3,11 @@
 
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioCustomFilter.h"
+#include "Modules/Audio/Public/AudioEffectInternal.h"
 #include "Modules/Audio/Public/AudioKitCheck.h"
 #include "Modules/Audio/Public/AudioListener.h"
+#include "Modules/Audio/Public/mixer/AudioMixer.h"
+#include "Modules/Video/Public/VideoAudioData.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -25,9 +28,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
-// The mixer group class comes with the mixers; until then a source only
-// carries its reference under the stored type name.
+// The mixer group has no stored class: its reference keeps the stored type name.
 template<>
 const char* PPtrTypeString<AudioMixerGroup>()
 {
@@ -50,17 +53,26 @@ Transform* TransformOf(const Vorla::Component& component)
     return gameObject != nullptr ? gameObject->QueryComponent<Transform>() : nullptr;
 }
 
-// A NaN is kept as stored: only numbers out of the range are corrected.
+// Only numbers out of the range are corrected; a NaN passes (the stored
+// form's NaNs are replaced before, see NaNTo).
 template<class T>
 T Clamp(T value, T lo, T hi)
 {
     return value < lo ? lo : (value > hi ? hi : value);
 }
 
-void ClampSingleKey(AnimationCurve& curve, float lo, float hi)
+// A NaN read from a stored record would go on into every pass and the kit.
+void NaNTo(float& value, float replacement)
+{
+    if (std::isnan(value))
+        value = replacement;
+}
+
+void ClampSingleKey(AnimationCurve& curve, float lo, float hi, float replacingNaN)
 {
     if (curve.GetKeyCount() == 1)
     {
+        NaNTo(curve.GetKey(0).value, replacingNaN);
         curve.GetKey(0).value = Clamp(curve.GetKey(0).value, lo, hi);
         curve.InvalidateCache();
     }
@@ -80,6 +92,13 @@ void EmptyCurve(AnimationCurve& curve)
 AudioSource::AudioParameters::AudioParameters(MemLabelId label)
     : panLevelCustomCurve(label), reverbZoneMixCustomCurve(label), spreadCustomCurve(label), rolloffCustomCurve(label)
 {
+}
+
+AudioSource::AmbisonicData::AmbisonicData()
+{
+    std::memset(&record, 0, sizeof(record));
+    for (int i = 0; i < 4; ++i)
+        record.listenermatrix[i * 5] = record.sourcematrix[i * 5] = 1.0f;
 }
 
 AudioSource::AudioSource(MemLabelId label, ObjectCreationMode mode)
@@ -115,6 +134,9 @@ AudioSource::~AudioSource()
     m_OneShots.clear();
     m_ScheduledNode.RemoveFromList();
     m_Channel.Release();
+    // Left only by a source that never left its manager through Cleanup.
+    if (m_AmbisonicData != nullptr)
+        VORLA_DELETE(m_AmbisonicData, kMemAudio);
 }
 
 AudioClip* AudioSource::GetAudioClip() const
@@ -136,6 +158,7 @@ void AudioSource::Reset()
     m_RolloffMode = kRolloffLogarithmic;
     m_Loop = m_Mute = m_Spatialize = m_SpatializePostEffects = false;
     m_BypassEffects = m_BypassListenerEffects = m_BypassReverbZones = false;
+    m_IgnoreListenerPause = false;
     m_PlayOnAwake = true;
     EmptyCurve(m_AudioParameters.panLevelCustomCurve);
     EmptyCurve(m_AudioParameters.spreadCustomCurve);
@@ -149,6 +172,13 @@ void AudioSource::Reset()
 void AudioSource::CheckConsistency()
 {
     Super::CheckConsistency();
+    // NaNs take the constructed values.
+    NaNTo(m_Volume, 1.0f);
+    NaNTo(m_Pitch, 1.0f);
+    NaNTo(m_DopplerLevel, 1.0f);
+    NaNTo(m_MinDistance, 1.0f);
+    NaNTo(m_MaxDistance, 500.0f);
+    NaNTo(m_Pan2D, 0.0f);
     m_Volume = Clamp(m_Volume, 0.0f, 1.0f);
     m_Priority = Clamp(m_Priority, 0, 256);
     m_Pitch = Clamp(m_Pitch, -3.0f, 3.0f);
@@ -171,10 +201,12 @@ void AudioSource::CheckConsistency()
         SetSingleKey(m_AudioParameters.spreadCustomCurve, 0.0f);
     if (m_AudioParameters.reverbZoneMixCustomCurve.GetKeyCount() == 0)
         SetSingleKey(m_AudioParameters.reverbZoneMixCustomCurve, 1.0f);
-    ClampSingleKey(rolloff, 0.0f, 1.0f);
-    ClampSingleKey(m_AudioParameters.panLevelCustomCurve, 0.0f, 1.0f);
-    ClampSingleKey(m_AudioParameters.spreadCustomCurve, 0.0f, 1.0f);
-    ClampSingleKey(m_AudioParameters.reverbZoneMixCustomCurve, 0.0f, 1.1f);
+    // A lone NaN key takes the constructed key (the rolloff, constructed
+    // without keys, its first default key).
+    ClampSingleKey(rolloff, 0.0f, 1.0f, 1.0f);
+    ClampSingleKey(m_AudioParameters.panLevelCustomCurve, 0.0f, 1.0f, 1.0f);
+    ClampSingleKey(m_AudioParameters.spreadCustomCurve, 0.0f, 1.0f, 0.0f);
+    ClampSingleKey(m_AudioParameters.reverbZoneMixCustomCurve, 0.0f, 1.1f, 1.0f);
 
     // Older sources with a 2D clip played 2D whatever their pan level said.
     AudioClip* clip = m_UpgradedFromOldVersion ? GetAudioClip() : nullptr;
@@ -305,14 +337,19 @@ void AudioSource::AwakeFromLoad(AwakeFromLoadMode mode)
 
 void AudioSource::MainThreadCleanup()
 {
-    // Video sinks come with the video player's audio outputs.
+    KillActiveVideoSinks();
     Super::MainThreadCleanup();
 }
 
 void AudioSource::AddToManager()
 {
-    if (!m_PlayOnAwake || !IsWorldPlaying())
-        return;
+    if (m_PlayOnAwake && IsWorldPlaying())
+        PlayOnAwake();
+    UnmuteActiveVideoSinks();
+}
+
+void AudioSource::PlayOnAwake()
+{
     AudioManager* manager = GetAudioManagerPtr();
     if (manager != nullptr && manager->GetAudioListener() != nullptr)
     {
@@ -332,6 +369,7 @@ void AudioSource::RemoveFromManager()
 {
     Stop(true);
     Cleanup();
+    MuteActiveVideoSinks();
 }
 
 void AudioSource::Cleanup()
@@ -346,10 +384,18 @@ void AudioSource::Cleanup()
                 behaviour->GetAudioCustomFilter()->Cleanup();
         }
     }
+    // The effect owns its record and frees it with itself.
+    m_SpatializerData = nullptr;
     if (m_SpatializerDSP != nullptr)
     {
         VORLA_FMOD_CHECK(m_SpatializerDSP->release());
         m_SpatializerDSP = nullptr;
+    }
+    // The channels' decoders went with their channels in Stop.
+    if (m_AmbisonicData != nullptr)
+    {
+        VORLA_DELETE(m_AmbisonicData, kMemAudio);
+        m_AmbisonicData = nullptr;
     }
     if (m_dryGroup != nullptr)
     {
@@ -364,10 +410,9 @@ void AudioSource::Cleanup()
     m_LocalChannels.clear();
 }
 
-void AudioSource::CleanAudioSource(bool)
+void AudioSource::CleanAudioSource(bool force)
 {
-    // Video sinks, which `force` would ignore, come with the video player.
-    if (m_Channel || !m_OneShots.empty())
+    if (m_Channel || !m_OneShots.empty() || (!force && !m_VideoSinks.empty()))
         return;
     std::vector<FMOD::DSP*> filters;
     GetFilterComponents(filters, false);
@@ -384,6 +429,21 @@ void AudioSource::CleanAudioSource(bool)
 
 // ---- groups and filters ----
 
+namespace
+{
+AudioMixerGroup* OutputGroupOf(const PPtr<AudioMixerGroup>& group)
+{
+    Object* object = InstanceIDToObject(group.GetInstanceID());
+    return object != nullptr && object->Is<AudioMixerGroup>() ? static_cast<AudioMixerGroup*>(object) : nullptr;
+}
+
+AudioMixer* OutputMixerOf(const PPtr<AudioMixerGroup>& group)
+{
+    AudioMixerGroup* mixerGroup = OutputGroupOf(group);
+    return mixerGroup != nullptr ? mixerGroup->GetAudioMixer() : nullptr;
+}
+} // namespace
+
 void AudioSource::CreateFMODGroups()
 {
     AudioManager* manager = GetAudioManagerPtr();
@@ -395,6 +455,8 @@ void AudioSource::CreateFMODGroups()
         VORLA_FMOD_CHECK(GetAudioManager().GetFMODSystem()->createChannelGroup("ASrcWetGroup", &m_wetGroup));
     if (!m_Spatialize)
     {
+        // The effect owns its record and frees it with itself.
+        m_SpatializerData = nullptr;
         if (m_SpatializerDSP != nullptr)
         {
             VORLA_FMOD_CHECK(m_SpatializerDSP->release());
@@ -403,13 +465,27 @@ void AudioSource::CreateFMODGroups()
     }
     else if (m_SpatializerDSP == nullptr && manager->RequiresCustomSpatializer())
     {
-        // No spatializer plug-in is loaded by this system: the setting names one nobody provides.
-        WarningStringObject("Audio source failed to initialize audio spatializer. An audio spatializer is specified in "
-                            "the audio project settings, but the associated plugin was not found or initialized "
-                            "properly. Please make sure that the selected spatializer is compatible with the target.",
-                            GetInstanceID());
+        // A failed spatializer leaves Spatialize set: the next call tries again.
+        if (AudioEffectInternalDefinition* definition = manager->GetCurrentSpatializerDefinition())
+        {
+            m_SpatializerDSP = definition->CreateDSP(manager->GetFMODSystem(), nullptr, nullptr, nullptr, &m_SpatializerData);
+            if (m_SpatializerDSP != nullptr)
+                ApplyFilters();
+            else
+                WarningStringObject("Audio source failed to initialize audio spatializer. Please check that the project "
+                                    "audio settings and make sure that the selected spatializer is compatible with the "
+                                    "target.",
+                                    GetInstanceID());
+        }
+        else
+            WarningStringObject("Audio source failed to initialize audio spatializer. An audio spatializer is specified "
+                                "in the audio project settings, but the associated plugin was not found or initialized "
+                                "properly. Please make sure that the selected spatializer is compatible with the target.",
+                                GetInstanceID());
     }
     ConfigureFMODGroups();
+    if (AudioMixer* mixer = OutputMixerOf(m_OutputAudioMixerGroup))
+        mixer->ResumeProcessing();
 }
 
 void AudioSource::ConfigureFMODGroups()
@@ -417,12 +493,15 @@ void AudioSource::ConfigureFMODGroups()
     AudioManager* manager = GetAudioManagerPtr();
     if (m_dryGroup == nullptr || m_wetGroup == nullptr || manager == nullptr)
         return;
-    // Mixer groups come with the mixers; every source plays into the manager's groups.
     FMOD::ChannelGroup* newParentGroup = nullptr;
-    if (m_BypassListenerEffects)
+    if (AudioMixerGroup* group = OutputGroupOf(m_OutputAudioMixerGroup))
+        if (AudioMixer* mixer = group->GetAudioMixer())
+            newParentGroup = mixer->GetFMODChannelGroup(group->GetGroupID());
+    // Without a mixer group, or one its mixer has no kit group for.
+    if (newParentGroup == nullptr && m_BypassListenerEffects)
         newParentGroup = m_IgnoreListenerVolume ? manager->GetChannelGroup_NoFX_IgnoreVolume()
                                                 : manager->GetChannelGroup_NoFX_UseVolume();
-    else
+    else if (newParentGroup == nullptr)
         newParentGroup = m_IgnoreListenerVolume ? manager->GetChannelGroup_FX_IgnoreVolume()
                                                 : manager->GetChannelGroup_FX_UseVolume();
     if (newParentGroup == nullptr)
@@ -534,6 +613,7 @@ void AudioSource::Play(double time)
             AssignProps();
             ApplyCachedParameters(m_Channel);
             ApplySpatializerData(m_Cache);
+            ApplyAmbisonicData(m_Cache);
             m_Paused = false;
             UpdatePauseState();
             return;
@@ -548,10 +628,13 @@ void AudioSource::Play(double time)
     if (m_Channel)
     {
         m_Channel->setChannelGroup(m_dryGroup);
+        if (clip != nullptr && clip->m_Ambisonic)
+            AddAmbisonicDSP(m_Channel);
         ApplyFilters();
         AssignProps();
         ApplyCachedParameters(m_Channel);
         ApplySpatializerData(m_Cache);
+        ApplyAmbisonicData(m_Cache);
         m_Paused = false;
         // A played filter has no sound to seek in.
         if (m_PlayingDSP == nullptr)
@@ -642,6 +725,8 @@ void AudioSource::PlayOneShot(AudioClip& clip, float volumeScale)
     instance.m_OneShotVolumeScale = volumeScale;
     instance.UpdateVolume();
     instance.SetLoop(false);
+    if (clip.m_Ambisonic)
+        AddAmbisonicDSP(shot->channel);
     ApplyFilters();
     if (m_dryGroup != nullptr)
         instance.setChannelGroup(m_dryGroup);
@@ -653,6 +738,7 @@ void AudioSource::PlayOneShot(AudioClip& clip, float volumeScale)
     AssignProps();
     ApplyCachedParameters(shot->channel);
     ApplySpatializerData(m_Cache);
+    ApplyAmbisonicData(m_Cache);
     GetAudioManager().AddAudioSource(this);
     m_Paused = false;
     UpdatePauseState();
@@ -810,7 +896,8 @@ void AudioSource::DoUpdate()
     bool allVirtual = true;
     for (SoundChannel& channel : m_LocalChannels)
         allVirtual = ApplyCachedParameters(channel) && allVirtual;
-    m_LocalChannels.clear();
+    // The references go, the storage stays for the next pass.
+    m_LocalChannels.clear_dealloc_none();
     AudioManager* manager = GetAudioManagerPtr();
     allVirtual = allVirtual && manager != nullptr && manager->m_VirtualizeEffects;
     if (allVirtual != m_EffectsInactive)
@@ -819,6 +906,7 @@ void AudioSource::DoUpdate()
         m_EffectsInactive = allVirtual;
     }
     ApplySpatializerData(m_Cache);
+    ApplyAmbisonicData(m_Cache);
     ApplyLowpassFilter(m_Cache);
 }
 
@@ -844,6 +932,80 @@ void AudioSource::UpdateLocalChannels(dynamic_array<SoundChannel>& channels)
             VORLA_DELETE(shot, kMemAudio);
         }
     }
+    for (ListNode<VideoAudioData>& sink : m_VideoSinks)
+        if (sink->GetChannel())
+            channels.push_back(sink->GetChannel());
+}
+
+// ---- video sinks ----
+
+VideoAudioData* AudioSource::CreateSharedVideoAudioData(unsigned channels, unsigned sampleRate)
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    if (manager == nullptr || manager->IsAudioDisabled())
+        return nullptr;
+    CreateFMODGroups();
+    VideoAudioData* sink = VORLA_NEW(VideoAudioData, kMemVideo)(channels, sampleRate);
+    if (!sink->InitFMOD(this))
+    {
+        VideoAudioData::DropReference(sink);
+        return nullptr;
+    }
+    m_VideoSinks.push_back(sink->m_Node);
+    const SoundChannel& channel = sink->GetChannel();
+    if (channel)
+        channel->setChannelGroup(m_dryGroup);
+    ApplyFilters();
+    AssignProps();
+    ApplyCachedParameters(channel);
+    ApplySpatializerData(m_Cache);
+    ApplyAmbisonicData(m_Cache);
+    manager->AddAudioSource(this);
+    return sink;
+}
+
+void AudioSource::MuteActiveVideoSinks()
+{
+    for (ListNode<VideoAudioData>& sink : m_VideoSinks)
+        if (sink->GetChannel())
+            sink->GetChannel()->setMute(true);
+    CleanAudioSource(true);
+}
+
+void AudioSource::UnmuteActiveVideoSinks()
+{
+    if (m_VideoSinks.empty())
+        return;
+    CreateFMODGroups();
+    for (ListNode<VideoAudioData>& sink : m_VideoSinks)
+    {
+        const SoundChannel& channel = sink->GetChannel();
+        if (!channel)
+            continue;
+        channel->setChannelGroup(m_dryGroup);
+        ApplyCachedParameters(channel);
+        channel->setMute(m_Mute);
+    }
+    ApplyFilters();
+    AssignProps();
+    ApplySpatializerData(m_Cache);
+    ApplyAmbisonicData(m_Cache);
+}
+
+void AudioSource::KillActiveVideoSinks()
+{
+    if (m_VideoSinks.empty())
+        return;
+    for (SafeIterator<ListNode<VideoAudioData>> walk(m_VideoSinks); ListNode<VideoAudioData>* node = walk.Next();)
+    {
+        VideoAudioData* sink = node->GetData();
+        sink->ReleaseFMOD();
+        sink->m_Node.RemoveFromList();
+        sink->SetReleased();
+        // The video's track record may still hold the sink; it checks the flag.
+        VideoAudioData::DropReference(sink);
+    }
+    CleanAudioSource(false);
 }
 
 // ---- setters ----
@@ -870,7 +1032,8 @@ void AudioSource::SetPitch(float pitch)
                                 GetInstanceID());
             return;
         }
-        // Clips fed by movies come with the video player's audio; none has one yet.
+        if (clip->GetMovie() != nullptr)
+            pitch = Clamp(pitch, 0.0f, 3.0f);
     }
     m_Pitch = pitch;
     if (SoundChannelInstance* instance = m_Channel.GetInstance())
@@ -914,6 +1077,61 @@ void AudioSource::SetSpatialize(bool spatialize)
 void AudioSource::SetAudioClip(AudioClip* clip)
 {
     m_AudioClip = PPtr<AudioClip>(clip != nullptr ? clip->GetInstanceID() : 0);
+}
+
+// ---- ambisonic decoders ----
+
+void AudioSource::AddAmbisonicDSP(const SoundChannel& channel)
+{
+    // The flag that marks an ambisonic decoder's definition.
+    const uint64_t kDecoderFlag = 4;
+    if (m_AmbisonicData == nullptr)
+        m_AmbisonicData = VORLA_NEW(AmbisonicData, kMemAudio)();
+    AudioManager* manager = GetAudioManagerPtr();
+    AudioEffectInternalDefinition* definition =
+        manager != nullptr ? manager->GetCurrentAmbisonicDefinition(kDecoderFlag) : nullptr;
+    dynamic_array<float>& parameters = m_AmbisonicData->parameters;
+    if (definition != nullptr && definition->m_Description->m_Definition.numparameters != parameters.size())
+    {
+        parameters.clear();
+        parameters.resize_initialized(definition->m_Description->m_Definition.numparameters,
+                                      std::numeric_limits<float>::infinity());
+    }
+    SoundChannelInstance* instance = channel.GetInstance();
+    if (instance == nullptr || instance->m_AmbisonicDSP != nullptr)
+        return;
+    FMOD::DSP* dsp = instance->AddAmbisonicDSP(static_cast<uint32_t>(kDecoderFlag), &m_AmbisonicData->record);
+    if (dsp == nullptr)
+    {
+        WarningStringObject("Audio source is playing an ambisonic audio clip, but an ambisonic decoder could not be "
+                            "created successfully. Make sure an ambisonic decoder is selected in the audio settings.",
+                            GetInstanceID());
+        return;
+    }
+    // Values set on an earlier decoder carry over; unknown ones are read
+    // from this one.
+    for (size_t i = 0; i < parameters.size(); ++i)
+    {
+        const int index = static_cast<int>(i);
+        if (std::isfinite(parameters[i]))
+            dsp->setParameter(index, parameters[i]);
+        else
+        {
+            float value = 0.0f;
+            if (dsp->getParameter(index, &value, nullptr, 0) == FMOD_OK)
+                parameters[i] = value;
+        }
+    }
+}
+
+void AudioSource::ApplyAmbisonicData(const ParameterCache& cache)
+{
+    if (m_AmbisonicData == nullptr)
+        return;
+    VorlaAudioAmbisonicData& record = m_AmbisonicData->record;
+    std::memcpy(record.listenermatrix, cache.listenerMatrix.m_Data, sizeof(record.listenermatrix));
+    std::memcpy(record.sourcematrix, cache.sourceMatrix.m_Data, sizeof(record.sourcematrix));
+    record.ambisonicOutChannels = cache.speakerCount;
 }
 
 // ---- extension properties ----
@@ -965,14 +1183,17 @@ void AudioSource::AssignProps()
 
 void AudioSource::CachePositional()
 {
-    Transform* transform = TransformOf(*this);
-    const Vector3f position = transform != nullptr ? transform->GetPosition() : m_Cache.position;
-    Vector3f velocity;
     GameObject* gameObject = GetGameObjectPtr();
-    Vorla::Component* body = nullptr;
-    if (gameObject != nullptr)
-        if (const Vorla::Type* type = FindRigidbodyType())
-            body = gameObject->QueryComponentByType(type);
+    const SourceComponents components = gameObject != nullptr ? FindSourceComponents(*gameObject) : SourceComponents();
+    // The world matrix is built once per pass, here, as the position comes
+    // with it; CacheSpatializerData hands it on.
+    Vector3f position = m_Cache.position;
+    if (components.transform != nullptr)
+        WorldMatrixAndPosition(*components.transform, m_Cache.sourceMatrix, position);
+    else
+        m_Cache.sourceMatrix = Matrix4x4f::identity;
+    Vector3f velocity;
+    Vorla::Component* body = components.body;
     // The body's class lives in the physics library, which the audio library
     // does not link; a body is a component by its only base, so the
     // component is the body the interface asks for.
@@ -980,10 +1201,12 @@ void AudioSource::CachePositional()
         velocity = GetIPhysics()->GetRigidBodyVelocity(*reinterpret_cast<const Rigidbody*>(body));
     else
     {
-        const float delta = GetTimeManagerPtr() != nullptr ? GetTimeManager().GetDeltaTime() : 0.0f;
+        const TimeManager* time = GetTimeManagerPtr();
+        const float delta = time != nullptr ? time->GetDeltaTime() : 0.0f;
         velocity = (position - m_Cache.position) * (delta > 0.00001f ? 1.0f / delta : 1.0f);
     }
-    AudioListener* listener = GetAudioManagerPtr() != nullptr ? GetAudioManager().GetAudioListener() : nullptr;
+    const AudioManager* manager = GetAudioManagerPtr();
+    const AudioListener* listener = manager != nullptr ? manager->GetAudioListener() : nullptr;
     if (listener != nullptr)
     {
         m_Cache.listenerOffset = position - listener->GetLastPosition();

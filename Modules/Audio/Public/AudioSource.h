@@ -14,6 +14,7 @@
 #include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/PluginInterface/AudioPluginInterface.h"
 #include "Runtime/Utilities/LinkedList.h"
 
 #include <cstdint>
@@ -21,7 +22,7 @@
 
 class AudioClip;
 class AudioMixerGroup;
-struct VorlaAudioSpatializerData;
+class VideoAudioData;
 
 class AudioSource : public AudioBehaviour, public AudioSourceEntry
 {
@@ -89,6 +90,15 @@ public:
         SoundChannel channel;
     };
 
+    // The decoders' record and the decoder's parameter values, +infinity for
+    // one not yet read from a decoder. Owned by the source.
+    struct AmbisonicData
+    {
+        AmbisonicData();
+        VorlaAudioAmbisonicData record;
+        dynamic_array<float> parameters{kMemAudio};
+    };
+
     static void InitializeClass();
     static void CleanupClass();
 
@@ -133,6 +143,10 @@ public:
     // with BypassEffects), under the manager's group its flags choose.
     void CreateFMODGroups();
     void ConfigureFMODGroups();
+    // The mixer group the source plays into (null: one of the manager's
+    // groups); setting it does not regroup the source by itself.
+    PPtr<AudioMixerGroup> GetOutputAudioMixerGroup() const { return m_OutputAudioMixerGroup; }
+    void SetOutputAudioMixerGroup(PPtr<AudioMixerGroup> group) { m_OutputAudioMixerGroup = group; }
     FMOD::ChannelGroup* GetDryGroup() const { return m_dryGroup; }
     FMOD::ChannelGroup* GetWetGroup() const { return m_wetGroup; }
     // The game object's filter effects in component order onto the wet group.
@@ -140,10 +154,22 @@ public:
     bool GetFilterComponents(std::vector<FMOD::DSP*>& out, bool create) const;
     void SetEffectActiveState(bool active);
 
-    // Leaves the manager's lists once nothing of the source plays.
+    // Leaves the manager's lists once nothing of the source plays; `force`
+    // leaves them even while video sinks remain.
     void CleanAudioSource(bool force);
     // Stops everything and releases the kit objects (also when the kit closes).
     void Cleanup();
+
+    // A sink for a video's audio track, playing on its own channel in the dry
+    // group; null while audio is disabled or when the kit refuses. The source
+    // keeps it until KillActiveVideoSinks.
+    VideoAudioData* CreateSharedVideoAudioData(unsigned channels, unsigned sampleRate);
+    void MuteActiveVideoSinks();
+    void UnmuteActiveVideoSinks();
+    // Releases every sink's kit side and marks it released, so the video
+    // stops feeding it.
+    void KillActiveVideoSinks();
+    List<ListNode<VideoAudioData>>& GetVideoSinks() { return m_VideoSinks; }
 
     // The custom rolloff curve from the settings of the first stored
     // version; keys at distances, not fractions of MaxDistance.
@@ -162,6 +188,14 @@ public:
     float EvaluateAttenuationCurve(float distance) const;
     // The pass's matrices into the spatializer's record.
     void ApplySpatializerData(const ParameterCache& cache);
+    // The pass's matrices and speaker count into the decoders' record.
+    void ApplyAmbisonicData(const ParameterCache& cache);
+    // Gives a channel of an ambisonic clip the decoder the settings name,
+    // with the parameter values earlier decoders had.
+    void AddAmbisonicDSP(const SoundChannel& channel);
+    FMOD::DSP* GetSpatializerDSP() const { return m_SpatializerDSP; }
+    VorlaAudioSpatializerData* GetSpatializerData() const { return m_SpatializerData; }
+    const AmbisonicData* GetAmbisonicData() const { return m_AmbisonicData; }
     // Drives a low-pass filter component of the game object by its level curve.
     void ApplyLowpassFilter(const ParameterCache& cache);
     // The kit's 3D rolloff: the attenuation the channel's source computed in
@@ -218,6 +252,8 @@ public:
 
 private:
     void DoUpdate();
+    // With a listener now, else deferred to the first update.
+    void PlayOnAwake();
     void UpdateLocalChannels(dynamic_array<SoundChannel>& channels);
     void CachePositional();
     void Cache3DPanParameters();
@@ -238,6 +274,7 @@ private:
     ParameterCache m_Cache;
     dynamic_array<SoundChannel> m_LocalChannels{kMemAudio};
     List<ListNode<OneShot>> m_OneShots;
+    List<ListNode<VideoAudioData>> m_VideoSinks;
     SoundChannel m_Channel;
     FMOD::ChannelGroup* m_dryGroup = nullptr;
     FMOD::ChannelGroup* m_wetGroup = nullptr;
@@ -255,6 +292,7 @@ private:
     FMOD::DSP* m_SpatializerDSP = nullptr;
     // The spatializer's record, owned by its effect.
     VorlaAudioSpatializerData* m_SpatializerData = nullptr;
+    AmbisonicData* m_AmbisonicData = nullptr;
     // The audibility factor last given to the dry group.
     float m_DryAudibilityFactorSent = 1.0f;
     bool m_UpgradedFromOldVersion = false;

@@ -6,6 +6,7 @@
 
 #include <bit>
 #include <cstddef>
+#include <thread>
 
 RuntimeStatic<VideoBufferManager::UnusedBufferLists> VideoBufferManager::s_UnusedBufferList(
     "VideoBufferManager", "Video", kMemVideo, 16, kRuntimeStaticCreateOnInitialize, 0);
@@ -17,6 +18,11 @@ const size_t kBlockAlignment = 16;
 
 // Null while stopped; created, cancelled and released only under LockOfTimer.
 dispatch::TimerSource* s_IntervalTimer = nullptr;
+
+// Passes between their start and their last look at the buckets. A pass
+// counts itself before it looks for the buckets, so the clean-up, which
+// runs after they are unreachable, only has to wait for this to drop.
+std::atomic<int32_t> s_PassesRunning{0};
 
 SimpleLock& LockOfTimer()
 {
@@ -40,6 +46,8 @@ VideoBufferManager::UnusedBufferLists::~UnusedBufferLists()
             VORLA_DELETE(s_IntervalTimer, kMemVideo);
         }
     }
+    while (s_PassesRunning.load() > 0)
+        std::this_thread::yield();
     for (UnusedBufferList& list : buckets)
     {
         AutoWriteLockT<ReadWriteSpinLock> lock(list.lock);
@@ -119,9 +127,13 @@ void VideoBufferManager::CheckEvictionLoop()
 
 void VideoBufferManager::EvictBuffers()
 {
+    s_PassesRunning.fetch_add(1);
     UnusedBufferLists* lists = s_UnusedBufferList.GetPtr();
     if (lists == nullptr)
+    {
+        s_PassesRunning.fetch_sub(1);
         return;
+    }
     for (UnusedBufferList& list : lists->buckets)
     {
         dynamic_array<void*> collected(kMemVideo);
@@ -149,6 +161,7 @@ void VideoBufferManager::EvictBuffers()
         for (void* block : collected)
             VORLA_FREE(kMemVideo, block);
     }
+    s_PassesRunning.fetch_sub(1);
     if (s_UnusedBufferCount.load() == 0)
         CheckEvictionLoop();
 }

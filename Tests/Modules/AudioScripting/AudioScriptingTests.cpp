@@ -788,6 +788,43 @@ TEST_F(AudioScripting, APluginsExtensionFollowsItsSourceFromPlayToStop)
     EXPECT_EQ(extension->m_ExtensionManagerUpdateIndex, -1);
 }
 
+// Scripts hear of a play request that starts the main channel, not of one
+// that only resumes a paused one.
+TEST_F(AudioScripting, ResumingAPausedMainChannelDoesNotTellScripts)
+{
+    auto* definition = reinterpret_cast<AudioExtensionDefinitionScript*>(dravik_object_new(AudioClass("AudioExtensionDefinition")));
+    definition->m_Namespace = dravik_string_new("AudioScriptingTests");
+    definition->m_Subnamespace = dravik_string_new("Extensions");
+    definition->m_TypeName = dravik_string_new("Counting");
+    auto* entry = reinterpret_cast<AudioSpatializerExtensionDefinitionScript*>(dravik_object_new(AudioClass("AudioSpatializerExtensionDefinition")));
+    entry->spatializerName = PropertyNameOf(dravik_string_to_utf8(AudioSettingsGetSpatializerPluginName()).c_str());
+    entry->definition = definition;
+    dravik_list_add(ExtensionManagerStatics().m_SourceSpatializerExtensionDefinitions, entry);
+
+    const int id = NewSource("told");
+    Source(id)->SetAudioClip(Clip(m_Clip));
+    Source(id)->SetSpatialize(true);
+    LogCapture log;
+    // The extension's Play calls one play request adds (the update may
+    // call it too).
+    const auto told = [&] {
+        const int before = s_Counts.plays;
+        Source(id)->Play();
+        return s_Counts.plays - before;
+    };
+    EXPECT_EQ(told(), 1);
+    const SoundChannel first = Source(id)->GetMainChannel();
+    ASSERT_TRUE(first->m_Paused) << "waiting for the scheduled pass";
+    EXPECT_EQ(told(), 0) << "resumed";
+    EXPECT_EQ(Source(id)->GetMainChannel().GetInstance(), first.GetInstance()) << "not restarted";
+    EXPECT_FALSE(first->m_Paused);
+
+    // A main channel that is not paused is restarted, and scripts are told.
+    EXPECT_EQ(told(), 1);
+    EXPECT_FALSE(first);
+    EXPECT_EQ(log.Count("Exception"), 0u) << log.Text();
+}
+
 // A one-shot of an ambisonic clip first gets the source its decoder
 // extension from the ambisonic definitions; a plain clip gets none.
 TEST_F(AudioScripting, AnAmbisonicOneShotGetsTheSourceADecoderExtension)
@@ -822,7 +859,12 @@ TEST_F(AudioScripting, AnAmbisonicOneShotGetsTheSourceADecoderExtension)
     EXPECT_EQ(s_Counts.plays, 1);
     EXPECT_EQ(s_Counts.writes, 0) << "a decoder gets no properties";
     EXPECT_EQ(Source(id)->GetOneShotCount(), 2);
-    EXPECT_EQ(log.Text(), "");
+    // No decoder plug-in is offered here: the channel plays undecoded.
+    EXPECT_EQ(log.Count("Audio source is playing an ambisonic audio clip, but an ambisonic decoder could not be "
+                        "created successfully. Make sure an ambisonic decoder is selected in the audio settings."),
+              1u)
+        << log.Text();
+    EXPECT_EQ(log.Count("Exception"), 0u) << log.Text();
 }
 
 // Each update visits count / 8 + 1 listed extensions from where the last

@@ -221,6 +221,61 @@ TEST(AudioSourceConsistency, EmptyCurvesGetTheirDefaultKeysAndSingleKeysAreClamp
     }
 }
 
+// A NaN in a stored record would go on into every pass (pitch warning each
+// time, NaN volume and distances to the kit): it takes the constructed value.
+TEST(AudioSourceConsistency, StoredNaNSettingsAndLoneKeysTakeTheConstructedValues)
+{
+    BareSource written;
+    written->m_Volume = written->m_Pitch = written->m_DopplerLevel = NAN;
+    written->m_MinDistance = written->m_MaxDistance = written->m_Pan2D = NAN;
+    AudioSource::AudioParameters& w = written->GetAudioParameters();
+    SetKeys(w.rolloffCustomCurve, {{0, 0.5f}});
+    for (AnimationCurve* curve : {&w.rolloffCustomCurve, &w.panLevelCustomCurve, &w.spreadCustomCurve,
+                                  &w.reverbZoneMixCustomCurve})
+        curve->GetKey(0).value = NAN;
+    BareSource read;
+    const std::vector<uint8_t> bytes = WriteStreamed(*written.source);
+    ASSERT_EQ(ReadStreamed(*read.source, bytes), bytes.size());
+    ASSERT_TRUE(std::isnan(read->m_Volume)) << "the record carries the NaNs";
+    read->CheckConsistency();
+
+    struct Case
+    {
+        const char* what;
+        float value;
+        float expected;
+    };
+    const AudioSource::AudioParameters& p = read->GetAudioParameters();
+    const Case cases[] = {
+        {"volume", read->m_Volume, 1},
+        {"pitch", read->m_Pitch, 1},
+        {"doppler level", read->m_DopplerLevel, 1},
+        {"min distance", read->m_MinDistance, 1},
+        {"max distance", read->m_MaxDistance, 500},
+        // Else the pass would pan it fully left.
+        {"stereo pan", read->m_Pan2D, 0},
+        {"rolloff key", p.rolloffCustomCurve.GetKey(0).value, 1},
+        {"pan level key", p.panLevelCustomCurve.GetKey(0).value, 1},
+        {"spread key", p.spreadCustomCurve.GetKey(0).value, 0},
+        {"reverb zone mix key", p.reverbZoneMixCustomCurve.GetKey(0).value, 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.value, c.expected) << c.what;
+    for (const AnimationCurve* curve : {&p.rolloffCustomCurve, &p.panLevelCustomCurve, &p.spreadCustomCurve,
+                                        &p.reverbZoneMixCustomCurve})
+        EXPECT_EQ(curve->GetKeyCount(), 1);
+
+    // A NaN of one field leaves the others as stored.
+    BareSource one;
+    one->m_MinDistance = NAN;
+    one->m_MaxDistance = 0.5f;
+    one->m_Volume = 0.25f;
+    one->CheckConsistency();
+    EXPECT_EQ(one->m_MinDistance, 1.0f);
+    EXPECT_EQ(one->m_MaxDistance, 1.000001f) << "then clamped above the replaced minimum";
+    EXPECT_EQ(one->m_Volume, 0.25f);
+}
+
 TEST(AudioSourceConsistency, ResetRestoresTheDefaultsKeepsTheClipAndGoes2D)
 {
     BareSource source;
@@ -237,6 +292,7 @@ TEST(AudioSourceConsistency, ResetRestoresTheDefaultsKeepsTheClipAndGoes2D)
     source->m_Mute = true;
     source->m_SpatializePostEffects = true;
     source->m_BypassListenerEffects = true;
+    source->m_IgnoreListenerPause = true;
     source->Reset();
     EXPECT_EQ(source->GetAudioClipReference().GetInstanceID(), 1234);
     EXPECT_EQ(source->m_Volume, 1.0f);
@@ -249,7 +305,8 @@ TEST(AudioSourceConsistency, ResetRestoresTheDefaultsKeepsTheClipAndGoes2D)
     EXPECT_EQ(source->m_RolloffMode, 0);
     EXPECT_TRUE(source->m_PlayOnAwake);
     EXPECT_FALSE(source->m_Loop || source->m_Mute || source->m_Spatialize || source->m_SpatializePostEffects ||
-                 source->m_BypassEffects || source->m_BypassListenerEffects || source->m_BypassReverbZones);
+                 source->m_BypassEffects || source->m_BypassListenerEffects || source->m_BypassReverbZones ||
+                 source->m_IgnoreListenerPause);
     ASSERT_EQ(p.rolloffCustomCurve.GetKeyCount(), 2);
     EXPECT_EQ(p.rolloffCustomCurve.GetKey(0).time, 0.0f);
     EXPECT_EQ(p.rolloffCustomCurve.GetKey(0).value, 1.0f);

@@ -179,6 +179,33 @@ TEST_F(AudioSourceTest, StopOfTheMainChannelLeavesOneShotsPlaying)
     EXPECT_TRUE(Source(id).IsPlaying());
 }
 
+TEST_F(AudioSourceTest, PlayingAgainRestartsTheMainChannelAndLeavesTheOneShotsPlaying)
+{
+    const int id = NewSource("Again", false);
+    Source(id).Play();
+    Source(id).PlayOneShot(Clip(), 1.0f);
+    Source(id).PlayOneShot(Clip(), 0.5f);
+    Frame();
+    const SoundChannel first = Source(id).GetMainChannel();
+    ASSERT_TRUE(KitPlaying(first));
+    std::vector<SoundChannel> shots;
+    for (ListNode<AudioSource::OneShot>& shot : Source(id).GetOneShots())
+        shots.push_back(shot->channel);
+    ASSERT_EQ(shots.size(), 2u);
+
+    Source(id).Play();
+    EXPECT_FALSE(first) << "the playing main channel ended";
+    ASSERT_TRUE(Source(id).GetMainChannel());
+    EXPECT_EQ(Source(id).GetOneShotCount(), 2);
+    Frame();
+    EXPECT_TRUE(KitPlaying(Source(id).GetMainChannel()));
+    for (const SoundChannel& shot : shots)
+    {
+        EXPECT_TRUE(KitPlaying(shot));
+        EXPECT_FALSE(shot->m_Paused);
+    }
+}
+
 TEST_F(AudioSourceTest, PitchRefusesNaNInfinityAndNegativeOnCompressedClipsNotDecodedOnLoad)
 {
     struct Case
