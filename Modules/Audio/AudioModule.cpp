@@ -62,15 +62,47 @@ void AudioModule::Update()
         sounds->Update();
 }
 
-uint64_t AudioModule::GetDSPClock() { return GetAudioManager().GetDSPClock(); }
-uint32_t AudioModule::GetDSPSampleRate() { return static_cast<uint32_t>(GetAudioManager().GetDSPSampleRate()); }
-uint32_t AudioModule::GetDSPBlockSize() { return static_cast<uint32_t>(GetAudioManager().GetDSPBlockSize()); }
+// The playables' audio clock asks these every frame, also before the global
+// managers exist: 0 then, as without a running kit.
+uint64_t AudioModule::GetDSPClock()
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    return manager != nullptr ? manager->GetDSPClock() : 0;
+}
+uint32_t AudioModule::GetDSPSampleRate()
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    return manager != nullptr ? static_cast<uint32_t>(manager->GetDSPSampleRate()) : 0;
+}
+uint32_t AudioModule::GetDSPBlockSize()
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    return manager != nullptr ? static_cast<uint32_t>(manager->GetDSPBlockSize()) : 0;
+}
 
 void AudioModule::StopVideoTextures() { BaseVideoTexture::StopVideoTextures(); }
 void AudioModule::UpdateVideoTextures() { BaseVideoTexture::UpdateVideoTextures(); }
 void AudioModule::PauseVideoTextures() { BaseVideoTexture::PauseVideoTextures(); }
 void AudioModule::SuspendVideoTextures() { BaseVideoTexture::SuspendVideoTextures(); }
 void AudioModule::ResumeVideoTextures() { BaseVideoTexture::ResumeVideoTextures(); }
+
+// A clip over a download; one the stream cannot start is destroyed at once.
+AudioClip* AudioModule::CreateAudioClipFromWWW(IWWWStream* stream, const char* url, bool streamed, bool compressed,
+                                               int type)
+{
+    AudioClip* clip = static_cast<AudioClip*>(
+        Object::Produce(TypeOf<AudioClip>(), TypeOf<AudioClip>(), 0, kMemBaseObject, kCreateObjectDefault));
+    if (clip == nullptr)
+        return nullptr;
+    clip->EnableLegacyMode();
+    clip->Reset();
+    if (!clip->InitStream(stream, url, nullptr, streamed, compressed, type))
+    {
+        DestroySingleObject(clip);
+        return nullptr;
+    }
+    return clip;
+}
 
 bool AudioModule::IsFormatSupportedByPlatform(const char* extension)
 {

@@ -3,8 +3,7 @@
 // through IAudio. Holds no state of its own. The manager-bound operations need
 // the audio manager (loaded with the global managers); the output-driver and
 // device queries, and IsAudioDisabled, answer as if audio were off without
-// one. Clip creation from downloads answers null until clips read download
-// streams. Main thread.
+// one. Main thread.
 
 #include "Runtime/Core/Modules/IAudio.h"
 
@@ -23,6 +22,8 @@ public:
     void PauseVideoTextures() override;
     void SuspendVideoTextures() override;
     void ResumeVideoTextures() override;
+    AudioClip* CreateAudioClipFromWWW(IWWWStream* stream, const char* url, bool streamed, bool compressed,
+                                      int type) override;
     bool IsFormatSupportedByPlatform(const char* extension) override;
     FMOD::DSP* GetOrCreateDSPFromCustomFilter(AudioCustomFilter* filter) override;
     AudioCustomFilter* CreateAudioCustomFilter(MonoBehaviour* behaviour) override;

@@ -102,7 +102,7 @@ public:
     bool Failed() const { return m_Failed; }
 
 private:
-    static const int64_t kReadAhead = 256 * 1024;
+    static constexpr int64_t kReadAhead = 256 * 1024;
 
     // Issues the request and waits until it is done or has delivered all it
     // asked for; what came becomes the window.

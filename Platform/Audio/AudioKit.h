@@ -3,6 +3,7 @@
 // clock, starts at a tick) with output through OpenAL Soft or a virtual driver
 // that renders by a clock the caller gives. Every call returns a result code.
 
+#include <atomic>
 #include <cstdint>
 
 typedef int FMOD_BOOL;
@@ -14,6 +15,7 @@ enum FMOD_RESULT : int
     FMOD_OK = 0,
     FMOD_ERR_CHANNEL_ALLOC = 10,
     FMOD_ERR_FILE_BAD = 19,
+    FMOD_ERR_FILE_COULDNOTSEEK = 20,
     FMOD_ERR_FILE_EOF = 22,
     FMOD_ERR_FILE_NOTFOUND = 23,
     FMOD_ERR_FORMAT = 25,
@@ -547,6 +549,15 @@ public:
 
     // Null once the channel ended; user data outlives it until the end callback ran.
     kit::ChannelState* state = nullptr;
+    // Whether the channel is live and mixed, written under the kit's lock with
+    // every change of either, so that isVirtual reads it without the lock.
+    enum Voice : uint8_t
+    {
+        kVoiceEnded,
+        kVoiceReal,
+        kVoiceVirtual,
+    };
+    std::atomic<uint8_t> voice{kVoiceEnded};
     kit::SystemState* owner = nullptr;
     void* userData = nullptr;
     FMOD_CHANNEL_CALLBACK pendingCallback = nullptr;

@@ -24,7 +24,7 @@ const char* const kTexts[FMOD_RESULT_LAST + 1] = {
     "The effect type is not known.",                                       // 17
     "The effect unit is already running.",                                 // 18
     "The file could not be opened, read or closed.",                       // 19
-    "The file could not be opened for writing.",                           // 20
+    "A seek in the file could not be made.",                               // 20
     "The file is held by another user.",                                   // 21
     "The end of the file was reached before the data asked for.",          // 22
     "The file was not found.",                                             // 23

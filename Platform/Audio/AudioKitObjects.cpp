@@ -261,7 +261,18 @@ CHANNEL_SET(set3DSpread, float, spread, std::clamp(value, 0.0f, 360.0f))
 CHANNEL_SET(set3DPanLevel, float, panLevel, std::clamp(value, 0.0f, 1.0f))
 CHANNEL_SET(set3DDopplerLevel, float, dopplerLevel, std::clamp(value, 0.0f, 5.0f))
 CHANNEL_SET(setCallback, FMOD_CHANNEL_CALLBACK, callback, value)
-CHANNEL_GET(isVirtual, bool, isVirtual)
+
+// Asked for every live channel once per pass of the audio sources: one read,
+// no lock. The answer is this handle's, as of the last voice change.
+FMOD_RESULT Channel::isVirtual(bool* value)
+{
+    KIT_NOT_NULL(value);
+    const uint8_t current = voice.load(std::memory_order_acquire);
+    if (current == kVoiceEnded)
+        return FMOD_ERR_INVALID_HANDLE;
+    *value = current == kVoiceVirtual;
+    return FMOD_OK;
+}
 
 FMOD_RESULT Channel::setFrequency(float frequency)
 {

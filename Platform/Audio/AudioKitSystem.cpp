@@ -201,6 +201,17 @@ void AttachChannel(ChannelState* c, GroupState* g)
     Connect(g->mixTarget, c->head, nullptr);
 }
 
+namespace
+{
+// The channel's voice and the word its handle publishes change together.
+void SetVirtual(ChannelState& c, bool isVirtual)
+{
+    c.isVirtual = isVirtual;
+    if (c.handle != nullptr)
+        c.handle->voice.store(isVirtual ? Channel::kVoiceVirtual : Channel::kVoiceReal, std::memory_order_release);
+}
+} // namespace
+
 void EndChannel(SystemState& s, ChannelState& channel)
 {
     ChannelState* c = &channel;
@@ -208,6 +219,7 @@ void EndChannel(SystemState& s, ChannelState& channel)
         return;
     Channel* h = c->handle;
     h->state = nullptr;
+    h->voice.store(Channel::kVoiceEnded, std::memory_order_release);
     h->pendingCallback = c->callback;
     // The handle is reused only after the next update, so that a caller still
     // holding it reads invalid handle rather than steering another channel.
@@ -319,7 +331,7 @@ FMOD_RESULT StartChannel(SystemState& s, FMOD_CHANNELINDEX id, SoundState* sound
     c.coneOutsideVolume = 1;
     c.coneOrientation = FMOD_VECTOR{0, 0, 1};
     c.reverb = FMOD_REVERB_CHANNELPROPERTIES{};
-    c.isVirtual = false;
+    SetVirtual(c, false);
     if (sound != nullptr)
     {
         const FMOD_RESULT r = PrepareChannelSound(s, c, *sound);
@@ -328,6 +340,7 @@ FMOD_RESULT StartChannel(SystemState& s, FMOD_CHANNELINDEX id, SoundState* sound
             // Nothing was attached yet: the slot and handle go back at once.
             c.sound = nullptr;
             c.handle->state = nullptr;
+            c.handle->voice.store(Channel::kVoiceEnded, std::memory_order_release);
             c.handle->pendingCallback = nullptr;
             s.freeHandles.push_back(c.handle);
             c.handle = nullptr;
@@ -1036,10 +1049,10 @@ void ChooseVoices(SystemState& s)
         const bool playing = !c->paused && !GroupPaused(c->group);
         if (!playing)
         {
-            c->isVirtual = false;
+            SetVirtual(*c, false);
             continue;
         }
-        c->isVirtual = real >= s.softwareChannels;
+        SetVirtual(*c, real >= s.softwareChannels);
         if (!c->isVirtual)
             ++real;
     }

@@ -1,6 +1,7 @@
 #include "Modules/Audio/Public/AudioClip.h"
 
 #include "Modules/Audio/Public/sound/SoundManager.h"
+#include "Runtime/Core/Modules/IWWWStream.h"
 #include "Runtime/BaseClasses/Type.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/TransferFunctions.h"
@@ -18,6 +19,9 @@ AudioClip::AudioClip(MemLabelId label, ObjectCreationMode mode) : Super(label, m
 
 AudioClip::~AudioClip()
 {
+    if (m_LegacyData != nullptr && m_LegacyData->downloadStream != nullptr)
+        m_LegacyData->downloadStream->Release();
+    VORLA_DELETE(m_LegacyData, kMemAudio);
 }
 
 template<class TransferFunction>
@@ -102,6 +106,12 @@ void AudioClip::MainThreadCleanup()
             VORLA_DELETE(instance, kMemAudio);
     }
     Super::MainThreadCleanup();
+    // After the sound is gone: the kit reads the download until then.
+    if (m_LegacyData != nullptr && m_LegacyData->downloadStream != nullptr)
+    {
+        m_LegacyData->downloadStream->Release();
+        m_LegacyData->downloadStream = nullptr;
+    }
 }
 
 bool AudioClip::LoadSound()
@@ -114,12 +124,12 @@ bool AudioClip::LoadSound()
     return m_Sound.IsValid();
 }
 
-// Legacy sources (streams, movies, script readers) make their sounds
-// elsewhere; none exists yet, so every clip loads its base sound.
 SoundHandle AudioClip::CreateSound()
 {
     if (IsAudioDisabledForClips())
         return SoundHandle();
+    if (m_LegacyData != nullptr && (m_LegacyData->externalSource || m_LegacyData->scriptCreated))
+        return CreateLegacySound();
     LoadBaseSound();
     return m_Sound;
 }

@@ -8,6 +8,7 @@
 #include "Modules/Audio/Public/AudioReverbZone.h"
 #include "Modules/Audio/Public/AudioScriptBufferManager.h"
 #include "Modules/Audio/Public/AudioSource.h"
+#include "Modules/Audio/Public/mixer/AudioMixer.h"
 #include "Modules/Audio/Public/sound/SoundManager.h"
 #include "Platform/Audio/AudioKitWavWriter.h"
 #include "Runtime/Allocator/MemoryMacros.h"
@@ -319,6 +320,73 @@ bool AudioManager::ValidateFMODResult(FMOD_RESULT result, const char* message)
     return false;
 }
 
+namespace
+{
+// Mode bits of the kit's interface that ours does not read: skip the tags
+// of a download, search MPEG data for its frames.
+constexpr FMOD_MODE kIgnoreTags = 0x2000000;
+constexpr FMOD_MODE kMpegSearch = 0x8000;
+} // namespace
+
+SoundHandle::Instance* AudioManager::CreateFMODSoundFromWWW(IWWWStream* stream, int soundType, int format,
+                                                            int frequency, int channels, bool streamed,
+                                                            bool compressed, SampleClip* clip)
+{
+    if (m_FMODSystem == nullptr)
+        return nullptr;
+    FMOD_CREATESOUNDEXINFO info = {};
+    info.cbsize = sizeof(info);
+    info.format = static_cast<FMOD_SOUND_FORMAT>(format);
+    info.numchannels = channels;
+    info.defaultfrequency = frequency;
+    info.decodebuffersize = 16384;
+    info.suggestedsoundtype = soundType;
+    info.useropen = &AudioClip::WWWOpen;
+    info.userclose = &AudioClip::WWWClose;
+    info.userread = &AudioClip::WWWRead;
+    info.userseek = &AudioClip::WWWSeek;
+    info.userdata = stream;
+    FMOD_MODE mode = soundType == FMOD_SOUND_TYPE_MPEG ? (kMpegSearch | FMOD_SOFTWARE | FMOD_3D | FMOD_LOOP_OFF)
+                                                       : (kIgnoreTags | FMOD_SOFTWARE | FMOD_3D | FMOD_LOOP_OFF);
+    mode |= streamed ? FMOD_CREATESTREAM : compressed ? FMOD_CREATECOMPRESSEDSAMPLE : FMOD_CREATESAMPLE;
+    if (soundType == FMOD_SOUND_TYPE_RAW)
+        mode |= FMOD_OPENRAW;
+    SoundHandle::Instance* instance = nullptr;
+    const FMOD_RESULT result = LoadFMODSound(&instance, reinterpret_cast<const char*>(stream), mode, clip, 0, 0, &info);
+    if (result != FMOD_OK)
+    {
+        m_LastErrorString = FMOD_ErrorString(result);
+        m_LastFMODErrorResult = result;
+        return nullptr;
+    }
+    return instance;
+}
+
+SoundHandle::Instance* AudioManager::CreateFMODSoundFromMovie(AudioClip* clip)
+{
+    if (m_FMODSystem == nullptr || clip == nullptr)
+        return nullptr;
+    FMOD_CREATESOUNDEXINFO info = {};
+    info.cbsize = sizeof(info);
+    info.length = 0xFFFFFFFFu;
+    info.numchannels = 1;
+    info.defaultfrequency = 22050;
+    info.format = FMOD_SOUND_FORMAT_PCM16;
+    info.decodebuffersize = 4096;
+    info.pcmreadcallback = &AudioClip::moviepcmread;
+    info.userdata = clip;
+    const FMOD_MODE mode = kIgnoreTags | FMOD_OPENUSER | FMOD_CREATESTREAM | FMOD_SOFTWARE | FMOD_3D | FMOD_LOOP_OFF;
+    SoundHandle::Instance* instance = nullptr;
+    const FMOD_RESULT result = LoadFMODSound(&instance, clip->GetName(), mode, clip, 0, 0, &info);
+    if (result != FMOD_OK)
+    {
+        m_LastErrorString = FMOD_ErrorString(result);
+        m_LastFMODErrorResult = result;
+        return nullptr;
+    }
+    return instance;
+}
+
 bool AudioManager::InitFMOD(FMODOutputType type)
 {
     if (m_DisableAudio)
@@ -595,6 +663,8 @@ void AudioManager::CloseFMOD()
     ForEachLiveListener([](AudioListener& listener) { listener.Cleanup(); });
     for (ListNode<AudioReverbZone>& zone : m_ReverbZones)
         zone->Cleanup();
+    for (ListNode<AudioMixer>& mixer : m_Mixers)
+        mixer->CleanupMemory();
     ReleaseGroups();
     m_FMODSystem->setMixObserver(nullptr, nullptr);
     // Clips let go of their sounds first; then every kit sound is released
@@ -629,10 +699,12 @@ void AudioManager::MainThreadCleanup()
     m_Listeners.clear();
     if (m_FMODSystem != nullptr)
     {
+        // Closing drops the mixers' run-time state; the list is let go after.
         CloseFMOD();
         m_FMODSystem->release();
         m_FMODSystem = nullptr;
     }
+    m_Mixers.clear();
     CloseAudioOutputFile();
     DestroyScriptBufferManager();
     DestroyAudioEffectDefinitions(m_EffectDefinitions);
@@ -644,6 +716,14 @@ void AudioManager::Update()
 {
     if (m_FMODSystem == nullptr)
         return;
+    TimeManager* time = GetTimeManagerPtr();
+    for (SafeIterator<ListNode<AudioMixer>> walk(m_Mixers); ListNode<AudioMixer>* mixer = walk.Next();)
+    {
+        float deltaTime = 0.0f;
+        if (time != nullptr)
+            deltaTime = (*mixer)->m_UpdateMode != 0 ? time->frameClock.unscaledDeltaTime : time->GetDeltaTime();
+        (*mixer)->Update(deltaTime);
+    }
     ProcessScheduledSources();
     for (ListNode<AudioListener>& listener : m_Listeners)
         listener->Update();
@@ -828,6 +908,50 @@ void AudioManager::AddReverbZone(AudioReverbZone* zone)
 void AudioManager::RemoveReverbZone(AudioReverbZone* zone)
 {
     zone->m_Node.RemoveFromList();
+}
+
+void AudioManager::AddAudioMixer(AudioMixer* mixer)
+{
+    mixer->m_MixerNode.RemoveFromList();
+    m_Mixers.push_back(mixer->m_MixerNode);
+}
+
+void AudioManager::RemoveAudioMixer(AudioMixer* mixer)
+{
+    mixer->m_MixerNode.RemoveFromList();
+}
+
+namespace
+{
+AudioMixer* MixerOfGroup(const PPtr<AudioMixerGroup>& group)
+{
+    Object* object = InstanceIDToObject(group.GetInstanceID());
+    if (object == nullptr || !object->Is<AudioMixerGroup>())
+        return nullptr;
+    return static_cast<AudioMixerGroup*>(object)->GetAudioMixer();
+}
+
+AudioMixer* s_RebindMixer = nullptr;
+} // namespace
+
+void AudioManager::RebindAudioSourcesAndSubMixersToMixer(AudioMixer* mixer)
+{
+    // A source's regrouping may build a mixer, which rebinds in turn.
+    AudioMixer* const outer = s_RebindMixer;
+    s_RebindMixer = mixer;
+    ForEachLiveSource([](AudioSource& source) {
+        if (s_RebindMixer == nullptr || MixerOfGroup(source.GetOutputAudioMixerGroup()) == s_RebindMixer)
+            source.ConfigureFMODGroups();
+    });
+    s_RebindMixer = outer;
+    for (SafeIterator<ListNode<AudioMixer>> walk(m_Mixers); ListNode<AudioMixer>* node = walk.Next();)
+    {
+        AudioMixer* subMixer = node->GetData();
+        if (subMixer == mixer)
+            continue;
+        if (mixer == nullptr || MixerOfGroup(subMixer->m_OutputGroup) == mixer)
+            subMixer->RebindOutput();
+    }
 }
 
 bool AudioManager::SetActiveOutputDriver(const FMOD_GUID* identity)

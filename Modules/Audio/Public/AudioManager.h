@@ -14,9 +14,14 @@
 
 #include <cstdint>
 
+class AudioClip;
 class GameObject;
 class AudioListener;
+class IWWWStream;
+class SampleClip;
+class SoundHandleInstance;
 class AudioReverbZone;
+class AudioMixer;
 class SoundManager;
 struct AudioEffectInternalDefinition;
 
@@ -130,6 +135,13 @@ public:
     void AddReverbZone(AudioReverbZone* zone);
     void RemoveReverbZone(AudioReverbZone* zone);
 
+    // Mixers evaluated each frame, in the order they joined.
+    void AddAudioMixer(AudioMixer* mixer);
+    void RemoveAudioMixer(AudioMixer* mixer);
+    // Null: every source regroups and every mixer reroutes its output; a
+    // mixer: only the sources and mixers that play into one of its groups.
+    void RebindAudioSourcesAndSubMixersToMixer(AudioMixer* mixer);
+
     bool SetActiveOutputDriver(const FMOD_GUID* identity);
     void SetDefaultMicrophoneDriver(const FMOD_GUID* identity);
     const FMOD_GUID& GetActiveOutputDriverIdentity() const { return m_ActiveOutputDriver; }
@@ -145,6 +157,13 @@ public:
     // Logs the message followed by the kit's text and keeps the error when
     // the result is not FMOD_OK.
     bool ValidateFMODResult(FMOD_RESULT result, const char* message);
+
+    // Kit sounds of legacy clips, over a download's file callbacks or a
+    // movie's sample reader; null (the kit's error kept) when the kit is not
+    // running or refuses.
+    SoundHandleInstance* CreateFMODSoundFromWWW(IWWWStream* stream, int soundType, int format, int frequency,
+                                                int channels, bool streamed, bool compressed, SampleClip* clip);
+    SoundHandleInstance* CreateFMODSoundFromMovie(AudioClip* clip);
 
     bool RequiresCustomSpatializer() const { return !m_SpatializerPlugin.empty(); }
     // The gathered plug-in definition named exactly as the setting, or null
@@ -246,6 +265,7 @@ private:
     List<ListNode<AudioSourceEntry>> m_ScheduledSources;
     List<ListNode<AudioReverbZone>> m_ReverbZones;
     List<ListNode<AudioListener>> m_Listeners;
+    List<ListNode<AudioMixer>> m_Mixers;
 
     dynamic_array<AudioEffectInternalDefinition*> m_EffectDefinitions;
     core::string m_CurrentSpatializerDefinitionName;

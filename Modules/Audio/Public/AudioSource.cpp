@@ -6,6 +6,7 @@
 #include "Modules/Audio/Public/AudioEffectInternal.h"
 #include "Modules/Audio/Public/AudioKitCheck.h"
 #include "Modules/Audio/Public/AudioListener.h"
+#include "Modules/Audio/Public/mixer/AudioMixer.h"
 #include "Modules/Video/Public/VideoAudioData.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameManager.h"
@@ -29,8 +30,7 @@
 #include <cstring>
 #include <limits>
 
-// The mixer group class comes with the mixers; until then a source only
-// carries its reference under the stored type name.
+// The mixer group has no stored class: its reference keeps the stored type name.
 template<>
 const char* PPtrTypeString<AudioMixerGroup>()
 {
@@ -429,6 +429,21 @@ void AudioSource::CleanAudioSource(bool force)
 
 // ---- groups and filters ----
 
+namespace
+{
+AudioMixerGroup* OutputGroupOf(const PPtr<AudioMixerGroup>& group)
+{
+    Object* object = InstanceIDToObject(group.GetInstanceID());
+    return object != nullptr && object->Is<AudioMixerGroup>() ? static_cast<AudioMixerGroup*>(object) : nullptr;
+}
+
+AudioMixer* OutputMixerOf(const PPtr<AudioMixerGroup>& group)
+{
+    AudioMixerGroup* mixerGroup = OutputGroupOf(group);
+    return mixerGroup != nullptr ? mixerGroup->GetAudioMixer() : nullptr;
+}
+} // namespace
+
 void AudioSource::CreateFMODGroups()
 {
     AudioManager* manager = GetAudioManagerPtr();
@@ -469,6 +484,8 @@ void AudioSource::CreateFMODGroups()
                                 GetInstanceID());
     }
     ConfigureFMODGroups();
+    if (AudioMixer* mixer = OutputMixerOf(m_OutputAudioMixerGroup))
+        mixer->ResumeProcessing();
 }
 
 void AudioSource::ConfigureFMODGroups()
@@ -476,12 +493,15 @@ void AudioSource::ConfigureFMODGroups()
     AudioManager* manager = GetAudioManagerPtr();
     if (m_dryGroup == nullptr || m_wetGroup == nullptr || manager == nullptr)
         return;
-    // Mixer groups come with the mixers; every source plays into the manager's groups.
     FMOD::ChannelGroup* newParentGroup = nullptr;
-    if (m_BypassListenerEffects)
+    if (AudioMixerGroup* group = OutputGroupOf(m_OutputAudioMixerGroup))
+        if (AudioMixer* mixer = group->GetAudioMixer())
+            newParentGroup = mixer->GetFMODChannelGroup(group->GetGroupID());
+    // Without a mixer group, or one its mixer has no kit group for.
+    if (newParentGroup == nullptr && m_BypassListenerEffects)
         newParentGroup = m_IgnoreListenerVolume ? manager->GetChannelGroup_NoFX_IgnoreVolume()
                                                 : manager->GetChannelGroup_NoFX_UseVolume();
-    else
+    else if (newParentGroup == nullptr)
         newParentGroup = m_IgnoreListenerVolume ? manager->GetChannelGroup_FX_IgnoreVolume()
                                                 : manager->GetChannelGroup_FX_UseVolume();
     if (newParentGroup == nullptr)
@@ -876,7 +896,8 @@ void AudioSource::DoUpdate()
     bool allVirtual = true;
     for (SoundChannel& channel : m_LocalChannels)
         allVirtual = ApplyCachedParameters(channel) && allVirtual;
-    m_LocalChannels.clear();
+    // The references go, the storage stays for the next pass.
+    m_LocalChannels.clear_dealloc_none();
     AudioManager* manager = GetAudioManagerPtr();
     allVirtual = allVirtual && manager != nullptr && manager->m_VirtualizeEffects;
     if (allVirtual != m_EffectsInactive)
@@ -1011,7 +1032,8 @@ void AudioSource::SetPitch(float pitch)
                                 GetInstanceID());
             return;
         }
-        // Clips fed by movies come with the video player's audio; none has one yet.
+        if (clip->GetMovie() != nullptr)
+            pitch = Clamp(pitch, 0.0f, 3.0f);
     }
     m_Pitch = pitch;
     if (SoundChannelInstance* instance = m_Channel.GetInstance())
@@ -1161,14 +1183,17 @@ void AudioSource::AssignProps()
 
 void AudioSource::CachePositional()
 {
-    Transform* transform = TransformOf(*this);
-    const Vector3f position = transform != nullptr ? transform->GetPosition() : m_Cache.position;
-    Vector3f velocity;
     GameObject* gameObject = GetGameObjectPtr();
-    Vorla::Component* body = nullptr;
-    if (gameObject != nullptr)
-        if (const Vorla::Type* type = FindRigidbodyType())
-            body = gameObject->QueryComponentByType(type);
+    const SourceComponents components = gameObject != nullptr ? FindSourceComponents(*gameObject) : SourceComponents();
+    // The world matrix is built once per pass, here, as the position comes
+    // with it; CacheSpatializerData hands it on.
+    Vector3f position = m_Cache.position;
+    if (components.transform != nullptr)
+        WorldMatrixAndPosition(*components.transform, m_Cache.sourceMatrix, position);
+    else
+        m_Cache.sourceMatrix = Matrix4x4f::identity;
+    Vector3f velocity;
+    Vorla::Component* body = components.body;
     // The body's class lives in the physics library, which the audio library
     // does not link; a body is a component by its only base, so the
     // component is the body the interface asks for.
@@ -1176,10 +1201,12 @@ void AudioSource::CachePositional()
         velocity = GetIPhysics()->GetRigidBodyVelocity(*reinterpret_cast<const Rigidbody*>(body));
     else
     {
-        const float delta = GetTimeManagerPtr() != nullptr ? GetTimeManager().GetDeltaTime() : 0.0f;
+        const TimeManager* time = GetTimeManagerPtr();
+        const float delta = time != nullptr ? time->GetDeltaTime() : 0.0f;
         velocity = (position - m_Cache.position) * (delta > 0.00001f ? 1.0f / delta : 1.0f);
     }
-    AudioListener* listener = GetAudioManagerPtr() != nullptr ? GetAudioManager().GetAudioListener() : nullptr;
+    const AudioManager* manager = GetAudioManagerPtr();
+    const AudioListener* listener = manager != nullptr ? manager->GetAudioListener() : nullptr;
     if (listener != nullptr)
     {
         m_Cache.listenerOffset = position - listener->GetLastPosition();

@@ -143,6 +143,10 @@ public:
     // with BypassEffects), under the manager's group its flags choose.
     void CreateFMODGroups();
     void ConfigureFMODGroups();
+    // The mixer group the source plays into (null: one of the manager's
+    // groups); setting it does not regroup the source by itself.
+    PPtr<AudioMixerGroup> GetOutputAudioMixerGroup() const { return m_OutputAudioMixerGroup; }
+    void SetOutputAudioMixerGroup(PPtr<AudioMixerGroup> group) { m_OutputAudioMixerGroup = group; }
     FMOD::ChannelGroup* GetDryGroup() const { return m_dryGroup; }
     FMOD::ChannelGroup* GetWetGroup() const { return m_wetGroup; }
     // The game object's filter effects in component order onto the wet group.

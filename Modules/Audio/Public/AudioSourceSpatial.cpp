@@ -14,6 +14,7 @@
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/PluginInterface/AudioPluginInterface.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformHierarchy.h"
 
 #include <cmath>
 #include <cstring>
@@ -56,7 +57,45 @@ void CopyMatrix(float (&to)[16], const Matrix4x4f& from)
 {
     std::memcpy(to, from.m_Data, sizeof(to));
 }
+
+// Every channel call of the pass goes through here; only a failure costs
+// more than the test.
+inline void CheckChannelCall(FMOD_RESULT result, const char* call, int line)
+{
+    if (result != FMOD_OK)
+        LogAudioKitResult(result, call, kSourceFile, line);
+}
 } // namespace
+
+SourceComponents FindSourceComponents(const GameObject& gameObject)
+{
+    SourceComponents found;
+    const Vorla::Type* transformType = TypeOf<Transform>();
+    const Vorla::Type* bodyType = FindRigidbodyType();
+    for (const GameObject::ComponentPair& pair : gameObject.GetComponentContainerInternal())
+    {
+        const uint32_t index = pair.GetTypeIndex();
+        if (found.transform == nullptr && RTTI::IsDerivedFromIndex(index, *transformType))
+            found.transform = static_cast<Transform*>(pair.GetComponentPtr());
+        else if (found.body == nullptr && bodyType != nullptr && RTTI::IsDerivedFromIndex(index, *bodyType))
+            found.body = pair.GetComponentPtr();
+    }
+    return found;
+}
+
+void WorldMatrixAndPosition(const Transform& transform, Matrix4x4f& matrix, Vector3f& position)
+{
+    const TransformAccess access = transform.GetTransformAccess();
+    if (access.hierarchy == nullptr)
+    {
+        // The transform builds its node on first use.
+        matrix = transform.GetLocalToWorldMatrix();
+        position = transform.GetPosition();
+        return;
+    }
+    matrix = CalculateGlobalMatrix(access);
+    position = access.hierarchy->parentIndices[access.index] < 0 ? matrix.GetPosition() : CalculateGlobalPosition(access);
+}
 
 float ReadCurveAtDistance(const AnimationCurve& curve, float distance, float maxDistance)
 {
@@ -206,7 +245,9 @@ void AudioSource::CacheDoppler()
         return;
     }
     // Positive when the source moves away from the listener.
-    const float length = Magnitude(m_Cache.listenerOffset);
+    // The distance is the offset's length (0 without a listener: the offset
+    // is then (0, 0, 1) and the relative velocity 0).
+    const float length = m_Cache.distance;
     const float radialSpeed = length > 0.0f ? Dot(m_Cache.listenerOffset, m_Cache.relativeVelocity) / length : 0.0f;
     AudioManager* manager = GetAudioManagerPtr();
     const float factor = manager != nullptr ? manager->m_DopplerFactor : 1.0f;
@@ -218,9 +259,7 @@ void AudioSource::CacheDoppler()
 
 void AudioSource::CacheSpatializerData()
 {
-    GameObject* gameObject = GetGameObjectPtr();
-    Transform* transform = gameObject != nullptr ? gameObject->QueryComponent<Transform>() : nullptr;
-    m_Cache.sourceMatrix = transform != nullptr ? transform->GetLocalToWorldMatrix() : Matrix4x4f::identity;
+    // The source matrix came with the position (CachePositional).
     AudioManager* manager = GetAudioManagerPtr();
     AudioListener* listener = manager != nullptr ? manager->GetAudioListener() : nullptr;
     m_Cache.listenerMatrix = listener != nullptr ? listener->GetWorldToLocalMatrix() : m_Cache.sourceMatrix;
@@ -305,21 +344,19 @@ bool AudioSource::ApplyCachedParameters(const SoundChannel& channel)
     if (spatialized || instance->m_AmbisonicDSP != nullptr)
     {
         if (first || sent.panLevel != 0.0f)
-            LogAudioKitResult(instance->set3DPanLevel(0.0f), "channel.set3DPanLevel(0.0f)", kSourceFile, __LINE__);
+            CheckChannelCall(instance->set3DPanLevel(0.0f), "channel.set3DPanLevel(0.0f)", __LINE__);
         if (first || sent.pan != 0.0f)
-            LogAudioKitResult(instance->setPan(0.0f), "channel.setPan(0.0f)", kSourceFile, __LINE__);
+            CheckChannelCall(instance->setPan(0.0f), "channel.setPan(0.0f)", __LINE__);
     }
     else
     {
         if (first || sent.panLevel != cache.spatialBlendLevel)
-            LogAudioKitResult(instance->set3DPanLevel(cache.spatialBlendLevel),
-                              "channel.set3DPanLevel(cache.spatialBlendLevel)", kSourceFile, __LINE__);
+            CheckChannelCall(instance->set3DPanLevel(cache.spatialBlendLevel),
+                             "channel.set3DPanLevel(cache.spatialBlendLevel)", __LINE__);
         if (first || sent.spread != cache.spread)
-            LogAudioKitResult(instance->set3DSpread(cache.spread), "channel.set3DSpread(cache.spread)", kSourceFile,
-                              __LINE__);
+            CheckChannelCall(instance->set3DSpread(cache.spread), "channel.set3DSpread(cache.spread)", __LINE__);
         if (first || sent.pan != cache.stereoPan)
-            LogAudioKitResult(instance->setPan(cache.stereoPan), "channel.setPan(cache.stereoPan)", kSourceFile,
-                              __LINE__);
+            CheckChannelCall(instance->setPan(cache.stereoPan), "channel.setPan(cache.stereoPan)", __LINE__);
     }
     if (m_SpatializerData != nullptr)
     {
@@ -329,8 +366,8 @@ bool AudioSource::ApplyCachedParameters(const SoundChannel& channel)
     }
 
     if (first || sent.minDistance != cache.minDistance || sent.maxDistance != cache.maxDistance)
-        LogAudioKitResult(instance->set3DMinMaxDistance(cache.minDistance, cache.maxDistance),
-                          "channel.set3DMinMaxDistance(cache.minDistance, cache.maxDistance)", kSourceFile, __LINE__);
+        CheckChannelCall(instance->set3DMinMaxDistance(cache.minDistance, cache.maxDistance),
+                         "channel.set3DMinMaxDistance(cache.minDistance, cache.maxDistance)", __LINE__);
 
     if (m_SpatializerData != nullptr)
         m_SpatializerData->reverbzonemix = cache.reverbZoneMix;
@@ -339,11 +376,9 @@ bool AudioSource::ApplyCachedParameters(const SoundChannel& channel)
     {
         // The reverb's other fields keep what the channel has.
         FMOD_REVERB_CHANNELPROPERTIES props{};
-        LogAudioKitResult(instance->getReverbProperties(&props), "channel.getReverbProperties(&props)", kSourceFile,
-                          __LINE__);
+        CheckChannelCall(instance->getReverbProperties(&props), "channel.getReverbProperties(&props)", __LINE__);
         props.Room = room;
-        LogAudioKitResult(instance->setReverbProperties(&props), "channel.setReverbProperties(&props)", kSourceFile,
-                          __LINE__);
+        CheckChannelCall(instance->setReverbProperties(&props), "channel.setReverbProperties(&props)", __LINE__);
     }
 
     // Pitch and volume changes of their own send themselves.
@@ -352,7 +387,9 @@ bool AudioSource::ApplyCachedParameters(const SoundChannel& channel)
         instance->m_DopplerPitch = cache.dopplerPitch;
         instance->UpdatePitch();
     }
-    instance->UpdateRolloffEvaluationID(cache.rolloffEvaluationID);
+    // The same ID changes nothing in the channel.
+    if (instance->m_RolloffEvaluationID != cache.rolloffEvaluationID)
+        instance->UpdateRolloffEvaluationID(cache.rolloffEvaluationID);
     if (first || instance->m_SourceVolume != cache.volume)
     {
         instance->m_SourceVolume = cache.volume;
@@ -361,8 +398,7 @@ bool AudioSource::ApplyCachedParameters(const SoundChannel& channel)
     if (first || sent.mute != cache.mute)
         instance->setMute(cache.mute);
     if (first || sent.priority != cache.priority)
-        LogAudioKitResult(instance->setPriority(cache.priority), "channel.setPriority(cache.priority)", kSourceFile,
-                          __LINE__);
+        CheckChannelCall(instance->setPriority(cache.priority), "channel.setPriority(cache.priority)", __LINE__);
     if (spatialized)
         instance->m_Flags |= SoundChannelInstance::kFlagSpatialized;
     else
@@ -370,7 +406,7 @@ bool AudioSource::ApplyCachedParameters(const SoundChannel& channel)
 
     // A failed query counts as virtual.
     bool isVirtual = true;
-    LogAudioKitResult(instance->isVirtual(&isVirtual), "channel->isVirtual(&isVirtual)", kSourceFile, __LINE__);
+    CheckChannelCall(instance->isVirtual(&isVirtual), "channel->isVirtual(&isVirtual)", __LINE__);
     return isVirtual;
 }
 

@@ -4,11 +4,16 @@
 
 #include "Platform/Audio/AudioKit.h"
 #include "Runtime/Math/AnimationCurve.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Vector3.h"
 
 #include <cstdint>
 
+class GameObject;
+class Transform;
 namespace Vorla
 {
+class Component;
 class Type;
 }
 
@@ -32,3 +37,17 @@ void SetPostDSPGain(FMOD::DSP* dsp, float gain);
 // The physics body's type, or null while no registry numbers one. Looked up
 // by name once per registry and type count instead of on every pass.
 const Vorla::Type* FindRigidbodyType();
+
+// The game object's first transform and first physics body (null when it
+// has none), found in one walk over its components.
+struct SourceComponents
+{
+    Transform* transform = nullptr;
+    Vorla::Component* body = nullptr;
+};
+SourceComponents FindSourceComponents(const GameObject& gameObject);
+
+// The transform's local-to-world matrix and world position. A transform
+// without a parent has its position as the matrix's translation, so only a
+// child walks its parents a second time.
+void WorldMatrixAndPosition(const Transform& transform, Matrix4x4f& matrix, Vector3f& position);

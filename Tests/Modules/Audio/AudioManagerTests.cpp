@@ -1,4 +1,5 @@
 #include "Modules/Audio/AudioModule.h"
+#include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioReverbZone.h"
 #include "Runtime/BaseClasses/BatchDelete.h"
@@ -851,7 +852,12 @@ TEST_F(AudioModuleTest, WithoutAManagerTheModuleAnswersAsIfAudioWereOff)
     EXPECT_TRUE(audio->IsAudioDisabled());
     audio->SetDefaultMicrophoneDriver(&identity);
     audio->DeleteAudioCustomFilter(nullptr);
-    EXPECT_EQ(audio->CreateAudioClipFromWWW(nullptr, "clip.ogg", true, false, 0), nullptr);
+    // A clip over a download is still made, and stays silent.
+    AudioClip* clip = audio->CreateAudioClipFromWWW(nullptr, "clip.ogg", true, false, 0);
+    ASSERT_NE(clip, nullptr);
+    EXPECT_FALSE(clip->LoadSound());
+    EXPECT_FALSE(clip->GetSoundHandle().IsValid());
+    DestroySingleObject(clip);
 }
 
 // The format question needs no manager: it is the clip's, on the extension

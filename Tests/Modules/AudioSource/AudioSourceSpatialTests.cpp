@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -225,6 +226,43 @@ TEST_F(AudioSourceSpatialTest, WithoutAListenerEveryCurveIsReadAtZero)
     // Without a listener the listener's matrix is the source's own.
     EXPECT_EQ(cache.listenerMatrix.Get(0, 3), 5.0f);
     EXPECT_EQ(cache.sourceMatrix.Get(0, 3), 5.0f);
+}
+
+// The pass's position and source matrix are the transform's own world pose,
+// to the bit, for a root and for a child under a turned, scaled parent; a
+// moved transform gives its new pose in the next pass.
+TEST_F(AudioSourceSpatialTest, ThePassTakesTheTransformsWorldPoseForRootsAndChildren)
+{
+    NewListener(Vector3f(1, 2, 3));
+    const Quaternionf turned = Normalize(Quaternionf(0.2f, -0.5f, 0.3f, 0.8f));
+    GameObject& parent = NewObject("Parent", Vector3f(4, -1, 2));
+    Transform& parentTransform = *parent.QueryComponent<Transform>();
+    parentTransform.SetRotation(Normalize(Quaternionf(-0.1f, 0.4f, 0.7f, 0.3f)));
+    parentTransform.SetLocalScale(Vector3f(1.5f, 0.5f, 2.0f));
+    const int root = NewSource(Vector3f(3, 0.5f, -7));
+    const int child = NewSource(Vector3f(-2, 6, 1.25f));
+    Source(child).GetGameObject().QueryComponent<Transform>()->SetParent(&parentTransform);
+    for (const int id : {root, child})
+    {
+        Transform& transform = *Source(id).GetGameObject().QueryComponent<Transform>();
+        transform.SetRotation(turned);
+        transform.SetLocalScale(Vector3f(0.75f, 3.0f, 1.1f));
+        for (const Vector3f& moved : {Vector3f(3, 0.5f, -7), Vector3f(-8, 2.5f, 0.3f)})
+        {
+            transform.SetPosition(moved);
+            Source(id).CacheFrameParameters();
+            const AudioSource::ParameterCache& cache = Source(id).GetParameterCache();
+            const Matrix4x4f world = transform.GetLocalToWorldMatrix();
+            EXPECT_EQ(0, std::memcmp(cache.sourceMatrix.m_Data, world.m_Data, sizeof(world.m_Data))) << id;
+            const Vector3f position = transform.GetPosition();
+            EXPECT_EQ(0, std::memcmp(&cache.position, &position, sizeof(position))) << id;
+            const AudioListener& ears = *Manager().GetAudioListener();
+            EXPECT_EQ(cache.distance, Magnitude(position - ears.GetLastPosition())) << id;
+            const Matrix4x4f& listener = ears.GetWorldToLocalMatrix();
+            EXPECT_EQ(0, std::memcmp(cache.listenerMatrix.m_Data, listener.m_Data, sizeof(listener.m_Data))) << id;
+        }
+    }
+    EXPECT_NE(Source(child).GetGameObject().QueryComponent<Transform>()->GetParent(), nullptr);
 }
 
 TEST_F(AudioSourceSpatialTest, ARecedingSourcesDopplerPitchCountsFromTheSecondPass)

@@ -36,7 +36,9 @@ public:
         if (avfoundation::AVAssetResourceLoadingDataRequest* data = request->dataRequest())
         {
             int64_t offset = data->requestedOffset();
-            const int64_t end = std::min<int64_t>(offset + data->requestedLength(), static_cast<int64_t>(bytes.size()));
+            int64_t end = std::min<int64_t>(offset + data->requestedLength(), static_cast<int64_t>(bytes.size()));
+            if (maxPerRequest > 0)
+                end = std::min<int64_t>(end, offset + maxPerRequest);
             if (failFrom >= 0 && end > failFrom)
             {
                 ++failures;
@@ -50,7 +52,9 @@ public:
             while (offset < end)
             {
                 const int64_t n = std::min<int64_t>(65536, end - offset);
-                request->dataRequest()->respondWithData(avfoundation::Data::dataWithBytes(bytes.data() + offset, static_cast<size_t>(n)));
+                ++blocksOut;
+                request->dataRequest()->respondWithData(avfoundation::Data::dataWithBytesNoCopy(
+                    bytes.data() + offset, static_cast<size_t>(n), [this](void*, size_t) { --blocksOut; }));
                 offset += n;
             }
         }
@@ -62,8 +66,12 @@ public:
     std::atomic<bool> refuse{false};
     // Requests reaching at or past this offset are refused (-1: none).
     std::atomic<int64_t> failFrom{-1};
+    // Answers at most this many bytes per request, then finishes it (0: all).
+    std::atomic<int64_t> maxPerRequest{0};
     std::atomic<int> requests{0};
     std::atomic<int> failures{0};
+    // Responses whose bytes the reader still holds.
+    std::atomic<int> blocksOut{0};
     std::mutex mutex;
     std::vector<std::pair<int64_t, int64_t>> ranges;
 };

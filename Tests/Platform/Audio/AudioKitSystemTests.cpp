@@ -522,6 +522,91 @@ TEST(AudioKitOutput, FormatReadsDoNotWaitForTheMixerThread)
     system->release();
 }
 
+// The audio sources ask every channel once per pass whether it is virtual:
+// the answer comes while the mixer thread holds the kit inside an effect,
+// and it is the one the mixer's last voice choice gave.
+TEST(AudioKitOutput, VoiceQueriesDoNotWaitForTheMixerThread)
+{
+    FMOD::System* system = nullptr;
+    ASSERT_EQ(FMOD_OK, FMOD_System_Create(&system));
+    FMOD_OUTPUT_DESCRIPTION desc = {};
+    desc.name = "Puller";
+    desc.init = &PullingInit;
+    desc.close = &PullingClose;
+    unsigned int handle = 0;
+    FMOD_OUTPUTTYPE type = FMOD_OUTPUTTYPE_UNKNOWN;
+    ASSERT_EQ(FMOD_OK, system->registerOutput(&desc, &handle));
+    ASSERT_EQ(FMOD_OK, system->createOutput(handle, &type));
+    ASSERT_EQ(FMOD_OK, system->setDSPBufferSize(256, 4));
+    ASSERT_EQ(FMOD_OK, system->setSoftwareChannels(1));
+    {
+        std::unique_lock<std::mutex> held(g_Pulling.callerLock);
+        g_Pulling.insideEffect = false;
+        ASSERT_EQ(FMOD_OK, system->init(8, FMOD_INIT_NORMAL, nullptr));
+        const std::vector<float> ones(4800, 1.0f);
+        FMOD_CREATESOUNDEXINFO info = {};
+        info.cbsize = sizeof(info);
+        info.length = static_cast<unsigned int>(ones.size() * sizeof(float));
+        info.numchannels = 1;
+        info.defaultfrequency = 48000;
+        info.format = FMOD_SOUND_FORMAT_PCMFLOAT;
+        FMOD::Sound* sound = nullptr;
+        ASSERT_EQ(FMOD_OK, system->createSound(reinterpret_cast<const char*>(ones.data()),
+                               FMOD_LOOP_NORMAL | FMOD_2D | FMOD_OPENMEMORY | FMOD_OPENRAW | FMOD_CREATESAMPLE, &info,
+                               &sound));
+        // Loud and quiet on the one real voice, a paused one, an ended one.
+        FMOD::Channel* channels[4] = {};
+        const float volumes[] = {1.0f, 0.1f, 0.5f, 0.5f};
+        for (int i = 0; i < 4; ++i)
+        {
+            ASSERT_EQ(FMOD_OK, system->playSound(FMOD_CHANNEL_FREE, sound, true, &channels[i]));
+            channels[i]->setVolume(volumes[i]);
+        }
+        channels[0]->setPaused(false);
+        channels[1]->setPaused(false);
+        channels[3]->stop();
+        const int before = g_Pulling.blocks.load();
+        while (g_Pulling.blocks.load() < before + 2)
+            std::this_thread::yield();
+        FMOD::ChannelGroup* master = nullptr;
+        system->getMasterChannelGroup(&master);
+        FMOD_DSP_DESCRIPTION waiting = {};
+        waiting.read = &WaitingRead;
+        FMOD::DSP* dsp = nullptr;
+        ASSERT_EQ(FMOD_OK, system->createDSP(&waiting, &dsp));
+        ASSERT_EQ(FMOD_OK, master->addDSP(dsp, nullptr));
+        while (!g_Pulling.insideEffect.load())
+            std::this_thread::yield();
+        // The mixer thread is now inside the effect, inside the kit.
+        std::future<std::vector<int>> reads = std::async(std::launch::async, [&channels] {
+            std::vector<int> answers;
+            for (FMOD::Channel* channel : channels)
+            {
+                bool isVirtual = false;
+                const FMOD_RESULT result = channel->isVirtual(&isVirtual);
+                answers.push_back(result == FMOD_OK ? (isVirtual ? 1 : 0) : -static_cast<int>(result));
+            }
+            answers.push_back(-static_cast<int>(channels[0]->isVirtual(nullptr)));
+            return answers;
+        });
+        const bool answered = reads.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+        held.unlock();
+        ASSERT_TRUE(answered);
+        EXPECT_EQ((std::vector<int>{0, 1, 0, -FMOD_ERR_INVALID_HANDLE, -FMOD_ERR_INVALID_PARAM}), reads.get());
+        // Once the loud one ends, the quiet one takes the real voice.
+        channels[0]->stop();
+        const int after = g_Pulling.blocks.load();
+        while (g_Pulling.blocks.load() < after + 2)
+            std::this_thread::yield();
+        bool isVirtual = true;
+        EXPECT_EQ(FMOD_OK, channels[1]->isVirtual(&isVirtual));
+        EXPECT_FALSE(isVirtual);
+        EXPECT_EQ(FMOD_ERR_INVALID_HANDLE, channels[0]->isVirtual(&isVirtual));
+    }
+    ASSERT_EQ(FMOD_OK, system->close());
+    system->release();
+}
+
 // Without a device the start answers 60 and leaves the system closed; the
 // no-sound output then starts. OpenAL Soft picks its backends once per
 // process, so a child run of this test has none.

@@ -137,7 +137,10 @@ FMOD_RESULT LoadFMODSound(SoundHandle::Instance** slot, const char* path, FMOD_M
     }
     if (result != FMOD_OK)
     {
-        LogCreationFailure(path, FMOD_ErrorString(result));
+        // Through the caller's file hooks the name is the hooks' own handle
+        // (a download, say), not text to print.
+        const bool opaqueName = used->useropen != nullptr && (mode & FMOD_OPENMEMORY) == 0;
+        LogCreationFailure(opaqueName ? Format("%p", static_cast<const void*>(path)).c_str() : path, FMOD_ErrorString(result));
         VORLA_DELETE(instance, kMemAudio);
         *slot = nullptr;
         return result;
