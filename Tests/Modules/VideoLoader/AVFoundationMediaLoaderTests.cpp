@@ -223,6 +223,46 @@ TEST_F(MediaLoaderTest, SplitAlphaReportsHalfTheWidthAndFormatOne)
     EXPECT_EQ(Loader().GetPixelFormat(), 1);
 }
 
+TEST_F(MediaLoaderTest, PixelFormatFollowsTheSourcesAlpha)
+{
+    struct Case
+    {
+        const char* name;
+        const char* arguments;
+        int32_t format;
+    };
+    const Case cases[] = {
+        {"alpha.mov", "-f lavfi -i testsrc2=size=64x48:rate=30:duration=0.2,format=yuva444p10le -c:v prores_ks -profile:v 4444", 1},
+        {"opaque.mov", "-f lavfi -i testsrc2=size=64x48:rate=30:duration=0.2 -c:v prores_ks -profile:v 3", 0},
+        {"opaque.mp4", "-f lavfi -i testsrc2=size=64x48:rate=30:duration=0.2 -c:v libx264 -preset ultrafast -pix_fmt yuv420p", 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_Owner = std::make_unique<AVFoundationVideoPlayback::PlayerPriv>(false);
+        Listen();
+        ASSERT_TRUE(Loader().OpenWithURL(Clip(c.name, c.arguments).c_str()));
+        ASSERT_TRUE(WaitReady());
+        EXPECT_EQ(Loader().GetPixelFormat(), c.format);
+        EXPECT_EQ(Loader().GetWidth(), 64u);
+    }
+}
+
+TEST_F(MediaLoaderTest, AFileWithoutPlayableTracksWarnsAndFailsToDecode)
+{
+    const std::string subtitles = Folder() + "/lines.srt";
+    std::ofstream(subtitles) << "1\n00:00:00,000 --> 00:00:01,000\nHello\n\n";
+    const std::string path = Clip("lines.mp4", "-i '" + subtitles + "' -c:s mov_text");
+    ASSERT_FALSE(path.empty());
+    LogCapture log;
+    ASSERT_TRUE(Loader().OpenWithURL(path.c_str()));
+    ASSERT_TRUE(TurnUntil([this] { return !m_Events.errors.empty(); }));
+    EXPECT_EQ(log.Count("Video may not be playable."), 1u);
+    ASSERT_EQ(m_Events.errors.size(), 1u);
+    EXPECT_EQ(m_Events.errors[0].rfind("Error decoding " + FileURLWithPath(path) + "\n", 0), 0u) << m_Events.errors[0];
+    EXPECT_FALSE(Loader().IsReady());
+}
+
 TEST_F(MediaLoaderTest, FileRegionsPlayThroughTheCustomScheme)
 {
     // The clip sits between two runs of other bytes.
