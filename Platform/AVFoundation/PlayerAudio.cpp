@@ -256,7 +256,7 @@ struct Snapshot
 
 // One audio track as it plays: its source's decoder, where it stands, its
 // tap's state and the block it hands to the tap.
-struct TrackRenderer : MTAudioProcessingTap::Source
+struct TrackRenderer final : MTAudioProcessingTap::Source
 {
     int trackID = 0;
     std::shared_ptr<AVURLAsset> source;
