@@ -4,8 +4,9 @@
 // queue it was set with. The first request of an asset asks for the content
 // information (length, byte-range access) and its first bytes; later ones
 // ask for byte ranges. A reader waits until its request is finished, failed,
-// refused (the delegate answered false) or cancelled; what was responded
-// before counts. The delegate must not be called on the thread that reads.
+// refused (the delegate answered false), cancelled or answered in full; what
+// was responded before counts, and a short answer is followed by a request
+// for the rest. The delegate's queue must not be the thread that reads.
 
 #include "Platform/AVFoundation/AVError.h"
 

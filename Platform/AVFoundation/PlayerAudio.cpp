@@ -28,6 +28,8 @@ const CMItemCount kBlockFrames = 1024;
 const double kResyncSeconds = 0.05;
 // The pitch-keeping stretch: grains of this many frames, half overlapping.
 const size_t kGrainFrames = 2048;
+// How far a grain may move to continue the last one in phase.
+const size_t kSearchFrames = 256;
 // Decoding starts this much before a sought time.
 const double kPrerollSeconds = 0.1;
 
@@ -254,7 +256,7 @@ struct Snapshot
 
 // One audio track as it plays: its source's decoder, where it stands, its
 // tap's state and the block it hands to the tap.
-struct TrackRenderer : MTAudioProcessingTap::Source
+struct TrackRenderer final : MTAudioProcessingTap::Source
 {
     int trackID = 0;
     std::shared_ptr<AVURLAsset> source;
@@ -274,6 +276,7 @@ struct TrackRenderer : MTAudioProcessingTap::Source
     // Pitch-keeping stretch: overlap-added output not yet handed out.
     std::vector<std::deque<float>> stretched;
     std::vector<float> overlap;
+    std::vector<float> continuation;
 
     CMItemCount Fetch(CMItemCount frames, AudioBufferList* buffers, CMTimeRange* range, MTAudioProcessingTapFlags* flags) override
     {
@@ -563,6 +566,7 @@ void PlayerAudio::State::Produce(TrackRenderer& track, const Snapshot& now, size
         track.phase = 0;
         track.stretched.clear();
         track.overlap.clear();
+        track.continuation.clear();
     }
     const double ratio = speed * where.rate;
     const int channels = decoder.Channels();
@@ -570,6 +574,13 @@ void PlayerAudio::State::Produce(TrackRenderer& track, const Snapshot& now, size
     size_t produced = 0;
     if (std::fabs(ratio - 1.0) < 1e-9)
     {
+        // Back from another speed: what was read of the queue goes first.
+        if (track.phase >= 1.0)
+        {
+            decoder.Fill(static_cast<size_t>(track.phase));
+            decoder.Drop(static_cast<size_t>(track.phase));
+        }
+        track.phase = 0;
         produced = std::min(decoder.Fill(frames), frames);
         for (int c = 0; c < channels; ++c)
             std::copy(decoder.Plane(c).begin(), decoder.Plane(c).begin() + static_cast<std::ptrdiff_t>(produced), track.block.planes[c].begin());
@@ -597,17 +608,44 @@ void PlayerAudio::State::Produce(TrackRenderer& track, const Snapshot& now, size
     }
     else
     {
-        // Pitch kept: Hann grains read every hop × ratio, laid every hop.
+        // Pitch kept: Hann grains read every hop × ratio and laid every hop,
+        // each shifted by up to kSearchFrames to where it best continues the
+        // last one (so that overlapping grains add in phase).
         const size_t hop = kGrainFrames / 2;
         if (track.stretched.size() != static_cast<size_t>(channels))
         {
             track.stretched.assign(static_cast<size_t>(channels), std::deque<float>());
             track.overlap.assign(static_cast<size_t>(channels) * hop, 0.0f);
+            track.continuation.clear();
         }
         while (track.stretched[0].size() < frames)
         {
-            if (decoder.Fill(kGrainFrames) < kGrainFrames)
+            const size_t nominal = static_cast<size_t>(track.phase);
+            if (decoder.Fill(nominal + kSearchFrames + kGrainFrames) < nominal + kSearchFrames + kGrainFrames)
                 break;
+            size_t start = nominal;
+            if (!track.continuation.empty())
+            {
+                double best = -INFINITY;
+                const size_t from = nominal >= kSearchFrames ? nominal - kSearchFrames : 0;
+                for (size_t candidate = from; candidate <= nominal + kSearchFrames; candidate += 2)
+                {
+                    double score = 0;
+                    for (int c = 0; c < channels; ++c)
+                    {
+                        const std::deque<float>& plane = decoder.Plane(c);
+                        const float* want = track.continuation.data() + static_cast<size_t>(c) * hop;
+                        for (size_t i = 0; i < hop; i += 4)
+                            score += double(want[i]) * plane[candidate + i];
+                    }
+                    if (score > best)
+                    {
+                        best = score;
+                        start = candidate;
+                    }
+                }
+            }
+            track.continuation.assign(static_cast<size_t>(channels) * hop, 0.0f);
             for (int c = 0; c < channels; ++c)
             {
                 const std::deque<float>& plane = decoder.Plane(c);
@@ -615,17 +653,21 @@ void PlayerAudio::State::Produce(TrackRenderer& track, const Snapshot& now, size
                 for (size_t i = 0; i < kGrainFrames; ++i)
                 {
                     const float window = static_cast<float>(0.5 - 0.5 * std::cos(2.0 * M_PI * i / kGrainFrames));
-                    const float value = plane[i] * window;
+                    const float value = plane[start + i] * window;
                     if (i < hop)
                         track.stretched[c].push_back(tail[i] + value);
                     else
                         tail[i - hop] = value;
                 }
+                // What would follow this grain's second half in the source.
+                for (size_t i = 0; i < hop; ++i)
+                    track.continuation[static_cast<size_t>(c) * hop + i] = plane[start + hop + i];
             }
             track.phase += hop * ratio;
-            const size_t whole = static_cast<size_t>(track.phase);
-            decoder.Drop(whole);
-            track.phase -= static_cast<double>(whole);
+            // Keep the search's reach behind the next grain.
+            const size_t keep = static_cast<size_t>(track.phase) >= kSearchFrames ? static_cast<size_t>(track.phase) - kSearchFrames : 0;
+            decoder.Drop(keep);
+            track.phase -= static_cast<double>(keep);
         }
         produced = std::min(frames, track.stretched[0].size());
         for (int c = 0; c < channels; ++c)
@@ -636,7 +678,8 @@ void PlayerAudio::State::Produce(TrackRenderer& track, const Snapshot& now, size
     }
     if (now.reportRead && (decoder.ReadFailed() || produced))
         now.reportRead(decoder.ReadFailed());
-    track.expectedSource = decoder.Position();
+    // Where the reading stands: the decoder's next frame plus what is read of its queue.
+    track.expectedSource = decoder.Position() + track.phase / decoder.Rate();
     if (produced == 0)
         return;
 

@@ -306,6 +306,16 @@ TEST(AssetNetwork, HTTPInAnyCaseLoadsOnAGlobalQueue)
         EXPECT_TRUE(asset->isPlayable());
         EXPECT_EQ(asset->tracksWithMediaType(AVMediaTypeVideo).size(), 1u);
     }
+    // A missing file on the server fails the keys, without the URL in the texts.
+    std::shared_ptr<AVURLAsset> missing = AVURLAsset::URLAssetWithURL("http://127.0.0.1:" + server.port + "/secret-name.mp4");
+    ASSERT_TRUE(LoadAssetKeys(missing, {"tracks", "playable"}));
+    AVErrorRef error;
+    EXPECT_EQ(missing->statusOfValueForKey("tracks", &error), AVKeyValueStatusFailed);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->localizedDescription.find("secret-name"), std::string::npos);
+    EXPECT_EQ(error->localizedFailureReason.find("secret-name"), std::string::npos);
+    EXPECT_FALSE(missing->isPlayable());
+
     std::shared_ptr<AVURLAsset> file = AVURLAsset::URLAssetWithURL(FileURLWithPath(path));
     bool ran = false;
     file->loadValuesAsynchronouslyForKeys({"tracks"}, [&] { ran = std::this_thread::get_id() == mainThread; });

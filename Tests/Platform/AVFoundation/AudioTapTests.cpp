@@ -107,6 +107,18 @@ double PeakFrequency(const std::string& folder, const std::vector<float>& interl
     return std::strtod(out.c_str(), nullptr);
 }
 
+// The quietest 10 ms window's level over the loudest one's, left channel,
+// past the first 4096 frames, by numpy: near 1 for a steady tone.
+double EnvelopeSteadiness(const std::string& folder, const std::vector<float>& interleaved)
+{
+    const std::string path = folder + "/envelope.f32";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(interleaved.data()), interleaved.size() * 4);
+    const std::string out = RunCommand(std::string(VORLA_NUMPY_PYTHON) + " -c \"import numpy as np; x=np.fromfile('" + path +
+                                       "',dtype='<f4').reshape(-1,2)[4096:,0]; n=len(x)//480; r=np.sqrt((x[:n*480].reshape(n,480)**2).mean(axis=1)); "
+                                       "print(r.min()/r.max())\"");
+    return std::strtod(out.c_str(), nullptr);
+}
+
 class AudioTapTest : public ::testing::Test
 {
 protected:
@@ -236,36 +248,45 @@ TEST_F(AudioTapTest, SeekIsADiscontinuityThenTheAudioFollowsTheNewTime)
     EXPECT_TRUE(played.empty());
 }
 
-// Through a composition scaled to half its length, varispeed plays the
-// tone an octave up; the pitch-keeping algorithms keep it at 1 kHz.
+// Through a composition scaled to half its length, or at a player rate of
+// 0.75, varispeed moves the tone's pitch with the speed; the pitch-keeping
+// algorithms keep it at 1 kHz, their grains added in phase (a steady level).
 TEST_F(AudioTapTest, VarispeedShiftsThePitchOtherAlgorithmsKeepIt)
 {
     const struct
     {
         const char* algorithm;
+        bool halved;
+        float rate;
         double frequency;
-    } cases[] = {{AVAudioTimePitchAlgorithmVarispeed, 2000.0}, {AVAudioTimePitchAlgorithmTimeDomain, 1000.0}, {AVAudioTimePitchAlgorithmSpectral, 1000.0}};
+    } cases[] = {
+        {AVAudioTimePitchAlgorithmVarispeed, true, 1.0f, 2000.0},    {AVAudioTimePitchAlgorithmTimeDomain, true, 1.0f, 1000.0},
+        {AVAudioTimePitchAlgorithmSpectral, true, 1.0f, 1000.0},     {AVAudioTimePitchAlgorithmVarispeed, false, 0.75f, 750.0},
+        {AVAudioTimePitchAlgorithmTimeDomain, false, 0.75f, 1000.0}, {AVAudioTimePitchAlgorithmLowQualityZeroLatency, false, 1.5f, 1000.0},
+    };
     for (const auto& c : cases)
     {
-        std::shared_ptr<AVMutableComposition> composition = AVMutableComposition::composition();
-        ASSERT_TRUE(composition->insertTimeRange(CMTimeRange{kCMTimeZero, asset->duration()}, asset, kCMTimeZero, nullptr));
-        composition->scaleTimeRange(CMTimeRange{kCMTimeZero, composition->duration()}, CMTimeMakeWithSeconds(1.5, 1000));
+        std::shared_ptr<AVAsset> playing = asset;
+        if (c.halved)
+        {
+            std::shared_ptr<AVMutableComposition> composition = AVMutableComposition::composition();
+            ASSERT_TRUE(composition->insertTimeRange(CMTimeRange{kCMTimeZero, asset->duration()}, asset, kCMTimeZero, nullptr));
+            composition->scaleTimeRange(CMTimeRange{kCMTimeZero, composition->duration()}, CMTimeMakeWithSeconds(1.5, 1000));
+            playing = composition;
+        }
         TapRecord& record = records.emplace_back();
         MTAudioProcessingTapRef tap = MakeTap(&record);
-        {
-            std::lock_guard<std::mutex> lock(outputMutex);
-            played.clear();
-        }
-        Play(composition, tap);
+        Play(playing, tap);
         CFRelease(tap);
         item->setAudioTimePitchAlgorithm(c.algorithm);
-        player->play();
+        player->setRate(c.rate);
         clock.Advance(0.5);
         player->waitForAudioProcessing();
         std::lock_guard<std::mutex> lock(record.mutex);
-        // Half a second of output holds a second of the source.
-        EXPECT_NEAR(double(record.samples.size()), 0.5 * kSampleRate * 2, 2.0 * 2048) << c.algorithm;
-        EXPECT_NEAR(PeakFrequency(folder, record.samples), c.frequency, 20.0) << c.algorithm;
+        // Half a second of output, whatever the speed.
+        EXPECT_NEAR(double(record.samples.size()), 0.5 * kSampleRate * 2, 2.0 * 2048) << c.algorithm << " " << c.rate;
+        EXPECT_NEAR(PeakFrequency(folder, record.samples), c.frequency, 20.0) << c.algorithm << " " << c.rate;
+        EXPECT_GT(EnvelopeSteadiness(folder, record.samples), 0.8) << c.algorithm << " " << c.rate;
         player->setAudioOutputObserver(nullptr);
     }
 }
