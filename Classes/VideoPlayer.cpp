@@ -221,8 +221,8 @@ bool VideoPlayer::prepareReader()
     if (!m_PlayerReady)
         return false;
     cleanupAssetReader();
-    std::shared_ptr<AVURLAsset> asset = m_PlayerItem->asset();
-    if (!asset->isFileURL())
+    std::shared_ptr<AVURLAsset> asset = std::dynamic_pointer_cast<AVURLAsset>(m_PlayerItem->asset());
+    if (!asset || !asset->isFileURL())
     {
         reportErrorWithString("non-file url. no video to texture.", "prepareReader");
         return false;

@@ -1,4 +1,6 @@
 #include "Platform/AVFoundation/MovieFile.h"
+#include "Platform/AVFoundation/AVAsset.h"
+#include "Platform/AVFoundation/AVAssetResourceLoader.h"
 
 #include "Platform/Foundation/URLConnection.h"
 
@@ -10,7 +12,11 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 namespace avfoundation
 {
@@ -29,19 +35,162 @@ std::string FFmpegReason(int code)
 }
 } // namespace
 
+// An asset's bytes through its resource loader's delegate, for FFmpeg's
+// custom I/O: a window of the last bytes delivered, refilled by a request
+// at the read position.
+class ResourceLoaderReader
+{
+public:
+    ResourceLoaderReader(AVAssetResourceLoader& loader, const std::string& url) : m_Loader(loader), m_URL(url) {}
+
+    // The content information and the first bytes.
+    bool Start()
+    {
+        std::shared_ptr<AVAssetResourceLoadingRequest> request = m_Loader.MakeRequest(m_URL, true, 0, kReadAhead);
+        if (!Fetch(request))
+            return false;
+        std::lock_guard<std::mutex> lock(request->m_Mutex);
+        m_Length = request->m_ContentInformation.contentLength;
+        return m_Length > 0;
+    }
+
+    int Read(uint8_t* out, int size)
+    {
+        if (m_Position >= m_Length)
+            return AVERROR_EOF;
+        int done = 0;
+        while (done < size && m_Position < m_Length)
+        {
+            if (m_Position < m_WindowStart || m_Position >= m_WindowStart + static_cast<int64_t>(m_Window.size()))
+            {
+                const int64_t length = std::min<int64_t>(std::max<int64_t>(size - done, kReadAhead), m_Length - m_Position);
+                if (!Fetch(m_Loader.MakeRequest(m_URL, false, m_Position, length)) || m_Window.empty())
+                {
+                    m_Failed = true;
+                    break;
+                }
+            }
+            const int64_t inWindow = m_WindowStart + static_cast<int64_t>(m_Window.size()) - m_Position;
+            const int take = static_cast<int>(std::min<int64_t>(inWindow, size - done));
+            std::memcpy(out + done, m_Window.data() + (m_Position - m_WindowStart), static_cast<size_t>(take));
+            done += take;
+            m_Position += take;
+        }
+        if (done > 0)
+            return done;
+        return m_Position >= m_Length ? AVERROR_EOF : AVERROR(EIO);
+    }
+
+    int64_t Seek(int64_t offset, int whence)
+    {
+        whence &= ~AVSEEK_FORCE;
+        if (whence == AVSEEK_SIZE)
+            return m_Length;
+        int64_t target = offset;
+        if (whence == SEEK_CUR)
+            target += m_Position;
+        else if (whence == SEEK_END)
+            target += m_Length;
+        else if (whence != SEEK_SET)
+            return AVERROR(EINVAL);
+        if (target < 0)
+            return AVERROR(EINVAL);
+        m_Position = target;
+        return target;
+    }
+
+    bool Failed() const { return m_Failed; }
+
+private:
+    static constexpr int64_t kReadAhead = 256 * 1024;
+
+    // Issues the request and waits until it is done or has delivered all it
+    // asked for; what came becomes the window.
+    bool Fetch(const std::shared_ptr<AVAssetResourceLoadingRequest>& request)
+    {
+        if (!m_Loader.Issue(request))
+            return false;
+        std::vector<std::shared_ptr<Data>> responses;
+        bool failed;
+        {
+            std::unique_lock<std::mutex> lock(request->m_Mutex);
+            const int64_t wanted = request->m_HasData ? request->m_DataRequest.m_RequestedLength : 0;
+            request->m_Changed.wait(lock, [&] {
+                return request->m_Finished || request->m_Cancelled || request->m_Refused ||
+                       (wanted > 0 && request->m_RespondedBytes >= wanted) ||
+                       (!request->m_HasData && request->m_ContentInformation.contentLength > 0);
+            });
+            responses.swap(request->m_Responses);
+            failed = request->m_Error || request->m_Cancelled || (request->m_Refused && !request->m_Finished);
+        }
+        m_Window.clear();
+        m_WindowStart = request->m_DataRequest.m_RequestedOffset;
+        for (const std::shared_ptr<Data>& data : responses)
+        {
+            const uint8_t* bytes = static_cast<const uint8_t*>(data->bytes());
+            m_Window.insert(m_Window.end(), bytes, bytes + data->length());
+        }
+        // A delegate that answers more than asked gives only what was asked.
+        if (request->m_HasData && static_cast<int64_t>(m_Window.size()) > request->m_DataRequest.m_RequestedLength)
+            m_Window.resize(static_cast<size_t>(request->m_DataRequest.m_RequestedLength));
+        return !failed || !m_Window.empty();
+    }
+
+    AVAssetResourceLoader& m_Loader;
+    std::string m_URL;
+    int64_t m_Length = 0;
+    int64_t m_Position = 0;
+    int64_t m_WindowStart = 0;
+    std::vector<uint8_t> m_Window;
+    bool m_Failed = false;
+};
+
+namespace
+{
+int ReadPacket(void* opaque, uint8_t* buffer, int size) { return static_cast<ResourceLoaderReader*>(opaque)->Read(buffer, size); }
+int64_t SeekPacket(void* opaque, int64_t offset, int whence) { return static_cast<ResourceLoaderReader*>(opaque)->Seek(offset, whence); }
+
+AVErrorRef CannotOpen(const std::string& reason) { return MakeError(-11829, "Cannot Open", reason); }
+
+AVFormatContext* OpenInput(AVFormatContext* input, const char* location, const char* protocols, AVErrorRef* error)
+{
+    AVDictionary* options = nullptr;
+    // Nested opens (playlists, references in a container) keep to the same protocols.
+    av_dict_set(&options, "protocol_whitelist", protocols, 0);
+    int result = avformat_open_input(&input, location, nullptr, &options);
+    av_dict_free(&options);
+    if (result >= 0)
+    {
+        result = avformat_find_stream_info(input, nullptr);
+        // A custom reader stays the caller's to free.
+        if (result < 0)
+            avformat_close_input(&input);
+    }
+    if (result < 0)
+    {
+        if (error)
+            *error = CannotOpen(FFmpegReason(result));
+        return nullptr;
+    }
+    return input;
+}
+} // namespace
+
 AVFormatContext* OpenMovieInput(const std::string& url, AVErrorRef* error)
 {
     av_log_set_level(AV_LOG_QUIET);
     std::string location;
     const char* protocols = nullptr;
-    if (HasPrefix(url, "file://"))
+    const std::string scheme = URLScheme(url);
+    if (scheme == "file" && HasPrefix(url, "file://"))
     {
         location = foundation::FileURLPath(url).value_or(std::string());
         protocols = "file";
     }
-    else if (HasPrefix(url, "http://") || HasPrefix(url, "https://"))
+    else if ((scheme == "http" || scheme == "https") && url.compare(scheme.size(), 3, "://") == 0)
     {
-        location = url;
+        // FFmpeg knows its protocols by lower-case names only.
+        location = scheme + url.substr(scheme.size());
         protocols = "http,https,tcp,tls";
     }
     if (location.empty())
@@ -50,31 +199,70 @@ AVFormatContext* OpenMovieInput(const std::string& url, AVErrorRef* error)
             *error = MakeError(-11828, "Cannot Open", "This media format is not supported.");
         return nullptr;
     }
-    AVDictionary* options = nullptr;
-    // Nested opens (playlists, references in a container) keep to the same protocols.
-    av_dict_set(&options, "protocol_whitelist", protocols, 0);
-    AVFormatContext* input = nullptr;
-    int result = avformat_open_input(&input, location.c_str(), nullptr, &options);
-    av_dict_free(&options);
-    if (result >= 0)
-    {
-        result = avformat_find_stream_info(input, nullptr);
-        if (result < 0)
-            avformat_close_input(&input);
-    }
-    if (result < 0)
+    return OpenInput(nullptr, location.c_str(), protocols, error);
+}
+
+AVFormatContext* OpenMovieInput(const AVURLAsset& asset, AVErrorRef* error)
+{
+    const std::string scheme = URLScheme(asset.URL());
+    if (scheme == "file" || scheme == "http" || scheme == "https" || !asset.resourceLoader().delegate())
+        return OpenMovieInput(asset.URL(), error);
+    av_log_set_level(AV_LOG_QUIET);
+    std::unique_ptr<ResourceLoaderReader> reader(new ResourceLoaderReader(asset.resourceLoader(), asset.URL()));
+    if (!reader->Start())
     {
         if (error)
-            *error = MakeError(-11829, "Cannot Open", FFmpegReason(result));
+            *error = CannotOpen("The resource loader gave no content.");
         return nullptr;
     }
+    const int kBufferSize = 32768;
+    uint8_t* buffer = static_cast<uint8_t*>(av_malloc(kBufferSize));
+    AVIOContext* io = buffer ? avio_alloc_context(buffer, kBufferSize, 0, reader.get(), ReadPacket, nullptr, SeekPacket) : nullptr;
+    AVFormatContext* input = io ? avformat_alloc_context() : nullptr;
+    if (!input)
+    {
+        if (io)
+            av_freep(&io->buffer);
+        else
+            av_free(buffer);
+        avio_context_free(&io);
+        if (error)
+            *error = CannotOpen("Out of memory.");
+        return nullptr;
+    }
+    input->pb = io;
+    input->flags |= AVFMT_FLAG_CUSTOM_IO;
+    // No protocol at all: every byte comes through the delegate.
+    input = OpenInput(input, "", "none", error);
+    if (!input)
+    {
+        av_freep(&io->buffer);
+        avio_context_free(&io);
+        return nullptr;
+    }
+    reader.release();
     return input;
+}
+
+bool MovieInputReadFailed(AVFormatContext* input)
+{
+    if (!input || !(input->flags & AVFMT_FLAG_CUSTOM_IO) || !input->pb)
+        return input && input->pb && input->pb->error < 0 && input->pb->error != AVERROR_EOF;
+    return static_cast<ResourceLoaderReader*>(input->pb->opaque)->Failed();
 }
 
 void CloseMovieInput(AVFormatContext* input)
 {
-    if (input)
-        avformat_close_input(&input);
+    if (!input)
+        return;
+    AVIOContext* io = (input->flags & AVFMT_FLAG_CUSTOM_IO) ? input->pb : nullptr;
+    avformat_close_input(&input);
+    if (io)
+    {
+        delete static_cast<ResourceLoaderReader*>(io->opaque);
+        av_freep(&io->buffer);
+        avio_context_free(&io);
+    }
 }
 
 MovieVideoDecoder::~MovieVideoDecoder()
@@ -88,7 +276,19 @@ MovieVideoDecoder::~MovieVideoDecoder()
 
 bool MovieVideoDecoder::Open(const std::string& url, int streamIndex, AVErrorRef* error)
 {
-    m_Input = OpenMovieInput(url, error);
+    std::shared_ptr<AVURLAsset> asset = AVURLAsset::URLAssetWithURL(url);
+    if (!asset)
+    {
+        if (error)
+            *error = MakeError(-11828, "Cannot Open", "This media format is not supported.");
+        return false;
+    }
+    return Open(*asset, streamIndex, error);
+}
+
+bool MovieVideoDecoder::Open(const AVURLAsset& asset, int streamIndex, AVErrorRef* error)
+{
+    m_Input = OpenMovieInput(asset, error);
     if (!m_Input)
         return false;
     if (streamIndex < 0 || static_cast<unsigned>(streamIndex) >= m_Input->nb_streams ||
@@ -152,6 +352,22 @@ CVPixelBufferRef FramePool::NewBuffer(size_t width, size_t height)
     if (corevideo::CVPixelBufferPoolCreatePixelBuffer(nullptr, m_Pool, &buffer) != corevideo::kCVReturnSuccess)
         return nullptr;
     return buffer;
+}
+
+bool MovieVideoDecoder::SeekBefore(double seconds)
+{
+    if (!m_Codec)
+        return false;
+    const AVStream* stream = m_Input->streams[m_Stream];
+    int64_t target = static_cast<int64_t>(std::floor(std::max(seconds, 0.0) / av_q2d(stream->time_base)));
+    if (stream->start_time != AV_NOPTS_VALUE && stream->start_time > 0)
+        target += stream->start_time;
+    if (av_seek_frame(m_Input, m_Stream, target, AVSEEK_FLAG_BACKWARD) < 0 && av_seek_frame(m_Input, m_Stream, 0, AVSEEK_FLAG_BACKWARD) < 0)
+        return false;
+    avcodec_flush_buffers(m_Codec);
+    m_Flushing = false;
+    m_Ended = false;
+    return true;
 }
 
 MovieVideoDecoder::Result MovieVideoDecoder::Next(CVPixelBufferRef* image, CMTime* presentationTime, AVErrorRef* error)

@@ -16,11 +16,18 @@ struct SwsContext;
 
 namespace avfoundation
 {
+class AVURLAsset;
+
 // Opens the media at an asset's URL: "file://" URLs as local files only,
-// "http://" and "https://" over the network protocols only; anything else
-// fails. Null with the error on failure.
+// "http://" and "https://" (any case) over the network protocols only;
+// anything else fails. Null with the error on failure.
 AVFormatContext* OpenMovieInput(const std::string& url, AVErrorRef* error);
+// The same for an asset; other schemes read through its resource loader's
+// delegate.
+AVFormatContext* OpenMovieInput(const AVURLAsset& asset, AVErrorRef* error);
 void CloseMovieInput(AVFormatContext* input);
+// Whether a read of the input's source failed (not its end): the item stalls.
+bool MovieInputReadFailed(AVFormatContext* input);
 
 // Surface-backed BGRA buffers both texture caches take, from one pool that
 // follows the frame size: a source that changes size gets a pool of the new size.
@@ -50,6 +57,7 @@ public:
     MovieVideoDecoder& operator=(const MovieVideoDecoder&) = delete;
 
     bool Open(const std::string& url, int streamIndex, AVErrorRef* error);
+    bool Open(const AVURLAsset& asset, int streamIndex, AVErrorRef* error);
     enum Result
     {
         kFrame,
@@ -59,6 +67,11 @@ public:
     // The next frame in presentation order as a new BGRA buffer (its storage
     // reused once every holder released an earlier one) and its presentation time.
     Result Next(CVPixelBufferRef* image, CMTime* presentationTime, AVErrorRef* error);
+    // Goes back to the sync frame at or before the time (seconds from the
+    // first frame); Next then gives the frames from there.
+    bool SeekBefore(double seconds);
+    // Whether the last failure was a read of the source, not the data.
+    bool ReadFailed() const { return MovieInputReadFailed(m_Input); }
 
 private:
     AVFormatContext* m_Input = nullptr;

@@ -37,6 +37,9 @@ CMTime CMTimeMakeWithSeconds(double seconds, CMTimeScale preferredTimescale)
         return seconds > 0 ? kCMTimePositiveInfinity
                            : CMTime{0, 0, kCMTimeFlags_Valid | kCMTimeFlags_NegativeInfinity, 0};
     const double scaled = std::round(seconds * preferredTimescale);
+    // Beyond what a value holds (a damaged file's length): the infinities.
+    if (scaled >= 9.2e18 || scaled <= -9.2e18)
+        return CMTimeMakeWithSeconds(scaled > 0 ? INFINITY : -INFINITY, preferredTimescale);
     CMTime time = CMTimeMake(static_cast<CMTimeValue>(scaled), preferredTimescale);
     if (scaled != seconds * preferredTimescale)
         time.flags |= kCMTimeFlags_HasBeenRounded;

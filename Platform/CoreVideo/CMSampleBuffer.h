@@ -37,7 +37,7 @@ extern const CMTime kCMTimePositiveInfinity;
 
 CMTime CMTimeMake(CMTimeValue value, CMTimeScale timescale);
 // Rounded to the nearest step of the timescale; a scale of 0 or below gives
-// the invalid time.
+// the invalid time, seconds beyond what a value holds the infinity of their sign.
 CMTime CMTimeMakeWithSeconds(double seconds, CMTimeScale preferredTimescale);
 // NaN for an invalid or indefinite time, ±infinity for the infinities.
 double CMTimeGetSeconds(CMTime time);

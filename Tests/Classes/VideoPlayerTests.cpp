@@ -175,7 +175,12 @@ TEST_F(VideoPlayerTest, RemoteMoviePlaysToAViewButNotToATexture)
     EXPECT_FALSE(VideoPlayer::CanPlayToTexture(url));
     EXPECT_TRUE(VideoPlayer::CanPlayToTexture(FileURLWithPath(movie)));
     ASSERT_TRUE(player.loadVideo(url));
-    Settle();
+    // A network asset loads on a global queue: turn the run loop until it is ready.
+    for (int i = 0; i < 2000 && !player.readyToPlay(); ++i)
+    {
+        clock.RunPosted();
+        usleep(5000);
+    }
     ASSERT_TRUE(player.readyToPlay());
     {
         LogCapture log;

@@ -17,11 +17,7 @@ namespace
 std::shared_ptr<AVURLAsset> LoadedAsset(const std::string& url)
 {
     std::shared_ptr<AVURLAsset> asset = AVURLAsset::URLAssetWithURL(url);
-    bool done = false;
-    asset->loadValuesAsynchronouslyForKeys({"tracks", "playable"}, [&done] { done = true; });
-    EXPECT_FALSE(done);
-    uikit::RunLoop::Main().RunPostedWork();
-    EXPECT_TRUE(done);
+    EXPECT_TRUE(LoadAssetKeys(asset, {"tracks", "playable"}));
     return asset;
 }
 

@@ -2,9 +2,14 @@
 // Small movies made by ffmpeg for a test, and what ffprobe and ffmpeg say of
 // them: the references the media stand-in is checked against.
 
+#include "Platform/AVFoundation/AVAsset.h"
+#include "Platform/UIKit/RunLoop.h"
 #include "Tests/Support/RunCommand.h"
 
+#include <chrono>
 #include <cstdint>
+#include <future>
+#include <memory>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -48,4 +53,21 @@ inline std::string ProbeEntry(const std::string& path, const std::string& entrie
 inline std::string DecodeBGRAFrames(const std::string& path)
 {
     return RunCommand(std::string(VORLA_FFMPEG) + " -nostdin -v error -i '" + path + "' -map 0:v:0 -f rawvideo -pix_fmt bgra -");
+}
+
+// Loads the asset's keys and turns the main run loop until the completion
+// ran (on the main queue for files, on a global queue otherwise); false
+// when it never came.
+inline bool LoadAssetKeys(const std::shared_ptr<avfoundation::AVURLAsset>& asset, const std::vector<std::string>& keys)
+{
+    std::shared_ptr<std::promise<void>> done = std::make_shared<std::promise<void>>();
+    std::future<void> finished = done->get_future();
+    asset->loadValuesAsynchronouslyForKeys(keys, [done] { done->set_value(); });
+    for (int turn = 0; turn < 6000; ++turn)
+    {
+        uikit::RunLoop::Main().RunPostedWork();
+        if (finished.wait_for(std::chrono::milliseconds(turn == 0 ? 0 : 5)) == std::future_status::ready)
+            return true;
+    }
+    return false;
 }

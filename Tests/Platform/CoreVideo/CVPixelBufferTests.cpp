@@ -165,6 +165,9 @@ TEST(CMTime, SecondsRoundToTheTimescaleAndTimesCompareAcrossScales)
     EXPECT_DOUBLE_EQ(CMTimeGetSeconds(CMTimeMake(1001, 30000)), 1001.0 / 30000.0);
     EXPECT_TRUE(std::isnan(CMTimeGetSeconds(kCMTimeInvalid)));
     EXPECT_TRUE(std::isinf(CMTimeGetSeconds(kCMTimePositiveInfinity)));
+    // A damaged file's length beyond what a value holds is an infinity, never a wrapped value.
+    EXPECT_EQ(CMTimeGetSeconds(CMTimeMakeWithSeconds(1.1e21, 1000000000)), INFINITY);
+    EXPECT_EQ(CMTimeGetSeconds(CMTimeMakeWithSeconds(-1.1e21, 600)), -INFINITY);
 
     struct Compared
     {
