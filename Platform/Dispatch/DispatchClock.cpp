@@ -121,23 +121,34 @@ private:
     // fires; on the real one firings missed while late are skipped.
     bool TakeDueLocked(double now, Entry& out)
     {
-        auto earliest = std::min_element(m_Entries.begin(), m_Entries.end(), [](const Entry& a, const Entry& b) {
-            return a.due != b.due ? a.due < b.due : a.order < b.order;
-        });
-        if (earliest == m_Entries.end() || earliest->due > now)
-            return false;
-        if (!earliest->timer)
+        std::vector<Entry>::iterator earliest;
+        double interval = 0.0;
+        for (;;)
         {
-            out = std::move(*earliest);
+            earliest = std::min_element(m_Entries.begin(), m_Entries.end(), [](const Entry& a, const Entry& b) {
+                return a.due != b.due ? a.due < b.due : a.order < b.order;
+            });
+            if (earliest == m_Entries.end() || earliest->due > now)
+                return false;
+            if (!earliest->timer)
+            {
+                out = std::move(*earliest);
+                m_Entries.erase(earliest);
+                return true;
+            }
+            bool cancelled;
+            {
+                std::lock_guard<std::mutex> timerLock(earliest->timer->mutex);
+                interval = earliest->timer->interval;
+                cancelled = earliest->timer->cancelled;
+            }
+            if (!cancelled)
+                break;
+            // Scheduled by a Resume or SetTimer that raced a Cancel, after
+            // the Cancel had already unscheduled the timer.
             m_Entries.erase(earliest);
-            return true;
         }
         out = *earliest;
-        double interval;
-        {
-            std::lock_guard<std::mutex> timerLock(earliest->timer->mutex);
-            interval = earliest->timer->interval;
-        }
         double next = earliest->due + interval;
         if (!m_Virtual && next <= now)
             next += interval * std::floor((now - next) / interval + 1.0);

@@ -17,7 +17,7 @@ namespace
 const size_t kBlockAlignment = 16;
 
 // Null while stopped; created, cancelled and released only under LockOfTimer.
-dispatch::TimerSource* s_IntervalTimer = nullptr;
+dispatch::TimerSource* intervalTimer = nullptr;
 
 // Passes between their start and their last look at the buckets. A pass
 // counts itself before it looks for the buckets, so the clean-up, which
@@ -40,10 +40,10 @@ VideoBufferManager::UnusedBufferLists::~UnusedBufferLists()
 {
     {
         SimpleLock::AutoLock lock(LockOfTimer());
-        if (s_IntervalTimer != nullptr)
+        if (intervalTimer != nullptr)
         {
-            s_IntervalTimer->Cancel();
-            VORLA_DELETE(s_IntervalTimer, kMemVideo);
+            intervalTimer->Cancel();
+            VORLA_DELETE(intervalTimer, kMemVideo);
         }
     }
     while (s_PassesRunning.load() > 0)
@@ -110,19 +110,19 @@ void VideoBufferManager::CheckEvictionLoop()
     SimpleLock::AutoLock lock(LockOfTimer());
     if (s_UnusedBufferCount.load() <= 0)
     {
-        if (s_IntervalTimer != nullptr)
+        if (intervalTimer != nullptr)
         {
-            s_IntervalTimer->Cancel();
-            VORLA_DELETE(s_IntervalTimer, kMemVideo);
+            intervalTimer->Cancel();
+            VORLA_DELETE(intervalTimer, kMemVideo);
         }
         return;
     }
-    if (s_IntervalTimer != nullptr)
+    if (intervalTimer != nullptr)
         return;
-    s_IntervalTimer = VORLA_NEW(dispatch::TimerSource, kMemVideo)(dispatch::GetGlobalQueue(dispatch::kQueuePriorityBackground));
-    s_IntervalTimer->SetTimer(0.0, 1.0, 1.0);
-    s_IntervalTimer->SetEventHandler(&VideoBufferManager::EvictBuffers);
-    s_IntervalTimer->Resume();
+    intervalTimer = VORLA_NEW(dispatch::TimerSource, kMemVideo)(dispatch::GetGlobalQueue(dispatch::kQueuePriorityBackground));
+    intervalTimer->SetTimer(0.0, 1.0, 1.0);
+    intervalTimer->SetEventHandler(&VideoBufferManager::EvictBuffers);
+    intervalTimer->Resume();
 }
 
 void VideoBufferManager::EvictBuffers()
@@ -195,5 +195,5 @@ void VideoBufferManager::GetAges(int bucket, uint32_t* ages, size_t capacity)
 bool VideoBufferManager::IsEvictionTimerRunning()
 {
     SimpleLock::AutoLock lock(LockOfTimer());
-    return s_IntervalTimer != nullptr;
+    return intervalTimer != nullptr;
 }

@@ -253,6 +253,37 @@ TEST_F(DispatchTest, TimerHandlerMayCancelAndDestroyItsOwnSource)
     EXPECT_EQ(runs.load(), 3);
 }
 
+TEST_F(DispatchTest, ResumeRacingCancelLeavesNoTimerOnTheClock)
+{
+    // A Resume that loses the race schedules the source after the Cancel
+    // unscheduled it; the clock must drop that entry, not fire it for ever.
+    const int kRounds = 3000;
+    std::atomic<int> handlerRuns{0};
+    for (int round = 0; round < kRounds; ++round)
+    {
+        dispatch::TimerSource timer(dispatch::GetGlobalQueue(0));
+        timer.SetTimer(0.5, 1.0, 0.0);
+        timer.SetEventHandler([&]() { ++handlerRuns; });
+        std::atomic<int> ready{0};
+        std::thread resumer([&]() {
+            ++ready;
+            while (ready.load() < 2)
+            {
+            }
+            timer.Resume();
+        });
+        ++ready;
+        while (ready.load() < 2)
+        {
+        }
+        timer.Cancel();
+        resumer.join();
+    }
+    clock.Advance(1.0);
+    EXPECT_EQ(clock.GetPendingCount(), 0u);
+    EXPECT_EQ(handlerRuns.load(), 0);
+}
+
 TEST_F(DispatchTest, MainQueueTimerFoldsFiringsWhileItsHandlerWaitsForTheRunLoop)
 {
     int runs = 0;
