@@ -455,6 +455,13 @@ TEST_F(AudioMixerTest, TheMasterGroupPlaysIntoTheOutputGroupOrTheManager)
     Mixer(lost).RebindOutput();
     EXPECT_TRUE(log.Contains("Invalid AudioMixerGroup output for mixer: Lost, routing directly to device output."));
     EXPECT_EQ(ParentOf(Memory(lost).groups[0].group), Manager().GetChannelGroup_FX_UseVolume());
+
+    // A mixer fed into one of its own groups would hang below itself: the same error and route.
+    log.Clear();
+    Mixer(main).m_OutputGroup = PPtr<AudioMixerGroup>(NewGroup(main, 1));
+    Mixer(main).RebindOutput();
+    EXPECT_TRUE(log.Contains("Invalid AudioMixerGroup output for mixer: Main, routing directly to device output."));
+    EXPECT_EQ(ParentOf(mainMemory.groups[0].group), Manager().GetChannelGroup_FX_UseVolume());
 }
 
 TEST_F(AudioMixerTest, EveryOperationOfAMixerWithoutItsDescriptionLogsThatItIsNotInitialized)
