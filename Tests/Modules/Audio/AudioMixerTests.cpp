@@ -1133,3 +1133,96 @@ TEST_F(AudioMixerTest, KitFailuresInsideTheRuntimeArePrintedToTheConsoleAndTheBu
     }
     EXPECT_EQ(printed, 1u) << log.Text();
 }
+
+TEST(AudioMixerDucking, TwoBlocksMatchAReferenceOfTheDetectorCurveAndRamp)
+{
+    // Attack and release over 20 and 100 samples at 1 kHz in stereo; a side
+    // chain burst mixed 70 % with the input drives the level through the knee.
+    constexpr unsigned kFrames = 32;
+    constexpr int kChannels = 2;
+    const float parameters[] = {-20.0f, 4.0f, 0.01f, 0.05f, 3.0f, 6.0f, 0.7f};
+    DuckingState ducking{};
+    VorlaAudioEffectState state{};
+    state.effectdata = &ducking;
+    state.samplerate = 1000;
+    for (int i = 0; i < kDuckingParameterCount; ++i)
+        AudioMixerDuckingSetParameterCallback(&state, i, parameters[i]);
+    std::vector<float> in(2 * kFrames * kChannels), side(in.size()), out(in.size(), 0.0f);
+    for (size_t i = 0; i < in.size(); ++i)
+    {
+        const size_t frame = i / kChannels;
+        in[i] = 0.3f * std::sin(0.37f * static_cast<float>(i));
+        side[i] = (frame >= 8 && frame < 30 ? 0.8f : 0.05f) * (i % 2 ? -1.0f : 1.0f);
+    }
+    std::vector<float> gains, levels;
+    for (unsigned block = 0; block < 2; ++block)
+    {
+        const size_t at = block * kFrames * kChannels;
+        state.sidechainbuffer = side.data() + at;
+        AudioMixerDuckingProcessCallback(&state, in.data() + at, out.data() + at, kFrames, kChannels, kChannels);
+        gains.push_back(ducking.gain);
+        levels.push_back(ducking.level);
+    }
+
+    const std::string folder = MakeTestFolder("audio-mixer-ducking");
+    std::ofstream script(folder + "/reference.py");
+    script << "import numpy as np, sys\n"
+              "x = np.array([float(v) for v in sys.argv[1].split(',')]).reshape(-1, 2)\n"
+              "s = np.array([float(v) for v in sys.argv[2].split(',')]).reshape(-1, 2)\n"
+              "thr, ratio, att, rel, mk, knee, mix = -20.0, 4.0, 0.01, 0.05, 3.0, 6.0, 0.7\n"
+              "r, c = 1000.0, 2\n"
+              "a = 1 - 0.01 ** (1 / (c * att * r)); b = 1 - 0.01 ** (1 / (c * rel * r))\n"
+              "g = 10 ** (mk / 20); k = 10 ** (-knee / 10); t = 10 ** (-thr / 10)\n"
+              "e = (1 / ratio - 1) / 2; w = knee if knee > 0 else 1.0\n"
+              "level = gain = step = 0.0; countdown = 0; out = []; ends = []\n"
+              "for i in range(len(x)):\n"
+              "    d = max(1e-11, float(np.max((x[i] + (s[i] - x[i]) * mix) ** 2)))\n"
+              "    level += (d - level) * (a if d > level else b) + 1e-16\n"
+              "    if countdown <= 1:\n"
+              "        L = level * t\n"
+              "        if L < k: target = g\n"
+              "        elif L >= 1 / k: target = g * L ** e\n"
+              "        else:\n"
+              "            v = 10 * np.log10(L) + knee; target = g * 10 ** (v * v * e * 0.025 / w)\n"
+              "        step = (target - gain) / 8; countdown = 8\n"
+              "    else: countdown -= 1\n"
+              "    gain += step\n"
+              "    out.extend(x[i] * gain)\n"
+              "    if i % 32 == 31: ends.extend((gain, level))\n"
+              "print(','.join(repr(float(v)) for v in out))\n"
+              "print(','.join(repr(float(v)) for v in ends))\n";
+    script.close();
+    auto join = [](const std::vector<float>& values) {
+        std::ostringstream text;
+        text.precision(9);
+        for (size_t i = 0; i < values.size(); ++i)
+            text << (i ? "," : "") << values[i];
+        return text.str();
+    };
+    int status = 0;
+    const std::string text = RunCommand(
+        std::string(VORLA_NUMPY_PYTHON) + " " + folder + "/reference.py " + join(in) + " " + join(side), &status);
+    ASSERT_EQ(status, 0) << text;
+    std::vector<std::vector<double>> rows;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+    {
+        rows.emplace_back();
+        std::istringstream cells(line);
+        for (std::string cell; std::getline(cells, cell, ',');)
+            rows.back().push_back(std::stod(cell));
+    }
+    ASSERT_EQ(rows.size(), 2u);
+    ASSERT_EQ(rows[0].size(), out.size());
+    ASSERT_EQ(rows[1].size(), 4u);
+    // The curve runs on the cheap exponent and logarithm: gains within 1 %.
+    for (size_t i = 0; i < out.size(); ++i)
+        EXPECT_NEAR(out[i], rows[0][i], std::abs(rows[0][i]) * 0.01 + 1e-6) << "sample " << i;
+    for (unsigned block = 0; block < 2; ++block)
+    {
+        EXPECT_NEAR(gains[block], rows[1][2 * block], rows[1][2 * block] * 0.01) << "block " << block;
+        EXPECT_NEAR(levels[block], rows[1][2 * block + 1], rows[1][2 * block + 1] * 1e-4) << "block " << block;
+    }
+    // The burst ducks: the gain at its end is well under the make-up gain.
+    EXPECT_LT(gains[0], 0.8f * std::pow(10.0f, 3.0f / 20.0f));
+}
