@@ -455,6 +455,13 @@ TEST_F(AudioMixerTest, TheMasterGroupPlaysIntoTheOutputGroupOrTheManager)
     Mixer(lost).RebindOutput();
     EXPECT_TRUE(log.Contains("Invalid AudioMixerGroup output for mixer: Lost, routing directly to device output."));
     EXPECT_EQ(ParentOf(Memory(lost).groups[0].group), Manager().GetChannelGroup_FX_UseVolume());
+
+    // A mixer fed into one of its own groups would hang below itself: the same error and route.
+    log.Clear();
+    Mixer(main).m_OutputGroup = PPtr<AudioMixerGroup>(NewGroup(main, 1));
+    Mixer(main).RebindOutput();
+    EXPECT_TRUE(log.Contains("Invalid AudioMixerGroup output for mixer: Main, routing directly to device output."));
+    EXPECT_EQ(ParentOf(mainMemory.groups[0].group), Manager().GetChannelGroup_FX_UseVolume());
 }
 
 TEST_F(AudioMixerTest, EveryOperationOfAMixerWithoutItsDescriptionLogsThatItIsNotInitialized)
@@ -813,19 +820,24 @@ int StorePluginGain(VorlaAudioEffectState*, int index, float value)
     return 0;
 }
 VorlaAudioParameterDefinition s_GainParameter = {"Gain", "", "", 0.0f, 4.0f, 1.0f, 1.0f, 1.0f};
-VorlaAudioEffectDefinition s_SidePlugin, s_GainPlugin;
+// A third whose instances cannot be made.
+int RefuseInstance(VorlaAudioEffectState*)
+{
+    return 1;
+}
+VorlaAudioEffectDefinition s_SidePlugin, s_GainPlugin, s_BrokenPlugin;
 int MixerTestPlugins(VorlaAudioEffectDefinition*** definitions)
 {
-    static VorlaAudioEffectDefinition* list[] = {&s_SidePlugin, &s_GainPlugin};
+    static VorlaAudioEffectDefinition* list[] = {&s_SidePlugin, &s_GainPlugin, &s_BrokenPlugin};
     *definitions = list;
-    return 2;
+    return 3;
 }
 } // namespace
 
 TEST_F(AudioMixerTest, PluginEffectsAreFoundByExactNameAndGetSideChainAndParameters)
 {
     static const bool registered = [] {
-        for (VorlaAudioEffectDefinition* d : {&s_SidePlugin, &s_GainPlugin})
+        for (VorlaAudioEffectDefinition* d : {&s_SidePlugin, &s_GainPlugin, &s_BrokenPlugin})
         {
             *d = {};
             d->structsize = sizeof(VorlaAudioEffectDefinition);
@@ -837,17 +849,20 @@ TEST_F(AudioMixerTest, PluginEffectsAreFoundByExactNameAndGetSideChainAndParamet
         s_GainPlugin.numparameters = 1;
         s_GainPlugin.paramdefs = &s_GainParameter;
         s_GainPlugin.setfloatparameter = &StorePluginGain;
+        std::strcpy(s_BrokenPlugin.name, "Mixer Broken Plug");
+        s_BrokenPlugin.create = &RefuseInstance;
         VorlaPluginRegistry::Get().Register({"MixerTestPlugins", &MixerTestPlugins, nullptr, false, nullptr, nullptr});
         return true;
     }();
     (void)registered;
     TestMixerDesc desc = TwoGroups();
     desc.groups[1].mute = true;
-    desc.effectNames = {"Mixer Side Plug", "Mixer Gain Plug", "mixer gain plug"};
+    desc.effectNames = {"Mixer Side Plug", "Mixer Gain Plug", "mixer gain plug", "Mixer Broken Plug"};
     desc.numSideChainBuffers = 1;
     desc.effects = {{kAudioMixerEffectFirstPlugin, 1},
                     {kAudioMixerEffectFirstPlugin + 1, 1, -1, -1, -1, false, {4}},
-                    {kAudioMixerEffectFirstPlugin + 2, 0}};
+                    {kAudioMixerEffectFirstPlugin + 2, 0},
+                    {kAudioMixerEffectFirstPlugin + 3, 1}};
     desc.snapshots = {{{0, 1, 0, 1, 2.5f}}};
     s_PluginGain = 0.0f;
     LogCapture log;
@@ -857,6 +872,16 @@ TEST_F(AudioMixerTest, PluginEffectsAreFoundByExactNameAndGetSideChainAndParamet
     ASSERT_NE(memory.effects[1].dsp, nullptr);
     EXPECT_EQ(memory.effects[2].dsp, nullptr) << "names compare exactly";
     EXPECT_TRUE(log.Contains("Audio effect mixer gain plug could not be found."));
+    // Found but refused: the definition's name, then the instantiation error for plug-in type 0;
+    // a plug-in not found ends before that error.
+    EXPECT_EQ(memory.effects[3].dsp, nullptr);
+    EXPECT_TRUE(log.Contains("Audio effect Mixer Broken Plug could not be found. Check that the project contains the "
+                             "correct native audio plugin libraries and that the importer settings are set up "
+                             "correctly."));
+    EXPECT_EQ(log.Count("AudioMixer: Instantiation of DSP effect of type 0 failed. The target platform does not "
+                        "seem to support it.\n"),
+              1u);
+    EXPECT_EQ(log.Count("Instantiation of DSP effect"), 1u);
     EXPECT_NE(memory.effects[0].sideChainBuffer, nullptr);
     EXPECT_EQ(memory.effects[1].sideChainBuffer, nullptr);
     EXPECT_EQ(s_PluginGain, 2.5f);
@@ -869,4 +894,335 @@ TEST_F(AudioMixerTest, PluginEffectsAreFoundByExactNameAndGetSideChainAndParamet
         EXPECT_EQ(state->state.flags & 4u, 4u) << "effect " << i;
         EXPECT_EQ(state->state.sidechainbuffer, memory.effects[i].sideChainBuffer);
     }
+}
+
+TEST(AudioMixerFader, TwoBlocksMatchAReferenceOfTheRampMetersHoldsAndSuspendLevel)
+{
+    // A low rate and a short hold make the release, the hold decay and the
+    // counters show within two small blocks.
+    constexpr unsigned kFrames = 12;
+    constexpr int kChannels = 2;
+    ChannelGroupData fader{};
+    SetupChannelGroupData(fader, 100.0f);
+    fader.holdLength = 3;
+    fader.flags = kChannelGroupApplyVolume | kChannelGroupMetering | kChannelGroupSuspendDetection;
+    fader.currentVolume = 1.0f;
+    fader.targetVolume = 0.5f;
+    fader.suspendHoldCountdown = 20;
+    std::vector<float> in(2 * kFrames * kChannels);
+    for (size_t i = 0; i < in.size(); ++i)
+        in[i] = (i < 6 ? 0.9f : 0.2f) * std::sin(0.7f * static_cast<float>(i) + (i % 2 ? 1.0f : 0.0f));
+    std::vector<float> out(in.size(), 0.0f);
+    const float smoothing = fader.smoothing, release = fader.peakRelease, decay = fader.holdDecay;
+    VorlaAudioEffectState state{};
+    state.effectdata = &fader;
+    for (unsigned block = 0; block < 2; ++block)
+        AudioMixerFaderProcessCallback(&state, in.data() + block * kFrames * kChannels,
+                                       out.data() + block * kFrames * kChannels, kFrames, kChannels, kChannels);
+
+    const std::string folder = MakeTestFolder("audio-mixer-fader");
+    std::ofstream script(folder + "/reference.py");
+    script << "import numpy as np, sys\n"
+              "f = np.float32\n"
+              "x = np.array([float(v) for v in sys.argv[1].split(',')], dtype=f).reshape(-1, 2)\n"
+              "sm, rel, dec = (f(float(v)) for v in sys.argv[2:5])\n"
+              "eps = f(1e-16); hold_len = 3\n"
+              "cur, tgt, level, countdown = f(1), f(0.5), f(0), 20\n"
+              "peak = [f(0)] * 2; ph = [f(0)] * 2; ms = [f(0)] * 2; msh = [f(0)] * 2; pc = [0, 0]; mc = [0, 0]\n"
+              "mx = [f(0)] * 4\n"
+              "def hold(v, h, c):\n"
+              "    if v > h: return v, hold_len\n"
+              "    return (f(h * dec + eps) if c <= 0 else h), c - 1\n"
+              "out = []\n"
+              "for block in (x[:12], x[12:]):\n"
+              "    g = cur; step = f((tgt - cur) / f(12)); y = np.zeros_like(block)\n"
+              "    for i in range(12):\n"
+              "        y[i] = block[i] * g; g = f(g + step)\n"
+              "    cur = g\n"
+              "    for i in range(12):\n"
+              "        for c in range(2):\n"
+              "            ms[c] = f(ms[c] + f(f(y[i, c] * y[i, c]) - ms[c]) * sm + eps)\n"
+              "            msh[c], mc[c] = hold(ms[c], msh[c], mc[c])\n"
+              "        mx[2] = max(ms); mx[3] = max(msh)\n"
+              "    for i in range(12):\n"
+              "        for c in range(2):\n"
+              "            a = f(abs(y[i, c]))\n"
+              "            peak[c] = a if a >= peak[c] else f(peak[c] * rel + eps)\n"
+              "            ph[c], pc[c] = hold(peak[c], ph[c], pc[c])\n"
+              "        mx[0] = max(peak); mx[1] = max(ph)\n"
+              "    for i in range(12):\n"
+              "        m = f(np.max(np.abs(y[i]))); level = f(level + f(m * m - level) * sm + eps)\n"
+              "    countdown = max(0, countdown - 12)\n"
+              "    out.extend(y.ravel())\n"
+              "print(','.join(repr(float(v)) for v in out))\n"
+              "print(','.join(repr(float(v)) for v in [cur, level, countdown] + mx))\n"
+              "for c in range(2):\n"
+              "    print(','.join(repr(float(v)) for v in (peak[c], ph[c], ms[c], msh[c], pc[c], mc[c])))\n";
+    script.close();
+    std::ostringstream args;
+    args.precision(9);
+    for (size_t i = 0; i < in.size(); ++i)
+        args << (i ? "," : "") << in[i];
+    args << " " << smoothing << " " << release << " " << decay;
+    int status = 0;
+    const std::string text =
+        RunCommand(std::string(VORLA_NUMPY_PYTHON) + " " + folder + "/reference.py " + args.str(), &status);
+    ASSERT_EQ(status, 0) << text;
+    std::vector<std::vector<double>> rows;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+    {
+        rows.emplace_back();
+        std::istringstream cells(line);
+        for (std::string cell; std::getline(cells, cell, ',');)
+            rows.back().push_back(std::stod(cell));
+    }
+    ASSERT_EQ(rows.size(), 4u);
+    ASSERT_EQ(rows[0].size(), out.size());
+    auto near = [](double ours, double theirs, const char* what) {
+        EXPECT_NEAR(ours, theirs, std::abs(theirs) * 1e-5 + 1e-9) << what;
+    };
+    for (size_t i = 0; i < out.size(); ++i)
+        near(out[i], rows[0][i], "output sample");
+    near(fader.currentVolume, rows[1][0], "current volume");
+    near(fader.suspendLevel, rows[1][1], "suspend level");
+    EXPECT_EQ(fader.suspendHoldCountdown, static_cast<int32_t>(rows[1][2])) << "counts down to 0, not below";
+    near(fader.maxPeak, rows[1][3], "max peak");
+    near(fader.maxPeakHold, rows[1][4], "max peak hold");
+    near(fader.maxMeanSquare, rows[1][5], "max mean square");
+    near(fader.maxMeanSquareHold, rows[1][6], "max mean-square hold");
+    for (int c = 0; c < kChannels; ++c)
+    {
+        const ChannelGroupData::Channel& meter = fader.channels[c];
+        near(meter.peak, rows[2 + c][0], "peak");
+        near(meter.peakHold, rows[2 + c][1], "peak hold");
+        near(meter.meanSquare, rows[2 + c][2], "mean square");
+        near(meter.meanSquareHold, rows[2 + c][3], "mean-square hold");
+        EXPECT_EQ(meter.peakHoldCounter, static_cast<int32_t>(rows[2 + c][4])) << "channel " << c;
+        EXPECT_EQ(meter.meanSquareHoldCounter, static_cast<int32_t>(rows[2 + c][5])) << "channel " << c;
+    }
+    // The loud start has decayed through the short hold.
+    float loudest = 0.0f;
+    for (size_t i = 0; i < 6; ++i)
+        loudest = std::max(loudest, std::fabs(out[i]));
+    EXPECT_LT(fader.maxPeakHold, 0.95f * loudest);
+}
+
+TEST(AudioMixerDucking, MetersNeverWritePastTheCallersBuffer)
+{
+    DuckingState ducking{};
+    ducking.level = 0.01f;
+    ducking.gain = 0.5f;
+    VorlaAudioEffectState state{};
+    state.effectdata = &ducking;
+    for (int room = 0; room <= 3; ++room)
+    {
+        float buffer[4] = {7.0f, 7.0f, 7.0f, 7.0f};
+        AudioMixerDuckingGetFloatBufferCallback(&state, "Level", buffer, room);
+        const float expected[] = {-20.0f, 20.0f * std::log10(0.5f)};
+        for (int i = 0; i < 4; ++i)
+        {
+            if (i < std::min(room, 2))
+                EXPECT_NEAR(buffer[i], expected[i], 1e-4f) << "room " << room << ", float " << i;
+            else
+                EXPECT_EQ(buffer[i], 7.0f) << "room " << room << ", float " << i;
+        }
+    }
+}
+
+TEST(AudioMixerSink, ASinkAppendsWhatFitsAndPassesOrSilencesItsInput)
+{
+    const struct
+    {
+        uint32_t capacity;
+        uint32_t written;
+        bool mute;
+        uint32_t appended;
+    } cases[] = {{16, 0, false, 6}, {16, 13, false, 3}, {16, 16, false, 0}, {16, 16, true, 0}, {4, 1, true, 3}};
+    for (const auto& c : cases)
+    {
+        std::vector<float> capture(c.capacity + 2, -9.0f);
+        AudioMixer::MixerGroupSink sink{PPtr<AudioMixerGroup>(), capture.data(), c.capacity, c.written, nullptr, c.mute};
+        VorlaAudioEffectState state{};
+        state.effectdata = &sink;
+        const float in[6] = {1, 2, 3, 4, 5, 6};
+        float out[6] = {-1, -1, -1, -1, -1, -1};
+        AudioMixer::MixerGroupSink::ProcessCallback(&state, const_cast<float*>(in), out, 3, 2, 2);
+        EXPECT_EQ(sink.written, c.written + c.appended) << c.capacity << "/" << c.written;
+        for (uint32_t i = 0; i < capture.size(); ++i)
+        {
+            const bool fresh = i >= c.written && i < c.written + c.appended;
+            EXPECT_EQ(capture[i], fresh ? in[i - c.written] : -9.0f) << "sample " << i;
+        }
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(out[i], c.mute ? 0.0f : in[i]) << "a full sink keeps passing audio unless muted";
+    }
+}
+
+TEST_F(AudioMixerTest, ADryPathNamingAReferenceEffectIsScaledByThatEffectsMixAsDecibels)
+{
+    // Effect 1 names effect 0 as its reference; effect 2 names effect 3,
+    // which has no mix level and so no dry path: its factor is 1.
+    TestMixerDesc desc = TwoGroups();
+    desc.parameterCount = 8;
+    desc.snapshots = {{{0, 1, 0, 1, 0, 0, 0, 0}}};
+    desc.effects = {{FMOD_DSP_TYPE_LOWPASS, 1, -1, 5},
+                    {FMOD_DSP_TYPE_LOWPASS, 1, -1, 6, 0},
+                    {FMOD_DSP_TYPE_LOWPASS, 1, -1, 7, 3},
+                    {FMOD_DSP_TYPE_LOWPASS, 1}};
+    desc.exposed = {5, 6, 7};
+    const int mixer = NewMixer(desc);
+    AudioMixerMemory& memory = Memory(mixer);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_NE(memory.effects[i].dryConnection, nullptr) << "effect " << i;
+    EXPECT_EQ(memory.effects[3].dryConnection, nullptr);
+    const struct
+    {
+        float reference;
+        float own;
+    } cases[] = {{0.0f, -6.0206f}, {-80.0f, -12.0412f}, {-6.0206f, -3.0f}, {-3.0f, 0.0f}};
+    // A dry level is worked out when its own mix level changes: each case moves both.
+    for (const auto& c : cases)
+    {
+        memory.exposedValues[0] = c.reference;
+        memory.exposedValues[1] = c.own;
+        memory.exposedValues[2] = c.own;
+        Mixer(mixer).Update(0.0f);
+        const double referenceMix = c.reference <= -80.0f ? 0.0 : std::pow(10.0, c.reference / 20.0);
+        const double ownMix = std::pow(10.0, c.own / 20.0);
+        // The reference's stored amplitude goes through the decibel conversion once more.
+        const double expected[] = {1.0 - referenceMix, (1.0 - ownMix) * std::pow(10.0, referenceMix / 20.0),
+                                   1.0 - ownMix};
+        for (int i = 0; i < 3; ++i)
+        {
+            float dry = -1.0f;
+            memory.effects[i].dryConnection->getMix(&dry);
+            EXPECT_NEAR(dry, expected[i], 0.006 * std::max(1.0, expected[i]) + 1e-6)
+                << "effect " << i << " at " << c.reference << " / " << c.own << " dB";
+        }
+    }
+}
+
+TEST_F(AudioMixerTest, KitFailuresInsideTheRuntimeArePrintedToTheConsoleAndTheBuildGoesOn)
+{
+    // The kit's low-pass has two parameters: the third is refused.
+    TestMixerDesc desc = TwoGroups();
+    desc.snapshots = {{{0, 1, 0, 1, 800}}};
+    desc.effects = {{FMOD_DSP_TYPE_LOWPASS, 1, -1, -1, -1, false, {4, 4, 4}}};
+    LogCapture log;
+    const int mixer = NewMixer(desc);
+    AudioMixerMemory& memory = Memory(mixer);
+    ASSERT_NE(memory.effects[0].dsp, nullptr);
+    float cutoff = 0.0f;
+    memory.effects[0].dsp->getParameter(0, &cutoff, nullptr, 0);
+    EXPECT_EQ(cutoff, 800.0f);
+    const std::string expectedEnd =
+        std::string(": code=") + FMOD_ErrorString(FMOD_ERR_INVALID_PARAM) + " (37)\n";
+    const std::string prefix = "FMOD error in Modules/Audio/Public/mixer/audiomixerruntime line ";
+    size_t printed = 0;
+    for (const LogCapture::Line& line : log.Lines())
+    {
+        EXPECT_NE(line.channel, LogType_Error) << line.text;
+        if (line.text.rfind(prefix, 0) != 0)
+            continue;
+        ++printed;
+        EXPECT_EQ(line.channel, LogType_Debug);
+        const std::string rest = line.text.substr(prefix.size());
+        EXPECT_GT(rest.find_first_not_of("0123456789"), 0u) << line.text;
+        EXPECT_EQ(rest.substr(rest.find_first_not_of("0123456789")), expectedEnd) << line.text;
+    }
+    EXPECT_EQ(printed, 1u) << log.Text();
+}
+
+TEST(AudioMixerDucking, TwoBlocksMatchAReferenceOfTheDetectorCurveAndRamp)
+{
+    // Attack and release over 20 and 100 samples at 1 kHz in stereo; a side
+    // chain burst mixed 70 % with the input drives the level through the knee.
+    constexpr unsigned kFrames = 32;
+    constexpr int kChannels = 2;
+    const float parameters[] = {-20.0f, 4.0f, 0.01f, 0.05f, 3.0f, 6.0f, 0.7f};
+    DuckingState ducking{};
+    VorlaAudioEffectState state{};
+    state.effectdata = &ducking;
+    state.samplerate = 1000;
+    for (int i = 0; i < kDuckingParameterCount; ++i)
+        AudioMixerDuckingSetParameterCallback(&state, i, parameters[i]);
+    std::vector<float> in(2 * kFrames * kChannels), side(in.size()), out(in.size(), 0.0f);
+    for (size_t i = 0; i < in.size(); ++i)
+    {
+        const size_t frame = i / kChannels;
+        in[i] = 0.3f * std::sin(0.37f * static_cast<float>(i));
+        side[i] = (frame >= 8 && frame < 30 ? 0.8f : 0.05f) * (i % 2 ? -1.0f : 1.0f);
+    }
+    std::vector<float> gains, levels;
+    for (unsigned block = 0; block < 2; ++block)
+    {
+        const size_t at = block * kFrames * kChannels;
+        state.sidechainbuffer = side.data() + at;
+        AudioMixerDuckingProcessCallback(&state, in.data() + at, out.data() + at, kFrames, kChannels, kChannels);
+        gains.push_back(ducking.gain);
+        levels.push_back(ducking.level);
+    }
+
+    const std::string folder = MakeTestFolder("audio-mixer-ducking");
+    std::ofstream script(folder + "/reference.py");
+    script << "import numpy as np, sys\n"
+              "x = np.array([float(v) for v in sys.argv[1].split(',')]).reshape(-1, 2)\n"
+              "s = np.array([float(v) for v in sys.argv[2].split(',')]).reshape(-1, 2)\n"
+              "thr, ratio, att, rel, mk, knee, mix = -20.0, 4.0, 0.01, 0.05, 3.0, 6.0, 0.7\n"
+              "r, c = 1000.0, 2\n"
+              "a = 1 - 0.01 ** (1 / (c * att * r)); b = 1 - 0.01 ** (1 / (c * rel * r))\n"
+              "g = 10 ** (mk / 20); k = 10 ** (-knee / 10); t = 10 ** (-thr / 10)\n"
+              "e = (1 / ratio - 1) / 2; w = knee if knee > 0 else 1.0\n"
+              "level = gain = step = 0.0; countdown = 0; out = []; ends = []\n"
+              "for i in range(len(x)):\n"
+              "    d = max(1e-11, float(np.max((x[i] + (s[i] - x[i]) * mix) ** 2)))\n"
+              "    level += (d - level) * (a if d > level else b) + 1e-16\n"
+              "    if countdown <= 1:\n"
+              "        L = level * t\n"
+              "        if L < k: target = g\n"
+              "        elif L >= 1 / k: target = g * L ** e\n"
+              "        else:\n"
+              "            v = 10 * np.log10(L) + knee; target = g * 10 ** (v * v * e * 0.025 / w)\n"
+              "        step = (target - gain) / 8; countdown = 8\n"
+              "    else: countdown -= 1\n"
+              "    gain += step\n"
+              "    out.extend(x[i] * gain)\n"
+              "    if i % 32 == 31: ends.extend((gain, level))\n"
+              "print(','.join(repr(float(v)) for v in out))\n"
+              "print(','.join(repr(float(v)) for v in ends))\n";
+    script.close();
+    auto join = [](const std::vector<float>& values) {
+        std::ostringstream text;
+        text.precision(9);
+        for (size_t i = 0; i < values.size(); ++i)
+            text << (i ? "," : "") << values[i];
+        return text.str();
+    };
+    int status = 0;
+    const std::string text = RunCommand(
+        std::string(VORLA_NUMPY_PYTHON) + " " + folder + "/reference.py " + join(in) + " " + join(side), &status);
+    ASSERT_EQ(status, 0) << text;
+    std::vector<std::vector<double>> rows;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+    {
+        rows.emplace_back();
+        std::istringstream cells(line);
+        for (std::string cell; std::getline(cells, cell, ',');)
+            rows.back().push_back(std::stod(cell));
+    }
+    ASSERT_EQ(rows.size(), 2u);
+    ASSERT_EQ(rows[0].size(), out.size());
+    ASSERT_EQ(rows[1].size(), 4u);
+    // The curve runs on the cheap exponent and logarithm: gains within 1 %.
+    for (size_t i = 0; i < out.size(); ++i)
+        EXPECT_NEAR(out[i], rows[0][i], std::abs(rows[0][i]) * 0.01 + 1e-6) << "sample " << i;
+    for (unsigned block = 0; block < 2; ++block)
+    {
+        EXPECT_NEAR(gains[block], rows[1][2 * block], rows[1][2 * block] * 0.01) << "block " << block;
+        EXPECT_NEAR(levels[block], rows[1][2 * block + 1], rows[1][2 * block + 1] * 1e-4) << "block " << block;
+    }
+    // The burst ducks: the gain at its end is well under the make-up gain.
+    EXPECT_LT(gains[0], 0.8f * std::pow(10.0f, 3.0f / 20.0f));
 }

@@ -873,13 +873,16 @@ int AudioMixerDuckingSetParameterCallback(VorlaAudioEffectState* state, int inde
     return 0;
 }
 
-int AudioMixerDuckingGetFloatBufferCallback(VorlaAudioEffectState* state, const char*, float* buffer, int)
+int AudioMixerDuckingGetFloatBufferCallback(VorlaAudioEffectState* state, const char*, float* buffer, int numSamples)
 {
     const DuckingState* ducking = static_cast<const DuckingState*>(state->effectdata);
     if (ducking == nullptr || buffer == nullptr)
         return 0;
-    buffer[0] = 10.0f * std::log10(ducking->level);
-    buffer[1] = 20.0f * std::log10(ducking->gain);
+    // Level and gain, whatever is asked for, but never past the caller's buffer.
+    if (numSamples > 0)
+        buffer[0] = 10.0f * std::log10(ducking->level);
+    if (numSamples > 1)
+        buffer[1] = 20.0f * std::log10(ducking->gain);
     return 0;
 }
 
