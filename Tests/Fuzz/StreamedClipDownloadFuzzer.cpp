@@ -1,8 +1,9 @@
 // A download still arriving, read by the audio kit through the clip's file
 // callbacks over the download stream, as a clip over a download is made.
-// The first byte picks the load type (sample, compressed sample, stream) and
+// The first byte picks the load type (sample, compressed sample, stream),
 // the type given with the download (none, WAV, Ogg, the four tracker types
-// or raw PCM); the second how much has arrived when the sound is made (in
+// or raw PCM) and the sample format (none, as a clip's download passes it,
+// or 16-bit); the second how much has arrived when the sound is made (in
 // 255ths), the third how many bytes more arrive with each mixed block (odd:
 // raw PCM has two channels); the rest is the file. The sound is played to
 // its end, fast, while the rest of the download arrives.
@@ -125,6 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                          FMOD_SOUND_TYPE_RAW};
     const FMOD_MODE load = loads[data[0] % 3];
     const int type = types[(data[0] / 3) % 8];
+    const FMOD_SOUND_FORMAT format = (data[0] / 24) % 2 == 0 ? FMOD_SOUND_FORMAT_NONE : FMOD_SOUND_FORMAT_PCM16;
     const uint8_t* file = data + 3;
     const size_t fileSize = size - 3;
     FuzzDownload download(file, fileSize, fileSize * data[1] / 255);
@@ -132,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // As the audio manager asks for a sound over a download.
     FMOD_CREATESOUNDEXINFO info = {};
     info.cbsize = sizeof(info);
-    info.format = FMOD_SOUND_FORMAT_PCM16;
+    info.format = format;
     info.numchannels = 1 + data[2] % 2;
     info.defaultfrequency = 22050;
     info.decodebuffersize = 16384;
@@ -172,6 +174,9 @@ bool WriteFuzzSeeds(const std::string& folder)
         seeds.push_back(std::string("\x15\xff\x01", 3) + p);
         seeds.push_back(std::string("\x0a\xff\x00", 3) + p);
         seeds.push_back(std::string("\x05\xc0\x08", 3) + p);
+        // Raw 16-bit PCM, complete and streamed with half arrived.
+        seeds.push_back(std::string("\x2d\xff\x01", 3) + p);
+        seeds.push_back(std::string("\x2f\x80\x21", 3) + p);
     }
     return SaveFuzzSeeds(folder, seeds);
 }

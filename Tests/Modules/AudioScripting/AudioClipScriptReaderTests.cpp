@@ -12,6 +12,7 @@
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
 #include "Runtime/VirtualFileSystem/FileSystem.h"
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibDelegates.h"
+#include "Platform/ManagedRuntime/DravikInvoke.h"
 #include "Scripts/Audio/AudioScriptClasses.h"
 #include "Scripts/Audio/AudioScripts.h"
 #include "Tests/Modules/Audio/AudioSceneTestSupport.h"
@@ -69,8 +70,16 @@ void KeepPosition(int32_t position)
     s_Positions.push_back(position);
 }
 
+// A reader that writes its array, then fails.
+void FillThenThrow(DravikArray* data)
+{
+    FillRamp(data);
+    dravik_raise_exception(dravik_get_exception_invalid_operation("reader failed"));
+}
+
 const DravikMethodDefinition kReaderMethods[] = {
     {"FillRamp", "System.Void", "System.Single[]", kDravikMethodPublic | kDravikMethodStatic, DravikThunkFor<&FillRamp>},
+    {"FillThenThrow", "System.Void", "System.Single[]", kDravikMethodPublic | kDravikMethodStatic, DravikThunkFor<&FillThenThrow>},
     {"KeepPosition", "System.Void", "System.Int32", kDravikMethodPublic | kDravikMethodStatic, DravikThunkFor<&KeepPosition>},
 };
 const DravikClassDefinition kReaderClasses[] = {
@@ -252,4 +261,43 @@ TEST_F(AudioClipScriptReader, AStreamIsReadOnTheMixerThreadAttachedToTheRuntime)
     for (float s : out)
         peak = std::max(peak, std::fabs(s));
     EXPECT_GT(peak, 0.01f);
+}
+
+// A reader that throws has its exception logged and gives the kit nothing of
+// what it wrote before: the kit's buffer is left as it was.
+TEST_F(AudioClipScriptReader, AReaderThatThrowsLeavesTheKitsBufferAlone)
+{
+    AudioClip* clip = Clip();
+    clip->GetLegacyData()->createAsStream = false;
+    ASSERT_TRUE(clip->LoadSound());
+    FMOD::Sound* sound = clip->GetSoundHandle()->GetSound();
+    ASSERT_NE(sound, nullptr);
+    auto* script = reinterpret_cast<AudioClipScript*>(Scripting::ScriptingWrapperFor(clip));
+    script->m_PCMReaderCallback = Delegate("AudioClip/PCMReaderCallback", "FillThenThrow");
+
+    std::vector<uint8_t> buffer(4096, 0xAB);
+    LogCapture log;
+    EXPECT_EQ(AudioClip::ScriptPCMReadCallback(sound, buffer.data(), 4096), FMOD_OK);
+    EXPECT_EQ(ReadLengths().back(), 1024u) << "the reader ran";
+    EXPECT_EQ(log.Count("InvalidOperationException: reader failed"), 1u) << log.Text();
+    EXPECT_TRUE(std::all_of(buffer.begin(), buffer.end(), [](uint8_t b) { return b == 0xAB; }));
+}
+
+// The sample count is in frames: a stereo clip of 5000 frames is 40000 bytes,
+// read whole as 10000 floats.
+TEST_F(AudioClipScriptReader, AStereoSampleHoldsItsSampleCountInFrames)
+{
+    AudioClip* clip = Clip();
+    clip->m_Channels = 2;
+    clip->GetLegacyData()->createAsStream = false;
+    ASSERT_TRUE(clip->LoadSound());
+    EXPECT_EQ(ReadLengths(), std::vector<uint32_t>{10000});
+    FMOD::Sound* sound = clip->GetSoundHandle()->GetSound();
+    ASSERT_NE(sound, nullptr);
+    unsigned int frames = 0;
+    int channels = 0;
+    sound->getLength(&frames, FMOD_TIMEUNIT_PCM);
+    sound->getFormat(nullptr, &channels, nullptr);
+    EXPECT_EQ(frames, 5000u);
+    EXPECT_EQ(channels, 2);
 }
