@@ -2,6 +2,7 @@
 // sample is a whole BGRA image, and the reader ends completed or failed.
 #include "Platform/AVFoundation/AVAssetReader.h"
 #include "Platform/UIKit/RunLoop.h"
+#include "Tests/Fuzz/FuzzMovieSeeds.h"
 #include "Tests/Fuzz/FuzzSupport.h"
 
 #include <cstdio>
@@ -36,16 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     while (CMSampleBufferRef sample = output->copyNextSampleBuffer())
     {
         CVPixelBufferRef image = CMSampleBufferGetImageBuffer(sample);
-        const size_t width = CVPixelBufferGetWidth(image), height = CVPixelBufferGetHeight(image);
-        if (width == 0 || height == 0 || CVPixelBufferGetBytesPerRow(image) < width * 4 || !CMTIME_IS_VALID(CMSampleBufferGetPresentationTimeStamp(sample)))
+        if (CVPixelBufferGetBytesPerRow(image) < CVPixelBufferGetWidth(image) * 4 || !CMTIME_IS_VALID(CMSampleBufferGetPresentationTimeStamp(sample)))
             std::abort();
-        // Touch the last pixel: the whole image must be there.
-        if (CVPixelBufferLockBaseAddress(image, kCVPixelBufferLock_ReadOnly) != kCVReturnSuccess)
-            std::abort();
-        const volatile uint8_t* last = static_cast<const uint8_t*>(CVPixelBufferGetBaseAddress(image)) +
-                                       (height - 1) * CVPixelBufferGetBytesPerRow(image) + width * 4 - 1;
-        (void)*last;
-        CVPixelBufferUnlockBaseAddress(image, kCVPixelBufferLock_ReadOnly);
+        fuzzmovieseeds::TouchWholeImage(image);
         CFRelease(sample);
     }
     if (reader->status() != AVAssetReaderStatusCompleted && reader->status() != AVAssetReaderStatusFailed)
@@ -53,29 +47,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     return 0;
 }
 
-namespace
-{
-// A tiny movie made by ffmpeg, the same damaged two ways.
-bool MovieSeeds(const std::string& folder, const char* name, const char* arguments)
-{
-    const std::string path = FuzzScratchFolder() + "/" + name;
-    const std::string command = std::string("ffmpeg -nostdin -hide_banner -loglevel error -y ") + arguments + " '" + path + "'";
-    std::string bytes;
-    if (std::system(command.c_str()) != 0 || !ReadFuzzFile(path, bytes) || bytes.empty())
-        return false;
-    std::string flipped = bytes;
-    for (size_t i = flipped.size() / 3; i < flipped.size(); i += 97)
-        flipped[i] = static_cast<char>(flipped[i] ^ 0x5a);
-    return SaveFuzzSeed(folder, std::string("seed-") + name, bytes) &&
-           SaveFuzzSeed(folder, std::string("seed-truncated-") + name, bytes.substr(0, bytes.size() / 2)) &&
-           SaveFuzzSeed(folder, std::string("seed-flipped-") + name, flipped);
-}
-} // namespace
-
 bool WriteFuzzSeeds(const std::string& folder)
 {
-    return MovieSeeds(folder, "h264.mp4", "-f lavfi -i testsrc2=size=32x24:rate=10 -frames:v 4 -c:v libx264 -bf 2 -pix_fmt yuv420p") &&
-           MovieSeeds(folder, "mjpeg.avi", "-f lavfi -i testsrc2=size=32x24:rate=10 -frames:v 3 -c:v mjpeg") &&
-           MovieSeeds(folder, "mpeg4.mkv", "-f lavfi -i testsrc2=size=32x24:rate=10 -f lavfi -i sine=duration=0.3 -frames:v 3 -c:v mpeg4 -c:a aac -shortest") &&
+    using fuzzmovieseeds::MovieSeeds;
+    const fuzzmovieseeds::Damage damage{97, 0x5a, 1, 2};
+    return MovieSeeds(folder, "h264.mp4", "-f lavfi -i testsrc2=size=32x24:rate=10 -frames:v 4 -c:v libx264 -bf 2 -pix_fmt yuv420p", damage) &&
+           MovieSeeds(folder, "mjpeg.avi", "-f lavfi -i testsrc2=size=32x24:rate=10 -frames:v 3 -c:v mjpeg", damage) &&
+           MovieSeeds(folder, "mpeg4.mkv", "-f lavfi -i testsrc2=size=32x24:rate=10 -f lavfi -i sine=duration=0.3 -frames:v 3 -c:v mpeg4 -c:a aac -shortest", damage) &&
            SaveFuzzSeed(folder, "seed-text", FuzzBytes("not a movie\n"));
 }

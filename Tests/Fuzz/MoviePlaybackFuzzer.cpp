@@ -8,6 +8,7 @@
 #include "Platform/AVFoundation/AVPlayerItemVideoOutput.h"
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/UIKit/RunLoop.h"
+#include "Tests/Fuzz/FuzzMovieSeeds.h"
 #include "Tests/Fuzz/FuzzSupport.h"
 
 #include <chrono>
@@ -68,17 +69,6 @@ void CountingProcess(MTAudioProcessingTapRef tap, CMItemCount frames, MTAudioPro
             sum = sum + static_cast<const float*>(buffers->mBuffers[c].mData)[i];
     (void)sum;
 }
-
-void CheckFrame(CVPixelBufferRef image)
-{
-    const size_t width = CVPixelBufferGetWidth(image), height = CVPixelBufferGetHeight(image);
-    if (width == 0 || height == 0 || CVPixelBufferLockBaseAddress(image, kCVPixelBufferLock_ReadOnly) != kCVReturnSuccess)
-        std::abort();
-    const volatile uint8_t* last =
-        static_cast<const uint8_t*>(CVPixelBufferGetBaseAddress(image)) + (height - 1) * CVPixelBufferGetBytesPerRow(image) + width * 4 - 1;
-    (void)*last;
-    CVPixelBufferUnlockBaseAddress(image, kCVPixelBufferLock_ReadOnly);
-}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -127,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 CMTime shown;
                 if (CVPixelBufferRef image = output->copyPixelBufferForItemTime(CMTimeMakeWithSeconds(t, 1000), &shown))
                 {
-                    CheckFrame(image);
+                    fuzzmovieseeds::TouchWholeImage(image);
                     CFRelease(image);
                 }
             }
@@ -151,30 +141,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     return 0;
 }
 
-namespace
-{
-bool MovieSeeds(const std::string& folder, const char* name, const char* arguments)
-{
-    const std::string path = FuzzScratchFolder() + "/" + name;
-    const std::string command = std::string("ffmpeg -nostdin -hide_banner -loglevel error -y ") + arguments + " '" + path + "'";
-    std::string bytes;
-    if (std::system(command.c_str()) != 0 || !ReadFuzzFile(path, bytes) || bytes.empty())
-        return false;
-    std::string flipped = bytes;
-    for (size_t i = flipped.size() / 3; i < flipped.size(); i += 89)
-        flipped[i] = static_cast<char>(flipped[i] ^ 0x33);
-    return SaveFuzzSeed(folder, std::string("seed-") + name, bytes) &&
-           SaveFuzzSeed(folder, std::string("seed-truncated-") + name, bytes.substr(0, bytes.size() * 2 / 3)) &&
-           SaveFuzzSeed(folder, std::string("seed-flipped-") + name, flipped);
-}
-} // namespace
-
 bool WriteFuzzSeeds(const std::string& folder)
 {
+    using fuzzmovieseeds::MovieSeeds;
+    const fuzzmovieseeds::Damage damage{89, 0x33, 2, 3};
     return MovieSeeds(folder, "tone.mp4",
                       "-f lavfi -i testsrc2=size=32x24:rate=10 -f lavfi -i sine=frequency=1000:sample_rate=8000:duration=0.6 -frames:v 6 "
-                      "-c:v libx264 -pix_fmt yuv420p -c:a aac -shortest") &&
+                      "-c:v libx264 -pix_fmt yuv420p -c:a aac -shortest", damage) &&
            MovieSeeds(folder, "pcm.mov", "-f lavfi -i testsrc2=size=16x16:rate=5 -f lavfi -i sine=sample_rate=8000:duration=0.6 -frames:v 3 "
-                                         "-c:v mjpeg -c:a pcm_s16le -shortest") &&
+                                         "-c:v mjpeg -c:a pcm_s16le -shortest", damage) &&
            SaveFuzzSeed(folder, "seed-text", FuzzBytes("not a movie\n"));
 }

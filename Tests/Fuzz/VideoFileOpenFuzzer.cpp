@@ -4,6 +4,7 @@
 #include "Modules/Video/Public/Media/AVFoundation/AVFoundationVideoPlayback.h"
 #include "Platform/CoreVideo/CVPixelBuffer.h"
 #include "Platform/UIKit/RunLoop.h"
+#include "Tests/Fuzz/FuzzMovieSeeds.h"
 #include "Tests/Fuzz/FuzzSupport.h"
 
 #include <cstdlib>
@@ -27,16 +28,10 @@ struct Outcome
 
 void TouchFrame(CVPixelBufferRef image)
 {
-    const size_t width = CVPixelBufferGetWidth(image), height = CVPixelBufferGetHeight(image);
-    if (width == 0 || height == 0 || CVPixelBufferGetPixelFormatType(image) != kCVPixelFormatType_32BGRA ||
-        CVPixelBufferGetBytesPerRow(image) < width * 4)
+    if (CVPixelBufferGetPixelFormatType(image) != kCVPixelFormatType_32BGRA ||
+        CVPixelBufferGetBytesPerRow(image) < CVPixelBufferGetWidth(image) * 4)
         std::abort();
-    if (CVPixelBufferLockBaseAddress(image, kCVPixelBufferLock_ReadOnly) != kCVReturnSuccess)
-        std::abort();
-    const volatile uint8_t* last =
-        static_cast<const uint8_t*>(CVPixelBufferGetBaseAddress(image)) + (height - 1) * CVPixelBufferGetBytesPerRow(image) + width * 4 - 1;
-    (void)*last;
-    CVPixelBufferUnlockBaseAddress(image, kCVPixelBufferLock_ReadOnly);
+    fuzzmovieseeds::TouchWholeImage(image);
 }
 } // namespace
 
@@ -90,29 +85,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     return 0;
 }
 
-namespace
-{
-// A tiny clip made by ffmpeg, the same damaged two ways.
-bool ClipSeeds(const std::string& folder, const char* name, const char* arguments)
-{
-    const std::string path = FuzzScratchFolder() + "/" + name;
-    const std::string command = std::string("ffmpeg -nostdin -hide_banner -loglevel error -y ") + arguments + " '" + path + "'";
-    std::string bytes;
-    if (std::system(command.c_str()) != 0 || !ReadFuzzFile(path, bytes) || bytes.empty())
-        return false;
-    std::string flipped = bytes;
-    for (size_t i = flipped.size() / 3; i < flipped.size(); i += 89)
-        flipped[i] = static_cast<char>(flipped[i] ^ 0x3c);
-    return SaveFuzzSeed(folder, std::string("seed-") + name, bytes) &&
-           SaveFuzzSeed(folder, std::string("seed-truncated-") + name, bytes.substr(0, bytes.size() / 2)) &&
-           SaveFuzzSeed(folder, std::string("seed-flipped-") + name, flipped);
-}
-} // namespace
-
 bool WriteFuzzSeeds(const std::string& folder)
 {
-    return ClipSeeds(folder, "h264.mp4", "-f lavfi -i testsrc2=size=32x24:rate=10 -frames:v 4 -c:v libx264 -bf 2 -pix_fmt yuv420p") &&
-           ClipSeeds(folder, "tone.mp4", "-f lavfi -i testsrc2=size=32x24:rate=10 -f lavfi -i sine=duration=0.3 -frames:v 3 -c:v mpeg4 -c:a aac -shortest") &&
-           ClipSeeds(folder, "audio.m4a", "-f lavfi -i sine=duration=0.2 -c:a aac") &&
+    using fuzzmovieseeds::MovieSeeds;
+    const fuzzmovieseeds::Damage damage{89, 0x3c, 1, 2};
+    return MovieSeeds(folder, "h264.mp4", "-f lavfi -i testsrc2=size=32x24:rate=10 -frames:v 4 -c:v libx264 -bf 2 -pix_fmt yuv420p", damage) &&
+           MovieSeeds(folder, "tone.mp4", "-f lavfi -i testsrc2=size=32x24:rate=10 -f lavfi -i sine=duration=0.3 -frames:v 3 -c:v mpeg4 -c:a aac -shortest", damage) &&
+           MovieSeeds(folder, "audio.m4a", "-f lavfi -i sine=duration=0.2 -c:a aac", damage) &&
            SaveFuzzSeed(folder, "seed-text", FuzzBytes("not a clip\n")) && SaveFuzzSeed(folder, "seed-empty", std::string());
 }
