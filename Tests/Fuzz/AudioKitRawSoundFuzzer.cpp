@@ -2,6 +2,7 @@
 // four bytes pick the sample format, channel count, file offset and playback
 // rate, the rest is the file. The sound is played with a loop and mixed.
 #include "Platform/Audio/AudioKit.h"
+#include "Tests/Fuzz/FuzzKitPlayback.h"
 #include "Tests/Fuzz/FuzzMemoryFile.h"
 #include "Tests/Fuzz/FuzzSupport.h"
 
@@ -13,10 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 4)
         return 0;
     static FMOD::System* system = [] {
-        FMOD::System* s = nullptr;
-        FMOD_System_Create(&s);
-        s->setOutput(FMOD_OUTPUTTYPE_NOSOUND);
-        s->init(4, FMOD_INIT_NORMAL, nullptr);
+        FMOD::System* s = fuzzkitplayback::SilentSystem(4);
         fuzzmemoryfile::Install(*s);
         return s;
     }();

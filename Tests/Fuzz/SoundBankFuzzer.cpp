@@ -4,6 +4,7 @@
 // tracker file. Every sub-sound (or the sound) is played to its end, fast.
 #include "Platform/Audio/AudioKit.h"
 #include "Platform/Audio/AudioKitBank.h"
+#include "Tests/Fuzz/FuzzKitPlayback.h"
 #include "Tests/Fuzz/FuzzMemoryFile.h"
 #include "Tests/Fuzz/FuzzSoundSeeds.h"
 #include "Tests/Fuzz/FuzzSupport.h"
@@ -23,28 +24,11 @@ void PlayToEnd(FMOD::System* system, FMOD::Sound* sound, bool loop)
         sound->setMode(FMOD_LOOP_NORMAL);
         sound->setLoopPoints(length / 3, FMOD_TIMEUNIT_PCM, length - 1, FMOD_TIMEUNIT_PCM);
     }
-    FMOD::Channel* channel = nullptr;
-    if (system->playSound(FMOD_CHANNEL_FREE, sound, true, &channel) != FMOD_OK)
-        return;
-    // 32 source frames per output frame: every chunk is still decoded, up to
-    // 2M frames (a module may last hours).
-    float frequency = 48000;
-    sound->getDefaults(&frequency, nullptr, nullptr, nullptr);
-    channel->setFrequency(frequency * 32);
-    channel->setPaused(false);
-    std::vector<float> out(1024 * 2);
-    for (int block = 0; block < 64; ++block)
-    {
-        system->mixInto(out.data(), 1024);
-        bool playing = false;
-        if (channel->isPlaying(&playing) != FMOD_OK || !playing)
-            break;
-        if (loop && block == 8)
+    // Halfway through the loop, once it has played a while.
+    fuzzkitplayback::PlayFastToEnd(system, sound, [&](int block, FMOD::Channel* channel) {
+        if (loop && block == 9)
             channel->setPosition(length / 2, FMOD_TIMEUNIT_PCM);
-    }
-    volatile float sink = out[0] + out[2047];
-    (void)sink;
-    channel->stop();
+    });
 }
 }
 
@@ -53,10 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 2)
         return 0;
     static FMOD::System* system = [] {
-        FMOD::System* s = nullptr;
-        FMOD_System_Create(&s);
-        s->setOutput(FMOD_OUTPUTTYPE_NOSOUND);
-        s->init(8, FMOD_INIT_NORMAL, nullptr);
+        FMOD::System* s = fuzzkitplayback::SilentSystem(8);
         fuzzmemoryfile::Install(*s);
         return s;
     }();

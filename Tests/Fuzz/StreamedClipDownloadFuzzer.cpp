@@ -9,6 +9,7 @@
 // its end, fast, while the rest of the download arrives.
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Runtime/Core/Modules/IWWWStream.h"
+#include "Tests/Fuzz/FuzzKitPlayback.h"
 #include "Tests/Fuzz/FuzzSoundSeeds.h"
 #include "Tests/Fuzz/FuzzSupport.h"
 
@@ -73,38 +74,14 @@ private:
 
 FMOD::System* KitSystem()
 {
-    static FMOD::System* system = [] {
-        FMOD::System* s = nullptr;
-        FMOD_System_Create(&s);
-        s->setOutput(FMOD_OUTPUTTYPE_NOSOUND);
-        s->init(8, FMOD_INIT_NORMAL, nullptr);
-        return s;
-    }();
+    static FMOD::System* system = fuzzkitplayback::SilentSystem(8);
     return system;
 }
 
+// More of the download arrives with each mixed block.
 void PlayToEnd(FMOD::System* system, FMOD::Sound* sound, FuzzDownload& download, size_t perBlock)
 {
-    FMOD::Channel* channel = nullptr;
-    if (system->playSound(FMOD_CHANNEL_FREE, sound, true, &channel) != FMOD_OK)
-        return;
-    // 32 source frames per output frame: every chunk is still decoded.
-    float frequency = 48000;
-    sound->getDefaults(&frequency, nullptr, nullptr, nullptr);
-    channel->setFrequency(frequency * 32);
-    channel->setPaused(false);
-    std::vector<float> out(1024 * 2);
-    for (int block = 0; block < 64; ++block)
-    {
-        download.Arrive(perBlock);
-        system->mixInto(out.data(), 1024);
-        bool playing = false;
-        if (channel->isPlaying(&playing) != FMOD_OK || !playing)
-            break;
-    }
-    volatile float sink = out[0] + out[2047];
-    (void)sink;
-    channel->stop();
+    fuzzkitplayback::PlayFastToEnd(system, sound, [&](int, FMOD::Channel*) { download.Arrive(perBlock); });
 }
 } // namespace
 
