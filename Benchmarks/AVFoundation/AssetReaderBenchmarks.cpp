@@ -1,19 +1,17 @@
 // The asset reader's BGRA samples beside FFmpeg decoding and converting the
 // same 1080p movie straight, with the same decoder threads and scaler.
+#include "Benchmarks/Support/BenchmarkMovie.h"
 #include "Platform/AVFoundation/AVAssetReader.h"
 #include "Platform/UIKit/RunLoop.h"
 
 #include <benchmark/benchmark.h>
 
 extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
 #include <libswscale/swscale.h>
 }
 
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 using namespace avfoundation;
 using namespace corevideo;
@@ -24,18 +22,7 @@ const int kFrames = 48;
 
 const std::string& Movie1080p()
 {
-    static std::string path;
-    if (path.empty())
-    {
-        char folder[] = "/tmp/asset-reader-bench-XXXXXX";
-        if (!mkdtemp(folder))
-            std::abort();
-        path = std::string(folder) + "/1080p.mp4";
-        const std::string command = "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i testsrc2=size=1920x1080:rate=30 -frames:v " +
-                                    std::to_string(kFrames) + " -c:v libx264 -preset veryfast -pix_fmt yuv420p '" + path + "'";
-        if (std::system(command.c_str()) != 0)
-            std::abort();
-    }
+    static const std::string path = MakeBenchmarkMovie("asset-reader-bench", "1080p.mp4", 1920, 1080, kFrames);
     return path;
 }
 
@@ -81,60 +68,9 @@ static void BM_AssetReader_NextSample_1080p(benchmark::State& state)
 }
 BENCHMARK(BM_AssetReader_NextSample_1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-namespace
-{
-struct Straight
-{
-    AVFormatContext* input = nullptr;
-    AVCodecContext* codec = nullptr;
-    int stream = -1;
-    bool flushing = false;
-
-    void Open(const std::string& path)
-    {
-        if (avformat_open_input(&input, path.c_str(), nullptr, nullptr) < 0 || avformat_find_stream_info(input, nullptr) < 0)
-            std::abort();
-        stream = av_find_best_stream(input, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-        const AVCodec* decoder = avcodec_find_decoder(input->streams[stream]->codecpar->codec_id);
-        codec = avcodec_alloc_context3(decoder);
-        avcodec_parameters_to_context(codec, input->streams[stream]->codecpar);
-        codec->thread_count = 0;
-        if (avcodec_open2(codec, decoder, nullptr) < 0)
-            std::abort();
-        flushing = false;
-    }
-    void Close()
-    {
-        avcodec_free_context(&codec);
-        avformat_close_input(&input);
-    }
-    // False at the end.
-    bool Receive(AVFrame* frame, AVPacket* packet)
-    {
-        for (;;)
-        {
-            const int result = avcodec_receive_frame(codec, frame);
-            if (result == 0)
-                return true;
-            if (result != AVERROR(EAGAIN) || flushing)
-                return false;
-            if (av_read_frame(input, packet) < 0)
-            {
-                flushing = true;
-                avcodec_send_packet(codec, nullptr);
-                continue;
-            }
-            if (packet->stream_index == stream)
-                avcodec_send_packet(codec, packet);
-            av_packet_unref(packet);
-        }
-    }
-};
-} // namespace
-
 static void BM_FFmpeg_DecodeScale_1080p(benchmark::State& state)
 {
-    Straight straight;
+    StraightDecoder straight;
     straight.Open(Movie1080p());
     AVFrame* frame = av_frame_alloc();
     AVPacket* packet = av_packet_alloc();

@@ -1,6 +1,7 @@
 // An item's video output handing out the frames of the same 1080p movie in
 // play order (a new-buffer check and a copy per frame, as a video player
 // polls it), beside BM_FFmpeg_DecodeScale_1080p.
+#include "Benchmarks/Support/BenchmarkMovie.h"
 #include "Platform/AVFoundation/AVPlayer.h"
 #include "Platform/AVFoundation/AVPlayerItemVideoOutput.h"
 #include "Platform/UIKit/RunLoop.h"
@@ -9,7 +10,6 @@
 
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 using namespace avfoundation;
 using namespace corevideo;
@@ -21,18 +21,7 @@ const double kFrameSeconds = 1.0 / 30.0;
 
 const std::string& OutputMovie1080p()
 {
-    static std::string path;
-    if (path.empty())
-    {
-        char folder[] = "/tmp/item-output-bench-XXXXXX";
-        if (!mkdtemp(folder))
-            std::abort();
-        path = std::string(folder) + "/1080p.mp4";
-        const std::string command = "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i testsrc2=size=1920x1080:rate=30 -frames:v " +
-                                    std::to_string(kFrames) + " -c:v libx264 -preset veryfast -pix_fmt yuv420p '" + path + "'";
-        if (std::system(command.c_str()) != 0)
-            std::abort();
-    }
+    static const std::string path = MakeBenchmarkMovie("item-output-bench", "1080p.mp4", 1920, 1080, kFrames);
     return path;
 }
 
