@@ -36,6 +36,40 @@ double TestClock(void*)
     return s_Now;
 }
 
+// Floats as one comma-separated argument, to 9 digits: read back, each is the same float.
+std::string JoinFloats(const std::vector<float>& values)
+{
+    std::ostringstream text;
+    text.precision(9);
+    for (size_t i = 0; i < values.size(); ++i)
+        text << (i ? "," : "") << values[i];
+    return text.str();
+}
+
+// What a numpy reference printed: a row of comma-separated numbers a line.
+struct ReferenceOutput
+{
+    int status = 0;
+    std::string text;
+    std::vector<std::vector<double>> rows;
+};
+
+// Runs "reference.py" of `folder` with `arguments`.
+ReferenceOutput RunReference(const std::string& folder, const std::string& arguments)
+{
+    ReferenceOutput output;
+    output.text = RunCommand(std::string(VORLA_NUMPY_PYTHON) + " " + folder + "/reference.py " + arguments, &output.status);
+    std::istringstream lines(output.text);
+    for (std::string line; std::getline(lines, line);)
+    {
+        output.rows.emplace_back();
+        std::istringstream cells(line);
+        for (std::string cell; std::getline(cells, cell, ',');)
+            output.rows.back().push_back(std::stod(cell));
+    }
+    return output;
+}
+
 // Parameters: 0 master volume, 1 master pitch, then per further group its
 // volume and pitch, then spare parameters the test drives.
 TestMixerDesc::Group GroupWithParameters(const char* name, int32_t parent, uint32_t index)
@@ -173,27 +207,9 @@ TEST(AudioMixerMath, FastExponentLogarithmAndTimeConstantMatchNumpy)
               "for p, n in ((0.99, 14400.0), (0.9, 81600.0), (0.5, 10.0), (0.01, 1.0)):\n"
               "    print(repr(1 - fexp(flog(np.float32(1 - p)) / n)) + ',' + repr(1 - (1 - p) ** (1 / n)))\n";
     script.close();
-    auto join = [](const std::vector<float>& values) {
-        std::ostringstream out;
-        out.precision(9);
-        for (size_t i = 0; i < values.size(); ++i)
-            out << (i ? "," : "") << values[i];
-        return out.str();
-    };
-    int status = 0;
-    const std::string out = RunCommand(std::string(VORLA_NUMPY_PYTHON) + " " + folder + "/reference.py " + join(xs) +
-                                           " " + join(ys),
-                                       &status);
-    ASSERT_EQ(status, 0) << out;
-    std::vector<std::vector<double>> rows;
-    std::istringstream lines(out);
-    for (std::string line; std::getline(lines, line);)
-    {
-        rows.emplace_back();
-        std::istringstream cells(line);
-        for (std::string cell; std::getline(cells, cell, ',');)
-            rows.back().push_back(std::stod(cell));
-    }
+    const ReferenceOutput reference = RunReference(folder, JoinFloats(xs) + " " + JoinFloats(ys));
+    ASSERT_EQ(reference.status, 0) << reference.text;
+    const std::vector<std::vector<double>>& rows = reference.rows;
     ASSERT_EQ(rows.size(), 8u);
     for (size_t i = 0; i < xs.size(); ++i)
     {
@@ -961,22 +977,10 @@ TEST(AudioMixerFader, TwoBlocksMatchAReferenceOfTheRampMetersHoldsAndSuspendLeve
     script.close();
     std::ostringstream args;
     args.precision(9);
-    for (size_t i = 0; i < in.size(); ++i)
-        args << (i ? "," : "") << in[i];
-    args << " " << smoothing << " " << release << " " << decay;
-    int status = 0;
-    const std::string text =
-        RunCommand(std::string(VORLA_NUMPY_PYTHON) + " " + folder + "/reference.py " + args.str(), &status);
-    ASSERT_EQ(status, 0) << text;
-    std::vector<std::vector<double>> rows;
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);)
-    {
-        rows.emplace_back();
-        std::istringstream cells(line);
-        for (std::string cell; std::getline(cells, cell, ',');)
-            rows.back().push_back(std::stod(cell));
-    }
+    args << JoinFloats(in) << " " << smoothing << " " << release << " " << decay;
+    const ReferenceOutput reference = RunReference(folder, args.str());
+    ASSERT_EQ(reference.status, 0) << reference.text;
+    const std::vector<std::vector<double>>& rows = reference.rows;
     ASSERT_EQ(rows.size(), 4u);
     ASSERT_EQ(rows[0].size(), out.size());
     auto near = [](double ours, double theirs, const char* what) {
@@ -1192,26 +1196,9 @@ TEST(AudioMixerDucking, TwoBlocksMatchAReferenceOfTheDetectorCurveAndRamp)
               "print(','.join(repr(float(v)) for v in out))\n"
               "print(','.join(repr(float(v)) for v in ends))\n";
     script.close();
-    auto join = [](const std::vector<float>& values) {
-        std::ostringstream text;
-        text.precision(9);
-        for (size_t i = 0; i < values.size(); ++i)
-            text << (i ? "," : "") << values[i];
-        return text.str();
-    };
-    int status = 0;
-    const std::string text = RunCommand(
-        std::string(VORLA_NUMPY_PYTHON) + " " + folder + "/reference.py " + join(in) + " " + join(side), &status);
-    ASSERT_EQ(status, 0) << text;
-    std::vector<std::vector<double>> rows;
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);)
-    {
-        rows.emplace_back();
-        std::istringstream cells(line);
-        for (std::string cell; std::getline(cells, cell, ',');)
-            rows.back().push_back(std::stod(cell));
-    }
+    const ReferenceOutput reference = RunReference(folder, JoinFloats(in) + " " + JoinFloats(side));
+    ASSERT_EQ(reference.status, 0) << reference.text;
+    const std::vector<std::vector<double>>& rows = reference.rows;
     ASSERT_EQ(rows.size(), 2u);
     ASSERT_EQ(rows[0].size(), out.size());
     ASSERT_EQ(rows[1].size(), 4u);
