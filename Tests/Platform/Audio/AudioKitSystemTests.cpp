@@ -468,6 +468,21 @@ FMOD_RESULT WaitingRead(FMOD_DSP_STATE*, float* in, float* out, unsigned int len
     std::memcpy(out, in, sizeof(float) * length * inchannels);
     return FMOD_OK;
 }
+
+// A system on the pulling output, blocks of 256 frames, not yet started.
+void CreatePullingSystem(FMOD::System** system)
+{
+    ASSERT_EQ(FMOD_OK, FMOD_System_Create(system));
+    FMOD_OUTPUT_DESCRIPTION desc = {};
+    desc.name = "Puller";
+    desc.init = &PullingInit;
+    desc.close = &PullingClose;
+    unsigned int handle = 0;
+    FMOD_OUTPUTTYPE type = FMOD_OUTPUTTYPE_UNKNOWN;
+    ASSERT_EQ(FMOD_OK, (*system)->registerOutput(&desc, &handle));
+    ASSERT_EQ(FMOD_OK, (*system)->createOutput(handle, &type));
+    ASSERT_EQ(FMOD_OK, (*system)->setDSPBufferSize(256, 4));
+}
 }
 
 // While the mixer thread sits in an effect waiting for a lock the caller
@@ -476,16 +491,7 @@ FMOD_RESULT WaitingRead(FMOD_DSP_STATE*, float* in, float* out, unsigned int len
 TEST(AudioKitOutput, FormatReadsDoNotWaitForTheMixerThread)
 {
     FMOD::System* system = nullptr;
-    ASSERT_EQ(FMOD_OK, FMOD_System_Create(&system));
-    FMOD_OUTPUT_DESCRIPTION desc = {};
-    desc.name = "Puller";
-    desc.init = &PullingInit;
-    desc.close = &PullingClose;
-    unsigned int handle = 0;
-    FMOD_OUTPUTTYPE type = FMOD_OUTPUTTYPE_UNKNOWN;
-    ASSERT_EQ(FMOD_OK, system->registerOutput(&desc, &handle));
-    ASSERT_EQ(FMOD_OK, system->createOutput(handle, &type));
-    ASSERT_EQ(FMOD_OK, system->setDSPBufferSize(256, 4));
+    ASSERT_NO_FATAL_FAILURE(CreatePullingSystem(&system));
     FMOD::ChannelGroup* master = nullptr;
     {
         std::unique_lock<std::mutex> held(g_Pulling.callerLock);
@@ -528,32 +534,15 @@ TEST(AudioKitOutput, FormatReadsDoNotWaitForTheMixerThread)
 TEST(AudioKitOutput, VoiceQueriesDoNotWaitForTheMixerThread)
 {
     FMOD::System* system = nullptr;
-    ASSERT_EQ(FMOD_OK, FMOD_System_Create(&system));
-    FMOD_OUTPUT_DESCRIPTION desc = {};
-    desc.name = "Puller";
-    desc.init = &PullingInit;
-    desc.close = &PullingClose;
-    unsigned int handle = 0;
-    FMOD_OUTPUTTYPE type = FMOD_OUTPUTTYPE_UNKNOWN;
-    ASSERT_EQ(FMOD_OK, system->registerOutput(&desc, &handle));
-    ASSERT_EQ(FMOD_OK, system->createOutput(handle, &type));
-    ASSERT_EQ(FMOD_OK, system->setDSPBufferSize(256, 4));
+    ASSERT_NO_FATAL_FAILURE(CreatePullingSystem(&system));
     ASSERT_EQ(FMOD_OK, system->setSoftwareChannels(1));
     {
         std::unique_lock<std::mutex> held(g_Pulling.callerLock);
         g_Pulling.insideEffect = false;
         ASSERT_EQ(FMOD_OK, system->init(8, FMOD_INIT_NORMAL, nullptr));
         const std::vector<float> ones(4800, 1.0f);
-        FMOD_CREATESOUNDEXINFO info = {};
-        info.cbsize = sizeof(info);
-        info.length = static_cast<unsigned int>(ones.size() * sizeof(float));
-        info.numchannels = 1;
-        info.defaultfrequency = 48000;
-        info.format = FMOD_SOUND_FORMAT_PCMFLOAT;
-        FMOD::Sound* sound = nullptr;
-        ASSERT_EQ(FMOD_OK, system->createSound(reinterpret_cast<const char*>(ones.data()),
-                               FMOD_LOOP_NORMAL | FMOD_2D | FMOD_OPENMEMORY | FMOD_OPENRAW | FMOD_CREATESAMPLE, &info,
-                               &sound));
+        FMOD::Sound* sound = PcmSound(system, ones, 1, 48000, FMOD_LOOP_NORMAL | FMOD_2D);
+        ASSERT_NE(nullptr, sound);
         // Loud and quiet on the one real voice, a paused one, an ended one.
         FMOD::Channel* channels[4] = {};
         const float volumes[] = {1.0f, 0.1f, 0.5f, 0.5f};

@@ -14,6 +14,22 @@
 
 namespace audiokittest
 {
+// A sample of float frames read from memory; null (and a failure) when the kit refuses it.
+inline FMOD::Sound* PcmSound(FMOD::System* system, const std::vector<float>& samples, int channels, int frequency,
+                             FMOD_MODE mode = FMOD_LOOP_OFF | FMOD_2D)
+{
+    FMOD_CREATESOUNDEXINFO info = {};
+    info.cbsize = sizeof(info);
+    info.length = static_cast<unsigned int>(samples.size() * sizeof(float));
+    info.numchannels = channels;
+    info.defaultfrequency = frequency;
+    info.format = FMOD_SOUND_FORMAT_PCMFLOAT;
+    FMOD::Sound* sound = nullptr;
+    EXPECT_EQ(FMOD_OK, system->createSound(reinterpret_cast<const char*>(samples.data()),
+                                           mode | FMOD_OPENMEMORY | FMOD_OPENRAW | FMOD_CREATESAMPLE, &info, &sound));
+    return sound;
+}
+
 struct Kit
 {
     FMOD::System* system = nullptr;
@@ -36,16 +52,7 @@ struct Kit
 
     FMOD::Sound* Pcm(const std::vector<float>& samples, int channels, int frequency, FMOD_MODE mode = FMOD_LOOP_OFF | FMOD_2D)
     {
-        FMOD_CREATESOUNDEXINFO info = {};
-        info.cbsize = sizeof(info);
-        info.length = static_cast<unsigned int>(samples.size() * sizeof(float));
-        info.numchannels = channels;
-        info.defaultfrequency = frequency;
-        info.format = FMOD_SOUND_FORMAT_PCMFLOAT;
-        FMOD::Sound* sound = nullptr;
-        EXPECT_EQ(FMOD_OK, system->createSound(reinterpret_cast<const char*>(samples.data()),
-                               mode | FMOD_OPENMEMORY | FMOD_OPENRAW | FMOD_CREATESAMPLE, &info, &sound));
-        return sound;
+        return PcmSound(system, samples, channels, frequency, mode);
     }
 
     FMOD::Channel* Play(FMOD::Sound* sound, bool paused = false)
