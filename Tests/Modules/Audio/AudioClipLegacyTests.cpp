@@ -147,26 +147,13 @@ protected:
     }
     void SetUp() override
     {
-        EnsureAudioTestClasses();
-        FileSystem::Start();
-        SetAudioHeadlessClock(&TestClock, nullptr);
-        m_Audio = static_cast<AudioManager*>(
-            Object::Produce(TypeOf<AudioManager>(), TypeOf<AudioManager>(), 0, kMemBaseObject, kCreateObjectDefault));
-        m_Audio->Reset();
-        SetManagerPtrInContext(kAudioManager, m_Audio);
+        m_Audio = StartTestAudioManager(&TestClock);
         m_Audio->AwakeFromLoad(kDefaultAwakeFromLoad);
         ASSERT_NE(GetSoundManagerPtr(), nullptr);
     }
     void TearDown() override
     {
-        // By ID: the module destroys the clips it refuses.
-        for (int id : m_Clips)
-            if (Object* clip = Object::IDToPointer(id))
-                DestroySingleObject(clip);
-        DestroySingleObject(m_Audio);
-        SetManagerPtrInContext(kAudioManager, nullptr);
-        SetAudioHeadlessClock(nullptr, nullptr);
-        FileSystem::Shutdown();
+        StopTestAudioManager(m_Audio, m_Clips);
     }
     TestStream& NewStream(const std::string& file)
     {

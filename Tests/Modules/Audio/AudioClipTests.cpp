@@ -359,15 +359,8 @@ class AudioClipKitTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        EnsureAudioTestClasses();
-        // The kit opens resources through the engine's file system.
-        FileSystem::Start();
         s_Now = 0.0;
-        SetAudioHeadlessClock(&TestClock, nullptr);
-        m_Audio = static_cast<AudioManager*>(
-            Object::Produce(TypeOf<AudioManager>(), TypeOf<AudioManager>(), 0, kMemBaseObject, kCreateObjectDefault));
-        m_Audio->Reset();
-        SetManagerPtrInContext(kAudioManager, m_Audio);
+        m_Audio = StartTestAudioManager(&TestClock);
         m_Folder = MakeTestFolder("audioclip");
         ASSERT_FALSE(m_Folder.empty());
 
@@ -390,16 +383,7 @@ protected:
         out << std::string(40, 'z');
         m_BankSize = bank.size();
     }
-    void TearDown() override
-    {
-        for (int id : m_Clips)
-            if (Object* clip = Object::IDToPointer(id))
-                DestroySingleObject(clip);
-        DestroySingleObject(m_Audio);
-        SetManagerPtrInContext(kAudioManager, nullptr);
-        SetAudioHeadlessClock(nullptr, nullptr);
-        FileSystem::Shutdown();
-    }
+    void TearDown() override { StopTestAudioManager(m_Audio, m_Clips); }
     void Start()
     {
         m_Audio->AwakeFromLoad(kDefaultAwakeFromLoad);

@@ -3,10 +3,12 @@
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Runtime/BaseClasses/BatchDelete.h"
+#include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Misc/RegisterAllClasses.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
+#include "Runtime/VirtualFileSystem/FileSystem.h"
 
 #include <cstdlib>
 #include <vector>
@@ -47,4 +49,27 @@ void EnsureAudioTestClasses()
         return true;
     }();
     (void)ready;
+}
+
+AudioManager* StartTestAudioManager(double (*clock)(void*))
+{
+    EnsureAudioTestClasses();
+    FileSystem::Start();
+    SetAudioHeadlessClock(clock, nullptr);
+    AudioManager* audio = static_cast<AudioManager*>(
+        Object::Produce(TypeOf<AudioManager>(), TypeOf<AudioManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+    audio->Reset();
+    SetManagerPtrInContext(kAudioManager, audio);
+    return audio;
+}
+
+void StopTestAudioManager(AudioManager* audio, const std::vector<int>& clipIDs)
+{
+    for (int id : clipIDs)
+        if (Object* clip = Object::IDToPointer(id))
+            DestroySingleObject(clip);
+    DestroySingleObject(audio);
+    SetManagerPtrInContext(kAudioManager, nullptr);
+    SetAudioHeadlessClock(nullptr, nullptr);
+    FileSystem::Shutdown();
 }
