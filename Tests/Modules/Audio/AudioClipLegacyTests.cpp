@@ -14,6 +14,7 @@
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/RunCommand.h"
 #include "Tests/Support/TempFolder.h"
+#include "Tests/Support/ToneModuleWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -94,22 +95,12 @@ double TestClock(void*)
 
 // An XM of one looped 32-byte sine cycle struck at C-4 (7.68 s), and a WAV
 // of a 1 kHz sine, 22050 Hz mono 16-bit, 0.5 s.
-const char kWriter[] = R"(
+const std::string kWriter = std::string(R"(
 import struct, sys
 import numpy as np
 folder = sys.argv[1]
 cycle = (np.sin(2 * np.pi * np.arange(32) / 32) * 100).astype(np.int8)
-xm = b'Extended Module: ' + b'test module'.ljust(20, b'\0') + b'\x1a' + b'writer'.ljust(20, b'\0') + struct.pack('<H', 0x0104)
-xm += struct.pack('<IHHHHHHHH', 276, 1, 0, 2, 1, 1, 1, 6, 125) + bytes(256)
-rows = bytearray()
-for row in range(64):
-    rows += bytes([49, 1, 0, 0, 0]) if row == 0 else bytes([0x80])
-    rows += bytes([0x80])
-xm += struct.pack('<IBHH', 9, 0, 64, len(rows)) + bytes(rows)
-xm += struct.pack('<I22sBH', 263, b'cycle', 0, 1) + struct.pack('<I', 40) + bytes(96 + 48 + 48 + 14) + struct.pack('<H', 0) + bytes(22)
-xm += struct.pack('<IIIBbBBbB22s', 32, 0, 32, 64, 0, 1, 128, 0, 0, b'cycle')
-xm += np.diff(np.concatenate([[0], cycle.astype(np.int16)])).astype(np.int8).tobytes()
-open(folder + '/tone.xm', 'wb').write(xm)
+)") + kToneXmWriter + R"(
 pcm = np.round(np.sin(2 * np.pi * 1000 * np.arange(11025) / 22050) * 16000).astype('<i2').tobytes()
 wav = b'RIFF' + struct.pack('<I', 36 + len(pcm)) + b'WAVEfmt ' + struct.pack('<IHHIIHH', 16, 1, 1, 22050, 44100, 2, 16)
 wav += b'data' + struct.pack('<I', len(pcm)) + pcm

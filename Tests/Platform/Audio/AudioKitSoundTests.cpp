@@ -4,6 +4,7 @@
 // non-blocking opens and user sounds' callbacks.
 #include "Platform/Audio/AudioKitBank.h"
 #include "Tests/Platform/Audio/AudioKitTestSupport.h"
+#include "Tests/Support/ToneModuleWriter.h"
 
 #include <atomic>
 #include <chrono>
@@ -249,7 +250,7 @@ TEST(AudioKitSound, OggVorbisDecodeMatchesSox)
 TEST(AudioKitSound, TrackerModulesPlayTheirNotesPitchForTheirLength)
 {
     const std::string folder = Folder();
-    const std::string made = Numpy(folder, R"(
+    const std::string made = Numpy(folder, std::string(R"(
 import struct
 cycle = (np.sin(2 * np.pi * np.arange(32) / 32) * 100).astype(np.int8)
 
@@ -263,18 +264,7 @@ period, sample = 428, 1
 pattern[0:4] = bytes([(sample & 0xF0) | (period >> 8), period & 0xFF, (sample & 0x0F) << 4, 0])
 open(folder + '/tone.mod', 'wb').write(head + samples + orders + b'M.K.' + bytes(pattern) + cycle.tobytes())
 
-xm = b'Extended Module: ' + b'test module'.ljust(20, b'\0') + b'\x1a' + b'writer'.ljust(20, b'\0') + struct.pack('<H', 0x0104)
-# header size, song length, restart, channels, patterns, instruments, linear frequencies, speed, BPM
-xm += struct.pack('<IHHHHHHHH', 276, 1, 0, 2, 1, 1, 1, 6, 125) + bytes(256)
-rows = bytearray()
-for row in range(64):
-    rows += bytes([49, 1, 0, 0, 0]) if row == 0 else bytes([0x80])
-    rows += bytes([0x80])
-xm += struct.pack('<IBHH', 9, 0, 64, len(rows)) + bytes(rows)
-xm += struct.pack('<I22sBH', 263, b'cycle', 0, 1) + struct.pack('<I', 40) + bytes(96 + 48 + 48 + 14) + struct.pack('<H', 0) + bytes(22)
-xm += struct.pack('<IIIBbBBbB22s', 32, 0, 32, 64, 0, 1, 128, 0, 0, b'cycle')
-xm += np.diff(np.concatenate([[0], cycle.astype(np.int16)])).astype(np.int8).tobytes()
-open(folder + '/tone.xm', 'wb').write(xm)
+)") + kToneXmWriter + R"(
 print('ok')
 )");
     ASSERT_EQ("ok\n", made);
