@@ -469,6 +469,21 @@ FMOD_RESULT WaitingRead(FMOD_DSP_STATE*, float* in, float* out, unsigned int len
     return FMOD_OK;
 }
 
+// Adds the waiting effect to the master group and returns once the mixer
+// thread is inside it (it waits there while the caller holds callerLock).
+void HoldMixerInsideEffect(FMOD::System* system)
+{
+    FMOD::ChannelGroup* master = nullptr;
+    system->getMasterChannelGroup(&master);
+    FMOD_DSP_DESCRIPTION waiting = {};
+    waiting.read = &WaitingRead;
+    FMOD::DSP* dsp = nullptr;
+    ASSERT_EQ(FMOD_OK, system->createDSP(&waiting, &dsp));
+    ASSERT_EQ(FMOD_OK, master->addDSP(dsp, nullptr));
+    while (!g_Pulling.insideEffect.load())
+        std::this_thread::yield();
+}
+
 // A system on the pulling output, blocks of 256 frames, not yet started.
 void CreatePullingSystem(FMOD::System** system)
 {
@@ -492,19 +507,11 @@ TEST(AudioKitOutput, FormatReadsDoNotWaitForTheMixerThread)
 {
     FMOD::System* system = nullptr;
     ASSERT_NO_FATAL_FAILURE(CreatePullingSystem(&system));
-    FMOD::ChannelGroup* master = nullptr;
     {
         std::unique_lock<std::mutex> held(g_Pulling.callerLock);
         g_Pulling.insideEffect = false;
         ASSERT_EQ(FMOD_OK, system->init(8, FMOD_INIT_NORMAL, nullptr));
-        system->getMasterChannelGroup(&master);
-        FMOD_DSP_DESCRIPTION waiting = {};
-        waiting.read = &WaitingRead;
-        FMOD::DSP* dsp = nullptr;
-        ASSERT_EQ(FMOD_OK, system->createDSP(&waiting, &dsp));
-        ASSERT_EQ(FMOD_OK, master->addDSP(dsp, nullptr));
-        while (!g_Pulling.insideEffect.load())
-            std::this_thread::yield();
+        ASSERT_NO_FATAL_FAILURE(HoldMixerInsideEffect(system));
         // The mixer thread is now inside the effect, inside the kit.
         std::future<std::vector<int>> reads = std::async(std::launch::async, [system] {
             unsigned int length = 0;
@@ -557,15 +564,7 @@ TEST(AudioKitOutput, VoiceQueriesDoNotWaitForTheMixerThread)
         const int before = g_Pulling.blocks.load();
         while (g_Pulling.blocks.load() < before + 2)
             std::this_thread::yield();
-        FMOD::ChannelGroup* master = nullptr;
-        system->getMasterChannelGroup(&master);
-        FMOD_DSP_DESCRIPTION waiting = {};
-        waiting.read = &WaitingRead;
-        FMOD::DSP* dsp = nullptr;
-        ASSERT_EQ(FMOD_OK, system->createDSP(&waiting, &dsp));
-        ASSERT_EQ(FMOD_OK, master->addDSP(dsp, nullptr));
-        while (!g_Pulling.insideEffect.load())
-            std::this_thread::yield();
+        ASSERT_NO_FATAL_FAILURE(HoldMixerInsideEffect(system));
         // The mixer thread is now inside the effect, inside the kit.
         std::future<std::vector<int>> reads = std::async(std::launch::async, [&channels] {
             std::vector<int> answers;
