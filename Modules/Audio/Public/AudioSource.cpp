@@ -1186,7 +1186,7 @@ void AudioSource::AssignProps()
 void AudioSource::CachePositional(const PassInputs& inputs)
 {
     GameObject* gameObject = GetGameObjectPtr();
-    const SourceComponents components = gameObject != nullptr ? FindSourceComponents(*gameObject) : SourceComponents();
+    const SourceComponents components = gameObject != nullptr ? FindSourceComponents(*gameObject, inputs.bodyType) : SourceComponents();
     // The world matrix is built once per pass, here, as the position comes
     // with it; CacheSpatializerData hands it on.
     Vector3f position = m_Cache.position;

@@ -267,6 +267,7 @@ private:
         int32_t speakerCount;
         // 1 when the delta time is not above 0.00001.
         float inverseDeltaTime;
+        const Vorla::Type* bodyType;
     };
     void CachePositional(const PassInputs& inputs);
     void Cache3DPanParameters();

@@ -68,11 +68,10 @@ inline void CheckChannelCall(FMOD_RESULT result, const char* call, int line)
 }
 } // namespace
 
-SourceComponents FindSourceComponents(const GameObject& gameObject)
+SourceComponents FindSourceComponents(const GameObject& gameObject, const Vorla::Type* bodyType)
 {
     SourceComponents found;
     const Vorla::Type* transformType = TypeOf<Transform>();
-    const Vorla::Type* bodyType = FindRigidbodyType();
     for (const GameObject::ComponentPair& pair : gameObject.GetComponentContainerInternal())
     {
         const uint32_t index = pair.GetTypeIndex();
@@ -210,6 +209,7 @@ void AudioSource::CacheFrameParameters()
     inputs.rolloffScale = inputs.manager != nullptr ? inputs.manager->m_RolloffScale : 1.0f;
     inputs.dopplerFactor = inputs.manager != nullptr ? inputs.manager->m_DopplerFactor : 1.0f;
     inputs.speakerCount = inputs.manager != nullptr ? inputs.manager->GetSpeakerCount() : 2;
+    inputs.bodyType = FindRigidbodyType();
     const TimeManager* time = GetTimeManagerPtr();
     const float delta = time != nullptr ? time->GetDeltaTime() : 0.0f;
     inputs.inverseDeltaTime = delta > 0.00001f ? 1.0f / delta : 1.0f;
