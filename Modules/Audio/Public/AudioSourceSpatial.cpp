@@ -156,6 +156,10 @@ void SetPostDSPGain(FMOD::DSP* dsp, float gain)
 {
     if (dsp == nullptr)
         return;
+    // An effect on an idle group has no input: nothing to set, no failure.
+    int inputs = 0;
+    if (VORLA_FMOD_CHECK(dsp->getNumInputs(&inputs)) != FMOD_OK || inputs < 1)
+        return;
     FMOD::DSPConnection* dspCon = nullptr;
     if (VORLA_FMOD_CHECK(dsp->getInput(0, NULL, &dspCon)) != FMOD_OK || dspCon == nullptr)
         return;
@@ -346,6 +350,8 @@ bool AudioSource::ApplyCachedParameters(const SoundChannel& channel)
     const ParameterCache& cache = m_Cache;
     const bool spatialized = m_SpatializerDSP != nullptr;
     const bool hasRecord = spatialized && m_SpatializerData != nullptr;
+    VorlaAudioAmbisonicData* ambisonic =
+        instance->m_AmbisonicDSP != nullptr && m_AmbisonicData != nullptr ? &m_AmbisonicData->record : nullptr;
     // After its first pass a channel's buffer holds what its kit channel has
     // (or gets when it attaches), so a value equal to the buffered one is
     // not sent again: each kit call takes the kit's lock.
@@ -353,8 +359,24 @@ bool AudioSource::ApplyCachedParameters(const SoundChannel& channel)
     instance->m_Flags |= kFlagPassApplied;
     const SoundChannelInstance::ParameterBuffer& sent = instance->GetParameterBuffer();
 
-    // A spatializer attenuates by itself; the channel's rolloff stays flat.
-    instance->m_DistanceAttenuation = hasRecord ? 1.0f : cache.distanceAttenuation;
+    // A spatializer or a decoder attenuates by itself; the channel's rolloff
+    // stays flat.
+    instance->m_DistanceAttenuation = hasRecord || ambisonic != nullptr ? 1.0f : cache.distanceAttenuation;
+    if (ambisonic != nullptr)
+    {
+        float attenuation = cache.distanceAttenuation;
+        if (ambisonic->distanceattenuationcallback != nullptr)
+        {
+            if (AudioEffectInternalState* state = EffectState(instance->m_AmbisonicDSP))
+            {
+                float replaced = 0.0f;
+                if (ambisonic->distanceattenuationcallback(&state->state, cache.distance, attenuation, &replaced) == 0)
+                    attenuation = replaced;
+            }
+        }
+        // Blended by the blend the record got in the pass before.
+        instance->m_AmbisonicAttenuation = (attenuation - 1.0f) * ambisonic->spatialblend + 1.0f;
+    }
 
     const FMOD_VECTOR position{cache.position.x, cache.position.y, cache.position.z};
     const FMOD_VECTOR velocity{cache.velocity.x, cache.velocity.y, cache.velocity.z};
@@ -384,6 +406,12 @@ bool AudioSource::ApplyCachedParameters(const SoundChannel& channel)
         m_SpatializerData->spread = cache.spread;
         m_SpatializerData->stereopan = cache.stereoPan;
     }
+    if (m_AmbisonicData != nullptr)
+    {
+        m_AmbisonicData->record.spatialblend = cache.spatialBlendLevel;
+        m_AmbisonicData->record.spread = cache.spread;
+        m_AmbisonicData->record.stereopan = cache.stereoPan;
+    }
 
     if (first || sent.minDistance != cache.minDistance || sent.maxDistance != cache.maxDistance)
         CheckChannelCall(instance->set3DMinMaxDistance(cache.minDistance, cache.maxDistance),
@@ -391,7 +419,10 @@ bool AudioSource::ApplyCachedParameters(const SoundChannel& channel)
 
     if (m_SpatializerData != nullptr)
         m_SpatializerData->reverbzonemix = cache.reverbZoneMix;
-    const int room = m_SpatializerData != nullptr ? -10000 : cache.reverbRoomLevel;
+    if (m_AmbisonicData != nullptr)
+        m_AmbisonicData->record.reverbzonemix = cache.reverbZoneMix;
+    // A plug-in with a record takes the mix from it.
+    const int room = m_SpatializerData != nullptr || m_AmbisonicData != nullptr ? -10000 : cache.reverbRoomLevel;
     if (first || sent.reverbProperties.Room != room)
     {
         // The reverb's other fields keep what the channel has.
@@ -410,9 +441,10 @@ bool AudioSource::ApplyCachedParameters(const SoundChannel& channel)
     // The same ID changes nothing in the channel.
     if (instance->m_RolloffEvaluationID != cache.rolloffEvaluationID)
         instance->UpdateRolloffEvaluationID(cache.rolloffEvaluationID);
-    if (first || instance->m_SourceVolume != cache.volume)
+    const float volume = ambisonic != nullptr ? cache.volume * instance->m_AmbisonicAttenuation : cache.volume;
+    if (first || instance->m_SourceVolume != volume)
     {
-        instance->m_SourceVolume = cache.volume;
+        instance->m_SourceVolume = volume;
         instance->UpdateVolume();
     }
     if (first || sent.mute != cache.mute)

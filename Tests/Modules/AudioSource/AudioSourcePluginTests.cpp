@@ -45,6 +45,12 @@ struct PluginLog
     std::vector<void*> ambisonicData;
     float decoderValues[2] = {0.5f, 2.0f};
     std::vector<std::pair<int, float>> decoderSets;
+    // Set: the decoder's record gets an attenuation callback answering this
+    // gain, or declining when `decoderDeclines`.
+    float decoderAttenuation = -1.0f;
+    bool decoderDeclines = false;
+    float decoderSawDistance = -1.0f;
+    float decoderSawAttenuation = -1.0f;
 };
 PluginLog s_Log;
 bool s_Offered = false;
@@ -69,10 +75,19 @@ int ReleaseSpatializer(VorlaAudioEffectState*)
     ++s_Log.spatializerReleases;
     return 0;
 }
+int AttenuateDecoded(VorlaAudioEffectState*, float distance, float attenuation, float* out)
+{
+    s_Log.decoderSawDistance = distance;
+    s_Log.decoderSawAttenuation = attenuation;
+    *out = s_Log.decoderAttenuation;
+    return s_Log.decoderDeclines ? 1 : 0;
+}
 int CreateDecoder(VorlaAudioEffectState* state)
 {
     ++s_Log.decoderCreates;
     s_Log.ambisonicData.push_back(state->ambisonicdata);
+    if (s_Log.decoderAttenuation >= 0.0f && state->ambisonicdata != nullptr)
+        static_cast<VorlaAudioAmbisonicData*>(state->ambisonicdata)->distanceattenuationcallback = &AttenuateDecoded;
     return 0;
 }
 int ReleaseDecoder(VorlaAudioEffectState*)
@@ -460,6 +475,89 @@ TEST_F(AudioSourcePluginTest, EveryChannelOfAnAmbisonicClipGetsADecoderOnTheSour
     EXPECT_EQ(s_Log.decoderReleases, 2);
 }
 
+// A decoded channel leaves the distance attenuation and the reverb to its
+// decoder: the kit's rolloff stays flat, the room level is off, and the
+// volume carries the decoder's attenuation blended by the record's blend.
+// Beside it a plain source with the same settings keeps the kit's path.
+TEST_F(AudioSourcePluginTest, ADecodedChannelTakesItsAttenuationFromTheDecoderAndLeavesTheReverbToIt)
+{
+    struct Case
+    {
+        float blend;
+        float decoderGain; // < 0: no callback
+        bool declines;
+        float ambisonicAttenuation;
+    };
+    // Logarithmic rolloff, min 1, at distance 4: 0.25.
+    const Case cases[] = {
+        {1.0f, -1.0f, false, 0.25f},
+        {0.5f, -1.0f, false, 0.625f},
+        {1.0f, 0.1f, false, 0.1f},
+        {0.5f, 0.1f, false, 0.55f},
+        {0.0f, 0.1f, false, 1.0f},
+        {1.0f, 0.1f, true, 0.25f},
+    };
+    NewListener();
+    for (const Case& c : cases)
+    {
+        s_Log.decoderAttenuation = c.decoderGain;
+        s_Log.decoderDeclines = c.declines;
+        s_Log.decoderSawDistance = s_Log.decoderSawAttenuation = -1.0f;
+        int ids[2] = {0, 0};
+        for (int decoded = 0; decoded < 2; ++decoded)
+        {
+            Clip().m_Ambisonic = decoded == 1;
+            const int id = ids[decoded] = NewSource(decoded ? "Decoded" : "Plain", Vector3f(0, 0, 4));
+            Source(id).m_Volume = 0.8f;
+            Source(id).m_Pan2D = 0.3f;
+            AudioSource::AudioParameters& curves = Source(id).GetAudioParameters();
+            curves.panLevelCustomCurve.GetKey(0).value = c.blend;
+            curves.spreadCustomCurve.GetKey(0).value = 0.25f;
+            curves.reverbZoneMixCustomCurve.GetKey(0).value = 0.5f;
+            Source(id).Play();
+        }
+        Clip().m_Ambisonic = false;
+        // The attenuation uses the blend the record got in the pass before.
+        Frame();
+        Frame();
+        for (int decoded = 0; decoded < 2; ++decoded)
+        {
+            const int id = ids[decoded];
+            ASSERT_TRUE(Source(id).GetMainChannel());
+            const SoundChannelInstance& channel = *Source(id).GetMainChannel().GetInstance();
+            ASSERT_EQ(channel.m_AmbisonicDSP != nullptr, decoded == 1);
+            ASSERT_FLOAT_EQ(Source(id).GetParameterCache().distanceAttenuation, 0.25f);
+            const float ambisonic = decoded ? c.ambisonicAttenuation : 1.0f;
+            const auto where = [&] {
+                return ::testing::Message() << (decoded ? "decoded" : "plain") << " blend " << c.blend << " gain "
+                                            << c.decoderGain << (c.declines ? " declined" : "");
+            };
+            EXPECT_FLOAT_EQ(channel.m_DistanceAttenuation, decoded ? 1.0f : 0.25f) << where();
+            EXPECT_FLOAT_EQ(channel.m_AmbisonicAttenuation, ambisonic) << where();
+            EXPECT_FLOAT_EQ(channel.m_SourceVolume, 0.8f * ambisonic) << where();
+            EXPECT_EQ(channel.GetParameterBuffer().reverbProperties.Room, decoded ? -10000 : -602) << where();
+            EXPECT_EQ(channel.GetParameterBuffer().panLevel, decoded ? 0.0f : c.blend) << where();
+            if (!decoded)
+            {
+                EXPECT_EQ(Source(id).GetAmbisonicData(), nullptr);
+                continue;
+            }
+            const VorlaAudioAmbisonicData& record = Source(id).GetAmbisonicData()->record;
+            EXPECT_EQ(record.spatialblend, c.blend) << where();
+            EXPECT_EQ(record.spread, 90.0f) << where();
+            EXPECT_FLOAT_EQ(record.stereopan, 0.3f) << where();
+            EXPECT_FLOAT_EQ(record.reverbzonemix, 0.5f) << where();
+            if (c.decoderGain >= 0.0f)
+            {
+                EXPECT_FLOAT_EQ(s_Log.decoderSawDistance, 4.0f) << where();
+                EXPECT_FLOAT_EQ(s_Log.decoderSawAttenuation, 0.25f) << where();
+            }
+        }
+        for (const int id : ids)
+            Source(id).SetEnabled(false);
+    }
+}
+
 TEST_F(AudioSourcePluginTest, AnAmbisonicClipWithoutADecoderWarnsEachChannelAndPlaysOn)
 {
     Manager().m_AmbisonicDecoderPlugin = "";
@@ -552,11 +650,9 @@ TEST_F(AudioSourcePluginTest, AKitRestartRemakesTheSpatializerAndTheNextPlayTheD
         EXPECT_EQ(log.Count(call), 0u) << call << ": " << log.Text();
 }
 
-// Disabled until the spatializer's gain asks for an input only when it has
-// one: a spatializer on an idle dry group has none, and each pass then logs
-// a failed kit call (at a settings pass, and every update once the last
-// channel ended).
-TEST_F(AudioSourcePluginTest, DISABLED_ASpatializerOnAnIdleSourceLogsNoFailedKitCalls)
+// A spatializer on an idle dry group has no input to set a gain on, at a
+// settings pass and at every update once the last channel ended.
+TEST_F(AudioSourcePluginTest, ASpatializerOnAnIdleSourceLogsNoFailedKitCalls)
 {
     NewListener();
     const int id = NewSource("Idle", Vector3f(4, 0, 0));

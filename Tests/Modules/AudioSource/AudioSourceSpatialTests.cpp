@@ -540,8 +540,9 @@ TEST_F(AudioSourceSpatialTest, ThePostEffectGainIsTheMixOfTheEffectsFirstInput)
         LogCapture log;
         SetPostDSPGain(effect, -1.0f);
         EXPECT_EQ(log.Count("Error executing dspCon->setMix(gain)"), 1u) << log.Text();
+        // An effect without an input has no gain to set, and nothing failed.
         SetPostDSPGain(input, 0.5f);
-        EXPECT_EQ(log.Count("Error executing dsp->getInput(0, NULL, &dspCon)"), 1u) << log.Text();
+        EXPECT_EQ(log.Count("Error executing"), 1u) << log.Text();
     }
     connection->getMix(&mix);
     EXPECT_EQ(mix, 0.25f);
