@@ -152,7 +152,6 @@ private:
     ParameterBuffer m_Buffer;
 
 public:
-
     // The sound instance's pending and channel lists, the manager's live list.
     ListNode<SoundChannelInstance> m_PendingNode{this};
     ListNode<SoundChannelInstance> m_ChannelNode{this};
