@@ -12,6 +12,8 @@
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Transform/Transform.h"
 
+#include <cstring>
+
 namespace
 {
 const char* const kSourceFile = "Modules/Audio/Public/AudioListener";
@@ -36,6 +38,13 @@ FMOD_VECTOR ToKit(const Vector3f& v)
     return {v.x, v.y, v.z};
 }
 
+// Main thread only, like every listener update.
+uint64_t NextMatrixSerial()
+{
+    static uint64_t s_Serial = 0;
+    return ++s_Serial;
+}
+
 void OnDidAddComponent(void* receiver, int, MessageData&)
 {
     static_cast<AudioListener*>(receiver)->ApplyFilters();
@@ -50,6 +59,7 @@ AudioListener::AudioListener(MemLabelId label, ObjectCreationMode mode)
     , m_ExtensionProperties(kMemAudio)
 {
     m_WorldToLocal.SetIdentity();
+    m_WorldToLocalSerial = NextMatrixSerial();
 }
 
 AudioListener::~AudioListener()
@@ -125,7 +135,13 @@ void AudioListener::DoUpdate(float inverseDeltaTime)
     if (transform == nullptr)
         return;
     const Vector3f position = transform->GetPosition();
-    m_WorldToLocal = transform->GetWorldToLocalMatrix();
+    const Matrix4x4f worldToLocal = transform->GetWorldToLocalMatrix();
+    // Sources copy the matrix again only after a change.
+    if (std::memcmp(worldToLocal.m_Data, m_WorldToLocal.m_Data, sizeof(worldToLocal.m_Data)) != 0)
+    {
+        m_WorldToLocal = worldToLocal;
+        m_WorldToLocalSerial = NextMatrixSerial();
+    }
     m_Velocity = (position - m_LastPosition) * inverseDeltaTime;
     const Matrix4x4f localToWorld = transform->GetLocalToWorldMatrix();
     const FMOD_VECTOR forward = AxisDirection(*transform, localToWorld, Vector3f(0, 0, 1));

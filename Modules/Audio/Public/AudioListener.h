@@ -65,6 +65,9 @@ public:
     const Vector3f& GetVelocity() const { return m_Velocity; }
     const Vector3f& GetLastPosition() const { return m_LastPosition; }
     const Matrix4x4f& GetWorldToLocalMatrix() const { return m_WorldToLocal; }
+    // Taken afresh whenever that matrix changes, from one count shared by
+    // every listener: equal serials mean the same matrix. Never 0.
+    uint64_t GetWorldToLocalSerial() const { return m_WorldToLocalSerial; }
     uint32_t GetUpdateMode() const { return m_UpdateMode; }
 
     ListNode<AudioListener> m_Node{this};
@@ -77,6 +80,7 @@ private:
     Vector3f m_Velocity;
     uint32_t m_UpdateMode;
     Matrix4x4f m_WorldToLocal;
+    uint64_t m_WorldToLocalSerial;
     dynamic_array<ExtensionPropertyValue> m_ExtensionProperties;
 };
 

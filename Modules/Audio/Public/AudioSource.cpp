@@ -122,6 +122,7 @@ AudioSource::AudioSource(MemLabelId label, ObjectCreationMode mode)
       m_AudioParameters(label)
 {
     std::memset(&m_Cache, 0, sizeof(m_Cache));
+    m_ListenerMatrixSerial = 0;
     SetSingleKey(m_AudioParameters.panLevelCustomCurve, 1.0f);
     SetSingleKey(m_AudioParameters.spreadCustomCurve, 0.0f);
     SetSingleKey(m_AudioParameters.reverbZoneMixCustomCurve, 1.0f);
@@ -165,6 +166,7 @@ void AudioSource::Reset()
     EmptyCurve(m_AudioParameters.reverbZoneMixCustomCurve);
     EmptyCurve(m_AudioParameters.rolloffCustomCurve);
     std::memset(&m_Cache, 0, sizeof(m_Cache));
+    m_ListenerMatrixSerial = 0;
     m_ExtensionProperties.clear();
     CheckConsistency();
 }
@@ -1181,10 +1183,10 @@ void AudioSource::AssignProps()
     CacheFrameParameters();
 }
 
-void AudioSource::CachePositional()
+void AudioSource::CachePositional(const PassInputs& inputs)
 {
     GameObject* gameObject = GetGameObjectPtr();
-    const SourceComponents components = gameObject != nullptr ? FindSourceComponents(*gameObject) : SourceComponents();
+    const SourceComponents components = gameObject != nullptr ? FindSourceComponents(*gameObject, inputs.bodyType) : SourceComponents();
     // The world matrix is built once per pass, here, as the position comes
     // with it; CacheSpatializerData hands it on.
     Vector3f position = m_Cache.position;
@@ -1201,12 +1203,9 @@ void AudioSource::CachePositional()
         velocity = GetIPhysics()->GetRigidBodyVelocity(*reinterpret_cast<const Rigidbody*>(body));
     else
     {
-        const TimeManager* time = GetTimeManagerPtr();
-        const float delta = time != nullptr ? time->GetDeltaTime() : 0.0f;
-        velocity = (position - m_Cache.position) * (delta > 0.00001f ? 1.0f / delta : 1.0f);
+        velocity = (position - m_Cache.position) * inputs.inverseDeltaTime;
     }
-    const AudioManager* manager = GetAudioManagerPtr();
-    const AudioListener* listener = manager != nullptr ? manager->GetAudioListener() : nullptr;
+    const AudioListener* listener = inputs.listener;
     if (listener != nullptr)
     {
         m_Cache.listenerOffset = position - listener->GetLastPosition();

@@ -21,6 +21,7 @@
 #include <vector>
 
 class AudioClip;
+class AudioListener;
 class AudioMixerGroup;
 class VideoAudioData;
 
@@ -255,13 +256,27 @@ private:
     // With a listener now, else deferred to the first update.
     void PlayOnAwake();
     void UpdateLocalChannels(dynamic_array<SoundChannel>& channels);
-    void CachePositional();
+    // What every step of one pass reads of the manager, its listener and
+    // the clock, looked up once per pass.
+    struct PassInputs
+    {
+        AudioManager* manager;
+        const AudioListener* listener;
+        float rolloffScale;
+        float dopplerFactor;
+        int32_t speakerCount;
+        // 1 when the delta time is not above 0.00001.
+        float inverseDeltaTime;
+        const Vorla::Type* bodyType;
+    };
+    void CachePositional(const PassInputs& inputs);
     void Cache3DPanParameters();
     void CacheReverbZoneMix();
-    void CacheDoppler();
-    void CacheSpatializerData();
-    void CacheDistanceAttenuation();
+    void CacheDoppler(const PassInputs& inputs);
+    void CacheSpatializerData(const PassInputs& inputs);
+    void CacheDistanceAttenuation(const PassInputs& inputs);
     void CacheVolume();
+    float EvaluateAttenuationCurve(float distance, float rolloffScale) const;
     void TellScriptsOfPlay();
     // Without a clip the first script filter is the source's sound; false
     // when Play must end without telling scripts.
@@ -272,11 +287,21 @@ private:
     PPtr<AudioMixerGroup> m_OutputAudioMixerGroup;
 
     ParameterCache m_Cache;
+    // What the pass reads besides the cache, right behind it.
+    FMOD::DSP* m_SpatializerDSP = nullptr;
+    // The spatializer's record, owned by its effect.
+    VorlaAudioSpatializerData* m_SpatializerData = nullptr;
+    AmbisonicData* m_AmbisonicData = nullptr;
+    FMOD::ChannelGroup* m_dryGroup = nullptr;
+    // The audibility factor last given to the dry group.
+    float m_DryAudibilityFactorSent = 1.0f;
+    // The listener matrix serial the cache's listener matrix was copied at;
+    // 0 when it holds anything else.
+    uint64_t m_ListenerMatrixSerial = 0;
+    SoundChannel m_Channel;
     dynamic_array<SoundChannel> m_LocalChannels{kMemAudio};
     List<ListNode<OneShot>> m_OneShots;
     List<ListNode<VideoAudioData>> m_VideoSinks;
-    SoundChannel m_Channel;
-    FMOD::ChannelGroup* m_dryGroup = nullptr;
     FMOD::ChannelGroup* m_wetGroup = nullptr;
     dynamic_array<ExtensionPropertyValue> m_ExtensionProperties{kMemAudio};
     bool m_DeferredPlayOnAwake = false;
@@ -289,12 +314,6 @@ private:
     bool m_Paused = true;
     bool m_EffectsInactive = false;
     FMOD::DSP* m_PlayingDSP = nullptr;
-    FMOD::DSP* m_SpatializerDSP = nullptr;
-    // The spatializer's record, owned by its effect.
-    VorlaAudioSpatializerData* m_SpatializerData = nullptr;
-    AmbisonicData* m_AmbisonicData = nullptr;
-    // The audibility factor last given to the dry group.
-    float m_DryAudibilityFactorSent = 1.0f;
     bool m_UpgradedFromOldVersion = false;
 };
 

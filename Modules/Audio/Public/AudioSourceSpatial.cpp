@@ -12,6 +12,7 @@
 #include "Modules/Audio/Public/sound/SoundUserDataGeneric.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Misc/TimeManager.h"
 #include "Runtime/PluginInterface/AudioPluginInterface.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformHierarchy.h"
@@ -67,11 +68,10 @@ inline void CheckChannelCall(FMOD_RESULT result, const char* call, int line)
 }
 } // namespace
 
-SourceComponents FindSourceComponents(const GameObject& gameObject)
+SourceComponents FindSourceComponents(const GameObject& gameObject, const Vorla::Type* bodyType)
 {
     SourceComponents found;
     const Vorla::Type* transformType = TypeOf<Transform>();
-    const Vorla::Type* bodyType = FindRigidbodyType();
     for (const GameObject::ComponentPair& pair : gameObject.GetComponentContainerInternal())
     {
         const uint32_t index = pair.GetTypeIndex();
@@ -168,6 +168,12 @@ void SetPostDSPGain(FMOD::DSP* dsp, float gain)
 
 float AudioSource::EvaluateAttenuationCurve(float distance) const
 {
+    AudioManager* manager = GetAudioManagerPtr();
+    return EvaluateAttenuationCurve(distance, manager != nullptr ? manager->m_RolloffScale : 1.0f);
+}
+
+float AudioSource::EvaluateAttenuationCurve(float distance, float rolloffScale) const
+{
     const float minDistance = m_MinDistance;
     const float maxDistance = m_MaxDistance;
     float gain = 1.0f;
@@ -175,10 +181,8 @@ float AudioSource::EvaluateAttenuationCurve(float distance) const
     {
         case kRolloffLogarithmic:
         {
-            AudioManager* manager = GetAudioManagerPtr();
-            const float scale = manager != nullptr ? manager->m_RolloffScale : 1.0f;
-            if (scale != 1.0f && distance > minDistance)
-                distance = minDistance + scale * (distance - minDistance);
+            if (rolloffScale != 1.0f && distance > minDistance)
+                distance = minDistance + rolloffScale * (distance - minDistance);
             gain = minDistance / std::max(distance, 0.000001f);
             break;
         }
@@ -203,19 +207,29 @@ float AudioSource::EvaluateAttenuationCurve(float distance) const
 
 void AudioSource::CacheFrameParameters()
 {
-    CachePositional();
+    PassInputs inputs;
+    inputs.manager = GetAudioManagerPtr();
+    inputs.listener = inputs.manager != nullptr ? inputs.manager->GetAudioListener() : nullptr;
+    inputs.rolloffScale = inputs.manager != nullptr ? inputs.manager->m_RolloffScale : 1.0f;
+    inputs.dopplerFactor = inputs.manager != nullptr ? inputs.manager->m_DopplerFactor : 1.0f;
+    inputs.speakerCount = inputs.manager != nullptr ? inputs.manager->GetSpeakerCount() : 2;
+    inputs.bodyType = FindRigidbodyType();
+    const TimeManager* time = GetTimeManagerPtr();
+    const float delta = time != nullptr ? time->GetDeltaTime() : 0.0f;
+    inputs.inverseDeltaTime = delta > 0.00001f ? 1.0f / delta : 1.0f;
+
+    CachePositional(inputs);
     Cache3DPanParameters();
     m_Cache.minDistance = m_MinDistance;
     m_Cache.maxDistance = m_MaxDistance;
     CacheReverbZoneMix();
     // The doppler reads the level the previous pass stored: a changed level
     // counts from the next pass, and the first pass has none.
-    CacheDoppler();
+    CacheDoppler(inputs);
     m_Cache.dopplerLevel = m_DopplerLevel;
-    CacheSpatializerData();
-    AudioManager* manager = GetAudioManagerPtr();
-    m_Cache.speakerCount = manager != nullptr ? manager->GetSpeakerCount() : 2;
-    CacheDistanceAttenuation();
+    CacheSpatializerData(inputs);
+    m_Cache.speakerCount = inputs.speakerCount;
+    CacheDistanceAttenuation(inputs);
     CacheVolume();
     m_Cache.mute = m_Mute;
     m_Cache.priority = m_Priority;
@@ -241,7 +255,7 @@ void AudioSource::CacheReverbZoneMix()
     m_Cache.reverbRoomLevel = ReverbRoomLevelForMix(mix);
 }
 
-void AudioSource::CacheDoppler()
+void AudioSource::CacheDoppler(const PassInputs& inputs)
 {
     if (!(m_DopplerLevel > 0.0f && m_Cache.spatialBlendLevel > 0.0f))
     {
@@ -253,25 +267,31 @@ void AudioSource::CacheDoppler()
     // is then (0, 0, 1) and the relative velocity 0).
     const float length = m_Cache.distance;
     const float radialSpeed = length > 0.0f ? Dot(m_Cache.listenerOffset, m_Cache.relativeVelocity) / length : 0.0f;
-    AudioManager* manager = GetAudioManagerPtr();
-    const float factor = manager != nullptr ? manager->m_DopplerFactor : 1.0f;
     const float ratio =
-        std::max((kSpeedOfSound - factor * m_Cache.dopplerLevel * radialSpeed) / kSpeedOfSound, 0.000001f);
+        std::max((kSpeedOfSound - inputs.dopplerFactor * m_Cache.dopplerLevel * radialSpeed) / kSpeedOfSound, 0.000001f);
     const float blend = m_Cache.spatialBlendLevel;
     m_Cache.dopplerPitch = (1.0f - blend) + blend * ratio;
 }
 
-void AudioSource::CacheSpatializerData()
+void AudioSource::CacheSpatializerData(const PassInputs& inputs)
 {
-    // The source matrix came with the position (CachePositional).
-    AudioManager* manager = GetAudioManagerPtr();
-    AudioListener* listener = manager != nullptr ? manager->GetAudioListener() : nullptr;
-    m_Cache.listenerMatrix = listener != nullptr ? listener->GetWorldToLocalMatrix() : m_Cache.sourceMatrix;
+    // The source matrix came with the position (CachePositional). The
+    // listener's matrix is copied only when it is not the one already held.
+    if (inputs.listener == nullptr)
+    {
+        m_Cache.listenerMatrix = m_Cache.sourceMatrix;
+        m_ListenerMatrixSerial = 0;
+    }
+    else if (inputs.listener->GetWorldToLocalSerial() != m_ListenerMatrixSerial)
+    {
+        m_Cache.listenerMatrix = inputs.listener->GetWorldToLocalMatrix();
+        m_ListenerMatrixSerial = inputs.listener->GetWorldToLocalSerial();
+    }
 }
 
-void AudioSource::CacheDistanceAttenuation()
+void AudioSource::CacheDistanceAttenuation(const PassInputs& inputs)
 {
-    float attenuation = EvaluateAttenuationCurve(m_Cache.distance);
+    float attenuation = EvaluateAttenuationCurve(m_Cache.distance, inputs.rolloffScale);
     if (m_SpatializerDSP != nullptr && m_SpatializerData != nullptr &&
         m_SpatializerData->distanceattenuationcallback != nullptr)
     {

@@ -45,7 +45,8 @@ struct SourceComponents
     Transform* transform = nullptr;
     Vorla::Component* body = nullptr;
 };
-SourceComponents FindSourceComponents(const GameObject& gameObject);
+// `bodyType` is FindRigidbodyType(), which a caller may hold for a pass.
+SourceComponents FindSourceComponents(const GameObject& gameObject, const Vorla::Type* bodyType);
 
 // The transform's local-to-world matrix and world position. A transform
 // without a parent has its position as the matrix's translation, so only a

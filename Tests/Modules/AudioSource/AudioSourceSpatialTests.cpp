@@ -265,6 +265,54 @@ TEST_F(AudioSourceSpatialTest, ThePassTakesTheTransformsWorldPoseForRootsAndChil
     EXPECT_NE(Source(child).GetGameObject().QueryComponent<Transform>()->GetParent(), nullptr);
 }
 
+// The cache's listener matrix is that of the listener listening now: after
+// it turns and moves, when another takes over, without any (the source's own
+// matrix), and when the first listens again with the matrix it had.
+TEST_F(AudioSourceSpatialTest, TheListenerMatrixIsTheListeningListenersCurrentOne)
+{
+    const int firstId = NewObject("First", Vector3f(1, 2, 3)).GetInstanceID();
+    AddPhysicsTestComponent<AudioListener>(*static_cast<GameObject*>(InstanceIDToObject(firstId)));
+    const int id = NewSource(Vector3f(4, 0, -2));
+    Frame();
+    Matrix4x4f previous;
+    auto check = [&](const char* step, bool changed) {
+        Source(id).CacheFrameParameters();
+        const AudioSource::ParameterCache& cache = Source(id).GetParameterCache();
+        const AudioListener* ears = Manager().GetAudioListener();
+        const Matrix4x4f& expected = ears != nullptr ? ears->GetWorldToLocalMatrix() : cache.sourceMatrix;
+        EXPECT_EQ(0, std::memcmp(cache.listenerMatrix.m_Data, expected.m_Data, sizeof(expected.m_Data))) << step;
+        EXPECT_EQ(changed, std::memcmp(previous.m_Data, expected.m_Data, sizeof(expected.m_Data)) != 0) << step;
+        previous = cache.listenerMatrix;
+    };
+    auto object = [](int objectId) -> GameObject& { return *static_cast<GameObject*>(InstanceIDToObject(objectId)); };
+    previous = Matrix4x4f::identity;
+    check("first", true);
+    check("first again", false);
+
+    Transform& turned = *object(firstId).QueryComponent<Transform>();
+    turned.SetRotation(Normalize(Quaternionf(0.3f, 0.1f, -0.6f, 0.7f)));
+    turned.SetPosition(Vector3f(-5, 1, 8));
+    Frame();
+    check("turned and moved", true);
+
+    const int secondId = NewObject("Second", Vector3f(0, 7, 0)).GetInstanceID();
+    AddPhysicsTestComponent<AudioListener>(object(secondId));
+    object(firstId).Deactivate();
+    Frame();
+    ASSERT_EQ(Manager().GetAudioListener(), object(secondId).QueryComponent<AudioListener>());
+    check("second", true);
+
+    object(secondId).Deactivate();
+    ASSERT_EQ(Manager().GetAudioListener(), nullptr);
+    check("none", true);
+
+    object(firstId).Activate();
+    Frame();
+    check("first back", true);
+    EXPECT_EQ(Source(id).GetParameterCache().listenerMatrix.Get(0, 3),
+              object(firstId).QueryComponent<Transform>()->GetWorldToLocalMatrix().Get(0, 3));
+}
+
 TEST_F(AudioSourceSpatialTest, ARecedingSourcesDopplerPitchCountsFromTheSecondPass)
 {
     struct Case

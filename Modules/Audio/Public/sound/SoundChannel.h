@@ -45,22 +45,23 @@ public:
         static constexpr uint32_t DelayHighMark(int type) { return kDelayHighFirst << type; }
         static constexpr uint32_t DelayLowMark(int type) { return kDelayLowFirst << type; }
 
+        // The values a source's pass compares first, side by side.
         FMOD_VECTOR position;
         FMOD_VECTOR velocity;
         float minDistance;
         float maxDistance;
         float panLevel;
         float spread;
-        FMOD::ChannelGroup* channelGroup;
-        uint32_t delayHigh[FMOD_DELAYTYPE_MAX];
-        uint32_t delayLow[FMOD_DELAYTYPE_MAX];
         float pan;
-        uint32_t positionPCM;
         int32_t priority;
-        FMOD_REVERB_CHANNELPROPERTIES reverbProperties;
         bool mute;
         bool loop;
         uint32_t pending;
+        FMOD_REVERB_CHANNELPROPERTIES reverbProperties;
+        FMOD::ChannelGroup* channelGroup;
+        uint32_t delayHigh[FMOD_DELAYTYPE_MAX];
+        uint32_t delayLow[FMOD_DELAYTYPE_MAX];
+        uint32_t positionPCM;
 
         bool IsPending(uint32_t marks) const { return (pending & marks) != 0; }
         void Mark(uint32_t marks) { pending |= marks | kSomethingPending; }
@@ -144,6 +145,13 @@ public:
     float m_AmbisonicAttenuation = 1.0f;
     uint32_t m_Flags = 0;
 
+private:
+    // With the fields above, what a source's pass reads and writes: kept
+    // together ahead of the lists.
+    FMOD::Channel* m_FMODChannel = nullptr;
+    ParameterBuffer m_Buffer;
+
+public:
     // The sound instance's pending and channel lists, the manager's live list.
     ListNode<SoundChannelInstance> m_PendingNode{this};
     ListNode<SoundChannelInstance> m_ChannelNode{this};
@@ -154,8 +162,6 @@ public:
 private:
     void ReleaseAmbisonicDSP();
 
-    ParameterBuffer m_Buffer;
-    FMOD::Channel* m_FMODChannel = nullptr;
     SoundHandle m_Handle;
     SharedData* m_SharedData;
 };
