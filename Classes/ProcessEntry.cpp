@@ -11,6 +11,7 @@
 #include "Classes/VorlaAppController.h"
 #include "Classes/iPhone_Sensors.h"
 #include "Modules/Audio/Public/AudioManager.h"
+#include "Platform/AVFoundation/AVPlayer.h"
 #include "Platform/UIKit/DisplayLink.h"
 #include "Platform/UIKit/EventSource.h"
 #include "Platform/UIKit/RunLoop.h"
@@ -283,11 +284,17 @@ double HeadlessAudioSeconds(void*)
 }
 
 // Without a window there is no device to play to: the audio renders every
-// block due by the run loop's frame clock.
+// block due by the run loop's frame clock, up to a block past it. The media
+// players' audio is then processed ahead by more than a frame and the
+// largest such block (4096 frames at 44.1 kHz), before each frame goes on,
+// so what a frame renders is there however loaded the machine.
+const double kHeadlessAudioProcessingLead = 0.125;
+
 void InstallAudioOutput()
 {
     const bool window = uikit::GetEventSourceKind() == uikit::EventSourceKind::Window;
     SetAudioHeadlessClock(window ? nullptr : &HeadlessAudioSeconds, nullptr);
+    avfoundation::SetAudioProcessingLead(window ? 0.0 : kHeadlessAudioProcessingLead);
 }
 } // namespace
 

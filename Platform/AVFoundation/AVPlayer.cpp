@@ -25,7 +25,12 @@ namespace
 {
 // How often a playing player tells its audio thread where it stands.
 const double kAudioTickSeconds = 0.01;
+double s_AudioProcessingLead = 0.0;
 } // namespace
+
+void SetAudioProcessingLead(double seconds) { s_AudioProcessingLead = std::isfinite(seconds) ? std::max(seconds, 0.0) : 0.0; }
+
+double GetAudioProcessingLead() { return s_AudioProcessingLead; }
 
 // Shared with the readers of the item's media, which may run on other threads.
 struct ItemStallState
@@ -301,8 +306,14 @@ void AVPlayer::Rebase(double seconds)
 
 void AVPlayer::AudioChanged(bool discontinuity)
 {
-    if (m_Audio)
-        m_Audio->Update(m_Item, SecondsOr(currentTime(), 0.0), m_Rate, discontinuity);
+    if (!m_Audio)
+        return;
+    const double lead = s_AudioProcessingLead;
+    m_Audio->Update(m_Item, SecondsOr(currentTime(), 0.0), m_Rate, discontinuity, lead);
+    // The thread only decodes and hands to the taps, which never wait on
+    // this thread: the wait ends, also paused, at the end or with no tap.
+    if (lead > 0.0)
+        m_Audio->Wait();
 }
 
 void AVPlayer::setRate(float rate)

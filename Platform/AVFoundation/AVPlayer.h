@@ -151,6 +151,16 @@ private:
 
 class PlayerAudio;
 
+// For runs on a frame clock (headless), where the audio mix renders every
+// block the clock has reached the start of: each change of a player and each
+// of its ticks has its audio thread process the item's audio this many clock
+// seconds past the player's time, and returns once it has (as a device's
+// buffer has the taps run ahead of what plays). The mix then never finds a
+// tap's queue short, however slow the thread. 0, the default, lets the
+// thread follow the time on its own. Main thread.
+void SetAudioProcessingLead(double seconds);
+double GetAudioProcessingLead();
+
 // What the audio output hears of one track: planar float, as processed.
 typedef std::function<void(int trackID, const AudioStreamBasicDescription& format, const AudioBufferList& buffers, CMItemCount frames)>
     AVAudioOutputObserver;

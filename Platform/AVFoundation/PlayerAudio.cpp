@@ -359,7 +359,7 @@ void PlayerAudio::SetObserver(AVAudioOutputObserver observer)
     m_State->observer = std::move(observer);
 }
 
-void PlayerAudio::Update(const std::shared_ptr<AVPlayerItem>& item, double itemSeconds, double rate, bool discontinuity)
+void PlayerAudio::Update(const std::shared_ptr<AVPlayerItem>& item, double itemSeconds, double rate, bool discontinuity, double aheadSeconds)
 {
     Snapshot snapshot;
     if (item && item->status() == AVPlayerItemStatusReadyToPlay)
@@ -374,7 +374,7 @@ void PlayerAudio::Update(const std::shared_ptr<AVPlayerItem>& item, double itemS
         snapshot.reportRead = item->ReadReporter();
     }
     snapshot.rate = rate;
-    snapshot.target = itemSeconds;
+    snapshot.target = itemSeconds + (rate > 0.0 ? std::max(aheadSeconds, 0.0) * rate : 0.0);
     for (const AVAudioMixInputParameters& parameters : snapshot.mix.inputParameters)
         if (parameters.audioTapProcessor)
             CFRetain(parameters.audioTapProcessor);

@@ -20,8 +20,9 @@ public:
 
     void SetObserver(AVAudioOutputObserver observer);
     // From the main thread: what plays now. A discontinuity (a seek, another
-    // item, an edit of the timeline) restarts the decoding at the time.
-    void Update(const std::shared_ptr<AVPlayerItem>& item, double itemSeconds, double rate, bool discontinuity);
+    // item, an edit of the timeline) restarts the decoding at the time. While
+    // playing, the decoding reaches `aheadSeconds` of the clock past the time.
+    void Update(const std::shared_ptr<AVPlayerItem>& item, double itemSeconds, double rate, bool discontinuity, double aheadSeconds = 0.0);
     // Until the thread has processed what Update asked so far.
     void Wait();
 

@@ -3,9 +3,9 @@
 // video player opens an MP4 that ffmpeg made (a test pattern with a 1 kHz
 // stereo tone) through the loader and plays it, its audio track routed to a
 // new 2D audio source. The mix is silent until the sink's fade-in, then
-// holds the tone: numpy's fit of a 1 kHz sine, at the level of ffmpeg's own
-// decode of the track. The frame the loader hands out at 1.0 s is ffmpeg's
-// BGRA decode of that frame.
+// holds the tone without a gap: ffmpeg's own decode of the track, at its
+// level by numpy's fit of a 1 kHz sine. The frame the loader hands out at
+// 1.0 s is ffmpeg's BGRA decode of that frame.
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioSource.h"
 #include "Modules/Video/Public/Media/AVFoundation/AVFoundationVideoPlayback.h"
@@ -104,16 +104,17 @@ int RunVideo()
 
 // "START BEFORE HEARD AMPLITUDE REFERENCE RESIDUAL": the first non-zero
 // frame of the mix (where the fade-in begins) and the largest sample before
-// it; then numpy's least-squares fit of a 1 kHz sine to each channel over
-// the half second from 0.25 s after the start (the first blocks may still
-// underrun while the tap catches up with the mixer): the frames of it the mix
-// holds, the smaller amplitude, the same fit's amplitude on ffmpeg's decode
-// of the clip's audio, and the largest residual.
+// it; then, over the second from the end of the sink's 64-frame fade-in,
+// lined up by numpy with ffmpeg's decode of the clip's audio: the frames of
+// it the mix holds, the smaller amplitude of a least-squares 1 kHz sine fit
+// per channel, the same fit's amplitude on the decode, and the largest
+// difference from the decode (any gap in the tone shows there).
 std::string ToneFit(const std::string& mix, const std::string& reference)
 {
     const std::string script = "import numpy as n, scipy.io.wavfile as w\n"
+                               "from numpy.lib.stride_tricks import sliding_window_view as windows\n"
                                "r, d = w.read('" + mix + "')\n"
-                               "ref = n.fromfile('" + reference + "', dtype=n.float32).reshape(-1, 2)\n"
+                               "ref = n.fromfile('" + reference + "', dtype=n.float32).reshape(-1, 2).astype(n.float64)\n"
                                "loud = n.nonzero(n.abs(d).max(axis=1) > 0)[0]\n"
                                "if len(loud) == 0:\n"
                                "    print('-1 1 0 0 0 1'); raise SystemExit\n"
@@ -122,14 +123,14 @@ std::string ToneFit(const std::string& mix, const std::string& reference)
                                "def fit(x):\n"
                                "    t = n.arange(len(x)) / r\n"
                                "    b = n.stack([n.sin(2 * n.pi * 1000 * t), n.cos(2 * n.pi * 1000 * t)], axis=1)\n"
-                               "    k = n.linalg.lstsq(b, x, rcond=None)[0]\n"
-                               "    return float(n.hypot(*k)), float(n.abs(x - b @ k).max())\n"
-                               "part = d[s + r // 4:s + r // 4 + r // 2].astype(n.float64)\n"
-                               "fits = [fit(part[:, c]) for c in range(2)]\n"
-                               "amp = min(f[0] for f in fits)\n"
-                               "res = max(f[1] for f in fits)\n"
-                               "want = fit(ref[r // 4:r // 4 + r // 2, 0].astype(n.float64))[0]\n"
-                               "print('%d %.3g %d %.5g %.5g %.3g' % (s, before, len(part), amp, want, res))\n";
+                               "    return float(n.hypot(*n.linalg.lstsq(b, x, rcond=None)[0]))\n"
+                               "part = d[s + 64:s + 64 + r].astype(n.float64)\n"
+                               "head = part[:2048, 0]\n"
+                               "lag = int(n.argmin(((windows(ref[:r // 10 + 2048, 0], 2048) - head) ** 2).sum(axis=1)))\n"
+                               "want = ref[lag:lag + len(part)]\n"
+                               "amp = min(fit(part[:, c]) for c in range(2))\n"
+                               "res = float(n.abs(part - want).max()) if len(want) == len(part) else 1.0\n"
+                               "print('%d %.3g %d %.5g %.5g %.3g' % (s, before, len(part), amp, fit(want[:, 0]), res))\n";
     int status = -1;
     return RunCommand(std::string(VORLA_NUMPY_PYTHON) + " -c \"" + script + "\" 2>&1", &status);
 }
@@ -165,9 +166,9 @@ TEST(PlayerVideoLoaderDeathTest, AClipThroughTheLoaderPlaysItsToneIntoASourceAnd
     ASSERT_EQ(std::sscanf(fit.c_str(), "%ld %lf %ld %lf %lf %lf", &start, &before, &heard, &amplitude, &wanted, &residual), 6) << fit;
     EXPECT_GT(start, 0) << fit;
     EXPECT_EQ(before, 0.0) << fit;
-    EXPECT_EQ(heard, 24000) << fit;
+    EXPECT_EQ(heard, 48000) << fit;
     EXPECT_NEAR(amplitude, wanted, wanted * 0.01) << fit;
-    EXPECT_LT(residual, 2e-3) << fit;
+    EXPECT_LT(residual, 1e-4) << fit;
 
     // Frame 30 of the clip, as ffmpeg decodes it to BGRA.
     const std::string frames = DecodeBGRAFrames(Files().clip);
