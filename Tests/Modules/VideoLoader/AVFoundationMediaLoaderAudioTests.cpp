@@ -10,8 +10,11 @@
 #include "Tests/Platform/AVFoundation/MovieTestKit.h"
 #include "Tests/Support/TempFolder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <vector>
 
 using namespace avfoundation;
@@ -24,6 +27,17 @@ const std::string& ToneClip()
                                                   "-f lavfi -i testsrc2=size=160x120:rate=30:duration=3 -f lavfi -i "
                                                   "sine=frequency=1000:sample_rate=48000:duration=3 -ac 2 -c:v libx264 -preset ultrafast "
                                                   "-pix_fmt yuv420p -c:a aac -b:a 192k -shortest");
+    return path;
+}
+
+// Two audio tracks: a 1 kHz tone, then a 500 Hz tone.
+const std::string& TwoToneClip()
+{
+    static const std::string path = MakeTestMovie(MakeTestFolder("loader-audio"), "two-tones.mp4",
+                                                  "-f lavfi -i testsrc2=size=160x120:rate=30:duration=3 -f lavfi -i "
+                                                  "sine=frequency=1000:sample_rate=48000:duration=3 -f lavfi -i "
+                                                  "sine=frequency=500:sample_rate=48000:duration=3 -map 0:v -map 1:a -map 2:a -ac 2 "
+                                                  "-c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -b:a 192k -shortest");
     return path;
 }
 
@@ -69,9 +83,15 @@ protected:
         track.queueing = queueing;
         m_Owner->GetVideoPlayback().GetAudioTracks().push_back(track);
     }
-    bool OpenReady()
+    void AddDirectTrack()
     {
-        if (!Loader().OpenWithURL(ToneClip().c_str()))
+        VideoPlayback::AudioTrack track;
+        track.enabled = true;
+        m_Owner->GetVideoPlayback().GetAudioTracks().push_back(track);
+    }
+    bool OpenReady(const std::string& clip = ToneClip())
+    {
+        if (!Loader().OpenWithURL(clip.c_str()))
             return false;
         for (int i = 0; i < 3000 && !Loader().IsReady(); ++i)
             uikit::RunLoop::Main().RunOnce();
@@ -221,4 +241,132 @@ TEST_F(MediaLoaderAudioTest, ClosingTwiceReleasesEachTapOnce)
     EXPECT_EQ(CFGetRetainCount(tap), 1);
     CFRelease(tap);
     EXPECT_LT(corevideo::CFLiveObjectCount(), live);
+}
+
+// What the platform's output hears, per track: frames and their energy.
+struct PlatformEar
+{
+    struct Heard
+    {
+        long frames = 0;
+        double energy = 0.0;
+        double Mean() const { return frames > 0 ? energy / frames : 0.0; }
+    };
+    std::mutex mutex;
+    std::map<int, Heard> tracks;
+
+    AVAudioOutputObserver Observer()
+    {
+        return [this](int trackID, const AudioStreamBasicDescription&, const AudioBufferList& buffers, CMItemCount frames) {
+            if (buffers.mNumberBuffers == 0 || buffers.mBuffers[0].mDataByteSize == 0)
+                return;
+            const float* samples = static_cast<const float*>(buffers.mBuffers[0].mData);
+            const size_t n = std::min<size_t>(static_cast<size_t>(frames), buffers.mBuffers[0].mDataByteSize / sizeof(float));
+            std::lock_guard<std::mutex> lock(mutex);
+            Heard& heard = tracks[trackID];
+            heard.frames += static_cast<long>(n);
+            for (size_t i = 0; i < n; ++i)
+                heard.energy += double(samples[i]) * samples[i];
+        };
+    }
+    std::map<int, Heard> Take()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        std::map<int, Heard> heard;
+        heard.swap(tracks);
+        return heard;
+    }
+};
+
+TEST_F(MediaLoaderAudioTest, DirectAudioChangesKeepTheOtherTracksTap)
+{
+    RouteTrackToSource();
+    AddDirectTrack();
+    ASSERT_TRUE(OpenReady(TwoToneClip()));
+    ASSERT_EQ(Loader().GetNumAudioTracks(), 2);
+    MTAudioProcessingTapRef tap = Loader().GetAudioTaps()[0];
+    ASSERT_NE(tap, nullptr);
+    ASSERT_EQ(Loader().GetAudioTaps()[1], nullptr);
+    VideoAudioData* sink = Sink();
+    ASSERT_NE(sink, nullptr);
+    const std::vector<AVAssetTrack> audioTracks = Loader().GetPlayerItem()->asset()->tracksWithMediaType(AVMediaTypeAudio);
+    const int tappedID = audioTracks[0].trackID, directID = audioTracks[1].trackID;
+
+    PlatformEar ear;
+    Loader().GetPlayer()->setAudioOutputObserver(ear.Observer());
+    Loader().Play();
+    Play(0.25);
+    const PlatformEar::Heard fullVolume = ear.Take()[directID];
+    ASSERT_GT(fullVolume.frames, 0);
+    ASSERT_GT(fullVolume.Mean(), 1e-3);
+
+    // Each change: the tap stays in the mix, the tapped tone keeps reaching
+    // the sink and never the platform, the direct tone plays at its volume.
+    struct Case
+    {
+        bool mute;
+        float volume;
+        float heard;
+    };
+    const Case cases[] = {{false, 0.25f, 0.25f}, {true, 0.25f, 0.0f}, {false, 0.25f, 0.25f}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mute ? "muted" : "volume");
+        Loader().SetDirectAudioVolume(c.volume, 1);
+        Loader().SetDirectAudioMute(c.mute, 1);
+        EXPECT_EQ(Loader().GetDirectAudioVolume(1), c.volume);
+        EXPECT_EQ(Loader().GetDirectAudioMute(1), c.mute);
+        const AVAudioMix* mix = Loader().GetPlayerItem()->audioMix();
+        ASSERT_NE(mix, nullptr);
+        EXPECT_TRUE(std::any_of(mix->inputParameters.begin(), mix->inputParameters.end(),
+                                [&](const AVAudioMixInputParameters& p) { return p.trackID == tappedID && p.audioTapProcessor == tap; }));
+
+        // Let the change reach the audio thread, then listen afresh.
+        Play(0.05);
+        ear.Take();
+        Ringbuffer& ring = sink->GetRing();
+        std::vector<float> drained(ring.GetFilledBytes() / sizeof(float));
+        RingbufferTemplates::ReadValuesFromRingBuffer<float, Ringbuffer>(ring, drained.data(), static_cast<uint32_t>(drained.size()), 2);
+        ASSERT_EQ(ring.GetFilledBytes(), 0u);
+        Play(0.25);
+        std::map<int, PlatformEar::Heard> heard = ear.Take();
+        EXPECT_EQ(heard[tappedID].frames, 0);
+        EXPECT_NEAR(ring.GetFilledBytes() / 8.0, 12000.0, 4096.0);
+        const PlatformEar::Heard& direct = heard[directID];
+        EXPECT_GT(direct.frames, 0);
+        EXPECT_NEAR(direct.Mean(), fullVolume.Mean() * c.heard * c.heard, fullVolume.Mean() * 0.01);
+    }
+}
+
+TEST_F(MediaLoaderAudioTest, AReopenedClipStartsFromItsOwnDirectAudioDefaults)
+{
+    AddDirectTrack();
+    ASSERT_TRUE(OpenReady());
+    Loader().SetDirectAudioVolume(0.25f, 0);
+    Loader().SetDirectAudioMute(true, 0);
+    Loader().Close();
+    EXPECT_EQ(Loader().GetDirectAudioVolume(0), 0.0f);
+    EXPECT_FALSE(Loader().GetDirectAudioMute(0));
+
+    // Again with a direct track: full volume, not muted.
+    ASSERT_TRUE(OpenReady());
+    EXPECT_EQ(Loader().GetDirectAudioVolume(0), 1.0f);
+    EXPECT_FALSE(Loader().GetDirectAudioMute(0));
+    Loader().SetDirectAudioVolume(0.5f, 0);
+    Loader().Close();
+
+    // Now tapped: no direct track, so a direct change leaves the tap alone.
+    m_Owner->GetVideoPlayback().GetAudioTracks().clear();
+    RouteTrackToSource();
+    ASSERT_TRUE(OpenReady());
+    MTAudioProcessingTapRef tap = Loader().GetAudioTaps()[0];
+    ASSERT_NE(tap, nullptr);
+    EXPECT_EQ(Loader().GetDirectAudioVolume(0), 0.0f);
+    EXPECT_FALSE(Loader().GetDirectAudioMute(0));
+    Loader().SetDirectAudioMute(true, 0);
+    const AVAudioMix* mix = Loader().GetPlayerItem()->audioMix();
+    ASSERT_NE(mix, nullptr);
+    ASSERT_EQ(mix->inputParameters.size(), 1u);
+    EXPECT_EQ(mix->inputParameters[0].audioTapProcessor, tap);
+    EXPECT_EQ(mix->inputParameters[0].volume, 1.0f);
 }

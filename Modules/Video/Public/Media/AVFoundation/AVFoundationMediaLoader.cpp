@@ -559,7 +559,8 @@ void AVFoundationMediaLoader::SetDirectAudioMute(bool mute, uint32_t track)
     ReplaceAudioMixWithTrack(track);
 }
 
-// The new mix holds only this track's volume.
+// The new mix keeps every other track's parameters (taps and earlier volumes):
+// a track that drops out of the mix would leave its tap and play at full volume.
 void AVFoundationMediaLoader::ReplaceAudioMixWithTrack(uint32_t track)
 {
     if (!m_PlayerItem)
@@ -568,10 +569,23 @@ void AVFoundationMediaLoader::ReplaceAudioMixWithTrack(uint32_t track)
     if (track >= audioTracks.size())
         return;
     const DirectAudioInfo& info = m_DirectAudioInfos[track];
-    AVAudioMixInputParameters parameters = AVAudioMixInputParameters::audioMixInputParametersWithTrack(audioTracks[track]);
-    parameters.setVolume(info.mute != 0.0f ? 0.0f : info.volume, kCMTimeZero);
+    const float volume = info.mute != 0.0f ? 0.0f : info.volume;
     AVAudioMix mix;
-    mix.inputParameters.push_back(parameters);
+    if (const AVAudioMix* current = m_PlayerItem->audioMix())
+        mix = *current;
+    bool found = false;
+    for (AVAudioMixInputParameters& parameters : mix.inputParameters)
+        if (parameters.trackID == audioTracks[track].trackID)
+        {
+            parameters.setVolume(volume, kCMTimeZero);
+            found = true;
+        }
+    if (!found)
+    {
+        AVAudioMixInputParameters parameters = AVAudioMixInputParameters::audioMixInputParametersWithTrack(audioTracks[track]);
+        parameters.setVolume(volume, kCMTimeZero);
+        mix.inputParameters.push_back(parameters);
+    }
     m_PlayerItem->setAudioMix(mix);
 }
 
@@ -734,6 +748,8 @@ void AVFoundationMediaLoader::Close()
         if (tap)
             CFRelease(tap);
     m_AudioTaps.clear();
+    // A reopened clip starts from its own direct tracks' defaults.
+    m_DirectAudioInfos.clear();
 
     m_VideoOutput.reset();
     m_Asset.reset();
