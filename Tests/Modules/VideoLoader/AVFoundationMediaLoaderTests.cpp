@@ -16,6 +16,16 @@ namespace
 {
 double Seconds(const CMTime& time) { return CMTimeGetSeconds(time); }
 
+// Lines holding the text, of the warning kind only.
+size_t WarningsWith(const LogCapture& log, const std::string& part)
+{
+    size_t n = 0;
+    for (const LogCapture::Line& line : log.Lines())
+        if (line.channel == LogType_Warning && line.text.find(part) != std::string::npos)
+            ++n;
+    return n;
+}
+
 // ffprobe's bit rate over its frame rate, to the nearer power of two within
 // 128 KiB ... 16 MiB.
 uint64_t ExpectedChunkSize(const std::string& path)
@@ -65,6 +75,7 @@ TEST_F(MediaLoaderTest, BackslashesAreWarnedOnceAndReadAsSlashes)
     ASSERT_TRUE(Loader().OpenWithURL(text.c_str()));
     ASSERT_TRUE(WaitReady());
     EXPECT_EQ(log.Count("URL passed to VideoPlayer contains '\\' which is explicitly forbidden by RFC 2396. They were changed to '/'."), 1u);
+    EXPECT_EQ(WarningsWith(log, "URL passed to VideoPlayer contains '\\'"), 1u);
     EXPECT_TRUE(log.Contains("\n" + text + "\n"));
 }
 
@@ -258,6 +269,7 @@ TEST_F(MediaLoaderTest, AFileWithoutPlayableTracksWarnsAndFailsToDecode)
     ASSERT_TRUE(Loader().OpenWithURL(path.c_str()));
     ASSERT_TRUE(TurnUntil([this] { return !m_Events.errors.empty(); }));
     EXPECT_EQ(log.Count("Video may not be playable."), 1u);
+    EXPECT_EQ(WarningsWith(log, "Video may not be playable."), 1u);
     ASSERT_EQ(m_Events.errors.size(), 1u);
     EXPECT_EQ(m_Events.errors[0].rfind("Error decoding " + FileURLWithPath(path) + "\n", 0), 0u) << m_Events.errors[0];
     EXPECT_FALSE(Loader().IsReady());
@@ -369,6 +381,7 @@ TEST_F(MediaLoaderTest, AStallIsWarnedAndResumedWhereItStood)
     Loader().GetPlayerItem()->NoteReadFailure();
     ASSERT_TRUE(TurnUntil([&log] { return log.Contains("Video playback stalled"); }));
     EXPECT_EQ(log.Count("Video playback stalled at 0.75s. Forcing resume.\n\nUnable to maintain real-time playback of clip."), 1u);
+    EXPECT_EQ(WarningsWith(log, "Video playback stalled at 0.75s."), 1u);
     EXPECT_TRUE(Loader().IsPlaying());
     EXPECT_NEAR(Seconds(Loader().GetCurrentTime()), 0.75, 1e-3);
 }
