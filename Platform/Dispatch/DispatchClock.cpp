@@ -185,22 +185,9 @@ private:
             Fire(entry, nullptr);
             return;
         }
-        struct Latch
-        {
-            std::mutex mutex;
-            std::condition_variable cv;
-            bool done = false;
-        };
-        std::shared_ptr<Latch> latch = std::make_shared<Latch>();
-        Fire(entry, [latch]() {
-            {
-                std::lock_guard<std::mutex> lock(latch->mutex);
-                latch->done = true;
-            }
-            latch->cv.notify_all();
-        });
-        std::unique_lock<std::mutex> lock(latch->mutex);
-        latch->cv.wait(lock, [&latch]() { return latch->done; });
+        std::shared_ptr<internal::SyncWait> wait = std::make_shared<internal::SyncWait>();
+        Fire(entry, [wait]() { wait->Finish(); });
+        wait->Wait();
     }
 
     void Run()

@@ -4,6 +4,7 @@
 #include "Platform/Dispatch/DispatchQueue.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -26,6 +27,30 @@ struct TimerState
 
 namespace internal
 {
+// Wakes a thread waiting for a block elsewhere once it has run, or once it
+// was dropped unrun.
+struct SyncWait
+{
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+
+    void Finish()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            finished = true;
+        }
+        done.notify_all();
+    }
+
+    void Wait()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        done.wait(lock, [this]() { return finished; });
+    }
+};
+
 // Runs the block on a global queue, or posts it to the main run loop.
 void Submit(Queue* queue, Block block);
 

@@ -99,27 +99,9 @@ private:
     size_t m_Threads = 0;
 };
 
-// Signals the waiter of a synchronous main-queue block when the block has
-// run, or when the run loop dropped it unrun (the last copy goes away).
-struct SyncWait
-{
-    std::mutex mutex;
-    std::condition_variable done;
-    bool finished = false;
-
-    void Finish()
-    {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            finished = true;
-        }
-        done.notify_all();
-    }
-};
-
 struct SyncGuard
 {
-    std::shared_ptr<SyncWait> wait;
+    std::shared_ptr<internal::SyncWait> wait;
     ~SyncGuard() { wait->Finish(); }
 };
 } // namespace
@@ -162,7 +144,7 @@ void Sync(Queue* queue, Block block)
         block();
         return;
     }
-    std::shared_ptr<SyncWait> wait = std::make_shared<SyncWait>();
+    std::shared_ptr<internal::SyncWait> wait = std::make_shared<internal::SyncWait>();
     {
         std::shared_ptr<SyncGuard> guard = std::make_shared<SyncGuard>();
         guard->wait = wait;
@@ -173,8 +155,7 @@ void Sync(Queue* queue, Block block)
             guard->wait->Finish();
         });
     }
-    std::unique_lock<std::mutex> lock(wait->mutex);
-    wait->done.wait(lock, [&wait]() { return wait->finished; });
+    wait->Wait();
 }
 
 void After(double delaySeconds, Queue* queue, Block block)
