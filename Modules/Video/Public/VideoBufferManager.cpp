@@ -34,17 +34,19 @@ size_t BucketBlockSize(int bucket)
 {
     return size_t(1) << (VideoBufferManager::kSmallestBucketShift + bucket);
 }
+// Under the timer's lock; destroying the source cancels it.
+void StopTimerLocked()
+{
+    if (intervalTimer != nullptr)
+        VORLA_DELETE(intervalTimer, kMemVideo);
+}
 } // namespace
 
 VideoBufferManager::UnusedBufferLists::~UnusedBufferLists()
 {
     {
         SimpleLock::AutoLock lock(LockOfTimer());
-        if (intervalTimer != nullptr)
-        {
-            intervalTimer->Cancel();
-            VORLA_DELETE(intervalTimer, kMemVideo);
-        }
+        StopTimerLocked();
     }
     while (s_PassesRunning.load() > 0)
         std::this_thread::yield();
@@ -110,11 +112,7 @@ void VideoBufferManager::CheckEvictionLoop()
     SimpleLock::AutoLock lock(LockOfTimer());
     if (s_UnusedBufferCount.load() <= 0)
     {
-        if (intervalTimer != nullptr)
-        {
-            intervalTimer->Cancel();
-            VORLA_DELETE(intervalTimer, kMemVideo);
-        }
+        StopTimerLocked();
         return;
     }
     if (intervalTimer != nullptr)
