@@ -48,20 +48,14 @@ bool VideoDataFileProvider::Init(const core::string& path, uint64_t offset, uint
 
 size_t VideoDataFileProvider::Read(size_t size, void* buffer)
 {
-    if (m_File == nullptr)
-        return 0;
-    // A position at or past the region's end reads nothing: subtracting it
-    // from the size would wrap round and read beyond the region.
-    const uint64_t position = GetPosition();
-    if (position >= m_Size)
-        return 0;
-    const uint64_t count = std::min<uint64_t>(size, m_Size - position);
     // At the position the provider reports, also when the last seek failed.
-    return m_File->Read(m_StartOffset + position, buffer, static_cast<size_t>(count));
+    return VideoDataFileProvider::Read(GetPosition(), size, buffer);
 }
 
 size_t VideoDataFileProvider::Read(uint64_t offset, size_t size, void* buffer)
 {
+    // An offset at or past the region's end reads nothing: subtracting it
+    // from the size would wrap round and read beyond the region.
     if (m_File == nullptr || offset >= m_Size)
         return 0;
     const uint64_t count = std::min<uint64_t>(size, m_Size - offset);
