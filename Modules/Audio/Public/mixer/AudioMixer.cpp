@@ -102,7 +102,7 @@ void AudioMixer::Update(float deltaTime)
         ErrorString(kNotInitialized);
         return;
     }
-    const float threshold = m_EnableSuspend ? audio::mixer::FastExp2(3.322996f * 0.1f * m_SuspendThreshold) : 0.0f;
+    const float threshold = m_EnableSuspend ? audio::mixer::DecibelToPower(m_SuspendThreshold) : 0.0f;
     audio::mixer::UpdateAudioMixerMemory(*m_Constant, *m_Memory, deltaTime, GetAudioManager().GetFMODSystem(),
                                          threshold);
 }
