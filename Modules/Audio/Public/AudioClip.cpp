@@ -69,21 +69,27 @@ void AudioClip::AwakeFromLoadThreaded()
                       m_Resource.m_Size, m_Resource.m_Offset);
 }
 
+// The sound made on the loading thread goes to the sound manager, which
+// finishes opening it (or is freed when there is no manager).
+void AudioClip::IntegrateThreadedLoadInstance()
+{
+    SoundHandle::Instance* instance = m_ThreadedLoadInstance;
+    m_ThreadedLoadInstance = nullptr;
+    if (SoundManager* manager = GetSoundManagerPtr())
+        m_Sound = manager->IntegrateFMODSound(instance, m_Resource, CalculateFlags(), m_SubsoundIndex,
+                                              SoundHandleShared::kLoadStateOpening);
+    else
+        VORLA_DELETE(instance, kMemAudio);
+}
+
 void AudioClip::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeFromLoad(mode);
     if (IsAudioDisabledForClips())
         return;
-    SoundManager* manager = GetSoundManagerPtr();
     if ((mode & kDidLoadThreaded) != 0 && m_ThreadedLoadInstance != nullptr)
     {
-        SoundHandle::Instance* instance = m_ThreadedLoadInstance;
-        m_ThreadedLoadInstance = nullptr;
-        if (manager != nullptr)
-            m_Sound = manager->IntegrateFMODSound(instance, m_Resource, CalculateFlags(), m_SubsoundIndex,
-                                                  SoundHandleShared::kLoadStateOpening);
-        else
-            VORLA_DELETE(instance, kMemAudio);
+        IntegrateThreadedLoadInstance();
         return;
     }
     if ((mode & kDidLoadThreaded) == 0 && m_PreloadAudioData && m_LoadType != kStreaming)
@@ -96,15 +102,7 @@ void AudioClip::AwakeFromLoad(AwakeFromLoadMode mode)
 void AudioClip::MainThreadCleanup()
 {
     if (m_ThreadedLoadInstance != nullptr && !IsAudioDisabledForClips())
-    {
-        SoundHandle::Instance* instance = m_ThreadedLoadInstance;
-        m_ThreadedLoadInstance = nullptr;
-        if (SoundManager* manager = GetSoundManagerPtr())
-            m_Sound = manager->IntegrateFMODSound(instance, m_Resource, CalculateFlags(), m_SubsoundIndex,
-                                                  SoundHandleShared::kLoadStateOpening);
-        else
-            VORLA_DELETE(instance, kMemAudio);
-    }
+        IntegrateThreadedLoadInstance();
     Super::MainThreadCleanup();
     // After the sound is gone: the kit reads the download until then.
     if (m_LegacyData != nullptr && m_LegacyData->downloadStream != nullptr)

@@ -75,6 +75,7 @@ public:
 
 private:
     SoundHandle CreateLegacySound();
+    void IntegrateThreadedLoadInstance();
 
     LegacyData* m_LegacyData = nullptr;
     // Made on the loading thread, handed to the sound manager on the main one.
