@@ -645,7 +645,11 @@ void ForEachLive(int persistentTypeID, Visit visit)
 
 void ForEachLiveClip(void (*visit)(AudioClip&)) { ForEachLive<AudioClip>(83, visit); }
 void ForEachLiveListener(void (*visit)(AudioListener&)) { ForEachLive<AudioListener>(81, visit); }
-void ForEachLiveSource(void (*visit)(AudioSource&)) { ForEachLive<AudioSource>(82, visit); }
+template <class Visit>
+void ForEachLiveSource(Visit visit)
+{
+    ForEachLive<AudioSource>(82, visit);
+}
 } // namespace
 
 void AudioManager::CloseFMOD()
@@ -930,20 +934,16 @@ AudioMixer* MixerOfGroup(const PPtr<AudioMixerGroup>& group)
         return nullptr;
     return static_cast<AudioMixerGroup*>(object)->GetAudioMixer();
 }
-
-AudioMixer* s_RebindMixer = nullptr;
 } // namespace
 
 void AudioManager::RebindAudioSourcesAndSubMixersToMixer(AudioMixer* mixer)
 {
-    // A source's regrouping may build a mixer, which rebinds in turn.
-    AudioMixer* const outer = s_RebindMixer;
-    s_RebindMixer = mixer;
-    ForEachLiveSource([](AudioSource& source) {
-        if (s_RebindMixer == nullptr || MixerOfGroup(source.GetOutputAudioMixerGroup()) == s_RebindMixer)
+    // A source's regrouping may build a mixer, which rebinds in turn: each
+    // walk keeps its own mixer.
+    ForEachLiveSource([mixer](AudioSource& source) {
+        if (mixer == nullptr || MixerOfGroup(source.GetOutputAudioMixerGroup()) == mixer)
             source.ConfigureFMODGroups();
     });
-    s_RebindMixer = outer;
     for (SafeIterator<ListNode<AudioMixer>> walk(m_Mixers); ListNode<AudioMixer>* node = walk.Next();)
     {
         AudioMixer* subMixer = node->GetData();
