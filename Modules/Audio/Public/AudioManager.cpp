@@ -929,10 +929,8 @@ namespace
 {
 AudioMixer* MixerOfGroup(const PPtr<AudioMixerGroup>& group)
 {
-    Object* object = InstanceIDToObject(group.GetInstanceID());
-    if (object == nullptr || !object->Is<AudioMixerGroup>())
-        return nullptr;
-    return static_cast<AudioMixerGroup*>(object)->GetAudioMixer();
+    AudioMixerGroup* mixerGroup = dynamic_instanceID_cast<AudioMixerGroup>(group.GetInstanceID());
+    return mixerGroup != nullptr ? mixerGroup->GetAudioMixer() : nullptr;
 }
 } // namespace
 

@@ -435,8 +435,7 @@ namespace
 {
 AudioMixerGroup* OutputGroupOf(const PPtr<AudioMixerGroup>& group)
 {
-    Object* object = InstanceIDToObject(group.GetInstanceID());
-    return object != nullptr && object->Is<AudioMixerGroup>() ? static_cast<AudioMixerGroup*>(object) : nullptr;
+    return dynamic_instanceID_cast<AudioMixerGroup>(group.GetInstanceID());
 }
 
 AudioMixer* OutputMixerOf(const PPtr<AudioMixerGroup>& group)

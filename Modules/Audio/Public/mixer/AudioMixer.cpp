@@ -17,8 +17,7 @@ const char* const kNotInitialized = "Mixer is not initialized";
 
 AudioMixerGroup* ResolveGroup(const PPtr<AudioMixerGroup>& group)
 {
-    Object* object = InstanceIDToObject(group.GetInstanceID());
-    return object != nullptr && object->Is<AudioMixerGroup>() ? static_cast<AudioMixerGroup*>(object) : nullptr;
+    return dynamic_instanceID_cast<AudioMixerGroup>(group.GetInstanceID());
 }
 } // namespace
 
@@ -32,8 +31,7 @@ AudioMixerGroup::~AudioMixerGroup()
 
 AudioMixer* AudioMixerGroup::GetAudioMixer() const
 {
-    Object* object = InstanceIDToObject(m_AudioMixer.GetInstanceID());
-    return object != nullptr && object->Is<AudioMixer>() ? static_cast<AudioMixer*>(object) : nullptr;
+    return dynamic_instanceID_cast<AudioMixer>(m_AudioMixer.GetInstanceID());
 }
 
 AudioMixer::AudioMixer(MemLabelId label, ObjectCreationMode mode) : Super(label, mode), m_Allocator(kMemAudio)
