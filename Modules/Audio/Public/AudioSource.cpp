@@ -612,9 +612,7 @@ void AudioSource::Play(double time)
         if (m_Channel->m_Paused)
         {
             AssignProps();
-            ApplyCachedParameters(m_Channel);
-            ApplySpatializerData(m_Cache);
-            ApplyAmbisonicData(m_Cache);
+            ApplyPassToChannel(m_Channel);
             m_Paused = false;
             UpdatePauseState();
             return;
@@ -633,9 +631,7 @@ void AudioSource::Play(double time)
             AddAmbisonicDSP(m_Channel);
         ApplyFilters();
         AssignProps();
-        ApplyCachedParameters(m_Channel);
-        ApplySpatializerData(m_Cache);
-        ApplyAmbisonicData(m_Cache);
+        ApplyPassToChannel(m_Channel);
         m_Paused = false;
         // A played filter has no sound to seek in.
         if (m_PlayingDSP == nullptr)
@@ -737,9 +733,7 @@ void AudioSource::PlayOneShot(AudioClip& clip, float volumeScale)
     instance.set3DAttributes(&kitPosition, nullptr);
     m_OneShots.push_back(shot->node);
     AssignProps();
-    ApplyCachedParameters(shot->channel);
-    ApplySpatializerData(m_Cache);
-    ApplyAmbisonicData(m_Cache);
+    ApplyPassToChannel(shot->channel);
     GetAudioManager().AddAudioSource(this);
     m_Paused = false;
     UpdatePauseState();
@@ -906,8 +900,7 @@ void AudioSource::DoUpdate()
         SetEffectActiveState(!allVirtual);
         m_EffectsInactive = allVirtual;
     }
-    ApplySpatializerData(m_Cache);
-    ApplyAmbisonicData(m_Cache);
+    ApplyPluginRecords();
     ApplyLowpassFilter(m_Cache);
 }
 
@@ -958,9 +951,7 @@ VideoAudioData* AudioSource::CreateSharedVideoAudioData(unsigned channels, unsig
         channel->setChannelGroup(m_dryGroup);
     ApplyFilters();
     AssignProps();
-    ApplyCachedParameters(channel);
-    ApplySpatializerData(m_Cache);
-    ApplyAmbisonicData(m_Cache);
+    ApplyPassToChannel(channel);
     manager->AddAudioSource(this);
     return sink;
 }
@@ -989,8 +980,7 @@ void AudioSource::UnmuteActiveVideoSinks()
     }
     ApplyFilters();
     AssignProps();
-    ApplySpatializerData(m_Cache);
-    ApplyAmbisonicData(m_Cache);
+    ApplyPluginRecords();
 }
 
 void AudioSource::KillActiveVideoSinks()
@@ -1123,6 +1113,18 @@ void AudioSource::AddAmbisonicDSP(const SoundChannel& channel)
                 parameters[i] = value;
         }
     }
+}
+
+void AudioSource::ApplyPassToChannel(const SoundChannel& channel)
+{
+    ApplyCachedParameters(channel);
+    ApplyPluginRecords();
+}
+
+void AudioSource::ApplyPluginRecords()
+{
+    ApplySpatializerData(m_Cache);
+    ApplyAmbisonicData(m_Cache);
 }
 
 void AudioSource::ApplyAmbisonicData(const ParameterCache& cache)

@@ -191,6 +191,10 @@ public:
     void ApplySpatializerData(const ParameterCache& cache);
     // The pass's matrices and speaker count into the decoders' record.
     void ApplyAmbisonicData(const ParameterCache& cache);
+    // A starting channel gets the pass's parameters, then the plug-ins'
+    // records the pass's matrices.
+    void ApplyPassToChannel(const SoundChannel& channel);
+    void ApplyPluginRecords();
     // Gives a channel of an ambisonic clip the decoder the settings name,
     // with the parameter values earlier decoders had.
     void AddAmbisonicDSP(const SoundChannel& channel);
