@@ -46,6 +46,20 @@ AudioEffectInternalState* EffectState(FMOD::DSP* dsp)
     return static_cast<AudioEffectInternalState*>(userData);
 }
 
+// A plug-in's own attenuation at the distance, when its callback gives one;
+// else the rolloff's.
+float PluginAttenuation(VorlaAudioEffect_DistanceAttenuationCallback callback, FMOD::DSP* dsp, float distance,
+                        float attenuation)
+{
+    if (callback == nullptr)
+        return attenuation;
+    AudioEffectInternalState* state = EffectState(dsp);
+    float replaced = 0.0f;
+    if (state != nullptr && callback(&state->state, distance, attenuation, &replaced) == 0)
+        return replaced;
+    return attenuation;
+}
+
 // The channel flag the pass owns: the channel has had its first pass.
 const uint32_t kFlagPassApplied = 1u << 2;
 
@@ -292,17 +306,9 @@ void AudioSource::CacheSpatializerData(const PassInputs& inputs)
 void AudioSource::CacheDistanceAttenuation(const PassInputs& inputs)
 {
     float attenuation = EvaluateAttenuationCurve(m_Cache.distance, inputs.rolloffScale);
-    if (m_SpatializerDSP != nullptr && m_SpatializerData != nullptr &&
-        m_SpatializerData->distanceattenuationcallback != nullptr)
-    {
-        if (AudioEffectInternalState* state = EffectState(m_SpatializerDSP))
-        {
-            float replaced = 0.0f;
-            if (m_SpatializerData->distanceattenuationcallback(&state->state, m_Cache.distance, attenuation,
-                                                                &replaced) == 0)
-                attenuation = replaced;
-        }
-    }
+    if (m_SpatializerDSP != nullptr && m_SpatializerData != nullptr)
+        attenuation = PluginAttenuation(m_SpatializerData->distanceattenuationcallback, m_SpatializerDSP,
+                                        m_Cache.distance, attenuation);
     m_Cache.distanceAttenuation = attenuation;
 }
 
@@ -335,8 +341,7 @@ void AudioSource::CacheVolume()
     // is nothing to send.
     if (m_dryGroup != nullptr && (audibilityFactor != 1.0f || m_DryAudibilityFactorSent != 1.0f))
     {
-        LogAudioKitResult(m_dryGroup->setAudibilityFactor(audibilityFactor),
-                          "m_dryGroup->setAudibilityFactor(audibilityFactor)", kSourceFile, __LINE__);
+        VORLA_FMOD_CHECK(m_dryGroup->setAudibilityFactor(audibilityFactor));
         m_DryAudibilityFactorSent = audibilityFactor;
     }
     m_Cache.volume = volume;
@@ -364,16 +369,8 @@ bool AudioSource::ApplyCachedParameters(const SoundChannel& channel)
     instance->m_DistanceAttenuation = hasRecord || ambisonic != nullptr ? 1.0f : cache.distanceAttenuation;
     if (ambisonic != nullptr)
     {
-        float attenuation = cache.distanceAttenuation;
-        if (ambisonic->distanceattenuationcallback != nullptr)
-        {
-            if (AudioEffectInternalState* state = EffectState(instance->m_AmbisonicDSP))
-            {
-                float replaced = 0.0f;
-                if (ambisonic->distanceattenuationcallback(&state->state, cache.distance, attenuation, &replaced) == 0)
-                    attenuation = replaced;
-            }
-        }
+        const float attenuation = PluginAttenuation(ambisonic->distanceattenuationcallback, instance->m_AmbisonicDSP,
+                                                    cache.distance, cache.distanceAttenuation);
         // Blended by the blend the record got in the pass before.
         instance->m_AmbisonicAttenuation = (attenuation - 1.0f) * ambisonic->spatialblend + 1.0f;
     }
