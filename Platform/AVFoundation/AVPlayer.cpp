@@ -30,8 +30,6 @@ double s_AudioProcessingLead = 0.0;
 
 void SetAudioProcessingLead(double seconds) { s_AudioProcessingLead = std::isfinite(seconds) ? std::max(seconds, 0.0) : 0.0; }
 
-double GetAudioProcessingLead() { return s_AudioProcessingLead; }
-
 // Shared with the readers of the item's media, which may run on other threads.
 struct ItemStallState
 {

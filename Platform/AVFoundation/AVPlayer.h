@@ -159,7 +159,6 @@ class PlayerAudio;
 // tap's queue short, however slow the thread. 0, the default, lets the
 // thread follow the time on its own. Main thread.
 void SetAudioProcessingLead(double seconds);
-double GetAudioProcessingLead();
 
 // What the audio output hears of one track: planar float, as processed.
 typedef std::function<void(int trackID, const AudioStreamBasicDescription& format, const AudioBufferList& buffers, CMItemCount frames)>
