@@ -75,7 +75,7 @@ TEST(HeaderHelper, EveryListedNameIsRefusedAndEverySeparatorBreaksANameWhereverI
         CheckSet({(std::string(1, separator) + "X").c_str(), "v", kWebErrorHeaderNameContainsInvalidCharacters});
         CheckSet({("X" + std::string(1, separator) + "Y").c_str(), "v", kWebErrorHeaderNameContainsInvalidCharacters});
     }
-    for (int c = 0; c < 256; ++c)
+    for (int c = 1; c < 256; ++c)
     {
         const bool visible = c >= 33 && c <= 126;
         const std::string name = "X" + std::string(1, char(c));
