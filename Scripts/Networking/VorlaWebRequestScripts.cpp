@@ -512,7 +512,7 @@ DravikArray* DownloadHandlerGetDataOf(DownloadHandlerScript* self)
 {
     static DravikMethod* const getData = dravik_class_get_method_from_name(ScriptClassOf<DownloadHandlerScript>(), "GetData", 0);
     DravikObject* exception = nullptr;
-    DravikObject* data = dravik_runtime_invoke_virtual(getData, self, nullptr, &exception);
+    DravikObject* data = dravik_runtime_invoke_virtual(getData, Object(self), nullptr, &exception);
     if (exception != nullptr)
         dravik_raise_exception(exception);
     return reinterpret_cast<DravikArray*>(data);

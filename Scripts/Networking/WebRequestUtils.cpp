@@ -22,9 +22,12 @@ struct ParsedUri
     std::string original;
 };
 
-ParsedUri Resolved(const CorlibUriParts& base, const CorlibUriParts& reference)
+// The reference text resolved against the base, as new Uri(base, text) makes it.
+std::optional<ParsedUri> Resolved(const CorlibUriParts& base, std::string_view reference, std::string* error)
 {
-    ParsedUri resolved{corlib_uri_resolve(base, reference), {}};
+    ParsedUri resolved;
+    if (!corlib_uri_resolve_text(base, reference, &resolved.parts, error))
+        return std::nullopt;
     resolved.original = corlib_uri_text(resolved.parts);
     return resolved;
 }
@@ -150,10 +153,9 @@ bool MakeInitialUrl(std::string_view targetUrlIn, std::string_view localUrl, std
     bool prependProtocol = false;
     if (!targetUrl.empty() && targetUrl[0] == '/')
     {
-        CorlibUriParts relative;
-        if (!corlib_uri_parse(targetUrl, CorlibUriKind::Relative, &relative, error))
+        targetUri = Resolved(localUri, targetUrl, error);
+        if (!targetUri)
             return false;
-        targetUri = Resolved(localUri, relative);
         prependProtocol = true;
     }
     else if (IsBareHostName(targetUrl))
@@ -174,14 +176,13 @@ bool MakeInitialUrl(std::string_view targetUrlIn, std::string_view localUrl, std
     }
     if (!targetUri)
     {
-        CorlibUriParts reference;
         std::string message;
-        if (!corlib_uri_parse(targetUrl, CorlibUriKind::RelativeOrAbsolute, &reference, &message))
+        targetUri = Resolved(localUri, targetUrl, &message);
+        if (!targetUri)
         {
             *error = formatError ? *formatError : message;
             return false;
         }
-        targetUri = Resolved(localUri, reference);
         prependProtocol = true;
     }
     *out = MakeUriString(*targetUri, targetUrl, prependProtocol);
@@ -199,10 +200,10 @@ bool RedirectTo(std::string_view baseUri, std::string_view redirectUri, std::str
         *out = corlib_uri_text(redirect);
         return true;
     }
-    CorlibUriParts base;
-    if (!corlib_uri_parse(baseUri, CorlibUriKind::Absolute, &base, error))
+    CorlibUriParts base, target;
+    if (!corlib_uri_parse(baseUri, CorlibUriKind::Absolute, &base, error) || !corlib_uri_resolve(base, redirect, &target, error))
         return false;
-    *out = corlib_uri_text(corlib_uri_resolve(base, redirect));
+    *out = corlib_uri_text(target);
     return true;
 }
 

@@ -1,0 +1,271 @@
+// The script request and its handlers over the web-request internal calls:
+// a recording native request stands in for the module's (whose own tests
+// run its transfers), with the module's real buffer handler.
+#include "Scripts/Networking/NetworkingScriptClasses.h"
+#include "Scripts/Networking/VorlaWebRequestScripts.h"
+
+#include "Modules/VorlaWebRequest/Public/DownloadHandler/DownloadHandlerBuffer.h"
+#include "Platform/ManagedRuntime/DravikInvoke.h"
+#include "Runtime/Scripting/Bindings/Graphics/WebRequestContract.h"
+#include "Tests/Runtime/ScriptingBackend/ScriptingTestEnvironment.h"
+#include "Tests/Scripts/Engine/EngineScriptTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace VorlaNetworkingScripts;
+using EngineScriptTests::Call;
+using EngineScriptTests::Outcome;
+
+namespace
+{
+int s_Destroyed = 0;
+int s_Aborts = 0;
+
+// Accepts everything while created; BeginWebRequest leaves the created state
+// and hands back a new script operation, as the module's request does.
+class RecordingRequest : public webcontract::VorlaWebRequest
+{
+public:
+    int32_t SetUploadHandler(webcontract::UploadHandler* handler) override
+    {
+        m_Upload = handler;
+        return 0;
+    }
+    int32_t SetDownloadHandler(webcontract::DownloadHandler* handler) override
+    {
+        m_Download = handler;
+        return 0;
+    }
+    void Abort() override { ++s_Aborts; }
+    ScriptingObjectPtr BeginWebRequest(ScriptingExceptionPtr*) override
+    {
+        SetState(kStateInProgress);
+        DravikClass* operation = dravik_class_from_name(dravik_image_loaded(kWebRequestModuleAssembly), "VorlaEngine.Networking",
+                                                        "VorlaWebRequestAsyncOperation");
+        return reinterpret_cast<ScriptingObjectPtr>(dravik_object_new(operation));
+    }
+    void Finish() { SetState(kStateDone); }
+
+    webcontract::DownloadHandler* m_Download = nullptr;
+    webcontract::UploadHandler* m_Upload = nullptr;
+
+protected:
+    void Destroy() override
+    {
+        ++s_Destroyed;
+        delete this;
+    }
+};
+
+webcontract::VorlaWebRequest* CreateRecording()
+{
+    return new RecordingRequest();
+}
+
+webcontract::DownloadHandler* CreateBuffer(ScriptingObjectPtr handler)
+{
+    return DownloadHandlerBuffer::Create(handler);
+}
+
+DravikClass* NetworkingClass(const char* name)
+{
+    return dravik_class_from_name(dravik_image_loaded(kWebRequestModuleAssembly), "VorlaEngine.Networking", name);
+}
+
+class ScriptWebRequest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        RegisterNetworkingScriptClasses();
+        m_Previous = GetWebRequestFactory();
+        SetWebRequestFactory({&CreateRecording, &CreateBuffer});
+        s_Destroyed = s_Aborts = 0;
+    }
+    void TearDown() override { SetWebRequestFactory(m_Previous); }
+
+    static VorlaWebRequestScript* NewRequest(const char* url, const char* method = "GET", DravikObject* download = nullptr)
+    {
+        auto* request = reinterpret_cast<VorlaWebRequestScript*>(dravik_object_new(NetworkingClass("VorlaWebRequest")));
+        const Outcome made = Call(NetworkingClass("VorlaWebRequest"), ".ctor", request,
+                                  {dravik_string_new(url), dravik_string_new(method), download, nullptr});
+        EXPECT_EQ(made.exception, nullptr) << made.ExceptionMessage();
+        return request;
+    }
+    static RecordingRequest& Native(VorlaWebRequestScript* request) { return *static_cast<RecordingRequest*>(request->m_Ptr); }
+    static Outcome Set(VorlaWebRequestScript* request, const char* setter, void* value)
+    {
+        return Call(NetworkingClass("VorlaWebRequest"), setter, request, {value});
+    }
+    static DravikObject* NewBuffer()
+    {
+        DravikObject* handler = dravik_object_new(NetworkingClass("DownloadHandlerBuffer"));
+        Call(NetworkingClass("DownloadHandlerBuffer"), ".ctor", handler);
+        return handler;
+    }
+
+    WebRequestFactory m_Previous{};
+};
+} // namespace
+
+TEST_F(ScriptWebRequest, MethodTextsSelectTheFourMethodsOrAnUpperCasedCustomOne)
+{
+    struct Case
+    {
+        const char* text;
+        int32_t method;
+        const char* custom;
+    };
+    const Case cases[] = {
+        {"post", 1, ""}, {"GET", 0, ""}, {"Put", 2, ""}, {"hEaD", 3, ""}, {"patch", 4, "PATCH"}, {"mkcol", 4, "MKCOL"}, {"POSTS", 4, "POSTS"},
+    };
+    for (const Case& c : cases)
+    {
+        VorlaWebRequestScript* request = NewRequest("/x", c.text);
+        EXPECT_EQ(Native(request).GetMethod(), c.method) << c.text;
+        EXPECT_EQ(std::string(Native(request).GetCustomMethod().c_str()), c.custom) << c.text;
+    }
+    VorlaWebRequestScript* request = NewRequest("/x");
+    EXPECT_EQ(Set(request, "set_method", dravik_string_new("")).ExceptionClass(), "System.ArgumentException");
+    EXPECT_EQ(Set(request, "set_method", nullptr).ExceptionClass(), "System.ArgumentException");
+    EXPECT_EQ(Native(request).GetMethod(), 0);
+}
+
+TEST_F(ScriptWebRequest, TheUrlSetterStoresTheNormalisedText)
+{
+    struct Case
+    {
+        const char* url;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"/x", "http://localhost/x"},
+        {"example.com/a", "http://example.com/a"},
+        {"file:///tmp/a%20b.png", "file:///tmp/a b.png"},
+        {"http://127.0.0.1:8000/a.png", "http://127.0.0.1:8000/a.png"},
+    };
+    for (const Case& c : cases)
+    {
+        VorlaWebRequestScript* request = NewRequest(c.url);
+        EXPECT_EQ(std::string(Native(request).GetUrl().c_str()), c.stored) << c.url;
+        EXPECT_EQ(Call(NetworkingClass("VorlaWebRequest"), "get_url", request).String(), c.stored) << c.url;
+    }
+    VorlaWebRequestScript* request = NewRequest("/x");
+    EXPECT_EQ(Set(request, "set_url", dravik_string_new("http://[::1")).ExceptionClass(), "System.UriFormatException");
+    EXPECT_EQ(std::string(Native(request).GetUrl().c_str()), "http://localhost/x");
+}
+
+TEST_F(ScriptWebRequest, SettersAfterSendingRaiseAndLeaveTheRequestUnchanged)
+{
+    DravikObject* buffer = NewBuffer();
+    VorlaWebRequestScript* request = NewRequest("/before", "POST", buffer);
+    const Outcome sent = Call(NetworkingClass("VorlaWebRequest"), "SendWebRequest", request);
+    ASSERT_EQ(sent.exception, nullptr) << sent.ExceptionMessage();
+    EXPECT_EQ(reinterpret_cast<VorlaWebRequestAsyncOperationScript*>(sent.result)->m_WebRequest, request);
+    EXPECT_FALSE(Call(NetworkingClass("VorlaWebRequest"), "get_isModifiable", request).Bool());
+
+    struct Case
+    {
+        const char* setter;
+        void* value;
+    };
+    const Case cases[] = {
+        {"set_url", dravik_string_new("/after")},
+        {"set_method", dravik_string_new("PUT")},
+        {"set_downloadHandler", NewBuffer()},
+        {"set_downloadHandler", nullptr},
+        {"set_uploadHandler", nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        const Outcome outcome = Set(request, c.setter, c.value);
+        EXPECT_EQ(outcome.ExceptionClass(), "System.InvalidOperationException") << c.setter;
+        EXPECT_FALSE(outcome.ExceptionMessage().empty()) << c.setter;
+    }
+    EXPECT_EQ(std::string(Native(request).GetUrl().c_str()), "http://localhost/before");
+    EXPECT_EQ(Native(request).GetMethod(), 1);
+    EXPECT_EQ(reinterpret_cast<DravikObject*>(request->m_DownloadHandler), buffer);
+    EXPECT_EQ(Native(request).m_Download, reinterpret_cast<DownloadHandlerScript*>(buffer)->m_Ptr);
+}
+
+TEST_F(ScriptWebRequest, BufferDataIsAnEmptyArrayBeforeAnyByteAndAFreshCopyAfter)
+{
+    const Outcome made = Call(NetworkingClass("VorlaWebRequest"), "Get", nullptr, {dravik_string_new("/x")});
+    auto* request = reinterpret_cast<VorlaWebRequestScript*>(made.result);
+    ASSERT_NE(request, nullptr) << made.ExceptionMessage();
+    EXPECT_EQ(Native(request).GetMethod(), 0);
+    EXPECT_EQ(request->m_UploadHandler, nullptr);
+    DownloadHandlerScript* handler = request->m_DownloadHandler;
+    ASSERT_NE(handler, nullptr);
+    EXPECT_EQ(dravik_class_get_full_name(dravik_object_get_class(reinterpret_cast<DravikObject*>(handler))),
+              "VorlaEngine.Networking.DownloadHandlerBuffer");
+
+    const Outcome empty = Call(NetworkingClass("DownloadHandler"), "get_data", handler);
+    ASSERT_NE(empty.result, nullptr) << empty.ExceptionMessage();
+    EXPECT_EQ(dravik_array_length(reinterpret_cast<DravikArray*>(empty.result)), 0u);
+
+    auto* native = static_cast<DownloadHandlerBuffer*>(static_cast<webcontract::DownloadHandler*>(handler->m_Ptr));
+    ASSERT_EQ(native->OnReceiveData("bytes", 5), 5u);
+    DravikObject* first = Call(NetworkingClass("DownloadHandler"), "get_data", handler).result;
+    DravikObject* second = Call(NetworkingClass("DownloadHandler"), "get_data", handler).result;
+    ASSERT_NE(first, nullptr);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(std::string(dravik_array_data<char>(reinterpret_cast<DravikArray*>(first)), 5), "bytes");
+
+    // The base class has no data of its own.
+    DravikObject* bare = dravik_object_new(NetworkingClass("DownloadHandler"));
+    const Outcome none = Call(NetworkingClass("DownloadHandler"), "get_data", bare);
+    EXPECT_EQ(none.exception, nullptr);
+    EXPECT_EQ(none.result, nullptr);
+}
+
+TEST_F(ScriptWebRequest, DisposeReleasesTheRequestAndTheHandlersItWasToldTo)
+{
+    DravikObject* kept = NewBuffer();
+    VorlaWebRequestScript* keeping = NewRequest("/x", "GET", kept);
+    bool dispose = false;
+    Call(NetworkingClass("VorlaWebRequest"), "set_disposeDownloadHandlerOnDispose", keeping, {&dispose});
+    VorlaWebRequestScript* disposing = NewRequest("/y", "GET", NewBuffer());
+    DownloadHandlerScript* disposed = disposing->m_DownloadHandler;
+
+    for (VorlaWebRequestScript* request : {keeping, disposing})
+    {
+        const Outcome outcome = Call(NetworkingClass("VorlaWebRequest"), "Dispose", request);
+        EXPECT_EQ(outcome.exception, nullptr) << outcome.ExceptionMessage();
+        EXPECT_EQ(request->m_Ptr, nullptr);
+    }
+    EXPECT_EQ(s_Destroyed, 2);
+    EXPECT_EQ(s_Aborts, 2);
+    EXPECT_NE(reinterpret_cast<DownloadHandlerScript*>(kept)->m_Ptr, nullptr);
+    EXPECT_EQ(disposed->m_Ptr, nullptr);
+    // Disposing twice does nothing more; a disposed request refuses its calls.
+    EXPECT_EQ(Call(NetworkingClass("VorlaWebRequest"), "Dispose", disposing).exception, nullptr);
+    EXPECT_EQ(s_Destroyed, 2);
+    EXPECT_EQ(Call(NetworkingClass("VorlaWebRequest"), "get_isDone", disposing).ExceptionClass(), "System.ArgumentNullException");
+    // The kept handler still gives its (empty) data, then goes with its own Dispose.
+    EXPECT_NE(Call(NetworkingClass("DownloadHandler"), "get_data", kept).result, nullptr);
+    Call(NetworkingClass("DownloadHandler"), "Dispose", kept);
+    EXPECT_EQ(reinterpret_cast<DownloadHandlerScript*>(kept)->m_Ptr, nullptr);
+    EXPECT_EQ(Call(NetworkingClass("DownloadHandler"), "get_data", kept).ExceptionClass(), "System.NullReferenceException");
+}
+
+TEST_F(ScriptWebRequest, ErrorTextsComeFromTheNativeTable)
+{
+    struct Case
+    {
+        int32_t code;
+        const char* text;
+    };
+    const Case cases[] = {{38, "No Internet Connection"}, {31, "Cannot modify request at this time"}, {1, nullptr}, {39, nullptr}};
+    for (const Case& c : cases)
+    {
+        int32_t code = c.code;
+        const Outcome outcome = Call(NetworkingClass("VorlaWebRequest"), "GetWebErrorString", nullptr, {&code});
+        if (c.text == nullptr)
+            EXPECT_EQ(outcome.result, nullptr) << c.code;
+        else
+            EXPECT_EQ(outcome.String(), c.text);
+    }
+}
