@@ -5,6 +5,7 @@
 // The bound script object is held weakly, so a handler never keeps it alive.
 
 #include "Modules/VorlaWebRequest/Public/WebError.h"
+#include "Runtime/Scripting/Bindings/Graphics/WebRequestContract.h"
 #include "Runtime/Core/String.h"
 #include "Runtime/Scripting/ScriptingGCHandle.h"
 
@@ -14,7 +15,7 @@
 
 class HeaderMap;
 
-class DownloadHandler
+class DownloadHandler : public webcontract::DownloadHandler
 {
 public:
     DownloadHandler() = default;
@@ -43,7 +44,7 @@ public:
     virtual double GetETA() const;
 
     void Retain() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
-    void Release();
+    void Release() override;
     // Unbinds the old object, then binds a weak handle to the new one (null: none).
     void SetScriptingPtr(ScriptingObjectPtr object);
     ScriptingObjectPtr GetScriptingPtr() const { return m_ScriptingObject.Resolve(); }
@@ -53,6 +54,10 @@ public:
     // The received bytes as a new script byte array; a null handler gives the
     // exception "DownloadHandler has already been destroyed" and null.
     static ScriptingArrayPtr InternalGetByteArray(DownloadHandler* handler, ScriptingExceptionPtr* exception);
+    ScriptingArrayPtr GetByteArrayForScript(ScriptingExceptionPtr* exception) override
+    {
+        return InternalGetByteArray(this, exception);
+    }
 
     void SetGotResponse(bool value) { m_GotResponse = value; }
     bool GotResponse() const { return m_GotResponse; }
@@ -62,7 +67,7 @@ public:
     uint32_t GetRefCount() const { return m_RefCount.load(std::memory_order_relaxed); }
 
 protected:
-    virtual ~DownloadHandler();
+    ~DownloadHandler() override;
 
     ScriptingGCHandle m_ScriptingObject;
     bool m_GotResponse = false;

@@ -4,13 +4,14 @@
 // thread while the request runs.
 
 #include "Runtime/Core/String.h"
+#include "Runtime/Scripting/Bindings/Graphics/WebRequestContract.h"
 #include "Runtime/Scripting/ScriptingGCHandle.h"
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 
-class UploadHandler
+class UploadHandler : public webcontract::UploadHandler
 {
 public:
     // TransmitBytes' answer that abandons the request.
@@ -36,7 +37,7 @@ public:
     virtual void OnSentData(size_t) {}
 
     void Retain() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
-    void Release();
+    void Release() override;
     void SetScriptingPtr(ScriptingObjectPtr object);
     ScriptingObjectPtr GetScriptingPtr() const { return m_ScriptingObject.Resolve(); }
 
@@ -46,7 +47,7 @@ public:
     uint32_t GetRefCount() const { return m_RefCount.load(std::memory_order_relaxed); }
 
 protected:
-    virtual ~UploadHandler();
+    ~UploadHandler() override;
 
     std::atomic<uint32_t> m_RefCount{1};
     ScriptingGCHandle m_ScriptingObject;
