@@ -39,6 +39,7 @@
 #include "Scripts/Audio/AudioScriptClasses.h"
 #include "Scripts/BleMeter/BleMeterPlugin.h"
 #include "Scripts/Engine/EngineScriptClasses.h"
+#include "Scripts/Networking/NetworkingScriptClasses.h"
 #include "Scripts/RichText/RichTextScriptClasses.h"
 #include "Scripts/UI/UIScriptClasses.h"
 #include "Runtime/SceneManager/LoadSceneOperation.h"
@@ -204,6 +205,7 @@ void VorlaInitApplicationNoGraphics(const char* bundlePath)
     InstallScriptingPlatformServices();
     RegisterEngineScriptClasses();
     RegisterAudioScriptClasses();
+    RegisterNetworkingScriptClasses();
     RegisterUIScriptClasses();
     RegisterRichTextScriptClasses();
     BleMeter::RegisterBleMeterScriptClasses();

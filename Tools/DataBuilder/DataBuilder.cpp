@@ -1444,8 +1444,8 @@ ScriptMapper* MakeScriptMapper(SerializedFileWriter& writer)
 // The player's script manager: the engine's script assemblies, the main one
 // (which forwards to its modules) first, then the core module, the canvas
 // module, the text module, the animation module, the physics module, the
-// social platform's module, the audio module, the UI framework and the rich
-// text above them, and the application's.
+// social platform's module, the audio module, the web-request modules, the UI
+// framework and the rich text above them, and the application's.
 MonoManager* NewScriptManager()
 {
     MonoManager* scripts = New<MonoManager>();
@@ -1453,7 +1453,8 @@ MonoManager* NewScriptManager()
     for (const char* name : {"VorlaEngine.dll", "VorlaEngine.CoreModule.dll", "VorlaEngine.UIModule.dll",
                              "VorlaEngine.TextRenderingModule.dll", "VorlaEngine.AnimationModule.dll",
                              "VorlaEngine.PhysicsModule.dll", "VorlaEngine.GameCenterModule.dll",
-                             "VorlaEngine.AudioModule.dll", "VorlaEngine.UI.dll",
+                             "VorlaEngine.AudioModule.dll", "VorlaEngine.VorlaWebRequestModule.dll",
+                             "VorlaEngine.VorlaWebRequestWWWModule.dll", "VorlaEngine.UI.dll",
                              RichTextAssets::kRichTextAssembly,
                              kApplicationAssembly})
         assemblies.push_back(core::string(name));
