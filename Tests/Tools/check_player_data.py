@@ -559,6 +559,9 @@ def check_contents(ck, files, app_scripts=None):
         ck.check(isinstance(names, list) and "VorlaEngine.GameCenterModule.dll" in names, "MonoManager assemblies %r" % (names,))
         # The audio module's, where the camera texture's script classes live.
         ck.check(isinstance(names, list) and "VorlaEngine.AudioModule.dll" in names, "MonoManager assemblies %r" % (names,))
+        # The web-request modules', where script requests and the legacy download object live.
+        for name in ("VorlaEngine.VorlaWebRequestModule.dll", "VorlaEngine.VorlaWebRequestWWWModule.dll"):
+            ck.check(isinstance(names, list) and name in names, "MonoManager assemblies %r" % (names,))
         types = scripts[2].get("m_AssemblyTypes")
         ck.check(isinstance(types, list) and isinstance(names, list) and len(types) == len(names),
                  "MonoManager assembly types %r" % (types,))
