@@ -3,6 +3,7 @@
 // run its transfers), with the module's real buffer handler.
 #include "Scripts/Networking/NetworkingScriptClasses.h"
 #include "Scripts/Networking/VorlaWebRequestScripts.h"
+#include "Scripts/Networking/WWWScripts.h"
 
 #include "Modules/VorlaWebRequest/Public/DownloadHandler/DownloadHandlerBuffer.h"
 #include "Platform/ManagedRuntime/DravikInvoke.h"
@@ -268,4 +269,31 @@ TEST_F(ScriptWebRequest, ErrorTextsComeFromTheNativeTable)
         else
             EXPECT_EQ(outcome.String(), c.text);
     }
+}
+
+TEST_F(ScriptWebRequest, WWWSendsAGetAtOnceAndWaitsUntilTheRequestIsDone)
+{
+    DravikClass* wwwClass = dravik_class_from_name(dravik_image_loaded(kWebRequestWWWModuleAssembly), "VorlaEngine", "WWW");
+    ASSERT_NE(wwwClass, nullptr);
+    DravikObject* www = dravik_object_new(wwwClass);
+    ASSERT_EQ(Call(wwwClass, ".ctor", www, {dravik_string_new("example.com/a.png")}).exception, nullptr);
+    VorlaWebRequestScript* request = reinterpret_cast<WWWScript*>(www)->m_Request;
+    ASSERT_NE(request, nullptr);
+    EXPECT_EQ(Native(request).GetState(), webcontract::VorlaWebRequest::kStateInProgress);
+    EXPECT_EQ(Native(request).GetMethod(), 0);
+    EXPECT_NE(Native(request).m_Download, nullptr);
+    EXPECT_EQ(Call(wwwClass, "get_url", www).String(), "http://example.com/a.png");
+
+    // The coroutine machinery reads keepWaiting through the base class's slot.
+    DravikMethod* keepWaiting = dravik_class_get_method_from_name(
+        dravik_class_from_name(dravik_image_loaded("VorlaEngine.CoreModule.dll"), "VorlaEngine", "CustomYieldInstruction"), "get_keepWaiting", 0);
+    auto waiting = [&] { return *static_cast<bool*>(dravik_object_unbox(dravik_runtime_invoke_virtual(keepWaiting, www, nullptr, nullptr))); };
+    EXPECT_TRUE(waiting());
+    Native(request).Finish();
+    EXPECT_FALSE(waiting());
+
+    ASSERT_EQ(Call(wwwClass, "Dispose", www).exception, nullptr);
+    EXPECT_EQ(request->m_Ptr, nullptr);
+    EXPECT_EQ(request->m_DownloadHandler->m_Ptr, nullptr);
+    EXPECT_EQ(s_Destroyed, 1);
 }
