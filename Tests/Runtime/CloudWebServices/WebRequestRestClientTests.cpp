@@ -7,6 +7,8 @@
 #include "Runtime/CloudWebServices/WebRequestUploadHandler.h"
 #include "Runtime/Jobs/BackgroundJobQueue.h"
 #include "Runtime/VirtualFileSystem/FileSystem.h"
+#include "Runtime/Utilities/VorlaVersion.h"
+#include "Tests/Modules/VorlaWebRequest/CannedHttpServer.h"
 #include "Tests/Support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -146,4 +148,79 @@ TEST_F(WebRequestRestClientTest, GetsAFileIntoTheDownloaderAndReadsEachRequestsO
     EXPECT_EQ(client.GetDownloadHandler(), nullptr);
     EXPECT_FALSE(client.IsDone());
     EXPECT_TRUE(client.GetResponseHeaders().GetHeaders().empty());
+}
+
+namespace
+{
+std::string Lower(std::string text)
+{
+    for (char& c : text)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+} // namespace
+
+TEST_F(WebRequestRestClientTest, PostsItsHeadersAndBodyAndReadsTheAnswer)
+{
+    CannedHttpServer server("HTTP/1.1 201 Created\r\nETAG: \"v7\"\r\nContent-Length: 2\r\n\r\nok");
+    WebRequestRestClient client;
+    BodyDownloader downloader;
+    client.SetDownloader(downloader);
+    client.SetUrl(core::string(server.URL("/v1/events").c_str()));
+    client.SetRequestHeader("Content-Type", "application/json");
+    client.SetRequestHeader("X-Session", "42");
+    const std::string body = "{\"type\":\"start\"}";
+    client.SetData(reinterpret_cast<const unsigned char*>(body.data()), body.size());
+    client.PerformPost();
+    ASSERT_TRUE(WaitUntilDone(client));
+
+    EXPECT_EQ(client.GetRequest()->GetError(), kWebErrorOK);
+    EXPECT_EQ(client.GetResponseStatus(), 201);
+    ASSERT_NE(client.GetResponseHeader("ETag"), nullptr);
+    EXPECT_STREQ(client.GetResponseHeader("ETag")->c_str(), "\"v7\"");
+    EXPECT_EQ(downloader.body, "ok");
+    EXPECT_EQ(downloader.calls.load(), 1);
+    EXPECT_FALSE(downloader.IsAborted());
+
+    const std::vector<std::string> requests = server.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    const std::string head = Lower(requests[0].substr(0, requests[0].find("\r\n\r\n")));
+    EXPECT_EQ(head.rfind("post /v1/events ", 0), 0u) << head;
+    EXPECT_NE(head.find("\r\ncontent-type: application/json"), std::string::npos) << head;
+    EXPECT_NE(head.find("\r\nx-session: 42"), std::string::npos) << head;
+    EXPECT_NE(head.find(std::string("\r\nx-vorla-version: ") + VORLA_VERSION_TEXT), std::string::npos) << head;
+    EXPECT_EQ(requests[0].substr(requests[0].find("\r\n\r\n") + 4), body);
+}
+
+TEST_F(WebRequestRestClientTest, ALowerCaseContentTypeGoesOutAsWrittenAndAnEmptyPostHasNoBody)
+{
+    CannedHttpServer server("HTTP/1.1 404 Not Found\r\nContent-Length: 4\r\n\r\nnope");
+    WebRequestRestClient client;
+    BodyDownloader downloader;
+    client.SetDownloader(downloader);
+    client.SetUrl(core::string(server.URL("/config").c_str()));
+    client.SetRequestHeader("content-type", "text/lower");
+    const std::string body = "abc";
+    client.SetData(reinterpret_cast<const unsigned char*>(body.data()), body.size());
+    client.PerformPost();
+    ASSERT_TRUE(WaitUntilDone(client));
+    ASSERT_NE(client.GetUploadHandler(), nullptr);
+    EXPECT_TRUE(client.GetUploadHandler()->GetContentType().empty());
+    EXPECT_EQ(client.GetResponseStatus(), 404);
+    EXPECT_EQ(client.GetRequest()->GetState(), VorlaWebRequest::kStateHttpError);
+    EXPECT_TRUE(downloader.IsAborted());
+
+    client.SetData(reinterpret_cast<const unsigned char*>(body.data()), 0);
+    client.PerformPost();
+    ASSERT_TRUE(WaitUntilDone(client));
+    EXPECT_EQ(client.GetUploadHandler(), nullptr);
+
+    const std::vector<std::string> requests = server.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    const std::string first = Lower(requests[0]);
+    EXPECT_NE(first.find("\r\ncontent-type: text/lower\r\n"), std::string::npos) << first;
+    EXPECT_EQ(first.find("octet-stream"), std::string::npos) << first;
+    EXPECT_EQ(requests[0].substr(requests[0].find("\r\n\r\n") + 4), body);
+    EXPECT_EQ(requests[1].rfind("POST /config ", 0), 0u) << requests[1];
+    EXPECT_EQ(requests[1].substr(requests[1].find("\r\n\r\n") + 4), "");
 }
