@@ -183,6 +183,14 @@ private:
     int m_Calls = 0;
 };
 
+// A request that streams its body from the upload handler.
+class ChunkedRequest : public VorlaWebRequest
+{
+public:
+    static VorlaWebRequest* Create() { return CreateAs<ChunkedRequest>(); }
+    ChunkedRequest() { m_ChunkedTransfer = 1; }
+};
+
 // A loopback port on which nothing listens.
 int ClosedPort()
 {
@@ -422,4 +430,21 @@ TEST_F(TransportNetworkTest, AHandlerRefusingDataAbortsTheTransfer)
     EXPECT_EQ(outcome.state, VorlaWebRequest::kStateNetworkError);
     EXPECT_EQ(outcome.error, kWebErrorAborted);
     EXPECT_LT(outcome.body.size(), size_t(8) << 20);
+}
+
+TEST_F(TransportNetworkTest, AStreamedBodyIsPulledFromTheUploadHandlerWhole)
+{
+    const std::string bytes = RandomBytes(300000);
+    VorlaWebRequest* request = ChunkedRequest::Create();
+    ASSERT_EQ(request->SetUrl(server->Url("/status/200").c_str()), 0);
+    ASSERT_EQ(request->SetMethod(1), 0);
+    UploadHandlerRaw* upload = UploadHandlerRaw::Create(nullptr, bytes.data(), bytes.size());
+    ASSERT_EQ(request->SetUploadHandler(upload), kWebErrorOK);
+    upload->Release();
+    ASSERT_EQ(request->Begin(), kWebErrorOK);
+    const Outcome outcome = Finish(request, std::chrono::steady_clock::now());
+    EXPECT_EQ(outcome.state, VorlaWebRequest::kStateDone);
+    EXPECT_EQ(outcome.status, 200);
+    EXPECT_EQ(Requests(), "POST /status/200 300000 chunked\n");
+    EXPECT_TRUE(FileBytes(folder + "/last-body") == bytes);
 }

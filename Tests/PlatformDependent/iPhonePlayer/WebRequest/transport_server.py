@@ -10,7 +10,7 @@ Prints "port N" once listening on 127.0.0.1. Serves:
   /stall                 announces 1000000 bytes, sends 1000 and waits for
                          the client to go away (at most 60 s)
 Each request is appended to FOLDER/requests.log as "METHOD PATH" followed by
-" LENGTH" when it carried a body; the body of the last one is kept in
+" LENGTH" when it carried a body (and " chunked" for a chunked one); the body of the last one is kept in
 FOLDER/last-body.
 """
 import http.server
@@ -32,15 +32,32 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def log_message(self, *args):
         pass
 
+    def read_chunked(self):
+        body = b""
+        while True:
+            size = int(self.rfile.readline().split(b";")[0].strip(), 16)
+            if size == 0:
+                while self.rfile.readline() not in (b"\r\n", b"\n", b""):
+                    pass
+                return body
+            body += self.rfile.read(size)
+            self.rfile.readline()
+
     def record(self):
-        length = int(self.headers.get("Content-Length", "0"))
-        body = self.rfile.read(length) if length else b""
+        chunked = self.headers.get("Transfer-Encoding", "").lower() == "chunked"
+        if chunked:
+            body = self.read_chunked()
+            length = len(body)
+        else:
+            length = int(self.headers.get("Content-Length", "0"))
+            body = self.rfile.read(length) if length else b""
         with LOG_LOCK:
             if length:
                 with open(os.path.join(FOLDER, "last-body"), "wb") as kept:
                     kept.write(body)
             with open(os.path.join(FOLDER, "requests.log"), "a") as log:
-                log.write("%s %s%s\n" % (self.command, self.path, " %d" % length if length else ""))
+                log.write("%s %s%s%s\n" % (self.command, self.path, " %d" % length if length else "",
+                                            " chunked" if chunked else ""))
 
     def head(self, code, length, extra=()):
         self.send_response(code)
