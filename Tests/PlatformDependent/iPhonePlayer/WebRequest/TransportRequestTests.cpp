@@ -6,6 +6,8 @@
 #include "Modules/VorlaWebRequest/Public/UploadHandler/UploadHandlerRaw.h"
 #include "Modules/VorlaWebRequest/Public/VorlaWebRequest.h"
 #include "Modules/VorlaWebRequest/Public/VorlaWebRequestManager.h"
+#include "PlatformDependent/iPhonePlayer/WebRequest/Transports/TransportiPhone.h"
+#include "PlatformDependent/iPhonePlayer/WebRequest/Transports/TransportiPhoneCallbacks.h"
 #include "Runtime/Jobs/BackgroundJobQueue.h"
 #include "Runtime/VirtualFileSystem/FileSystem.h"
 #include "Tests/PlatformDependent/iPhonePlayer/WebRequest/TransportTestServer.h"
@@ -189,6 +191,14 @@ class ChunkedRequest : public VorlaWebRequest
 public:
     static VorlaWebRequest* Create() { return CreateAs<ChunkedRequest>(); }
     ChunkedRequest() { m_ChunkedTransfer = 1; }
+};
+
+// A request whose network transport a test can report to as the shell does.
+class ReportableRequest : public VorlaWebRequest
+{
+public:
+    static ReportableRequest* Create() { return CreateAs<ReportableRequest>(); }
+    void* Transport() { return static_cast<TransportiPhone*>(m_Transport.load()); }
 };
 
 // A loopback port on which nothing listens.
@@ -447,4 +457,41 @@ TEST_F(TransportNetworkTest, AStreamedBodyIsPulledFromTheUploadHandlerWhole)
     EXPECT_EQ(outcome.status, 200);
     EXPECT_EQ(Requests(), "POST /status/200 300000 chunked\n");
     EXPECT_TRUE(FileBytes(folder + "/last-body") == bytes);
+}
+
+TEST_F(TransportNetworkTest, ReportsAfterAnAttemptHasEndedAreIgnored)
+{
+    const size_t before = GetVorlaWebRequestManager().GetRequestCount();
+    ReportableRequest* request = ReportableRequest::Create();
+    ASSERT_EQ(request->SetUrl(server->Url("/stall").c_str()), 0);
+    DownloadHandlerBuffer* handler = DownloadHandlerBuffer::Create(nullptr);
+    ASSERT_EQ(request->SetDownloadHandler(handler), kWebErrorOK);
+    handler->Release();
+    ASSERT_EQ(request->Begin(), kWebErrorOK);
+    for (int i = 0; i < 30000 && request->GetDownloadedBytes() < 1000; ++i)
+        usleep(2000);
+    ASSERT_EQ(request->GetDownloadedBytes(), 1000u);
+
+    // The shell's end of the attempt, while the server still holds the rest.
+    void* transport = request->Transport();
+    VorlaReportWWWFinishedLoadingData(transport);
+    ASSERT_TRUE(WaitUntilDone(request));
+    EXPECT_EQ(request->GetState(), VorlaWebRequest::kStateDone);
+
+    const char late[] = "late";
+    VorlaReportWWWStatus(transport, 500);
+    VorlaReportWWWResponseHeader(transport, "X-Late", "1");
+    VorlaReportWWWReceivedResponse(transport, 4);
+    VorlaReportWWWReceivedData(transport, late, 4, 4);
+    VorlaReportWWWNetworkError(transport, -1001);
+    VorlaReportWWWFinishedLoadingData(transport);
+    EXPECT_EQ(request->GetState(), VorlaWebRequest::kStateDone);
+    EXPECT_EQ(request->GetError(), kWebErrorOK);
+    EXPECT_EQ(request->GetResponseCode(), 200);
+    EXPECT_EQ(request->GetResponse()->GetHeaders().Get("X-Late"), nullptr);
+    EXPECT_EQ(request->GetDownloadHandler()->GetLength(), 1000u);
+    request->Release();
+    for (int i = 0; i < 30000 && GetVorlaWebRequestManager().GetRequestCount() != before; ++i)
+        usleep(2000);
+    EXPECT_EQ(GetVorlaWebRequestManager().GetRequestCount(), before);
 }
