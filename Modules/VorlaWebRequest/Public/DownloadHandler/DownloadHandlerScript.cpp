@@ -205,6 +205,11 @@ bool DownloadHandlerScript::InvokeScriptStep()
     }
     if (!HasPendingData())
         return false;
+    if (object == nullptr || classes.downloadHandlerReceiveData == nullptr)
+    {
+        OnAbort();
+        return true;
+    }
 
     while (m_WaitingBytes.load() != 0)
     {
@@ -236,15 +241,11 @@ bool DownloadHandlerScript::InvokeScriptStep()
         if (waitingBefore >= m_WaitThreshold)
             m_RoomSemaphore.Signal();
 
-        bool accepted = false;
-        if (object != nullptr && classes.downloadHandlerReceiveData != nullptr)
-        {
-            ScriptingInvocation invocation = CallOn(object, classes.downloadHandlerReceiveData);
-            invocation.AddArray(buffer);
-            invocation.AddInt(int(n));
-            ScriptingExceptionPtr exception = nullptr;
-            accepted = invocation.Invoke<bool>(&exception) && exception == nullptr;
-        }
+        ScriptingInvocation invocation = CallOn(object, classes.downloadHandlerReceiveData);
+        invocation.AddArray(buffer);
+        invocation.AddInt(int(n));
+        ScriptingExceptionPtr exception = nullptr;
+        const bool accepted = invocation.Invoke<bool>(&exception) && exception == nullptr;
         m_Received += n;
         if (!accepted)
         {
