@@ -1,6 +1,8 @@
 #include "Platform/CFNetwork/NSURLConnection.h"
 
 #include "Platform/CFNetwork/BoundStreams.h"
+#include "Platform/CFNetwork/CurlErrors.h"
+#include "Platform/CFNetwork/HTTPResponseHead.h"
 #include "Platform/CFNetwork/NSURL.h"
 #include "Platform/CFNetwork/NetworkThread.h"
 #include "Platform/Foundation/OperationQueue.h"
@@ -15,6 +17,7 @@
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <string_view>
 #include <strings.h>
 
 namespace cfnetwork
@@ -75,62 +78,6 @@ namespace
         return false;
     }
 
-    std::string Trim(const std::string& text)
-    {
-        size_t begin = text.find_first_not_of(" \t\r\n");
-        if (begin == std::string::npos)
-            return std::string();
-        size_t end = text.find_last_not_of(" \t\r\n");
-        return text.substr(begin, end - begin + 1);
-    }
-
-    // Whether any challenge of a "WWW-Authenticate" value asks for Basic.
-    bool AsksForBasic(const std::string& value)
-    {
-        std::string lower;
-        for (char c : value)
-            lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        for (size_t at = lower.find("basic"); at != std::string::npos; at = lower.find("basic", at + 1))
-        {
-            bool startsToken = at == 0 || lower[at - 1] == ' ' || lower[at - 1] == ',';
-            bool endsToken = at + 5 == lower.size() || lower[at + 5] == ' ' || lower[at + 5] == ',';
-            if (startsToken && endsToken)
-                return true;
-        }
-        return false;
-    }
-
-    std::string RealmOf(const std::string& value)
-    {
-        size_t at = value.find("realm=");
-        if (at == std::string::npos)
-            return std::string();
-        at += 6;
-        if (at < value.size() && value[at] == '"')
-        {
-            size_t end = value.find('"', at + 1);
-            return value.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
-        }
-        size_t end = value.find_first_of(", ", at);
-        return value.substr(at, end == std::string::npos ? std::string::npos : end - at);
-    }
-
-    std::optional<std::string> ResolveLocation(const std::string& base, const std::string& location)
-    {
-        CURLU* url = curl_url();
-        std::optional<std::string> resolved;
-        if (curl_url_set(url, CURLUPART_URL, base.c_str(), 0) == CURLUE_OK &&
-            curl_url_set(url, CURLUPART_URL, location.c_str(), 0) == CURLUE_OK)
-        {
-            char* text = nullptr;
-            if (curl_url_get(url, CURLUPART_URL, &text, 0) == CURLUE_OK)
-                resolved = text;
-            curl_free(text);
-        }
-        curl_url_cleanup(url);
-        return resolved;
-    }
-
     std::string FileText(const std::string& path)
     {
         std::ifstream file(path, std::ios::binary);
@@ -165,42 +112,6 @@ namespace
         return s_Blob;
     }
 } // namespace
-
-int URLErrorCodeForCurlCode(int code)
-{
-    switch (code)
-    {
-        case CURLE_ABORTED_BY_CALLBACK: return foundation::kURLErrorCancelled;
-        case CURLE_OPERATION_TIMEDOUT: return foundation::kURLErrorTimedOut;
-        case CURLE_UNSUPPORTED_PROTOCOL: return foundation::kURLErrorUnsupportedURL;
-        case CURLE_URL_MALFORMAT: return foundation::kURLErrorBadURL;
-        case CURLE_COULDNT_RESOLVE_PROXY:
-        case CURLE_COULDNT_RESOLVE_HOST: return foundation::kURLErrorCannotFindHost;
-        case CURLE_COULDNT_CONNECT: return foundation::kURLErrorCannotConnectToHost;
-        case CURLE_PARTIAL_FILE:
-        case CURLE_GOT_NOTHING:
-        case CURLE_SEND_ERROR:
-        case CURLE_RECV_ERROR: return foundation::kURLErrorNetworkConnectionLost;
-        case CURLE_TOO_MANY_REDIRECTS: return foundation::kURLErrorHTTPTooManyRedirects;
-        case CURLE_WEIRD_SERVER_REPLY:
-        case CURLE_BAD_CONTENT_ENCODING: return foundation::kURLErrorBadServerResponse;
-        case CURLE_SSL_CONNECT_ERROR:
-        case CURLE_SSL_ENGINE_NOTFOUND:
-        case CURLE_SSL_ENGINE_SETFAILED:
-        case CURLE_SSL_CERTPROBLEM:
-        case CURLE_SSL_CIPHER:
-        case CURLE_USE_SSL_FAILED:
-        case CURLE_SSL_ENGINE_INITFAILED:
-        case CURLE_SSL_SHUTDOWN_FAILED: return foundation::kURLErrorSecureConnectionFailed;
-        case CURLE_PEER_FAILED_VERIFICATION:
-        case CURLE_SSL_CACERT_BADFILE:
-        case CURLE_SSL_CRL_BADFILE:
-        case CURLE_SSL_ISSUER_ERROR:
-        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
-        case CURLE_SSL_INVALIDCERTSTATUS: return foundation::kURLErrorServerCertificateUntrusted;
-        default: return foundation::kURLErrorUnknown;
-    }
-}
 
 // What the delegate is told, queued per connection so that its calls run
 // one at a time and in order on the delegate queue.
@@ -595,6 +506,7 @@ public:
         std::vector<uint8_t> body = std::move(m_HeldBody);
         std::optional<std::string> location = std::move(m_Location);
         NSMutableURLRequest request = m_Request;
+        const bool headTooLarge = m_HeadTooLarge;
         // This transfer is over: nothing below may touch its members.
         state->transfer.reset();
         if (state->cancelled)
@@ -606,6 +518,11 @@ public:
             event.request = RedirectedRequest(request, response->statusCode(), *location);
             event.response = std::move(response);
             state->Enqueue(std::move(event));
+            return;
+        }
+        if (headTooLarge)
+        {
+            state->Fail(foundation::kURLErrorBadServerResponse);
             return;
         }
         if (code != CURLE_OK)
@@ -654,60 +571,33 @@ private:
         Transfer* self = static_cast<Transfer*>(user);
         const size_t length = size * count;
         self->Touch();
-        return self->OnHeaderLine(std::string(text, length)) ? length : 0;
+        return self->OnHeaderLine(std::string_view(text, length)) ? length : 0;
     }
 
-    bool OnHeaderLine(const std::string& raw)
+    bool OnHeaderLine(std::string_view line)
     {
-        if (raw.compare(0, 5, "HTTP/") == 0)
+        switch (m_Head.AddLine(line))
         {
-            m_Fields.clear();
-            m_Status = 0;
-            size_t space = raw.find(' ');
-            if (space != std::string::npos)
-                m_Status = std::atoi(raw.c_str() + space + 1);
-            return true;
+            case HTTPResponseHead::Result::kMore: return true;
+            case HTTPResponseHead::Result::kTooLarge: m_HeadTooLarge = true; return false;
+            case HTTPResponseHead::Result::kComplete: break;
         }
-        std::string line = raw;
-        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
-            line.pop_back();
-        if (line.empty())
-            return m_Status >= 100 && m_Status < 200 ? true : OnHeadersComplete();
-        if ((line[0] == ' ' || line[0] == '\t') && !m_Fields.empty())
+        NSHTTPURLResponse response(m_Request.URL(), m_Head.statusCode(), m_Head.fields());
+        switch (ClassifyResponse(response, &m_Location))
         {
-            m_Fields.back().second += " " + Trim(line);
-            return true;
-        }
-        size_t colon = line.find(':');
-        if (colon == std::string::npos || colon == 0)
-            return true;
-        m_Fields.emplace_back(Trim(line.substr(0, colon)), Trim(line.substr(colon + 1)));
-        return true;
-    }
-
-    bool OnHeadersComplete()
-    {
-        NSHTTPURLResponse response(m_Request.URL(), m_Status, m_Fields);
-        std::optional<std::string> location = response.valueForHTTPHeaderField("Location");
-        if (m_Status >= 300 && m_Status < 400 && m_Status != 304 && location && !location->empty())
-        {
-            if ((m_Location = ResolveLocation(m_Request.URL(), *location)))
-            {
+            case ResponseKind::kRedirect:
                 m_Mode = Mode::kRedirect;
                 m_Response = std::move(response);
                 // Stops the transfer: the redirect's body is never read.
                 return false;
-            }
-        }
-        std::optional<std::string> asks = response.valueForHTTPHeaderField("WWW-Authenticate");
-        if (m_Status == 401 && asks && AsksForBasic(*asks))
-        {
-            m_Mode = Mode::kChallenge;
-            m_Response = std::move(response);
-            return true;
+            case ResponseKind::kBasicChallenge:
+                m_Mode = Mode::kChallenge;
+                m_Response = std::move(response);
+                return true;
+            case ResponseKind::kPlain: break;
         }
         m_Mode = Mode::kDeliver;
-        ConnectionEvent event{ConnectionEvent::kResponse};
+        ConnectionEvent event(ConnectionEvent::kResponse);
         event.response = std::move(response);
         m_State->Enqueue(std::move(event));
         return true;
@@ -770,8 +660,8 @@ private:
     CURL* m_Easy = nullptr;
     curl_slist* m_Headers = nullptr;
     Mode m_Mode = Mode::kHeaders;
-    int m_Status = 0;
-    HTTPHeaderFields::Fields m_Fields;
+    HTTPResponseHead m_Head;
+    bool m_HeadTooLarge = false;
     std::optional<NSHTTPURLResponse> m_Response;
     std::optional<std::string> m_Location;
     std::vector<uint8_t> m_HeldBody;
