@@ -189,7 +189,8 @@ void NSURLConnection::State::Enqueue(ConnectionEvent event)
     bool schedule = false;
     {
         std::lock_guard<std::mutex> lock(mutex);
-        if (ended)
+        // After the end or a cancel the delegate queue is not touched again.
+        if (ended || cancelled)
             return;
         if (event.kind == ConnectionEvent::kFail || event.kind == ConnectionEvent::kFinish)
             ended = true;
@@ -257,6 +258,10 @@ public:
         : m_State(std::move(state)), m_Response(std::move(response)), m_Body(std::move(body)), m_Request(std::move(request))
     {
     }
+
+    // A challenge dropped unanswered gets the default handling, so that
+    // its connection does not wait for ever.
+    ~ChallengeSender() override { DeliverAsIs(); }
 
     void useCredential(const NSURLCredential& credential, const NSURLAuthenticationChallenge&) override
     {

@@ -293,6 +293,7 @@ TEST_F(NSURLConnectionTest, BasicChallenges)
         {C::kCancel, "secret", {"send", "challenge", "fail -1012"}, {0}, 1},
         // Unanswered, the 401 itself is delivered with its body.
         {C::kDefault, "secret", {"send", "challenge", "response 401", "data", "finish"}, {0}, 1},
+        {C::kIgnore, "secret", {"send", "challenge", "response 401", "data", "finish"}, {0}, 1},
     };
     for (const Case& c : cases)
     {
@@ -328,7 +329,7 @@ TEST_F(NSURLConnectionTest, BasicChallenges)
         {
             EXPECT_NE(Field(records[before + 1], "Authorization"), "-");
         }
-        if (c.answer == C::kDefault)
+        if (c.answer == C::kDefault || c.answer == C::kIgnore)
         {
             EXPECT_EQ(delegate->data, "who are you");
         }

@@ -3,6 +3,7 @@
 // server of transport_server.py.
 
 #include "Modules/VorlaWebRequest/Public/DownloadHandler/DownloadHandlerBuffer.h"
+#include "Modules/VorlaWebRequest/Public/UploadHandler/UploadHandlerRaw.h"
 #include "Modules/VorlaWebRequest/Public/VorlaWebRequest.h"
 #include "Modules/VorlaWebRequest/Public/VorlaWebRequestManager.h"
 #include "Runtime/Jobs/BackgroundJobQueue.h"
@@ -78,8 +79,11 @@ protected:
         return path;
     }
 
-    // Starts the request; the caller waits and releases it.
-    VorlaWebRequest* Start(const std::string& url, uint32_t method = 0, uint64_t timeout = 0)
+    // Starts the request; the caller waits and releases it. Handlers given
+    // are taken over (their creation reference goes to the request); without
+    // a download handler a buffer handler is used.
+    VorlaWebRequest* Start(const std::string& url, uint32_t method = 0, uint64_t timeout = 0, UploadHandler* upload = nullptr,
+                           DownloadHandler* download = nullptr)
     {
         VorlaWebRequest* request = VorlaWebRequest::Create();
         EXPECT_EQ(request->SetUrl(url.c_str()), 0);
@@ -88,9 +92,15 @@ protected:
             EXPECT_EQ(request->SetMethod(static_cast<int32_t>(method)), 0);
         }
         request->SetTimeoutMilliseconds(timeout);
-        DownloadHandlerBuffer* handler = DownloadHandlerBuffer::Create(nullptr);
-        EXPECT_EQ(request->SetDownloadHandler(handler), kWebErrorOK);
-        handler->Release();
+        if (download == nullptr)
+            download = DownloadHandlerBuffer::Create(nullptr);
+        EXPECT_EQ(request->SetDownloadHandler(download), kWebErrorOK);
+        download->Release();
+        if (upload != nullptr)
+        {
+            EXPECT_EQ(request->SetUploadHandler(upload), kWebErrorOK);
+            upload->Release();
+        }
         EXPECT_EQ(request->Begin(), kWebErrorOK);
         return request;
     }
@@ -116,10 +126,11 @@ protected:
         return outcome;
     }
 
-    Outcome Run(const std::string& url, uint32_t method = 0, uint64_t timeout = 0)
+    Outcome Run(const std::string& url, uint32_t method = 0, uint64_t timeout = 0, UploadHandler* upload = nullptr,
+                DownloadHandler* download = nullptr)
     {
         const auto start = std::chrono::steady_clock::now();
-        return Finish(Start(url, method, timeout), start);
+        return Finish(Start(url, method, timeout, upload, download), start);
     }
 
     std::string folder;
@@ -136,6 +147,41 @@ std::string RandomBytes(size_t size)
     }
     return bytes;
 }
+
+// Takes a part of the nth chunk only.
+class RefusingHandler : public DownloadHandlerBuffer
+{
+public:
+    static RefusingHandler* Create(size_t refused) { return VORLA_NEW(RefusingHandler, kMemWebRequest)(refused); }
+    explicit RefusingHandler(size_t refused) : m_Refused(refused) {}
+    size_t OnReceiveData(const void* data, size_t length) override
+    {
+        const size_t taken = ++m_Chunks == m_Refused ? length / 2 : length;
+        return DownloadHandlerBuffer::OnReceiveData(data, taken);
+    }
+
+private:
+    size_t m_Refused;
+    size_t m_Chunks = 0;
+};
+
+// A body whose reading gives up after its first bytes.
+class AbandoningUpload : public UploadHandlerRaw
+{
+public:
+    static AbandoningUpload* Create() { return VORLA_NEW(AbandoningUpload, kMemWebRequest)(); }
+    size_t GetNumBytesLeft() const override { return 4096; }
+    size_t TransmitBytes(void* destination, size_t, size_t count) override
+    {
+        if (m_Calls++ != 0)
+            return UploadHandler::SIGNAL_ABORT;
+        std::memset(destination, 'u', count / 2);
+        return count / 2;
+    }
+
+private:
+    int m_Calls = 0;
+};
 
 // A loopback port on which nothing listens.
 int ClosedPort()
@@ -322,4 +368,58 @@ TEST_F(TransportTrustTest, ASelfSignedCertificateIsTrustedOnlyThroughTheAnchorsF
     EXPECT_EQ(trusted.error, kWebErrorOK);
     EXPECT_EQ(trusted.status, 200);
     EXPECT_EQ(trusted.body, "over TLS");
+}
+
+TEST_F(TransportNetworkTest, StatusesEndTheRequestInTheirStates)
+{
+    struct Case
+    {
+        const char* path;
+        int state;
+        WebError error;
+        int64_t status;
+        const char* body;
+    };
+    const Case cases[] = {
+        {"/status/200", VorlaWebRequest::kStateDone, kWebErrorOK, 200, "STATUS-BODY"},
+        {"/status/204", VorlaWebRequest::kStateDone, kWebErrorOK, 204, ""},
+        // A 3xx delivered as a plain response ends its attempt at once.
+        {"/status/304", VorlaWebRequest::kStateDone, kWebErrorOK, 304, ""},
+        {"/status/404", VorlaWebRequest::kStateHttpError, kWebErrorGenericHttpError, 404, "STATUS-BODY"},
+        {"/status/503", VorlaWebRequest::kStateHttpError, kWebErrorGenericHttpError, 503, "STATUS-BODY"},
+    };
+    for (const Case& c : cases)
+    {
+        const Outcome outcome = Run(server->Url(c.path));
+        EXPECT_EQ(outcome.state, c.state) << c.path;
+        EXPECT_EQ(outcome.error, c.error) << c.path;
+        EXPECT_EQ(outcome.status, c.status) << c.path;
+        EXPECT_EQ(outcome.attempts, 1u) << c.path;
+        EXPECT_EQ(outcome.body, c.body) << c.path;
+    }
+}
+
+TEST_F(TransportNetworkTest, AWholeBodyIsSentAndAnAbandonedOneNeverLeaves)
+{
+    const std::string bytes = RandomBytes(300000);
+    const Outcome sent = Run(server->Url("/status/200"), 1, 0, UploadHandlerRaw::Create(nullptr, bytes.data(), bytes.size()));
+    EXPECT_EQ(sent.state, VorlaWebRequest::kStateDone);
+    EXPECT_EQ(Requests(), "POST /status/200 300000\n");
+    EXPECT_TRUE(FileBytes(folder + "/last-body") == bytes);
+
+    const Outcome abandoned = Run(server->Url("/status/201"), 1, 0, AbandoningUpload::Create());
+    EXPECT_EQ(abandoned.state, VorlaWebRequest::kStateNetworkError);
+    EXPECT_EQ(abandoned.error, kWebErrorAborted);
+    EXPECT_EQ(Requests(), "POST /status/200 300000\n");
+}
+
+// A handler that takes less than it is given fails the transfer instead of
+// ending it as done with a body that has a hole.
+TEST_F(TransportNetworkTest, AHandlerRefusingDataAbortsTheTransfer)
+{
+    Write("big", RandomBytes(size_t(8) << 20));
+    const Outcome outcome = Run(server->Url("/file/big"), 0, 0, nullptr, RefusingHandler::Create(2));
+    EXPECT_EQ(outcome.state, VorlaWebRequest::kStateNetworkError);
+    EXPECT_EQ(outcome.error, kWebErrorAborted);
+    EXPECT_LT(outcome.body.size(), size_t(8) << 20);
 }
