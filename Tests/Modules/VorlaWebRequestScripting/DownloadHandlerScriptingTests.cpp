@@ -17,6 +17,22 @@ std::string ClassOf(ScriptingObjectPtr object)
     ScriptingClassPtr klass = scripting_object_get_class(object);
     return std::string(scripting_class_get_namespace(klass)) + "." + scripting_class_get_name(klass);
 }
+
+// Counts what it receives and keeps none of it.
+struct PassingHandler : DownloadHandler
+{
+    size_t OnReceiveData(const void*, size_t length) override
+    {
+        m_Received += length;
+        return length;
+    }
+    void OnReceiveContentLength(size_t) override {}
+    void OnCompleteContent() override {}
+    const uint8_t* GetBytes() const override { return nullptr; }
+    size_t GetMemorySize() const override { return 0; }
+    size_t GetLength() const override { return size_t(m_Received); }
+    float GetProgress() const override { return 0.0f; }
+};
 } // namespace
 
 TEST(DownloadHandlerScripting, ByteArraysCopyTheBodyAndADestroyedHandlerRaises)
@@ -48,6 +64,14 @@ TEST(DownloadHandlerScripting, ByteArraysCopyTheBodyAndADestroyedHandlerRaises)
     EXPECT_NE(first, second);
     EXPECT_EQ(std::memcmp(scripting_array_element_ptr(second, 0, 1), body, sizeof(body) - 1), 0);
     buffer->Release();
+
+    // Bytes handed on rather than kept give an empty array.
+    PassingHandler* passing = VORLA_NEW(PassingHandler, kMemWebRequest)();
+    passing->OnReceiveData(body, sizeof(body) - 1);
+    ScriptingArrayPtr none = DownloadHandler::InternalGetByteArray(passing, &exception);
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(scripting_array_length(none), 0u);
+    passing->Release();
 }
 
 namespace
