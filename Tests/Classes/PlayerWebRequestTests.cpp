@@ -1,9 +1,10 @@
 // The whole player, run headless in this process on a copy of the built
 // application folder: in its third frame script downloads (WWW) start for a
-// PNG in the persistent folder or on a Python server on 127.0.0.1; one file
-// download is read at once (its texture waits), one names a missing file.
-// Once all are done their textures are written out; Pillow's decode of the
-// PNG and the server's request log are the references.
+// PNG in the persistent folder or on a Python server on 127.0.0.1; some are
+// read at once (a file download's texture waits, a network one's does not),
+// others name a missing file or a port nothing listens on. Once all are done
+// their textures are written out; Pillow's decode of the PNG and the
+// server's request log are the references.
 #include "Runtime/File/FileUtilities.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Utilities/VorlaVersion.h"
@@ -11,6 +12,7 @@
 #include "Scripts/Networking/NetworkingScriptClasses.h"
 #include "Scripts/Networking/WWWScripts.h"
 #include "Runtime/Scripting/Bindings/Graphics/WebRequestContract.h"
+#include "Tests/Support/LogCapture.h"
 #include "Tests/Support/PlayerSceneBuilder.h"
 
 #include <gtest/gtest.h>
@@ -29,10 +31,11 @@ using namespace playerscene;
 
 namespace
 {
-// Serves the folder, logging each GET with the engine's version header; the
-// port goes to the port file once it listens.
+// Serves the folder, logging each GET with the engine's version header;
+// "/slow..." answers with the picture after 2 s. Its port and a port nothing
+// listens on go to the port file once it listens.
 const char* const kServer = R"(
-import http.server, os, sys
+import http.server, os, socket, sys, time
 folder, log, port_file = sys.argv[1], sys.argv[2], sys.argv[3]
 class Handler(http.server.SimpleHTTPRequestHandler):
     def __init__(self, *a, **k):
@@ -40,12 +43,19 @@ class Handler(http.server.SimpleHTTPRequestHandler):
     def do_GET(self):
         with open(log, "a") as out:
             out.write("GET %s X-Vorla-Version: %s\n" % (self.path, self.headers.get("X-Vorla-Version")))
+        if self.path.startswith("/slow"):
+            time.sleep(2)
+            self.path = "/a.png"
         super().do_GET()
     def log_message(self, *a):
         pass
 server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+closed = socket.socket()
+closed.bind(("127.0.0.1", 0))
+refused = closed.getsockname()[1]
+closed.close()
 with open(port_file + ".tmp", "w") as out:
-    out.write(str(server.server_address[1]))
+    out.write("%d %d" % (server.server_address[1], refused))
 os.rename(port_file + ".tmp", port_file)
 server.serve_forever()
 )";
@@ -168,7 +178,9 @@ private:
             const uint32_t handle = NewWWW(url);
             if (download.readAtOnce)
             {
+                LogCapture log;
                 WriteTexture(Invoke(dravik_gchandle_get_target(handle), "get_texture"), m_Folder + "/" + download.name + ".texture");
+                std::fprintf(stderr, "web-request: %s read at once logged [%s]\n", download.name.c_str(), log.Text().c_str());
                 dravik_gchandle_free(handle);
                 m_Handles.push_back(0);
             }
@@ -248,13 +260,14 @@ std::string FolderWithPicture()
 }
 
 // Runs the player on a copy of the built folder with the downloads, which
-// must all be done within 300 frames.
-void RunDownloads(const std::string& folder, std::vector<Download> downloads)
+// must all be done within 300 frames; atOnce is what the player must say
+// first, of its downloads read at once.
+void RunDownloads(const std::string& folder, std::vector<Download> downloads, const std::string& atOnce = "")
 {
     const std::string bundle = CopyOfBuiltBundle("web-request");
     ASSERT_FALSE(bundle.empty());
     EXPECT_EXIT(std::exit(RunPlayerHere("web-request", bundle, *new DownloadingController(folder, std::move(downloads)), 300)),
-                ::testing::ExitedWithCode(0), "web-request: started\n(.|\n)*web-request: all done by frame");
+                ::testing::ExitedWithCode(0), atOnce + "(.|\n)*web-request: started\n(.|\n)*web-request: all done by frame");
 }
 
 // The written texture equals Pillow's decode of the picture.
@@ -290,7 +303,7 @@ TEST(PlayerWebRequestDeathTest, FileUrlDownloadsGiveThePicturesTextureAndAMissin
     EXPECT_EQ(missing.height, 8);
 }
 
-TEST(PlayerWebRequestDeathTest, DISABLED_ANetworkDownloadCarriesTheEngineVersionAndGivesThePicturesTexture)
+TEST(PlayerWebRequestDeathTest, ANetworkDownloadCarriesTheEngineVersionAndGivesThePicturesTexture)
 {
     const std::string folder = FolderWithPicture();
     ASSERT_FALSE(folder.empty());
@@ -299,18 +312,31 @@ TEST(PlayerWebRequestDeathTest, DISABLED_ANetworkDownloadCarriesTheEngineVersion
                            "/port' > /dev/null 2>&1 & echo $! > '" + folder + "/server.pid'")
                               .c_str()),
               0);
-    int port = 0;
+    int port = 0, refused = 0;
     for (int wait = 0; wait < 3000 && port == 0; ++wait)
     {
-        if (std::ifstream(folder + "/port") >> port)
+        if (std::ifstream(folder + "/port") >> port >> refused)
             break;
+        port = 0;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     const int server = std::atoi(FileBytes(folder + "/server.pid").c_str());
     ASSERT_GT(port, 0) << "the server did not start";
-    RunDownloads(folder, {{"network", "http://127.0.0.1:" + std::to_string(port) + "/a.png"}});
+    const std::string site = "http://127.0.0.1:" + std::to_string(port);
+    // A network download read before it is done logs and gives a placeholder; one that cannot connect gives no texture.
+    RunDownloads(folder, {{"network", site + "/a.png"},
+                          {"slow", site + "/slow.png", true},
+                          {"refused", "http://127.0.0.1:" + std::to_string(refused) + "/a.png"}},
+                 "web-request: slow read at once logged \\[[^]\n]*the download has not finished yet");
     if (server > 0)
         kill(server, SIGTERM);
-    EXPECT_EQ(FileBytes(folder + "/requests.log"), "GET /a.png X-Vorla-Version: " VORLA_VERSION_TEXT "\n");
+    const std::string log = FileBytes(folder + "/requests.log");
+    EXPECT_NE(log.find("GET /a.png X-Vorla-Version: " VORLA_VERSION_TEXT "\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("GET /slow.png X-Vorla-Version: " VORLA_VERSION_TEXT "\n"), std::string::npos) << log;
     ExpectThePicture(folder, "network");
+    const Written placeholder = ReadTexture(folder + "/slow.texture");
+    EXPECT_EQ(placeholder.problem, "");
+    EXPECT_EQ(placeholder.width, 2);
+    EXPECT_EQ(placeholder.height, 2);
+    EXPECT_EQ(ReadTexture(folder + "/refused.texture").problem, "none");
 }
