@@ -56,6 +56,17 @@ bool IsBareHostName(std::string_view url)
     return corlib_regex_is_match(*pattern, chars);
 }
 
+// The text without the spaces and control characters around it, which the
+// URI parser drops.
+std::string_view TrimmedAsParsed(std::string_view text)
+{
+    while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ')
+        text.remove_prefix(1);
+    while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ')
+        text.remove_suffix(1);
+    return text;
+}
+
 std::string MakeUriString(const ParsedUri& targetUri, std::string_view targetUrl, bool prependProtocol)
 {
     const bool escaped = targetUrl.find(kPercentEscape) != std::string_view::npos;
@@ -66,8 +77,11 @@ std::string MakeUriString(const ParsedUri& targetUri, std::string_view targetUrl
         return targetUri.original;
     const CorlibUriParts& uri = targetUri.parts;
     const size_t schemeLength = uri.scheme.size();
-    // "mailto:x" and the like keep their form instead of gaining "//".
-    if (!prependProtocol && targetUrl.size() >= schemeLength + 2 && targetUrl[schemeLength + 1] != '/')
+    // "mailto:x" and the like keep their form instead of gaining "//". The
+    // character is looked for where the parser read it: counted in a text
+    // with a leading space, " http://h/a" would lose its host as "http:/a".
+    const std::string_view parsed = TrimmedAsParsed(targetUrl);
+    if (!prependProtocol && parsed.size() >= schemeLength + 2 && parsed[schemeLength + 1] != '/')
     {
         std::string text = uri.scheme + ":" + uri.path;
         if (uri.hasQuery)

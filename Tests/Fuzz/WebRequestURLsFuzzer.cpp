@@ -3,19 +3,27 @@
 // split at its first line break), URL decoding, the URI parser, and the file
 // transport's recognition and path. Whatever the parser accepts as absolute
 // reads back as absolute; decoding never grows a text; a file URL without
-// escapes is stored as given; a path the file transport takes from a file
-// URL is never longer than the URL.
+// escapes is stored as given, any other stored text is an absolute URI; a
+// path the file transport takes from a file URL is never longer than the URL.
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibUri.h"
 #include "PlatformDependent/iPhonePlayer/WebRequest/Transports/TransportVFS.h"
 #include "Scripts/Networking/WebRequestUtils.h"
 #include "Tests/Fuzz/FuzzSupport.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 namespace
 {
+// Which property broke, for the crash's log.
+[[noreturn]] void Fail(int check)
+{
+    std::fprintf(stderr, "WebRequestURLs: check %d failed\n", check);
+    std::abort();
+}
+
 bool ParsesAsAbsolute(const std::string& text)
 {
     CorlibUriParts parts;
@@ -40,9 +48,9 @@ void CheckFileTransport(const std::string& url)
     const bool handled = TransportVFS::CanHandleURI(text);
     const core::string path = TransportVFS::UriToPath(text);
     if (handled && (!IsFileUrl(url) || path.size() > text.size()))
-        std::abort();
+        Fail(1);
     if (!IsFileUrl(url) && path != text)
-        std::abort();
+        Fail(2);
 }
 } // namespace
 
@@ -54,36 +62,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string made, error;
     if (MakeInitialUrl(text, kLocalBaseUrl, &made, &error))
     {
-        if (IsFileUrl(made))
+        // File URLs keep their text for the file transport; the rest are absolute URIs.
+        if (IsFileUrl(text))
         {
             if (text.find('%') == std::string::npos && made != text)
-                std::abort();
+                Fail(3);
         }
         else if (!ParsesAsAbsolute(made))
-            std::abort();
+            Fail(4);
         CheckFileTransport(made);
     }
     else if (error.empty())
-        std::abort();
+        Fail(5);
 
     const size_t split = text.find('\n');
     const std::string base = text.substr(0, split);
     const std::string location = split == std::string::npos ? std::string() : text.substr(split + 1);
     std::string target;
     if (RedirectTo(base, location, &target, &error) && !ParsesAsAbsolute(target))
-        std::abort();
+        Fail(6);
 
     const std::string decoded = URLDecode(text);
     if (decoded.size() > text.size())
-        std::abort();
+        Fail(7);
     if (text.find_first_of("%+") == std::string::npos && decoded != text)
-        std::abort();
+        Fail(8);
 
     for (CorlibUriKind kind : {CorlibUriKind::Absolute, CorlibUriKind::Relative, CorlibUriKind::RelativeOrAbsolute})
     {
         CorlibUriParts parts;
         if (corlib_uri_parse(text, kind, &parts, &error) && parts.absolute && !ParsesAsAbsolute(corlib_uri_text(parts)))
-            std::abort();
+            Fail(9);
     }
     CheckFileTransport(text);
     return 0;

@@ -79,6 +79,23 @@ TEST(WebRequestUtils, InitialUrlsResolveAgainstTheLocalBaseAndKeepWhatIsAlreadyA
         EXPECT_EQ(Initial(c.target), c.expected) << c.target;
 }
 
+TEST(WebRequestUtils, SpacesAroundAUrlDoNotCostItsHost)
+{
+    // The parser drops them; the "scheme:" form is chosen from what it read.
+    struct Case
+    {
+        const char* target;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {" http://example.com/a", "http://example.com/a"},
+        {"\thttps://example.com:8443/a?q#f", "https://example.com:8443/a?q#f"},
+        {"\nmailto:someone@example.com ", "mailto:someone@example.com"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Initial(c.target), c.expected) << c.target;
+}
+
 TEST(WebRequestUtils, AnUnparsableUrlFailsWithTheParsersMessageAndRaisesThroughTheScriptClass)
 {
     std::string made, error;
