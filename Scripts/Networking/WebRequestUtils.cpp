@@ -83,7 +83,9 @@ std::string MakeUriString(const ParsedUri& targetUri, std::string_view targetUrl
     const std::string_view parsed = TrimmedAsParsed(targetUrl);
     if (!prependProtocol && parsed.size() >= schemeLength + 2 && parsed[schemeLength + 1] != '/')
     {
-        std::string text = uri.scheme + ":" + uri.path;
+        // A path that dot-segment removal left beginning with "//" would read back as an authority.
+        const bool ambiguous = !uri.hasAuthority && uri.path.rfind("//", 0) == 0;
+        std::string text = uri.scheme + ":" + (ambiguous ? "/." : "") + uri.path;
         if (uri.hasQuery)
             text += "?" + uri.query;
         if (uri.hasFragment)

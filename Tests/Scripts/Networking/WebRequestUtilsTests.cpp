@@ -66,6 +66,8 @@ TEST(WebRequestUtils, InitialUrlsResolveAgainstTheLocalBaseAndKeepWhatIsAlreadyA
         {"http://example.com/a%20b/../c", "http://example.com/a%20b/../c"},
         // A scheme without "//" keeps its own form.
         {"mailto:someone@example.com", "mailto:someone@example.com"},
+        // ...and when dot segments leave its path beginning with "//", it stays a path.
+        {"x:a/..//b", "x:/.//b"},
         {"./a/b", "http://localhost/a/b"},
         {"a/b", "http://localhost/a/b"},
         {"", "http://localhost/"},
