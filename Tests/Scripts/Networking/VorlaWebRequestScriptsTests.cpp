@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <mutex>
+#include <set>
 #include <string>
 
 using namespace VorlaNetworkingScripts;
@@ -21,14 +24,37 @@ using EngineScriptTests::Outcome;
 
 namespace
 {
-int s_Destroyed = 0;
-int s_Aborts = 0;
+// Per native request: aborts and whether it is gone. Requests that earlier
+// tests left to the collector may be finalized at any time, on the
+// finalizer thread, so tests look only at their own.
+std::mutex s_RecordsLock;
+std::map<const void*, int> s_Aborts;
+std::set<const void*> s_Destroyed;
+
+int AbortsOf(const void* request)
+{
+    std::lock_guard<std::mutex> lock(s_RecordsLock);
+    return s_Aborts[request];
+}
+
+bool IsDestroyed(const void* request)
+{
+    std::lock_guard<std::mutex> lock(s_RecordsLock);
+    return s_Destroyed.count(request) != 0;
+}
 
 // Accepts everything while created; BeginWebRequest leaves the created state
 // and hands back a new script operation, as the module's request does.
 class RecordingRequest : public webcontract::VorlaWebRequest
 {
 public:
+    // A request made where a destroyed one was starts with no record.
+    RecordingRequest()
+    {
+        std::lock_guard<std::mutex> lock(s_RecordsLock);
+        s_Aborts.erase(this);
+        s_Destroyed.erase(this);
+    }
     int32_t SetUploadHandler(webcontract::UploadHandler* handler) override
     {
         m_Upload = handler;
@@ -39,7 +65,11 @@ public:
         m_Download = handler;
         return 0;
     }
-    void Abort() override { ++s_Aborts; }
+    void Abort() override
+    {
+        std::lock_guard<std::mutex> lock(s_RecordsLock);
+        ++s_Aborts[this];
+    }
     ScriptingObjectPtr BeginWebRequest(ScriptingExceptionPtr*) override
     {
         SetState(kStateInProgress);
@@ -55,7 +85,10 @@ public:
 protected:
     void Destroy() override
     {
-        ++s_Destroyed;
+        {
+            std::lock_guard<std::mutex> lock(s_RecordsLock);
+            s_Destroyed.insert(this);
+        }
         delete this;
     }
 };
@@ -83,7 +116,6 @@ protected:
         RegisterNetworkingScriptClasses();
         m_Previous = GetWebRequestFactory();
         SetWebRequestFactory({&CreateRecording, &CreateBuffer});
-        s_Destroyed = s_Aborts = 0;
     }
     void TearDown() override { SetWebRequestFactory(m_Previous); }
 
@@ -231,19 +263,23 @@ TEST_F(ScriptWebRequest, DisposeReleasesTheRequestAndTheHandlersItWasToldTo)
     VorlaWebRequestScript* disposing = NewRequest("/y", "GET", NewBuffer());
     DownloadHandlerScript* disposed = disposing->m_DownloadHandler;
 
+    const void* natives[] = {keeping->m_Ptr, disposing->m_Ptr};
     for (VorlaWebRequestScript* request : {keeping, disposing})
     {
         const Outcome outcome = Call(NetworkingClass("VorlaWebRequest"), "Dispose", request);
         EXPECT_EQ(outcome.exception, nullptr) << outcome.ExceptionMessage();
         EXPECT_EQ(request->m_Ptr, nullptr);
     }
-    EXPECT_EQ(s_Destroyed, 2);
-    EXPECT_EQ(s_Aborts, 2);
+    for (const void* native : natives)
+    {
+        EXPECT_TRUE(IsDestroyed(native));
+        EXPECT_EQ(AbortsOf(native), 1);
+    }
     EXPECT_NE(reinterpret_cast<DownloadHandlerScript*>(kept)->m_Ptr, nullptr);
     EXPECT_EQ(disposed->m_Ptr, nullptr);
     // Disposing twice does nothing more; a disposed request refuses its calls.
     EXPECT_EQ(Call(NetworkingClass("VorlaWebRequest"), "Dispose", disposing).exception, nullptr);
-    EXPECT_EQ(s_Destroyed, 2);
+    EXPECT_EQ(AbortsOf(natives[1]), 1);
     EXPECT_EQ(Call(NetworkingClass("VorlaWebRequest"), "get_isDone", disposing).ExceptionClass(), "System.ArgumentNullException");
     // The kept handler still gives its (empty) data, then goes with its own Dispose.
     EXPECT_NE(Call(NetworkingClass("DownloadHandler"), "get_data", kept).result, nullptr);
@@ -292,8 +328,43 @@ TEST_F(ScriptWebRequest, WWWSendsAGetAtOnceAndWaitsUntilTheRequestIsDone)
     Native(request).Finish();
     EXPECT_FALSE(waiting());
 
+    const void* native = request->m_Ptr;
     ASSERT_EQ(Call(wwwClass, "Dispose", www).exception, nullptr);
     EXPECT_EQ(request->m_Ptr, nullptr);
     EXPECT_EQ(request->m_DownloadHandler->m_Ptr, nullptr);
-    EXPECT_EQ(s_Destroyed, 1);
+    EXPECT_TRUE(IsDestroyed(native));
+}
+
+namespace
+{
+// A request with a buffer handler that nothing refers to once this returns.
+__attribute__((noinline)) void DropRequestWithHandler(webcontract::DownloadHandler** handler, const void** native)
+{
+    DravikClass* requestClass = NetworkingClass("VorlaWebRequest");
+    DravikObject* buffer = dravik_object_new(NetworkingClass("DownloadHandlerBuffer"));
+    Call(NetworkingClass("DownloadHandlerBuffer"), ".ctor", buffer);
+    *handler = static_cast<webcontract::DownloadHandler*>(reinterpret_cast<DownloadHandlerScript*>(buffer)->m_Ptr);
+    // Kept alive past the script objects, to see the finalizers let go of it.
+    static_cast<DownloadHandlerBuffer*>(*handler)->Retain();
+    DravikObject* request = dravik_object_new(requestClass);
+    Call(requestClass, ".ctor", request, {dravik_string_new("/x"), dravik_string_new("GET"), buffer, nullptr});
+    *native = reinterpret_cast<VorlaWebRequestScript*>(request)->m_Ptr;
+}
+} // namespace
+
+TEST_F(ScriptWebRequest, AnUndisposedRequestIsReleasedWithItsHandlerByTheFinalizers)
+{
+    webcontract::DownloadHandler* handler = nullptr;
+    const void* native = nullptr;
+    DropRequestWithHandler(&handler, &native);
+    ASSERT_NE(handler, nullptr);
+    auto* buffer = static_cast<DownloadHandlerBuffer*>(handler);
+    // The script object's reference and ours; the recording request keeps none.
+    EXPECT_EQ(buffer->GetRefCount(), 2u);
+    for (int attempt = 0; attempt < 10 && (!IsDestroyed(native) || buffer->GetRefCount() > 1); ++attempt)
+        ScriptingTests::CollectThoroughly();
+    EXPECT_TRUE(IsDestroyed(native));
+    EXPECT_EQ(AbortsOf(native), 1);
+    EXPECT_EQ(buffer->GetRefCount(), 1u);
+    buffer->Release();
 }
