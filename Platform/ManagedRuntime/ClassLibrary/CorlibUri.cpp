@@ -290,10 +290,7 @@ void FinishAbsolute(CorlibUriParts& parts)
     if (parts.hasAuthority && parts.path.empty() && IsHierarchical(parts.scheme))
         parts.path = "/";
 }
-} // namespace
 
-namespace
-{
 // What an absolute URI of its scheme must have; null when it has it.
 const char* MissingHost(const CorlibUriParts& parts)
 {

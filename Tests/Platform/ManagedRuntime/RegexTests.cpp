@@ -218,6 +218,7 @@ TEST(Regex, RefusesPatternsItCannotMatch)
         EXPECT_EQ(corlib_regex_compile(Utf16(c.pattern), c.options, &error), nullptr) << c.pattern;
         EXPECT_FALSE(error.empty()) << c.pattern;
     }
+    EXPECT_EQ(corlib_regex_compile(u"(", 0, nullptr), nullptr) << "the reason is optional";
     // Options without an effect here are taken.
     EXPECT_NE(Compile("a", kCorlibRegexCompiled | kCorlibRegexCultureInvariant | kCorlibRegexECMAScript), nullptr);
     // A digit escape inside a class is no back-reference.
