@@ -118,6 +118,47 @@ TEST(Uri, ResolvesTheStandardExamplesAsUrljoinDoes)
         EXPECT_EQ(Resolve(base, references[i]), joined[i]) << references[i];
 }
 
+TEST(Uri, ResolvesAgainstOtherBasesAndRefusesTargetsWithoutTheirHost)
+{
+    struct Case
+    {
+        const char* base;
+        const char* reference;
+        const char* target;   // null: refused with the message
+        const char* message = nullptr;
+    };
+    const Case cases[] = {
+        {"http://localhost/", "/x%20y?q", "http://localhost/x%20y?q"},
+        {"http://localhost/", "a b", "http://localhost/a%20b"},
+        {"http://a", "g", "http://a/g"},
+        {"http://h/a/b", "//other:81", "http://other:81/"},
+        {"http://h:8080/a", "//other", "http://other/"},
+        {"http://u@h/a", "?x", "http://u@h/a?x"},
+        {"file:///data/", "a.png", "file:///data/a.png"},
+        {"file:///data/x", "../../../etc", "file:///etc"},
+        {"custom:a", "b", "custom:b"},
+        {"http://a/b", "HTTPS://B/c", "https://b/c"},
+        {"http://a/b", "//", nullptr, "Invalid URI: The hostname could not be parsed."},
+        {"http://a/b", "https:x", nullptr, "Invalid URI: The Authority/Host could not be parsed."},
+        {"http://a/b", "http://a:70000/", nullptr, "Invalid URI: Invalid port specified."},
+    };
+    for (const Case& c : cases)
+    {
+        CorlibUriParts target;
+        std::string error;
+        const bool resolved = corlib_uri_resolve_text(Parse(c.base), c.reference, &target, &error);
+        EXPECT_EQ(resolved, c.target != nullptr) << c.base << " + " << c.reference;
+        if (resolved && c.target != nullptr)
+        {
+            EXPECT_EQ(corlib_uri_text(target), c.target) << c.base << " + " << c.reference;
+        }
+        if (c.message != nullptr)
+        {
+            EXPECT_EQ(error, c.message) << c.base << " + " << c.reference;
+        }
+    }
+}
+
 TEST(Uri, SplitsAbsoluteUrisIntoThePartsUrlsplitFinds)
 {
     const std::vector<std::string> uris = {
