@@ -178,4 +178,15 @@ TEST_F(EncodingClassTests, SharedEncodingsConvertManagedStringsAndArrays)
     DravikString* none = nullptr;
     CallMethod(EncodingClass(), ascii, "GetBytes", {"System.String"}, {none}, &exception);
     EXPECT_EQ(ExceptionName(exception), "ArgumentNullException");
+
+    // Encodings that script code makes itself convert as the shared ones do.
+    for (const char* name : {"UTF8Encoding", "ASCIIEncoding"})
+    {
+        DravikObject* made = Construct(CorlibClass("System.Text", name), {}, {}, &exception);
+        ASSERT_NE(made, nullptr) << name;
+        DravikObject* shared = std::string(name) == "UTF8Encoding" ? utf8 : ascii;
+        EXPECT_EQ(Utf8(CallOk(EncodingClass(), made, "GetString", {"System.Byte[]"}, {bytes})),
+                  Utf8(CallOk(EncodingClass(), shared, "GetString", {"System.Byte[]"}, {bytes})))
+            << name;
+    }
 }
