@@ -5,7 +5,6 @@
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibRegex.h"
 
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibRegistration.h"
-#include "Platform/ManagedRuntime/DravikInternal.h"
 #include "Platform/ManagedRuntime/DravikInvoke.h"
 
 #include <list>

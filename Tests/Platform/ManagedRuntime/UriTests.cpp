@@ -397,6 +397,27 @@ TEST_F(UriClassTests, BadTextRaisesUriFormatExceptionAndTryCreateAnswersFalse)
     Construct(UriClass(), {"System.String"}, {dravik_string_new("ftp:")}, &exception);
     EXPECT_TRUE(dravik_object_isinst(exception, CorlibClass("System", "FormatException")) != nullptr);
 
+    // Resolution needs an absolute base and a target with the host its scheme needs.
+    int32_t relativeKind = 2;
+    DravikObject* relativeBase = Construct(UriClass(), {"System.String", "System.UriKind"}, {dravik_string_new("a/b"), &relativeKind}, &exception);
+    DravikObject* absoluteBase = Construct(UriClass(), {"System.String"}, {dravik_string_new("http://h/a")}, &exception);
+    ASSERT_NE(relativeBase, nullptr);
+    ASSERT_NE(absoluteBase, nullptr);
+    struct Resolution
+    {
+        DravikObject* base;
+        DravikString* reference;
+        const char* exception;
+    };
+    for (const Resolution& r : {Resolution{relativeBase, dravik_string_new("c"), "ArgumentOutOfRangeException"},
+                                Resolution{nullptr, dravik_string_new("c"), "ArgumentNullException"},
+                                Resolution{absoluteBase, nullptr, "ArgumentNullException"},
+                                Resolution{absoluteBase, dravik_string_new("//"), "UriFormatException"}})
+    {
+        EXPECT_EQ(Construct(UriClass(), {"System.Uri", "System.String"}, {r.base, r.reference}, &exception), nullptr);
+        EXPECT_EQ(ExceptionName(exception), r.exception);
+    }
+
     int32_t absoluteKind = 1;
     DravikObject* created = reinterpret_cast<DravikObject*>(1);
     DravikString* bad = dravik_string_new("http://a b/");
