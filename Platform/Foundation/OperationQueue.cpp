@@ -2,16 +2,24 @@
 
 namespace foundation
 {
-OperationQueue::OperationQueue() : m_Thread([this] { Run(); }) {}
+OperationQueue::OperationQueue() : OperationQueue(1) {}
+
+OperationQueue::OperationQueue(size_t maxConcurrentOperationCount, std::string name)
+    : m_MaxConcurrent(maxConcurrentOperationCount == 0 ? 1 : maxConcurrentOperationCount), m_Name(std::move(name))
+{
+}
 
 OperationQueue::~OperationQueue()
 {
+    std::vector<std::thread> threads;
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
         m_Stopping = true;
+        threads.swap(m_Threads);
     }
     m_Wake.notify_all();
-    m_Thread.join();
+    for (std::thread& thread : threads)
+        thread.join();
 }
 
 void OperationQueue::AddOperation(std::function<void()> operation)
@@ -19,6 +27,9 @@ void OperationQueue::AddOperation(std::function<void()> operation)
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
         m_Operations.push_back(std::move(operation));
+        // A new thread only when every existing one is busy with earlier work.
+        if (!m_Stopping && m_Waiting < m_Operations.size() && m_Threads.size() < m_MaxConcurrent)
+            m_Threads.emplace_back([this] { Run(); });
     }
     m_Wake.notify_one();
 }
@@ -26,7 +37,7 @@ void OperationQueue::AddOperation(std::function<void()> operation)
 void OperationQueue::WaitUntilAllOperationsAreFinished()
 {
     std::unique_lock<std::mutex> lock(m_Mutex);
-    m_Idle.wait(lock, [this] { return m_Operations.empty() && !m_Running; });
+    m_Idle.wait(lock, [this] { return m_Operations.empty() && m_Running == 0; });
 }
 
 void OperationQueue::Run()
@@ -34,17 +45,19 @@ void OperationQueue::Run()
     std::unique_lock<std::mutex> lock(m_Mutex);
     for (;;)
     {
+        ++m_Waiting;
         m_Wake.wait(lock, [this] { return m_Stopping || !m_Operations.empty(); });
+        --m_Waiting;
         if (m_Operations.empty())
             return;
         std::function<void()> operation = std::move(m_Operations.front());
         m_Operations.pop_front();
-        m_Running = true;
+        ++m_Running;
         lock.unlock();
         operation();
         lock.lock();
-        m_Running = false;
-        if (m_Operations.empty())
+        --m_Running;
+        if (m_Operations.empty() && m_Running == 0)
             m_Idle.notify_all();
     }
 }

@@ -1,14 +1,17 @@
 #pragma once
-// A serial operation queue: operations run one at a time, in the order they
-// were added, on the queue's own thread. Any thread may add; destroying the
-// queue runs what is queued, then joins its thread.
+// An operation queue: operations start in the order they were added, on the
+// queue's own threads, at most maxConcurrentOperationCount at a time (1, the
+// default, makes it serial). Any thread may add; destroying the queue runs
+// what is queued, then joins its threads. Threads start as work needs them.
 
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace foundation
 {
@@ -16,6 +19,8 @@ class OperationQueue
 {
 public:
     OperationQueue();
+    // A count of 0 is taken as 1.
+    explicit OperationQueue(size_t maxConcurrentOperationCount, std::string name = std::string());
     ~OperationQueue();
     OperationQueue(const OperationQueue&) = delete;
     OperationQueue& operator=(const OperationQueue&) = delete;
@@ -24,15 +29,21 @@ public:
     // Blocks until every operation added so far has run; not from an operation.
     void WaitUntilAllOperationsAreFinished();
 
+    size_t maxConcurrentOperationCount() const { return m_MaxConcurrent; }
+    const std::string& name() const { return m_Name; }
+
 private:
     void Run();
 
+    const size_t m_MaxConcurrent;
+    const std::string m_Name;
     std::mutex m_Mutex;
     std::condition_variable m_Wake;
     std::condition_variable m_Idle;
     std::deque<std::function<void()>> m_Operations;
-    bool m_Running = false;
+    size_t m_Running = 0;
+    size_t m_Waiting = 0;
     bool m_Stopping = false;
-    std::thread m_Thread;
+    std::vector<std::thread> m_Threads;
 };
 } // namespace foundation

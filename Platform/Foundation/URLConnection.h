@@ -29,10 +29,23 @@ extern const char* const kURLErrorDomain;
 // Numerically the platform's codes.
 enum URLErrorCode
 {
+    kURLErrorUnknown = -1,
+    kURLErrorCancelled = -999,
+    kURLErrorBadURL = -1000,
+    kURLErrorTimedOut = -1001,
     kURLErrorUnsupportedURL = -1002,
+    kURLErrorCannotFindHost = -1003,
+    kURLErrorCannotConnectToHost = -1004,
+    kURLErrorNetworkConnectionLost = -1005,
+    kURLErrorHTTPTooManyRedirects = -1007,
+    kURLErrorBadServerResponse = -1011,
+    kURLErrorUserCancelledAuthentication = -1012,
+    kURLErrorRequestBodyStreamExhausted = -1021,
     kURLErrorFileDoesNotExist = -1100,
     kURLErrorFileIsDirectory = -1101,
     kURLErrorNoPermissionsToReadFile = -1102,
+    kURLErrorSecureConnectionFailed = -1200,
+    kURLErrorServerCertificateUntrusted = -1202,
 };
 
 struct URLError

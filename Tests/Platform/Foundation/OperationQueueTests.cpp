@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -35,5 +39,41 @@ TEST(OperationQueueTest, DestructionRunsWhatIsQueued)
             queue.AddOperation([&count] { ++count; });
     }
     EXPECT_EQ(count, 10);
+}
+} // namespace
+
+namespace
+{
+TEST(OperationQueueTest, ConcurrentFormRunsUpToItsCountAtOnce)
+{
+    // Each operation waits until `limit` of them run together (or a generous
+    // time passes): with a count of 3 exactly three meet, never a fourth.
+    const size_t limit = 3;
+    std::mutex mutex;
+    std::condition_variable meet;
+    size_t running = 0;
+    size_t most = 0;
+    size_t met = 0;
+    {
+        foundation::OperationQueue queue(limit, "org.vorla.tests.queue");
+        EXPECT_EQ(queue.maxConcurrentOperationCount(), limit);
+        EXPECT_EQ(queue.name(), "org.vorla.tests.queue");
+        for (int i = 0; i < 9; ++i)
+            queue.AddOperation([&] {
+                std::unique_lock<std::mutex> lock(mutex);
+                ++running;
+                most = std::max(most, running);
+                meet.notify_all();
+                if (meet.wait_for(lock, std::chrono::seconds(30), [&] { return running >= limit; }))
+                    ++met;
+                // Stay until the others of this round saw the meeting too.
+                meet.wait_for(lock, std::chrono::milliseconds(20));
+                --running;
+            });
+        queue.WaitUntilAllOperationsAreFinished();
+    }
+    EXPECT_EQ(most, limit);
+    EXPECT_GE(met, limit);
+    EXPECT_EQ(foundation::OperationQueue(0).maxConcurrentOperationCount(), 1u);
 }
 } // namespace
