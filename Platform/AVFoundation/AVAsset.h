@@ -9,6 +9,7 @@
 #include "Platform/AVFoundation/AVTime.h"
 #include "Platform/AVFoundation/CMFormatDescription.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -91,10 +92,15 @@ public:
     AVAssetResourceLoader& resourceLoader() const { return *m_ResourceLoader; }
 
     void loadValuesAsynchronouslyForKeys(const std::vector<std::string>& keys, std::function<void()> completion);
-    // Keys other than "tracks", "playable" and "duration" fail.
+    // Keys other than "tracks", "playable" and "duration" fail; a known key
+    // no load asked for stays unknown.
     AVKeyValueStatus statusOfValueForKey(const std::string& key, AVErrorRef* error) const;
-    // Stops a load that waits for its delegate; its keys then fail as cancelled.
+    // Stops a load that waits for its delegate or its network peer (also an
+    // open of the asset's media for playback); its keys then fail as
+    // cancelled. Releasing the asset does the same for opens still running.
     void cancelLoading();
+    // Set once the asset is cancelled or gone: what its FFmpeg opens poll.
+    std::shared_ptr<const std::atomic<bool>> CancelFlag() const { return m_CancelFlag; }
 
     // What loading found: nothing before it.
     bool isPlayable() const override;
@@ -115,6 +121,8 @@ private:
     bool m_Loaded = false;
     bool m_Loading = false;
     bool m_Cancelled = false;
+    std::shared_ptr<std::atomic<bool>> m_CancelFlag = std::make_shared<std::atomic<bool>>(false);
+    std::vector<std::string> m_RequestedKeys;
     AVErrorRef m_LoadError;
     bool m_Playable = false;
     std::vector<AVAssetTrack> m_Tracks;
