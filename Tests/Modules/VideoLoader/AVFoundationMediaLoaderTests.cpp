@@ -652,6 +652,16 @@ TEST_F(MediaLoaderTest, ResourceRequestsFollowTheTracksChunkSizeAndStopWhenCance
     ASSERT_TRUE(WaitReady());
     ASSERT_EQ(Loader().GetReadChunkSize(), chunk);
     const std::string url = "vorlavideo://" + path;
+    // Takes every request and answers none: the requests stay open.
+    class Taker : public AVAssetResourceLoaderDelegate
+    {
+    public:
+        bool resourceLoaderShouldWaitForLoadingOfRequestedResource(AVAssetResourceLoader&,
+                                                                   const std::shared_ptr<AVAssetResourceLoadingRequest>&) override
+        {
+            return true;
+        }
+    } taker;
     AVAssetResourceLoader resourceLoader;
 
     struct Case
@@ -675,15 +685,6 @@ TEST_F(MediaLoaderTest, ResourceRequestsFollowTheTracksChunkSizeAndStopWhenCance
     }
 
     // Cancelled while open: one chunk is read, then the call stops.
-    class Taker : public AVAssetResourceLoaderDelegate
-    {
-    public:
-        bool resourceLoaderShouldWaitForLoadingOfRequestedResource(AVAssetResourceLoader&,
-                                                                   const std::shared_ptr<AVAssetResourceLoadingRequest>&) override
-        {
-            return true;
-        }
-    } taker;
     resourceLoader.setDelegate(&taker, dispatch::GetGlobalQueue(dispatch::kQueuePriorityDefault));
     std::shared_ptr<AVAssetResourceLoadingRequest> cancelled = resourceLoader.MakeRequest(url, false, 4096, static_cast<int64_t>(size - 4096));
     ASSERT_TRUE(resourceLoader.Issue(cancelled));
@@ -704,15 +705,26 @@ TEST_F(MediaLoaderTest, CloseEndsALoadStalledOnTheNetwork)
     ASSERT_NE(peer.Port(), 0);
     ASSERT_TRUE(Loader().OpenWithURL(("http://127.0.0.1:" + std::to_string(peer.Port()) + "/c.mp4").c_str()));
     ASSERT_TRUE(peer.WaitForConnection());
-    std::weak_ptr<AVURLAsset> asset = Loader().GetAsset();
+    std::shared_ptr<AVURLAsset> asset = Loader().GetAsset();
+    ASSERT_NE(asset, nullptr);
+    EXPECT_EQ(asset->statusOfValueForKey("tracks", nullptr), AVKeyValueStatusLoading);
     Loader().Close();
+    // Well within the 10 s a stalled read may take before it times out.
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!asset.expired() && std::chrono::steady_clock::now() < limit)
+    while (asset->statusOfValueForKey("tracks", nullptr) == AVKeyValueStatusLoading && std::chrono::steady_clock::now() < limit)
+        std::this_thread::yield();
+    AVErrorRef error;
+    EXPECT_EQ(asset->statusOfValueForKey("tracks", &error), AVKeyValueStatusCancelled);
+    EXPECT_TRUE(error);
+    // Nothing else holds it once the main queue ran what the load left there.
+    std::weak_ptr<AVURLAsset> released = asset;
+    asset.reset();
+    while (!released.expired() && std::chrono::steady_clock::now() < limit)
     {
         uikit::RunLoop::Main().RunOnce();
         std::this_thread::yield();
     }
-    EXPECT_TRUE(asset.expired());
+    EXPECT_TRUE(released.expired());
     uikit::RunLoop::Main().RunPostedWork();
     EXPECT_TRUE(m_Events.errors.empty());
     EXPECT_FALSE(Loader().IsReady());
