@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+struct AVFormatContext;
+
 namespace avfoundation
 {
 extern const char* const AVMediaTypeVideo;
@@ -99,8 +101,6 @@ public:
     // open of the asset's media for playback); its keys then fail as
     // cancelled. Releasing the asset does the same for opens still running.
     void cancelLoading();
-    // Set once the asset is cancelled or gone: what its FFmpeg opens poll.
-    std::shared_ptr<const std::atomic<bool>> CancelFlag() const { return m_CancelFlag; }
 
     // What loading found: nothing before it.
     bool isPlayable() const override;
@@ -111,6 +111,9 @@ public:
     CMTime duration() const override;
 
 private:
+    // Opens of the asset's media poll its cancel flag.
+    friend AVFormatContext* OpenMovieInput(const AVURLAsset& asset, AVErrorRef* error);
+
     AVURLAsset(const std::string& url, const AVURLAssetOptions& options);
     void Load();
 
@@ -121,6 +124,7 @@ private:
     bool m_Loaded = false;
     bool m_Loading = false;
     bool m_Cancelled = false;
+    // Set once the asset is cancelled or gone; shared with the inputs opened from it.
     std::shared_ptr<std::atomic<bool>> m_CancelFlag = std::make_shared<std::atomic<bool>>(false);
     std::vector<std::string> m_RequestedKeys;
     AVErrorRef m_LoadError;

@@ -246,7 +246,7 @@ AVFormatContext* OpenMovieInput(const AVURLAsset& asset, AVErrorRef* error)
 {
     const std::string scheme = URLScheme(asset.URL());
     if (OpensDirectly(scheme) || !asset.resourceLoader().delegate())
-        return OpenURL(asset.URL(), asset.CancelFlag(), error);
+        return OpenURL(asset.URL(), asset.m_CancelFlag, error);
     av_log_set_level(AV_LOG_QUIET);
     std::unique_ptr<ResourceLoaderReader> reader(new ResourceLoaderReader(asset.resourceLoader(), asset.URL()));
     if (!reader->Start())
@@ -273,7 +273,7 @@ AVFormatContext* OpenMovieInput(const AVURLAsset& asset, AVErrorRef* error)
     input->pb = io;
     input->flags |= AVFMT_FLAG_CUSTOM_IO;
     // No protocol at all: every byte comes through the delegate.
-    input = OpenInput(input, "", "none", false, asset.CancelFlag(), error);
+    input = OpenInput(input, "", "none", false, asset.m_CancelFlag, error);
     if (!input)
     {
         av_freep(&io->buffer);
