@@ -162,18 +162,29 @@ EncodingStatics* Statics()
     return static_cast<EncodingStatics*>(dravik_class_get_static_data(EncodingClass("Encoding")));
 }
 
-DravikObject* NewEncoding(const char* className, int32_t codePage)
+void Utf8Ctor(CorlibEncodingObject* self)
+{
+    self->codePage = kUtf8CodePage;
+}
+
+void AsciiCtor(CorlibEncodingObject* self)
+{
+    self->codePage = kAsciiCodePage;
+}
+
+template <void (*Ctor)(CorlibEncodingObject*)>
+DravikObject* NewEncoding(const char* className)
 {
     DravikObject* encoding = dravik_object_new(EncodingClass(className));
-    reinterpret_cast<CorlibEncodingObject*>(encoding)->codePage = codePage;
+    Ctor(reinterpret_cast<CorlibEncodingObject*>(encoding));
     return encoding;
 }
 
 void EncodingStaticCtor()
 {
     EncodingStatics* statics = Statics();
-    statics->utf8 = NewEncoding("UTF8Encoding", kUtf8CodePage);
-    statics->ascii = NewEncoding("ASCIIEncoding", kAsciiCodePage);
+    statics->utf8 = NewEncoding<&Utf8Ctor>("UTF8Encoding");
+    statics->ascii = NewEncoding<&AsciiCtor>("ASCIIEncoding");
 }
 
 DravikObject* GetUtf8()
@@ -258,11 +269,20 @@ const DravikMethodDefinition kEncodingMethods[] = {
     {"get_CodePage", "System.Int32", "", kGetter | kDravikMethodVirtual | kDravikMethodNewSlot, DravikInstanceThunkFor<&GetCodePage>},
 };
 
+const DravikMethodDefinition kUtf8Methods[] = {
+    {".ctor", "System.Void", "", kPublic | kDravikMethodSpecialName, DravikInstanceThunkFor<&Utf8Ctor>},
+};
+const DravikMethodDefinition kAsciiMethods[] = {
+    {".ctor", "System.Void", "", kPublic | kDravikMethodSpecialName, DravikInstanceThunkFor<&AsciiCtor>},
+};
+
 const DravikClassDefinition kEncodingClasses[] = {
     {"System.Text", "Encoding", nullptr, kDravikClassPublic | kDravikClassAbstract | kDravikClassSerializable, sizeof(CorlibEncodingObject),
      kEncodingFields, kEncodingMethods, {}, {}, nullptr, sizeof(EncodingStatics)},
-    {"System.Text", "UTF8Encoding", "System.Text.Encoding", kDravikClassPublic | kDravikClassSerializable, sizeof(CorlibEncodingObject)},
-    {"System.Text", "ASCIIEncoding", "System.Text.Encoding", kDravikClassPublic | kDravikClassSerializable, sizeof(CorlibEncodingObject)},
+    {"System.Text", "UTF8Encoding", "System.Text.Encoding", kDravikClassPublic | kDravikClassSerializable, sizeof(CorlibEncodingObject), {},
+     kUtf8Methods},
+    {"System.Text", "ASCIIEncoding", "System.Text.Encoding", kDravikClassPublic | kDravikClassSerializable, sizeof(CorlibEncodingObject), {},
+     kAsciiMethods},
 };
 } // namespace
 

@@ -5,10 +5,16 @@
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibRegex.h"
 
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibRegistration.h"
-#include "Platform/ManagedRuntime/DravikInternal.h"
 #include "Platform/ManagedRuntime/DravikInvoke.h"
 
+#include <list>
+#include <mutex>
+// g++ 12 under the sanitizers takes std::function members of <regex>'s own
+// automaton for maybe uninitialised: the library's code, not ours.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <regex>
+#pragma GCC diagnostic pop
 
 class CorlibCompiledRegex
 {
@@ -94,17 +100,16 @@ bool Translate(const std::wstring& pattern, bool singleline, std::wstring* out)
 
 std::shared_ptr<const CorlibCompiledRegex> corlib_regex_compile(std::u16string_view pattern, int32_t options, std::string* error)
 {
-    if ((options & ~kSupportedOptions) != 0)
-    {
-        *error = "RegexOptions " + std::to_string(options & ~kSupportedOptions) + " are not supported.";
+    const auto fail = [error](std::string message) {
+        if (error != nullptr)
+            *error = std::move(message);
         return nullptr;
-    }
+    };
+    if ((options & ~kSupportedOptions) != 0)
+        return fail("RegexOptions " + std::to_string(options & ~kSupportedOptions) + " are not supported.");
     std::wstring translated;
     if (!Translate(Widen(pattern, nullptr), (options & kCorlibRegexSingleline) != 0, &translated))
-    {
-        *error = "Back-references are not supported.";
-        return nullptr;
-    }
+        return fail("Back-references are not supported.");
     auto flags = std::regex_constants::ECMAScript | std::regex_constants::__polynomial;
     if (options & kCorlibRegexIgnoreCase)
         flags |= std::regex_constants::icase;
@@ -117,8 +122,7 @@ std::shared_ptr<const CorlibCompiledRegex> corlib_regex_compile(std::u16string_v
     }
     catch (const std::regex_error& fault)
     {
-        *error = fault.what();
-        return nullptr;
+        return fail(fault.what());
     }
     return compiled;
 }
@@ -184,7 +188,6 @@ struct RegexObject
     DravikString* pattern;
     int32_t options;
     int32_t groupCount;
-    std::shared_ptr<const CorlibCompiledRegex>* compiled;   // freed by the finalizer
 };
 static_assert(offsetof(RegexObject, pattern) == 16);
 
@@ -230,12 +233,57 @@ DravikString* Managed(const std::u16string& text)
     return dravik_string_new_utf16(text.data(), text.size());
 }
 
+// Compiled patterns live in a small process-wide cache, not in the managed
+// objects: native memory hung on a managed object would need a finalizer,
+// and objects still alive at exit would never give it back. A pattern that
+// has dropped out is compiled again when it is next used.
+class CompiledCache
+{
+public:
+    std::shared_ptr<const CorlibCompiledRegex> Find(std::u16string_view pattern, int32_t options, std::string* error)
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        for (auto entry = m_Entries.begin(); entry != m_Entries.end(); ++entry)
+        {
+            if (entry->options == options && entry->pattern == pattern)
+            {
+                m_Entries.splice(m_Entries.begin(), m_Entries, entry);
+                return entry->compiled;
+            }
+        }
+        std::shared_ptr<const CorlibCompiledRegex> compiled = corlib_regex_compile(pattern, options, error);
+        if (compiled == nullptr)
+            return nullptr;
+        m_Entries.push_front({std::u16string(pattern), options, compiled});
+        if (m_Entries.size() > kCapacity)
+            m_Entries.pop_back();
+        return compiled;
+    }
+
+private:
+    static constexpr size_t kCapacity = 32;
+    struct Entry
+    {
+        std::u16string pattern;
+        int32_t options;
+        std::shared_ptr<const CorlibCompiledRegex> compiled;
+    };
+    std::mutex m_Mutex;
+    std::list<Entry> m_Entries;   // most recently used first
+};
+
+CompiledCache& Cache()
+{
+    static CompiledCache* cache = new CompiledCache();
+    return *cache;
+}
+
 void RegexCtorOptions(RegexObject* self, DravikString* pattern, int32_t options)
 {
     if (pattern == nullptr)
         dravik_raise_exception(dravik_get_exception_argument_null("pattern"));
     std::string error;
-    std::shared_ptr<const CorlibCompiledRegex> compiled = corlib_regex_compile(View(pattern), options, &error);
+    std::shared_ptr<const CorlibCompiledRegex> compiled = Cache().Find(View(pattern), options, &error);
     if (compiled == nullptr)
     {
         const std::string message = "parsing \"" + dravik_string_to_utf8(pattern) + "\" - " + error;
@@ -244,18 +292,11 @@ void RegexCtorOptions(RegexObject* self, DravikString* pattern, int32_t options)
     self->pattern = pattern;
     self->options = options;
     self->groupCount = static_cast<int32_t>(compiled->regex.mark_count()) + 1;
-    self->compiled = new std::shared_ptr<const CorlibCompiledRegex>(std::move(compiled));
 }
 
 void RegexCtor(RegexObject* self, DravikString* pattern)
 {
     RegexCtorOptions(self, pattern, kCorlibRegexNone);
-}
-
-void RegexFinalize(RegexObject* self)
-{
-    delete self->compiled;
-    self->compiled = nullptr;
 }
 
 DravikString* CheckedInput(DravikString* input)
@@ -266,16 +307,16 @@ DravikString* CheckedInput(DravikString* input)
 }
 
 // A Regex whose constructor did not finish has nothing to match with.
-const CorlibCompiledRegex& Compiled(RegexObject* self)
+std::shared_ptr<const CorlibCompiledRegex> Compiled(RegexObject* self)
 {
-    if (self->compiled == nullptr)
+    if (self->pattern == nullptr)
         dravik_raise_exception(dravik_get_exception_null_reference(nullptr));
-    return **self->compiled;
+    return Cache().Find(View(self->pattern), self->options, nullptr);
 }
 
 bool RegexIsMatch(RegexObject* self, DravikString* input)
 {
-    return corlib_regex_is_match(Compiled(self), View(CheckedInput(input)));
+    return corlib_regex_is_match(*Compiled(self), View(CheckedInput(input)));
 }
 
 GroupObject* NewGroup(DravikClass* klass, DravikString* text, const CorlibRegexGroup& found)
@@ -292,7 +333,7 @@ GroupObject* NewGroup(DravikClass* klass, DravikString* text, const CorlibRegexG
 MatchObject* MatchFrom(RegexObject* self, DravikString* input, int32_t start)
 {
     std::vector<CorlibRegexGroup> found;
-    if (start > dravik_string_length(input) || !corlib_regex_match(Compiled(self), View(input), start, &found))
+    if (start > dravik_string_length(input) || !corlib_regex_match(*Compiled(self), View(input), start, &found))
         found.assign(static_cast<size_t>(self->groupCount), CorlibRegexGroup{});
     auto* match = reinterpret_cast<MatchObject*>(NewGroup(RegexClass("Match"), input, found[0]));
     match->regex = self;
@@ -314,7 +355,7 @@ DravikString* RegexReplace(RegexObject* self, DravikString* input, DravikString*
 {
     if (replacement == nullptr)
         dravik_raise_exception(dravik_get_exception_argument_null("replacement"));
-    return Managed(corlib_regex_replace(Compiled(self), View(CheckedInput(input)), View(replacement)));
+    return Managed(corlib_regex_replace(*Compiled(self), View(CheckedInput(input)), View(replacement)));
 }
 
 DravikString* RegexToString(RegexObject* self)
@@ -410,7 +451,6 @@ const DravikFieldDefinition kRegexFields[] = {
     {"pattern", kString, offsetof(RegexObject, pattern), kDravikFieldFamily},
     {"roptions", "System.Text.RegularExpressions.RegexOptions", offsetof(RegexObject, options), kDravikFieldFamily},
     {"capsize", "System.Int32", offsetof(RegexObject, groupCount), kDravikFieldFamily},
-    {"m_compiled", "System.IntPtr", offsetof(RegexObject, compiled), kDravikFieldPrivate},
 };
 const DravikMethodDefinition kRegexMethods[] = {
     {".ctor", "System.Void", kString, kCtor, DravikInstanceThunkFor<&RegexCtor>},
@@ -423,7 +463,6 @@ const DravikMethodDefinition kRegexMethods[] = {
     {"Replace", kString, "System.String,System.String,System.String", kStatic, DravikThunkFor<&StaticReplace>},
     {"get_Options", "System.Text.RegularExpressions.RegexOptions", "", kGetter, DravikInstanceThunkFor<&RegexGetOptions>},
     {"ToString", kString, "", kPublic | kDravikMethodVirtual, DravikInstanceThunkFor<&RegexToString>},
-    {"Finalize", "System.Void", "", kDravikMethodFamily | kDravikMethodVirtual, DravikInstanceThunkFor<&RegexFinalize>},
 };
 
 const DravikFieldDefinition kCaptureFields[] = {

@@ -38,7 +38,8 @@ struct CorlibRegexGroup
 
 class CorlibCompiledRegex;
 
-// Compiles; null, with the reason in *error, for a pattern or options it cannot take.
+// Compiles; null, with the reason in *error (when given), for a pattern or
+// options it cannot take.
 std::shared_ptr<const CorlibCompiledRegex> corlib_regex_compile(std::u16string_view pattern, int32_t options, std::string* error);
 bool corlib_regex_is_match(const CorlibCompiledRegex& regex, std::u16string_view input);
 // The first match starting at or after start; groups[0] is the whole match.

@@ -290,10 +290,7 @@ void FinishAbsolute(CorlibUriParts& parts)
     if (parts.hasAuthority && parts.path.empty() && IsHierarchical(parts.scheme))
         parts.path = "/";
 }
-} // namespace
 
-namespace
-{
 // What an absolute URI of its scheme must have; null when it has it.
 const char* MissingHost(const CorlibUriParts& parts)
 {
@@ -580,15 +577,20 @@ void CtorStringKind(CorlibUri* self, DravikString* text, int32_t kind)
     Parse(self, text, kind);
 }
 
-void Combine(CorlibUri* self, CorlibUri* base, const CorlibUriParts& reference)
+// The parts of a base URI; a missing or relative one raises.
+CorlibUriParts BaseParts(CorlibUri* base)
 {
     if (base == nullptr)
         dravik_raise_exception(dravik_get_exception_argument_null("baseUri"));
     if (!(base->flags & kAbsolute))
         dravik_raise_exception(dravik_get_exception_argument_out_of_range("baseUri"));
-    CorlibUriParts target;
-    std::string error;
-    if (!corlib_uri_resolve(corlib_uri_get_parts(base), reference, &target, &error))
+    return corlib_uri_get_parts(base);
+}
+
+// A resolved URI's original text is its normal form.
+void StoreResolved(CorlibUri* self, bool resolved, const CorlibUriParts& target, const std::string& error)
+{
+    if (!resolved)
         RaiseFormat(error);
     Store(self, target, Managed(corlib_uri_text(target)));
 }
@@ -597,22 +599,20 @@ void CtorBaseString(CorlibUri* self, CorlibUri* base, DravikString* relative)
 {
     if (relative == nullptr)
         dravik_raise_exception(dravik_get_exception_argument_null("relativeUri"));
-    if (base == nullptr)
-        dravik_raise_exception(dravik_get_exception_argument_null("baseUri"));
-    if (!(base->flags & kAbsolute))
-        dravik_raise_exception(dravik_get_exception_argument_out_of_range("baseUri"));
     CorlibUriParts target;
     std::string error;
-    if (!corlib_uri_resolve_text(corlib_uri_get_parts(base), dravik_string_to_utf8(relative), &target, &error))
-        RaiseFormat(error);
-    Store(self, target, Managed(corlib_uri_text(target)));
+    const bool resolved = corlib_uri_resolve_text(BaseParts(base), dravik_string_to_utf8(relative), &target, &error);
+    StoreResolved(self, resolved, target, error);
 }
 
 void CtorBaseUri(CorlibUri* self, CorlibUri* base, CorlibUri* relative)
 {
     if (relative == nullptr)
         dravik_raise_exception(dravik_get_exception_argument_null("relativeUri"));
-    Combine(self, base, corlib_uri_get_parts(relative));
+    CorlibUriParts target;
+    std::string error;
+    const bool resolved = corlib_uri_resolve(BaseParts(base), corlib_uri_get_parts(relative), &target, &error);
+    StoreResolved(self, resolved, target, error);
 }
 
 bool TryCreate(DravikString* text, int32_t kind, CorlibUri*& result)

@@ -118,6 +118,47 @@ TEST(Uri, ResolvesTheStandardExamplesAsUrljoinDoes)
         EXPECT_EQ(Resolve(base, references[i]), joined[i]) << references[i];
 }
 
+TEST(Uri, ResolvesAgainstOtherBasesAndRefusesTargetsWithoutTheirHost)
+{
+    struct Case
+    {
+        const char* base;
+        const char* reference;
+        const char* target;   // null: refused with the message
+        const char* message = nullptr;
+    };
+    const Case cases[] = {
+        {"http://localhost/", "/x%20y?q", "http://localhost/x%20y?q"},
+        {"http://localhost/", "a b", "http://localhost/a%20b"},
+        {"http://a", "g", "http://a/g"},
+        {"http://h/a/b", "//other:81", "http://other:81/"},
+        {"http://h:8080/a", "//other", "http://other/"},
+        {"http://u@h/a", "?x", "http://u@h/a?x"},
+        {"file:///data/", "a.png", "file:///data/a.png"},
+        {"file:///data/x", "../../../etc", "file:///etc"},
+        {"custom:a", "b", "custom:b"},
+        {"http://a/b", "HTTPS://B/c", "https://b/c"},
+        {"http://a/b", "//", nullptr, "Invalid URI: The hostname could not be parsed."},
+        {"http://a/b", "https:x", nullptr, "Invalid URI: The Authority/Host could not be parsed."},
+        {"http://a/b", "http://a:70000/", nullptr, "Invalid URI: Invalid port specified."},
+    };
+    for (const Case& c : cases)
+    {
+        CorlibUriParts target;
+        std::string error;
+        const bool resolved = corlib_uri_resolve_text(Parse(c.base), c.reference, &target, &error);
+        EXPECT_EQ(resolved, c.target != nullptr) << c.base << " + " << c.reference;
+        if (resolved && c.target != nullptr)
+        {
+            EXPECT_EQ(corlib_uri_text(target), c.target) << c.base << " + " << c.reference;
+        }
+        if (c.message != nullptr)
+        {
+            EXPECT_EQ(error, c.message) << c.base << " + " << c.reference;
+        }
+    }
+}
+
 TEST(Uri, SplitsAbsoluteUrisIntoThePartsUrlsplitFinds)
 {
     const std::vector<std::string> uris = {
@@ -355,6 +396,27 @@ TEST_F(UriClassTests, BadTextRaisesUriFormatExceptionAndTryCreateAnswersFalse)
     DravikObject* exception = nullptr;
     Construct(UriClass(), {"System.String"}, {dravik_string_new("ftp:")}, &exception);
     EXPECT_TRUE(dravik_object_isinst(exception, CorlibClass("System", "FormatException")) != nullptr);
+
+    // Resolution needs an absolute base and a target with the host its scheme needs.
+    int32_t relativeKind = 2;
+    DravikObject* relativeBase = Construct(UriClass(), {"System.String", "System.UriKind"}, {dravik_string_new("a/b"), &relativeKind}, &exception);
+    DravikObject* absoluteBase = Construct(UriClass(), {"System.String"}, {dravik_string_new("http://h/a")}, &exception);
+    ASSERT_NE(relativeBase, nullptr);
+    ASSERT_NE(absoluteBase, nullptr);
+    struct Resolution
+    {
+        DravikObject* base;
+        DravikString* reference;
+        const char* exception;
+    };
+    for (const Resolution& r : {Resolution{relativeBase, dravik_string_new("c"), "ArgumentOutOfRangeException"},
+                                Resolution{nullptr, dravik_string_new("c"), "ArgumentNullException"},
+                                Resolution{absoluteBase, nullptr, "ArgumentNullException"},
+                                Resolution{absoluteBase, dravik_string_new("//"), "UriFormatException"}})
+    {
+        EXPECT_EQ(Construct(UriClass(), {"System.Uri", "System.String"}, {r.base, r.reference}, &exception), nullptr);
+        EXPECT_EQ(ExceptionName(exception), r.exception);
+    }
 
     int32_t absoluteKind = 1;
     DravikObject* created = reinterpret_cast<DravikObject*>(1);
