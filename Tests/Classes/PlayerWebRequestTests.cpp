@@ -2,7 +2,8 @@
 // application folder: in its third frame script downloads (WWW) start for a
 // PNG in the persistent folder or on a Python server on 127.0.0.1; some are
 // read at once (a file download's texture waits, a network one's does not),
-// others name a missing file or a port nothing listens on. Once all are done
+// others name a missing file or a port nothing listens on; a request sent
+// directly has a completion handler on its operation. Once all are done
 // their textures are written out; Pillow's decode of the PNG and the
 // server's request log are the references.
 #include "Runtime/File/FileUtilities.h"
@@ -12,6 +13,7 @@
 #include "Scripts/Networking/NetworkingScriptClasses.h"
 #include "Scripts/Networking/WWWScripts.h"
 #include "Runtime/Scripting/Bindings/Graphics/WebRequestContract.h"
+#include "Platform/ManagedRuntime/ClassLibrary/CorlibDelegates.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/PlayerSceneBuilder.h"
 
@@ -124,6 +126,51 @@ void WriteTexture(DravikObject* script, const std::string& path)
     out.write(reinterpret_cast<const char*>(pixels.data()), std::streamsize(pixels.size() * sizeof(ColorRGBA32)));
 }
 
+// The completion handler a script adds to a request's operation: says
+// whether the request was done and how many bytes its handler holds. Main
+// thread, in the child process that runs the player.
+int s_Completions = 0;
+
+void OnCompleted(DravikObject* operation)
+{
+    ++s_Completions;
+    auto* webOperation = reinterpret_cast<VorlaNetworkingScripts::VorlaWebRequestAsyncOperationScript*>(operation);
+    VorlaNetworkingScripts::VorlaWebRequestScript* request = webOperation->m_WebRequest;
+    DravikArray* data = request != nullptr ? VorlaNetworkingScripts::DownloadHandlerGetDataOf(request->m_DownloadHandler) : nullptr;
+    std::fprintf(stderr, "web-request: operation completed on the main thread %d, request done %d, %u bytes\n", int(dravik_thread_is_main()),
+                 request != nullptr && VorlaNetworkingScripts::VorlaWebRequestIsDone(request) ? 1 : 0,
+                 data != nullptr ? dravik_array_length(data) : 0u);
+}
+
+const DravikMethodDefinition kProbeMethods[] = {
+    {"OnCompleted", "System.Void", "VorlaEngine.AsyncOperation", kDravikMethodPublic | kDravikMethodStatic, DravikThunkFor<&OnCompleted>},
+};
+const DravikClassDefinition kProbeClasses[] = {
+    {"WebRequestPlayerTests", "Probe", nullptr, kDravikClassPublic, sizeof(DravikObject), {}, kProbeMethods},
+};
+
+// VorlaWebRequest.Get(url).SendWebRequest() with the probe added to the
+// operation's completion; the request, held by a strong handle.
+uint32_t SendWithProbe(const std::string& url)
+{
+    static const bool registered = dravik_image_add_classes(dravik_image_register("WebRequestPlayerTests.dll"), kProbeClasses);
+    DravikClass* probe = dravik_class_from_name(dravik_image_loaded("WebRequestPlayerTests.dll"), "WebRequestPlayerTests", "Probe");
+    if (!registered || probe == nullptr)
+        return 0;
+    auto* request = VorlaNetworkingScripts::VorlaWebRequestGet(dravik_string_new(url.c_str()));
+    DravikObject* operation = Invoke(reinterpret_cast<DravikObject*>(request), "SendWebRequest");
+    if (operation == nullptr)
+    {
+        std::fprintf(stderr, "web-request: no operation\n");
+        return 0;
+    }
+    DravikClass* action = dravik_class_from_type(dravik_type_from_name("System.Action`1<VorlaEngine.AsyncOperation>", nullptr));
+    Invoke(operation, "add_completed", {dravik_delegate_new(action, nullptr, dravik_class_get_method_from_name(probe, "OnCompleted", 1))});
+    std::fprintf(stderr, "web-request: operation of the request %d\n",
+                 int(reinterpret_cast<VorlaNetworkingScripts::VorlaWebRequestAsyncOperationScript*>(operation)->m_WebRequest == request));
+    return dravik_gchandle_new(reinterpret_cast<DravikObject*>(request), false);
+}
+
 // One script download: its url ("{persistent}" stands for the persistent
 // folder) and whether its texture is read at once instead of once done.
 struct Download
@@ -140,7 +187,11 @@ struct Download
 class DownloadingController : public VorlaAppController
 {
 public:
-    DownloadingController(std::string folder, std::vector<Download> downloads) : m_Folder(std::move(folder)), m_Downloads(std::move(downloads)) {}
+    // With an operation url, a request for it is also sent with the probe on its operation.
+    DownloadingController(std::string folder, std::vector<Download> downloads, std::string operationUrl = "")
+        : m_Folder(std::move(folder)), m_Downloads(std::move(downloads)), m_OperationUrl(std::move(operationUrl))
+    {
+    }
 
     void repaintDisplayLink() override
     {
@@ -187,11 +238,20 @@ private:
             else
                 m_Handles.push_back(handle);
         }
+        if (!m_OperationUrl.empty())
+        {
+            std::string url = m_OperationUrl;
+            if (const size_t at = url.find("{persistent}"); at != std::string::npos)
+                url.replace(at, 12, persistent);
+            m_Operation = SendWithProbe(url);
+        }
         std::fprintf(stderr, "web-request: started\n");
     }
 
     bool AllDone()
     {
+        if (m_Operation != 0 && s_Completions == 0)
+            return false;
         for (uint32_t handle : m_Handles)
             if (handle != 0 && Unboxed(Invoke(dravik_gchandle_get_target(handle), "get_keepWaiting")))
                 return false;
@@ -209,6 +269,12 @@ private:
                 Invoke(www, "Dispose");
                 dravik_gchandle_free(m_Handles[i]);
             }
+        if (m_Operation != 0)
+        {
+            VorlaNetworkingScripts::VorlaWebRequestDispose(
+                reinterpret_cast<VorlaNetworkingScripts::VorlaWebRequestScript*>(dravik_gchandle_get_target(m_Operation)));
+            dravik_gchandle_free(m_Operation);
+        }
         std::fprintf(stderr, "web-request: all done by frame %d\n", m_Ticks);
         std::fflush(stderr);
     }
@@ -216,6 +282,8 @@ private:
     std::string m_Folder;
     std::vector<Download> m_Downloads;
     std::vector<uint32_t> m_Handles;
+    std::string m_OperationUrl;
+    uint32_t m_Operation = 0;
     int m_Ticks = 0;
     bool m_Finished = false;
 };
@@ -260,14 +328,16 @@ std::string FolderWithPicture()
 }
 
 // Runs the player on a copy of the built folder with the downloads, which
-// must all be done within 300 frames; atOnce is what the player must say
-// first, of its downloads read at once.
-void RunDownloads(const std::string& folder, std::vector<Download> downloads, const std::string& atOnce = "")
+// must all be done within 300 frames; before is what the player must say
+// before they have started, completion what after.
+void RunDownloads(const std::string& folder, std::vector<Download> downloads, const std::string& before = "",
+                  const std::string& operationUrl = "", const std::string& completion = "")
 {
     const std::string bundle = CopyOfBuiltBundle("web-request");
     ASSERT_FALSE(bundle.empty());
-    EXPECT_EXIT(std::exit(RunPlayerHere("web-request", bundle, *new DownloadingController(folder, std::move(downloads)), 300)),
-                ::testing::ExitedWithCode(0), atOnce + "(.|\n)*web-request: started\n(.|\n)*web-request: all done by frame");
+    EXPECT_EXIT(std::exit(RunPlayerHere("web-request", bundle, *new DownloadingController(folder, std::move(downloads), operationUrl), 300)),
+                ::testing::ExitedWithCode(0),
+                before + "(.|\n)*web-request: started\n(.|\n)*" + completion + "(.|\n)*web-request: all done by frame");
 }
 
 // The written texture equals Pillow's decode of the picture.
@@ -290,10 +360,15 @@ TEST(PlayerWebRequestDeathTest, FileUrlDownloadsGiveThePicturesTextureAndAMissin
 {
     const std::string folder = FolderWithPicture();
     ASSERT_FALSE(folder.empty());
-    RunDownloads(folder, {{"file", "file://{persistent}/a.png"},
-                          {"at-once", "file://{persistent}/a.png", true},
-                          {"escaped", "file://{persistent}/a%20b.png"},
-                          {"missing", "file://{persistent}/missing.png"}});
+    // The operation's completion runs once the request is done, with the whole file.
+    const std::string completion = "web-request: operation completed on the main thread 1, request done 1, " +
+                                   std::to_string(FileBytes(folder + "/site/a.png").size()) + " bytes\n";
+    RunDownloads(folder,
+                 {{"file", "file://{persistent}/a.png"},
+                  {"at-once", "file://{persistent}/a.png", true},
+                  {"escaped", "file://{persistent}/a%20b.png"},
+                  {"missing", "file://{persistent}/missing.png"}},
+                 "web-request: operation of the request 1\n", "file://{persistent}/a.png", completion);
     for (const char* name : {"file", "at-once", "escaped"})
         ExpectThePicture(folder, name);
     // A missing file is an HTTP error, not a network one: the error image.
