@@ -5,7 +5,6 @@
 #include "Scripts/Engine/TextureScripts.h"
 #include "Scripts/Networking/WebRequestUtils.h"
 
-#include <cctype>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -17,17 +16,6 @@ namespace
 using VorlaEngineScripts::Texture2DScript;
 
 constexpr int32_t kLogTypeError = 0;
-
-bool IsFileUrl(const std::string& url)
-{
-    const std::string_view prefix = kFileUrlPrefix;
-    if (url.size() < prefix.size())
-        return false;
-    for (size_t i = 0; i < prefix.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(url[i])) != prefix[i])
-            return false;
-    return true;
-}
 
 void Construct(WWWScript* self, DravikString* url)
 {
@@ -57,7 +45,7 @@ bool WaitUntilDoneIfPossible(WWWScript* self)
 {
     if (VorlaWebRequestIsDone(self->m_Request))
         return true;
-    if (IsFileUrl(dravik_string_to_utf8(VorlaWebRequestGetUrl(self->m_Request))))
+    if (HasFileUrlPrefix(dravik_string_to_utf8(VorlaWebRequestGetUrl(self->m_Request))))
     {
         while (!VorlaWebRequestIsDone(self->m_Request))
             std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -71,7 +71,7 @@ std::string MakeUriString(const ParsedUri& targetUri, std::string_view targetUrl
 {
     const bool escaped = targetUrl.find(kPercentEscape) != std::string_view::npos;
     // The file transport reads paths as they are: its URLs arrive decoded.
-    if (StartsWithIgnoringCase(targetUrl, kFileUrlPrefix))
+    if (HasFileUrlPrefix(targetUrl))
         return escaped ? URLDecode(targetUrl) : std::string(targetUrl);
     if (escaped)
         return targetUri.original;
@@ -95,6 +95,11 @@ std::string MakeUriString(const ParsedUri& targetUri, std::string_view targetUrl
     return corlib_uri_text(uri);
 }
 } // namespace
+
+bool HasFileUrlPrefix(std::string_view url)
+{
+    return StartsWithIgnoringCase(url, kFileUrlPrefix);
+}
 
 bool ByteSubArrayEquals(std::string_view bytes, size_t index, std::string_view sub)
 {

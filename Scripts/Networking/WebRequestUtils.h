@@ -27,6 +27,9 @@ constexpr char kPercentEscape = '%';
 constexpr uint8_t kUrlEscapeByte = 37;   // '%'
 constexpr uint8_t kUrlSpaceByte = 43;    // '+'
 
+// Whether the URL begins with kFileUrlPrefix, letter case ignored.
+bool HasFileUrlPrefix(std::string_view url);
+
 // WWWTranscoder's byte helpers.
 // false when fewer than sub.size() bytes remain at index.
 bool ByteSubArrayEquals(std::string_view bytes, size_t index, std::string_view sub);
