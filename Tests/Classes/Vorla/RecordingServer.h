@@ -6,6 +6,8 @@
 //   /challenge  always 401 with a basic challenge;
 //   /auth       200 "granted" for "Authorization: Basic ann:s3cret", else 401;
 //   /redirect   302 to /landing with a body;
+//   /slow       200 announcing 8 MiB, sent in 64 KiB pieces 10 ms apart, for
+//               as long as the client stays;
 //   anything else 200 with the body "hello".
 // Tests read the record back with Requests().
 
@@ -66,7 +68,7 @@ public:
 
 private:
     static constexpr const char* kScript = R"PY(
-import base64, http.server, json, sys, threading
+import base64, http.server, json, sys, threading, time
 log_path, port_path = sys.argv[1], sys.argv[2]
 lock = threading.Lock()
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -111,6 +113,17 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.answer(401, b'denied', challenge)
         elif path == '/redirect':
             self.answer(302, b'moved away', [('Location', '/landing')])
+        elif path == '/slow':
+            self.send_response(200)
+            self.send_header('Content-Length', str(8 << 20))
+            self.end_headers()
+            try:
+                for _ in range(128):
+                    self.wfile.write(b's' * 65536)
+                    self.wfile.flush()
+                    time.sleep(0.01)
+            except OSError:
+                pass
         else:
             self.answer(200, b'hello')
     do_GET = do_POST = do_PUT = do_HEAD = do_DELETE = handle_any

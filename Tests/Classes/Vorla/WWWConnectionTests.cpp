@@ -241,6 +241,31 @@ TEST_F(WWWConnectionTest, ARedirectStopsAtTheEngineWithTheFullLocation)
         EXPECT_EQ("/landing", all[i].target);
 }
 
+// Aborts while the body is still arriving, again and again: the transport
+// cancels the connection and destroys it under its own lock while the
+// connection's reports may be under way on the queue; each request still
+// ends once, with 17, and nothing hangs.
+TEST_F(WWWConnectionTest, AbortsWhileDataArrivesEndEachRequestOnce)
+{
+    for (int i = 0; i < 8; ++i)
+    {
+        SCOPED_TRACE(i);
+        VorlaWebRequest* request = VorlaWebRequest::Create();
+        request->SetUrl(core::string(m_Server->URL("/slow").c_str()));
+        DownloadHandlerBuffer* download = DownloadHandlerBuffer::Create(nullptr);
+        request->SetDownloadHandler(download);
+        ASSERT_EQ(kWebErrorOK, request->Begin());
+        EXPECT_TRUE(PumpUntil([&] { return request->GetDownloadedBytes() > 0 || request->IsDone(); }));
+        request->Abort();
+        EXPECT_TRUE(PumpUntil([&] { return request->IsDone(); }));
+        EXPECT_EQ(kWebErrorAborted, request->GetError());
+        EXPECT_EQ(4, static_cast<int>(request->GetState()));
+        EXPECT_LT(download->GetLength(), size_t(8) << 20);
+        download->Release();
+        request->Release();
+    }
+}
+
 // The class settings: the self-signed delegate behaves as the base one, and
 // a class that does not fit trips the assertion while the request still runs
 // on the base classes.
