@@ -8,6 +8,7 @@
 //   /redirect   302 to /landing with a body;
 //   /slow       200 announcing 8 MiB, sent in 64 KiB pieces 10 ms apart, for
 //               as long as the client stays;
+//   /latin      200 with "X-Latin: caf\xE9" (Latin-1) and "X-Utf: caf\xC3\xA9";
 //   anything else 200 with the body "hello".
 // Tests read the record back with Requests().
 
@@ -113,6 +114,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.answer(401, b'denied', challenge)
         elif path == '/redirect':
             self.answer(302, b'moved away', [('Location', '/landing')])
+        elif path == '/latin':
+            self.answer(200, b'hello', [('X-Latin', 'caf\xe9'), ('X-Utf', 'caf\xc3\xa9')])
         elif path == '/slow':
             self.send_response(200)
             self.send_header('Content-Length', str(8 << 20))

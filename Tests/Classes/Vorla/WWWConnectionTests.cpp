@@ -241,6 +241,23 @@ TEST_F(WWWConnectionTest, ARedirectStopsAtTheEngineWithTheFullLocation)
         EXPECT_EQ("/landing", all[i].target);
 }
 
+// Header texts reach the engine as UTF-8: bytes that are UTF-8 already pass
+// as they are, others are read as Latin-1.
+TEST_F(WWWConnectionTest, ResponseHeadersReachTheEngineAsUTF8)
+{
+    VorlaWebRequest* request = VorlaWebRequest::Create();
+    request->SetUrl(core::string(m_Server->URL("/latin").c_str()));
+    ASSERT_EQ(kWebErrorOK, request->Begin());
+    ASSERT_TRUE(PumpUntil([&] { return request->IsDone(); }));
+    ASSERT_EQ(1u, request->GetResponseCount());
+    const HeaderHelper& headers = request->GetResponse()->GetHeaders();
+    ASSERT_NE(nullptr, headers.Get("X-Latin"));
+    EXPECT_STREQ("caf\xC3\xA9", headers.Get("X-Latin")->c_str());
+    ASSERT_NE(nullptr, headers.Get("X-Utf"));
+    EXPECT_STREQ("caf\xC3\xA9", headers.Get("X-Utf")->c_str());
+    request->Release();
+}
+
 // Aborts while the body is still arriving, again and again: the transport
 // cancels the connection and destroys it under its own lock while the
 // connection's reports may be under way on the queue; each request still
