@@ -218,5 +218,7 @@ bool WriteFuzzSeeds(const std::string& folder)
                                      "HTTP/1.1 304 Not Modified\r\nLocation: /x\r\nContent-Length: 10\r\n\r\n",
                                      "HTTP/1.1 200 OK\r\nName: caf\xe9\r\nContent-Length: 99999999999\r\n\r\nabc",
                                      "HTTP/1.1 404 Not Found\r\nContent-Length: -3\r\n\r\nHTTP/1.1 200 OK\r\n\r\n",
+                                     // A length a 32-bit count would wrap to 0.
+                                     "HTTP/1.1 200 OK\r\nContent-Length: 4294967296\r\n\r\nabc",
                                  });
 }
