@@ -49,6 +49,9 @@ static void BM_CurlEasy_Download64MiB(benchmark::State& state)
         curl_easy_setopt(body.first, CURLOPT_URL, url.c_str());
         curl_easy_setopt(body.first, CURLOPT_WRITEFUNCTION, &AppendToVector);
         curl_easy_setopt(body.first, CURLOPT_WRITEDATA, &body);
+        // The receive buffer the URL-loading stand-in gives libcurl, so the
+        // two differ only by the engine's layers.
+        curl_easy_setopt(body.first, CURLOPT_BUFFERSIZE, 256L * 1024);
         const CURLcode result = curl_easy_perform(body.first);
         curl_easy_cleanup(body.first);
         if (result != CURLE_OK || body.second.size() != kBodySize)
