@@ -298,6 +298,8 @@ TEST_F(TransportNetworkTest, FailuresBecomeTheirErrors)
     };
     const Case cases[] = {
         {server->Url("/slow?delay=8"), 1000, kWebErrorTimeout},
+        // Data keeps coming, just too slowly for the whole to arrive in time.
+        {server->Url("/trickle"), 1000, kWebErrorTimeout},
         {server->Url("/cut"), 0, kWebErrorUnknown},
         {"http://127.0.0.1:" + std::to_string(ClosedPort()) + "/a", 0, kWebErrorCannotConnectToHost},
     };
