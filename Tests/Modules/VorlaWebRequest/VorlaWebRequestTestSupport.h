@@ -93,17 +93,21 @@ public:
     WebError Prepare() override { return m_Aborted ? kWebErrorAborted : kWebErrorOK; }
     WebError DoRequest(const DoRequestArgs& args) override
     {
+        m_Args = args;
+        // In flight before the abort check: an abort in between ends it once.
+        m_InFlight = m_Script->asynchronous;
         if (m_Aborted)
+        {
+            m_InFlight = false;
             return kWebErrorAborted;
+        }
         Record(args);
         const Reply reply = m_Script->ReplyFor(m_AttemptIndex++);
-        m_Args = args;
         if (!m_Script->asynchronous)
         {
             Deliver(reply);
             return kWebErrorOK;
         }
-        m_InFlight = true;
         if (m_Script->holdAttempts)
             return kWebErrorOK;
         m_Reporters.emplace_back([this, reply] {
