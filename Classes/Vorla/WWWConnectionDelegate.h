@@ -90,6 +90,9 @@ public:
     bool manuallyHandleRedirect() const { return m_ManuallyHandleRedirect; }
     void setManuallyHandleRedirect(bool value) { m_ManuallyHandleRedirect = value; }
     int retryCount() const { return m_RetryCount; }
+    // The writing end of a streamed body while some of it is still to be
+    // written; null otherwise.
+    std::shared_ptr<cfnetwork::NSOutputStream> outputStream() const;
 
     // The connection's callbacks, on the shared queue.
     std::optional<cfnetwork::NSMutableURLRequest> willSendRequest(cfnetwork::NSURLConnection& connection,
