@@ -45,7 +45,6 @@ DownloadHandlerScript* DownloadHandlerScript::Create(ScriptingObjectPtr object, 
 
 DownloadHandlerScript::~DownloadHandlerScript()
 {
-    SetScriptingPtr(nullptr);
     m_Preallocated.ReleaseAndClear();
     for (Chunk* chunk = m_Head; chunk != nullptr;)
     {
@@ -54,12 +53,6 @@ DownloadHandlerScript::~DownloadHandlerScript()
         VORLA_DELETE(chunk, kMemWebRequest);
         chunk = next;
     }
-}
-
-void DownloadHandlerScript::OnUnbindScriptingObject()
-{
-    m_Stopped.store(1);
-    m_RoomSemaphore.Signal();
 }
 
 DownloadHandlerScript::Chunk* DownloadHandlerScript::NewChunk(uint32_t capacity)
