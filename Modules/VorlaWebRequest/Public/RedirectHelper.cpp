@@ -1,6 +1,7 @@
 #include "Modules/VorlaWebRequest/Public/RedirectHelper.h"
 
 #include "Modules/VorlaWebRequest/Public/HttpHelper.h"
+#include "Modules/VorlaWebRequest/Public/VorlaWebRequestScriptingClasses.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
@@ -30,9 +31,10 @@ bool RedirectHelper::RevertToGet(long status)
 
 core::string RedirectHelper::RedirectTo(const core::string& url, const core::string& location)
 {
-    ScriptingInvocation invocation("VorlaEngine.VorlaWebRequestModule.dll", "VorlaEngineInternal", "WebRequestUtils", "RedirectTo");
-    if (invocation.method == nullptr)
+    ScriptingMethodPtr redirectTo = GetVorlaWebRequestScriptingClasses().webRequestUtilsRedirectTo;
+    if (redirectTo == nullptr)
         return core::string(kMemWebRequest);
+    ScriptingInvocation invocation(redirectTo);
     invocation.AddString(url.c_str());
     invocation.AddString(location.c_str());
     invocation.logException = false;

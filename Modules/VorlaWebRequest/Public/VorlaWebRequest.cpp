@@ -60,7 +60,7 @@ PROTO::~VorlaWebRequestProto()
 PROTO_TEMPLATE
 WebError PROTO::SetUploadHandler(TUploadHandler* handler)
 {
-    if (GetState() != kStateCreated)
+    if (!IsConfigurable())
         return kWebErrorCannotModifyRequest;
     if (handler == m_UploadHandler)
         return kWebErrorOK;
@@ -75,7 +75,7 @@ WebError PROTO::SetUploadHandler(TUploadHandler* handler)
 PROTO_TEMPLATE
 WebError PROTO::SetDownloadHandler(TDownloadHandler* handler)
 {
-    if (GetState() != kStateCreated)
+    if (!IsConfigurable())
         return kWebErrorCannotModifyRequest;
     if (handler == m_DownloadHandler)
         return kWebErrorOK;
@@ -102,7 +102,7 @@ int32_t PROTO::SetDownloadHandler(webcontract::DownloadHandler* handler)
 PROTO_TEMPLATE
 WebError PROTO::SetRequestHeader(const core::string& name, const core::string& value)
 {
-    if (GetState() != kStateCreated)
+    if (!IsConfigurable())
         return kWebErrorCannotModifyRequest;
     return m_Headers.Set(name, value, true);
 }
@@ -110,7 +110,7 @@ WebError PROTO::SetRequestHeader(const core::string& name, const core::string& v
 PROTO_TEMPLATE
 WebError PROTO::SetRedirectLimit(int32_t limit)
 {
-    if (GetState() != kStateCreated)
+    if (!IsConfigurable())
         return kWebErrorCannotModifyRequest;
     return m_Redirect.SetRedirectLimit(limit);
 }
@@ -164,7 +164,8 @@ int64_t PROTO::GetResponseCode() const
 PROTO_TEMPLATE
 WebError PROTO::BeginChain()
 {
-    if (GetState() != kStateCreated || m_Started.exchange(true))
+    // The state stays 1 while Prepare runs; a second chain must not start then.
+    if (GetState() != kStateCreated || MarkBegun())
         return kWebErrorAlreadySent;
     m_ScriptingDomain = scripting_domain_get();
     m_Tasks.push_back(&Task_FinalizeRequest);
@@ -179,7 +180,7 @@ WebError PROTO::BeginChain()
 PROTO_TEMPLATE
 void PROTO::AbortChain()
 {
-    if (m_Started.load())
+    if (HasBegun())
         m_Aborted.store(true);
     TTransport* transport = m_Transport.load();
     if (transport != nullptr)
@@ -544,7 +545,7 @@ void VorlaWebRequest::Abort()
 
 ScriptingObjectPtr VorlaWebRequest::BeginWebRequest(ScriptingExceptionPtr* exception)
 {
-    if (GetState() != kStateCreated)
+    if (GetState() != kStateCreated || HasBegun())
     {
         *exception = Scripting::CreateInvalidOperationException("%s", kAlreadySent);
         return nullptr;

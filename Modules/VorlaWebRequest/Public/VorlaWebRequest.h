@@ -132,9 +132,8 @@ protected:
     JobFence m_JobFence;
     uint64_t m_Timeout = 0;
     uint8_t m_ChunkedTransfer = 0;
-    // Set once the chain has started, and by an abort after that: an abort
-    // that comes before the transport exists still ends the chain with 17.
-    std::atomic<bool> m_Started{false};
+    // Set by an abort once the chain has begun: an abort that comes before the
+    // transport exists still ends the chain with 17.
     std::atomic<bool> m_Aborted{false};
 };
 

@@ -6,11 +6,16 @@
 UploadHandlerRaw* UploadHandlerRaw::Create(ScriptingObjectPtr object, const void* data, size_t length)
 {
     UploadHandlerRaw* handler = VORLA_NEW(UploadHandlerRaw, kMemWebRequest)();
-    const uint8_t* bytes = static_cast<const uint8_t*>(data);
-    if (length != 0)
-        handler->m_Data.assign(bytes, bytes + length);
+    handler->AssignData(data, length);
     handler->SetScriptingPtr(object);
     return handler;
+}
+
+void UploadHandlerRaw::AssignData(const void* data, size_t length)
+{
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    if (bytes != nullptr && length != 0)
+        m_Data.assign(bytes, bytes + length);
 }
 
 UploadHandlerRaw::~UploadHandlerRaw() = default;

@@ -1,5 +1,6 @@
 #pragma once
-// An upload handler over an owned copy of a byte buffer (the script's raw form).
+// An upload handler over an owned copy of a byte buffer (the raw form). An
+// empty body abandons the transfer (TransmitBytes answers SIGNAL_ABORT).
 
 #include "Modules/VorlaWebRequest/Public/UploadHandler/UploadHandler.h"
 #include "Runtime/Containers/dynamic_array.h"
@@ -23,6 +24,7 @@ public:
 protected:
     UploadHandlerRaw() : m_Data(kMemWebRequest) {}
     ~UploadHandlerRaw() override;
+    void AssignData(const void* data, size_t length);
 
 private:
     dynamic_array<uint8_t> m_Data;

@@ -65,7 +65,7 @@ const char* VorlaWebRequest::GetWebErrorString(int32_t code)
 
 int32_t VorlaWebRequest::SetMethod(int32_t method)
 {
-    if (m_State != kStateCreated)
+    if (!IsConfigurable())
         return kErrorCannotModify;
     m_CustomMethod.clear();
     m_Method = method;
@@ -74,7 +74,7 @@ int32_t VorlaWebRequest::SetMethod(int32_t method)
 
 int32_t VorlaWebRequest::SetCustomMethod(const core::string& method)
 {
-    if (m_State != kStateCreated)
+    if (!IsConfigurable())
         return kErrorCannotModify;
     m_CustomMethod = method;
     m_Method = kMethodCustom;
@@ -83,7 +83,7 @@ int32_t VorlaWebRequest::SetCustomMethod(const core::string& method)
 
 int32_t VorlaWebRequest::SetUrl(const core::string& url)
 {
-    if (m_State != kStateCreated)
+    if (!IsConfigurable())
         return kErrorCannotModify;
     m_Url = url;
     return kErrorNone;

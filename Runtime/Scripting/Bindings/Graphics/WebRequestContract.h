@@ -52,7 +52,8 @@ public:
     int32_t GetMethod() const { return m_Method; }
     const core::string& GetCustomMethod() const { return m_CustomMethod; }
     const core::string& GetUrl() const { return m_Url; }
-    // Each refuses with 31 once the request has left its created state.
+    // Each refuses with 31 once the request has begun, even while its
+    // worker has not yet moved it out of the created state.
     int32_t SetMethod(int32_t method);
     int32_t SetCustomMethod(const core::string& method);
     int32_t SetUrl(const core::string& url);
@@ -77,6 +78,10 @@ protected:
     // Frees the request as its maker allocated it.
     virtual void Destroy() = 0;
     void SetState(State state) { m_State.store(state); }
+    // True once the request has begun; the first call answers false.
+    bool MarkBegun() { return m_Begun.exchange(true); }
+    bool HasBegun() const { return m_Begun.load(); }
+    bool IsConfigurable() const { return m_State.load() == kStateCreated && !m_Begun.load(); }
     // The url text after a followed redirect, whatever the state.
     void ReplaceUrl(const core::string& url) { m_Url = url; }
     // The method a redirect reverts to.
@@ -89,6 +94,7 @@ protected:
 private:
     std::atomic<int32_t> m_References{1};
     std::atomic<State> m_State{kStateCreated};
+    std::atomic<bool> m_Begun{false};
     int32_t m_Method = 0;
     core::string m_CustomMethod;
     core::string m_Url;
