@@ -778,10 +778,12 @@ void NSURLConnection::cancel()
     {
         network::Post([state] { state->StopTransfer(); });
         // The queued calls are dropped and the connection lets go of itself.
+        // After its end it has let go already (or its last drain will), and
+        // the delegate queue may be gone.
         bool schedule = false;
         {
             std::lock_guard<std::mutex> lock(state->mutex);
-            if (!state->draining)
+            if (!state->ended && !state->draining)
                 schedule = state->draining = true;
         }
         if (schedule)

@@ -414,6 +414,24 @@ TEST_F(NSURLConnectionTest, CancelEndsEveryCallAndLetsGo)
     EXPECT_EQ(m_Server.Records().size(), before);
 }
 
+TEST_F(NSURLConnectionTest, CancelAfterTheEndTouchesNoQueue)
+{
+    // The shell cancels in its clean-up, after the end, when the queue of a
+    // test may be gone already.
+    auto delegate = std::make_shared<RecordingDelegate>();
+    std::shared_ptr<NSURLConnection> connection;
+    {
+        foundation::OperationQueue queue(2);
+        connection = NSURLConnection::connectionWithRequest(NSMutableURLRequest(m_Server.URL("/echo")), delegate, false);
+        connection->setDelegateQueue(&queue);
+        connection->start();
+        ASSERT_TRUE(delegate->WaitDone());
+        queue.WaitUntilAllOperationsAreFinished();
+    }
+    connection->cancel();
+    EXPECT_EQ(delegate->Events().back(), "finish");
+}
+
 TEST_F(NSURLConnectionTest, ConnectionsShareTheQueueOneCallAtATimeEach)
 {
     // Twelve downloads at once on a queue of four threads.
