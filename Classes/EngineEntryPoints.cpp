@@ -14,6 +14,7 @@
 #include "Modules/GameCenter/GameCenter.h"
 #include "Modules/ImageConversion/ImageConversion.h"
 #include "Modules/JSONSerialize/JSONScriptCommands.h"
+#include "Modules/VorlaWebRequest/Public/VorlaWebRequestModule.h"
 #include "Runtime/Animation/JorvelAnimation.h"
 #include "Runtime/Core/Modules/ModuleManager.h"
 #include "Runtime/Core/RuntimeInitialize.h"
@@ -145,6 +146,7 @@ void RegisterShellLinkedModules()
     RegisterModule_TextRendering();
     RegisterModule_GameCenter();
     RegisterModule_Audio();
+    RegisterModule_VorlaWebRequest();
     RegisterModule_JSONSerialize();
 }
 } // namespace

@@ -56,6 +56,8 @@ static_assert(std::size(kWebErrorStrings) == 37);
 WebRequestFactory gFactory{};
 } // namespace
 
+namespace webcontract
+{
 const char* VorlaWebRequest::GetWebErrorString(int32_t code)
 {
     return code >= 2 && code <= 38 ? kWebErrorStrings[code - 2] : nullptr;
@@ -63,7 +65,7 @@ const char* VorlaWebRequest::GetWebErrorString(int32_t code)
 
 int32_t VorlaWebRequest::SetMethod(int32_t method)
 {
-    if (m_State != kStateCreated)
+    if (!IsConfigurable())
         return kErrorCannotModify;
     m_CustomMethod.clear();
     m_Method = method;
@@ -72,7 +74,7 @@ int32_t VorlaWebRequest::SetMethod(int32_t method)
 
 int32_t VorlaWebRequest::SetCustomMethod(const core::string& method)
 {
-    if (m_State != kStateCreated)
+    if (!IsConfigurable())
         return kErrorCannotModify;
     m_CustomMethod = method;
     m_Method = kMethodCustom;
@@ -81,11 +83,13 @@ int32_t VorlaWebRequest::SetCustomMethod(const core::string& method)
 
 int32_t VorlaWebRequest::SetUrl(const core::string& url)
 {
-    if (m_State != kStateCreated)
+    if (!IsConfigurable())
         return kErrorCannotModify;
     m_Url = url;
     return kErrorNone;
 }
+
+} // namespace webcontract
 
 void SetWebRequestFactory(const WebRequestFactory& factory)
 {
@@ -101,6 +105,10 @@ const WebRequestFactory& GetWebRequestFactory()
 
 namespace
 {
+using webcontract::DownloadHandler;
+using webcontract::UploadHandler;
+using webcontract::VorlaWebRequest;
+
 constexpr const char* kSelfParameter = "_vorla_self";
 
 // The native address the script object keeps in its first field.
@@ -225,9 +233,9 @@ ScriptingArrayPtr DownloadHandler_CUSTOM_InternalGetByteArray(ScriptingObjectPtr
 {
     DownloadHandler* native = Optional<DownloadHandler>(handler);
     if (native == nullptr)
-        return nullptr;
+        Scripting::RaiseNullException("DownloadHandler has already been destroyed");
     ScriptingExceptionPtr exception = nullptr;
-    ScriptingArrayPtr bytes = native->InternalGetByteArray(&exception);
+    ScriptingArrayPtr bytes = native->GetByteArrayForScript(&exception);
     if (exception != nullptr)
         scripting_raise_exception(exception);
     return bytes;

@@ -1,9 +1,9 @@
 #pragma once
 // What the web-request calls use of the HTTP request object and its
-// download and upload handlers. The networking subsystem provides the
-// objects and installs their factory; until it does none is installed and
-// creating a request gives no native object. Main thread, but the request's
-// reference count.
+// download and upload handlers: the bases of the web-request module's own
+// classes, which install their factory when the module initialises; until
+// then none is installed and creating a request gives no native object.
+// Main thread, but the reference counts and the request's state.
 
 #include "Runtime/Core/String.h"
 #include "Runtime/ScriptingBackend/ScriptingTypes.h"
@@ -11,13 +11,15 @@
 #include <atomic>
 #include <cstdint>
 
+namespace webcontract
+{
 class DownloadHandler
 {
 public:
     virtual ~DownloadHandler() = default;
     virtual void Release() = 0;
     // The received bytes as a new script byte array, or an exception prepared for the script.
-    virtual ScriptingArrayPtr InternalGetByteArray(ScriptingExceptionPtr* exception) = 0;
+    virtual ScriptingArrayPtr GetByteArrayForScript(ScriptingExceptionPtr* exception) = 0;
 };
 
 class UploadHandler
@@ -33,6 +35,7 @@ public:
     enum State : int32_t
     {
         kStateCreated = 1,
+        kStateInProgress = 2,
         kStateDone = 3,
         kStateNetworkError = 4,
         kStateHttpError = 5,
@@ -44,27 +47,29 @@ public:
     // The text of codes 2 to 38; null for any other code.
     static const char* GetWebErrorString(int32_t code);
 
-    State GetState() const { return m_State; }
+    // Written by the request's worker, read anywhere without its lock.
+    State GetState() const { return m_State.load(); }
     int32_t GetMethod() const { return m_Method; }
     const core::string& GetCustomMethod() const { return m_CustomMethod; }
     const core::string& GetUrl() const { return m_Url; }
-    // Each refuses with 31 once the request has left its created state.
+    // Each refuses with 31 once the request has begun, even while its
+    // worker has not yet moved it out of the created state.
     int32_t SetMethod(int32_t method);
     int32_t SetCustomMethod(const core::string& method);
     int32_t SetUrl(const core::string& url);
 
-    virtual int32_t SetUploadHandler(UploadHandler* handler) = 0;
-    virtual int32_t SetDownloadHandler(DownloadHandler* handler) = 0;
+    virtual int32_t SetUploadHandler(webcontract::UploadHandler* handler) = 0;
+    virtual int32_t SetDownloadHandler(webcontract::DownloadHandler* handler) = 0;
     virtual void Abort() = 0;
     // Starts the request: its asynchronous operation's script object, or an
     // exception prepared for the script.
     virtual ScriptingObjectPtr BeginWebRequest(ScriptingExceptionPtr* exception) = 0;
 
-    void Retain() { m_References.fetch_add(1, std::memory_order_relaxed); }
-    // Destroys the request with the last reference.
+    void Retain() { m_References.fetch_add(1); }
+    // Destroys the request with the last reference, on the thread that drops it.
     void Release()
     {
-        if (m_References.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        if (m_References.fetch_sub(1) == 1)
             Destroy();
     }
 
@@ -72,20 +77,35 @@ protected:
     virtual ~VorlaWebRequest() = default;
     // Frees the request as its maker allocated it.
     virtual void Destroy() = 0;
-    State m_State = kStateCreated;
+    void SetState(State state) { m_State.store(state); }
+    // True once the request has begun; the first call answers false.
+    bool MarkBegun() { return m_Begun.exchange(true); }
+    bool HasBegun() const { return m_Begun.load(); }
+    bool IsConfigurable() const { return m_State.load() == kStateCreated && !m_Begun.load(); }
+    // The url text after a followed redirect, whatever the state.
+    void ReplaceUrl(const core::string& url) { m_Url = url; }
+    // The method a redirect reverts to.
+    void ReplaceMethod(int32_t method)
+    {
+        m_CustomMethod.clear();
+        m_Method = method;
+    }
 
 private:
     std::atomic<int32_t> m_References{1};
+    std::atomic<State> m_State{kStateCreated};
+    std::atomic<bool> m_Begun{false};
     int32_t m_Method = 0;
     core::string m_CustomMethod;
     core::string m_Url;
 };
+} // namespace webcontract
 
 struct WebRequestFactory
 {
-    VorlaWebRequest* (*createRequest)();
+    webcontract::VorlaWebRequest* (*createRequest)();
     // A buffering download handler for its script object.
-    DownloadHandler* (*createDownloadHandlerBuffer)(ScriptingObjectPtr handler);
+    webcontract::DownloadHandler* (*createDownloadHandlerBuffer)(ScriptingObjectPtr handler);
 };
 
 void SetWebRequestFactory(const WebRequestFactory& factory);

@@ -13,6 +13,9 @@
 #include <string>
 
 using namespace EngineScriptTests;
+using webcontract::DownloadHandler;
+using webcontract::UploadHandler;
+using webcontract::VorlaWebRequest;
 
 namespace
 {
@@ -24,7 +27,7 @@ int s_Aborts = 0;
 class FakeRequest : public VorlaWebRequest
 {
 public:
-    void Start() { m_State = kStateDone; }
+    void Start() { SetState(kStateDone); }
     int32_t SetUploadHandler(UploadHandler*) override { return 0; }
     int32_t SetDownloadHandler(DownloadHandler*) override { return 0; }
     void Abort() override { ++s_Aborts; }

@@ -1,0 +1,105 @@
+#include "Modules/VorlaWebRequest/Public/VorlaWebRequestManager.h"
+
+#include "Modules/VorlaWebRequest/Public/VorlaWebRequest.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/RuntimeStatic.h"
+
+namespace
+{
+RuntimeStatic<VorlaWebRequestManager> s_VorlaWebRequestManager("VorlaWebRequestManager", "WebRequest", kMemWebRequest, 16,
+                                                               kRuntimeStaticCreateOnInitialize, 0);
+
+// Removes the entry at index by moving the last entry into its slot.
+template<class T>
+void EraseSwapBack(dynamic_array<T>& array, size_t index)
+{
+    array[index] = array.back();
+    array.pop_back();
+}
+} // namespace
+
+VorlaWebRequestManager::VorlaWebRequestManager()
+    : m_ScriptHandlers(kMemWebRequest), m_Requests(kMemWebRequest)
+{
+}
+
+VorlaWebRequestManager::~VorlaWebRequestManager() = default;
+
+void VorlaWebRequestManager::Initialize()
+{
+    if (m_Initialized)
+        return;
+    BackendRetain();
+    m_Initialized = true;
+}
+
+void VorlaWebRequestManager::Cleanup()
+{
+    if (!m_Initialized)
+        return;
+    // Shutdown: nothing registers any more, so the list is walked unlocked.
+    for (VorlaWebRequest* request : m_Requests)
+    {
+        if (request->GetState() == VorlaWebRequest::kStateInProgress)
+            request->Abort();
+    }
+    BackendRelease();
+    m_Initialized = false;
+}
+
+void VorlaWebRequestManager::Register(VorlaWebRequest* request)
+{
+    if (!m_Initialized)
+    {
+        ErrorString("Cannot create web request without initializing the system");
+        return;
+    }
+    BackendRetain();
+    Mutex::AutoLock lock(m_RequestsLock);
+    m_Requests.push_back(request);
+}
+
+void VorlaWebRequestManager::Unregister(VorlaWebRequest* request)
+{
+    BackendRelease();
+    Mutex::AutoLock lock(m_RequestsLock);
+    for (size_t i = 0; i < m_Requests.size(); ++i)
+    {
+        if (m_Requests[i] == request)
+        {
+            EraseSwapBack(m_Requests, i);
+            return;
+        }
+    }
+}
+
+size_t VorlaWebRequestManager::GetRequestCount()
+{
+    Mutex::AutoLock lock(m_RequestsLock);
+    return m_Requests.size();
+}
+
+void VorlaWebRequestManager::AddScriptHandlerEntry(const ScriptHandler& entry)
+{
+    Mutex::AutoLock lock(m_ScriptHandlersLock);
+    m_ScriptHandlers.push_back(entry);
+}
+
+void VorlaWebRequestManager::InvokeScriptHandlers()
+{
+    Mutex::AutoLock lock(m_ScriptHandlersLock);
+    size_t i = 0;
+    while (i < m_ScriptHandlers.size())
+    {
+        // A finished handler leaves; the entry moved into its slot runs at once.
+        if (m_ScriptHandlers[i].invoke(m_ScriptHandlers[i].handler))
+            EraseSwapBack(m_ScriptHandlers, i);
+        else
+            ++i;
+    }
+}
+
+VorlaWebRequestManager& GetVorlaWebRequestManager()
+{
+    return *s_VorlaWebRequestManager;
+}

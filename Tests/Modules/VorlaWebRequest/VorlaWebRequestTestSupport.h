@@ -1,0 +1,218 @@
+#pragma once
+// A request whose transport plays back scripted replies and records every
+// attempt it is given, synchronously (as the file transport does) or from its
+// own thread (as the network transport's callbacks do); and the waits on the
+// main thread that pump its main-thread jobs.
+
+#include "Modules/VorlaWebRequest/Public/DownloadHandler/DownloadHandler.h"
+#include "Modules/VorlaWebRequest/Public/UploadHandler/UploadHandler.h"
+#include "Modules/VorlaWebRequest/Public/VorlaWebRequest.h"
+#include "Modules/VorlaWebRequest/Public/VorlaWebRequestManager.h"
+#include "Runtime/Jobs/BackgroundJobQueue.h"
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace webrequesttest
+{
+struct Reply
+{
+    Reply(long code, const char* redirectTo = nullptr, std::string content = std::string())
+        : status(code), location(redirectTo), body(std::move(content))
+    {
+    }
+    long status;
+    // Null: no "Location" header.
+    const char* location;
+    std::string body;
+};
+
+// What one attempt was given.
+struct Attempt
+{
+    std::string url;
+    uint32_t method;
+    std::string customMethod;
+    bool withUploadHandler;
+    std::string body;
+    std::map<std::string, std::string> headers;
+};
+
+// Shared by a test and its transport, which the request owns and destroys.
+struct Script
+{
+    bool asynchronous = false;
+    // Asynchronous: start the attempt but report nothing until aborted.
+    bool holdAttempts = false;
+    std::vector<Reply> replies;
+    // From the last reply on, the last one is repeated.
+    Reply ReplyFor(size_t attempt) const { return replies[attempt < replies.size() ? attempt : replies.size() - 1]; }
+
+    std::mutex lock;
+    std::vector<Attempt> attempts;
+    std::atomic<int> finishes{0};
+    std::atomic<int> aborts{0};
+    std::atomic<bool> transportDestroyed{false};
+
+    std::vector<Attempt> Attempts()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return attempts;
+    }
+};
+
+class ScriptedTransport : public VorlaWebRequestTransport
+{
+public:
+    explicit ScriptedTransport(std::shared_ptr<Script> script) : m_Script(std::move(script)) {}
+    ~ScriptedTransport() override
+    {
+        for (std::thread& reporter : m_Reporters)
+            reporter.join();
+        m_Script->transportDestroyed = true;
+    }
+
+    void Abort() override
+    {
+        m_Script->aborts.fetch_add(1);
+        m_Error = kWebErrorAborted;
+        m_Aborted = true;
+        // An attempt in flight hears of it once, as the network transport does.
+        if (m_InFlight.exchange(false))
+            Finish(kWebErrorAborted);
+    }
+    void Cleanup() override {}
+    void Finalize() override {}
+    WebError Prepare() override { return m_Aborted ? kWebErrorAborted : kWebErrorOK; }
+    WebError DoRequest(const DoRequestArgs& args) override
+    {
+        m_Args = args;
+        // In flight before the abort check: an abort in between ends it once.
+        m_InFlight = m_Script->asynchronous;
+        if (m_Aborted)
+        {
+            m_InFlight = false;
+            return kWebErrorAborted;
+        }
+        Record(args);
+        const Reply reply = m_Script->ReplyFor(m_AttemptIndex++);
+        if (!m_Script->asynchronous)
+        {
+            Deliver(reply);
+            return kWebErrorOK;
+        }
+        if (m_Script->holdAttempts)
+            return kWebErrorOK;
+        m_Reporters.emplace_back([this, reply] {
+            Deliver(reply);
+            if (m_InFlight.exchange(false))
+                Finish(m_Error);
+        });
+        return kWebErrorOK;
+    }
+    WebError PostRequest() override { return m_Status >= 400 ? kWebErrorGenericHttpError : m_Error.load(); }
+    int64_t GetStatus() const override { return m_Status; }
+    bool IsSynchronous() const override { return !m_Script->asynchronous; }
+
+private:
+    void Record(const DoRequestArgs& args)
+    {
+        Attempt attempt{args.url.c_str(), args.method, args.customMethod.c_str(), args.uploadHandler != nullptr, {}, {}};
+        if (args.uploadHandler != nullptr)
+        {
+            char block[64];
+            size_t read;
+            while ((read = args.uploadHandler->TransmitBytes(block, 1, sizeof(block))) != 0 && read != UploadHandler::SIGNAL_ABORT)
+                attempt.body.append(block, read);
+        }
+        for (const auto& header : *args.headers)
+            attempt.headers[header.first.c_str()] = header.second.c_str();
+        std::lock_guard<std::mutex> guard(m_Script->lock);
+        m_Script->attempts.push_back(attempt);
+    }
+
+    void Deliver(const Reply& reply)
+    {
+        m_Status = reply.status;
+        m_Args.response->SetStatusCode(reply.status);
+        if (reply.location != nullptr)
+            m_Args.response->GetHeaders().SetUnvalidated(core::string("Location"), core::string(reply.location), false);
+        const bool redirect = reply.status >= 300 && reply.status <= 308 && reply.status != 304 && reply.status != 306;
+        if (m_Args.downloadHandler != nullptr && !redirect && !reply.body.empty())
+        {
+            m_Args.downloadHandler->OnReceiveContentLength(reply.body.size());
+            m_Args.downloadHandler->OnReceiveData(reply.body.data(), reply.body.size());
+        }
+    }
+
+    void Finish(WebError error)
+    {
+        m_Script->finishes.fetch_add(1);
+        m_Args.request->FinishDoRequest(error);
+    }
+
+    std::shared_ptr<Script> m_Script;
+    DoRequestArgs m_Args{};
+    size_t m_AttemptIndex = 0;
+    std::atomic<int64_t> m_Status{0};
+    std::atomic<WebError> m_Error{kWebErrorOK};
+    std::atomic<bool> m_Aborted{false};
+    std::atomic<bool> m_InFlight{false};
+    std::vector<std::thread> m_Reporters;
+};
+
+class ScriptedRequest : public VorlaWebRequest
+{
+public:
+    static ScriptedRequest* Create(std::shared_ptr<Script> script)
+    {
+        ScriptedRequest* request = CreateAs<ScriptedRequest>();
+        request->m_Script = std::move(script);
+        return request;
+    }
+    ScriptedRequest() = default;
+
+protected:
+    VorlaWebRequestTransport* CreateTransport() override
+    {
+        m_TransportMade = true;
+        return VORLA_NEW(ScriptedTransport, kMemWebRequest)(m_Script);
+    }
+
+public:
+    std::atomic<bool> m_TransportMade{false};
+
+private:
+    std::shared_ptr<Script> m_Script;
+};
+
+// The main thread's side: runs the queued main-thread jobs until the
+// condition holds; false when it has not after a generous while.
+inline bool PumpUntil(const std::function<bool()>& condition)
+{
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!condition())
+    {
+        if (std::chrono::steady_clock::now() > limit)
+            return false;
+        GetBackgroundJobQueue().ExecuteMainThreadJobs();
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+// The background queue and the manager every request needs.
+inline void EnsureRequestServices()
+{
+    if (!BackgroundJobQueueCreated())
+        CreateBackgroundJobQueue();
+    GetVorlaWebRequestManager().Initialize();
+}
+} // namespace webrequesttest

@@ -1,0 +1,562 @@
+#include "Modules/VorlaWebRequest/Public/DownloadHandler/DownloadHandlerBuffer.h"
+#include "Modules/VorlaWebRequest/Public/UploadHandler/UploadHandlerRaw.h"
+#include "Modules/VorlaWebRequest/Public/VorlaWebRequest.h"
+#include "Modules/VorlaWebRequest/Public/VorlaWebRequestAsyncOperation.h"
+#include "Modules/VorlaWebRequest/Public/VorlaWebRequestManager.h"
+#include "Modules/VorlaWebRequest/Public/VorlaWebRequestModule.h"
+#include "Platform/ManagedRuntime/ClassLibrary/CorlibTypes.h"
+#include "Platform/ManagedRuntime/DravikInvoke.h"
+#include "Platform/ManagedRuntime/DravikMetadata.h"
+#include "Runtime/Misc/PlayerLoopCallbacks.h"
+#include "Runtime/Utilities/VorlaVersion.h"
+#include "Scripts/Engine/CoroutineScripts.h"
+#include "Tests/Modules/VorlaWebRequest/VorlaWebRequestTestSupport.h"
+#include "Tests/Runtime/ScriptingBackend/ScriptingTestEnvironment.h"
+#include "Tests/Support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <cstring>
+#include <string>
+
+using namespace webrequesttest;
+
+namespace
+{
+// ---- The script side the request calls: the redirect resolution and the
+// operation class, as the module's assembly would offer them ----
+
+// An absolute location replaces the url; "/path" keeps the url's origin.
+DravikString* RedirectTo(DravikString* baseUri, DravikString* location)
+{
+    const std::string base = dravik_string_to_utf8(baseUri);
+    const std::string target = dravik_string_to_utf8(location);
+    if (target.find("://") != std::string::npos)
+        return dravik_string_new(target.c_str());
+    const size_t origin = base.find('/', base.find("://") + 3);
+    return dravik_string_new((base.substr(0, origin) + target).c_str());
+}
+
+struct OperationScript
+{
+    VorlaEngineScripts::AsyncOperationScript base;
+    DravikObject* webRequest;
+};
+
+const DravikMethodDefinition kUtilsMethods[] = {
+    {"RedirectTo", "System.String", "System.String,System.String", kDravikMethodPublic | kDravikMethodStatic, DravikThunkFor<&RedirectTo>},
+};
+const DravikFieldDefinition kOperationFields[] = {
+    {"<webRequest>k__BackingField", "System.Object", offsetof(OperationScript, webRequest), kDravikFieldPrivate},
+};
+const DravikClassDefinition kModuleClasses[] = {
+    {"VorlaEngineInternal", "WebRequestUtils", nullptr, kDravikClassPublic, sizeof(DravikObject), {}, kUtilsMethods},
+    {"VorlaEngine.Networking", "VorlaWebRequestAsyncOperation", "VorlaEngine.AsyncOperation", kDravikClassPublic,
+     sizeof(OperationScript), kOperationFields},
+};
+
+class VorlaWebRequestTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        static const bool registered =
+            dravik_image_add_classes(dravik_image_register("VorlaEngine.VorlaWebRequestModule.dll"), kModuleClasses);
+        (void)registered;
+        ScriptingTests::ReplaceMonoManager(
+            {"VorlaEngine.dll", "VorlaEngine.CoreModule.dll", "VorlaEngine.VorlaWebRequestModule.dll", "ScriptingTests.dll"});
+        EnsureRequestServices();
+    }
+    static void TearDownTestSuite() { ScriptingTests::RestoreStandardMonoManager(); }
+
+    // Begins the request and waits until it is done.
+    static void RunToEnd(ScriptedRequest* request)
+    {
+        ASSERT_EQ(kWebErrorOK, request->Begin());
+        ASSERT_TRUE(PumpUntil([&] { return request->IsDone(); }));
+    }
+
+    static std::shared_ptr<Script> MakeScript(std::vector<Reply> replies, bool asynchronous = false)
+    {
+        auto script = std::make_shared<Script>();
+        script->replies = std::move(replies);
+        script->asynchronous = asynchronous;
+        return script;
+    }
+
+    static UploadHandlerRaw* Body(const char* text, const char* type = "")
+    {
+        UploadHandlerRaw* upload = UploadHandlerRaw::Create(nullptr, text, std::strlen(text));
+        upload->SetContentType(core::string(type));
+        return upload;
+    }
+};
+
+std::string Text(DravikString* text)
+{
+    return text != nullptr ? dravik_string_to_utf8(text) : std::string("(null)");
+}
+} // namespace
+
+TEST_F(VorlaWebRequestTest, AttemptsFollowStatusesAndRedirectsOnBothKindsOfTransport)
+{
+    struct Expected
+    {
+        uint32_t method;
+        bool body;
+    };
+    struct Case
+    {
+        const char* name;
+        uint32_t method;
+        std::vector<Reply> replies;
+        VorlaWebRequest::State state;
+        WebError error;
+        std::vector<Expected> attempts;
+    };
+    const uint32_t kGet = VorlaWebRequest::kMethodGet, kPost = VorlaWebRequest::kMethodPost;
+    const std::vector<Case> cases = {
+        {"200", kPost, {{200}}, VorlaWebRequest::kStateDone, kWebErrorOK, {{kPost, true}}},
+        {"404", kGet, {{404}}, VorlaWebRequest::kStateHttpError, kWebErrorGenericHttpError, {{kGet, false}}},
+        {"304 is complete", kGet, {{304}}, VorlaWebRequest::kStateDone, kWebErrorOK, {{kGet, false}}},
+        {"301", kPost, {{301, "/b"}, {200}}, VorlaWebRequest::kStateDone, kWebErrorOK, {{kPost, true}, {kPost, false}}},
+        {"302", kPost, {{302, "/b"}, {200}}, VorlaWebRequest::kStateDone, kWebErrorOK, {{kPost, true}, {kGet, false}}},
+        {"303", kPost, {{303, "/b"}, {200}}, VorlaWebRequest::kStateDone, kWebErrorOK, {{kPost, true}, {kGet, false}}},
+        {"307", kPost, {{307, "/b"}, {200}}, VorlaWebRequest::kStateDone, kWebErrorOK, {{kPost, true}, {kPost, true}}},
+        {"308", kPost, {{308, "/b"}, {200}}, VorlaWebRequest::kStateDone, kWebErrorOK, {{kPost, true}, {kPost, false}}},
+        {"redirect to 404", kGet, {{302, "/b"}, {404}}, VorlaWebRequest::kStateHttpError, kWebErrorGenericHttpError,
+         {{kGet, false}, {kGet, false}}},
+        {"no Location", kPost, {{302}}, VorlaWebRequest::kStateNetworkError, kWebErrorInvalidRedirect, {{kPost, true}}},
+        {"33 redirects", kGet, {{302, "/again"}}, VorlaWebRequest::kStateNetworkError, kWebErrorTooManyRedirects,
+         std::vector<Expected>(33, {kGet, false})},
+    };
+    for (bool asynchronous : {false, true})
+    {
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.name) + (asynchronous ? ", asynchronous" : ", synchronous"));
+            auto script = MakeScript(c.replies, asynchronous);
+            ScriptedRequest* request = ScriptedRequest::Create(script);
+            request->SetUrl(core::string("http://127.0.0.1:9/a"));
+            request->SetMethod(c.method);
+            DownloadHandlerBuffer* download = DownloadHandlerBuffer::Create(nullptr);
+            UploadHandlerRaw* upload = c.method == kPost ? Body("payload") : nullptr;
+            request->SetDownloadHandler(download);
+            request->SetUploadHandler(upload);
+            RunToEnd(request);
+
+            EXPECT_EQ(c.state, request->GetState());
+            EXPECT_EQ(c.error, request->GetError());
+            std::vector<Attempt> attempts = script->Attempts();
+            ASSERT_EQ(c.attempts.size(), attempts.size());
+            for (size_t i = 0; i < attempts.size(); ++i)
+            {
+                EXPECT_EQ(c.attempts[i].method, attempts[i].method) << "attempt " << i;
+                EXPECT_EQ(c.attempts[i].body, attempts[i].withUploadHandler) << "attempt " << i;
+                if (c.attempts[i].body)
+                {
+                    EXPECT_EQ("payload", attempts[i].body) << "attempt " << i;
+                }
+                EXPECT_EQ(i == 0 ? "http://127.0.0.1:9/a" : (c.replies[0].location == std::string("/b") ? "http://127.0.0.1:9/b"
+                                                                                                    : "http://127.0.0.1:9/again"),
+                          attempts[i].url)
+                    << "attempt " << i;
+                EXPECT_EQ(VORLA_VERSION_TEXT, attempts[i].headers["X-Vorla-Version"]) << "attempt " << i;
+            }
+            // One record per attempt, each with the status it saw.
+            ASSERT_EQ(attempts.size(), request->GetResponseCount());
+            for (size_t i = 0; i < attempts.size(); ++i)
+                EXPECT_EQ(script->ReplyFor(i).status, request->GetResponse(i)->GetStatusCode());
+            EXPECT_EQ(c.state == VorlaWebRequest::kStateDone, download->IsDone());
+            EXPECT_EQ(1.0f, request->GetDownloadProgress());
+
+            request->Release();
+            download->Release();
+            if (upload != nullptr)
+                upload->Release();
+            EXPECT_TRUE(PumpUntil([&] { return script->transportDestroyed.load(); }));
+        }
+    }
+}
+
+TEST_F(VorlaWebRequestTest, TheBodyOfARepliedRequestReachesItsBuffer)
+{
+    auto script = MakeScript({{200, nullptr, "hello"}}, true);
+    ScriptedRequest* request = ScriptedRequest::Create(script);
+    DownloadHandlerBuffer* download = DownloadHandlerBuffer::Create(nullptr);
+    request->SetDownloadHandler(download);
+    download->Release();
+    RunToEnd(request);
+    EXPECT_EQ(VorlaWebRequest::kStateDone, request->GetState());
+    EXPECT_EQ("hello", std::string(reinterpret_cast<const char*>(download->GetBytes()), download->GetLength()));
+    EXPECT_EQ(5u, request->GetDownloadedBytes());
+    EXPECT_EQ(200, request->GetResponseCode());
+    request->Release();
+}
+
+TEST_F(VorlaWebRequestTest, EveryRequestCarriesTheVersionAndABodyItsType)
+{
+    struct Case
+    {
+        const char* name;
+        const char* body;         // null: no upload handler
+        const char* uploadType;
+        const char* presetType;   // null: none set on the request
+        const char* expectedType; // null: no "Content-Type"
+    };
+    const Case cases[] = {
+        {"no body", nullptr, "", nullptr, nullptr},
+        {"untyped body", "x", "", nullptr, "application/octet-stream"},
+        {"typed body", "x", "text/plain", nullptr, "text/plain"},
+        {"the request's own type", "x", "text/plain", "application/json", "application/json"},
+        {"an empty type counts as set", "x", "text/plain", "", ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto script = MakeScript({{200}});
+        ScriptedRequest* request = ScriptedRequest::Create(script);
+        request->SetMethod(VorlaWebRequest::kMethodPut);
+        if (c.presetType != nullptr)
+        {
+            ASSERT_EQ(kWebErrorOK, request->SetRequestHeader(core::string("Content-Type"), core::string(c.presetType)));
+        }
+        if (c.body != nullptr)
+        {
+            UploadHandlerRaw* upload = Body(c.body, c.uploadType);
+            request->SetUploadHandler(upload);
+            upload->Release();
+        }
+        RunToEnd(request);
+        std::vector<Attempt> attempts = script->Attempts();
+        ASSERT_EQ(1u, attempts.size());
+        EXPECT_EQ(VORLA_VERSION_TEXT, attempts[0].headers["X-Vorla-Version"]);
+        EXPECT_EQ(c.expectedType != nullptr, attempts[0].headers.count("Content-Type") == 1);
+        if (c.expectedType != nullptr)
+        {
+            EXPECT_EQ(c.expectedType, attempts[0].headers["Content-Type"]);
+        }
+        request->Release();
+    }
+    // Scripts cannot set the version themselves.
+    ScriptedRequest* request = ScriptedRequest::Create(MakeScript({{200}}));
+    EXPECT_EQ(kWebErrorCannotOverrideSystemHeaders, request->SetRequestHeader(core::string("X-Vorla-Version"), core::string("1")));
+    request->Release();
+}
+
+TEST(VorlaWebRequestErrors, TextsCoverTwoToThirtyEight)
+{
+    EXPECT_EQ(nullptr, VorlaWebRequest::GetWebErrorString(kWebErrorOKCached));
+    EXPECT_EQ(nullptr, VorlaWebRequest::GetWebErrorString(static_cast<WebError>(39)));
+    EXPECT_STREQ("Unknown Error", VorlaWebRequest::GetWebErrorString(kWebErrorUnknown));
+    EXPECT_STREQ("Redirect limit exceeded", VorlaWebRequest::GetWebErrorString(kWebErrorTooManyRedirects));
+    EXPECT_STREQ("No Internet Connection", VorlaWebRequest::GetWebErrorString(kWebErrorNoInternetConnection));
+}
+
+namespace
+{
+// A handler whose Prepare answers as told, after the test lets it go on.
+class GatedDownloadHandler : public DownloadHandler
+{
+public:
+    static GatedDownloadHandler* Create(WebError prepared)
+    {
+        auto* handler = VORLA_NEW(GatedDownloadHandler, kMemWebRequest)();
+        handler->m_Prepared = prepared;
+        return handler;
+    }
+    GatedDownloadHandler() = default;
+
+    size_t OnReceiveData(const void*, size_t length) override { return length; }
+    void OnReceiveContentLength(size_t) override {}
+    void OnCompleteContent() override { ++completions; }
+    const uint8_t* GetBytes() const override { return nullptr; }
+    size_t GetMemorySize() const override { return 0; }
+    size_t GetLength() const override { return 0; }
+    float GetProgress() const override { return 0.25f; }
+    void OnAbort() override { ++aborts; }
+    WebError Prepare() override
+    {
+        DownloadHandler::Prepare();
+        std::unique_lock<std::mutex> lock(m_Lock);
+        m_Entered = true;
+        m_Changed.notify_all();
+        m_Changed.wait(lock, [this] { return m_Open; });
+        return m_Prepared;
+    }
+
+    void Open()
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        m_Open = true;
+        m_Changed.notify_all();
+    }
+    bool WaitEntered()
+    {
+        std::unique_lock<std::mutex> lock(m_Lock);
+        return m_Changed.wait_for(lock, std::chrono::seconds(30), [this] { return m_Entered; });
+    }
+
+    std::atomic<int> completions{0};
+    std::atomic<int> aborts{0};
+
+private:
+    WebError m_Prepared = kWebErrorOK;
+    std::mutex m_Lock;
+    std::condition_variable m_Changed;
+    bool m_Entered = false;
+    bool m_Open = false;
+};
+} // namespace
+
+TEST_F(VorlaWebRequestTest, ARequestBeginsOnceAndRefusesChangesAfterwards)
+{
+    auto script = MakeScript({{200}}, true);
+    script->holdAttempts = true;
+    ScriptedRequest* request = ScriptedRequest::Create(script);
+    GatedDownloadHandler* download = GatedDownloadHandler::Create(kWebErrorOK);
+    UploadHandlerRaw* upload = Body("x");
+    // Setting the handler already held changes nothing.
+    EXPECT_EQ(kWebErrorOK, request->SetDownloadHandler(download));
+    EXPECT_EQ(kWebErrorOK, request->SetDownloadHandler(download));
+    EXPECT_EQ(2u, download->GetRefCount());
+
+    ASSERT_EQ(kWebErrorOK, request->Begin());
+    // While the worker prepares, the state is still 1: the request must
+    // already refuse a second start and any change.
+    ASSERT_TRUE(download->WaitEntered());
+    for (int phase = 0; phase < 2; ++phase)
+    {
+        SCOPED_TRACE(phase == 0 ? "while preparing" : "in progress");
+        EXPECT_EQ(kWebErrorAlreadySent, request->Begin());
+        ScriptingExceptionPtr exception = nullptr;
+        EXPECT_EQ(nullptr, request->BeginWebRequest(&exception));
+        ASSERT_NE(nullptr, exception);
+        EXPECT_EQ("VorlaWebRequest has already been sent; cannot begin sending the request again",
+                  Text(reinterpret_cast<CorlibException*>(exception)->message));
+        EXPECT_EQ("InvalidOperationException",
+                  std::string(dravik_class_get_name(dravik_object_get_class(reinterpret_cast<DravikObject*>(exception)))));
+        EXPECT_EQ(kWebErrorCannotModifyRequest, request->SetUrl(core::string("http://127.0.0.1:9/b")));
+        EXPECT_EQ(kWebErrorCannotModifyRequest, request->SetMethod(VorlaWebRequest::kMethodPost));
+        EXPECT_EQ(kWebErrorCannotModifyRequest, request->SetUploadHandler(upload));
+        EXPECT_EQ(kWebErrorCannotModifyRequest, request->SetDownloadHandler(static_cast<DownloadHandler*>(nullptr)));
+        EXPECT_EQ(kWebErrorCannotModifyRequest, request->SetRequestHeader(core::string("A"), core::string("b")));
+        EXPECT_EQ(kWebErrorCannotModifyRequest, request->SetRedirectLimit(3));
+        EXPECT_EQ(1u, upload->GetRefCount());
+        if (phase == 0)
+        {
+            download->Open();
+            ASSERT_TRUE(PumpUntil([&] { return script->Attempts().size() == 1; }));
+            EXPECT_EQ(VorlaWebRequest::kStateInProgress, request->GetState());
+        }
+    }
+
+    // Neither refused call disturbed the running request: one attempt, one end.
+    request->Abort();
+    ASSERT_TRUE(PumpUntil([&] { return request->IsDone(); }));
+    EXPECT_EQ(kWebErrorAborted, request->GetError());
+    EXPECT_EQ(1, script->finishes.load());
+    EXPECT_EQ(1u, script->Attempts().size());
+    EXPECT_TRUE(request->GetUrl().empty());
+    request->Release();
+    download->Release();
+    upload->Release();
+}
+
+TEST_F(VorlaWebRequestTest, AHandlerThatNeedsNothingEndsDoneWithoutATransfer)
+{
+    auto script = MakeScript({{200}});
+    ScriptedRequest* request = ScriptedRequest::Create(script);
+    GatedDownloadHandler* handler = GatedDownloadHandler::Create(kWebErrorOKCached);
+    handler->Open();
+    request->SetDownloadHandler(handler);
+    RunToEnd(request);
+    // Done with the handler's own verdict, 0.
+    EXPECT_EQ(VorlaWebRequest::kStateDone, request->GetState());
+    EXPECT_EQ(kWebErrorOK, request->GetError());
+    EXPECT_FALSE(request->m_TransportMade);
+    EXPECT_EQ(0u, request->GetResponseCount());
+    EXPECT_EQ(1, handler->completions.load());
+    request->Release();
+    handler->Release();
+}
+
+TEST_F(VorlaWebRequestTest, AnAbortBeforeTheTransportExistsStillEndsWith17)
+{
+    // Without the abort the scripted reply would succeed at once.
+    auto script = MakeScript({{200}});
+    ScriptedRequest* request = ScriptedRequest::Create(script);
+    GatedDownloadHandler* handler = GatedDownloadHandler::Create(kWebErrorOK);
+    request->SetDownloadHandler(handler);
+    ASSERT_EQ(kWebErrorOK, request->Begin());
+    ASSERT_TRUE(handler->WaitEntered());
+    EXPECT_FALSE(request->m_TransportMade);
+    request->Abort();
+    handler->Open();
+    ASSERT_TRUE(PumpUntil([&] { return request->IsDone(); }));
+    EXPECT_EQ(VorlaWebRequest::kStateNetworkError, request->GetState());
+    EXPECT_EQ(kWebErrorAborted, request->GetError());
+    EXPECT_TRUE(script->Attempts().empty());
+    EXPECT_EQ(0, handler->completions.load());
+    // Once from Abort, once when the chain finalises.
+    EXPECT_EQ(2, handler->aborts.load());
+    request->Release();
+    handler->Release();
+}
+
+TEST_F(VorlaWebRequestTest, ProgressIsZeroWithoutHandlersUntilDone)
+{
+    auto script = MakeScript({{200}}, true);
+    script->holdAttempts = true;
+    ScriptedRequest* request = ScriptedRequest::Create(script);
+    VorlaWebRequestAsyncOperation* operation = VORLA_NEW(VorlaWebRequestAsyncOperation, kMemWebRequest)(request);
+    ASSERT_EQ(kWebErrorOK, request->Begin());
+    ASSERT_TRUE(PumpUntil([&] { return script->Attempts().size() == 1; }));
+    EXPECT_EQ(0.0f, request->GetDownloadProgress());
+    EXPECT_EQ(0.0f, request->GetUploadProgress());
+    EXPECT_EQ(0.0f, operation->GetProgress());
+    EXPECT_FALSE(operation->IsDone());
+    request->Abort();
+    ASSERT_TRUE(PumpUntil([&] { return request->IsDone(); }));
+    EXPECT_EQ(1.0f, request->GetDownloadProgress());
+    EXPECT_EQ(1.0f, request->GetUploadProgress());
+    EXPECT_EQ(1.0f, operation->GetProgress());
+    EXPECT_TRUE(operation->IsDone());
+    request->Release();
+    // The operation's reference keeps the request until the operation goes.
+    EXPECT_FALSE(script->transportDestroyed);
+    operation->Release();
+    EXPECT_TRUE(PumpUntil([&] { return script->transportDestroyed.load(); }));
+}
+
+TEST_F(VorlaWebRequestTest, OperationProgressAveragesItsHandlers)
+{
+    auto script = MakeScript({{200}}, true);
+    script->holdAttempts = true;
+    ScriptedRequest* request = ScriptedRequest::Create(script);
+    GatedDownloadHandler* download = GatedDownloadHandler::Create(kWebErrorOK);
+    download->Open();
+    UploadHandlerRaw* upload = Body("abcd");
+    request->SetDownloadHandler(download);
+    request->SetUploadHandler(upload);
+    VorlaWebRequestAsyncOperation* operation = VORLA_NEW(VorlaWebRequestAsyncOperation, kMemWebRequest)(request);
+    ASSERT_EQ(kWebErrorOK, request->Begin());
+    ASSERT_TRUE(PumpUntil([&] { return script->Attempts().size() == 1; }));
+    // The transport read the whole body: upload 1.0, download 0.25.
+    EXPECT_FLOAT_EQ(upload->GetProgress(), request->GetUploadProgress());
+    EXPECT_FLOAT_EQ((upload->GetProgress() + 0.25f) / 2, operation->GetProgress());
+    request->Abort();
+    ASSERT_TRUE(PumpUntil([&] { return request->IsDone(); }));
+    request->Release();
+    operation->Release();
+    download->Release();
+    upload->Release();
+}
+
+TEST_F(VorlaWebRequestTest, BeginWebRequestHandsBackTheOperationAndCompletesItOnTheMainThread)
+{
+    auto script = MakeScript({{200}}, true);
+    ScriptedRequest* request = ScriptedRequest::Create(script);
+    ScriptingExceptionPtr exception = nullptr;
+    ScriptingObjectPtr object = request->BeginWebRequest(&exception);
+    ASSERT_EQ(nullptr, exception);
+    ASSERT_NE(nullptr, object);
+    auto* operation = reinterpret_cast<VorlaWebRequestAsyncOperation*>(reinterpret_cast<OperationScript*>(object)->base.m_Ptr);
+    ASSERT_NE(nullptr, operation);
+    EXPECT_EQ(request, operation->GetRequest());
+    ASSERT_TRUE(PumpUntil([&] { return operation->GetRequest() == nullptr; }));
+    EXPECT_EQ(VorlaWebRequest::kStateDone, request->GetState());
+    EXPECT_TRUE(operation->IsDone());
+    request->Release();
+    EXPECT_TRUE(PumpUntil([&] { return script->transportDestroyed.load(); }));
+    // The script object's reference.
+    EXPECT_EQ(1, operation->GetRefCount());
+    operation->Release();
+}
+
+TEST_F(VorlaWebRequestTest, TheManagerAbortsWhatIsStillRunningAtCleanup)
+{
+    VorlaWebRequestManager& manager = GetVorlaWebRequestManager();
+    const size_t before = manager.GetRequestCount();
+    auto running = MakeScript({{200}}, true);
+    running->holdAttempts = true;
+    ScriptedRequest* request = ScriptedRequest::Create(running);
+    ScriptedRequest* idle = ScriptedRequest::Create(MakeScript({{200}}));
+    EXPECT_EQ(before + 2, manager.GetRequestCount());
+    ASSERT_EQ(kWebErrorOK, request->Begin());
+    ASSERT_TRUE(PumpUntil([&] { return running->Attempts().size() == 1; }));
+
+    manager.Cleanup();
+    ASSERT_TRUE(PumpUntil([&] { return request->IsDone(); }));
+    EXPECT_EQ(kWebErrorAborted, request->GetError());
+    EXPECT_EQ(VorlaWebRequest::kStateCreated, idle->GetState());
+    {
+        LogCapture log;
+        ScriptedRequest* unregistered = ScriptedRequest::Create(MakeScript({{200}}));
+        EXPECT_NE(std::string::npos, log.Text().find("Cannot create web request without initializing the system"));
+        unregistered->Release();
+    }
+    manager.Initialize();
+    request->Release();
+    idle->Release();
+    EXPECT_TRUE(PumpUntil([&] { return manager.GetRequestCount() == before; }));
+}
+
+namespace
+{
+struct CountedScriptHandler
+{
+    std::vector<char>* calls;
+    char name;
+    int finishAfter;
+    bool InvokeScript()
+    {
+        calls->push_back(name);
+        return --finishAfter <= 0;
+    }
+};
+} // namespace
+
+TEST_F(VorlaWebRequestTest, ScriptHandlersLeaveOnceFinishedAndTheMovedOneRunsInTheSamePass)
+{
+    std::vector<char> calls;
+    CountedScriptHandler a{&calls, 'a', 1}, b{&calls, 'b', 2}, c{&calls, 'c', 1};
+    VorlaWebRequestManager manager;
+    manager.AddScriptHandler(&a);
+    manager.AddScriptHandler(&b);
+    manager.AddScriptHandler(&c);
+    manager.InvokeScriptHandlers();
+    // a leaves, c takes its slot and runs, then leaves; b takes the slot.
+    EXPECT_EQ((std::vector<char>{'a', 'c', 'b'}), calls);
+    calls.clear();
+    manager.InvokeScriptHandlers();
+    EXPECT_EQ((std::vector<char>{'b'}), calls);
+    calls.clear();
+    manager.InvokeScriptHandlers();
+    EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(VorlaWebRequestTest, TheModuleInstallsItsFactoryAndItsFrameStep)
+{
+    InitializeModule_VorlaWebRequest();
+    const WebRequestFactory& factory = GetWebRequestFactory();
+    ASSERT_NE(nullptr, factory.createRequest);
+    ASSERT_NE(nullptr, factory.createDownloadHandlerBuffer);
+    EXPECT_NE(nullptr, gPlayerLoopCallbacks.EarlyUpdate.VorlaWebRequestUpdate);
+    webcontract::VorlaWebRequest* request = factory.createRequest();
+    ASSERT_NE(nullptr, request);
+    EXPECT_EQ(VorlaWebRequest::kStateCreated, request->GetState());
+    EXPECT_NE(nullptr, dynamic_cast<VorlaWebRequest*>(request));
+    request->Release();
+    webcontract::DownloadHandler* buffer = factory.createDownloadHandlerBuffer(nullptr);
+    EXPECT_NE(nullptr, dynamic_cast<DownloadHandlerBuffer*>(buffer));
+    buffer->Release();
+    gPlayerLoopCallbacks.EarlyUpdate.VorlaWebRequestUpdate();
+
+    CleanupModule_VorlaWebRequest();
+    EXPECT_EQ(nullptr, GetWebRequestFactory().createRequest);
+    EXPECT_EQ(nullptr, gPlayerLoopCallbacks.EarlyUpdate.VorlaWebRequestUpdate);
+    EXPECT_FALSE(GetVorlaWebRequestManager().IsInitialized());
+    GetVorlaWebRequestManager().Initialize();
+}

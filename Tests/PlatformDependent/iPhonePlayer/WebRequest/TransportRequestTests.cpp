@@ -1,0 +1,425 @@
+// Whole requests through each transport: the file transport on a test folder,
+// the network transport over the shell's URL connection against the loopback
+// server of transport_server.py.
+
+#include "Modules/VorlaWebRequest/Public/DownloadHandler/DownloadHandlerBuffer.h"
+#include "Modules/VorlaWebRequest/Public/UploadHandler/UploadHandlerRaw.h"
+#include "Modules/VorlaWebRequest/Public/VorlaWebRequest.h"
+#include "Modules/VorlaWebRequest/Public/VorlaWebRequestManager.h"
+#include "Runtime/Jobs/BackgroundJobQueue.h"
+#include "Runtime/VirtualFileSystem/FileSystem.h"
+#include "Tests/PlatformDependent/iPhonePlayer/WebRequest/TransportTestServer.h"
+#include "Tests/Support/RunCommand.h"
+#include "Tests/Support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <netinet/in.h>
+#include <random>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace
+{
+struct Outcome
+{
+    int state = 0;
+    WebError error = kWebErrorOK;
+    int64_t status = 0;
+    size_t attempts = 0;
+    // The first attempt's status and "Location" header.
+    int64_t firstStatus = 0;
+    std::string firstLocation;
+    std::string body;
+    double seconds = 0;
+};
+
+// Runs the main-thread jobs (redirect resolution goes there without a
+// scripting domain) until the request is done or a generous limit passes.
+bool WaitUntilDone(VorlaWebRequest* request, double limitSeconds = 120)
+{
+    const auto start = std::chrono::steady_clock::now();
+    while (!request->IsDone())
+    {
+        if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > limitSeconds)
+            return false;
+        GetBackgroundJobQueue().ExecuteMainThreadJobs();
+        usleep(2000);
+    }
+    return true;
+}
+
+class TransportRequestTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        FileSystem::Start();
+        if (!BackgroundJobQueueCreated())
+            CreateBackgroundJobQueue();
+        GetVorlaWebRequestManager().Initialize();
+    }
+
+    void SetUp() override
+    {
+        folder = MakeTestFolder("transport-request");
+        ASSERT_FALSE(folder.empty());
+    }
+
+    std::string Write(const char* name, const std::string& bytes)
+    {
+        const std::string path = folder + "/" + name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+
+    // Starts the request; the caller waits and releases it. Handlers given
+    // are taken over (their creation reference goes to the request); without
+    // a download handler a buffer handler is used.
+    VorlaWebRequest* Start(const std::string& url, uint32_t method = 0, uint64_t timeout = 0, UploadHandler* upload = nullptr,
+                           DownloadHandler* download = nullptr)
+    {
+        VorlaWebRequest* request = VorlaWebRequest::Create();
+        EXPECT_EQ(request->SetUrl(url.c_str()), 0);
+        if (method != 0)
+        {
+            EXPECT_EQ(request->SetMethod(static_cast<int32_t>(method)), 0);
+        }
+        request->SetTimeoutMilliseconds(timeout);
+        if (download == nullptr)
+            download = DownloadHandlerBuffer::Create(nullptr);
+        EXPECT_EQ(request->SetDownloadHandler(download), kWebErrorOK);
+        download->Release();
+        if (upload != nullptr)
+        {
+            EXPECT_EQ(request->SetUploadHandler(upload), kWebErrorOK);
+            upload->Release();
+        }
+        EXPECT_EQ(request->Begin(), kWebErrorOK);
+        return request;
+    }
+
+    static Outcome Finish(VorlaWebRequest* request, std::chrono::steady_clock::time_point start)
+    {
+        Outcome outcome;
+        EXPECT_TRUE(WaitUntilDone(request));
+        outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        outcome.state = request->GetState();
+        outcome.error = request->GetError();
+        outcome.status = request->GetResponseCode();
+        outcome.attempts = request->GetResponseCount();
+        if (outcome.attempts != 0)
+        {
+            outcome.firstStatus = request->GetResponse(0)->GetStatusCode();
+            if (const core::string* location = request->GetResponse(0)->GetHeaders().Get("location"))
+                outcome.firstLocation = location->c_str();
+        }
+        if (DownloadHandler* handler = request->GetDownloadHandler())
+            outcome.body.assign(reinterpret_cast<const char*>(handler->GetBytes()), handler->GetLength());
+        request->Release();
+        return outcome;
+    }
+
+    Outcome Run(const std::string& url, uint32_t method = 0, uint64_t timeout = 0, UploadHandler* upload = nullptr,
+                DownloadHandler* download = nullptr)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        return Finish(Start(url, method, timeout, upload, download), start);
+    }
+
+    std::string folder;
+};
+
+std::string RandomBytes(size_t size)
+{
+    std::mt19937_64 random(size);
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i + 8 <= size; i += 8)
+    {
+        const uint64_t word = random();
+        std::memcpy(&bytes[i], &word, 8);
+    }
+    return bytes;
+}
+
+// Takes a part of the nth chunk only.
+class RefusingHandler : public DownloadHandlerBuffer
+{
+public:
+    static RefusingHandler* Create(size_t refused) { return VORLA_NEW(RefusingHandler, kMemWebRequest)(refused); }
+    explicit RefusingHandler(size_t refused) : m_Refused(refused) {}
+    size_t OnReceiveData(const void* data, size_t length) override
+    {
+        const size_t taken = ++m_Chunks == m_Refused ? length / 2 : length;
+        return DownloadHandlerBuffer::OnReceiveData(data, taken);
+    }
+
+private:
+    size_t m_Refused;
+    size_t m_Chunks = 0;
+};
+
+// A body whose reading gives up after its first bytes.
+class AbandoningUpload : public UploadHandlerRaw
+{
+public:
+    static AbandoningUpload* Create() { return VORLA_NEW(AbandoningUpload, kMemWebRequest)(); }
+    size_t GetNumBytesLeft() const override { return 4096; }
+    size_t TransmitBytes(void* destination, size_t, size_t count) override
+    {
+        if (m_Calls++ != 0)
+            return UploadHandler::SIGNAL_ABORT;
+        std::memset(destination, 'u', count / 2);
+        return count / 2;
+    }
+
+private:
+    int m_Calls = 0;
+};
+
+// A loopback port on which nothing listens.
+int ClosedPort()
+{
+    const int probe = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+    close(probe);
+    return ntohs(address.sin_port);
+}
+} // namespace
+
+TEST_F(TransportRequestTest, LocalFileURLsEndInTheirStates)
+{
+    const std::string bytes = RandomBytes(100000);
+    const std::string png = Write("a.png", bytes);
+    const std::string empty = Write("empty", "");
+    struct Case
+    {
+        std::string url;
+        uint32_t method;
+        int state;
+        WebError error;
+        int64_t status;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"FILE://localhost" + png, 0, VorlaWebRequest::kStateDone, kWebErrorOK, 200, bytes},
+        {"file://" + empty, 0, VorlaWebRequest::kStateDone, kWebErrorOK, 200, ""},
+        {"file://" + png, 1, VorlaWebRequest::kStateNetworkError, kWebErrorInvalidMethod, 0, ""},
+        {"file://" + folder + "/missing.png", 0, VorlaWebRequest::kStateHttpError, kWebErrorGenericHttpError, 404, ""},
+    };
+    for (const Case& c : cases)
+    {
+        const Outcome outcome = Run(c.url, c.method);
+        EXPECT_EQ(outcome.state, c.state) << c.url;
+        EXPECT_EQ(outcome.error, c.error) << c.url;
+        EXPECT_EQ(outcome.status, c.status) << c.url;
+        EXPECT_EQ(outcome.attempts, 1u) << c.url;
+        EXPECT_TRUE(outcome.body == c.body) << c.url;
+    }
+}
+
+// The file exists at the path the file transport would read, so only the
+// network transport (which serves no file URLs) makes these fail.
+TEST_F(TransportRequestTest, OtherFileURLsGoToTheNetwork)
+{
+    const std::string png = Write("a.png", "bytes");
+    for (const std::string& url : {"file:///" + png, std::string("file://host") + png})
+    {
+        const Outcome outcome = Run(url);
+        EXPECT_EQ(outcome.state, VorlaWebRequest::kStateNetworkError) << url;
+        EXPECT_EQ(outcome.error, kWebErrorUnknown) << url;
+        EXPECT_NE(outcome.status, 200) << url;
+        EXPECT_TRUE(outcome.body.empty()) << url;
+    }
+}
+
+class TransportNetworkTest : public TransportRequestTest
+{
+protected:
+    void SetUp() override
+    {
+        TransportRequestTest::SetUp();
+        server = std::make_unique<TransportTestServer>(folder);
+        ASSERT_NE(server->port(), 0);
+    }
+    std::string Requests() const { return FileBytes(folder + "/requests.log"); }
+
+    std::unique_ptr<TransportTestServer> server;
+};
+
+TEST_F(TransportNetworkTest, ARedirectBodyNeverReachesTheHandler)
+{
+    Write("b.txt", "the target");
+    const Outcome outcome = Run(server->Url("/redirect/301?to=/file/b.txt"));
+    EXPECT_EQ(outcome.body.find("REDIRECT-BODY"), std::string::npos);
+    EXPECT_GE(outcome.attempts, 1u);
+    EXPECT_EQ(outcome.firstStatus, 301);
+    // The shell hands over the new request's absolute URL.
+    EXPECT_EQ(outcome.firstLocation, server->Url("/file/b.txt"));
+    EXPECT_EQ(Requests().find("GET /redirect/301?to=/file/b.txt\n"), 0u) << Requests();
+}
+
+TEST_F(TransportNetworkTest, FailuresBecomeTheirErrors)
+{
+    struct Case
+    {
+        std::string url;
+        uint64_t timeout;
+        WebError error;
+    };
+    const Case cases[] = {
+        {server->Url("/slow?delay=8"), 1000, kWebErrorTimeout},
+        {server->Url("/cut"), 0, kWebErrorUnknown},
+        {"http://127.0.0.1:" + std::to_string(ClosedPort()) + "/a", 0, kWebErrorCannotConnectToHost},
+    };
+    for (const Case& c : cases)
+    {
+        const Outcome outcome = Run(c.url, 0, c.timeout);
+        EXPECT_EQ(outcome.state, VorlaWebRequest::kStateNetworkError) << c.url;
+        EXPECT_EQ(outcome.error, c.error) << c.url;
+        // The timeout ends the attempt well before the server would answer.
+        EXPECT_LT(outcome.seconds, 7.0) << c.url;
+    }
+}
+
+TEST_F(TransportNetworkTest, SixtyFourMebibytesArriveWhole)
+{
+    const std::string bytes = RandomBytes(size_t(64) << 20);
+    Write("big", bytes);
+    const Outcome outcome = Run(server->Url("/file/big"));
+    EXPECT_EQ(outcome.state, VorlaWebRequest::kStateDone);
+    EXPECT_EQ(outcome.error, kWebErrorOK);
+    EXPECT_EQ(outcome.status, 200);
+    EXPECT_EQ(outcome.body.size(), bytes.size());
+    EXPECT_TRUE(outcome.body == bytes);
+}
+
+TEST_F(TransportNetworkTest, AnAbortEndsTheAttemptOnceWith17)
+{
+    const size_t before = GetVorlaWebRequestManager().GetRequestCount();
+    // Right after the start (the attempt may not be in flight yet), and while
+    // data arrives from a server that then stalls for a minute.
+    for (bool waitForData : {false, true})
+    {
+        const auto start = std::chrono::steady_clock::now();
+        VorlaWebRequest* request = Start(server->Url("/stall"));
+        for (int i = 0; waitForData && i < 30000 && request->GetDownloadedBytes() < 1000; ++i)
+            usleep(2000);
+        if (waitForData)
+        {
+            EXPECT_EQ(request->GetDownloadedBytes(), 1000u);
+        }
+        request->Abort();
+        const Outcome outcome = Finish(request, start);
+        EXPECT_EQ(outcome.state, VorlaWebRequest::kStateNetworkError) << waitForData;
+        EXPECT_EQ(outcome.error, kWebErrorAborted) << waitForData;
+        EXPECT_LT(outcome.seconds, 30.0) << waitForData;
+    }
+    // A second report of an attempt's end would release the chain's
+    // reference twice; each request must go exactly once.
+    for (int i = 0; i < 30000 && GetVorlaWebRequestManager().GetRequestCount() != before; ++i)
+        usleep(2000);
+    EXPECT_EQ(GetVorlaWebRequestManager().GetRequestCount(), before);
+}
+
+class TransportTrustTest : public TransportRequestTest
+{
+protected:
+    void SetUp() override
+    {
+        TransportRequestTest::SetUp();
+        cert = folder + "/cert.pem";
+        int status = -1;
+        RunCommand("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1"
+                   " -keyout '" + folder + "/key.pem' -out '" + cert + "' 2>&1",
+                   &status);
+        ASSERT_EQ(status, 0);
+        server = std::make_unique<TransportTestServer>(folder, cert, folder + "/key.pem");
+        ASSERT_NE(server->port(), 0);
+    }
+    void TearDown() override { unsetenv("VORLA_TRUST_ANCHORS"); }
+
+    std::string cert;
+    std::unique_ptr<TransportTestServer> server;
+};
+
+TEST_F(TransportTrustTest, ASelfSignedCertificateIsTrustedOnlyThroughTheAnchorsFile)
+{
+    Write("a.txt", "over TLS");
+    const Outcome refused = Run(server->Url("/file/a.txt", "https"));
+    EXPECT_EQ(refused.state, VorlaWebRequest::kStateNetworkError);
+    EXPECT_EQ(refused.error, kWebErrorSSLCertificateError);
+    EXPECT_TRUE(refused.body.empty());
+
+    setenv("VORLA_TRUST_ANCHORS", cert.c_str(), 1);
+    const Outcome trusted = Run(server->Url("/file/a.txt", "https"));
+    EXPECT_EQ(trusted.state, VorlaWebRequest::kStateDone);
+    EXPECT_EQ(trusted.error, kWebErrorOK);
+    EXPECT_EQ(trusted.status, 200);
+    EXPECT_EQ(trusted.body, "over TLS");
+}
+
+TEST_F(TransportNetworkTest, StatusesEndTheRequestInTheirStates)
+{
+    struct Case
+    {
+        const char* path;
+        int state;
+        WebError error;
+        int64_t status;
+        const char* body;
+    };
+    const Case cases[] = {
+        {"/status/200", VorlaWebRequest::kStateDone, kWebErrorOK, 200, "STATUS-BODY"},
+        {"/status/204", VorlaWebRequest::kStateDone, kWebErrorOK, 204, ""},
+        // A 3xx delivered as a plain response ends its attempt at once.
+        {"/status/304", VorlaWebRequest::kStateDone, kWebErrorOK, 304, ""},
+        {"/status/404", VorlaWebRequest::kStateHttpError, kWebErrorGenericHttpError, 404, "STATUS-BODY"},
+        {"/status/503", VorlaWebRequest::kStateHttpError, kWebErrorGenericHttpError, 503, "STATUS-BODY"},
+    };
+    for (const Case& c : cases)
+    {
+        const Outcome outcome = Run(server->Url(c.path));
+        EXPECT_EQ(outcome.state, c.state) << c.path;
+        EXPECT_EQ(outcome.error, c.error) << c.path;
+        EXPECT_EQ(outcome.status, c.status) << c.path;
+        EXPECT_EQ(outcome.attempts, 1u) << c.path;
+        EXPECT_EQ(outcome.body, c.body) << c.path;
+    }
+}
+
+TEST_F(TransportNetworkTest, AWholeBodyIsSentAndAnAbandonedOneNeverLeaves)
+{
+    const std::string bytes = RandomBytes(300000);
+    const Outcome sent = Run(server->Url("/status/200"), 1, 0, UploadHandlerRaw::Create(nullptr, bytes.data(), bytes.size()));
+    EXPECT_EQ(sent.state, VorlaWebRequest::kStateDone);
+    EXPECT_EQ(Requests(), "POST /status/200 300000\n");
+    EXPECT_TRUE(FileBytes(folder + "/last-body") == bytes);
+
+    const Outcome abandoned = Run(server->Url("/status/201"), 1, 0, AbandoningUpload::Create());
+    EXPECT_EQ(abandoned.state, VorlaWebRequest::kStateNetworkError);
+    EXPECT_EQ(abandoned.error, kWebErrorAborted);
+    EXPECT_EQ(Requests(), "POST /status/200 300000\n");
+}
+
+// A handler that takes less than it is given fails the transfer instead of
+// ending it as done with a body that has a hole.
+TEST_F(TransportNetworkTest, AHandlerRefusingDataAbortsTheTransfer)
+{
+    Write("big", RandomBytes(size_t(8) << 20));
+    const Outcome outcome = Run(server->Url("/file/big"), 0, 0, nullptr, RefusingHandler::Create(2));
+    EXPECT_EQ(outcome.state, VorlaWebRequest::kStateNetworkError);
+    EXPECT_EQ(outcome.error, kWebErrorAborted);
+    EXPECT_LT(outcome.body.size(), size_t(8) << 20);
+}

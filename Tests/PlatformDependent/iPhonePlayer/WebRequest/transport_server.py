@@ -1,0 +1,126 @@
+"""Loopback HTTP(S) server for the web request transport tests.
+
+Usage: transport_server.py FOLDER [CERT KEY]
+Prints "port N" once listening on 127.0.0.1. Serves:
+  /file/NAME             the bytes of FOLDER/NAME
+  /redirect/CODE?to=URL  status CODE, "Location: URL" and a body
+  /status/CODE           status CODE with a body (none for 1xx, 204, 304)
+  /slow?delay=S          headers at once, the 5-byte body after S seconds
+  /cut                   announces 1000 bytes, sends 10 and closes
+  /stall                 announces 1000000 bytes, sends 1000 and waits for
+                         the client to go away (at most 60 s)
+Each request is appended to FOLDER/requests.log as "METHOD PATH" followed by
+" LENGTH" when it carried a body; the body of the last one is kept in
+FOLDER/last-body.
+"""
+import http.server
+import os
+import socket
+import ssl
+import sys
+import threading
+import time
+import urllib.parse
+
+FOLDER = sys.argv[1]
+LOG_LOCK = threading.Lock()
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, *args):
+        pass
+
+    def record(self):
+        length = int(self.headers.get("Content-Length", "0"))
+        body = self.rfile.read(length) if length else b""
+        with LOG_LOCK:
+            if length:
+                with open(os.path.join(FOLDER, "last-body"), "wb") as kept:
+                    kept.write(body)
+            with open(os.path.join(FOLDER, "requests.log"), "a") as log:
+                log.write("%s %s%s\n" % (self.command, self.path, " %d" % length if length else ""))
+
+    def head(self, code, length, extra=()):
+        self.send_response(code)
+        self.send_header("Content-Length", str(length))
+        for name, value in extra:
+            self.send_header(name, value)
+        self.end_headers()
+
+    def do_GET(self):
+        self.record()
+        url = urllib.parse.urlsplit(self.path)
+        query = urllib.parse.parse_qs(url.query)
+        parts = url.path.split("/")
+        if url.path.startswith("/file/"):
+            path = os.path.join(FOLDER, os.path.basename(url.path))
+            if not os.path.isfile(path):
+                self.head(404, 0)
+                return
+            size = os.path.getsize(path)
+            self.head(200, size, [("Content-Type", "application/octet-stream")])
+            with open(path, "rb") as body:
+                while True:
+                    block = body.read(1 << 20)
+                    if not block:
+                        break
+                    self.wfile.write(block)
+        elif url.path.startswith("/redirect/"):
+            body = b"REDIRECT-BODY"
+            self.head(int(parts[2]), len(body), [("Location", query["to"][0])])
+            self.wfile.write(body)
+        elif url.path.startswith("/status/"):
+            code = int(parts[2])
+            body = b"" if code in (204, 304) or code < 200 else b"STATUS-BODY"
+            self.head(code, len(body))
+            self.wfile.write(body)
+        elif url.path == "/slow":
+            self.head(200, 5)
+            self.wfile.flush()
+            time.sleep(float(query.get("delay", ["3"])[0]))
+            self.wfile.write(b"late!")
+        elif url.path == "/cut":
+            self.head(200, 1000)
+            self.wfile.write(b"0123456789")
+            self.wfile.flush()
+            self.close_connection = True
+            self.connection.shutdown(socket.SHUT_RDWR)
+        elif url.path == "/stall":
+            self.head(200, 1000000)
+            self.wfile.write(b"x" * 1000)
+            self.wfile.flush()
+            self.connection.settimeout(60)
+            try:
+                self.connection.recv(1)
+            except OSError:
+                pass
+            self.close_connection = True
+        else:
+            self.head(404, 0)
+
+    do_POST = do_GET
+    do_HEAD = do_GET
+
+
+class Server(http.server.ThreadingHTTPServer):
+    daemon_threads = True
+
+    # Clients that hang up early (a cancelled redirect, an abort) are expected.
+    def handle_error(self, request, client_address):
+        pass
+
+
+def main():
+    server = Server(("127.0.0.1", 0), Handler)
+    if len(sys.argv) > 3:
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(sys.argv[2], sys.argv[3])
+        server.socket = context.wrap_socket(server.socket, server_side=True)
+    print("port %d" % server.server_address[1], flush=True)
+    server.serve_forever()
+
+
+if __name__ == "__main__":
+    main()
