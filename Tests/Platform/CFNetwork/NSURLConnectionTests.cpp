@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 
 using cfnetwork::NSMutableURLRequest;
@@ -377,6 +378,20 @@ TEST_F(NSURLConnectionTest, TheTimeoutCountsIdleTimeOnly)
     Load(request, delegate);
     EXPECT_EQ(delegate->Events().back(), "finish");
     EXPECT_EQ(delegate->data, "tttttttt");
+}
+
+TEST_F(NSURLConnectionTest, TimeoutsOfNoLimitLoad)
+{
+    for (double timeout : {0.0, -1.0, 1e300, std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()})
+    {
+        SCOPED_TRACE(timeout);
+        auto delegate = std::make_shared<RecordingDelegate>();
+        NSMutableURLRequest request(m_Server.URL("/slow/0.2"));
+        request.setTimeoutInterval(timeout);
+        Load(request, delegate);
+        EXPECT_EQ(delegate->Events().back(), "finish");
+        EXPECT_EQ(delegate->data, "late");
+    }
 }
 
 TEST_F(NSURLConnectionTest, CancelEndsEveryCallAndLetsGo)
