@@ -417,8 +417,9 @@ public:
         curl_easy_setopt(e, CURLOPT_WRITEDATA, this);
         curl_easy_setopt(e, CURLOPT_PRIVATE, this);
         const double timeout = m_Request.timeoutInterval();
-        if (timeout > 0)
-            curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeout * 1000.0 + 0.5) + 0L);
+        // Beyond a day is as good as for ever, and keeps the milliseconds in range.
+        if (timeout > 0 && timeout < 86400.0)
+            curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeout * 1000.0 + 0.5));
         const std::string& trust = TrustBlob(e);
         if (!trust.empty())
         {
@@ -495,7 +496,7 @@ public:
     bool ShouldStop(std::chrono::steady_clock::time_point now, int* curlCode) override
     {
         const double timeout = m_Request.timeoutInterval();
-        if (timeout <= 0 || std::chrono::duration<double>(now - m_LastActivity).count() < timeout)
+        if (!(timeout > 0) || std::chrono::duration<double>(now - m_LastActivity).count() < timeout)
             return false;
         *curlCode = CURLE_OPERATION_TIMEDOUT;
         return true;
@@ -778,10 +779,12 @@ void NSURLConnection::cancel()
     {
         network::Post([state] { state->StopTransfer(); });
         // The queued calls are dropped and the connection lets go of itself.
+        // After its end it has let go already (or its last drain will), and
+        // the delegate queue may be gone.
         bool schedule = false;
         {
             std::lock_guard<std::mutex> lock(state->mutex);
-            if (!state->draining)
+            if (!state->ended && !state->draining)
                 schedule = state->draining = true;
         }
         if (schedule)

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 
 using cfnetwork::NSMutableURLRequest;
@@ -379,6 +380,20 @@ TEST_F(NSURLConnectionTest, TheTimeoutCountsIdleTimeOnly)
     EXPECT_EQ(delegate->data, "tttttttt");
 }
 
+TEST_F(NSURLConnectionTest, TimeoutsOfNoLimitLoad)
+{
+    for (double timeout : {0.0, -1.0, 1e300, std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()})
+    {
+        SCOPED_TRACE(timeout);
+        auto delegate = std::make_shared<RecordingDelegate>();
+        NSMutableURLRequest request(m_Server.URL("/slow/0.2"));
+        request.setTimeoutInterval(timeout);
+        Load(request, delegate);
+        EXPECT_EQ(delegate->Events().back(), "finish");
+        EXPECT_EQ(delegate->data, "late");
+    }
+}
+
 TEST_F(NSURLConnectionTest, CancelEndsEveryCallAndLetsGo)
 {
     auto delegate = std::make_shared<RecordingDelegate>();
@@ -412,6 +427,24 @@ TEST_F(NSURLConnectionTest, CancelEndsEveryCallAndLetsGo)
     m_Queue.WaitUntilAllOperationsAreFinished();
     EXPECT_TRUE(unsent->Events().empty());
     EXPECT_EQ(m_Server.Records().size(), before);
+}
+
+TEST_F(NSURLConnectionTest, CancelAfterTheEndTouchesNoQueue)
+{
+    // The shell cancels in its clean-up, after the end, when the queue of a
+    // test may be gone already.
+    auto delegate = std::make_shared<RecordingDelegate>();
+    std::shared_ptr<NSURLConnection> connection;
+    {
+        foundation::OperationQueue queue(2);
+        connection = NSURLConnection::connectionWithRequest(NSMutableURLRequest(m_Server.URL("/echo")), delegate, false);
+        connection->setDelegateQueue(&queue);
+        connection->start();
+        ASSERT_TRUE(delegate->WaitDone());
+        queue.WaitUntilAllOperationsAreFinished();
+    }
+    connection->cancel();
+    EXPECT_EQ(delegate->Events().back(), "finish");
 }
 
 TEST_F(NSURLConnectionTest, ConnectionsShareTheQueueOneCallAtATimeEach)
