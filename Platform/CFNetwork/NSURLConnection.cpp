@@ -28,6 +28,8 @@ namespace
     const int kMaxRedirects = 16;
     // Coalesced received bytes are handed over in pieces of at most this.
     const size_t kMaxDataEvent = 1 << 20;
+    // The most of a 401's body held while its challenge waits for an answer.
+    const size_t kMaxHeldChallengeBody = 1 << 20;
 
     bool SameText(const std::string& a, const char* b)
     {
@@ -614,6 +616,21 @@ private:
         Transfer* self = static_cast<Transfer*>(user);
         const size_t length = size * count;
         self->Touch();
+        if (self->m_Mode == Mode::kChallenge && self->m_HeldBody.size() + length > kMaxHeldChallengeBody)
+        {
+            // A challenge's body is held until the answer; one too large to
+            // hold is no challenge a connection can wait on: it is delivered.
+            self->m_Mode = Mode::kDeliver;
+            ConnectionEvent response(ConnectionEvent::kResponse);
+            response.response = std::move(self->m_Response);
+            self->m_Response.reset();
+            self->m_State->Enqueue(std::move(response));
+            ConnectionEvent held(ConnectionEvent::kData);
+            held.data = std::move(self->m_HeldBody);
+            self->m_HeldBody.clear();
+            if (!held.data.empty())
+                self->m_State->Enqueue(std::move(held));
+        }
         if (self->m_Mode == Mode::kChallenge)
             self->m_HeldBody.insert(self->m_HeldBody.end(), bytes, bytes + length);
         else if (self->m_Mode == Mode::kDeliver && length > 0)
