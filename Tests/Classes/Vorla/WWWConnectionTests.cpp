@@ -7,6 +7,7 @@
 #include "Modules/VorlaWebRequest/Public/UploadHandler/UploadHandlerRaw.h"
 #include "Modules/VorlaWebRequest/Public/VorlaWebRequest.h"
 #include "Modules/VorlaWebRequest/Public/VorlaWebRequestManager.h"
+#include "Platform/CFNetwork/NSURLAuthenticationChallenge.h"
 #include "Runtime/Jobs/BackgroundJobQueue.h"
 #include "Tests/Classes/Vorla/RecordingServer.h"
 #include "Tests/Support/LogCapture.h"
@@ -371,6 +372,70 @@ TEST(WWWConnectionDelegate, CredentialsLeaveTheURLWithTheQuery)
         EXPECT_EQ(c.expected, delegate->request()->URL());
         EXPECT_EQ(0, delegate->retryCount());
         VorlaDestroyWWWConnection(connection);
+    }
+}
+} // namespace
+
+namespace
+{
+// The answers a delegate gives, in order.
+class RecordingSender : public cfnetwork::NSURLAuthenticationChallengeSender
+{
+public:
+    void useCredential(const cfnetwork::NSURLCredential& credential, const cfnetwork::NSURLAuthenticationChallenge&) override
+    {
+        EXPECT_EQ(cfnetwork::NSURLCredentialPersistence::kNone, credential.persistence());
+        answers += "credential " + credential.user() + ":" + credential.password() + ";";
+    }
+    void continueWithoutCredential(const cfnetwork::NSURLAuthenticationChallenge&) override { answers += "without;"; }
+    void cancelAuthenticationChallenge(const cfnetwork::NSURLAuthenticationChallenge&) override { answers += "cancel;"; }
+    void performDefaultHandling(const cfnetwork::NSURLAuthenticationChallenge&) override { answers += "default;"; }
+    std::string answers;
+};
+
+// Server trust always gets the platform's own evaluation, whatever the
+// delegate class; any other challenge gets the URL's credentials the first
+// time when both user and password are there, and is cancelled otherwise.
+TEST(WWWConnectionDelegate, ChallengesGetTheURLCredentialsOnceAndServerTrustItsDefault)
+{
+    struct Case
+    {
+        const char* delegateClass;
+        const char* url;
+        const char* method;
+        const char* answers; // to three challenges in a row
+        int retries;
+    };
+    const char* const trust = cfnetwork::NSURLAuthenticationMethodServerTrust;
+    const char* const basic = cfnetwork::NSURLAuthenticationMethodHTTPBasic;
+    const Case cases[] = {
+        {"VorlaWWWConnectionDelegate", "https://ann:pw@h/x", trust, "default;default;default;", 0},
+        {"VorlaWWWConnectionSelfSignedCertDelegate", "https://ann:pw@h/x", trust, "default;default;default;", 0},
+        {"VorlaWWWConnectionDelegate", "https://ann:pw@h/x", basic, "credential ann:pw;cancel;cancel;", 3},
+        {"VorlaWWWConnectionSelfSignedCertDelegate", "https://ann:pw@h/x", basic, "credential ann:pw;cancel;cancel;", 3},
+        {"VorlaWWWConnectionDelegate", "https://ann:pw@h/x", cfnetwork::NSURLAuthenticationMethodDefault,
+         "credential ann:pw;cancel;cancel;", 3},
+        {"VorlaWWWConnectionDelegate", "https://ann@h/x", basic, "cancel;cancel;cancel;", 3},
+        {"VorlaWWWConnectionDelegate", "https://:pw@h/x", basic, "cancel;cancel;cancel;", 3},
+        {"VorlaWWWConnectionDelegate", "https://h/x", basic, "cancel;cancel;cancel;", 3},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.delegateClass) + " " + c.url + " " + c.method);
+        WWWDelegateClassName = c.delegateClass;
+        void* handle = VorlaStartWWWConnectionCustom(nullptr, "GET", nullptr, c.url);
+        WWWDelegateClassName = "VorlaWWWConnectionDelegate";
+        auto* delegate = static_cast<VorlaWWWConnectionDelegate*>(handle);
+        std::shared_ptr<cfnetwork::NSURLConnection> connection =
+            cfnetwork::NSURLConnection::connectionWithRequest(*delegate->request(), nullptr, false);
+        auto sender = std::make_shared<RecordingSender>();
+        const cfnetwork::NSURLProtectionSpace space{"h", 443, "https", "realm", c.method};
+        for (int i = 0; i < 3; ++i)
+            delegate->willSendRequestForAuthenticationChallenge(
+                *connection, cfnetwork::NSURLAuthenticationChallenge(space, i, std::nullopt, sender));
+        EXPECT_EQ(c.answers, sender->answers);
+        EXPECT_EQ(c.retries, delegate->retryCount());
+        VorlaDestroyWWWConnection(handle);
     }
 }
 } // namespace
