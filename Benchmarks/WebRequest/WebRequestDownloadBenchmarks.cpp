@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
+#include <chrono>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -78,9 +79,10 @@ static void BM_WebRequest_Download64MiB(benchmark::State& state)
         DownloadHandlerBuffer* handler = DownloadHandlerBuffer::Create(nullptr);
         request->SetDownloadHandler(handler);
         request->Begin();
-        // No main-thread job is needed: no redirect, no script operation.
+        // No main-thread job is needed: no redirect, no script operation. The
+        // wait sleeps rather than spins, so it takes no core from the transfer.
         while (!request->IsDone())
-            std::this_thread::yield();
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
         const bool whole = request->GetError() == kWebErrorOK && handler->GetLength() == kBodySize;
         benchmark::DoNotOptimize(handler->GetBytes());
         handler->Release();
