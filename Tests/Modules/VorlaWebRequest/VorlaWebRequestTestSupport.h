@@ -8,10 +8,18 @@
 #include "Modules/VorlaWebRequest/Public/UploadHandler/UploadHandler.h"
 #include "Modules/VorlaWebRequest/Public/VorlaWebRequest.h"
 #include "Modules/VorlaWebRequest/Public/VorlaWebRequestManager.h"
+#include "Platform/ManagedRuntime/DravikInvoke.h"
+#include "Platform/ManagedRuntime/DravikMetadata.h"
+#include "Platform/ManagedRuntime/DravikObject.h"
 #include "Runtime/Jobs/BackgroundJobQueue.h"
+#include "Scripts/Engine/CoroutineScripts.h"
+#include "Tests/Runtime/ScriptingBackend/ScriptingTestEnvironment.h"
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -19,6 +27,10 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace webrequesttest
 {
@@ -191,6 +203,132 @@ public:
 
 private:
     std::shared_ptr<Script> m_Script;
+};
+
+// The script side the request calls, as the module's assembly offers it:
+// the redirect resolution and the operation class.
+
+// An absolute location replaces the url; "/path" keeps the url's origin.
+inline DravikString* StandInRedirectTo(DravikString* baseUri, DravikString* location)
+{
+    const std::string base = dravik_string_to_utf8(baseUri);
+    const std::string target = dravik_string_to_utf8(location);
+    if (target.find("://") != std::string::npos)
+        return dravik_string_new(target.c_str());
+    const size_t origin = base.find('/', base.find("://") + 3);
+    return dravik_string_new((base.substr(0, origin) + target).c_str());
+}
+
+struct ModuleOperationScript
+{
+    VorlaEngineScripts::AsyncOperationScript base;
+    DravikObject* webRequest;
+};
+
+inline const DravikMethodDefinition kUtilsMethods[] = {
+    {"RedirectTo", "System.String", "System.String,System.String", kDravikMethodPublic | kDravikMethodStatic, DravikThunkFor<&StandInRedirectTo>},
+};
+inline const DravikFieldDefinition kOperationFields[] = {
+    {"<webRequest>k__BackingField", "System.Object", offsetof(ModuleOperationScript, webRequest), kDravikFieldPrivate},
+};
+inline const DravikClassDefinition kModuleClasses[] = {
+    {"VorlaEngineInternal", "WebRequestUtils", nullptr, kDravikClassPublic, sizeof(DravikObject), {}, kUtilsMethods},
+    {"VorlaEngine.Networking", "VorlaWebRequestAsyncOperation", "VorlaEngine.AsyncOperation", kDravikClassPublic,
+     sizeof(ModuleOperationScript), kOperationFields},
+};
+
+// Registers them once and makes the script manager list their assembly.
+inline void UseModuleScriptStandIns()
+{
+    static const bool registered =
+        dravik_image_add_classes(dravik_image_register("VorlaEngine.VorlaWebRequestModule.dll"), kModuleClasses);
+    (void)registered;
+    ScriptingTests::ReplaceMonoManager(
+        {"VorlaEngine.dll", "VorlaEngine.CoreModule.dll", "VorlaEngine.VorlaWebRequestModule.dll", "ScriptingTests.dll"});
+}
+
+// recording_server.py on a free port of 127.0.0.1 for the test's life.
+class RecordingServer
+{
+public:
+    struct Request
+    {
+        std::string method, path, version, contentType, contentLength, body;
+    };
+
+    explicit RecordingServer(const std::string& folder) : m_Folder(folder)
+    {
+        int out[2];
+        if (pipe(out) != 0)
+            return;
+        m_Pid = fork();
+        if (m_Pid == 0)
+        {
+            // The server goes with the test process, however that ends.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            dup2(out[1], STDOUT_FILENO);
+            close(out[0]);
+            close(out[1]);
+            const char* script = VORLA_SOURCE_DIR "/Tests/Modules/VorlaWebRequest/recording_server.py";
+            execl(VORLA_NUMPY_PYTHON, VORLA_NUMPY_PYTHON, "-u", script, folder.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(out[1]);
+        // The first line, "port N", comes once the server listens.
+        FILE* lines = fdopen(out[0], "r");
+        char line[64] = {};
+        if (lines != nullptr && std::fgets(line, sizeof(line), lines) != nullptr)
+            std::sscanf(line, "port %d", &m_Port);
+        if (lines != nullptr)
+            std::fclose(lines);
+    }
+    ~RecordingServer()
+    {
+        if (m_Pid > 0)
+        {
+            kill(m_Pid, SIGTERM);
+            waitpid(m_Pid, nullptr, 0);
+        }
+    }
+    RecordingServer(const RecordingServer&) = delete;
+    RecordingServer& operator=(const RecordingServer&) = delete;
+
+    int Port() const { return m_Port; }
+    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(m_Port) + path; }
+
+    // The requests recorded so far, in order; forgets them.
+    std::vector<Request> TakeRequests()
+    {
+        std::vector<Request> requests;
+        const std::string log = m_Folder + "/requests.log";
+        std::ifstream in(log);
+        std::string line;
+        while (std::getline(in, line))
+        {
+            std::vector<std::string> fields;
+            size_t start = 0, bar;
+            while ((bar = line.find('|', start)) != std::string::npos)
+            {
+                fields.push_back(line.substr(start, bar - start));
+                start = bar + 1;
+            }
+            fields.push_back(line.substr(start));
+            if (fields.size() != 6)
+                continue;
+            std::string body;
+            for (size_t i = 0; i + 1 < fields[5].size(); i += 2)
+                body.push_back(static_cast<char>(std::stoi(fields[5].substr(i, 2), nullptr, 16)));
+            requests.push_back({fields[0], fields[1], fields[2], fields[3], fields[4], body});
+        }
+        in.close();
+        unlink(log.c_str());
+        return requests;
+    }
+
+private:
+    std::string m_Folder;
+    pid_t m_Pid = -1;
+    int m_Port = 0;
 };
 
 // The main thread's side: runs the queued main-thread jobs until the

@@ -5,11 +5,8 @@
 #include "Modules/VorlaWebRequest/Public/VorlaWebRequestManager.h"
 #include "Modules/VorlaWebRequest/Public/VorlaWebRequestModule.h"
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibTypes.h"
-#include "Platform/ManagedRuntime/DravikInvoke.h"
-#include "Platform/ManagedRuntime/DravikMetadata.h"
 #include "Runtime/Misc/PlayerLoopCallbacks.h"
 #include "Runtime/Utilities/VorlaVersion.h"
-#include "Scripts/Engine/CoroutineScripts.h"
 #include "Tests/Modules/VorlaWebRequest/VorlaWebRequestTestSupport.h"
 #include "Tests/Runtime/ScriptingBackend/ScriptingTestEnvironment.h"
 #include "Tests/Support/LogCapture.h"
@@ -24,48 +21,12 @@ using namespace webrequesttest;
 
 namespace
 {
-// ---- The script side the request calls: the redirect resolution and the
-// operation class, as the module's assembly would offer them ----
-
-// An absolute location replaces the url; "/path" keeps the url's origin.
-DravikString* RedirectTo(DravikString* baseUri, DravikString* location)
-{
-    const std::string base = dravik_string_to_utf8(baseUri);
-    const std::string target = dravik_string_to_utf8(location);
-    if (target.find("://") != std::string::npos)
-        return dravik_string_new(target.c_str());
-    const size_t origin = base.find('/', base.find("://") + 3);
-    return dravik_string_new((base.substr(0, origin) + target).c_str());
-}
-
-struct OperationScript
-{
-    VorlaEngineScripts::AsyncOperationScript base;
-    DravikObject* webRequest;
-};
-
-const DravikMethodDefinition kUtilsMethods[] = {
-    {"RedirectTo", "System.String", "System.String,System.String", kDravikMethodPublic | kDravikMethodStatic, DravikThunkFor<&RedirectTo>},
-};
-const DravikFieldDefinition kOperationFields[] = {
-    {"<webRequest>k__BackingField", "System.Object", offsetof(OperationScript, webRequest), kDravikFieldPrivate},
-};
-const DravikClassDefinition kModuleClasses[] = {
-    {"VorlaEngineInternal", "WebRequestUtils", nullptr, kDravikClassPublic, sizeof(DravikObject), {}, kUtilsMethods},
-    {"VorlaEngine.Networking", "VorlaWebRequestAsyncOperation", "VorlaEngine.AsyncOperation", kDravikClassPublic,
-     sizeof(OperationScript), kOperationFields},
-};
-
 class VorlaWebRequestTest : public ::testing::Test
 {
 protected:
     static void SetUpTestSuite()
     {
-        static const bool registered =
-            dravik_image_add_classes(dravik_image_register("VorlaEngine.VorlaWebRequestModule.dll"), kModuleClasses);
-        (void)registered;
-        ScriptingTests::ReplaceMonoManager(
-            {"VorlaEngine.dll", "VorlaEngine.CoreModule.dll", "VorlaEngine.VorlaWebRequestModule.dll", "ScriptingTests.dll"});
+        UseModuleScriptStandIns();
         EnsureRequestServices();
     }
     static void TearDownTestSuite() { ScriptingTests::RestoreStandardMonoManager(); }
@@ -462,7 +423,7 @@ TEST_F(VorlaWebRequestTest, BeginWebRequestHandsBackTheOperationAndCompletesItOn
     ScriptingObjectPtr object = request->BeginWebRequest(&exception);
     ASSERT_EQ(nullptr, exception);
     ASSERT_NE(nullptr, object);
-    auto* operation = reinterpret_cast<VorlaWebRequestAsyncOperation*>(reinterpret_cast<OperationScript*>(object)->base.m_Ptr);
+    auto* operation = reinterpret_cast<VorlaWebRequestAsyncOperation*>(reinterpret_cast<ModuleOperationScript*>(object)->base.m_Ptr);
     ASSERT_NE(nullptr, operation);
     EXPECT_EQ(request, operation->GetRequest());
     ASSERT_TRUE(PumpUntil([&] { return operation->GetRequest() == nullptr; }));

@@ -298,6 +298,8 @@ TEST_F(TransportNetworkTest, FailuresBecomeTheirErrors)
     };
     const Case cases[] = {
         {server->Url("/slow?delay=8"), 1000, kWebErrorTimeout},
+        // Data keeps coming, just too slowly for the whole to arrive in time.
+        {server->Url("/trickle"), 1000, kWebErrorTimeout},
         {server->Url("/cut"), 0, kWebErrorUnknown},
         {"http://127.0.0.1:" + std::to_string(ClosedPort()) + "/a", 0, kWebErrorCannotConnectToHost},
     };
@@ -343,6 +345,27 @@ TEST_F(TransportNetworkTest, AnAbortEndsTheAttemptOnceWith17)
         EXPECT_EQ(outcome.state, VorlaWebRequest::kStateNetworkError) << waitForData;
         EXPECT_EQ(outcome.error, kWebErrorAborted) << waitForData;
         EXPECT_LT(outcome.seconds, 30.0) << waitForData;
+    }
+    // Aborts racing the callbacks of a fast transfer: each request still ends
+    // once, either aborted or (when the abort came too late) whole.
+    const std::string bytes = RandomBytes(size_t(16) << 20);
+    Write("big", bytes);
+    for (int round = 0; round < 8; ++round)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        VorlaWebRequest* request = Start(server->Url("/file/big"));
+        for (int i = 0; i < 30000 && request->GetDownloadedBytes() == 0 && !request->IsDone(); ++i)
+            usleep(200);
+        request->Abort();
+        const Outcome outcome = Finish(request, start);
+        if (outcome.error == kWebErrorAborted)
+        {
+            EXPECT_EQ(outcome.state, VorlaWebRequest::kStateNetworkError) << round;
+        }
+        else
+        {
+            EXPECT_TRUE(outcome.error == kWebErrorOK && outcome.body == bytes) << round << " " << outcome.error;
+        }
     }
     // A second report of an attempt's end would release the chain's
     // reference twice; each request must go exactly once.

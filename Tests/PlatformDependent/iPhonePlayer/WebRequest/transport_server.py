@@ -6,6 +6,7 @@ Prints "port N" once listening on 127.0.0.1. Serves:
   /redirect/CODE?to=URL  status CODE, "Location: URL" and a body
   /status/CODE           status CODE with a body (none for 1xx, 204, 304)
   /slow?delay=S          headers at once, the 5-byte body after S seconds
+  /trickle               announces 40 bytes, sends one every 0.2 s
   /cut                   announces 1000 bytes, sends 10 and closes
   /stall                 announces 1000000 bytes, sends 1000 and waits for
                          the client to go away (at most 60 s)
@@ -98,6 +99,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.wfile.flush()
             time.sleep(float(query.get("delay", ["3"])[0]))
             self.wfile.write(b"late!")
+        elif url.path == "/trickle":
+            self.head(200, 40)
+            try:
+                for _ in range(40):
+                    self.wfile.write(b"t")
+                    self.wfile.flush()
+                    time.sleep(0.2)
+            except OSError:
+                self.close_connection = True
         elif url.path == "/cut":
             self.head(200, 1000)
             self.wfile.write(b"0123456789")
