@@ -6,6 +6,7 @@
 #include "Modules/VorlaWebRequest/Public/VorlaWebRequestModule.h"
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibTypes.h"
 #include "Runtime/Misc/PlayerLoopCallbacks.h"
+#include "Scripts/Engine/EngineScriptClasses.h"
 #include "Runtime/Utilities/VorlaVersion.h"
 #include "Tests/Modules/VorlaWebRequest/VorlaWebRequestTestSupport.h"
 #include "Tests/Runtime/ScriptingBackend/ScriptingTestEnvironment.h"
@@ -520,4 +521,80 @@ TEST_F(VorlaWebRequestTest, TheModuleInstallsItsFactoryAndItsFrameStep)
     EXPECT_EQ(nullptr, gPlayerLoopCallbacks.EarlyUpdate.VorlaWebRequestUpdate);
     EXPECT_FALSE(GetVorlaWebRequestManager().IsInitialized());
     GetVorlaWebRequestManager().Initialize();
+}
+
+namespace
+{
+// The script handler's native pointer comes first, as in the module's classes.
+struct HandlerScript
+{
+    DravikObject header;
+    webcontract::DownloadHandler* m_Ptr;
+};
+
+DravikArray* BytesOf(DravikObject* handler)
+{
+    return VORLA_INTERNAL_CALL(DravikArray*, "VorlaEngine.Networking.DownloadHandler::InternalGetByteArray()", handler);
+}
+
+const DravikMethodDefinition kBytesMethods[] = {
+    {"BytesOf", "System.Byte[]", "System.Object", kDravikMethodPublic | kDravikMethodStatic, DravikThunkFor<&BytesOf>},
+};
+const DravikFieldDefinition kHandlerFields[] = {
+    {"m_Ptr", "System.IntPtr", offsetof(HandlerScript, m_Ptr), kDravikFieldFamily},
+};
+const DravikClassDefinition kBindingClasses[] = {
+    {"WebRequestTests", "Bytes", nullptr, kDravikClassPublic, sizeof(DravikObject), {}, kBytesMethods},
+    {"WebRequestTests", "Handler", nullptr, kDravikClassPublic, sizeof(HandlerScript), kHandlerFields},
+};
+
+DravikClass* BindingClass(const char* name)
+{
+    static const bool registered = dravik_image_add_classes(dravik_image_register("WebRequestBindingTests.dll"), kBindingClasses);
+    (void)registered;
+    return dravik_class_from_name(dravik_image_loaded("WebRequestBindingTests.dll"), "WebRequestTests", name);
+}
+
+// The call as script code makes it: its result or the exception it raised.
+std::pair<DravikObject*, DravikObject*> CallBytesOf(DravikObject* handler)
+{
+    DravikMethod* method = dravik_class_get_method_from_name(BindingClass("Bytes"), "BytesOf", 1);
+    void* arguments[] = {handler};
+    DravikObject* exception = nullptr;
+    DravikObject* result = dravik_runtime_invoke(method, nullptr, arguments, &exception);
+    return {result, exception};
+}
+} // namespace
+
+TEST_F(VorlaWebRequestTest, ReadingTheBytesOfADestroyedHandlerRaises)
+{
+    auto* script = reinterpret_cast<HandlerScript*>(dravik_object_new(BindingClass("Handler")));
+    struct Case
+    {
+        const char* name;
+        DravikObject* handler;
+    };
+    // A script object whose handler was released, and no object at all.
+    for (const Case& c : {Case{"released", &script->header}, Case{"null", nullptr}})
+    {
+        SCOPED_TRACE(c.name);
+        const auto [result, exception] = CallBytesOf(c.handler);
+        EXPECT_EQ(nullptr, result);
+        ASSERT_NE(nullptr, exception);
+        EXPECT_STREQ("NullReferenceException", dravik_class_get_name(dravik_object_get_class(exception)));
+        EXPECT_EQ("DownloadHandler has already been destroyed", Text(reinterpret_cast<CorlibException*>(exception)->message));
+    }
+
+    // A live handler gives a copy of its bytes.
+    DownloadHandlerBuffer* buffer = DownloadHandlerBuffer::Create(nullptr);
+    buffer->OnReceiveData("abc", 3);
+    script->m_Ptr = buffer;
+    const auto [result, exception] = CallBytesOf(&script->header);
+    EXPECT_EQ(nullptr, exception);
+    ASSERT_NE(nullptr, result);
+    auto* bytes = reinterpret_cast<DravikArray*>(result);
+    ASSERT_EQ(3u, dravik_array_length(bytes));
+    EXPECT_EQ(0, std::memcmp("abc", dravik_array_addr(bytes, 1, 0), 3));
+    script->m_Ptr = nullptr;
+    buffer->Release();
 }
