@@ -168,6 +168,13 @@ uint32_t SendWithProbe(const std::string& url)
     Invoke(operation, "add_completed", {dravik_delegate_new(action, nullptr, dravik_class_get_method_from_name(probe, "OnCompleted", 1))});
     std::fprintf(stderr, "web-request: operation of the request %d\n",
                  int(reinterpret_cast<VorlaNetworkingScripts::VorlaWebRequestAsyncOperationScript*>(operation)->m_WebRequest == request));
+    // A request is sent once.
+    DravikObject* again = nullptr;
+    dravik_runtime_invoke(dravik_class_get_method_from_name(dravik_object_get_class(reinterpret_cast<DravikObject*>(request)), "SendWebRequest", 0),
+                          request, nullptr, &again);
+    std::fprintf(stderr, "web-request: sending again raised %s: %s\n",
+                 again != nullptr ? dravik_class_get_full_name(dravik_object_get_class(again)).c_str() : "nothing",
+                 again != nullptr ? dravik_string_to_utf8(dravik_exception_get_message(again)).c_str() : "");
     return dravik_gchandle_new(reinterpret_cast<DravikObject*>(request), false);
 }
 
@@ -368,7 +375,9 @@ TEST(PlayerWebRequestDeathTest, FileUrlDownloadsGiveThePicturesTextureAndAMissin
                   {"at-once", "file://{persistent}/a.png", true},
                   {"escaped", "file://{persistent}/a%20b.png"},
                   {"missing", "file://{persistent}/missing.png"}},
-                 "web-request: operation of the request 1\n", "file://{persistent}/a.png", completion);
+                 "web-request: operation of the request 1\nweb-request: sending again raised System.InvalidOperationException: "
+                 "VorlaWebRequest has already been sent; cannot begin sending the request again\n",
+                 "file://{persistent}/a.png", completion);
     for (const char* name : {"file", "at-once", "escaped"})
         ExpectThePicture(folder, name);
     // A missing file is an HTTP error, not a network one: the error image.
