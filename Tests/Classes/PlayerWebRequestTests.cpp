@@ -3,9 +3,9 @@
 // PNG in the persistent folder or on a Python server on 127.0.0.1; some are
 // read at once (a file download's texture waits, a network one's does not),
 // others name a missing file or a port nothing listens on; a request sent
-// directly has a completion handler on its operation. Once all are done
-// their textures are written out; Pillow's decode of the PNG and the
-// server's request log are the references.
+// directly has a completion handler on its operation and is sent twice.
+// Once all are done their textures are written out; Pillow's decode of the
+// PNG and the server's request log are the references.
 #include "Runtime/File/FileUtilities.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Utilities/VorlaVersion.h"
