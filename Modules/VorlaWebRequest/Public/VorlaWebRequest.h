@@ -57,7 +57,6 @@ public:
     THeaderHelper& GetRequestHeadersForUpdate() { return m_Headers; }
     // 29 for an invalid limit, 31 once started.
     WebError SetRedirectLimit(int32_t limit);
-    const TRedirectHelper& GetRedirectHelper() const { return m_Redirect; }
     void SetTimeoutMilliseconds(uint64_t timeout) { m_Timeout = timeout; }
     uint64_t GetTimeoutMilliseconds() const { return m_Timeout; }
 
