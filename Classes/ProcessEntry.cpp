@@ -8,6 +8,7 @@
 #include "Classes/UI/Keyboard.h"
 #include "Classes/UI/RenderingViewSetup.h"
 #include "Classes/UI/VorlaAppController+ViewHandling.h"
+#include "Classes/Vorla/WWWConnection.h"
 #include "Classes/VorlaAppController.h"
 #include "Classes/iPhone_Sensors.h"
 #include "Modules/Audio/Public/AudioManager.h"
@@ -199,6 +200,8 @@ void VorlaFillMissingSystemMethods()
 
 void VorlaInitTrampoline()
 {
+    // Synchronous loads (the crash reporter's) go over the URL connection.
+    VorlaInstallURLTransport();
     InitCrashHandling();
     VorlaSetSystemVersionFlags(VorlaSystemVersion());
     uikit::SetSystemVersion(VorlaSystemVersion());

@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
+#include <chrono>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -49,6 +50,9 @@ static void BM_CurlEasy_Download64MiB(benchmark::State& state)
         curl_easy_setopt(body.first, CURLOPT_URL, url.c_str());
         curl_easy_setopt(body.first, CURLOPT_WRITEFUNCTION, &AppendToVector);
         curl_easy_setopt(body.first, CURLOPT_WRITEDATA, &body);
+        // The receive buffer the URL-loading stand-in gives libcurl, so the
+        // two differ only by the engine's layers.
+        curl_easy_setopt(body.first, CURLOPT_BUFFERSIZE, 256L * 1024);
         const CURLcode result = curl_easy_perform(body.first);
         curl_easy_cleanup(body.first);
         if (result != CURLE_OK || body.second.size() != kBodySize)
@@ -75,9 +79,10 @@ static void BM_WebRequest_Download64MiB(benchmark::State& state)
         DownloadHandlerBuffer* handler = DownloadHandlerBuffer::Create(nullptr);
         request->SetDownloadHandler(handler);
         request->Begin();
-        // No main-thread job is needed: no redirect, no script operation.
+        // No main-thread job is needed: no redirect, no script operation. The
+        // wait sleeps rather than spins, so it takes no core from the transfer.
         while (!request->IsDone())
-            std::this_thread::yield();
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
         const bool whole = request->GetError() == kWebErrorOK && handler->GetLength() == kBodySize;
         benchmark::DoNotOptimize(handler->GetBytes());
         handler->Release();

@@ -201,6 +201,12 @@ void VorlaWWWConnectionDelegate::setConnection(std::shared_ptr<cfnetwork::NSURLC
     m_Connection = std::move(connection);
 }
 
+std::shared_ptr<cfnetwork::NSOutputStream> VorlaWWWConnectionDelegate::outputStream() const
+{
+    std::lock_guard<std::mutex> lock(m_StateMutex);
+    return m_OutputStream;
+}
+
 foundation::OperationQueue& VorlaWWWConnectionDelegate::SharedOperationQueue()
 {
     // Made once and kept for the process: connections may still deliver to

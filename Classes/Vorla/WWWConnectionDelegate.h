@@ -22,30 +22,9 @@ class OperationQueue;
 struct PropertyListValue;
 }
 
-// The classes the entry points use, named as the settings name them: the
-// delegate class must be VorlaWWWConnectionDelegate or a subclass, the
-// request provider must implement VorlaWWWRequestProvider. Set before the
-// first connection starts.
-extern const char* WWWDelegateClassName;
-extern const char* WWWRequestProviderClassName;
-
-// Builds the request of a connection.
-class VorlaWWWRequestProvider
-{
-public:
-    virtual ~VorlaWWWRequestProvider() = default;
-    virtual cfnetwork::NSMutableURLRequest allocRequestForHTTPMethod(const char* method, const std::string& url,
-                                                                     const foundation::PropertyListValue* headers) const = 0;
-};
-
-// URL, method and every header of the dictionary, as given.
-class VorlaWWWRequestDefaultProvider : public VorlaWWWRequestProvider
-{
-public:
-    cfnetwork::NSMutableURLRequest allocRequestForHTTPMethod(const char* method, const std::string& url,
-                                                             const foundation::PropertyListValue* headers) const override;
-};
-
+// One per transfer attempt. The entry points call it from engine workers
+// (cancel from any thread); the connection's callbacks come on the shared
+// queue, one at a time, and go on to the transport's C entry points.
 class VorlaWWWConnectionDelegate : public cfnetwork::NSURLConnectionDelegate,
                                    public std::enable_shared_from_this<VorlaWWWConnectionDelegate>
 {
@@ -90,6 +69,9 @@ public:
     bool manuallyHandleRedirect() const { return m_ManuallyHandleRedirect; }
     void setManuallyHandleRedirect(bool value) { m_ManuallyHandleRedirect = value; }
     int retryCount() const { return m_RetryCount; }
+    // The writing end of a streamed body while some of it is still to be
+    // written; null otherwise.
+    std::shared_ptr<cfnetwork::NSOutputStream> outputStream() const;
 
     // The connection's callbacks, on the shared queue.
     std::optional<cfnetwork::NSMutableURLRequest> willSendRequest(cfnetwork::NSURLConnection& connection,
@@ -153,4 +135,28 @@ class VorlaWWWConnectionSelfSignedCertDelegate : public VorlaWWWConnectionDelega
 public:
     bool handleAuthenticationChallenge(cfnetwork::NSURLConnection& connection,
                                        const cfnetwork::NSURLAuthenticationChallenge& challenge) override;
+};
+
+// The classes the entry points use, named as the settings name them: the
+// delegate class must be VorlaWWWConnectionDelegate or a subclass, the
+// request provider must implement VorlaWWWRequestProvider. Set before the
+// first connection starts.
+extern const char* WWWDelegateClassName;
+extern const char* WWWRequestProviderClassName;
+
+// Builds the request of a connection.
+class VorlaWWWRequestProvider
+{
+public:
+    virtual ~VorlaWWWRequestProvider() = default;
+    virtual cfnetwork::NSMutableURLRequest allocRequestForHTTPMethod(const char* method, const std::string& url,
+                                                                     const foundation::PropertyListValue* headers) const = 0;
+};
+
+// URL, method and every header of the dictionary, as given.
+class VorlaWWWRequestDefaultProvider : public VorlaWWWRequestProvider
+{
+public:
+    cfnetwork::NSMutableURLRequest allocRequestForHTTPMethod(const char* method, const std::string& url,
+                                                             const foundation::PropertyListValue* headers) const override;
 };

@@ -77,15 +77,18 @@ AVURLAsset::AVURLAsset(const std::string& url, const AVURLAssetOptions& options)
 {
 }
 
-AVURLAsset::~AVURLAsset() = default;
+AVURLAsset::~AVURLAsset() { m_CancelFlag->store(true); }
 
 bool AVURLAsset::isFileURL() const { return URLScheme(m_URL) == "file"; }
 
-void AVURLAsset::loadValuesAsynchronouslyForKeys(const std::vector<std::string>&, std::function<void()> completion)
+void AVURLAsset::loadValuesAsynchronouslyForKeys(const std::vector<std::string>& keys, std::function<void()> completion)
 {
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
         m_Loading = !m_Loaded;
+        for (const std::string& key : keys)
+            if (std::find(m_RequestedKeys.begin(), m_RequestedKeys.end(), key) == m_RequestedKeys.end())
+                m_RequestedKeys.push_back(key);
     }
     // The loading keeps the asset alive until its handler ran.
     std::shared_ptr<AVURLAsset> self = shared_from_this();
@@ -106,6 +109,7 @@ void AVURLAsset::cancelLoading()
         std::lock_guard<std::mutex> lock(m_Mutex);
         m_Cancelled = true;
     }
+    m_CancelFlag->store(true);
     m_ResourceLoader->CancelAll();
 }
 
@@ -316,6 +320,8 @@ AVKeyValueStatus AVURLAsset::statusOfValueForKey(const std::string& key, AVError
         return AVKeyValueStatusFailed;
     }
     std::lock_guard<std::mutex> lock(m_Mutex);
+    if (std::find(m_RequestedKeys.begin(), m_RequestedKeys.end(), key) == m_RequestedKeys.end())
+        return AVKeyValueStatusUnknown;
     if (!m_Loaded)
         return m_Loading ? AVKeyValueStatusLoading : AVKeyValueStatusUnknown;
     if (m_LoadError)

@@ -9,11 +9,14 @@
 #include "Platform/AVFoundation/AVTime.h"
 #include "Platform/AVFoundation/CMFormatDescription.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
+
+struct AVFormatContext;
 
 namespace avfoundation
 {
@@ -91,9 +94,12 @@ public:
     AVAssetResourceLoader& resourceLoader() const { return *m_ResourceLoader; }
 
     void loadValuesAsynchronouslyForKeys(const std::vector<std::string>& keys, std::function<void()> completion);
-    // Keys other than "tracks", "playable" and "duration" fail.
+    // Keys other than "tracks", "playable" and "duration" fail; a known key
+    // no load asked for stays unknown.
     AVKeyValueStatus statusOfValueForKey(const std::string& key, AVErrorRef* error) const;
-    // Stops a load that waits for its delegate; its keys then fail as cancelled.
+    // Stops a load that waits for its delegate or its network peer (also an
+    // open of the asset's media for playback); its keys then fail as
+    // cancelled. Releasing the asset does the same for opens still running.
     void cancelLoading();
 
     // What loading found: nothing before it.
@@ -105,6 +111,9 @@ public:
     CMTime duration() const override;
 
 private:
+    // Opens of the asset's media poll its cancel flag.
+    friend AVFormatContext* OpenMovieInput(const AVURLAsset& asset, AVErrorRef* error);
+
     AVURLAsset(const std::string& url, const AVURLAssetOptions& options);
     void Load();
 
@@ -115,6 +124,9 @@ private:
     bool m_Loaded = false;
     bool m_Loading = false;
     bool m_Cancelled = false;
+    // Set once the asset is cancelled or gone; shared with the inputs opened from it.
+    std::shared_ptr<std::atomic<bool>> m_CancelFlag = std::make_shared<std::atomic<bool>>(false);
+    std::vector<std::string> m_RequestedKeys;
     AVErrorRef m_LoadError;
     bool m_Playable = false;
     std::vector<AVAssetTrack> m_Tracks;

@@ -13,6 +13,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -152,11 +153,43 @@ int64_t SeekPacket(void* opaque, int64_t offset, int whence) { return static_cas
 
 AVErrorRef CannotOpen(const std::string& reason) { return MakeError(-11829, "Cannot Open", reason); }
 
-AVFormatContext* OpenInput(AVFormatContext* input, const char* location, const char* protocols, AVErrorRef* error)
+// A network peer that stops answering gives up a read or a connection after this long.
+const char* const kNetworkTimeoutMicroseconds = "10000000";
+
+// What an open's interrupt callback polls: the asset's cancel flag, when the
+// open belongs to one. Lives as long as the input (its opaque pointer).
+struct MovieInterrupt
 {
+    std::shared_ptr<const std::atomic<bool>> cancelled;
+};
+
+int IsInterrupted(void* opaque)
+{
+    const MovieInterrupt* interrupt = static_cast<const MovieInterrupt*>(opaque);
+    return interrupt && interrupt->cancelled && interrupt->cancelled->load() ? 1 : 0;
+}
+
+AVFormatContext* OpenInput(AVFormatContext* input, const char* location, const char* protocols, bool network,
+                           std::shared_ptr<const std::atomic<bool>> cancelled, AVErrorRef* error)
+{
+    if (!input)
+        input = avformat_alloc_context();
+    if (!input)
+    {
+        if (error)
+            *error = CannotOpen("Out of memory.");
+        return nullptr;
+    }
+    MovieInterrupt* interrupt = new MovieInterrupt{std::move(cancelled)};
+    input->interrupt_callback.callback = &IsInterrupted;
+    input->interrupt_callback.opaque = interrupt;
+    input->opaque = interrupt;
     AVDictionary* options = nullptr;
     // Nested opens (playlists, references in a container) keep to the same protocols.
     av_dict_set(&options, "protocol_whitelist", protocols, 0);
+    if (network)
+        av_dict_set(&options, "rw_timeout", kNetworkTimeoutMicroseconds, 0);
+    // A failed open frees the context, not what hangs on it.
     int result = avformat_open_input(&input, location, nullptr, &options);
     av_dict_free(&options);
     if (result >= 0)
@@ -168,15 +201,19 @@ AVFormatContext* OpenInput(AVFormatContext* input, const char* location, const c
     }
     if (result < 0)
     {
+        const bool interrupted = IsInterrupted(interrupt) != 0;
+        delete interrupt;
         if (error)
-            *error = CannotOpen(FFmpegReason(result));
+            *error = CannotOpen(interrupted ? "The load was cancelled." : FFmpegReason(result));
         return nullptr;
     }
     return input;
 }
-} // namespace
 
-AVFormatContext* OpenMovieInput(const std::string& url, AVErrorRef* error)
+// Everything but the file and network protocols reads through the asset's resource loader.
+bool OpensDirectly(const std::string& scheme) { return scheme == "file" || scheme == "http" || scheme == "https"; }
+
+AVFormatContext* OpenURL(const std::string& url, std::shared_ptr<const std::atomic<bool>> cancelled, AVErrorRef* error)
 {
     av_log_set_level(AV_LOG_QUIET);
     std::string location;
@@ -199,14 +236,17 @@ AVFormatContext* OpenMovieInput(const std::string& url, AVErrorRef* error)
             *error = MakeError(-11828, "Cannot Open", "This media format is not supported.");
         return nullptr;
     }
-    return OpenInput(nullptr, location.c_str(), protocols, error);
+    return OpenInput(nullptr, location.c_str(), protocols, scheme != "file", std::move(cancelled), error);
 }
+} // namespace
+
+AVFormatContext* OpenMovieInput(const std::string& url, AVErrorRef* error) { return OpenURL(url, nullptr, error); }
 
 AVFormatContext* OpenMovieInput(const AVURLAsset& asset, AVErrorRef* error)
 {
     const std::string scheme = URLScheme(asset.URL());
-    if (scheme == "file" || scheme == "http" || scheme == "https" || !asset.resourceLoader().delegate())
-        return OpenMovieInput(asset.URL(), error);
+    if (OpensDirectly(scheme) || !asset.resourceLoader().delegate())
+        return OpenURL(asset.URL(), asset.m_CancelFlag, error);
     av_log_set_level(AV_LOG_QUIET);
     std::unique_ptr<ResourceLoaderReader> reader(new ResourceLoaderReader(asset.resourceLoader(), asset.URL()));
     if (!reader->Start())
@@ -233,7 +273,7 @@ AVFormatContext* OpenMovieInput(const AVURLAsset& asset, AVErrorRef* error)
     input->pb = io;
     input->flags |= AVFMT_FLAG_CUSTOM_IO;
     // No protocol at all: every byte comes through the delegate.
-    input = OpenInput(input, "", "none", error);
+    input = OpenInput(input, "", "none", false, asset.m_CancelFlag, error);
     if (!input)
     {
         av_freep(&io->buffer);
@@ -256,7 +296,9 @@ void CloseMovieInput(AVFormatContext* input)
     if (!input)
         return;
     AVIOContext* io = (input->flags & AVFMT_FLAG_CUSTOM_IO) ? input->pb : nullptr;
+    MovieInterrupt* interrupt = static_cast<MovieInterrupt*>(input->opaque);
     avformat_close_input(&input);
+    delete interrupt;
     if (io)
     {
         delete static_cast<ResourceLoaderReader*>(io->opaque);
@@ -276,19 +318,17 @@ MovieVideoDecoder::~MovieVideoDecoder()
 
 bool MovieVideoDecoder::Open(const std::string& url, int streamIndex, AVErrorRef* error)
 {
-    std::shared_ptr<AVURLAsset> asset = AVURLAsset::URLAssetWithURL(url);
-    if (!asset)
-    {
-        if (error)
-            *error = MakeError(-11828, "Cannot Open", "This media format is not supported.");
-        return false;
-    }
-    return Open(*asset, streamIndex, error);
+    return OpenStream(OpenMovieInput(url, error), streamIndex, error);
 }
 
 bool MovieVideoDecoder::Open(const AVURLAsset& asset, int streamIndex, AVErrorRef* error)
 {
-    m_Input = OpenMovieInput(asset, error);
+    return OpenStream(OpenMovieInput(asset, error), streamIndex, error);
+}
+
+bool MovieVideoDecoder::OpenStream(AVFormatContext* input, int streamIndex, AVErrorRef* error)
+{
+    m_Input = input;
     if (!m_Input)
         return false;
     if (streamIndex < 0 || static_cast<unsigned>(streamIndex) >= m_Input->nb_streams ||

@@ -19,11 +19,13 @@ namespace avfoundation
 class AVURLAsset;
 
 // Opens the media at an asset's URL: "file://" URLs as local files only,
-// "http://" and "https://" (any case) over the network protocols only;
+// "http://" and "https://" (any case) over the network protocols only, where
+// a peer that stops answering ends the open or a read after a timeout;
 // anything else fails. Null with the error on failure.
 AVFormatContext* OpenMovieInput(const std::string& url, AVErrorRef* error);
 // The same for an asset; other schemes read through its resource loader's
-// delegate.
+// delegate. The asset's cancelLoading, or its release, interrupts the open
+// and later reads of the input.
 AVFormatContext* OpenMovieInput(const AVURLAsset& asset, AVErrorRef* error);
 void CloseMovieInput(AVFormatContext* input);
 // Whether a read of the input's source failed (not its end): the item stalls.
@@ -74,6 +76,9 @@ public:
     bool ReadFailed() const { return MovieInputReadFailed(m_Input); }
 
 private:
+    // Takes the input (null when its open failed).
+    bool OpenStream(AVFormatContext* input, int streamIndex, AVErrorRef* error);
+
     AVFormatContext* m_Input = nullptr;
     AVCodecContext* m_Codec = nullptr;
     AVFrame* m_Frame = nullptr;

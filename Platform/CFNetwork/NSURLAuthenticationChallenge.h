@@ -1,7 +1,8 @@
 #pragma once
 // Authentication challenges a connection puts to its delegate, and the
 // credentials that answer them. A challenge is answered once, through its
-// sender, from any thread; later answers are ignored.
+// sender, from any thread; later answers are ignored. One whose last copy
+// goes unanswered gets the default handling.
 
 #include "Platform/CFNetwork/NSHTTPURLResponse.h"
 

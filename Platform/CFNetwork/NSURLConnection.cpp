@@ -28,6 +28,8 @@ namespace
     const int kMaxRedirects = 16;
     // Coalesced received bytes are handed over in pieces of at most this.
     const size_t kMaxDataEvent = 1 << 20;
+    // The most of a 401's body held while its challenge waits for an answer.
+    const size_t kMaxHeldChallengeBody = 1 << 20;
 
     bool SameText(const std::string& a, const char* b)
     {
@@ -189,7 +191,8 @@ void NSURLConnection::State::Enqueue(ConnectionEvent event)
     bool schedule = false;
     {
         std::lock_guard<std::mutex> lock(mutex);
-        if (ended)
+        // After the end or a cancel the delegate queue is not touched again.
+        if (ended || cancelled)
             return;
         if (event.kind == ConnectionEvent::kFail || event.kind == ConnectionEvent::kFinish)
             ended = true;
@@ -257,6 +260,10 @@ public:
         : m_State(std::move(state)), m_Response(std::move(response)), m_Body(std::move(body)), m_Request(std::move(request))
     {
     }
+
+    // A challenge dropped unanswered gets the default handling, so that
+    // its connection does not wait for ever.
+    ~ChallengeSender() override { DeliverAsIs(); }
 
     void useCredential(const NSURLCredential& credential, const NSURLAuthenticationChallenge&) override
     {
@@ -412,8 +419,9 @@ public:
         curl_easy_setopt(e, CURLOPT_WRITEDATA, this);
         curl_easy_setopt(e, CURLOPT_PRIVATE, this);
         const double timeout = m_Request.timeoutInterval();
-        if (timeout > 0)
-            curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeout * 1000.0 + 0.5) + 0L);
+        // Beyond a day is as good as for ever, and keeps the milliseconds in range.
+        if (timeout > 0 && timeout < 86400.0)
+            curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeout * 1000.0 + 0.5));
         const std::string& trust = TrustBlob(e);
         if (!trust.empty())
         {
@@ -490,7 +498,7 @@ public:
     bool ShouldStop(std::chrono::steady_clock::time_point now, int* curlCode) override
     {
         const double timeout = m_Request.timeoutInterval();
-        if (timeout <= 0 || std::chrono::duration<double>(now - m_LastActivity).count() < timeout)
+        if (!(timeout > 0) || std::chrono::duration<double>(now - m_LastActivity).count() < timeout)
             return false;
         *curlCode = CURLE_OPERATION_TIMEDOUT;
         return true;
@@ -608,6 +616,21 @@ private:
         Transfer* self = static_cast<Transfer*>(user);
         const size_t length = size * count;
         self->Touch();
+        if (self->m_Mode == Mode::kChallenge && self->m_HeldBody.size() + length > kMaxHeldChallengeBody)
+        {
+            // A challenge's body is held until the answer; one too large to
+            // hold is no challenge a connection can wait on: it is delivered.
+            self->m_Mode = Mode::kDeliver;
+            ConnectionEvent response(ConnectionEvent::kResponse);
+            response.response = std::move(self->m_Response);
+            self->m_Response.reset();
+            self->m_State->Enqueue(std::move(response));
+            ConnectionEvent held(ConnectionEvent::kData);
+            held.data = std::move(self->m_HeldBody);
+            self->m_HeldBody.clear();
+            if (!held.data.empty())
+                self->m_State->Enqueue(std::move(held));
+        }
         if (self->m_Mode == Mode::kChallenge)
             self->m_HeldBody.insert(self->m_HeldBody.end(), bytes, bytes + length);
         else if (self->m_Mode == Mode::kDeliver && length > 0)
@@ -773,10 +796,12 @@ void NSURLConnection::cancel()
     {
         network::Post([state] { state->StopTransfer(); });
         // The queued calls are dropped and the connection lets go of itself.
+        // After its end it has let go already (or its last drain will), and
+        // the delegate queue may be gone.
         bool schedule = false;
         {
             std::lock_guard<std::mutex> lock(state->mutex);
-            if (!state->draining)
+            if (!state->ended && !state->draining)
                 schedule = state->draining = true;
         }
         if (schedule)

@@ -5,14 +5,16 @@
 // connection's delegate queue, one call at a time per connection, in order.
 //
 // The connection follows no redirect on its own: a 3xx response (other than
-// 304) with "Location" goes to willSendRequest with the redirect response,
-// and the request it answers is sent next; answering nothing cancels. A 401
-// asking for "Basic" becomes a challenge; a credential sends the request
-// again with it. Server trust is the system store plus the PEM file named
-// by the environment's VORLA_TRUST_ANCHORS; it is evaluated here and never
-// reaches the delegate. The fields "Content-Length", "Connection", "Host",
-// "Transfer-Encoding" and "Expect" of a request are not sent: the connection
-// sets those itself from the body.
+// 304) with "Location" goes to willSendRequest with the redirect response
+// and its body is never read; the request the delegate answers is sent next
+// (a 17th in a row fails with kURLErrorHTTPTooManyRedirects), answering
+// nothing cancels. A 401 asking for "Basic" becomes a challenge while its
+// body (up to 1 MiB, else it is a plain response) waits; a credential sends
+// the request again with it, a cancel fails the connection. Server trust is
+// the system store plus the PEM file named by the environment's
+// VORLA_TRUST_ANCHORS; it is evaluated here and never reaches the delegate.
+// The fields "Content-Length", "Connection", "Host", "Transfer-Encoding" and
+// "Expect" of a request are not sent: the connection sets those itself.
 
 #include "Platform/CFNetwork/NSHTTPURLResponse.h"
 #include "Platform/CFNetwork/NSURLAuthenticationChallenge.h"

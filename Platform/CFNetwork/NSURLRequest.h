@@ -61,7 +61,7 @@ public:
     void setHTTPBodyStream(std::shared_ptr<NSInputStream> stream);
 
     // Seconds without any bytes moving before the load fails as timed out;
-    // 0 or less waits for ever.
+    // 0 or less, or not a number, waits for ever.
     double timeoutInterval() const { return m_Timeout; }
     void setTimeoutInterval(double seconds) { m_Timeout = seconds; }
 

@@ -24,13 +24,13 @@ OperationQueue::~OperationQueue()
 
 void OperationQueue::AddOperation(std::function<void()> operation)
 {
-    {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        m_Operations.push_back(std::move(operation));
-        // A new thread only when every existing one is busy with earlier work.
-        if (!m_Stopping && m_Waiting < m_Operations.size() && m_Threads.size() < m_MaxConcurrent)
-            m_Threads.emplace_back([this] { Run(); });
-    }
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Operations.push_back(std::move(operation));
+    // A new thread only when every existing one is busy with earlier work.
+    if (!m_Stopping && m_Waiting < m_Operations.size() && m_Threads.size() < m_MaxConcurrent)
+        m_Threads.emplace_back([this] { Run(); });
+    // Under the lock: once the operation has run, a waiter may destroy the
+    // queue, and the wake must not reach a condition that is gone.
     m_Wake.notify_one();
 }
 

@@ -351,15 +351,7 @@ SoundHandle::Instance* AudioManager::CreateFMODSoundFromWWW(IWWWStream* stream, 
     mode |= streamed ? FMOD_CREATESTREAM : compressed ? FMOD_CREATECOMPRESSEDSAMPLE : FMOD_CREATESAMPLE;
     if (soundType == FMOD_SOUND_TYPE_RAW)
         mode |= FMOD_OPENRAW;
-    SoundHandle::Instance* instance = nullptr;
-    const FMOD_RESULT result = LoadFMODSound(&instance, reinterpret_cast<const char*>(stream), mode, clip, 0, 0, &info);
-    if (result != FMOD_OK)
-    {
-        m_LastErrorString = FMOD_ErrorString(result);
-        m_LastFMODErrorResult = result;
-        return nullptr;
-    }
-    return instance;
+    return LoadLegacySound(reinterpret_cast<const char*>(stream), mode, clip, info);
 }
 
 SoundHandle::Instance* AudioManager::CreateFMODSoundFromMovie(AudioClip* clip)
@@ -376,8 +368,13 @@ SoundHandle::Instance* AudioManager::CreateFMODSoundFromMovie(AudioClip* clip)
     info.pcmreadcallback = &AudioClip::moviepcmread;
     info.userdata = clip;
     const FMOD_MODE mode = kIgnoreTags | FMOD_OPENUSER | FMOD_CREATESTREAM | FMOD_SOFTWARE | FMOD_3D | FMOD_LOOP_OFF;
+    return LoadLegacySound(clip->GetName(), mode, clip, info);
+}
+
+SoundHandle::Instance* AudioManager::LoadLegacySound(const char* name, FMOD_MODE mode, SampleClip* clip, FMOD_CREATESOUNDEXINFO& info)
+{
     SoundHandle::Instance* instance = nullptr;
-    const FMOD_RESULT result = LoadFMODSound(&instance, clip->GetName(), mode, clip, 0, 0, &info);
+    const FMOD_RESULT result = LoadFMODSound(&instance, name, mode, clip, 0, 0, &info);
     if (result != FMOD_OK)
     {
         m_LastErrorString = FMOD_ErrorString(result);

@@ -229,6 +229,9 @@ public:
 
 private:
     void ApplyMixSettings();
+    // The legacy clips' common end: the sound from the kit, or null with the
+    // kit's error kept (not logged: the clip reports its own failure).
+    SoundHandleInstance* LoadLegacySound(const char* name, FMOD_MODE mode, SampleClip* clip, FMOD_CREATESOUNDEXINFO& info);
     // Hands the final mix to the output file, when one was asked for.
     void AttachOutputFile();
     void ReleaseGroups();

@@ -1127,16 +1127,6 @@ void AudioSource::ApplyPluginRecords()
     ApplyAmbisonicData(m_Cache);
 }
 
-void AudioSource::ApplyAmbisonicData(const ParameterCache& cache)
-{
-    if (m_AmbisonicData == nullptr)
-        return;
-    VorlaAudioAmbisonicData& record = m_AmbisonicData->record;
-    std::memcpy(record.listenermatrix, cache.listenerMatrix.m_Data, sizeof(record.listenermatrix));
-    std::memcpy(record.sourcematrix, cache.sourceMatrix.m_Data, sizeof(record.sourcematrix));
-    record.ambisonicOutChannels = cache.speakerCount;
-}
-
 // ---- extension properties ----
 
 int32_t AudioSource::ReadExtensionName(int index) const

@@ -467,6 +467,16 @@ void AudioSource::ApplySpatializerData(const ParameterCache& cache)
     CopyMatrix(m_SpatializerData->sourcematrix, cache.sourceMatrix);
 }
 
+void AudioSource::ApplyAmbisonicData(const ParameterCache& cache)
+{
+    if (m_AmbisonicData == nullptr)
+        return;
+    VorlaAudioAmbisonicData& record = m_AmbisonicData->record;
+    CopyMatrix(record.listenermatrix, cache.listenerMatrix);
+    CopyMatrix(record.sourcematrix, cache.sourceMatrix);
+    record.ambisonicOutChannels = cache.speakerCount;
+}
+
 void AudioSource::ApplyLowpassFilter(const ParameterCache&)
 {
     // The built-in filter components (the low-pass among them) are not part

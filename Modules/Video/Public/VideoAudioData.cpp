@@ -4,6 +4,7 @@
 #include "Modules/Audio/Public/AudioManager.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace
@@ -26,10 +27,7 @@ uint32_t VideoAudioData::RingCapacityFor(uint32_t channels, uint32_t sampleRate)
     const uint64_t bytes = uint64_t(channels) * sampleRate * 8;
     if (bytes <= 2)
         return 1;
-    uint64_t capacity = 1;
-    while (capacity * 2 <= bytes - 1)
-        capacity *= 2;
-    return static_cast<uint32_t>(std::min<uint64_t>(capacity, 1u << 31));
+    return static_cast<uint32_t>(std::min<uint64_t>(std::bit_floor(bytes - 1), 1u << 31));
 }
 
 VideoAudioData::VideoAudioData(uint32_t channels, uint32_t sampleRate)
@@ -142,8 +140,8 @@ void VideoAudioData::GetSampleFrames(float* output, uint32_t samples)
     if (skip > 0)
     {
         // The first frames of what is skipped fade out; the rest is dropped.
-        uint64_t fadeLength = std::min<uint64_t>({fadeSamples, uint64_t(skip) * c, viewLength});
-        fadeLength -= fadeLength % c;
+        // The ring reads whole frames only.
+        const uint64_t fadeLength = std::min<uint64_t>({fadeSamples, uint64_t(skip) * c, viewLength});
         const uint32_t read = ReadValuesFromRingBuffer<float>(m_Ring, view, static_cast<uint32_t>(fadeLength), c);
         m_Discontinuity.ApplyFadeOut(view, read, view);
         m_SilenceOwed = fadeSamples;

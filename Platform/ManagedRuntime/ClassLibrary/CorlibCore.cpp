@@ -685,6 +685,9 @@ void DravikRegisterCorlib()
     corlib_register_appdomain(image);
     corlib_register_async(image);
     corlib_register_text(image);
+    corlib_register_uri(image);
+    corlib_register_regex(image);
+    corlib_register_encoding(image);
 
     auto get = [image](const char* ns, const char* name) {
         DravikClass* k = dravik_class_from_name(image, ns, name);

@@ -161,6 +161,7 @@ const DravikClassDefinition kExceptionClasses[] = {
     DRAVIK_EXCEPTION("System", "DivideByZeroException", "System.ArithmeticException"),
     DRAVIK_EXCEPTION("System", "OverflowException", "System.ArithmeticException"),
     DRAVIK_EXCEPTION("System", "FormatException", "System.SystemException"),
+    DRAVIK_EXCEPTION("System", "UriFormatException", "System.FormatException"),
     DRAVIK_EXCEPTION("System", "IndexOutOfRangeException", "System.SystemException"),
     DRAVIK_EXCEPTION("System", "InvalidCastException", "System.SystemException"),
     DRAVIK_EXCEPTION("System", "InvalidOperationException", "System.SystemException"),

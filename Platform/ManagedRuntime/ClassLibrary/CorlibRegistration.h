@@ -18,6 +18,9 @@ void corlib_register_diagnostics(DravikImage* corlib);
 void corlib_register_appdomain(DravikImage* corlib);
 void corlib_register_async(DravikImage* corlib);
 void corlib_register_text(DravikImage* corlib);
+void corlib_register_uri(DravikImage* corlib);
+void corlib_register_regex(DravikImage* corlib);
+void corlib_register_encoding(DravikImage* corlib);
 
 // Reflection's form of a class name: nested classes joined by "+".
 std::string corlib_reflection_name(DravikClass* klass);

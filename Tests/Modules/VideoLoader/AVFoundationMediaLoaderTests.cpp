@@ -3,11 +3,18 @@
 #include "Platform/CoreVideo/CVPixelBuffer.h"
 #include "Tests/Modules/VideoLoader/LoopbackHTTPServer.h"
 #include "Tests/Modules/VideoLoader/MediaLoaderTestKit.h"
+#include "Tests/Platform/AVFoundation/SilentPeer.h"
 #include "Tests/Support/LogCapture.h"
+#include "Modules/Video/Public/VideoDataFileProvider.h"
+#include "Platform/Dispatch/DispatchQueue.h"
+#include "Platform/Foundation/NotificationCenter.h"
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 
 using namespace avfoundation;
 using namespace corevideo;
@@ -89,10 +96,27 @@ TEST_F(MediaLoaderTest, NetworkURLsLoadOnlyTracksAndPlayable)
     EXPECT_EQ(AVFoundationUtilities::KeysToLoad(("file://" + path).c_str()), (std::vector<std::string>{"tracks", "playable", "duration"}));
     EXPECT_EQ(AVFoundationUtilities::KeysToLoad("vorlavideo:///a.mp4"), (std::vector<std::string>{"tracks", "playable", "duration"}));
 
-    ASSERT_TRUE(Loader().OpenWithURL(url.c_str()));
-    ASSERT_TRUE(WaitReady());
-    EXPECT_EQ(m_Events.errors.size(), 0u);
-    EXPECT_EQ(Loader().GetWidth(), 320u);
+    // What the asset was asked for: a key no load requested stays unknown.
+    struct Case
+    {
+        std::string url;
+        AVKeyValueStatus duration;
+    };
+    const Case cases[] = {{url, AVKeyValueStatusUnknown}, {"file://" + path, AVKeyValueStatusLoaded}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.url);
+        m_Owner = std::make_unique<AVFoundationVideoPlayback::PlayerPriv>(false);
+        Listen();
+        ASSERT_TRUE(Loader().OpenWithURL(c.url.c_str()));
+        ASSERT_TRUE(WaitReady());
+        EXPECT_EQ(m_Events.errors.size(), 0u);
+        EXPECT_EQ(Loader().GetWidth(), 320u);
+        ASSERT_NE(Loader().GetAsset(), nullptr);
+        EXPECT_EQ(Loader().GetAsset()->statusOfValueForKey("tracks", nullptr), AVKeyValueStatusLoaded);
+        EXPECT_EQ(Loader().GetAsset()->statusOfValueForKey("playable", nullptr), AVKeyValueStatusLoaded);
+        EXPECT_EQ(Loader().GetAsset()->statusOfValueForKey("duration", nullptr), c.duration);
+    }
     EXPECT_GT(server.Requests(), 0);
 }
 
@@ -119,6 +143,20 @@ TEST_F(MediaLoaderTest, AMissingFileFailsToLoadAfterItsRetries)
     EXPECT_EQ(m_Events.errors, (std::vector<std::string>{"Player failed to load \"file://" + Folder() + "/nothing-here.mp4\""}));
     EXPECT_EQ(Loader().GetStatus(), 2);
     EXPECT_FALSE(Loader().IsReady());
+}
+
+// Tracks that fail to load are asked for four times more, each a new asset
+// opening the source from its first byte, then the load fails.
+TEST_F(MediaLoaderTest, TracksThatFailToLoadAreTriedFourTimesMore)
+{
+    LoopbackHTTPServer server(std::string(4096, 'x'));
+    ASSERT_NE(server.Port(), 0);
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.Port()) + "/noise.mp4";
+    ASSERT_TRUE(Loader().OpenWithURL(url.c_str()));
+    ASSERT_TRUE(TurnUntil([this] { return !m_Events.errors.empty(); }, 100000));
+    EXPECT_EQ(m_Events.errors, (std::vector<std::string>{"Player failed to load \"" + url + "\""}));
+    EXPECT_EQ(server.RequestsFromTheStart(), 5);
+    EXPECT_EQ(Loader().GetStatus(), 2);
 }
 
 TEST_F(MediaLoaderTest, AnAudioOnlyFileHasNoVideoTracks)
@@ -246,6 +284,10 @@ TEST_F(MediaLoaderTest, PixelFormatFollowsTheSourcesAlpha)
         {"alpha.mov", "-f lavfi -i testsrc2=size=64x48:rate=30:duration=0.2,format=yuva444p10le -c:v prores_ks -profile:v 4444", 1},
         {"opaque.mov", "-f lavfi -i testsrc2=size=64x48:rate=30:duration=0.2 -c:v prores_ks -profile:v 3", 0},
         {"opaque.mp4", "-f lavfi -i testsrc2=size=64x48:rate=30:duration=0.2 -c:v libx264 -preset ultrafast -pix_fmt yuv420p", 0},
+        // Uncompressed frames name their pixels: 32BGRA and 32ARGB carry alpha, 24RGB none.
+        {"bgra.mov", "-f lavfi -i testsrc2=size=64x48:rate=30:duration=0.2 -c:v rawvideo -pix_fmt bgra", 1},
+        {"argb.mov", "-f lavfi -i testsrc2=size=64x48:rate=30:duration=0.2 -c:v rawvideo -pix_fmt argb", 1},
+        {"rgb24.mov", "-f lavfi -i testsrc2=size=64x48:rate=30:duration=0.2 -c:v rawvideo -pix_fmt rgb24", 0},
     };
     for (const Case& c : cases)
     {
@@ -481,4 +523,209 @@ TEST_F(MediaLoaderTest, ResourceRequestsAreAnsweredInChunksOfAtMostEightChunks)
     std::shared_ptr<AVAssetResourceLoadingRequest> other = resourceLoader.MakeRequest("file://" + path, false, 0, 100);
     EXPECT_FALSE(Loader().resourceLoaderShouldWaitForLoadingOfRequestedResource(resourceLoader, other));
     EXPECT_EQ(other->dataRequest()->currentOffset(), 0);
+}
+
+// While a rate change rebuilds the composition, the end the old timing
+// reached is no end: no callback and no loop back. Once it is done, an end counts.
+TEST_F(MediaLoaderTest, TheEndIsIgnoredWhileTheRateMultiplierChanges)
+{
+    ASSERT_TRUE(Loader().OpenWithURL(ToneClip().c_str()));
+    ASSERT_TRUE(WaitReady());
+    Loader().SetLoop(true);
+    Loader().Play();
+    for (int i = 0; i < 30; ++i)
+        Frame();
+    Loader().SetPlaybackRate(4.0f);
+    ASSERT_TRUE(Loader().IsChangingCompositionRateMultiplier());
+    const double pending = Seconds(Loader().GetCurrentTime());
+    foundation::NotificationCenter::Default().Post(AVPlayerItemDidPlayToEndTimeNotification, Loader().GetPlayerItem().get());
+    uikit::RunLoop::Main().RunPostedWork();
+    EXPECT_EQ(m_Events.reachedEnd, 0);
+
+    ASSERT_TRUE(TurnUntil([this] { return !Loader().IsChangingCompositionRateMultiplier(); }));
+    EXPECT_EQ(m_Events.reachedEnd, 0);
+    EXPECT_GE(Seconds(Loader().GetCurrentTime()), pending - 1e-6);
+    foundation::NotificationCenter::Default().Post(AVPlayerItemDidPlayToEndTimeNotification, Loader().GetPlayerItem().get());
+    ASSERT_TRUE(TurnUntil([this] { return m_Events.reachedEnd == 1; }));
+    // Looping: back to the start.
+    EXPECT_LT(Seconds(Loader().GetCurrentTime()), 0.1);
+}
+
+// Stop seeks with callbacks on and no completion: the stored callback is
+// cleared, so neither Stop's seek nor a later one calls the old owner's.
+TEST_F(MediaLoaderTest, StopForgetsTheStoredSeekCallback)
+{
+    ASSERT_TRUE(Loader().OpenWithURL(ToneClip().c_str()));
+    ASSERT_TRUE(WaitReady());
+    Loader().SeekTo(CMTimeMake(1, 1), true, &LoaderEvents::SeekCompleted, &m_Events, kCMTimeZero, kCMTimeZero);
+    ASSERT_TRUE(TurnUntil([this] { return m_Events.seeksCompleted == 1; }));
+    Loader().Stop();
+    ASSERT_TRUE(TurnUntil([this] { return Seconds(Loader().GetCurrentTime()) == 0.0; }));
+    uikit::RunLoop::Main().RunPostedWork();
+    EXPECT_EQ(m_Events.seeksCompleted, 1);
+
+    // A seek with a callback after it still calls back, once.
+    LoaderEvents later;
+    Loader().SeekTo(CMTimeMake(1, 2), true, &LoaderEvents::SeekCompleted, &later, kCMTimeZero, kCMTimeZero);
+    ASSERT_TRUE(TurnUntil([&later] { return later.seeksCompleted == 1; }));
+    uikit::RunLoop::Main().RunPostedWork();
+    EXPECT_EQ(later.seeksCompleted, 1);
+    EXPECT_EQ(m_Events.seeksCompleted, 1);
+}
+
+// Before the tracks are read there is no multiplier: a seek then lands at
+// its time, not at the end.
+TEST_F(MediaLoaderTest, ASeekBeforeTheTracksAreReadLandsAtItsTime)
+{
+    ASSERT_TRUE(Loader().OpenWithURL(ToneClip().c_str()));
+    ASSERT_TRUE(TurnUntil([this] { return Loader().GetPlayer() != nullptr; }));
+    ASSERT_EQ(Loader().GetCompositionRateMultiplier(), 0);
+    Loader().SeekTo(CMTimeMake(1, 4), true, &LoaderEvents::SeekCompleted, &m_Events, kCMTimeZero, kCMTimeZero);
+    ASSERT_TRUE(WaitReady());
+    ASSERT_TRUE(TurnUntil([this] { return m_Events.seeksCompleted == 1; }));
+    EXPECT_NEAR(Seconds(Loader().GetCurrentTime()), 0.25, 0.01);
+}
+
+// Open may come from another thread: the asset is made on the main thread
+// through a synchronous dispatch, which a terminated loader skips (no
+// asset: false). Errors reported off the main thread reach the callback on it.
+TEST_F(MediaLoaderTest, OpenAndReportErrorFromAnotherThreadGoThroughTheMainThread)
+{
+    const std::string url = FileURLWithPath(ToneClip());
+    for (const bool terminated : {false, true})
+    {
+        SCOPED_TRACE(terminated);
+        m_Owner = std::make_unique<AVFoundationVideoPlayback::PlayerPriv>(false);
+        Listen();
+        if (terminated)
+            Loader().StopOutput();
+        std::atomic<int> opened{-1};
+        std::thread worker([this, &url, &opened] { opened = Loader().Open(url) ? 1 : 0; });
+        ASSERT_TRUE(TurnUntil([&opened] { return opened.load() >= 0; }, 1000000));
+        worker.join();
+        EXPECT_EQ(opened.load(), terminated ? 0 : 1);
+        EXPECT_EQ(Loader().GetAsset() != nullptr, !terminated);
+        if (!terminated)
+        {
+            ASSERT_TRUE(WaitReady());
+        }
+    }
+
+    struct Heard
+    {
+        std::vector<std::string> messages;
+        bool onMain = true;
+        static void Error(void* target, const core::string& message)
+        {
+            Heard& heard = *static_cast<Heard*>(target);
+            heard.messages.push_back(message.c_str());
+            heard.onMain = heard.onMain && dispatch::IsMainThread();
+        }
+    };
+    for (const bool terminated : {false, true})
+    {
+        SCOPED_TRACE(terminated);
+        m_Owner = std::make_unique<AVFoundationVideoPlayback::PlayerPriv>(false);
+        Heard heard;
+        Loader().SetErrorCallback(&Heard::Error, &heard);
+        if (terminated)
+            Loader().StopOutput();
+        std::thread([this] { Loader().ReportError("Failed at %d of %s", 7, "clip"); }).join();
+        EXPECT_TRUE(heard.messages.empty());
+        uikit::RunLoop::Main().RunPostedWork();
+        EXPECT_EQ(heard.messages, terminated ? std::vector<std::string>() : std::vector<std::string>{"Failed at 7 of clip"});
+        EXPECT_TRUE(heard.onMain);
+    }
+}
+
+// Once the tracks are read, a request is answered in chunks of the track's
+// read size and one call delivers at most eight of them; a cancelled
+// request stops after the chunk it was reading.
+TEST_F(MediaLoaderTest, ResourceRequestsFollowTheTracksChunkSizeAndStopWhenCancelled)
+{
+    const std::string path = Clip("plain.mp4", "-f lavfi -i testsrc2=size=640x480:rate=30:duration=3 -c:v mpeg4 -q:v 2");
+    const uint64_t size = FileBytes(path).size();
+    const uint64_t chunk = ExpectedChunkSize(path);
+    ASSERT_EQ(chunk, 131072u);
+    ASSERT_GT(size, 10 * chunk);
+    ASSERT_TRUE(Loader().OpenWithFile(path.c_str(), 0, 0));
+    ASSERT_TRUE(WaitReady());
+    ASSERT_EQ(Loader().GetReadChunkSize(), chunk);
+    const std::string url = "vorlavideo://" + path;
+    // Takes every request and answers none: the requests stay open.
+    class Taker : public AVAssetResourceLoaderDelegate
+    {
+    public:
+        bool resourceLoaderShouldWaitForLoadingOfRequestedResource(AVAssetResourceLoader&,
+                                                                   const std::shared_ptr<AVAssetResourceLoadingRequest>&) override
+        {
+            return true;
+        }
+    } taker;
+    AVAssetResourceLoader resourceLoader;
+
+    struct Case
+    {
+        int64_t offset;
+        int64_t length;
+        int64_t endsAt;
+    };
+    const Case cases[] = {
+        {0, static_cast<int64_t>(size), static_cast<int64_t>(8 * chunk)},
+        {1000, static_cast<int64_t>(3 * chunk + 5), static_cast<int64_t>(1000 + 3 * chunk + 5)},
+        {7, static_cast<int64_t>(9 * chunk), static_cast<int64_t>(7 + 8 * chunk)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.offset);
+        std::shared_ptr<AVAssetResourceLoadingRequest> request = resourceLoader.MakeRequest(url, false, c.offset, c.length);
+        EXPECT_TRUE(Loader().resourceLoaderShouldWaitForLoadingOfRequestedResource(resourceLoader, request));
+        EXPECT_EQ(request->dataRequest()->currentOffset(), c.endsAt);
+        EXPECT_TRUE(request->isFinished());
+    }
+
+    // Cancelled while open: one chunk is read, then the call stops.
+    resourceLoader.setDelegate(&taker, dispatch::GetGlobalQueue(dispatch::kQueuePriorityDefault));
+    std::shared_ptr<AVAssetResourceLoadingRequest> cancelled = resourceLoader.MakeRequest(url, false, 4096, static_cast<int64_t>(size - 4096));
+    ASSERT_TRUE(resourceLoader.Issue(cancelled));
+    resourceLoader.CancelAll();
+    ASSERT_TRUE(cancelled->isCancelled());
+    EXPECT_TRUE(Loader().resourceLoaderShouldWaitForLoadingOfRequestedResource(resourceLoader, cancelled));
+    ASSERT_NE(Loader().GetDataProvider(), nullptr);
+    EXPECT_EQ(Loader().GetDataProvider()->GetPosition(), 4096 + chunk);
+    resourceLoader.setDelegate(nullptr, nullptr);
+}
+
+// A network load stalled on a peer that never answers ends when the loader
+// closes: the asset is let go promptly, well within the network timeout,
+// and nothing reaches the old owner.
+TEST_F(MediaLoaderTest, CloseEndsALoadStalledOnTheNetwork)
+{
+    SilentPeer peer;
+    ASSERT_NE(peer.Port(), 0);
+    ASSERT_TRUE(Loader().OpenWithURL(("http://127.0.0.1:" + std::to_string(peer.Port()) + "/c.mp4").c_str()));
+    ASSERT_TRUE(peer.WaitForConnection());
+    std::shared_ptr<AVURLAsset> asset = Loader().GetAsset();
+    ASSERT_NE(asset, nullptr);
+    EXPECT_EQ(asset->statusOfValueForKey("tracks", nullptr), AVKeyValueStatusLoading);
+    Loader().Close();
+    // Well within the 10 s a stalled read may take before it times out.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (asset->statusOfValueForKey("tracks", nullptr) == AVKeyValueStatusLoading && std::chrono::steady_clock::now() < limit)
+        std::this_thread::yield();
+    AVErrorRef error;
+    EXPECT_EQ(asset->statusOfValueForKey("tracks", &error), AVKeyValueStatusCancelled);
+    EXPECT_TRUE(error);
+    // Nothing else holds it once the main queue ran what the load left there.
+    std::weak_ptr<AVURLAsset> released = asset;
+    asset.reset();
+    while (!released.expired() && std::chrono::steady_clock::now() < limit)
+    {
+        uikit::RunLoop::Main().RunOnce();
+        std::this_thread::yield();
+    }
+    EXPECT_TRUE(released.expired());
+    uikit::RunLoop::Main().RunPostedWork();
+    EXPECT_TRUE(m_Events.errors.empty());
+    EXPECT_FALSE(Loader().IsReady());
 }

@@ -2,7 +2,8 @@
 // Serves one file over HTTP/1.1 on 127.0.0.1 at a free port, with byte
 // ranges and keep-alive, each connection on a thread of its own (a reader
 // that seeks opens a second one while the first stays open): enough for the
-// network reader to open and seek a clip. Counts the requests it answered.
+// network reader to open and seek a clip. Counts the requests it answered,
+// and apart those that read from the first byte (one per open of the file).
 
 #include <arpa/inet.h>
 #include <atomic>
@@ -49,6 +50,7 @@ public:
 
     int Port() const { return m_Port; }
     int Requests() const { return m_Requests.load(); }
+    int RequestsFromTheStart() const { return m_RequestsFromTheStart.load(); }
 
 private:
     void Serve()
@@ -93,9 +95,9 @@ private:
             ++m_Requests;
             size_t first = 0, last = m_Bytes.empty() ? 0 : m_Bytes.size() - 1;
             bool ranged = false;
+            unsigned long long from = 0, to = 0;
             if (const char* range = strcasestr(request.c_str(), "\r\nRange: bytes="))
             {
-                unsigned long long from = 0, to = 0;
                 const int fields = std::sscanf(range + 15, "%llu-%llu", &from, &to);
                 if (fields >= 1 && from < m_Bytes.size())
                 {
@@ -105,6 +107,8 @@ private:
                         last = static_cast<size_t>(to);
                 }
             }
+            if (from == 0)
+                ++m_RequestsFromTheStart;
             std::ostringstream head;
             head << (ranged ? "HTTP/1.1 206 Partial Content\r\n" : "HTTP/1.1 200 OK\r\n") << "Content-Type: video/mp4\r\n"
                  << "Accept-Ranges: bytes\r\n" << "Content-Length: " << (last - first + 1) << "\r\n";
@@ -135,6 +139,7 @@ private:
     int m_Port = 0;
     std::atomic<bool> m_Stop{false};
     std::atomic<int> m_Requests{0};
+    std::atomic<int> m_RequestsFromTheStart{0};
     std::thread m_Thread;
     std::vector<std::thread> m_Connections;
 };

@@ -2,6 +2,7 @@
 #include "Platform/AVFoundation/AVPlayer.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Tests/Platform/AVFoundation/MovieTestKit.h"
+#include "Tests/Platform/AVFoundation/SilentPeer.h"
 #include "Tests/Platform/CoreBluetooth/VirtualClock.h"
 #include "Tests/Support/TempFolder.h"
 
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <atomic>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <thread>
 
@@ -303,6 +305,9 @@ TEST(AssetNetwork, HTTPInAnyCaseLoadsOnAGlobalQueue)
         ASSERT_EQ(finished.wait_for(std::chrono::seconds(30)), std::future_status::ready) << scheme;
         EXPECT_FALSE(onMain.load());
         EXPECT_EQ(asset->statusOfValueForKey("tracks", nullptr), AVKeyValueStatusLoaded) << scheme;
+        EXPECT_EQ(asset->statusOfValueForKey("playable", nullptr), AVKeyValueStatusLoaded) << scheme;
+        // Not asked for: unknown, though the file told it.
+        EXPECT_EQ(asset->statusOfValueForKey("duration", nullptr), AVKeyValueStatusUnknown) << scheme;
         EXPECT_TRUE(asset->isPlayable());
         EXPECT_EQ(asset->tracksWithMediaType(AVMediaTypeVideo).size(), 1u);
     }
@@ -325,4 +330,27 @@ TEST(AssetNetwork, HTTPInAnyCaseLoadsOnAGlobalQueue)
     EXPECT_EQ(URLScheme("HTTPS://x/y"), "https");
     EXPECT_EQ(URLScheme("/a/b:c"), "");
     EXPECT_EQ(URLScheme("vorlavideo:///a"), "vorlavideo");
+}
+
+// A peer that takes the connection and never answers holds the load only
+// until it is cancelled: the keys then fail as cancelled, with an error,
+// long before the network timeout.
+TEST(AssetNetwork, CancellingEndsALoadStalledOnASilentPeer)
+{
+    SilentPeer peer;
+    ASSERT_NE(peer.Port(), 0);
+    std::shared_ptr<AVURLAsset> asset = AVURLAsset::URLAssetWithURL("http://127.0.0.1:" + std::to_string(peer.Port()) + "/c.mp4");
+    std::shared_ptr<std::promise<void>> done = std::make_shared<std::promise<void>>();
+    std::future<void> finished = done->get_future();
+    asset->loadValuesAsynchronouslyForKeys({"tracks", "playable"}, [done] { done->set_value(); });
+    ASSERT_TRUE(peer.WaitForConnection());
+    EXPECT_EQ(asset->statusOfValueForKey("tracks", nullptr), AVKeyValueStatusLoading);
+    asset->cancelLoading();
+    // Well within the 10 s a stalled read may take before it times out.
+    ASSERT_EQ(finished.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    AVErrorRef error;
+    EXPECT_EQ(asset->statusOfValueForKey("tracks", &error), AVKeyValueStatusCancelled);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->localizedDescription, "Cannot Open");
+    EXPECT_FALSE(asset->isPlayable());
 }

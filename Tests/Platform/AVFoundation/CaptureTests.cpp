@@ -146,10 +146,13 @@ TEST(CamerasFile, LoadResolvesPicturesAndRefusesOnesThatDoNotDecode)
 class Recorder : public AVCaptureVideoDataOutputSampleBufferDelegate
 {
 public:
-    ~Recorder() override
+    ~Recorder() override { Clear(); }
+    // Lets go of the retained samples.
+    void Clear()
     {
         for (const Frame& frame : frames)
             CFRelease(frame.sample);
+        frames.clear();
     }
     void captureOutputDidOutputSampleBuffer(AVCaptureOutput*, CMSampleBufferRef sample, AVCaptureConnection*) override
     {
@@ -264,11 +267,11 @@ TEST_F(CaptureTest, SessionFilmsAtTheActiveRateInThePresetSize)
     device.unlockForConfiguration();
     // The frame already due comes at the old rate.
     clock.Advance(1.0 / 30.0);
-    recorder.frames.clear();
+    recorder.Clear();
     clock.Advance(0.5);
     EXPECT_EQ(recorder.frames.size(), 30u);
     output->setMinFrameDuration(CMTimeMake(1, 10));
-    recorder.frames.clear();
+    recorder.Clear();
     clock.Advance(1.0);
     EXPECT_EQ(recorder.frames.size(), 10u);
 

@@ -7,6 +7,7 @@
 #include <arpa/inet.h>
 #include <chrono>
 #include <netinet/in.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <csignal>
 #include <fstream>
@@ -31,6 +32,8 @@ public:
         m_Pid = fork();
         if (m_Pid == 0)
         {
+            // The server goes with the test, even one that crashed.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
             if (cert.empty())
                 execl(VORLA_NUMPY_PYTHON, VORLA_NUMPY_PYTHON, script.c_str(), portFile.c_str(), m_Log.c_str(), (char*)nullptr);
             else

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 
 using cfnetwork::NSMutableURLRequest;
@@ -293,19 +294,22 @@ TEST_F(NSURLConnectionTest, BasicChallenges)
         {C::kCancel, "secret", {"send", "challenge", "fail -1012"}, {0}, 1},
         // Unanswered, the 401 itself is delivered with its body.
         {C::kDefault, "secret", {"send", "challenge", "response 401", "data", "finish"}, {0}, 1},
+        {C::kIgnore, "secret", {"send", "challenge", "response 401", "data", "finish"}, {0}, 1},
     };
+    int number = 0;
     for (const Case& c : cases)
     {
+        // Each case's own path: a cancelled case's late resend cannot mix in.
+        const std::string path = "/auth?case=" + std::to_string(++number);
         SCOPED_TRACE(std::to_string(static_cast<int>(c.answer)) + c.password);
         auto delegate = std::make_shared<RecordingDelegate>();
         delegate->challengeAnswer = c.answer;
         delegate->password = c.password;
-        size_t before = m_Server.Records().size();
         std::shared_ptr<NSURLConnection> connection;
         if (std::string(c.password) == "wrong")
         {
             // Answers for ever: the third challenge is the test's cue to stop.
-            connection = NSURLConnection::connectionWithRequest(NSMutableURLRequest(m_Server.URL("/auth")), delegate, false);
+            connection = NSURLConnection::connectionWithRequest(NSMutableURLRequest(m_Server.URL(path)), delegate, false);
             connection->setDelegateQueue(&m_Queue);
             connection->start();
             for (int i = 0; i < 6000 && delegate->Events().size() < 4; ++i)
@@ -314,24 +318,43 @@ TEST_F(NSURLConnectionTest, BasicChallenges)
             m_Queue.WaitUntilAllOperationsAreFinished();
         }
         else
-            Load(NSMutableURLRequest(m_Server.URL("/auth")), delegate);
+            Load(NSMutableURLRequest(m_Server.URL(path)), delegate);
         std::vector<std::string> events = delegate->Events();
         events.resize(std::min(events.size(), c.events.size()));
         EXPECT_EQ(events, c.events);
         std::vector<int> counts = delegate->challengeFailureCounts;
         counts.resize(std::min(counts.size(), c.failureCounts.size()));
         EXPECT_EQ(counts, c.failureCounts);
-        std::vector<std::string> records = m_Server.Records();
-        ASSERT_GE(records.size(), before + c.requests);
-        EXPECT_EQ(Field(records[before], "Authorization"), "-");
+        std::vector<std::string> records;
+        for (const std::string& record : m_Server.Records())
+            if (record.rfind("GET " + path + "\n", 0) == 0)
+                records.push_back(record);
+        ASSERT_GE(records.size(), c.requests);
+        EXPECT_EQ(Field(records[0], "Authorization"), "-");
         if (c.answer == C::kCredential)
         {
-            EXPECT_NE(Field(records[before + 1], "Authorization"), "-");
+            EXPECT_NE(Field(records[1], "Authorization"), "-");
         }
-        if (c.answer == C::kDefault)
+        if (c.answer == C::kDefault || c.answer == C::kIgnore)
         {
             EXPECT_EQ(delegate->data, "who are you");
         }
+    }
+}
+
+TEST_F(NSURLConnectionTest, AChallengeTooLargeToHoldIsDelivered)
+{
+    // Up to 1 MiB of a 401's body waits for the answer; more is not held.
+    for (size_t length : {size_t(1) << 20, (size_t(1) << 20) + 1, size_t(8) << 20})
+    {
+        SCOPED_TRACE(length);
+        auto delegate = std::make_shared<RecordingDelegate>();
+        delegate->challengeAnswer = RecordingDelegate::Challenge::kDefault;
+        Load(NSMutableURLRequest(m_Server.URL("/auth-big/" + std::to_string(length))), delegate);
+        const bool held = length <= (size_t(1) << 20);
+        EXPECT_EQ(delegate->Events(), held ? (std::vector<std::string>{"send", "challenge", "response 401", "data", "finish"})
+                                           : (std::vector<std::string>{"send", "response 401", "data", "finish"}));
+        EXPECT_EQ(delegate->data, std::string(length, 'n'));
     }
 }
 
@@ -378,6 +401,20 @@ TEST_F(NSURLConnectionTest, TheTimeoutCountsIdleTimeOnly)
     EXPECT_EQ(delegate->data, "tttttttt");
 }
 
+TEST_F(NSURLConnectionTest, TimeoutsOfNoLimitLoad)
+{
+    for (double timeout : {0.0, -1.0, 1e300, std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()})
+    {
+        SCOPED_TRACE(timeout);
+        auto delegate = std::make_shared<RecordingDelegate>();
+        NSMutableURLRequest request(m_Server.URL("/slow/0.2"));
+        request.setTimeoutInterval(timeout);
+        Load(request, delegate);
+        EXPECT_EQ(delegate->Events().back(), "finish");
+        EXPECT_EQ(delegate->data, "late");
+    }
+}
+
 TEST_F(NSURLConnectionTest, CancelEndsEveryCallAndLetsGo)
 {
     auto delegate = std::make_shared<RecordingDelegate>();
@@ -411,6 +448,24 @@ TEST_F(NSURLConnectionTest, CancelEndsEveryCallAndLetsGo)
     m_Queue.WaitUntilAllOperationsAreFinished();
     EXPECT_TRUE(unsent->Events().empty());
     EXPECT_EQ(m_Server.Records().size(), before);
+}
+
+TEST_F(NSURLConnectionTest, CancelAfterTheEndTouchesNoQueue)
+{
+    // The shell cancels in its clean-up, after the end, when the queue of a
+    // test may be gone already.
+    auto delegate = std::make_shared<RecordingDelegate>();
+    std::shared_ptr<NSURLConnection> connection;
+    {
+        foundation::OperationQueue queue(2);
+        connection = NSURLConnection::connectionWithRequest(NSMutableURLRequest(m_Server.URL("/echo")), delegate, false);
+        connection->setDelegateQueue(&queue);
+        connection->start();
+        ASSERT_TRUE(delegate->WaitDone());
+        queue.WaitUntilAllOperationsAreFinished();
+    }
+    connection->cancel();
+    EXPECT_EQ(delegate->Events().back(), "finish");
 }
 
 TEST_F(NSURLConnectionTest, ConnectionsShareTheQueueOneCallAtATimeEach)

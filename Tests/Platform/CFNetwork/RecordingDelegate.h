@@ -23,6 +23,7 @@ public:
         kDefault,
         kCredential,
         kCancel,
+        kIgnore,
     };
 
     // Answers to redirects: true follows, false answers nothing.
@@ -137,6 +138,7 @@ public:
                     cfnetwork::NSURLCredential(user, password, cfnetwork::NSURLCredentialPersistence::kNone), challenge);
                 break;
             case Challenge::kCancel: challenge.sender()->cancelAuthenticationChallenge(challenge); break;
+            case Challenge::kIgnore: break;
         }
     }
 

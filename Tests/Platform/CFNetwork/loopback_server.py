@@ -66,6 +66,8 @@ class Handler(BaseHTTPRequestHandler):
             self.reply(int(parts[1]), b"redirect body", headers)
         elif parts[0] == "loop":
             self.reply(302, b"", [("Location", "/loop")])
+        elif parts[0] == "auth-big":
+            self.reply(401, b"n" * int(parts[1]), [("WWW-Authenticate", 'Basic realm="tests"')])
         elif parts[0] == "auth":
             expected = "Basic " + base64.b64encode(b"user:secret").decode()
             if self.headers.get("Authorization") == expected:

@@ -224,3 +224,21 @@ TEST_F(WebRequestRestClientTest, ALowerCaseContentTypeGoesOutAsWrittenAndAnEmpty
     EXPECT_EQ(requests[1].rfind("POST /config ", 0), 0u) << requests[1];
     EXPECT_EQ(requests[1].substr(requests[1].find("\r\n\r\n") + 4), "");
 }
+
+TEST_F(WebRequestRestClientTest, ResponseHeadersBelongToTheLatestRequestOnly)
+{
+    CannedHttpServer tagged("HTTP/1.1 200 OK\r\nETag: \"v1\"\r\nContent-Length: 0\r\n\r\n");
+    CannedHttpServer plain("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
+    WebRequestRestClient client;
+    client.SetUrl(core::string(tagged.URL("/file").c_str()));
+    client.PerformGet();
+    ASSERT_TRUE(WaitUntilDone(client));
+    ASSERT_NE(client.GetResponseHeader("ETag"), nullptr);
+    EXPECT_STREQ(client.GetResponseHeader("ETag")->c_str(), "\"v1\"");
+
+    client.SetUrl(core::string(plain.URL("/file").c_str()));
+    client.PerformGet();
+    ASSERT_TRUE(WaitUntilDone(client));
+    EXPECT_EQ(client.GetResponseStatus(), 200);
+    EXPECT_EQ(client.GetResponseHeader("ETag"), nullptr);
+}

@@ -776,19 +776,10 @@ int AudioMixerFaderProcessCallback(VorlaAudioEffectState* effectState, float* in
     ChannelGroupData& state = *static_cast<ChannelGroupData*>(effectState->effectdata);
     const int channels = inChannels > 0 ? inChannels : 0;
     const size_t samples = static_cast<size_t>(frames) * channels;
-    if ((state.flags & kChannelGroupApplyVolume) && std::fabs(state.targetVolume - 1.0f) >= 0.001f && frames > 0)
-    {
-        float gain = state.currentVolume;
-        const float step = (state.targetVolume - state.currentVolume) / static_cast<float>(frames);
-        for (unsigned int f = 0; f < frames; ++f)
-        {
-            for (int c = 0; c < channels; ++c)
-                out[f * channels + c] = in[f * channels + c] * gain;
-            gain += step;
-        }
-        state.currentVolume = gain;
-    }
-    else
+    const bool ramp = (state.flags & kChannelGroupApplyVolume) && std::fabs(state.targetVolume - 1.0f) >= 0.001f && frames > 0;
+    const bool metering = (state.flags & kChannelGroupMetering) != 0;
+    const bool suspendDetection = (state.flags & kChannelGroupSuspendDetection) != 0;
+    if (!ramp)
     {
         if (out != in)
             std::memcpy(out, in, sizeof(float) * samples);
@@ -798,53 +789,63 @@ int AudioMixerFaderProcessCallback(VorlaAudioEffectState* effectState, float* in
             state.currentVolume = 1.0f;
     }
 
-    if (state.flags & kChannelGroupMetering)
+    // One walk over the block: the ramp, then each frame's meters and suspend level.
+    const int metered = std::min(channels, 8);
+    float gain = state.currentVolume;
+    const float step = ramp ? (state.targetVolume - state.currentVolume) / static_cast<float>(frames) : 0.0f;
+    if (ramp || metering || suspendDetection)
+        for (unsigned int f = 0; f < frames; ++f)
+        {
+            float* frame = out + static_cast<size_t>(f) * channels;
+            if (ramp)
+            {
+                const float* source = in + static_cast<size_t>(f) * channels;
+                for (int c = 0; c < channels; ++c)
+                    frame[c] = source[c] * gain;
+                gain += step;
+            }
+            if (metering)
+                for (int c = 0; c < metered; ++c)
+                {
+                    ChannelGroupData::Channel& meter = state.channels[c];
+                    const float x = frame[c];
+                    meter.meanSquare += (x * x - meter.meanSquare) * state.smoothing + 1e-16f;
+                    Hold(meter.meanSquare, meter.meanSquareHold, meter.meanSquareHoldCounter, state);
+                    const float magnitude = std::fabs(x);
+                    meter.peak = magnitude >= meter.peak ? magnitude : meter.peak * state.peakRelease + 1e-16f;
+                    Hold(meter.peak, meter.peakHold, meter.peakHoldCounter, state);
+                }
+            if (suspendDetection)
+            {
+                float m = 0.0f;
+                for (int c = 0; c < channels; ++c)
+                    m = std::max(m, std::fabs(frame[c]));
+                state.suspendLevel += (m * m - state.suspendLevel) * state.smoothing + 1e-16f;
+            }
+        }
+    if (ramp)
+        state.currentVolume = gain;
+
+    // The group's meters are the loudest channel's after the block's last frame.
+    if (metering && frames > 0)
     {
-        const int metered = std::min(channels, 8);
-        for (unsigned int f = 0; f < frames; ++f)
+        float maxMeanSquare = 0.0f, maxMeanSquareHold = 0.0f, maxPeak = 0.0f, maxPeakHold = 0.0f;
+        for (int c = 0; c < metered; ++c)
         {
-            float maxValue = 0.0f, maxHold = 0.0f;
-            for (int c = 0; c < metered; ++c)
-            {
-                ChannelGroupData::Channel& meter = state.channels[c];
-                const float x = out[f * channels + c];
-                meter.meanSquare += (x * x - meter.meanSquare) * state.smoothing + 1e-16f;
-                Hold(meter.meanSquare, meter.meanSquareHold, meter.meanSquareHoldCounter, state);
-                maxValue = std::max(maxValue, meter.meanSquare);
-                maxHold = std::max(maxHold, meter.meanSquareHold);
-            }
-            state.maxMeanSquare = maxValue;
-            state.maxMeanSquareHold = maxHold;
+            const ChannelGroupData::Channel& meter = state.channels[c];
+            maxMeanSquare = std::max(maxMeanSquare, meter.meanSquare);
+            maxMeanSquareHold = std::max(maxMeanSquareHold, meter.meanSquareHold);
+            maxPeak = std::max(maxPeak, meter.peak);
+            maxPeakHold = std::max(maxPeakHold, meter.peakHold);
         }
-        for (unsigned int f = 0; f < frames; ++f)
-        {
-            float maxValue = 0.0f, maxHold = 0.0f;
-            for (int c = 0; c < metered; ++c)
-            {
-                ChannelGroupData::Channel& meter = state.channels[c];
-                const float x = std::fabs(out[f * channels + c]);
-                meter.peak = x >= meter.peak ? x : meter.peak * state.peakRelease + 1e-16f;
-                Hold(meter.peak, meter.peakHold, meter.peakHoldCounter, state);
-                maxValue = std::max(maxValue, meter.peak);
-                maxHold = std::max(maxHold, meter.peakHold);
-            }
-            state.maxPeak = maxValue;
-            state.maxPeakHold = maxHold;
-        }
+        state.maxMeanSquare = maxMeanSquare;
+        state.maxMeanSquareHold = maxMeanSquareHold;
+        state.maxPeak = maxPeak;
+        state.maxPeakHold = maxPeakHold;
     }
 
-    if (state.flags & kChannelGroupSuspendDetection)
-    {
-        for (unsigned int f = 0; f < frames; ++f)
-        {
-            float m = 0.0f;
-            for (int c = 0; c < channels; ++c)
-                m = std::max(m, std::fabs(out[f * channels + c]));
-            state.suspendLevel += (m * m - state.suspendLevel) * state.smoothing + 1e-16f;
-        }
-        if (state.suspendHoldCountdown > 0)
-            state.suspendHoldCountdown = std::max<int32_t>(0, state.suspendHoldCountdown - static_cast<int32_t>(frames));
-    }
+    if (suspendDetection && state.suspendHoldCountdown > 0)
+        state.suspendHoldCountdown = std::max<int32_t>(0, state.suspendHoldCountdown - static_cast<int32_t>(frames));
     return 0;
 }
 

@@ -68,7 +68,9 @@ ScriptingArrayPtr DownloadHandler::InternalGetByteArray(DownloadHandler* handler
         *exception = Scripting::CreateNullReferenceException("DownloadHandler has already been destroyed");
         return nullptr;
     }
-    const size_t length = handler->GetLength();
+    // A handler that keeps no bytes gives an empty array whatever it received.
+    const uint8_t* bytes = handler->GetBytes();
+    const size_t length = bytes != nullptr ? handler->GetLength() : 0;
     // A script array counts its bytes in 32 bits; a longer body cannot be handed over.
     if (length > size_t(std::numeric_limits<int32_t>::max()))
     {
@@ -76,8 +78,7 @@ ScriptingArrayPtr DownloadHandler::InternalGetByteArray(DownloadHandler* handler
         return nullptr;
     }
     ScriptingArrayPtr array = scripting_array_new(GetCommonScriptingClasses().byte, 1, uint32_t(length));
-    const uint8_t* bytes = handler->GetBytes();
-    if (array != nullptr && length != 0 && bytes != nullptr)
+    if (array != nullptr && length != 0)
         std::memcpy(scripting_array_element_ptr(array, 0, 1), bytes, length);
     return array;
 }

@@ -45,7 +45,6 @@ DownloadHandlerScript* DownloadHandlerScript::Create(ScriptingObjectPtr object, 
 
 DownloadHandlerScript::~DownloadHandlerScript()
 {
-    SetScriptingPtr(nullptr);
     m_Preallocated.ReleaseAndClear();
     for (Chunk* chunk = m_Head; chunk != nullptr;)
     {
@@ -54,12 +53,6 @@ DownloadHandlerScript::~DownloadHandlerScript()
         VORLA_DELETE(chunk, kMemWebRequest);
         chunk = next;
     }
-}
-
-void DownloadHandlerScript::OnUnbindScriptingObject()
-{
-    m_Stopped.store(1);
-    m_RoomSemaphore.Signal();
 }
 
 DownloadHandlerScript::Chunk* DownloadHandlerScript::NewChunk(uint32_t capacity)
@@ -205,6 +198,11 @@ bool DownloadHandlerScript::InvokeScriptStep()
     }
     if (!HasPendingData())
         return false;
+    if (object == nullptr || classes.downloadHandlerReceiveData == nullptr)
+    {
+        OnAbort();
+        return true;
+    }
 
     while (m_WaitingBytes.load() != 0)
     {
@@ -236,15 +234,11 @@ bool DownloadHandlerScript::InvokeScriptStep()
         if (waitingBefore >= m_WaitThreshold)
             m_RoomSemaphore.Signal();
 
-        bool accepted = false;
-        if (object != nullptr && classes.downloadHandlerReceiveData != nullptr)
-        {
-            ScriptingInvocation invocation = CallOn(object, classes.downloadHandlerReceiveData);
-            invocation.AddArray(buffer);
-            invocation.AddInt(int(n));
-            ScriptingExceptionPtr exception = nullptr;
-            accepted = invocation.Invoke<bool>(&exception) && exception == nullptr;
-        }
+        ScriptingInvocation invocation = CallOn(object, classes.downloadHandlerReceiveData);
+        invocation.AddArray(buffer);
+        invocation.AddInt(int(n));
+        ScriptingExceptionPtr exception = nullptr;
+        const bool accepted = invocation.Invoke<bool>(&exception) && exception == nullptr;
         m_Received += n;
         if (!accepted)
         {

@@ -43,7 +43,6 @@ public:
 protected:
     DownloadHandlerScript() = default;
     ~DownloadHandlerScript() override;
-    void OnUnbindScriptingObject() override;
 
 private:
     struct Chunk

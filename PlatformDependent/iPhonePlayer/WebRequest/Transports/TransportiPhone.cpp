@@ -115,15 +115,14 @@ void TransportiPhone::Abort()
     m_Aborted.store(1);
     // A callback (or the worker) holding the lock sees the flag when it lets
     // go and ends the attempt itself, so Abort never waits on one.
-    std::unique_lock<std::mutex> lock(m_Lock, std::try_to_lock);
-    if (!lock.owns_lock())
+    if (!m_Lock.TryLock())
         return;
     if (m_Connection != nullptr)
         VorlaShouldCancelWWW(m_Connection);
     // A cancelled connection reports nothing more: the transport ends the
     // attempt in flight itself.
     const bool inFlight = m_InFlight.exchange(false);
-    lock.unlock();
+    m_Lock.Unlock();
     if (inFlight)
         m_Request->FinishDoRequest(kWebErrorAborted);
 }
@@ -132,7 +131,7 @@ void TransportiPhone::EndAttempt(WebError error, bool cancel)
 {
     if (cancel)
     {
-        std::lock_guard<std::mutex> lock(m_Lock);
+        Mutex::AutoLock lock(m_Lock);
         if (m_Connection != nullptr)
             VorlaShouldCancelWWW(m_Connection);
     }
@@ -140,23 +139,23 @@ void TransportiPhone::EndAttempt(WebError error, bool cancel)
         m_Request->FinishDoRequest(error);
 }
 
-void TransportiPhone::EndCallback(std::unique_lock<std::mutex>& lock, WebError end)
+void TransportiPhone::EndCallback(ScopedLock& lock, WebError end)
 {
-    lock.unlock();
+    lock.Unlock();
     if (end != kWebErrorOK || m_Aborted.load())
         EndAttempt(end != kWebErrorOK ? end : static_cast<WebError>(m_Error.load()), true);
 }
 
 void TransportiPhone::Finalize()
 {
-    std::lock_guard<std::mutex> lock(m_Lock);
+    Mutex::AutoLock lock(m_Lock);
     if (m_Connection != nullptr)
         VorlaShouldCancelWWW(m_Connection);
 }
 
 void TransportiPhone::Cleanup()
 {
-    std::lock_guard<std::mutex> lock(m_Lock);
+    Mutex::AutoLock lock(m_Lock);
     if (m_Connection != nullptr)
         VorlaDestroyWWWConnection(m_Connection);
     m_Connection = nullptr;
@@ -171,7 +170,7 @@ WebError TransportiPhone::DoRequest(const TransportDoRequestArgs& args)
     const foundation::PropertyListValue headers = MakeHeaderDictionary(args.headers);
     void* connection;
     {
-        std::lock_guard<std::mutex> lock(m_Lock);
+        Mutex::AutoLock lock(m_Lock);
         m_Request = args.request;
         m_UploadHandler = args.uploadHandler;
         m_DownloadHandler = args.downloadHandler;
@@ -236,7 +235,7 @@ bool TransportiPhone::TimedOut()
 
 void TransportiPhone::SetStatus(int status)
 {
-    std::unique_lock<std::mutex> lock(m_Lock);
+    ScopedLock lock(m_Lock);
     if (IsReporting())
     {
         m_Response->SetStatusCode(status);
@@ -248,7 +247,7 @@ void TransportiPhone::SetStatus(int status)
 
 void TransportiPhone::SetNetworkError(int code)
 {
-    std::unique_lock<std::mutex> lock(m_Lock);
+    ScopedLock lock(m_Lock);
     if (IsReporting())
         m_Error.store(VorlaGetWWWErrorFromStatus(code));
     EndCallback(lock, kWebErrorOK);
@@ -256,7 +255,7 @@ void TransportiPhone::SetNetworkError(int code)
 
 void TransportiPhone::ResponseHeaderCallback(const char* name, const char* value)
 {
-    std::unique_lock<std::mutex> lock(m_Lock);
+    ScopedLock lock(m_Lock);
     if (IsReporting() && name != nullptr)
         m_Response->GetHeaders().SetUnvalidated(core::string(name, kMemWebRequest),
                                                 core::string(value != nullptr ? value : "", kMemWebRequest), false);
@@ -265,7 +264,7 @@ void TransportiPhone::ResponseHeaderCallback(const char* name, const char* value
 
 void TransportiPhone::ReceiveResponseCallback(unsigned int expectedLength)
 {
-    std::unique_lock<std::mutex> lock(m_Lock);
+    ScopedLock lock(m_Lock);
     if (!IsReporting())
         return EndCallback(lock, kWebErrorOK);
     if (m_DownloadHandler != nullptr)
@@ -279,7 +278,7 @@ void TransportiPhone::ReceiveResponseCallback(unsigned int expectedLength)
         // The request follows a redirect itself; a 3xx delivered as a plain
         // response ends here too, and the connection's later reports are ignored.
         const bool inFlight = m_InFlight.exchange(false);
-        lock.unlock();
+        lock.Unlock();
         if (inFlight)
             m_Request->FinishDoRequest(static_cast<WebError>(m_Error.load()));
         return;
@@ -291,7 +290,7 @@ void TransportiPhone::ReceiveResponseCallback(unsigned int expectedLength)
 
 void TransportiPhone::ReceiveDataCallback(const void* bytes, unsigned int length, unsigned int expectedLength)
 {
-    std::unique_lock<std::mutex> lock(m_Lock);
+    ScopedLock lock(m_Lock);
     if (!IsReporting())
         return EndCallback(lock, kWebErrorOK);
     if (TimedOut())
@@ -311,7 +310,7 @@ void TransportiPhone::ReceiveDataCallback(const void* bytes, unsigned int length
 
 void TransportiPhone::SendDataCallback(unsigned int sent, unsigned int)
 {
-    std::unique_lock<std::mutex> lock(m_Lock);
+    ScopedLock lock(m_Lock);
     if (!IsReporting())
         return EndCallback(lock, kWebErrorOK);
     if (TimedOut())
@@ -323,17 +322,17 @@ void TransportiPhone::SendDataCallback(unsigned int sent, unsigned int)
 
 void TransportiPhone::FinishLoadingCallback()
 {
-    std::unique_lock<std::mutex> lock(m_Lock);
+    ScopedLock lock(m_Lock);
     m_DownloadHandler = nullptr;
     const bool inFlight = m_InFlight.exchange(false);
-    lock.unlock();
+    lock.Unlock();
     if (inFlight)
         m_Request->FinishDoRequest(static_cast<WebError>(m_Error.load()));
 }
 
 const void* TransportiPhone::GetUploadData(unsigned int* length)
 {
-    std::lock_guard<std::mutex> lock(m_Lock);
+    Mutex::AutoLock lock(m_Lock);
     size_t available = 0;
     const void* data = m_UploadHandler != nullptr ? m_UploadHandler->GetUploadData(&available) : nullptr;
     if (data == nullptr)
@@ -345,7 +344,7 @@ const void* TransportiPhone::GetUploadData(unsigned int* length)
 
 void TransportiPhone::ConsumeUploadData(unsigned int count)
 {
-    std::lock_guard<std::mutex> lock(m_Lock);
+    Mutex::AutoLock lock(m_Lock);
     if (m_UploadHandler != nullptr)
         m_UploadHandler->ConsumeUploadData(count);
 }

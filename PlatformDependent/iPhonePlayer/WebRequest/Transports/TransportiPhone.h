@@ -7,8 +7,9 @@
 
 #include "PlatformDependent/iPhonePlayer/WebRequest/Transports/TransportProto.h"
 
+#include "Runtime/Threads/Mutex.h"
+
 #include <atomic>
-#include <mutex>
 
 class TransportiPhone : public VorlaWebRequestTransport
 {
@@ -39,12 +40,34 @@ public:
     void ConsumeUploadData(unsigned int count);
 
 private:
+    // m_Lock held from construction until Unlock or the end of the scope.
+    class ScopedLock
+    {
+    public:
+        explicit ScopedLock(Mutex& mutex) : m_Mutex(&mutex) { m_Mutex->Lock(); }
+        ~ScopedLock()
+        {
+            if (m_Mutex != nullptr)
+                m_Mutex->Unlock();
+        }
+        ScopedLock(const ScopedLock&) = delete;
+        ScopedLock& operator=(const ScopedLock&) = delete;
+        void Unlock()
+        {
+            m_Mutex->Unlock();
+            m_Mutex = nullptr;
+        }
+
+    private:
+        Mutex* m_Mutex;
+    };
+
     // Ends the attempt in flight with error (cancelling its connection when
     // asked) unless its end was already reported. Never under m_Lock.
     void EndAttempt(WebError error, bool cancel);
     // Lets go of a callback's lock, then ends the attempt with end when it is
     // not 0, or with the error when an Abort came while the lock was held.
-    void EndCallback(std::unique_lock<std::mutex>& lock, WebError end);
+    void EndCallback(ScopedLock& lock, WebError end);
     // Callbacks act only for an attempt in flight that has not been aborted.
     bool IsReporting() const;
     // Marks an attempt that has overrun its timeout as aborted with 14.
@@ -66,5 +89,5 @@ private:
     // Held by each callback and by the worker while it changes the attempt's
     // records or the connection; the request's FinishDoRequest is never called
     // under it (the worker holds the request lock while it takes this one).
-    std::mutex m_Lock;
+    Mutex m_Lock;
 };

@@ -3,8 +3,11 @@
 // server of transport_server.py.
 
 #include "Modules/VorlaWebRequest/Public/DownloadHandler/DownloadHandlerBuffer.h"
+#include "Modules/VorlaWebRequest/Public/UploadHandler/UploadHandlerRaw.h"
 #include "Modules/VorlaWebRequest/Public/VorlaWebRequest.h"
 #include "Modules/VorlaWebRequest/Public/VorlaWebRequestManager.h"
+#include "PlatformDependent/iPhonePlayer/WebRequest/Transports/TransportiPhone.h"
+#include "PlatformDependent/iPhonePlayer/WebRequest/Transports/TransportiPhoneCallbacks.h"
 #include "Runtime/Jobs/BackgroundJobQueue.h"
 #include "Runtime/VirtualFileSystem/FileSystem.h"
 #include "Tests/PlatformDependent/iPhonePlayer/WebRequest/TransportTestServer.h"
@@ -78,8 +81,11 @@ protected:
         return path;
     }
 
-    // Starts the request; the caller waits and releases it.
-    VorlaWebRequest* Start(const std::string& url, uint32_t method = 0, uint64_t timeout = 0)
+    // Starts the request; the caller waits and releases it. Handlers given
+    // are taken over (their creation reference goes to the request); without
+    // a download handler a buffer handler is used.
+    VorlaWebRequest* Start(const std::string& url, uint32_t method = 0, uint64_t timeout = 0, UploadHandler* upload = nullptr,
+                           DownloadHandler* download = nullptr)
     {
         VorlaWebRequest* request = VorlaWebRequest::Create();
         EXPECT_EQ(request->SetUrl(url.c_str()), 0);
@@ -88,9 +94,15 @@ protected:
             EXPECT_EQ(request->SetMethod(static_cast<int32_t>(method)), 0);
         }
         request->SetTimeoutMilliseconds(timeout);
-        DownloadHandlerBuffer* handler = DownloadHandlerBuffer::Create(nullptr);
-        EXPECT_EQ(request->SetDownloadHandler(handler), kWebErrorOK);
-        handler->Release();
+        if (download == nullptr)
+            download = DownloadHandlerBuffer::Create(nullptr);
+        EXPECT_EQ(request->SetDownloadHandler(download), kWebErrorOK);
+        download->Release();
+        if (upload != nullptr)
+        {
+            EXPECT_EQ(request->SetUploadHandler(upload), kWebErrorOK);
+            upload->Release();
+        }
         EXPECT_EQ(request->Begin(), kWebErrorOK);
         return request;
     }
@@ -116,10 +128,11 @@ protected:
         return outcome;
     }
 
-    Outcome Run(const std::string& url, uint32_t method = 0, uint64_t timeout = 0)
+    Outcome Run(const std::string& url, uint32_t method = 0, uint64_t timeout = 0, UploadHandler* upload = nullptr,
+                DownloadHandler* download = nullptr)
     {
         const auto start = std::chrono::steady_clock::now();
-        return Finish(Start(url, method, timeout), start);
+        return Finish(Start(url, method, timeout, upload, download), start);
     }
 
     std::string folder;
@@ -136,6 +149,57 @@ std::string RandomBytes(size_t size)
     }
     return bytes;
 }
+
+// Takes a part of the nth chunk only.
+class RefusingHandler : public DownloadHandlerBuffer
+{
+public:
+    static RefusingHandler* Create(size_t refused) { return VORLA_NEW(RefusingHandler, kMemWebRequest)(refused); }
+    explicit RefusingHandler(size_t refused) : m_Refused(refused) {}
+    size_t OnReceiveData(const void* data, size_t length) override
+    {
+        const size_t taken = ++m_Chunks == m_Refused ? length / 2 : length;
+        return DownloadHandlerBuffer::OnReceiveData(data, taken);
+    }
+
+private:
+    size_t m_Refused;
+    size_t m_Chunks = 0;
+};
+
+// A body whose reading gives up after its first bytes.
+class AbandoningUpload : public UploadHandlerRaw
+{
+public:
+    static AbandoningUpload* Create() { return VORLA_NEW(AbandoningUpload, kMemWebRequest)(); }
+    size_t GetNumBytesLeft() const override { return 4096; }
+    size_t TransmitBytes(void* destination, size_t, size_t count) override
+    {
+        if (m_Calls++ != 0)
+            return UploadHandler::SIGNAL_ABORT;
+        std::memset(destination, 'u', count / 2);
+        return count / 2;
+    }
+
+private:
+    int m_Calls = 0;
+};
+
+// A request that streams its body from the upload handler.
+class ChunkedRequest : public VorlaWebRequest
+{
+public:
+    static VorlaWebRequest* Create() { return CreateAs<ChunkedRequest>(); }
+    ChunkedRequest() { m_ChunkedTransfer = 1; }
+};
+
+// A request whose network transport a test can report to as the shell does.
+class ReportableRequest : public VorlaWebRequest
+{
+public:
+    static ReportableRequest* Create() { return CreateAs<ReportableRequest>(); }
+    void* Transport() { return static_cast<TransportiPhone*>(m_Transport.load()); }
+};
 
 // A loopback port on which nothing listens.
 int ClosedPort()
@@ -234,6 +298,8 @@ TEST_F(TransportNetworkTest, FailuresBecomeTheirErrors)
     };
     const Case cases[] = {
         {server->Url("/slow?delay=8"), 1000, kWebErrorTimeout},
+        // Data keeps coming, just too slowly for the whole to arrive in time.
+        {server->Url("/trickle"), 1000, kWebErrorTimeout},
         {server->Url("/cut"), 0, kWebErrorUnknown},
         {"http://127.0.0.1:" + std::to_string(ClosedPort()) + "/a", 0, kWebErrorCannotConnectToHost},
     };
@@ -280,6 +346,27 @@ TEST_F(TransportNetworkTest, AnAbortEndsTheAttemptOnceWith17)
         EXPECT_EQ(outcome.error, kWebErrorAborted) << waitForData;
         EXPECT_LT(outcome.seconds, 30.0) << waitForData;
     }
+    // Aborts racing the callbacks of a fast transfer: each request still ends
+    // once, either aborted or (when the abort came too late) whole.
+    const std::string bytes = RandomBytes(size_t(16) << 20);
+    Write("big", bytes);
+    for (int round = 0; round < 8; ++round)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        VorlaWebRequest* request = Start(server->Url("/file/big"));
+        for (int i = 0; i < 30000 && request->GetDownloadedBytes() == 0 && !request->IsDone(); ++i)
+            usleep(200);
+        request->Abort();
+        const Outcome outcome = Finish(request, start);
+        if (outcome.error == kWebErrorAborted)
+        {
+            EXPECT_EQ(outcome.state, VorlaWebRequest::kStateNetworkError) << round;
+        }
+        else
+        {
+            EXPECT_TRUE(outcome.error == kWebErrorOK && outcome.body == bytes) << round << " " << outcome.error;
+        }
+    }
     // A second report of an attempt's end would release the chain's
     // reference twice; each request must go exactly once.
     for (int i = 0; i < 30000 && GetVorlaWebRequestManager().GetRequestCount() != before; ++i)
@@ -322,4 +409,112 @@ TEST_F(TransportTrustTest, ASelfSignedCertificateIsTrustedOnlyThroughTheAnchorsF
     EXPECT_EQ(trusted.error, kWebErrorOK);
     EXPECT_EQ(trusted.status, 200);
     EXPECT_EQ(trusted.body, "over TLS");
+}
+
+TEST_F(TransportNetworkTest, StatusesEndTheRequestInTheirStates)
+{
+    struct Case
+    {
+        const char* path;
+        int state;
+        WebError error;
+        int64_t status;
+        const char* body;
+    };
+    const Case cases[] = {
+        {"/status/200", VorlaWebRequest::kStateDone, kWebErrorOK, 200, "STATUS-BODY"},
+        {"/status/204", VorlaWebRequest::kStateDone, kWebErrorOK, 204, ""},
+        // A 3xx delivered as a plain response ends its attempt at once.
+        {"/status/304", VorlaWebRequest::kStateDone, kWebErrorOK, 304, ""},
+        {"/status/404", VorlaWebRequest::kStateHttpError, kWebErrorGenericHttpError, 404, "STATUS-BODY"},
+        {"/status/503", VorlaWebRequest::kStateHttpError, kWebErrorGenericHttpError, 503, "STATUS-BODY"},
+    };
+    for (const Case& c : cases)
+    {
+        const Outcome outcome = Run(server->Url(c.path));
+        EXPECT_EQ(outcome.state, c.state) << c.path;
+        EXPECT_EQ(outcome.error, c.error) << c.path;
+        EXPECT_EQ(outcome.status, c.status) << c.path;
+        EXPECT_EQ(outcome.attempts, 1u) << c.path;
+        EXPECT_EQ(outcome.body, c.body) << c.path;
+    }
+}
+
+TEST_F(TransportNetworkTest, AWholeBodyIsSentAndAnAbandonedOneNeverLeaves)
+{
+    const std::string bytes = RandomBytes(300000);
+    const Outcome sent = Run(server->Url("/status/200"), 1, 0, UploadHandlerRaw::Create(nullptr, bytes.data(), bytes.size()));
+    EXPECT_EQ(sent.state, VorlaWebRequest::kStateDone);
+    EXPECT_EQ(Requests(), "POST /status/200 300000\n");
+    EXPECT_TRUE(FileBytes(folder + "/last-body") == bytes);
+
+    const Outcome abandoned = Run(server->Url("/status/201"), 1, 0, AbandoningUpload::Create());
+    EXPECT_EQ(abandoned.state, VorlaWebRequest::kStateNetworkError);
+    EXPECT_EQ(abandoned.error, kWebErrorAborted);
+    EXPECT_EQ(Requests(), "POST /status/200 300000\n");
+}
+
+// A handler that takes less than it is given fails the transfer instead of
+// ending it as done with a body that has a hole.
+TEST_F(TransportNetworkTest, AHandlerRefusingDataAbortsTheTransfer)
+{
+    Write("big", RandomBytes(size_t(8) << 20));
+    const Outcome outcome = Run(server->Url("/file/big"), 0, 0, nullptr, RefusingHandler::Create(2));
+    EXPECT_EQ(outcome.state, VorlaWebRequest::kStateNetworkError);
+    EXPECT_EQ(outcome.error, kWebErrorAborted);
+    EXPECT_LT(outcome.body.size(), size_t(8) << 20);
+}
+
+TEST_F(TransportNetworkTest, AStreamedBodyIsPulledFromTheUploadHandlerWhole)
+{
+    const std::string bytes = RandomBytes(300000);
+    VorlaWebRequest* request = ChunkedRequest::Create();
+    ASSERT_EQ(request->SetUrl(server->Url("/status/200").c_str()), 0);
+    ASSERT_EQ(request->SetMethod(1), 0);
+    UploadHandlerRaw* upload = UploadHandlerRaw::Create(nullptr, bytes.data(), bytes.size());
+    ASSERT_EQ(request->SetUploadHandler(upload), kWebErrorOK);
+    upload->Release();
+    ASSERT_EQ(request->Begin(), kWebErrorOK);
+    const Outcome outcome = Finish(request, std::chrono::steady_clock::now());
+    EXPECT_EQ(outcome.state, VorlaWebRequest::kStateDone);
+    EXPECT_EQ(outcome.status, 200);
+    EXPECT_EQ(Requests(), "POST /status/200 300000 chunked\n");
+    EXPECT_TRUE(FileBytes(folder + "/last-body") == bytes);
+}
+
+TEST_F(TransportNetworkTest, ReportsAfterAnAttemptHasEndedAreIgnored)
+{
+    const size_t before = GetVorlaWebRequestManager().GetRequestCount();
+    ReportableRequest* request = ReportableRequest::Create();
+    ASSERT_EQ(request->SetUrl(server->Url("/stall").c_str()), 0);
+    DownloadHandlerBuffer* handler = DownloadHandlerBuffer::Create(nullptr);
+    ASSERT_EQ(request->SetDownloadHandler(handler), kWebErrorOK);
+    handler->Release();
+    ASSERT_EQ(request->Begin(), kWebErrorOK);
+    for (int i = 0; i < 30000 && request->GetDownloadedBytes() < 1000; ++i)
+        usleep(2000);
+    ASSERT_EQ(request->GetDownloadedBytes(), 1000u);
+
+    // The shell's end of the attempt, while the server still holds the rest.
+    void* transport = request->Transport();
+    VorlaReportWWWFinishedLoadingData(transport);
+    ASSERT_TRUE(WaitUntilDone(request));
+    EXPECT_EQ(request->GetState(), VorlaWebRequest::kStateDone);
+
+    const char late[] = "late";
+    VorlaReportWWWStatus(transport, 500);
+    VorlaReportWWWResponseHeader(transport, "X-Late", "1");
+    VorlaReportWWWReceivedResponse(transport, 4);
+    VorlaReportWWWReceivedData(transport, late, 4, 4);
+    VorlaReportWWWNetworkError(transport, -1001);
+    VorlaReportWWWFinishedLoadingData(transport);
+    EXPECT_EQ(request->GetState(), VorlaWebRequest::kStateDone);
+    EXPECT_EQ(request->GetError(), kWebErrorOK);
+    EXPECT_EQ(request->GetResponseCode(), 200);
+    EXPECT_EQ(request->GetResponse()->GetHeaders().Get("X-Late"), nullptr);
+    EXPECT_EQ(request->GetDownloadHandler()->GetLength(), 1000u);
+    request->Release();
+    for (int i = 0; i < 30000 && GetVorlaWebRequestManager().GetRequestCount() != before; ++i)
+        usleep(2000);
+    EXPECT_EQ(GetVorlaWebRequestManager().GetRequestCount(), before);
 }

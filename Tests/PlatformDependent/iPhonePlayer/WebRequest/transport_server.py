@@ -4,11 +4,15 @@ Usage: transport_server.py FOLDER [CERT KEY]
 Prints "port N" once listening on 127.0.0.1. Serves:
   /file/NAME             the bytes of FOLDER/NAME
   /redirect/CODE?to=URL  status CODE, "Location: URL" and a body
+  /status/CODE           status CODE with a body (none for 1xx, 204, 304)
   /slow?delay=S          headers at once, the 5-byte body after S seconds
+  /trickle               announces 40 bytes, sends one every 0.2 s
   /cut                   announces 1000 bytes, sends 10 and closes
   /stall                 announces 1000000 bytes, sends 1000 and waits for
                          the client to go away (at most 60 s)
-Each request is appended to FOLDER/requests.log as "METHOD PATH".
+Each request is appended to FOLDER/requests.log as "METHOD PATH" followed by
+" LENGTH" when it carried a body (and " chunked" for a chunked one); the body of the last one is kept in
+FOLDER/last-body.
 """
 import http.server
 import os
@@ -29,9 +33,32 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def log_message(self, *args):
         pass
 
+    def read_chunked(self):
+        body = b""
+        while True:
+            size = int(self.rfile.readline().split(b";")[0].strip(), 16)
+            if size == 0:
+                while self.rfile.readline() not in (b"\r\n", b"\n", b""):
+                    pass
+                return body
+            body += self.rfile.read(size)
+            self.rfile.readline()
+
     def record(self):
-        with LOG_LOCK, open(os.path.join(FOLDER, "requests.log"), "a") as log:
-            log.write("%s %s\n" % (self.command, self.path))
+        chunked = self.headers.get("Transfer-Encoding", "").lower() == "chunked"
+        if chunked:
+            body = self.read_chunked()
+            length = len(body)
+        else:
+            length = int(self.headers.get("Content-Length", "0"))
+            body = self.rfile.read(length) if length else b""
+        with LOG_LOCK:
+            if length:
+                with open(os.path.join(FOLDER, "last-body"), "wb") as kept:
+                    kept.write(body)
+            with open(os.path.join(FOLDER, "requests.log"), "a") as log:
+                log.write("%s %s%s%s\n" % (self.command, self.path, " %d" % length if length else "",
+                                            " chunked" if chunked else ""))
 
     def head(self, code, length, extra=()):
         self.send_response(code)
@@ -62,11 +89,25 @@ class Handler(http.server.BaseHTTPRequestHandler):
             body = b"REDIRECT-BODY"
             self.head(int(parts[2]), len(body), [("Location", query["to"][0])])
             self.wfile.write(body)
+        elif url.path.startswith("/status/"):
+            code = int(parts[2])
+            body = b"" if code in (204, 304) or code < 200 else b"STATUS-BODY"
+            self.head(code, len(body))
+            self.wfile.write(body)
         elif url.path == "/slow":
             self.head(200, 5)
             self.wfile.flush()
             time.sleep(float(query.get("delay", ["3"])[0]))
             self.wfile.write(b"late!")
+        elif url.path == "/trickle":
+            self.head(200, 40)
+            try:
+                for _ in range(40):
+                    self.wfile.write(b"t")
+                    self.wfile.flush()
+                    time.sleep(0.2)
+            except OSError:
+                self.close_connection = True
         elif url.path == "/cut":
             self.head(200, 1000)
             self.wfile.write(b"0123456789")

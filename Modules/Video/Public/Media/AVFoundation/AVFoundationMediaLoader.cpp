@@ -410,8 +410,11 @@ void AVFoundationMediaLoader::SeekTo(const CMTime& time, bool doCallbacks, SeekC
     m_PendingSeekTime = time;
     if (!m_Player)
         return;
+    // Before the tracks are read there is no multiplier yet: the time is the
+    // item's own (0 would send the seek to the end).
+    const int32_t multiplier = m_CompositionRateMultiplier != 0 ? m_CompositionRateMultiplier : 1;
     std::weak_ptr<AVFoundationMediaLoader> weak = shared_from_this();
-    m_Player->seekToTime(DivideCMTime(time, m_CompositionRateMultiplier), toleranceBefore, toleranceAfter, [weak, doCallbacks](bool finished) {
+    m_Player->seekToTime(DivideCMTime(time, multiplier), toleranceBefore, toleranceAfter, [weak, doCallbacks](bool finished) {
         std::shared_ptr<AVFoundationMediaLoader> self = weak.lock();
         if (!finished || !self)
             return;
@@ -740,7 +743,12 @@ void AVFoundationMediaLoader::Close()
     foundation::NotificationCenter::Default().RemoveObserver(this, AVPlayerItemDidPlayToEndTimeNotification);
     foundation::NotificationCenter::Default().RemoveObserver(this, AVPlayerItemPlaybackStalledNotification);
     if (m_Asset)
+    {
+        // A load still waiting on a stalled peer or the delegate ends now
+        // instead of holding a worker and the asset.
+        m_Asset->cancelLoading();
         m_Asset->resourceLoader().setDelegate(nullptr, nullptr);
+    }
     if (m_Player)
         m_Player->replaceCurrentItemWithPlayerItem(nullptr);
 

@@ -137,6 +137,8 @@ public:
     const std::shared_ptr<avfoundation::AVPlayer>& GetPlayer() const { return m_Player; }
     const std::shared_ptr<avfoundation::AVPlayerItem>& GetPlayerItem() const { return m_PlayerItem; }
     const dynamic_array<avfoundation::MTAudioProcessingTapRef>& GetAudioTaps() const { return m_AudioTaps; }
+    const std::shared_ptr<avfoundation::AVURLAsset>& GetAsset() const { return m_Asset; }
+    const VideoDataFileProvider* GetDataProvider() const { return m_DataProvider; }
 
 private:
     AVFoundationMediaLoader(AVFoundationVideoPlayback::PlayerPriv* owner, bool hasSplitAlpha);
