@@ -173,6 +173,7 @@ WebError PROTO::BeginChain()
     m_Tasks.push_back(&Task_PrepareRequest);
     // The chain's own reference, dropped when its stack runs empty.
     Retain();
+    Mutex::AutoLock lock(m_Lock);
     ScheduleExecution();
     return kWebErrorOK;
 }
@@ -189,6 +190,7 @@ void PROTO::AbortChain()
         m_DownloadHandler->OnAbort();
 }
 
+// Under the request lock: the fence is written by whichever thread schedules.
 PROTO_TEMPLATE
 void PROTO::ScheduleExecution()
 {

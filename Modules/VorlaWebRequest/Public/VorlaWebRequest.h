@@ -42,8 +42,8 @@ public:
 
     static const char* GetWebErrorString(WebError error) { return webcontract::VorlaWebRequest::GetWebErrorString(error); }
 
-    // Each refuses with 31 once the request has left its created state;
-    // setting the handler already held answers 0 at once.
+    // Each refuses with 31 once the request has begun; setting the handler
+    // already held answers 0 at once.
     WebError SetUploadHandler(TUploadHandler* handler);
     WebError SetDownloadHandler(TDownloadHandler* handler);
     int32_t SetUploadHandler(webcontract::UploadHandler* handler) override;
@@ -51,13 +51,14 @@ public:
     TUploadHandler* GetUploadHandler() const { return m_UploadHandler; }
     TDownloadHandler* GetDownloadHandler() const { return m_DownloadHandler; }
 
-    // Validated (32 to 34) or not; refused with 31 once started.
+    // Validated (32 to 34, nothing stored then); refused with 31 once begun.
     WebError SetRequestHeader(const core::string& name, const core::string& value);
     const THeaderHelper& GetRequestHeaders() const { return m_Headers; }
+    // For a caller that copies its headers itself while the request is still
+    // in its created state (the REST client).
     THeaderHelper& GetRequestHeadersForUpdate() { return m_Headers; }
     // 29 for an invalid limit, 31 once started.
     WebError SetRedirectLimit(int32_t limit);
-    const TRedirectHelper& GetRedirectHelper() const { return m_Redirect; }
     void SetTimeoutMilliseconds(uint64_t timeout) { m_Timeout = timeout; }
     uint64_t GetTimeoutMilliseconds() const { return m_Timeout; }
 

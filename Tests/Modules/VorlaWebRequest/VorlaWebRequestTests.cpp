@@ -6,6 +6,7 @@
 #include "Modules/VorlaWebRequest/Public/VorlaWebRequestModule.h"
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibTypes.h"
 #include "Runtime/Misc/PlayerLoopCallbacks.h"
+#include "Runtime/Threads/Thread.h"
 #include "Scripts/Engine/EngineScriptClasses.h"
 #include "Runtime/Utilities/VorlaVersion.h"
 #include "Tests/Modules/VorlaWebRequest/VorlaWebRequestTestSupport.h"
@@ -597,4 +598,88 @@ TEST_F(VorlaWebRequestTest, ReadingTheBytesOfADestroyedHandlerRaises)
     EXPECT_EQ(0, std::memcmp("abc", dravik_array_addr(bytes, 1, 0), 3));
     script->m_Ptr = nullptr;
     buffer->Release();
+}
+
+namespace
+{
+// A buffer that may want its completion on the main thread, hold data back for
+// some polls, and give its own verdict.
+class FinishingHandler : public GatedDownloadHandler
+{
+public:
+    static FinishingHandler* Create(bool requiresMain, int pendingPolls, WebError verdict)
+    {
+        auto* handler = VORLA_NEW(FinishingHandler, kMemWebRequest)();
+        handler->m_RequiresMain = requiresMain;
+        handler->m_PendingPolls = pendingPolls;
+        handler->m_Verdict = verdict;
+        handler->Open();
+        return handler;
+    }
+
+    bool OnCompleteContentRequiresMain() override { return m_RequiresMain; }
+    void OnCompleteContent() override
+    {
+        completedOnMain = Thread::CurrentThreadIsMainThread();
+        GatedDownloadHandler::OnCompleteContent();
+    }
+    bool HasPendingData() const override
+    {
+        ++polls;
+        return polls <= m_PendingPolls;
+    }
+    WebError GetError() const override { return m_Verdict; }
+
+    std::atomic<bool> completedOnMain{false};
+    mutable std::atomic<int> polls{0};
+
+private:
+    bool m_RequiresMain = false;
+    int m_PendingPolls = 0;
+    WebError m_Verdict = kWebErrorOK;
+};
+} // namespace
+
+TEST_F(VorlaWebRequestTest, FinalizingWaitsForTheHandlerAndTakesItsVerdict)
+{
+    struct Case
+    {
+        const char* name;
+        bool requiresMain;
+        int pendingPolls;
+        WebError verdict;
+        VorlaWebRequest::State state;
+    };
+    const Case cases[] = {
+        {"on the worker", false, 0, kWebErrorOK, VorlaWebRequest::kStateDone},
+        {"on the main thread", true, 0, kWebErrorOK, VorlaWebRequest::kStateDone},
+        {"after pending data drains", false, 3, kWebErrorOK, VorlaWebRequest::kStateDone},
+        {"the handler's failure", false, 0, kWebErrorOutOfMemory, VorlaWebRequest::kStateNetworkError},
+        {"the handler's HTTP error", true, 0, kWebErrorGenericHttpError, VorlaWebRequest::kStateHttpError},
+    };
+    for (bool asynchronous : {false, true})
+    {
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.name) + (asynchronous ? ", asynchronous" : ", synchronous"));
+            ScriptedRequest* request = ScriptedRequest::Create(MakeScript({{200, nullptr, "body"}}, asynchronous));
+            FinishingHandler* handler = FinishingHandler::Create(c.requiresMain, c.pendingPolls, c.verdict);
+            request->SetDownloadHandler(handler);
+            ASSERT_EQ(kWebErrorOK, request->Begin());
+            if (c.requiresMain)
+            {
+                // Nothing completes until the main thread runs its jobs.
+                ASSERT_TRUE(PumpUntil([&] { return handler->completions.load() == 1; }));
+            }
+            ASSERT_TRUE(PumpUntil([&] { return request->IsDone(); }));
+            EXPECT_EQ(c.state, request->GetState());
+            EXPECT_EQ(c.verdict, request->GetError());
+            EXPECT_EQ(1, handler->completions.load());
+            EXPECT_EQ(c.requiresMain, handler->completedOnMain.load());
+            EXPECT_EQ(c.pendingPolls + 1, handler->polls.load());
+            EXPECT_EQ(0, handler->aborts.load());
+            request->Release();
+            handler->Release();
+        }
+    }
 }
