@@ -59,6 +59,7 @@ struct Outcome
     // The first attempt's status and "Location".
     long firstStatus;
     std::string firstLocation;
+    uint64_t uploaded;
 };
 
 class WWWConnectionTest : public ::testing::Test
@@ -91,7 +92,7 @@ protected:
         }
         DownloadHandlerBuffer* download = DownloadHandlerBuffer::Create(nullptr);
         request->SetDownloadHandler(download);
-        Outcome outcome{-1, kWebErrorOK, 0, {}, 0, {}};
+        Outcome outcome{-1, kWebErrorOK, 0, {}, 0, {}, 0};
         EXPECT_EQ(kWebErrorOK, request->Begin());
         EXPECT_TRUE(PumpUntil([&] { return request->IsDone(); }));
         if (request->IsDone())
@@ -100,6 +101,7 @@ protected:
             outcome.error = request->GetError();
             outcome.status = request->GetResponseCode();
             outcome.body.assign(reinterpret_cast<const char*>(download->GetBytes()), download->GetLength());
+            outcome.uploaded = request->GetUploadedBytes();
             if (request->GetResponseCount() > 0)
             {
                 outcome.firstStatus = request->GetResponse(0)->GetStatusCode();
@@ -198,6 +200,8 @@ TEST_F(WWWConnectionTest, BodiesArriveWholeAndAnEmptyOneSetsNoContentLength)
         const Outcome outcome = Run(m_Server->URL("/upload"), c.method, &c.body, c.chunked);
         EXPECT_EQ(3, outcome.state);
         EXPECT_EQ(200, outcome.status);
+        // The upload handler hears of every byte as sent.
+        EXPECT_EQ(c.body.size(), outcome.uploaded);
         const std::vector<RecordingServer::Request> all = m_Server->Requests();
         ASSERT_EQ(before + 1, all.size());
         const RecordingServer::Request& arrived = all.back();
