@@ -683,3 +683,27 @@ TEST_F(VorlaWebRequestTest, FinalizingWaitsForTheHandlerAndTakesItsVerdict)
         }
     }
 }
+
+TEST_F(VorlaWebRequestTest, TheUrlCanBeReadWhileRedirectsReplaceIt)
+{
+    // Redirects replace the url on workers while the main thread reads it,
+    // as a script polling the request's url does.
+    for (bool asynchronous : {false, true})
+    {
+        SCOPED_TRACE(asynchronous ? "asynchronous" : "synchronous");
+        auto script = MakeScript({{302, "http://127.0.0.1:9/a-longer-path-than-the-first-one-so-the-text-grows"}}, asynchronous);
+        ScriptedRequest* request = ScriptedRequest::Create(script);
+        request->SetUrl(core::string("http://127.0.0.1:9/a"));
+        ASSERT_EQ(kWebErrorOK, request->Begin());
+        int odd = 0;
+        ASSERT_TRUE(PumpUntil([&] {
+            const core::string url = request->GetUrl();
+            if (url != "http://127.0.0.1:9/a" && url != "http://127.0.0.1:9/a-longer-path-than-the-first-one-so-the-text-grows")
+                ++odd;
+            return request->IsDone();
+        }));
+        EXPECT_EQ(0, odd);
+        EXPECT_EQ(kWebErrorTooManyRedirects, request->GetError());
+        request->Release();
+    }
+}

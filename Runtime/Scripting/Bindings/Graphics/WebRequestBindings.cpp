@@ -85,7 +85,7 @@ int32_t VorlaWebRequest::SetUrl(const core::string& url)
 {
     if (!IsConfigurable())
         return kErrorCannotModify;
-    m_Url = url;
+    ReplaceUrl(url);
     return kErrorNone;
 }
 

@@ -7,6 +7,7 @@
 
 #include "Runtime/Core/String.h"
 #include "Runtime/ScriptingBackend/ScriptingTypes.h"
+#include "Runtime/Threads/Mutex.h"
 
 #include <atomic>
 #include <cstdint>
@@ -51,7 +52,12 @@ public:
     State GetState() const { return m_State.load(); }
     int32_t GetMethod() const { return m_Method; }
     const core::string& GetCustomMethod() const { return m_CustomMethod; }
-    const core::string& GetUrl() const { return m_Url; }
+    // A copy: a followed redirect replaces the url on a worker meanwhile.
+    core::string GetUrl() const
+    {
+        Mutex::AutoLock lock(m_UrlLock);
+        return m_Url;
+    }
     // Each refuses with 31 once the request has begun, even while its
     // worker has not yet moved it out of the created state.
     int32_t SetMethod(int32_t method);
@@ -83,7 +89,11 @@ protected:
     bool HasBegun() const { return m_Begun.load(); }
     bool IsConfigurable() const { return m_State.load() == kStateCreated && !m_Begun.load(); }
     // The url text after a followed redirect, whatever the state.
-    void ReplaceUrl(const core::string& url) { m_Url = url; }
+    void ReplaceUrl(const core::string& url)
+    {
+        Mutex::AutoLock lock(m_UrlLock);
+        m_Url = url;
+    }
     // The method a redirect reverts to.
     void ReplaceMethod(int32_t method)
     {
@@ -98,6 +108,7 @@ private:
     int32_t m_Method = 0;
     core::string m_CustomMethod;
     core::string m_Url;
+    mutable Mutex m_UrlLock;
 };
 } // namespace webcontract
 
