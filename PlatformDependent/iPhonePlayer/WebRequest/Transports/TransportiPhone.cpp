@@ -211,9 +211,11 @@ WebError TransportiPhone::DoRequest(const TransportDoRequestArgs& args)
     if (m_Aborted.load() && m_InFlight.exchange(false))
         return kWebErrorAborted;
 
+    // The shell takes whole seconds; rounding up keeps a timeout under a
+    // second from becoming none and never ends an attempt before its time.
     uint64_t timeoutSeconds = args.timeout;
     if (timeoutSeconds != std::numeric_limits<uint64_t>::max())
-        timeoutSeconds /= 1000;
+        timeoutSeconds = timeoutSeconds / 1000 + (timeoutSeconds % 1000 != 0 ? 1 : 0);
     VorlaSendWWWConnection(connection, args.chunkedTransfer ? nullptr : body.data(), static_cast<unsigned>(length), false,
                            timeoutSeconds);
     return kWebErrorOK;

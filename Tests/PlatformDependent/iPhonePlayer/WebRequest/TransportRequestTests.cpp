@@ -298,6 +298,9 @@ TEST_F(TransportNetworkTest, FailuresBecomeTheirErrors)
     };
     const Case cases[] = {
         {server->Url("/slow?delay=8"), 1000, kWebErrorTimeout},
+        // Under a second the shell still gets a timeout, not none: the server
+        // sends nothing after its head, so no data callback checks the time.
+        {server->Url("/slow?delay=8"), 300, kWebErrorTimeout},
         // Data keeps coming, just too slowly for the whole to arrive in time.
         {server->Url("/trickle"), 1000, kWebErrorTimeout},
         {server->Url("/cut"), 0, kWebErrorUnknown},
