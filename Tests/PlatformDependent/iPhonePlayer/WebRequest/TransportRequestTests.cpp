@@ -487,37 +487,53 @@ TEST_F(TransportNetworkTest, AStreamedBodyIsPulledFromTheUploadHandlerWhole)
 
 TEST_F(TransportNetworkTest, ReportsAfterAnAttemptHasEndedAreIgnored)
 {
-    const size_t before = GetVorlaWebRequestManager().GetRequestCount();
-    ReportableRequest* request = ReportableRequest::Create();
-    ASSERT_EQ(request->SetUrl(server->Url("/stall").c_str()), 0);
-    DownloadHandlerBuffer* handler = DownloadHandlerBuffer::Create(nullptr);
-    ASSERT_EQ(request->SetDownloadHandler(handler), kWebErrorOK);
-    handler->Release();
-    ASSERT_EQ(request->Begin(), kWebErrorOK);
-    for (int i = 0; i < 30000 && request->GetDownloadedBytes() < 1000; ++i)
-        usleep(2000);
-    ASSERT_EQ(request->GetDownloadedBytes(), 1000u);
+    struct Case
+    {
+        // Ended by the shell's end-of-loading report, or by the request's abort.
+        bool aborted;
+        int state;
+        WebError error;
+    };
+    for (Case c : {Case{false, VorlaWebRequest::kStateDone, kWebErrorOK},
+                   Case{true, VorlaWebRequest::kStateNetworkError, kWebErrorAborted}})
+    {
+        const size_t before = GetVorlaWebRequestManager().GetRequestCount();
+        ReportableRequest* request = ReportableRequest::Create();
+        ASSERT_EQ(request->SetUrl(server->Url("/stall").c_str()), 0);
+        DownloadHandlerBuffer* handler = DownloadHandlerBuffer::Create(nullptr);
+        ASSERT_EQ(request->SetDownloadHandler(handler), kWebErrorOK);
+        handler->Release();
+        ASSERT_EQ(request->Begin(), kWebErrorOK);
+        for (int i = 0; i < 30000 && request->GetDownloadedBytes() < 1000; ++i)
+            usleep(2000);
+        ASSERT_EQ(request->GetDownloadedBytes(), 1000u);
 
-    // The shell's end of the attempt, while the server still holds the rest.
-    void* transport = request->Transport();
-    VorlaReportWWWFinishedLoadingData(transport);
-    ASSERT_TRUE(WaitUntilDone(request));
-    EXPECT_EQ(request->GetState(), VorlaWebRequest::kStateDone);
+        // The attempt ends while the server still holds the rest.
+        void* transport = request->Transport();
+        if (c.aborted)
+            request->Abort();
+        else
+            VorlaReportWWWFinishedLoadingData(transport);
+        ASSERT_TRUE(WaitUntilDone(request));
+        EXPECT_EQ(request->GetState(), c.state) << c.aborted;
 
-    const char late[] = "late";
-    VorlaReportWWWStatus(transport, 500);
-    VorlaReportWWWResponseHeader(transport, "X-Late", "1");
-    VorlaReportWWWReceivedResponse(transport, 4);
-    VorlaReportWWWReceivedData(transport, late, 4, 4);
-    VorlaReportWWWNetworkError(transport, -1001);
-    VorlaReportWWWFinishedLoadingData(transport);
-    EXPECT_EQ(request->GetState(), VorlaWebRequest::kStateDone);
-    EXPECT_EQ(request->GetError(), kWebErrorOK);
-    EXPECT_EQ(request->GetResponseCode(), 200);
-    EXPECT_EQ(request->GetResponse()->GetHeaders().Get("X-Late"), nullptr);
-    EXPECT_EQ(request->GetDownloadHandler()->GetLength(), 1000u);
-    request->Release();
-    for (int i = 0; i < 30000 && GetVorlaWebRequestManager().GetRequestCount() != before; ++i)
-        usleep(2000);
-    EXPECT_EQ(GetVorlaWebRequestManager().GetRequestCount(), before);
+        const char late[] = "late";
+        VorlaReportWWWStatus(transport, 500);
+        VorlaReportWWWResponseHeader(transport, "X-Late", "1");
+        VorlaReportWWWReceivedResponse(transport, 4);
+        VorlaReportWWWReceivedData(transport, late, 4, 4);
+        VorlaReportWWWNetworkError(transport, -1001);
+        VorlaReportWWWFinishedLoadingData(transport);
+        // An abort after the end has nothing left to end.
+        static_cast<TransportiPhone*>(transport)->Abort();
+        EXPECT_EQ(request->GetState(), c.state) << c.aborted;
+        EXPECT_EQ(request->GetError(), c.error) << c.aborted;
+        EXPECT_EQ(request->GetResponseCode(), 200) << c.aborted;
+        EXPECT_EQ(request->GetResponse()->GetHeaders().Get("X-Late"), nullptr) << c.aborted;
+        EXPECT_EQ(request->GetDownloadHandler()->GetLength(), 1000u) << c.aborted;
+        request->Release();
+        for (int i = 0; i < 30000 && GetVorlaWebRequestManager().GetRequestCount() != before; ++i)
+            usleep(2000);
+        EXPECT_EQ(GetVorlaWebRequestManager().GetRequestCount(), before) << c.aborted;
+    }
 }
