@@ -167,21 +167,24 @@ private:
     size_t m_Chunks = 0;
 };
 
-// A body whose reading gives up after its first bytes.
-class AbandoningUpload : public UploadHandlerRaw
+// A body of 4096 announced bytes whose reading gives half of them and then
+// gives up (abandon) or runs dry.
+class StoppingUpload : public UploadHandlerRaw
 {
 public:
-    static AbandoningUpload* Create() { return VORLA_NEW(AbandoningUpload, kMemWebRequest)(); }
+    static StoppingUpload* Create(bool abandon) { return VORLA_NEW(StoppingUpload, kMemWebRequest)(abandon); }
+    explicit StoppingUpload(bool abandon) : m_Abandon(abandon) {}
     size_t GetNumBytesLeft() const override { return 4096; }
     size_t TransmitBytes(void* destination, size_t, size_t count) override
     {
         if (m_Calls++ != 0)
-            return UploadHandler::SIGNAL_ABORT;
+            return m_Abandon ? UploadHandler::SIGNAL_ABORT : 0;
         std::memset(destination, 'u', count / 2);
         return count / 2;
     }
 
 private:
+    bool m_Abandon;
     int m_Calls = 0;
 };
 
@@ -451,10 +454,53 @@ TEST_F(TransportNetworkTest, AWholeBodyIsSentAndAnAbandonedOneNeverLeaves)
     EXPECT_EQ(Requests(), "POST /status/200 300000\n");
     EXPECT_TRUE(FileBytes(folder + "/last-body") == bytes);
 
-    const Outcome abandoned = Run(server->Url("/status/201"), 1, 0, AbandoningUpload::Create());
+    const Outcome abandoned = Run(server->Url("/status/201"), 1, 0, StoppingUpload::Create(true));
     EXPECT_EQ(abandoned.state, VorlaWebRequest::kStateNetworkError);
     EXPECT_EQ(abandoned.error, kWebErrorAborted);
     EXPECT_EQ(Requests(), "POST /status/200 300000\n");
+
+    // A body that runs dry early goes as far as it was read, nothing beyond.
+    const Outcome dry = Run(server->Url("/status/202"), 1, 0, StoppingUpload::Create(false));
+    EXPECT_EQ(dry.state, VorlaWebRequest::kStateDone);
+    EXPECT_EQ(Requests(), "POST /status/200 300000\nPOST /status/202 2048\n");
+    EXPECT_TRUE(FileBytes(folder + "/last-body") == std::string(2048, 'u'));
+}
+
+TEST_F(TransportNetworkTest, EachMethodGoesOutAsItsVerb)
+{
+    struct Case
+    {
+        int32_t method;
+        const char* custom;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {0, "", "GET /status/200\n"},
+        {1, "", "POST /status/200\n"},
+        {2, "", "PUT /status/200\n"},
+        {3, "", "HEAD /status/200\n"},
+        {4, "PATCH", "PATCH /status/200\n"},
+    };
+    std::string expected;
+    for (const Case& c : cases)
+    {
+        VorlaWebRequest* request = VorlaWebRequest::Create();
+        ASSERT_EQ(request->SetUrl(server->Url("/status/200").c_str()), 0);
+        if (c.method == 4)
+        {
+            ASSERT_EQ(request->SetCustomMethod(c.custom), 0);
+        }
+        else
+        {
+            ASSERT_EQ(request->SetMethod(c.method), 0);
+        }
+        ASSERT_EQ(request->Begin(), kWebErrorOK);
+        const Outcome outcome = Finish(request, std::chrono::steady_clock::now());
+        EXPECT_EQ(outcome.state, VorlaWebRequest::kStateDone) << c.logged;
+        EXPECT_EQ(outcome.status, 200) << c.logged;
+        expected += c.logged;
+        EXPECT_EQ(Requests(), expected);
+    }
 }
 
 // A handler that takes less than it is given fails the transfer instead of

@@ -4,7 +4,7 @@ Usage: transport_server.py FOLDER [CERT KEY]
 Prints "port N" once listening on 127.0.0.1. Serves:
   /file/NAME             the bytes of FOLDER/NAME
   /redirect/CODE?to=URL  status CODE, "Location: URL" and a body
-  /status/CODE           status CODE with a body (none for 1xx, 204, 304)
+  /status/CODE           status CODE with a body (none for 1xx, 204, 304, HEAD)
   /slow?delay=S          headers at once, the 5-byte body after S seconds
   /trickle               announces 40 bytes, sends one every 0.2 s
   /cut                   announces 1000 bytes, sends 10 and closes
@@ -91,7 +91,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.wfile.write(body)
         elif url.path.startswith("/status/"):
             code = int(parts[2])
-            body = b"" if code in (204, 304) or code < 200 else b"STATUS-BODY"
+            body = b"" if code in (204, 304) or code < 200 or self.command == "HEAD" else b"STATUS-BODY"
             self.head(code, len(body))
             self.wfile.write(body)
         elif url.path == "/slow":
@@ -128,6 +128,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.head(404, 0)
 
     do_POST = do_GET
+    do_PUT = do_GET
+    do_PATCH = do_GET
     do_HEAD = do_GET
 
 
