@@ -291,6 +291,22 @@ TEST_F(TransportNetworkTest, ARedirectBodyNeverReachesTheHandler)
     EXPECT_EQ(Requests().find("GET /redirect/301?to=/file/b.txt\n"), 0u) << Requests();
 }
 
+// Without "Location" the shell follows nothing and delivers the 3xx as a plain
+// response, body and all: the transport ends the attempt at the response, so
+// the body is dropped here and the request reports the invalid redirect.
+TEST_F(TransportNetworkTest, APlainRedirectResponseEndsItsAttemptBeforeItsBody)
+{
+    for (const char* code : {"301", "307"})
+    {
+        const Outcome outcome = Run(server->Url(std::string("/redirect/") + code));
+        EXPECT_EQ(outcome.state, VorlaWebRequest::kStateNetworkError) << code;
+        EXPECT_EQ(outcome.error, kWebErrorInvalidRedirect) << code;
+        EXPECT_EQ(outcome.status, std::stol(code)) << code;
+        EXPECT_EQ(outcome.attempts, 1u) << code;
+        EXPECT_EQ(outcome.body, "") << code;
+    }
+}
+
 TEST_F(TransportNetworkTest, FailuresBecomeTheirErrors)
 {
     struct Case

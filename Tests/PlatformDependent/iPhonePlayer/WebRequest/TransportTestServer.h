@@ -16,6 +16,12 @@ public:
     // Serves folder (see transport_server.py); port() is 0 when it did not start.
     explicit TransportTestServer(const std::string& folder, const std::string& cert = "", const std::string& key = "")
     {
+        // Everything the child needs is made before the fork: other threads
+        // may hold the allocator's lock when it happens, and a child that
+        // allocates before exec can then wait on it for ever.
+        const char* script = VORLA_SOURCE_DIR "/Tests/PlatformDependent/iPhonePlayer/WebRequest/transport_server.py";
+        const char* argv[] = {VORLA_NUMPY_PYTHON, "-u", script, folder.c_str(),
+                              cert.empty() ? nullptr : cert.c_str(), key.c_str(), nullptr};
         int out[2];
         if (pipe(out) != 0)
             return;
@@ -25,12 +31,7 @@ public:
             dup2(out[1], STDOUT_FILENO);
             close(out[0]);
             close(out[1]);
-            const std::string script = VORLA_SOURCE_DIR "/Tests/PlatformDependent/iPhonePlayer/WebRequest/transport_server.py";
-            if (cert.empty())
-                execl(VORLA_NUMPY_PYTHON, VORLA_NUMPY_PYTHON, "-u", script.c_str(), folder.c_str(), static_cast<char*>(nullptr));
-            else
-                execl(VORLA_NUMPY_PYTHON, VORLA_NUMPY_PYTHON, "-u", script.c_str(), folder.c_str(), cert.c_str(), key.c_str(),
-                      static_cast<char*>(nullptr));
+            execv(VORLA_NUMPY_PYTHON, const_cast<char* const*>(argv));
             _exit(127);
         }
         close(out[1]);

@@ -3,7 +3,7 @@
 Usage: transport_server.py FOLDER [CERT KEY]
 Prints "port N" once listening on 127.0.0.1. Serves:
   /file/NAME             the bytes of FOLDER/NAME
-  /redirect/CODE?to=URL  status CODE, "Location: URL" and a body
+  /redirect/CODE?to=URL  status CODE, "Location: URL" (none without to) and a body
   /status/CODE           status CODE with a body (none for 1xx, 204, 304, HEAD)
   /slow?delay=S          headers at once, the 5-byte body after S seconds
   /trickle               announces 40 bytes, sends one every 0.2 s
@@ -87,7 +87,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
                     self.wfile.write(block)
         elif url.path.startswith("/redirect/"):
             body = b"REDIRECT-BODY"
-            self.head(int(parts[2]), len(body), [("Location", query["to"][0])])
+            self.head(int(parts[2]), len(body), [("Location", query["to"][0])] if "to" in query else [])
             self.wfile.write(body)
         elif url.path.startswith("/status/"):
             code = int(parts[2])
