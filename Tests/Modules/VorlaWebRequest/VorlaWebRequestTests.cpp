@@ -841,3 +841,34 @@ TEST_F(VorlaWebRequestTest, AConstructionThatThrowsLeavesNoMemoryOrRegistration)
     EXPECT_EQ(allocations, allocator->GetNumberOfAllocations());
     EXPECT_EQ(requests, GetVorlaWebRequestManager().GetRequestCount());
 }
+
+TEST_F(VorlaWebRequestTest, CleanupAbortsRequestsThatGoAwayWithTheirChains)
+{
+    // Only the chains hold these requests: each one the clean-up aborts ends
+    // on a worker and leaves the live list while the clean-up goes on.
+    VorlaWebRequestManager& manager = GetVorlaWebRequestManager();
+    const size_t before = manager.GetRequestCount();
+    std::vector<std::shared_ptr<Script>> scripts;
+    for (int i = 0; i < 64; ++i)
+    {
+        auto script = MakeScript({{200}}, true);
+        script->holdAttempts = true;
+        ScriptedRequest* request = ScriptedRequest::Create(script);
+        ASSERT_EQ(kWebErrorOK, request->Begin());
+        ASSERT_TRUE(PumpUntil([&] { return script->Attempts().size() == 1; }));
+        request->Release();
+        scripts.push_back(script);
+    }
+    EXPECT_EQ(before + scripts.size(), manager.GetRequestCount());
+
+    manager.Cleanup();
+    for (const auto& script : scripts)
+    {
+        ASSERT_TRUE(PumpUntil([&] { return script->transportDestroyed.load(); }));
+        // Aborted by the clean-up and again by its last release; ended once.
+        EXPECT_EQ(2, script->aborts.load());
+        EXPECT_EQ(1, script->finishes.load());
+    }
+    EXPECT_EQ(before, manager.GetRequestCount());
+    manager.Initialize();
+}

@@ -72,6 +72,18 @@ public:
     virtual ScriptingObjectPtr BeginWebRequest(ScriptingExceptionPtr* exception) = 0;
 
     void Retain() { m_References.fetch_add(1); }
+    // A reference unless the last one has already gone (the request is then
+    // on its way out): for holders of a plain pointer, such as the live list.
+    bool TryRetain()
+    {
+        int32_t count = m_References.load();
+        while (count != 0)
+        {
+            if (m_References.compare_exchange_weak(count, count + 1))
+                return true;
+        }
+        return false;
+    }
     // Destroys the request with the last reference, on the thread that drops it.
     void Release()
     {
