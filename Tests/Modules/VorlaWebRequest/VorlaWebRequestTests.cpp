@@ -542,6 +542,12 @@ struct HandlerScript
     webcontract::DownloadHandler* m_Ptr;
 };
 
+struct RequestScript
+{
+    DravikObject header;
+    webcontract::VorlaWebRequest* m_Ptr;
+};
+
 DravikArray* BytesOf(DravikObject* handler)
 {
     return VORLA_INTERNAL_CALL(DravikArray*, "VorlaEngine.Networking.DownloadHandler::InternalGetByteArray()", handler);
@@ -553,9 +559,13 @@ const DravikMethodDefinition kBytesMethods[] = {
 const DravikFieldDefinition kHandlerFields[] = {
     {"m_Ptr", "System.IntPtr", offsetof(HandlerScript, m_Ptr), kDravikFieldFamily},
 };
+const DravikFieldDefinition kRequestFields[] = {
+    {"m_Ptr", "System.IntPtr", offsetof(RequestScript, m_Ptr), kDravikFieldFamily},
+};
 const DravikClassDefinition kBindingClasses[] = {
     {"WebRequestTests", "Bytes", nullptr, kDravikClassPublic, sizeof(DravikObject), {}, kBytesMethods},
     {"WebRequestTests", "Handler", nullptr, kDravikClassPublic, sizeof(HandlerScript), kHandlerFields},
+    {"WebRequestTests", "Request", nullptr, kDravikClassPublic, sizeof(RequestScript), kRequestFields},
 };
 
 DravikClass* BindingClass(const char* name)
@@ -871,4 +881,31 @@ TEST_F(VorlaWebRequestTest, CleanupAbortsRequestsThatGoAwayWithTheirChains)
     }
     EXPECT_EQ(before, manager.GetRequestCount());
     manager.Initialize();
+}
+
+TEST_F(VorlaWebRequestTest, ScriptsSeeABegunRequestUnmodifiableAtOnce)
+{
+    auto script = MakeScript({{200}});
+    ScriptedRequest* request = ScriptedRequest::Create(script);
+    GatedDownloadHandler* download = GatedDownloadHandler::Create(kWebErrorOK);
+    request->SetDownloadHandler(download);
+    auto* object = reinterpret_cast<RequestScript*>(dravik_object_new(BindingClass("Request")));
+    object->m_Ptr = request;
+    const auto isModifiable = [&] {
+        return VORLA_INTERNAL_CALL(bool, "VorlaEngine.Networking.VorlaWebRequest::get_isModifiable()", &object->header);
+    };
+    EXPECT_TRUE(isModifiable());
+    ASSERT_EQ(kWebErrorOK, request->Begin());
+    ASSERT_TRUE(download->WaitEntered());
+    // Still in its created state on the worker, yet no longer modifiable,
+    // just as every setter already refuses.
+    EXPECT_EQ(VorlaWebRequest::kStateCreated, request->GetState());
+    EXPECT_FALSE(isModifiable());
+    EXPECT_EQ(kWebErrorCannotModifyRequest, request->SetUrl(core::string("http://127.0.0.1:9/b")));
+    download->Open();
+    ASSERT_TRUE(PumpUntil([&] { return request->IsDone(); }));
+    EXPECT_FALSE(isModifiable());
+    object->m_Ptr = nullptr;
+    request->Release();
+    download->Release();
 }

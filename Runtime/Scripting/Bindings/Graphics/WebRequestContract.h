@@ -58,6 +58,9 @@ public:
         Mutex::AutoLock lock(m_UrlLock);
         return m_Url;
     }
+    // False from the start on, even while the worker has not yet moved the
+    // request out of the created state: as the setters below see it.
+    bool IsModifiable() const { return IsConfigurable(); }
     // Each refuses with 31 once the request has begun, even while its
     // worker has not yet moved it out of the created state.
     int32_t SetMethod(int32_t method);
