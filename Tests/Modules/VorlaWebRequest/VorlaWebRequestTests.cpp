@@ -846,9 +846,13 @@ TEST_F(VorlaWebRequestTest, AConstructionThatThrowsLeavesNoMemoryOrRegistration)
     const size_t requests = GetVorlaWebRequestManager().GetRequestCount();
     // Warm the manager's list so that its own growth does not count.
     ScriptedRequest::Create(MakeScript({{200}}))->Release();
+    // Other threads may share the allocator: a leak would show as one block
+    // per construction, well above what they add meanwhile.
+    const int kConstructions = 20;
     const int allocations = allocator->GetNumberOfAllocations();
-    EXPECT_THROW(ThrowingRequest::Make(), std::runtime_error);
-    EXPECT_EQ(allocations, allocator->GetNumberOfAllocations());
+    for (int i = 0; i < kConstructions; ++i)
+        EXPECT_THROW(ThrowingRequest::Make(), std::runtime_error);
+    EXPECT_LT(allocator->GetNumberOfAllocations() - allocations, kConstructions / 2);
     EXPECT_EQ(requests, GetVorlaWebRequestManager().GetRequestCount());
 }
 
