@@ -208,9 +208,14 @@ private:
 // The script side the request calls, as the module's assembly offers it:
 // the redirect resolution and the operation class.
 
+// Called as a redirect is resolved, on whichever thread resolves it.
+inline std::function<void()> g_OnRedirectTo;
+
 // An absolute location replaces the url; "/path" keeps the url's origin.
 inline DravikString* StandInRedirectTo(DravikString* baseUri, DravikString* location)
 {
+    if (g_OnRedirectTo)
+        g_OnRedirectTo();
     const std::string base = dravik_string_to_utf8(baseUri);
     const std::string target = dravik_string_to_utf8(location);
     if (target.find("://") != std::string::npos)

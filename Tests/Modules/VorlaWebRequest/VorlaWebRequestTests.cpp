@@ -913,3 +913,29 @@ TEST_F(VorlaWebRequestTest, ScriptsSeeABegunRequestUnmodifiableAtOnce)
     request->Release();
     download->Release();
 }
+
+TEST_F(VorlaWebRequestTest, AnAbortWhileARedirectResolvesEndsWith17)
+{
+    for (bool asynchronous : {false, true})
+    {
+        SCOPED_TRACE(asynchronous ? "asynchronous" : "synchronous");
+        auto script = MakeScript({{302, "/b"}, {200}}, asynchronous);
+        ScriptedRequest* request = ScriptedRequest::Create(script);
+        request->SetUrl(core::string("http://127.0.0.1:9/a"));
+        GatedDownloadHandler* download = GatedDownloadHandler::Create(kWebErrorOK);
+        download->Open();
+        request->SetDownloadHandler(download);
+        // The abort arrives between the attempts, as the new url is worked out.
+        g_OnRedirectTo = [request] { request->Abort(); };
+        RunToEnd(request);
+        g_OnRedirectTo = nullptr;
+        EXPECT_EQ(VorlaWebRequest::kStateNetworkError, request->GetState());
+        EXPECT_EQ(kWebErrorAborted, request->GetError());
+        EXPECT_EQ(1u, script->Attempts().size());
+        EXPECT_EQ(1u, request->GetResponseCount());
+        EXPECT_EQ(302, request->GetResponseCode());
+        EXPECT_EQ(0, download->completions.load());
+        request->Release();
+        download->Release();
+    }
+}
