@@ -40,7 +40,7 @@ void VorlaWebRequestManager::Cleanup()
     // Chains still end on workers meanwhile, and an aborted one may drop its
     // request's last reference and unregister it: abort a held copy of the
     // running ones, outside the list's lock.
-    dynamic_array<VorlaWebRequest*> running(kMemTempAlloc);
+    dynamic_array<VorlaWebRequest*> running(kMemWebRequest);
     {
         Mutex::AutoLock lock(m_RequestsLock);
         for (VorlaWebRequest* request : m_Requests)
