@@ -11,6 +11,7 @@
 #include "Platform/ManagedRuntime/DravikInvoke.h"
 #include "Platform/ManagedRuntime/DravikMetadata.h"
 #include "Platform/ManagedRuntime/DravikObject.h"
+#include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Jobs/BackgroundJobQueue.h"
 #include "Scripts/Engine/CoroutineScripts.h"
 #include "Tests/Runtime/ScriptingBackend/ScriptingTestEnvironment.h"
@@ -208,11 +209,14 @@ private:
 // The script side the request calls, as the module's assembly offers it:
 // the redirect resolution and the operation class.
 
-// An absolute location replaces the url; "/path" keeps the url's origin.
+// An absolute location replaces the url; "/path" keeps the url's origin; a
+// location beginning with "raise:" raises, as an unparsable one does.
 inline DravikString* StandInRedirectTo(DravikString* baseUri, DravikString* location)
 {
     const std::string base = dravik_string_to_utf8(baseUri);
     const std::string target = dravik_string_to_utf8(location);
+    if (target.rfind("raise:", 0) == 0)
+        Scripting::RaiseInvalidOperationException("cannot resolve %s", target.c_str());
     if (target.find("://") != std::string::npos)
         return dravik_string_new(target.c_str());
     const size_t origin = base.find('/', base.find("://") + 3);
