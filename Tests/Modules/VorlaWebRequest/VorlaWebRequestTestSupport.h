@@ -207,7 +207,8 @@ private:
 };
 
 // The script side the request calls, as the module's assembly offers it:
-// the redirect resolution and the operation class.
+// the redirect resolution, the operation class and a download handler class
+// with the methods a script download handler is fed through.
 
 // An absolute location replaces the url; "/path" keeps the url's origin; a
 // location beginning with "raise:" raises, as an unparsable one does.
@@ -223,6 +224,44 @@ inline DravikString* StandInRedirectTo(DravikString* baseUri, DravikString* loca
     return dravik_string_new((base.substr(0, origin) + target).c_str());
 }
 
+// What the script download handler stand-in was handed, and how it answers.
+struct ScriptReceiver
+{
+    std::string bytes;
+    std::vector<int32_t> lengths;
+    std::vector<DravikArray*> buffers;
+    std::vector<int32_t> contentLengths;
+    int completes = 0;
+    size_t refuseCall = 0; // 1-based ReceiveData call that answers false; 0: none
+    bool raiseOnContentLength = false;
+    bool raiseOnData = false;
+};
+inline ScriptReceiver& Receiver()
+{
+    static ScriptReceiver receiver;
+    return receiver;
+}
+inline bool StandInReceiveData(DravikObject*, DravikArray* data, int32_t length)
+{
+    ScriptReceiver& r = Receiver();
+    r.lengths.push_back(length);
+    r.buffers.push_back(data);
+    r.bytes.append(static_cast<const char*>(dravik_array_addr(data, 1, 0)), size_t(length));
+    if (r.raiseOnData)
+        Scripting::RaiseInvalidOperationException("data refused");
+    return r.lengths.size() != r.refuseCall;
+}
+inline void StandInReceiveContentLength(DravikObject*, int32_t length)
+{
+    Receiver().contentLengths.push_back(length);
+    if (Receiver().raiseOnContentLength)
+        Scripting::RaiseInvalidOperationException("length refused");
+}
+inline void StandInCompleteContent(DravikObject*)
+{
+    ++Receiver().completes;
+}
+
 struct ModuleOperationScript
 {
     VorlaEngineScripts::AsyncOperationScript base;
@@ -232,6 +271,12 @@ struct ModuleOperationScript
 inline const DravikMethodDefinition kUtilsMethods[] = {
     {"RedirectTo", "System.String", "System.String,System.String", kDravikMethodPublic | kDravikMethodStatic, DravikThunkFor<&StandInRedirectTo>},
 };
+constexpr uint32_t kHandlerVirtual = kDravikMethodPublic | kDravikMethodVirtual | kDravikMethodNewSlot | kDravikMethodHideBySig;
+inline const DravikMethodDefinition kHandlerMethods[] = {
+    {"ReceiveData", "System.Boolean", "System.Byte[],System.Int32", kHandlerVirtual, DravikInstanceThunkFor<&StandInReceiveData>},
+    {"ReceiveContentLength", "System.Void", "System.Int32", kHandlerVirtual, DravikInstanceThunkFor<&StandInReceiveContentLength>},
+    {"CompleteContent", "System.Void", "", kHandlerVirtual, DravikInstanceThunkFor<&StandInCompleteContent>},
+};
 inline const DravikFieldDefinition kOperationFields[] = {
     {"<webRequest>k__BackingField", "System.Object", offsetof(ModuleOperationScript, webRequest), kDravikFieldPrivate},
 };
@@ -239,6 +284,7 @@ inline const DravikClassDefinition kModuleClasses[] = {
     {"VorlaEngineInternal", "WebRequestUtils", nullptr, kDravikClassPublic, sizeof(DravikObject), {}, kUtilsMethods},
     {"VorlaEngine.Networking", "VorlaWebRequestAsyncOperation", "VorlaEngine.AsyncOperation", kDravikClassPublic,
      sizeof(ModuleOperationScript), kOperationFields},
+    {"VorlaEngine.Networking", "DownloadHandler", nullptr, kDravikClassPublic, sizeof(DravikObject), {}, kHandlerMethods},
 };
 
 // Registers them once and makes the script manager list their assembly.
