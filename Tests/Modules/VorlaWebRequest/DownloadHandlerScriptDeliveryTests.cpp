@@ -92,6 +92,8 @@ TEST_F(DownloadHandlerScriptDelivery, BytesArriveInOrderAcrossChunksWithTheLengt
             }
         }
         EXPECT_EQ(handler->GetLength(), body.size());
+        // The script answers the progress on the main thread.
+        EXPECT_FLOAT_EQ(handler->GetProgress(), 0.25f);
 
         // Nothing new: no call; completion reaches the script, then the manager lets go.
         const size_t calls = Receiver().lengths.size();

@@ -261,6 +261,10 @@ inline void StandInCompleteContent(DravikObject*)
 {
     ++Receiver().completes;
 }
+inline float StandInGetProgress(DravikObject*)
+{
+    return 0.25f;
+}
 
 struct ModuleOperationScript
 {
@@ -276,6 +280,7 @@ inline const DravikMethodDefinition kHandlerMethods[] = {
     {"ReceiveData", "System.Boolean", "System.Byte[],System.Int32", kHandlerVirtual, DravikInstanceThunkFor<&StandInReceiveData>},
     {"ReceiveContentLength", "System.Void", "System.Int32", kHandlerVirtual, DravikInstanceThunkFor<&StandInReceiveContentLength>},
     {"CompleteContent", "System.Void", "", kHandlerVirtual, DravikInstanceThunkFor<&StandInCompleteContent>},
+    {"GetProgress", "System.Single", "", kHandlerVirtual, DravikInstanceThunkFor<&StandInGetProgress>},
 };
 inline const DravikFieldDefinition kOperationFields[] = {
     {"<webRequest>k__BackingField", "System.Object", offsetof(ModuleOperationScript, webRequest), kDravikFieldPrivate},
