@@ -61,11 +61,15 @@ public:
     }
     int32_t SetUploadHandler(webcontract::UploadHandler* handler) override
     {
+        if (m_Refusal != 0)
+            return m_Refusal;
         m_Upload = handler;
         return 0;
     }
     int32_t SetDownloadHandler(webcontract::DownloadHandler* handler) override
     {
+        if (m_Refusal != 0)
+            return m_Refusal;
         m_Download = handler;
         return 0;
     }
@@ -85,6 +89,8 @@ public:
 
     webcontract::DownloadHandler* m_Download = nullptr;
     webcontract::UploadHandler* m_Upload = nullptr;
+    // Non-zero: the handler setters answer it while the request is still modifiable.
+    int32_t m_Refusal = 0;
 
 protected:
     void Destroy() override
@@ -225,6 +231,39 @@ TEST_F(ScriptWebRequest, SettersAfterSendingRaiseAndLeaveTheRequestUnchanged)
     EXPECT_EQ(Native(request).GetMethod(), 1);
     EXPECT_EQ(reinterpret_cast<DravikObject*>(request->m_DownloadHandler), buffer);
     EXPECT_EQ(Native(request).m_Download, reinterpret_cast<DownloadHandlerScript*>(buffer)->m_Ptr);
+}
+
+TEST_F(ScriptWebRequest, AHandlerTheNativeRequestRefusesRaisesItsErrorTextAndTheStoredHandlerStays)
+{
+    DravikObject* buffer = NewBuffer();
+    VorlaWebRequestScript* request = NewRequest("/x", "GET", buffer);
+    struct Case
+    {
+        int32_t refusal;
+        const char* text;
+    };
+    const Case cases[] = {{37, "Not implemented"}, {13, "Out of memory"}};
+    for (const Case& c : cases)
+    {
+        Native(request).m_Refusal = c.refusal;
+        const std::pair<const char*, DravikObject*> setters[] = {{"set_downloadHandler", NewBuffer()},
+                                                                 {"set_uploadHandler", dravik_object_new(NetworkingClass("UploadHandler"))}};
+        for (const auto& [setter, handler] : setters)
+        {
+            const Outcome outcome = Set(request, setter, handler);
+            EXPECT_EQ(outcome.ExceptionClass(), "System.InvalidOperationException") << setter;
+            EXPECT_EQ(outcome.ExceptionMessage(), c.text) << setter;
+        }
+        EXPECT_TRUE(Call(NetworkingClass("VorlaWebRequest"), "get_isModifiable", request).Bool());
+        EXPECT_EQ(reinterpret_cast<DravikObject*>(request->m_DownloadHandler), buffer);
+        EXPECT_EQ(request->m_UploadHandler, nullptr);
+        EXPECT_EQ(Native(request).m_Download, reinterpret_cast<DownloadHandlerScript*>(buffer)->m_Ptr);
+    }
+    // Accepted again, the new handler is the stored one.
+    Native(request).m_Refusal = 0;
+    DravikObject* replacement = NewBuffer();
+    EXPECT_EQ(Set(request, "set_downloadHandler", replacement).exception, nullptr);
+    EXPECT_EQ(reinterpret_cast<DravikObject*>(request->m_DownloadHandler), replacement);
 }
 
 TEST_F(ScriptWebRequest, BufferDataIsAnEmptyArrayBeforeAnyByteAndAFreshCopyAfter)
