@@ -502,3 +502,38 @@ TEST_F(ScriptWebRequest, AnUndisposedRequestIsReleasedWithItsHandlerByTheFinaliz
     EXPECT_EQ(buffer->GetRefCount(), 1u);
     buffer->Release();
 }
+
+namespace
+{
+// A disposed request that kept its handler, asked afterwards to dispose it;
+// nothing refers to the request once this returns. The weak handle shows
+// when it has been collected.
+__attribute__((noinline)) uint32_t DropDisposedRequestKeepingHandler(uint32_t handlerHandle)
+{
+    DravikClass* requestClass = NetworkingClass("VorlaWebRequest");
+    DravikObject* request = dravik_object_new(requestClass);
+    Call(requestClass, ".ctor", request, {dravik_string_new("/x"), dravik_string_new("GET"), dravik_gchandle_get_target(handlerHandle), nullptr});
+    bool dispose = false;
+    Call(requestClass, "set_disposeDownloadHandlerOnDispose", request, {&dispose});
+    EXPECT_EQ(Call(requestClass, "Dispose", request).exception, nullptr);
+    dispose = true;
+    Call(requestClass, "set_disposeDownloadHandlerOnDispose", request, {&dispose});
+    return dravik_gchandle_new_weakref(request, false);
+}
+} // namespace
+
+TEST_F(ScriptWebRequest, ADisposedRequestIsNotFinalizedAgain)
+{
+    const uint32_t handler = dravik_gchandle_new(NewBuffer(), false);
+    const uint32_t request = DropDisposedRequestKeepingHandler(handler);
+    for (int attempt = 0; attempt < 10 && dravik_gchandle_get_target(request) != nullptr; ++attempt)
+        ScriptingTests::CollectThoroughly();
+    ASSERT_EQ(dravik_gchandle_get_target(request), nullptr);
+    ScriptingTests::CollectThoroughly();
+    // Dispose let go of the request; the handler it kept stays the caller's.
+    auto* kept = reinterpret_cast<DownloadHandlerScript*>(dravik_gchandle_get_target(handler));
+    EXPECT_NE(kept->m_Ptr, nullptr);
+    EXPECT_NE(Call(NetworkingClass("DownloadHandler"), "get_data", kept).result, nullptr);
+    dravik_gchandle_free(request);
+    dravik_gchandle_free(handler);
+}
