@@ -31,8 +31,9 @@ void WebRequestDownloadHandler::OnReceiveContentLength(size_t length)
 void WebRequestDownloadHandler::OnCompleteContent()
 {
     Mutex::AutoLock lock(m_CallbackLock);
-    if (m_Detached)
+    if (m_Detached || m_Ended)
         return;
+    m_Ended = true;
     m_Done = true;
     m_Downloader->OnCompleteContent();
 }
@@ -40,8 +41,9 @@ void WebRequestDownloadHandler::OnCompleteContent()
 void WebRequestDownloadHandler::OnAbort()
 {
     Mutex::AutoLock lock(m_CallbackLock);
-    if (m_Detached)
+    if (m_Detached || m_Ended)
         return;
+    m_Ended = true;
     m_Downloader->OnAbort();
 }
 

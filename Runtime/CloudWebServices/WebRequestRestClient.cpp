@@ -72,6 +72,8 @@ void WebRequestRestClient::PerformPost()
 
 void WebRequestRestClient::Begin()
 {
+    if (m_Request == nullptr)
+        return;
     for (const HeaderPair& header : m_EditableHeaders.GetHeaders())
     {
         if (!IsCreated(*m_Request))
@@ -94,7 +96,9 @@ void WebRequestRestClient::Abort()
 {
     if (m_Request == nullptr)
         return;
-    if (m_Request->GetState() == VorlaWebRequest::kStateInProgress)
+    // Every request held here has begun, but its worker may not have moved it
+    // out of the created state yet: anything not ended yet is running.
+    if (!IsDone())
         m_Request->Abort();
     Cleanup();
 }

@@ -45,6 +45,7 @@ struct MapClient : RestClient<WebRequestRestHeaderMap>
     void PerformPost() override {}
     bool IsDone() const override { return false; }
     void Abort() override {}
+    void Begin() override {}
     int GetResponseStatus() override { return 0; }
     WebRequestRestHeaderMap& GetEditableHeaders() override { return editable; }
     WebRequestRestHeaderMap& GetResponseHeaders() override { return response; }
@@ -138,6 +139,42 @@ TEST(WebRequestDownloadHandler, ADetachedHandlerNeverReachesItsDownloader)
     EXPECT_EQ(downloader.announced, 0u);
     EXPECT_TRUE(listener.done.empty());
     EXPECT_FALSE(holder.handler->IsDone());
+}
+
+TEST(WebRequestDownloadHandler, TellsTheDownloaderTheEndOnce)
+{
+    enum End
+    {
+        kComplete,
+        kAbort
+    };
+    struct Case
+    {
+        std::vector<End> calls;
+        bool aborted;
+    };
+    const Case cases[] = {
+        {{kAbort, kAbort}, true},
+        {{kComplete, kAbort}, false},
+        {{kAbort, kComplete}, true},
+        {{kComplete, kComplete}, false},
+    };
+    for (const Case& c : cases)
+    {
+        RecordingListener listener;
+        RecordingDownloader downloader(&listener);
+        DownloadHandlerHolder holder(downloader);
+        for (End end : c.calls)
+        {
+            if (end == kComplete)
+                holder.handler->OnCompleteContent();
+            else
+                holder.handler->OnAbort();
+        }
+        ASSERT_EQ(listener.done.size(), 1u);
+        EXPECT_EQ(listener.aborted[0], c.aborted);
+        EXPECT_EQ(downloader.IsAborted(), c.aborted);
+    }
 }
 
 TEST(RestDownloader, CompletionAndAbortSetTheFlagsAndTellTheListener)
