@@ -70,3 +70,9 @@ bool WebRequestDownloadHandler::IsDetached() const
     Mutex::AutoLock lock(m_CallbackLock);
     return m_Detached;
 }
+
+bool WebRequestDownloadHandler::HasCompleted() const
+{
+    Mutex::AutoLock lock(m_CallbackLock);
+    return m_Done && !m_Detached;
+}

@@ -27,6 +27,9 @@ public:
 
     void Detach();
     bool IsDetached() const;
+    // The downloader has been told of a completed body: only the request's
+    // last step does that, so its responses are final from then on.
+    bool HasCompleted() const;
 
 protected:
     explicit WebRequestDownloadHandler(RestDownloader& downloader) : m_Downloader(&downloader) {}

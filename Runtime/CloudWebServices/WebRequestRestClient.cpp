@@ -131,7 +131,10 @@ int WebRequestRestClient::GetResponseStatus()
 
 WebRequestRestHeaderMap& WebRequestRestClient::GetResponseHeaders()
 {
-    if (IsDone() && m_ResponseHeaders.GetHeaders().empty() && m_Request->GetResponseCount() != 0)
+    // The downloader hears of a completed body before the request reads as
+    // done; an owner told so by its downloader reads the headers at once.
+    const bool ended = IsDone() || (m_DownloadHandler != nullptr && m_DownloadHandler->HasCompleted());
+    if (ended && m_ResponseHeaders.GetHeaders().empty() && m_Request->GetResponseCount() != 0)
     {
         for (const HeaderPair& header : m_Request->GetResponse(0)->GetHeaders().GetHeaders())
             m_ResponseHeaders.SetUnvalidated(header.first, header.second, true);

@@ -353,3 +353,39 @@ TEST_F(WebRequestRestClientTest, AFileThatCannotBeOpenedStillLetsTheRequestCompl
     EXPECT_FALSE(downloader.IsAborted());
     EXPECT_EQ(downloader.GetBytesWritten(), 0u);
 }
+
+namespace
+{
+// Reads the client back as soon as its downloader is told the end, on the
+// request's thread, as the cloud dispatcher does.
+struct ReadingBackDownloader : RestDownloader, IRestDownloaderListener
+{
+    explicit ReadingBackDownloader(WebRequestRestClient& owner) : RestDownloader(this), client(owner) {}
+    void OnRestDownloaderDone(RestDownloader*) override
+    {
+        status = client.GetResponseStatus();
+        const core::string* tag = client.GetResponseHeader("ETag");
+        etag = tag != nullptr ? tag->c_str() : "(none)";
+        calls.fetch_add(1);
+    }
+    WebRequestRestClient& client;
+    int status = 0;
+    std::string etag;
+    std::atomic<int> calls{0};
+};
+} // namespace
+
+TEST_F(WebRequestRestClientTest, AnOwnerToldByItsDownloaderReadsTheStatusAndHeadersAtOnce)
+{
+    CannedHttpServer server("HTTP/1.1 200 OK\r\nETAG: \"v9\"\r\nContent-Length: 2\r\n\r\nok");
+    WebRequestRestClient client;
+    ReadingBackDownloader downloader(client);
+    client.SetDownloader(downloader);
+    client.SetUrl(core::string(server.URL("/file").c_str()));
+    client.PerformGet();
+    ASSERT_TRUE(WaitFor([&] { return downloader.calls.load() == 1; }));
+    EXPECT_EQ(downloader.status, 200);
+    EXPECT_EQ(downloader.etag, "\"v9\"");
+    ASSERT_TRUE(WaitUntilDone(client));
+    EXPECT_STREQ(client.GetResponseHeader("ETag")->c_str(), "\"v9\"");
+}
