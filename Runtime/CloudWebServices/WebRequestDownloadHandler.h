@@ -39,9 +39,9 @@ private:
     RestDownloader* m_Downloader;
     uint64_t m_ContentLength = 0;
     bool m_Detached = false;
-    // The downloader has been told the end: an abort of a running request
-    // reaches the handler from the aborting thread and again from the
-    // request's last step, and the listener must hear of it once.
+    // The downloader has been told the end and hears nothing more: an abort
+    // of a running request reaches the handler from the aborting thread, then
+    // late bytes and the request's last step may follow.
     bool m_Ended = false;
     // Recursive: a listener may let go of the client from inside its callback.
     mutable Mutex m_CallbackLock;

@@ -141,7 +141,7 @@ TEST(WebRequestDownloadHandler, ADetachedHandlerNeverReachesItsDownloader)
     EXPECT_FALSE(holder.handler->IsDone());
 }
 
-TEST(WebRequestDownloadHandler, TellsTheDownloaderTheEndOnce)
+TEST(WebRequestDownloadHandler, TellsTheDownloaderTheEndOnceAndNothingAfterIt)
 {
     enum End
     {
@@ -171,9 +171,13 @@ TEST(WebRequestDownloadHandler, TellsTheDownloaderTheEndOnce)
             else
                 holder.handler->OnAbort();
         }
+        EXPECT_EQ(holder.handler->OnReceiveData("late", 4), 0u);
+        holder.handler->OnReceiveContentLength(4);
         ASSERT_EQ(listener.done.size(), 1u);
         EXPECT_EQ(listener.aborted[0], c.aborted);
         EXPECT_EQ(downloader.IsAborted(), c.aborted);
+        EXPECT_TRUE(downloader.body.empty());
+        EXPECT_EQ(downloader.announced, 0u);
     }
 }
 
