@@ -17,6 +17,8 @@
 
 #include <chrono>
 #include <functional>
+#include <limits>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -439,6 +441,59 @@ TEST(WWWConnectionDelegate, ChallengesGetTheURLCredentialsOnceAndServerTrustItsD
                 *connection, cfnetwork::NSURLAuthenticationChallenge(space, i, std::nullopt, sender));
         EXPECT_EQ(c.answers, sender->answers);
         EXPECT_EQ(c.retries, delegate->retryCount());
+        VorlaDestroyWWWConnection(handle);
+    }
+}
+} // namespace
+
+namespace
+{
+// What the send puts on the request, seen before anything goes out (the
+// connection is cancelled first, so it never starts): a length of 0 is no
+// body and no "Content-Length", whatever the data; bytes get their length;
+// a stream gets "chunked". The timeout passes in seconds, unchanged.
+TEST(WWWConnectionDelegate, TheSendSetsBodyLengthAndTimeoutOnTheRequest)
+{
+    static const char kBytes[] = "abc";
+    struct Case
+    {
+        const char* name;
+        const void* data;
+        unsigned length;
+        uint64_t timeout;
+        const char* body;           // null: no body bytes
+        bool stream;
+        const char* contentLength;  // null: none
+        const char* encoding;       // null: none
+    };
+    const Case cases[] = {
+        {"zero bytes with data", kBytes, 0, 5, nullptr, false, nullptr, nullptr},
+        {"zero bytes without data", nullptr, 0, 0, nullptr, false, nullptr, nullptr},
+        {"bytes", kBytes, 3, 60, "abc", false, "3", nullptr},
+        {"stream", nullptr, 5, 1, nullptr, true, nullptr, "chunked"},
+        {"no timeout", kBytes, 2, std::numeric_limits<uint64_t>::max(), "ab", false, "2", nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        void* handle = VorlaStartWWWConnectionCustom(nullptr, "POST", nullptr, "http://127.0.0.1:9/x");
+        auto* delegate = static_cast<VorlaWWWConnectionDelegate*>(handle);
+        VorlaShouldCancelWWW(handle);
+        VorlaSendWWWConnection(handle, c.data, c.length, false, c.timeout);
+        std::optional<cfnetwork::NSMutableURLRequest> request = delegate->request();
+        ASSERT_TRUE(request.has_value());
+        EXPECT_EQ(c.body != nullptr, request->HTTPBody().has_value());
+        if (c.body != nullptr && request->HTTPBody())
+        {
+            EXPECT_EQ(std::string(c.body), std::string(request->HTTPBody()->begin(), request->HTTPBody()->end()));
+        }
+        EXPECT_EQ(c.stream, request->HTTPBodyStream() != nullptr);
+        EXPECT_EQ(c.contentLength != nullptr ? std::optional<std::string>(c.contentLength) : std::nullopt,
+                  request->valueForHTTPHeaderField("Content-Length"));
+        EXPECT_EQ(c.encoding != nullptr ? std::optional<std::string>(c.encoding) : std::nullopt,
+                  request->valueForHTTPHeaderField("Transfer-Encoding"));
+        EXPECT_EQ(static_cast<double>(c.timeout), request->timeoutInterval());
+        EXPECT_TRUE(delegate->manuallyHandleRedirect());
         VorlaDestroyWWWConnection(handle);
     }
 }
