@@ -89,10 +89,12 @@ void HandleHead(VorlaWWWConnectionDelegate& delegate, cfnetwork::NSURLConnection
             const cfnetwork::NSMutableURLRequest next(*redirectURL);
             Check(!delegate.willSendRequest(connection, next, &response).has_value());
             Check(s_Sink.phase == Sink::kBody && s_Sink.responses == 1);
-            // A target that is not UTF-8 reaches the engine as its Latin-1 reading.
+            // The target is escaped to plain ASCII, so the next request can
+            // be made from it, and reaches the engine as it is.
             Check(s_Sink.expectedLength == 0 && !s_Sink.location.empty());
-            if (IsUTF8(redirectURL->c_str()))
-                Check(s_Sink.location == *redirectURL);
+            for (unsigned char c : *redirectURL)
+                Check(c > 0x20 && c < 0x7F);
+            Check(s_Sink.location == *redirectURL);
             return;
         }
         case cfnetwork::ResponseKind::kBasicChallenge:
@@ -213,6 +215,7 @@ bool WriteFuzzSeeds(const std::string& folder)
                                      "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nX: a\r\nx: b\r\n\r\nhello",
                                      "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 302 Found\r\nLocation: ../c?d#e\r\nContent-Length: 4\r\n\r\nbody",
                                      "HTTP/1.0 301 Moved\nLocation: https://other:8443/x\n\n",
+                                     "HTTP/1.1 302 Found\r\nLocation: /caf\xc3\xa9 x\xe9\r\n\r\n",
                                      "HTTP/1.1 307 Temporary\r\nLocation: //elsewhere/p\r\n\r\n",
                                      "HTTP/1.1 401 No\r\nWWW-Authenticate: Basic realm=\"tests\"\r\n\r\n",
                                      "HTTP/1.1 304 Not Modified\r\nLocation: /x\r\nContent-Length: 10\r\n\r\n",
