@@ -498,3 +498,45 @@ TEST(WWWConnectionDelegate, TheSendSetsBodyLengthAndTimeoutOnTheRequest)
     }
 }
 } // namespace
+
+namespace
+{
+// At a redirect the delegate sends nothing on: the system connection gets no
+// request to follow, and the connection is cancelled. Without a redirect
+// response, or before the send turned manual handling on, the proposed
+// request goes out as it is.
+TEST(WWWConnectionDelegate, ARedirectGetsNoRequestToFollow)
+{
+    struct Case
+    {
+        const char* name;
+        bool redirect;
+        bool manual;
+        bool follows;
+    };
+    const Case cases[] = {
+        {"redirect, manual", true, true, false},
+        {"first send, manual", false, true, true},
+        {"redirect, not manual", true, false, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        void* handle = VorlaStartWWWConnectionCustom(nullptr, "GET", nullptr, "https://h/a");
+        auto* delegate = static_cast<VorlaWWWConnectionDelegate*>(handle);
+        delegate->setManuallyHandleRedirect(c.manual);
+        std::shared_ptr<cfnetwork::NSURLConnection> connection =
+            cfnetwork::NSURLConnection::connectionWithRequest(*delegate->request(), nullptr, false);
+        const cfnetwork::NSHTTPURLResponse moved("https://h/a", 302, {{"Location", "/b"}});
+        const cfnetwork::NSMutableURLRequest next("https://h/b");
+        const std::optional<cfnetwork::NSMutableURLRequest> sent =
+            delegate->willSendRequest(*connection, next, c.redirect ? &moved : nullptr);
+        EXPECT_EQ(c.follows, sent.has_value());
+        if (sent)
+        {
+            EXPECT_EQ("https://h/b", sent->URL());
+        }
+        VorlaDestroyWWWConnection(handle);
+    }
+}
+} // namespace
