@@ -14,6 +14,7 @@
 #include "PlatformDependent/iPhonePlayer/WebRequest/Transports/TransportiPhoneCallbacks.h"
 #include "Tests/Fuzz/FuzzSupport.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -89,8 +90,16 @@ void HandleHead(VorlaWWWConnectionDelegate& delegate, cfnetwork::NSURLConnection
             const cfnetwork::NSMutableURLRequest next(*redirectURL);
             Check(!delegate.willSendRequest(connection, next, &response).has_value());
             Check(s_Sink.phase == Sink::kBody && s_Sink.responses == 1);
-            // A target that is not UTF-8 reaches the engine as its Latin-1 reading.
+            // Past the host the target is escaped to plain ASCII, so the next
+            // request can be made from it (a host that is not ASCII stays as
+            // it is and fails to resolve). A target that is not UTF-8 reaches
+            // the engine as its Latin-1 reading.
             Check(s_Sink.expectedLength == 0 && !s_Sink.location.empty());
+            const size_t authority = redirectURL->find("://");
+            Check(authority != std::string::npos);
+            const size_t hostEnd = std::min(redirectURL->find_first_of("/?#", authority + 3), redirectURL->size());
+            for (size_t i = hostEnd; i < redirectURL->size(); ++i)
+                Check(static_cast<unsigned char>((*redirectURL)[i]) > 0x20 && static_cast<unsigned char>((*redirectURL)[i]) < 0x7F);
             if (IsUTF8(redirectURL->c_str()))
                 Check(s_Sink.location == *redirectURL);
             return;
@@ -213,6 +222,8 @@ bool WriteFuzzSeeds(const std::string& folder)
                                      "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nX: a\r\nx: b\r\n\r\nhello",
                                      "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 302 Found\r\nLocation: ../c?d#e\r\nContent-Length: 4\r\n\r\nbody",
                                      "HTTP/1.0 301 Moved\nLocation: https://other:8443/x\n\n",
+                                     "HTTP/1.1 302 Found\r\nLocation: /caf\xc3\xa9 x\xe9\r\n\r\n",
+                                     "HTTP/1.1 302 Found\r\nLocation: http://a%FFz\xe9/p\xe9\r\n\r\n",
                                      "HTTP/1.1 307 Temporary\r\nLocation: //elsewhere/p\r\n\r\n",
                                      "HTTP/1.1 401 No\r\nWWW-Authenticate: Basic realm=\"tests\"\r\n\r\n",
                                      "HTTP/1.1 304 Not Modified\r\nLocation: /x\r\nContent-Length: 10\r\n\r\n",
