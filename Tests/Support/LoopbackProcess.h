@@ -3,11 +3,14 @@
 // free port of 127.0.0.1, started for a test and stopped with it, even by a
 // test that crashed. Needs VORLA_SOURCE_DIR and VORLA_NUMPY_PYTHON.
 
+#include <arpa/inet.h>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <netinet/in.h>
 #include <string>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -76,3 +79,17 @@ private:
     pid_t m_Pid = -1;
     int m_Port = 0;
 };
+
+// A port nothing listens on: bound, then closed again.
+inline int UnusedLoopbackPort()
+{
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    close(fd);
+    return ntohs(address.sin_port);
+}

@@ -249,7 +249,7 @@ namespace
 class LoopbackServer
 {
 public:
-    explicit LoopbackServer(const std::string& folder) : m_Process("Tests/Platform/AVFoundation/folder_server.py", {folder})
+    explicit LoopbackServer(const std::string& folder) : m_Process("Tests/Support/folder_server.py", {folder})
     {
         if (m_Process.port() != 0)
             port = std::to_string(m_Process.port());

@@ -5,14 +5,10 @@
 #include "Tests/Support/LoopbackProcess.h"
 #include "Tests/Support/TempFolder.h"
 
-#include <arpa/inet.h>
 #include <fstream>
 #include <memory>
-#include <netinet/in.h>
 #include <sstream>
 #include <string>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <vector>
 
 class LoopbackServer
@@ -53,17 +49,3 @@ private:
     std::string m_Log;
     std::unique_ptr<LoopbackProcess> m_Process;
 };
-
-// A port nothing listens on: bound, then closed again.
-inline int UnusedLoopbackPort()
-{
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(address);
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
-}
