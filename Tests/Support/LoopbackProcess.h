@@ -4,10 +4,12 @@
 // test that crashed. Needs VORLA_SOURCE_DIR and VORLA_NUMPY_PYTHON.
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <netinet/in.h>
+#include <poll.h>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -48,10 +50,17 @@ public:
             close(out[0]);
             return;
         }
-        // The first line is "port N"; reading it waits for the server to listen.
+        // The first line is "port N"; reading it waits for the server to
+        // listen, a generous while at most.
+        pollfd ready{out[0], POLLIN, 0};
+        int polled;
+        do
+            polled = poll(&ready, 1, 60000);
+        while (polled < 0 && errno == EINTR);
+        const bool said = polled == 1;
         FILE* lines = fdopen(out[0], "r");
         char line[64] = {};
-        if (lines != nullptr && std::fgets(line, sizeof(line), lines) != nullptr)
+        if (said && lines != nullptr && std::fgets(line, sizeof(line), lines) != nullptr)
             std::sscanf(line, "port %d", &m_Port);
         if (lines != nullptr)
             std::fclose(lines);
