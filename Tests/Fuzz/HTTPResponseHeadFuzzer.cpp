@@ -12,6 +12,7 @@
 #include "Platform/CFNetwork/HTTPResponseHead.h"
 #include "Platform/Foundation/StringObject.h"
 #include "PlatformDependent/iPhonePlayer/WebRequest/Transports/TransportiPhoneCallbacks.h"
+#include "Tests/Fuzz/FuzzResponseHeadLines.h"
 #include "Tests/Fuzz/FuzzSupport.h"
 
 #include <algorithm>
@@ -192,17 +193,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)quiet;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     cfnetwork::HTTPResponseHead head;
-    size_t start = 0;
-    while (start < text.size())
-    {
-        size_t end = text.find('\n', start);
-        end = end == std::string_view::npos ? text.size() : end + 1;
-        const cfnetwork::HTTPResponseHead::Result result = head.AddLine(text.substr(start, end - start));
-        start = end;
-        if (result == cfnetwork::HTTPResponseHead::Result::kTooLarge)
-            return 0;
+    FeedResponseHeadLines(text, head, [&](cfnetwork::HTTPResponseHead::Result result, std::string_view rest) {
         if (result != cfnetwork::HTTPResponseHead::Result::kComplete)
-            continue;
+            return;
         // One delegate per attempt, as the transport makes them.
         void* handle = VorlaStartWWWConnectionCustom(&s_Sink, "GET", nullptr, kURL);
         auto* delegate = static_cast<VorlaWWWConnectionDelegate*>(handle);
@@ -210,9 +203,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::shared_ptr<cfnetwork::NSURLConnection> connection =
             cfnetwork::NSURLConnection::connectionWithRequest(*delegate->request(), nullptr, false);
         delegate->setManuallyHandleRedirect(true);
-        HandleHead(*delegate, *connection, head, text.substr(start));
+        HandleHead(*delegate, *connection, head, rest);
         VorlaDestroyWWWConnection(handle);
-    }
+    });
     return 0;
 }
 

@@ -10,6 +10,7 @@
 #include "Platform/CFNetwork/NSURLAuthenticationChallenge.h"
 #include "Runtime/Jobs/BackgroundJobQueue.h"
 #include "Tests/Classes/Vorla/RecordingServer.h"
+#include "Tests/Modules/VorlaWebRequest/VorlaWebRequestTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/TempFolder.h"
 
@@ -37,20 +38,7 @@ public:
     StreamingRequest() = default;
 };
 
-// Runs the main thread's jobs until the condition holds; false after a
-// generous while.
-bool PumpUntil(const std::function<bool()>& condition)
-{
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!condition())
-    {
-        if (std::chrono::steady_clock::now() > limit)
-            return false;
-        GetBackgroundJobQueue().ExecuteMainThreadJobs();
-        std::this_thread::yield();
-    }
-    return true;
-}
+using webrequesttest::PumpUntil;
 
 struct Outcome
 {
@@ -67,12 +55,7 @@ struct Outcome
 class WWWConnectionTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (!BackgroundJobQueueCreated())
-            CreateBackgroundJobQueue();
-        GetVorlaWebRequestManager().Initialize();
-    }
+    static void SetUpTestSuite() { webrequesttest::EnsureRequestServices(); }
 
     void SetUp() override
     {

@@ -15,6 +15,7 @@
 #include "Runtime/Jobs/BackgroundJobQueue.h"
 #include "Scripts/Engine/CoroutineScripts.h"
 #include "Tests/Runtime/ScriptingBackend/ScriptingTestEnvironment.h"
+#include "Tests/Support/LoopbackProcess.h"
 
 #include <atomic>
 #include <chrono>
@@ -316,45 +317,13 @@ public:
         std::string method, path, version, contentType, contentLength, body;
     };
 
-    explicit RecordingServer(const std::string& folder) : m_Folder(folder)
+    explicit RecordingServer(const std::string& folder)
+        : m_Folder(folder), m_Process("Tests/Modules/VorlaWebRequest/recording_server.py", {folder})
     {
-        int out[2];
-        if (pipe(out) != 0)
-            return;
-        m_Pid = fork();
-        if (m_Pid == 0)
-        {
-            // The server goes with the test process, however that ends.
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            dup2(out[1], STDOUT_FILENO);
-            close(out[0]);
-            close(out[1]);
-            const char* script = VORLA_SOURCE_DIR "/Tests/Modules/VorlaWebRequest/recording_server.py";
-            execl(VORLA_NUMPY_PYTHON, VORLA_NUMPY_PYTHON, "-u", script, folder.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(out[1]);
-        // The first line, "port N", comes once the server listens.
-        FILE* lines = fdopen(out[0], "r");
-        char line[64] = {};
-        if (lines != nullptr && std::fgets(line, sizeof(line), lines) != nullptr)
-            std::sscanf(line, "port %d", &m_Port);
-        if (lines != nullptr)
-            std::fclose(lines);
     }
-    ~RecordingServer()
-    {
-        if (m_Pid > 0)
-        {
-            kill(m_Pid, SIGTERM);
-            waitpid(m_Pid, nullptr, 0);
-        }
-    }
-    RecordingServer(const RecordingServer&) = delete;
-    RecordingServer& operator=(const RecordingServer&) = delete;
 
-    int Port() const { return m_Port; }
-    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(m_Port) + path; }
+    int Port() const { return m_Process.port(); }
+    std::string Url(const std::string& path) const { return m_Process.URL(path); }
 
     // The requests recorded so far, in order; forgets them.
     std::vector<Request> TakeRequests()
@@ -387,8 +356,7 @@ public:
 
 private:
     std::string m_Folder;
-    pid_t m_Pid = -1;
-    int m_Port = 0;
+    LoopbackProcess m_Process;
 };
 
 // The main thread's side: runs the queued main-thread jobs until the
