@@ -34,7 +34,8 @@ public:
     // The envelope; prefix may be null. The output holds no spaces or newlines.
     void ToJsonString(core::string& out, uint32_t version, const char* prefix);
     // The event's own members, into the writer's current object. Overrides
-    // call this first so "ts" leads.
+    // call this first so "ts" leads, and bring the envelope form back into
+    // view with `using CloudServiceEvent::ToJsonString;`.
     virtual void ToJsonString(JSONWrite& writer);
 
     const core::string& GetName() const { return m_Name; }
