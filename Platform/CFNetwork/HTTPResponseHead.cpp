@@ -100,12 +100,38 @@ HTTPResponseHead::Result HTTPResponseHead::AddLine(std::string_view raw)
     return Result::kMore;
 }
 
+namespace
+{
+// Servers send raw UTF-8 and spaces in "Location"; the URL the next
+// request is made from must be plain ASCII, so those bytes are escaped
+// (escapes already there stay as they are).
+std::string EscapedLocation(const std::string& location)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string text;
+    text.reserve(location.size());
+    for (unsigned char c : location)
+    {
+        if (c <= 0x20 || c >= 0x7F)
+        {
+            text.push_back('%');
+            text.push_back(kHex[c >> 4]);
+            text.push_back(kHex[c & 0xF]);
+        }
+        else
+            text.push_back(static_cast<char>(c));
+    }
+    return text;
+}
+} // namespace
+
 std::optional<std::string> ResolveLocation(const std::string& base, const std::string& location)
 {
     CURLU* url = curl_url();
     std::optional<std::string> resolved;
+    const std::string escaped = EscapedLocation(location);
     if (url && curl_url_set(url, CURLUPART_URL, base.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK &&
-        curl_url_set(url, CURLUPART_URL, location.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK)
+        curl_url_set(url, CURLUPART_URL, escaped.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK)
     {
         char* text = nullptr;
         if (curl_url_get(url, CURLUPART_URL, &text, 0) == CURLUE_OK)

@@ -51,7 +51,8 @@ enum class ResponseKind
 };
 ResponseKind ClassifyResponse(const NSHTTPURLResponse& response, std::optional<std::string>* redirectURL);
 
-// The absolute URL a "Location" names, resolved against the base; nothing
+// The absolute URL a "Location" names, resolved against the base, with
+// spaces, controls and bytes past ASCII in the location escaped; nothing
 // when either does not form a URL.
 std::optional<std::string> ResolveLocation(const std::string& base, const std::string& location);
 // The realm of a "WWW-Authenticate" value, empty without one.

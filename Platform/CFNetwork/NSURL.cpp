@@ -1,23 +1,10 @@
 #include "Platform/CFNetwork/NSURL.h"
 
+#include "Platform/Foundation/PercentEncoding.h"
 #include "Platform/Foundation/URL.h"
 
 namespace cfnetwork
 {
-namespace
-{
-    int HexValue(char c)
-    {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    }
-} // namespace
-
 std::optional<NSURL> NSURL::URLWithString(const std::string& text)
 {
     std::optional<std::string> checked = foundation::URLWithString(text);
@@ -122,13 +109,10 @@ std::optional<std::string> RemovePercentEncoding(const std::string& text)
             out += text[i];
             continue;
         }
-        if (i + 2 >= text.size())
+        const int byte = foundation::PercentEscapeAt(text, i);
+        if (byte < 0)
             return std::nullopt;
-        int high = HexValue(text[i + 1]);
-        int low = HexValue(text[i + 2]);
-        if (high < 0 || low < 0)
-            return std::nullopt;
-        out += static_cast<char>(high * 16 + low);
+        out += static_cast<char>(byte);
         i += 2;
     }
     return out;

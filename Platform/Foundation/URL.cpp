@@ -1,16 +1,13 @@
 #include "Platform/Foundation/URL.h"
 
+#include "Platform/Foundation/PercentEncoding.h"
+
 #include <cstring>
 
 namespace foundation
 {
 namespace
 {
-bool IsHex(char c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
 bool IsAlpha(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -34,7 +31,7 @@ std::optional<std::string> URLWithString(const std::string& text)
         const char c = text[i];
         if (c == '%')
         {
-            if (i + 2 >= text.size() || !IsHex(text[i + 1]) || !IsHex(text[i + 2]))
+            if (PercentEscapeAt(text, i) < 0)
                 return std::nullopt;
             i += 2;
         }

@@ -1,5 +1,7 @@
 #include "Platform/Foundation/URLConnection.h"
 
+#include "Platform/Foundation/PercentEncoding.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -21,17 +23,6 @@ namespace
         URLResult result;
         result.error = URLError{kURLErrorDomain, code, description};
         return result;
-    }
-
-    int HexValue(char c)
-    {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
     }
 
     URLResult ReadFileURL(const URLRequest& request)
@@ -84,17 +75,7 @@ std::optional<std::string> FileURLPath(const std::string& url)
         rest.erase(0, 9);
     if (rest.empty() || rest[0] != '/')
         return std::nullopt;
-    std::string path;
-    for (size_t i = 0; i < rest.size(); ++i)
-    {
-        if (rest[i] == '%' && i + 2 < rest.size() && HexValue(rest[i + 1]) >= 0 && HexValue(rest[i + 2]) >= 0)
-        {
-            path.push_back(static_cast<char>(HexValue(rest[i + 1]) * 16 + HexValue(rest[i + 2])));
-            i += 2;
-        }
-        else
-            path.push_back(rest[i]);
-    }
+    const std::string path = PercentDecoded(rest);
     // A zero byte would end the path early and name another file.
     if (path.find('\0') != std::string::npos)
         return std::nullopt;

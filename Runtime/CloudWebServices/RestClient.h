@@ -55,6 +55,8 @@ public:
     virtual ~RestClient() = default;
     virtual THeaderMap& GetEditableHeaders() = 0;
     virtual THeaderMap& GetResponseHeaders() = 0;
+    // Copies the headers into the prepared request and starts it.
+    virtual void Begin() = 0;
 
     const core::string& GetUrl() const { return m_Url; }
 

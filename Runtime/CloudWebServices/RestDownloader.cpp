@@ -7,22 +7,22 @@ size_t RestDownloader::OnReceiveData(const void*, size_t length)
 
 void RestDownloader::OnCompleteContent()
 {
-    m_Done = true;
-    m_Aborted = false;
+    m_Aborted.store(false, std::memory_order_release);
+    m_Done.store(true, std::memory_order_release);
     if (m_Listener != nullptr)
         m_Listener->OnRestDownloaderDone(this);
 }
 
 void RestDownloader::OnAbort()
 {
-    m_Done = true;
-    m_Aborted = true;
+    m_Aborted.store(true, std::memory_order_release);
+    m_Done.store(true, std::memory_order_release);
     if (m_Listener != nullptr)
         m_Listener->OnRestDownloaderDone(this);
 }
 
 void RestDownloader::ClearDone()
 {
-    m_Done = false;
-    m_Aborted = false;
+    m_Done.store(false, std::memory_order_release);
+    m_Aborted.store(false, std::memory_order_release);
 }

@@ -2,6 +2,7 @@
 // Receives a REST response body and reports its end to a listener. Called on
 // the web request's threads, so the listener is too.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -27,14 +28,16 @@ public:
     virtual void OnReceiveContentLength(size_t) {}
     virtual void OnCompleteContent();
     virtual void OnAbort();
-    virtual bool IsDone() const { return m_Done; }
-    virtual bool IsAborted() const { return m_Aborted; }
+    virtual bool IsDone() const { return m_Done.load(std::memory_order_acquire); }
+    virtual bool IsAborted() const { return m_Aborted.load(std::memory_order_acquire); }
     virtual void ClearDone();
 
     void SetListener(IRestDownloaderListener* listener) { m_Listener = listener; }
 
 protected:
-    bool m_Done = false;
-    bool m_Aborted = false;
+    // Set on the web request's threads, polled by the owner's: the aborted
+    // flag is stored before done, so a reader that sees done sees which end.
+    std::atomic<bool> m_Done{false};
+    std::atomic<bool> m_Aborted{false};
     IRestDownloaderListener* m_Listener;
 };

@@ -12,7 +12,9 @@ WebRequestDownloadHandler::~WebRequestDownloadHandler() = default;
 size_t WebRequestDownloadHandler::OnReceiveData(const void* data, size_t length)
 {
     Mutex::AutoLock lock(m_CallbackLock);
-    if (m_Detached)
+    // Bytes still in flight when an abort has been told would reopen a file
+    // downloader's closed file.
+    if (m_Detached || m_Ended)
         return 0;
     m_Received += length;
     m_Downloader->OnReceiveData(data, length);
@@ -22,7 +24,7 @@ size_t WebRequestDownloadHandler::OnReceiveData(const void* data, size_t length)
 void WebRequestDownloadHandler::OnReceiveContentLength(size_t length)
 {
     Mutex::AutoLock lock(m_CallbackLock);
-    if (m_Detached)
+    if (m_Detached || m_Ended)
         return;
     m_ContentLength = length;
     m_Downloader->OnReceiveContentLength(length);
@@ -31,8 +33,9 @@ void WebRequestDownloadHandler::OnReceiveContentLength(size_t length)
 void WebRequestDownloadHandler::OnCompleteContent()
 {
     Mutex::AutoLock lock(m_CallbackLock);
-    if (m_Detached)
+    if (m_Detached || m_Ended)
         return;
+    m_Ended = true;
     m_Done = true;
     m_Downloader->OnCompleteContent();
 }
@@ -40,8 +43,9 @@ void WebRequestDownloadHandler::OnCompleteContent()
 void WebRequestDownloadHandler::OnAbort()
 {
     Mutex::AutoLock lock(m_CallbackLock);
-    if (m_Detached)
+    if (m_Detached || m_Ended)
         return;
+    m_Ended = true;
     m_Downloader->OnAbort();
 }
 
@@ -67,4 +71,10 @@ bool WebRequestDownloadHandler::IsDetached() const
 {
     Mutex::AutoLock lock(m_CallbackLock);
     return m_Detached;
+}
+
+bool WebRequestDownloadHandler::HasCompleted() const
+{
+    Mutex::AutoLock lock(m_CallbackLock);
+    return m_Done && !m_Detached;
 }

@@ -27,6 +27,9 @@ public:
 
     void Detach();
     bool IsDetached() const;
+    // The downloader has been told of a completed body: only the request's
+    // last step does that, so its responses are final from then on.
+    bool HasCompleted() const;
 
 protected:
     explicit WebRequestDownloadHandler(RestDownloader& downloader) : m_Downloader(&downloader) {}
@@ -36,6 +39,10 @@ private:
     RestDownloader* m_Downloader;
     uint64_t m_ContentLength = 0;
     bool m_Detached = false;
+    // The downloader has been told the end and hears nothing more: an abort
+    // of a running request reaches the handler from the aborting thread, then
+    // late bytes and the request's last step may follow.
+    bool m_Ended = false;
     // Recursive: a listener may let go of the client from inside its callback.
     mutable Mutex m_CallbackLock;
 };

@@ -72,6 +72,8 @@ void WebRequestRestClient::PerformPost()
 
 void WebRequestRestClient::Begin()
 {
+    if (m_Request == nullptr)
+        return;
     for (const HeaderPair& header : m_EditableHeaders.GetHeaders())
     {
         if (!IsCreated(*m_Request))
@@ -94,7 +96,9 @@ void WebRequestRestClient::Abort()
 {
     if (m_Request == nullptr)
         return;
-    if (m_Request->GetState() == VorlaWebRequest::kStateInProgress)
+    // Every request held here has begun, but its worker may not have moved it
+    // out of the created state yet: anything not ended yet is running.
+    if (!IsDone())
         m_Request->Abort();
     Cleanup();
 }
@@ -127,7 +131,10 @@ int WebRequestRestClient::GetResponseStatus()
 
 WebRequestRestHeaderMap& WebRequestRestClient::GetResponseHeaders()
 {
-    if (IsDone() && m_ResponseHeaders.GetHeaders().empty() && m_Request->GetResponseCount() != 0)
+    // The downloader hears of a completed body before the request reads as
+    // done; an owner told so by its downloader reads the headers at once.
+    const bool ended = IsDone() || (m_DownloadHandler != nullptr && m_DownloadHandler->HasCompleted());
+    if (ended && m_ResponseHeaders.GetHeaders().empty() && m_Request->GetResponseCount() != 0)
     {
         for (const HeaderPair& header : m_Request->GetResponse(0)->GetHeaders().GetHeaders())
             m_ResponseHeaders.SetUnvalidated(header.first, header.second, true);

@@ -33,6 +33,8 @@ public:
     WebRequestRestHeaderMap& GetEditableHeaders() override { return m_EditableHeaders; }
     // The first response's headers, copied once the request is done.
     WebRequestRestHeaderMap& GetResponseHeaders() override;
+    // Nothing without a prepared request.
+    void Begin() override;
 
     VorlaWebRequest* GetRequest() const { return m_Request; }
     WebRequestUploadHandler* GetUploadHandler() const { return m_UploadHandler; }
@@ -41,7 +43,6 @@ public:
 
 private:
     bool Prepare();
-    void Begin();
     void Perform(int32_t method);
 
     VorlaWebRequest* m_Request = nullptr;

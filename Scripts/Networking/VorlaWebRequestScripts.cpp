@@ -242,6 +242,13 @@ void InternalDestroy(VorlaWebRequestScript* self)
 void FinalizeRequest(DravikObject* self)
 {
     auto* request = reinterpret_cast<VorlaWebRequestScript*>(self);
+    // Dispose suppresses finalisation; the runtime cannot unregister a
+    // finalizer, so a request Dispose has destroyed does nothing here.
+    // Otherwise a handler kept on Dispose, whose flag was set again later,
+    // would be released under its owner. (Without a native request no
+    // setter has ever stored a handler.)
+    if (request->m_Ptr == nullptr)
+        return;
     DisposeHandlers(request);
     InternalDestroy(request);
 }

@@ -15,6 +15,7 @@
 #include "Runtime/Scripting/Bindings/Graphics/WebRequestContract.h"
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibDelegates.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/LoopbackProcess.h"
 #include "Tests/Support/PlayerSceneBuilder.h"
 
 #include <gtest/gtest.h>
@@ -33,35 +34,6 @@ using namespace playerscene;
 
 namespace
 {
-// Serves the folder, logging each GET with the engine's version header;
-// "/slow..." answers with the picture after 2 s. Its port and a port nothing
-// listens on go to the port file once it listens.
-const char* const kServer = R"(
-import http.server, os, socket, sys, time
-folder, log, port_file = sys.argv[1], sys.argv[2], sys.argv[3]
-class Handler(http.server.SimpleHTTPRequestHandler):
-    def __init__(self, *a, **k):
-        super().__init__(*a, directory=folder, **k)
-    def do_GET(self):
-        with open(log, "a") as out:
-            out.write("GET %s X-Vorla-Version: %s\n" % (self.path, self.headers.get("X-Vorla-Version")))
-        if self.path.startswith("/slow"):
-            time.sleep(2)
-            self.path = "/a.png"
-        super().do_GET()
-    def log_message(self, *a):
-        pass
-server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-closed = socket.socket()
-closed.bind(("127.0.0.1", 0))
-refused = closed.getsockname()[1]
-closed.close()
-with open(port_file + ".tmp", "w") as out:
-    out.write("%d %d" % (server.server_address[1], refused))
-os.rename(port_file + ".tmp", port_file)
-server.serve_forever()
-)";
-
 // An RGBA picture with every channel varying, and Pillow's decode of it.
 const char* const kPicture = R"(
 import sys
@@ -391,29 +363,15 @@ TEST(PlayerWebRequestDeathTest, ANetworkDownloadCarriesTheEngineVersionAndGivesT
 {
     const std::string folder = FolderWithPicture();
     ASSERT_FALSE(folder.empty());
-    std::ofstream(folder + "/server.py") << kServer;
-    ASSERT_EQ(std::system((Python() + " '" + folder + "/server.py' '" + folder + "/site' '" + folder + "/requests.log' '" + folder +
-                           "/port' > /dev/null 2>&1 & echo $! > '" + folder + "/server.pid'")
-                              .c_str()),
-              0);
-    int port = 0, refused = 0;
-    for (int wait = 0; wait < 3000 && port == 0; ++wait)
-    {
-        if (std::ifstream(folder + "/port") >> port >> refused)
-            break;
-        port = 0;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    const int server = std::atoi(FileBytes(folder + "/server.pid").c_str());
-    ASSERT_GT(port, 0) << "the server did not start";
-    const std::string site = "http://127.0.0.1:" + std::to_string(port);
+    LoopbackProcess server("Tests/Classes/web_request_site.py", {folder + "/site", folder + "/requests.log"});
+    const int refused = UnusedLoopbackPort();
+    ASSERT_GT(server.port(), 0) << "the server did not start";
+    const std::string site = server.URL("");
     // A network download read before it is done logs and gives a placeholder; one that cannot connect gives no texture.
     RunDownloads(folder, {{"network", site + "/a.png"},
                           {"slow", site + "/slow.png", true},
                           {"refused", "http://127.0.0.1:" + std::to_string(refused) + "/a.png"}},
                  "web-request: slow read at once logged \\[[^]\n]*the download has not finished yet");
-    if (server > 0)
-        kill(server, SIGTERM);
     const std::string log = FileBytes(folder + "/requests.log");
     EXPECT_NE(log.find("GET /a.png X-Vorla-Version: " VORLA_VERSION_TEXT "\n"), std::string::npos) << log;
     EXPECT_NE(log.find("GET /slow.png X-Vorla-Version: " VORLA_VERSION_TEXT "\n"), std::string::npos) << log;

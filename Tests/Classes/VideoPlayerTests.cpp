@@ -7,6 +7,7 @@
 #include "Tests/Platform/AVFoundation/MovieTestKit.h"
 #include "Tests/Platform/CoreBluetooth/VirtualClock.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/LoopbackProcess.h"
 #include "Tests/Support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -140,38 +141,9 @@ TEST_F(VideoPlayerTest, FailuresArePrintedAndPassedToTheDelegate)
 // refuses it with the text, and the player is left playable.
 TEST_F(VideoPlayerTest, RemoteMoviePlaysToAViewButNotToATexture)
 {
-    const std::string served = folder + "/served";
-    const std::string command = "cd '" + folder + "' && exec " VORLA_NUMPY_PYTHON " -u -m http.server --bind 127.0.0.1 0 > '" + served + "' 2>&1";
-    const pid_t server = fork();
-    ASSERT_GE(server, 0);
-    if (server == 0)
-    {
-        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    // The server goes with the test, whichever way it ends.
-    struct Stop
-    {
-        pid_t pid;
-        ~Stop()
-        {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-    } stop{server};
-    int port = 0;
-    for (int i = 0; i < 100 && port == 0; ++i)
-    {
-        usleep(50000);
-        std::ifstream in(served);
-        std::string line;
-        std::getline(in, line);
-        const size_t at = line.find(" port ");
-        if (at != std::string::npos)
-            port = std::atoi(line.c_str() + at + 6);
-    }
-    ASSERT_NE(port, 0);
-    const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/with-sound.mp4";
+    const LoopbackProcess server("Tests/Support/folder_server.py", {folder});
+    ASSERT_NE(server.port(), 0);
+    const std::string url = server.URL("/with-sound.mp4");
     EXPECT_FALSE(VideoPlayer::CanPlayToTexture(url));
     EXPECT_TRUE(VideoPlayer::CanPlayToTexture(FileURLWithPath(movie)));
     ASSERT_TRUE(player.loadVideo(url));

@@ -12,8 +12,10 @@
 #include "Platform/CFNetwork/HTTPResponseHead.h"
 #include "Platform/Foundation/StringObject.h"
 #include "PlatformDependent/iPhonePlayer/WebRequest/Transports/TransportiPhoneCallbacks.h"
+#include "Tests/Fuzz/FuzzResponseHeadLines.h"
 #include "Tests/Fuzz/FuzzSupport.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -89,8 +91,16 @@ void HandleHead(VorlaWWWConnectionDelegate& delegate, cfnetwork::NSURLConnection
             const cfnetwork::NSMutableURLRequest next(*redirectURL);
             Check(!delegate.willSendRequest(connection, next, &response).has_value());
             Check(s_Sink.phase == Sink::kBody && s_Sink.responses == 1);
-            // A target that is not UTF-8 reaches the engine as its Latin-1 reading.
+            // Past the host the target is escaped to plain ASCII, so the next
+            // request can be made from it (a host that is not ASCII stays as
+            // it is and fails to resolve). A target that is not UTF-8 reaches
+            // the engine as its Latin-1 reading.
             Check(s_Sink.expectedLength == 0 && !s_Sink.location.empty());
+            const size_t authority = redirectURL->find("://");
+            Check(authority != std::string::npos);
+            const size_t hostEnd = std::min(redirectURL->find_first_of("/?#", authority + 3), redirectURL->size());
+            for (size_t i = hostEnd; i < redirectURL->size(); ++i)
+                Check(static_cast<unsigned char>((*redirectURL)[i]) > 0x20 && static_cast<unsigned char>((*redirectURL)[i]) < 0x7F);
             if (IsUTF8(redirectURL->c_str()))
                 Check(s_Sink.location == *redirectURL);
             return;
@@ -183,17 +193,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)quiet;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     cfnetwork::HTTPResponseHead head;
-    size_t start = 0;
-    while (start < text.size())
-    {
-        size_t end = text.find('\n', start);
-        end = end == std::string_view::npos ? text.size() : end + 1;
-        const cfnetwork::HTTPResponseHead::Result result = head.AddLine(text.substr(start, end - start));
-        start = end;
-        if (result == cfnetwork::HTTPResponseHead::Result::kTooLarge)
-            return 0;
+    FeedResponseHeadLines(text, head, [&](cfnetwork::HTTPResponseHead::Result result, std::string_view rest) {
         if (result != cfnetwork::HTTPResponseHead::Result::kComplete)
-            continue;
+            return;
         // One delegate per attempt, as the transport makes them.
         void* handle = VorlaStartWWWConnectionCustom(&s_Sink, "GET", nullptr, kURL);
         auto* delegate = static_cast<VorlaWWWConnectionDelegate*>(handle);
@@ -201,9 +203,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::shared_ptr<cfnetwork::NSURLConnection> connection =
             cfnetwork::NSURLConnection::connectionWithRequest(*delegate->request(), nullptr, false);
         delegate->setManuallyHandleRedirect(true);
-        HandleHead(*delegate, *connection, head, text.substr(start));
+        HandleHead(*delegate, *connection, head, rest);
         VorlaDestroyWWWConnection(handle);
-    }
+    });
     return 0;
 }
 
@@ -213,6 +215,8 @@ bool WriteFuzzSeeds(const std::string& folder)
                                      "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nX: a\r\nx: b\r\n\r\nhello",
                                      "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 302 Found\r\nLocation: ../c?d#e\r\nContent-Length: 4\r\n\r\nbody",
                                      "HTTP/1.0 301 Moved\nLocation: https://other:8443/x\n\n",
+                                     "HTTP/1.1 302 Found\r\nLocation: /caf\xc3\xa9 x\xe9\r\n\r\n",
+                                     "HTTP/1.1 302 Found\r\nLocation: http://a%FFz\xe9/p\xe9\r\n\r\n",
                                      "HTTP/1.1 307 Temporary\r\nLocation: //elsewhere/p\r\n\r\n",
                                      "HTTP/1.1 401 No\r\nWWW-Authenticate: Basic realm=\"tests\"\r\n\r\n",
                                      "HTTP/1.1 304 Not Modified\r\nLocation: /x\r\nContent-Length: 10\r\n\r\n",

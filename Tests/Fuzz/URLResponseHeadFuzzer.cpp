@@ -4,6 +4,7 @@
 // challenge without a fault.
 #include "Platform/CFNetwork/HTTPResponseHead.h"
 #include "Platform/CFNetwork/NSHTTPURLResponse.h"
+#include "Tests/Fuzz/FuzzResponseHeadLines.h"
 #include "Tests/Fuzz/FuzzSupport.h"
 
 #include <cstdlib>
@@ -12,19 +13,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     cfnetwork::HTTPResponseHead head;
-    size_t start = 0;
-    while (start < text.size())
-    {
-        size_t end = text.find('\n', start);
-        end = end == std::string_view::npos ? text.size() : end + 1;
-        const cfnetwork::HTTPResponseHead::Result result = head.AddLine(text.substr(start, end - start));
-        start = end;
+    FeedResponseHeadLines(text, head, [&](cfnetwork::HTTPResponseHead::Result result, std::string_view) {
         if (head.statusCode() < 0 || head.statusCode() > 999)
             std::abort();
-        if (result == cfnetwork::HTTPResponseHead::Result::kTooLarge)
-            return 0;
         if (result != cfnetwork::HTTPResponseHead::Result::kComplete)
-            continue;
+            return;
         size_t fieldBytes = 0;
         for (const auto& field : head.fields())
             fieldBytes += field.first.size() + field.second.size();
@@ -40,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (redirect && redirect->find("://") == std::string::npos)
             std::abort();
         cfnetwork::RealmOf(response.valueForHTTPHeaderField("WWW-Authenticate").value_or(""));
-    }
+    });
     return 0;
 }
 

@@ -16,7 +16,7 @@ constexpr long kLastRedirectCode = 308;
 // Visible ASCII without separators; an empty name passes (Set refuses it).
 bool IsHeaderNameValid(const char* name);
 // Quoted strings, escapes, folded lines and (when allowed) balanced comments;
-// nothing outside visible ASCII, space and tab.
+// nothing outside visible ASCII and space (a tab only after a folding CR LF).
 bool IsHeaderValueValid(const char* value, size_t length, bool allowComments);
 bool HeaderAllowsComments(const char* name);
 } // namespace HttpHelper

@@ -184,5 +184,14 @@ template<class T>
 T* VorlaWebRequest::CreateAs()
 {
     void* memory = AllocateZeroed(sizeof(T), alignof(T));
-    return new (memory) T();
+    // A construction that throws leaves no memory behind.
+    try
+    {
+        return new (memory) T();
+    }
+    catch (...)
+    {
+        FreeAllocation(memory);
+        throw;
+    }
 }

@@ -37,11 +37,22 @@ void VorlaWebRequestManager::Cleanup()
 {
     if (!m_Initialized)
         return;
-    // Shutdown: nothing registers any more, so the list is walked unlocked.
-    for (VorlaWebRequest* request : m_Requests)
+    // Chains still end on workers meanwhile, and an aborted one may drop its
+    // request's last reference and unregister it: abort a held copy of the
+    // running ones, outside the list's lock.
+    dynamic_array<VorlaWebRequest*> running(kMemWebRequest);
     {
-        if (request->GetState() == VorlaWebRequest::kStateInProgress)
-            request->Abort();
+        Mutex::AutoLock lock(m_RequestsLock);
+        for (VorlaWebRequest* request : m_Requests)
+        {
+            if (request->GetState() == VorlaWebRequest::kStateInProgress && request->TryRetain())
+                running.push_back(request);
+        }
+    }
+    for (VorlaWebRequest* request : running)
+    {
+        request->Abort();
+        request->Release();
     }
     BackendRelease();
     m_Initialized = false;

@@ -3,6 +3,7 @@
 
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibRegistration.h"
 #include "Platform/ManagedRuntime/DravikInvoke.h"
+#include "Platform/Foundation/PercentEncoding.h"
 
 #include <cstdio>
 #include <cstring>
@@ -19,16 +20,7 @@ struct GuidValue
 };
 static_assert(sizeof(GuidValue) == 16);
 
-int HexDigit(char16_t c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
+using foundation::HexDigitValue;
 
 // The 32 digits of "N" or "D" text (optionally in braces); false otherwise.
 bool ParseDigits(DravikString* text, uint8_t (&bytes)[16])
@@ -56,7 +48,7 @@ bool ParseDigits(DravikString* text, uint8_t (&bytes)[16])
                 return false;
             continue;
         }
-        const int value = HexDigit(c);
+        const int value = HexDigitValue(c);
         if (value < 0)
             return false;
         bytes[digit / 2] = (uint8_t)(digit % 2 == 0 ? value << 4 : bytes[digit / 2] | value);

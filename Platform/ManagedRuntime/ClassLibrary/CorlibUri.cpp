@@ -6,6 +6,7 @@
 
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibRegistration.h"
 #include "Platform/ManagedRuntime/DravikInvoke.h"
+#include "Platform/Foundation/PercentEncoding.h"
 
 #include <cstring>
 
@@ -30,16 +31,8 @@ bool IsDigit(unsigned char c)
     return c >= '0' && c <= '9';
 }
 
-int HexValue(unsigned char c)
-{
-    if (IsDigit(c))
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
+using foundation::HexDigitValue;
+using foundation::PercentEscapeAt;
 
 bool IsUnreserved(unsigned char c)
 {
@@ -98,9 +91,9 @@ std::string Normalise(std::string_view text, Part part)
     for (size_t i = 0; i < text.size(); ++i)
     {
         const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0)
+        if (const int escaped = PercentEscapeAt(text, i); escaped >= 0)
         {
-            const unsigned char decoded = static_cast<unsigned char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+            const unsigned char decoded = static_cast<unsigned char>(escaped);
             if (IsUnreserved(decoded))
                 out += part == Part::Host ? static_cast<char>(decoded >= 'A' && decoded <= 'Z' ? decoded + 32 : decoded)
                                           : static_cast<char>(decoded);
@@ -195,7 +188,7 @@ bool IsIpLiteral(std::string_view host)
     if (host.size() < 3 || host.front() != '[' || host.back() != ']')
         return false;
     for (char c : host.substr(1, host.size() - 2))
-        if (HexValue(static_cast<unsigned char>(c)) < 0 && c != ':' && c != '.')
+        if (HexDigitValue(c) < 0 && c != ':' && c != '.')
             return false;
     return host.find(':') != std::string_view::npos;
 }
@@ -255,7 +248,7 @@ bool ParseAuthority(std::string_view authority, CorlibUriParts* out, const char*
         for (size_t i = 0; i < host.size(); ++i)
         {
             const unsigned char c = static_cast<unsigned char>(host[i]);
-            const bool escape = c == '%' && i + 2 < host.size() && HexValue(host[i + 1]) >= 0 && HexValue(host[i + 2]) >= 0;
+            const bool escape = PercentEscapeAt(host, i) >= 0;
             if (!escape && c < 0x80 && !IsUnreserved(c) && !IsSubDelim(c))
             {
                 *error = kHostMessage;
@@ -491,19 +484,7 @@ int32_t corlib_uri_port(const CorlibUriParts& parts)
 
 std::string corlib_uri_unescape(std::string_view text)
 {
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i)
-    {
-        if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0)
-        {
-            out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
-            i += 2;
-        }
-        else
-            out += text[i];
-    }
-    return out;
+    return foundation::PercentDecoded(text);
 }
 
 std::string corlib_uri_local_path(const CorlibUriParts& parts)

@@ -12,6 +12,7 @@
 //   anything else 200 with the body "hello".
 // Tests read the record back with Requests().
 
+#include "Tests/Support/LoopbackProcess.h"
 #include "Tests/Support/RunCommand.h"
 
 #include <cctype>
@@ -36,26 +37,13 @@ public:
         const std::string* Header(const std::string& name) const;
     };
 
-    explicit RecordingServer(const std::string& folder) : m_Folder(folder), m_Log(folder + "/requests.jsonl")
+    explicit RecordingServer(const std::string& folder)
+        : m_Folder(folder), m_Log(folder + "/requests.jsonl"),
+          m_Process("Tests/Classes/Vorla/connection_server.py", {folder + "/requests.jsonl"})
     {
-        const std::string portFile = folder + "/port";
-        std::ofstream(folder + "/serve.py") << kScript;
         std::ofstream(folder + "/read.py") << kReader;
-        m_Pid = std::atoi(RunCommand("/usr/bin/python3 '" + folder + "/serve.py' '" + m_Log + "' '" + portFile +
-                                     "' >/dev/null 2>&1 & echo $!")
-                              .c_str());
-        for (int i = 0; i < 1000 && port.empty(); ++i)
-        {
-            std::ifstream in(portFile);
-            std::getline(in, port);
-            if (port.empty())
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    }
-    ~RecordingServer()
-    {
-        if (m_Pid > 0)
-            RunCommand("kill " + std::to_string(m_Pid));
+        if (m_Process.port() != 0)
+            port = std::to_string(m_Process.port());
     }
     RecordingServer(const RecordingServer&) = delete;
     RecordingServer& operator=(const RecordingServer&) = delete;
@@ -68,76 +56,6 @@ public:
     std::string port;
 
 private:
-    static constexpr const char* kScript = R"PY(
-import base64, http.server, json, sys, threading, time
-log_path, port_path = sys.argv[1], sys.argv[2]
-lock = threading.Lock()
-class Handler(http.server.BaseHTTPRequestHandler):
-    protocol_version = 'HTTP/1.1'
-    def log_message(self, *a):
-        pass
-    def read_body(self):
-        if self.headers.get('Transfer-Encoding', '').lower() == 'chunked':
-            body = b''
-            while True:
-                size = int(self.rfile.readline().split(b';')[0].strip(), 16)
-                if size == 0:
-                    while self.rfile.readline() not in (b'\r\n', b'\n', b''):
-                        pass
-                    return body
-                body += self.rfile.read(size)
-                self.rfile.readline()
-        return self.rfile.read(int(self.headers.get('Content-Length', '0')))
-    def answer(self, status, body, extra=()):
-        self.send_response(status)
-        for name, value in extra:
-            self.send_header(name, value)
-        self.send_header('Content-Length', str(len(body)))
-        self.end_headers()
-        self.wfile.write(body)
-    def handle_any(self):
-        body = self.read_body()
-        record = {'method': self.command, 'target': self.path,
-                  'headers': [[k, v] for k, v in self.headers.items()],
-                  'body': base64.b64encode(body).decode()}
-        with lock, open(log_path, 'a') as log:
-            log.write(json.dumps(record) + '\n')
-        path = self.path.split('?')[0]
-        challenge = [('WWW-Authenticate', 'Basic realm="test"')]
-        if path == '/challenge':
-            self.answer(401, b'denied', challenge)
-        elif path == '/auth':
-            good = 'Basic ' + base64.b64encode(b'ann:s3cret').decode()
-            if self.headers.get('Authorization') == good:
-                self.answer(200, b'granted')
-            else:
-                self.answer(401, b'denied', challenge)
-        elif path == '/redirect':
-            self.answer(302, b'moved away', [('Location', '/landing')])
-        elif path == '/latin':
-            self.answer(200, b'hello', [('X-Latin', 'caf\xe9'), ('X-Utf', 'caf\xc3\xa9')])
-        elif path == '/slow':
-            self.send_response(200)
-            self.send_header('Content-Length', str(8 << 20))
-            self.end_headers()
-            try:
-                for _ in range(128):
-                    self.wfile.write(b's' * 65536)
-                    self.wfile.flush()
-                    time.sleep(0.01)
-            except OSError:
-                pass
-        else:
-            self.answer(200, b'hello')
-    do_GET = do_POST = do_PUT = do_HEAD = do_DELETE = handle_any
-server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), Handler)
-with open(port_path + '.tmp', 'w') as f:
-    f.write(str(server.server_address[1]))
-import os
-os.rename(port_path + '.tmp', port_path)
-server.serve_forever()
-)PY";
-
     // One line per field, every text in hex: "R" starts a request, then
     // "M method", "T target", "H name value", "B body".
     static constexpr const char* kReader = R"PY(
@@ -153,7 +71,7 @@ for line in open(sys.argv[1]):
 
     std::string m_Folder;
     std::string m_Log;
-    int m_Pid = -1;
+    LoopbackProcess m_Process;
 };
 
 inline const std::string* RecordingServer::Request::Header(const std::string& name) const

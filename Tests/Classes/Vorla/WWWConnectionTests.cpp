@@ -10,6 +10,7 @@
 #include "Platform/CFNetwork/NSURLAuthenticationChallenge.h"
 #include "Runtime/Jobs/BackgroundJobQueue.h"
 #include "Tests/Classes/Vorla/RecordingServer.h"
+#include "Tests/Modules/VorlaWebRequest/VorlaWebRequestTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/TempFolder.h"
 
@@ -17,6 +18,8 @@
 
 #include <chrono>
 #include <functional>
+#include <limits>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -35,20 +38,7 @@ public:
     StreamingRequest() = default;
 };
 
-// Runs the main thread's jobs until the condition holds; false after a
-// generous while.
-bool PumpUntil(const std::function<bool()>& condition)
-{
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!condition())
-    {
-        if (std::chrono::steady_clock::now() > limit)
-            return false;
-        GetBackgroundJobQueue().ExecuteMainThreadJobs();
-        std::this_thread::yield();
-    }
-    return true;
-}
+using webrequesttest::PumpUntil;
 
 struct Outcome
 {
@@ -65,12 +55,7 @@ struct Outcome
 class WWWConnectionTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (!BackgroundJobQueueCreated())
-            CreateBackgroundJobQueue();
-        GetVorlaWebRequestManager().Initialize();
-    }
+    static void SetUpTestSuite() { webrequesttest::EnsureRequestServices(); }
 
     void SetUp() override
     {
@@ -439,6 +424,101 @@ TEST(WWWConnectionDelegate, ChallengesGetTheURLCredentialsOnceAndServerTrustItsD
                 *connection, cfnetwork::NSURLAuthenticationChallenge(space, i, std::nullopt, sender));
         EXPECT_EQ(c.answers, sender->answers);
         EXPECT_EQ(c.retries, delegate->retryCount());
+        VorlaDestroyWWWConnection(handle);
+    }
+}
+} // namespace
+
+namespace
+{
+// What the send puts on the request, seen before anything goes out (the
+// connection is cancelled first, so it never starts): a length of 0 is no
+// body and no "Content-Length", whatever the data; bytes get their length;
+// a stream gets "chunked". The timeout passes in seconds, unchanged.
+TEST(WWWConnectionDelegate, TheSendSetsBodyLengthAndTimeoutOnTheRequest)
+{
+    static const char kBytes[] = "abc";
+    struct Case
+    {
+        const char* name;
+        const void* data;
+        unsigned length;
+        uint64_t timeout;
+        const char* body;           // null: no body bytes
+        bool stream;
+        const char* contentLength;  // null: none
+        const char* encoding;       // null: none
+    };
+    const Case cases[] = {
+        {"zero bytes with data", kBytes, 0, 5, nullptr, false, nullptr, nullptr},
+        {"zero bytes without data", nullptr, 0, 0, nullptr, false, nullptr, nullptr},
+        {"bytes", kBytes, 3, 60, "abc", false, "3", nullptr},
+        {"stream", nullptr, 5, 1, nullptr, true, nullptr, "chunked"},
+        {"no timeout", kBytes, 2, std::numeric_limits<uint64_t>::max(), "ab", false, "2", nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        void* handle = VorlaStartWWWConnectionCustom(nullptr, "POST", nullptr, "http://127.0.0.1:9/x");
+        auto* delegate = static_cast<VorlaWWWConnectionDelegate*>(handle);
+        VorlaShouldCancelWWW(handle);
+        VorlaSendWWWConnection(handle, c.data, c.length, false, c.timeout);
+        std::optional<cfnetwork::NSMutableURLRequest> request = delegate->request();
+        ASSERT_TRUE(request.has_value());
+        EXPECT_EQ(c.body != nullptr, request->HTTPBody().has_value());
+        if (c.body != nullptr && request->HTTPBody())
+        {
+            EXPECT_EQ(std::string(c.body), std::string(request->HTTPBody()->begin(), request->HTTPBody()->end()));
+        }
+        EXPECT_EQ(c.stream, request->HTTPBodyStream() != nullptr);
+        EXPECT_EQ(c.contentLength != nullptr ? std::optional<std::string>(c.contentLength) : std::nullopt,
+                  request->valueForHTTPHeaderField("Content-Length"));
+        EXPECT_EQ(c.encoding != nullptr ? std::optional<std::string>(c.encoding) : std::nullopt,
+                  request->valueForHTTPHeaderField("Transfer-Encoding"));
+        EXPECT_EQ(static_cast<double>(c.timeout), request->timeoutInterval());
+        EXPECT_TRUE(delegate->manuallyHandleRedirect());
+        VorlaDestroyWWWConnection(handle);
+    }
+}
+} // namespace
+
+namespace
+{
+// At a redirect the delegate sends nothing on: the system connection gets no
+// request to follow, and the connection is cancelled. Without a redirect
+// response, or before the send turned manual handling on, the proposed
+// request goes out as it is.
+TEST(WWWConnectionDelegate, ARedirectGetsNoRequestToFollow)
+{
+    struct Case
+    {
+        const char* name;
+        bool redirect;
+        bool manual;
+        bool follows;
+    };
+    const Case cases[] = {
+        {"redirect, manual", true, true, false},
+        {"first send, manual", false, true, true},
+        {"redirect, not manual", true, false, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        void* handle = VorlaStartWWWConnectionCustom(nullptr, "GET", nullptr, "https://h/a");
+        auto* delegate = static_cast<VorlaWWWConnectionDelegate*>(handle);
+        delegate->setManuallyHandleRedirect(c.manual);
+        std::shared_ptr<cfnetwork::NSURLConnection> connection =
+            cfnetwork::NSURLConnection::connectionWithRequest(*delegate->request(), nullptr, false);
+        const cfnetwork::NSHTTPURLResponse moved("https://h/a", 302, {{"Location", "/b"}});
+        const cfnetwork::NSMutableURLRequest next("https://h/b");
+        const std::optional<cfnetwork::NSMutableURLRequest> sent =
+            delegate->willSendRequest(*connection, next, c.redirect ? &moved : nullptr);
+        EXPECT_EQ(c.follows, sent.has_value());
+        if (sent)
+        {
+            EXPECT_EQ("https://h/b", sent->URL());
+        }
         VorlaDestroyWWWConnection(handle);
     }
 }

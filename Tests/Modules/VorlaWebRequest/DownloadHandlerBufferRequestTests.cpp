@@ -2,11 +2,13 @@
 #include "Modules/VorlaWebRequest/Public/VorlaWebRequest.h"
 #include "Modules/VorlaWebRequest/Public/VorlaWebRequestManager.h"
 #include "Runtime/Jobs/BackgroundJobQueue.h"
+#include "Runtime/Utilities/Word.h"
 #include "Tests/Modules/VorlaWebRequest/CannedHttpServer.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
 #include <thread>
 
 namespace
@@ -84,6 +86,36 @@ TEST_F(DownloadHandlerBufferRequestTest, AnAnnouncedBodyArrivesWholeWithItsConte
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer->GetBytes()), buffer->GetLength()), body);
     // Announced once, so reserved once.
     EXPECT_EQ(buffer->GetMemorySize(), body.size());
+    request->Release();
+    buffer->Release();
+}
+
+// A repeated response header keeps both values, in order, in one entry (the
+// platform's response already joins them with ", "; the transport's own
+// reports append with ","); the handler takes the content type whatever its
+// spelling.
+TEST_F(DownloadHandlerBufferRequestTest, RepeatedResponseHeadersKeepBothValuesInOneEntry)
+{
+    CannedHttpServer server("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nX-Twice: a\r\nCONTENT-TYPE: text/x-one\r\n"
+                            "x-twice: b\r\nX-Once: c d\r\n\r\nok");
+    VorlaWebRequest* request = VorlaWebRequest::Create();
+    DownloadHandlerBuffer* buffer = DownloadHandlerBuffer::Create(nullptr);
+    request->SetUrl(server.URL("/twice").c_str());
+    request->SetDownloadHandler(buffer);
+
+    EXPECT_EQ(RunToEnd(*request), VorlaWebRequest::kStateDone);
+    ASSERT_NE(request->GetResponse(), nullptr);
+    const HeaderHelper& headers = request->GetResponse()->GetHeaders();
+    ASSERT_NE(headers.Get("X-TWICE"), nullptr);
+    const std::string twice = headers.Get("X-TWICE")->c_str();
+    EXPECT_TRUE(twice == "a,b" || twice == "a, b") << twice;
+    size_t entries = 0;
+    for (const HeaderPair& pair : headers.GetHeaders())
+        entries += StrICmp(pair.first.c_str(), "x-twice") == 0 ? 1 : 0;
+    EXPECT_EQ(entries, 1u);
+    ASSERT_NE(headers.Get("x-once"), nullptr);
+    EXPECT_STREQ(headers.Get("x-once")->c_str(), "c d");
+    EXPECT_STREQ(buffer->GetContentType().c_str(), "text/x-one");
     request->Release();
     buffer->Release();
 }

@@ -40,6 +40,15 @@ TEST(DownloadHandlerBuffer, ProgressFollowsTheAnnouncedLengthUntilDone)
     EXPECT_EQ(buffer->GetLength(), 100u);
     EXPECT_EQ(buffer->GetReceivedBytes(), 100u);
     EXPECT_EQ(std::memcmp(buffer->GetBytes(), body.data(), body.size()), 0);
+
+    // Completion alone makes it 1, however little arrived.
+    BufferHandler half;
+    half->OnReceiveContentLength(100);
+    half->OnReceiveData(body.data(), 50);
+    EXPECT_FLOAT_EQ(half->GetProgress(), 0.5f);
+    half->OnCompleteContent();
+    EXPECT_EQ(half->GetProgress(), 1.0f);
+    EXPECT_EQ(half->GetLength(), 50u);
 }
 
 TEST(DownloadHandlerBuffer, BodiesLongerThanAnnouncedAreKeptWholeAndProgressStaysAtMostOne)

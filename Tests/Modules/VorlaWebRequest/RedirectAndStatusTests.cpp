@@ -1,7 +1,11 @@
 #include "Modules/VorlaWebRequest/Public/RedirectHelper.h"
 #include "Modules/VorlaWebRequest/Public/StatusHelper.h"
+#include "Tests/Modules/VorlaWebRequest/VorlaWebRequestTestSupport.h"
+#include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 TEST(RedirectHelper, LimitsAboveTheMaximumOrBelowTheCountAreRefused)
 {
@@ -72,4 +76,29 @@ TEST(StatusHelper, ClassifiesStatuses)
         EXPECT_EQ(status.IsComplete(), c.complete) << c.status;
         EXPECT_EQ(status.IsError(), c.error) << c.status;
     }
+}
+
+namespace
+{
+class RedirectToTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { webrequesttest::UseModuleScriptStandIns(); }
+    static void TearDownTestSuite() { ScriptingTests::RestoreStandardMonoManager(); }
+};
+} // namespace
+
+TEST_F(RedirectToTest, TheScriptSideResolvesTheLocationAndAFailureIsLoggedAsAnEmptyTarget)
+{
+    {
+        LogCapture log;
+        EXPECT_STREQ(RedirectHelper::RedirectTo("http://a.test/x/y", "/z?q=1").c_str(), "http://a.test/z?q=1");
+        EXPECT_STREQ(RedirectHelper::RedirectTo("http://a.test/x", "https://b.test/").c_str(), "https://b.test/");
+        EXPECT_EQ(log.Text(), "");
+    }
+    LogCapture log;
+    EXPECT_STREQ(RedirectHelper::RedirectTo("http://a.test/x", "raise:here").c_str(), "");
+    const std::string text = log.Text();
+    EXPECT_EQ(text.rfind("VorlaWebRequest redirect failed: ", 0), 0u) << text;
+    EXPECT_NE(text.find("cannot resolve raise:here"), std::string::npos) << text;
 }

@@ -6,6 +6,7 @@
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibTypes.h"
 #include "Runtime/Utilities/VorlaVersion.h"
 #include "Tests/Modules/VorlaWebRequest/VorlaWebRequestTestSupport.h"
+#include "Tests/Support/LogCapture.h"
 #include "Tests/Support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -178,4 +179,19 @@ TEST_F(VorlaWebRequestServerTest, ASentRequestIsNotSentAgain)
     EXPECT_EQ(nullptr, VorlaWebRequest::GetWebErrorString(kWebErrorOKCached));
     EXPECT_EQ(nullptr, VorlaWebRequest::GetWebErrorString(static_cast<WebError>(39)));
     EXPECT_STREQ("No Internet Connection", VorlaWebRequest::GetWebErrorString(kWebErrorNoInternetConnection));
+}
+
+// A location the script side cannot resolve is logged and ends the request
+// without a second attempt.
+TEST_F(VorlaWebRequestServerTest, AnUnresolvableRedirectIsLoggedAndNotFollowed)
+{
+    ASSERT_NE(0, s_Server->Port());
+    s_Server->TakeRequests();
+    LogCapture log;
+    std::unique_ptr<Ran> ran = RunRequest(s_Server->Url("/redirect/301?to=raise:nowhere"), VorlaWebRequest::kMethodGet, nullptr);
+    EXPECT_EQ(VorlaWebRequest::kStateNetworkError, ran->request->GetState());
+    EXPECT_FALSE(IsWebSuccess(ran->request->GetError()));
+    EXPECT_EQ(1u, s_Server->TakeRequests().size());
+    EXPECT_EQ(1u, log.Count("VorlaWebRequest redirect failed: "));
+    EXPECT_TRUE(log.Contains("cannot resolve raise:nowhere")) << log.Text();
 }

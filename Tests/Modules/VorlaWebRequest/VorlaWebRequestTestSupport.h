@@ -11,9 +11,11 @@
 #include "Platform/ManagedRuntime/DravikInvoke.h"
 #include "Platform/ManagedRuntime/DravikMetadata.h"
 #include "Platform/ManagedRuntime/DravikObject.h"
+#include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Jobs/BackgroundJobQueue.h"
 #include "Scripts/Engine/CoroutineScripts.h"
 #include "Tests/Runtime/ScriptingBackend/ScriptingTestEnvironment.h"
+#include "Tests/Support/LoopbackProcess.h"
 
 #include <atomic>
 #include <chrono>
@@ -206,17 +208,68 @@ private:
 };
 
 // The script side the request calls, as the module's assembly offers it:
-// the redirect resolution and the operation class.
+// the redirect resolution, the operation class and a download handler class
+// with the methods a script download handler is fed through.
 
-// An absolute location replaces the url; "/path" keeps the url's origin.
+// Called as a redirect is resolved, on whichever thread resolves it.
+inline std::function<void()> g_OnRedirectTo;
+
+// An absolute location replaces the url; "/path" keeps the url's origin; a
+// location beginning with "raise:" raises, as an unparsable one does.
 inline DravikString* StandInRedirectTo(DravikString* baseUri, DravikString* location)
 {
+    if (g_OnRedirectTo)
+        g_OnRedirectTo();
     const std::string base = dravik_string_to_utf8(baseUri);
     const std::string target = dravik_string_to_utf8(location);
+    if (target.rfind("raise:", 0) == 0)
+        Scripting::RaiseInvalidOperationException("cannot resolve %s", target.c_str());
     if (target.find("://") != std::string::npos)
         return dravik_string_new(target.c_str());
     const size_t origin = base.find('/', base.find("://") + 3);
     return dravik_string_new((base.substr(0, origin) + target).c_str());
+}
+
+// What the script download handler stand-in was handed, and how it answers.
+struct ScriptReceiver
+{
+    std::string bytes;
+    std::vector<int32_t> lengths;
+    std::vector<DravikArray*> buffers;
+    std::vector<int32_t> contentLengths;
+    int completes = 0;
+    size_t refuseCall = 0; // 1-based ReceiveData call that answers false; 0: none
+    bool raiseOnContentLength = false;
+    bool raiseOnData = false;
+};
+inline ScriptReceiver& Receiver()
+{
+    static ScriptReceiver receiver;
+    return receiver;
+}
+inline bool StandInReceiveData(DravikObject*, DravikArray* data, int32_t length)
+{
+    ScriptReceiver& r = Receiver();
+    r.lengths.push_back(length);
+    r.buffers.push_back(data);
+    r.bytes.append(static_cast<const char*>(dravik_array_addr(data, 1, 0)), size_t(length));
+    if (r.raiseOnData)
+        Scripting::RaiseInvalidOperationException("data refused");
+    return r.lengths.size() != r.refuseCall;
+}
+inline void StandInReceiveContentLength(DravikObject*, int32_t length)
+{
+    Receiver().contentLengths.push_back(length);
+    if (Receiver().raiseOnContentLength)
+        Scripting::RaiseInvalidOperationException("length refused");
+}
+inline void StandInCompleteContent(DravikObject*)
+{
+    ++Receiver().completes;
+}
+inline float StandInGetProgress(DravikObject*)
+{
+    return 0.25f;
 }
 
 struct ModuleOperationScript
@@ -228,6 +281,13 @@ struct ModuleOperationScript
 inline const DravikMethodDefinition kUtilsMethods[] = {
     {"RedirectTo", "System.String", "System.String,System.String", kDravikMethodPublic | kDravikMethodStatic, DravikThunkFor<&StandInRedirectTo>},
 };
+constexpr uint32_t kHandlerVirtual = kDravikMethodPublic | kDravikMethodVirtual | kDravikMethodNewSlot | kDravikMethodHideBySig;
+inline const DravikMethodDefinition kHandlerMethods[] = {
+    {"ReceiveData", "System.Boolean", "System.Byte[],System.Int32", kHandlerVirtual, DravikInstanceThunkFor<&StandInReceiveData>},
+    {"ReceiveContentLength", "System.Void", "System.Int32", kHandlerVirtual, DravikInstanceThunkFor<&StandInReceiveContentLength>},
+    {"CompleteContent", "System.Void", "", kHandlerVirtual, DravikInstanceThunkFor<&StandInCompleteContent>},
+    {"GetProgress", "System.Single", "", kHandlerVirtual, DravikInstanceThunkFor<&StandInGetProgress>},
+};
 inline const DravikFieldDefinition kOperationFields[] = {
     {"<webRequest>k__BackingField", "System.Object", offsetof(ModuleOperationScript, webRequest), kDravikFieldPrivate},
 };
@@ -235,6 +295,7 @@ inline const DravikClassDefinition kModuleClasses[] = {
     {"VorlaEngineInternal", "WebRequestUtils", nullptr, kDravikClassPublic, sizeof(DravikObject), {}, kUtilsMethods},
     {"VorlaEngine.Networking", "VorlaWebRequestAsyncOperation", "VorlaEngine.AsyncOperation", kDravikClassPublic,
      sizeof(ModuleOperationScript), kOperationFields},
+    {"VorlaEngine.Networking", "DownloadHandler", nullptr, kDravikClassPublic, sizeof(DravikObject), {}, kHandlerMethods},
 };
 
 // Registers them once and makes the script manager list their assembly.
@@ -256,45 +317,13 @@ public:
         std::string method, path, version, contentType, contentLength, body;
     };
 
-    explicit RecordingServer(const std::string& folder) : m_Folder(folder)
+    explicit RecordingServer(const std::string& folder)
+        : m_Folder(folder), m_Process("Tests/Modules/VorlaWebRequest/recording_server.py", {folder})
     {
-        int out[2];
-        if (pipe(out) != 0)
-            return;
-        m_Pid = fork();
-        if (m_Pid == 0)
-        {
-            // The server goes with the test process, however that ends.
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            dup2(out[1], STDOUT_FILENO);
-            close(out[0]);
-            close(out[1]);
-            const char* script = VORLA_SOURCE_DIR "/Tests/Modules/VorlaWebRequest/recording_server.py";
-            execl(VORLA_NUMPY_PYTHON, VORLA_NUMPY_PYTHON, "-u", script, folder.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(out[1]);
-        // The first line, "port N", comes once the server listens.
-        FILE* lines = fdopen(out[0], "r");
-        char line[64] = {};
-        if (lines != nullptr && std::fgets(line, sizeof(line), lines) != nullptr)
-            std::sscanf(line, "port %d", &m_Port);
-        if (lines != nullptr)
-            std::fclose(lines);
     }
-    ~RecordingServer()
-    {
-        if (m_Pid > 0)
-        {
-            kill(m_Pid, SIGTERM);
-            waitpid(m_Pid, nullptr, 0);
-        }
-    }
-    RecordingServer(const RecordingServer&) = delete;
-    RecordingServer& operator=(const RecordingServer&) = delete;
 
-    int Port() const { return m_Port; }
-    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(m_Port) + path; }
+    int Port() const { return m_Process.port(); }
+    std::string Url(const std::string& path) const { return m_Process.URL(path); }
 
     // The requests recorded so far, in order; forgets them.
     std::vector<Request> TakeRequests()
@@ -327,8 +356,7 @@ public:
 
 private:
     std::string m_Folder;
-    pid_t m_Pid = -1;
-    int m_Port = 0;
+    LoopbackProcess m_Process;
 };
 
 // The main thread's side: runs the queued main-thread jobs until the

@@ -5,6 +5,8 @@
 #include "Modules/VorlaWebRequest/Public/VorlaWebRequestManager.h"
 #include "Modules/VorlaWebRequest/Public/VorlaWebRequestModule.h"
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibTypes.h"
+#include "Runtime/Allocator/BaseAllocator.h"
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Misc/PlayerLoopCallbacks.h"
 #include "Runtime/Threads/Thread.h"
 #include "Scripts/Engine/EngineScriptClasses.h"
@@ -17,6 +19,7 @@
 
 #include <condition_variable>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 
 using namespace webrequesttest;
@@ -167,6 +170,7 @@ TEST_F(VorlaWebRequestTest, EveryRequestCarriesTheVersionAndABodyItsType)
         const char* uploadType;
         const char* presetType;   // null: none set on the request
         const char* expectedType; // null: no "Content-Type"
+        const char* presetName = "Content-Type";
     };
     const Case cases[] = {
         {"no body", nullptr, "", nullptr, nullptr},
@@ -174,6 +178,7 @@ TEST_F(VorlaWebRequestTest, EveryRequestCarriesTheVersionAndABodyItsType)
         {"typed body", "x", "text/plain", nullptr, "text/plain"},
         {"the request's own type", "x", "text/plain", "application/json", "application/json"},
         {"an empty type counts as set", "x", "text/plain", "", ""},
+        {"a lower-case name counts as set", "x", "text/plain", "application/json", nullptr, "content-type"},
     };
     for (const Case& c : cases)
     {
@@ -183,7 +188,7 @@ TEST_F(VorlaWebRequestTest, EveryRequestCarriesTheVersionAndABodyItsType)
         request->SetMethod(VorlaWebRequest::kMethodPut);
         if (c.presetType != nullptr)
         {
-            ASSERT_EQ(kWebErrorOK, request->SetRequestHeader(core::string("Content-Type"), core::string(c.presetType)));
+            ASSERT_EQ(kWebErrorOK, request->SetRequestHeader(core::string(c.presetName), core::string(c.presetType)));
         }
         if (c.body != nullptr)
         {
@@ -199,6 +204,10 @@ TEST_F(VorlaWebRequestTest, EveryRequestCarriesTheVersionAndABodyItsType)
         if (c.expectedType != nullptr)
         {
             EXPECT_EQ(c.expectedType, attempts[0].headers["Content-Type"]);
+        }
+        if (c.presetType != nullptr)
+        {
+            EXPECT_EQ(c.presetType, attempts[0].headers[c.presetName]);
         }
         request->Release();
     }
@@ -533,6 +542,12 @@ struct HandlerScript
     webcontract::DownloadHandler* m_Ptr;
 };
 
+struct RequestScript
+{
+    DravikObject header;
+    webcontract::VorlaWebRequest* m_Ptr;
+};
+
 DravikArray* BytesOf(DravikObject* handler)
 {
     return VORLA_INTERNAL_CALL(DravikArray*, "VorlaEngine.Networking.DownloadHandler::InternalGetByteArray()", handler);
@@ -544,9 +559,13 @@ const DravikMethodDefinition kBytesMethods[] = {
 const DravikFieldDefinition kHandlerFields[] = {
     {"m_Ptr", "System.IntPtr", offsetof(HandlerScript, m_Ptr), kDravikFieldFamily},
 };
+const DravikFieldDefinition kRequestFields[] = {
+    {"m_Ptr", "System.IntPtr", offsetof(RequestScript, m_Ptr), kDravikFieldFamily},
+};
 const DravikClassDefinition kBindingClasses[] = {
     {"WebRequestTests", "Bytes", nullptr, kDravikClassPublic, sizeof(DravikObject), {}, kBytesMethods},
     {"WebRequestTests", "Handler", nullptr, kDravikClassPublic, sizeof(HandlerScript), kHandlerFields},
+    {"WebRequestTests", "Request", nullptr, kDravikClassPublic, sizeof(RequestScript), kRequestFields},
 };
 
 DravikClass* BindingClass(const char* name)
@@ -705,5 +724,218 @@ TEST_F(VorlaWebRequestTest, TheUrlCanBeReadWhileRedirectsReplaceIt)
         EXPECT_EQ(0, odd);
         EXPECT_EQ(kWebErrorTooManyRedirects, request->GetError());
         request->Release();
+    }
+}
+
+TEST_F(VorlaWebRequestTest, AFailedPrepareEndsWithItsErrorWithoutATransfer)
+{
+    struct Case
+    {
+        WebError prepared;
+        VorlaWebRequest::State state;
+    };
+    for (const Case& c : {Case{kWebErrorOutOfMemory, VorlaWebRequest::kStateNetworkError},
+                          Case{kWebErrorAborted, VorlaWebRequest::kStateNetworkError}})
+    {
+        SCOPED_TRACE(c.prepared);
+        auto script = MakeScript({{200}});
+        ScriptedRequest* request = ScriptedRequest::Create(script);
+        GatedDownloadHandler* handler = GatedDownloadHandler::Create(c.prepared);
+        handler->Open();
+        request->SetDownloadHandler(handler);
+        RunToEnd(request);
+        EXPECT_EQ(c.state, request->GetState());
+        EXPECT_EQ(c.prepared, request->GetError());
+        EXPECT_FALSE(request->m_TransportMade);
+        EXPECT_EQ(0u, request->GetResponseCount());
+        EXPECT_EQ(0, handler->completions.load());
+        EXPECT_EQ(1, handler->aborts.load());
+        request->Release();
+        handler->Release();
+    }
+}
+
+TEST_F(VorlaWebRequestTest, TheLastReleaseAbortsAndARunningRequestOutlivesItsScriptReference)
+{
+    // Never begun: the last release aborts the handler, then lets it go.
+    {
+        ScriptedRequest* request = ScriptedRequest::Create(MakeScript({{200}}));
+        GatedDownloadHandler* handler = GatedDownloadHandler::Create(kWebErrorOK);
+        request->SetDownloadHandler(handler);
+        EXPECT_EQ(2u, handler->GetRefCount());
+        request->Release();
+        EXPECT_EQ(1, handler->aborts.load());
+        EXPECT_EQ(1u, handler->GetRefCount());
+        handler->Release();
+    }
+    // Running: the chain's own reference carries it to its end, then the
+    // request goes on the thread that drops the last reference.
+    for (bool asynchronous : {false, true})
+    {
+        SCOPED_TRACE(asynchronous ? "asynchronous" : "synchronous");
+        auto script = MakeScript({{302, "/b"}, {200, nullptr, "body"}}, asynchronous);
+        ScriptedRequest* request = ScriptedRequest::Create(script);
+        GatedDownloadHandler* handler = GatedDownloadHandler::Create(kWebErrorOK);
+        request->SetDownloadHandler(handler);
+        ASSERT_EQ(kWebErrorOK, request->Begin());
+        ASSERT_TRUE(handler->WaitEntered());
+        request->Release();
+        EXPECT_FALSE(script->transportDestroyed.load());
+        handler->Open();
+        ASSERT_TRUE(PumpUntil([&] { return script->transportDestroyed.load(); }));
+        // Both attempts ran and the handler completed; the transfer itself was
+        // never aborted, only the finished request on its way out.
+        EXPECT_EQ(2u, script->Attempts().size());
+        EXPECT_EQ(1, handler->completions.load());
+        EXPECT_EQ(1, handler->aborts.load());
+        EXPECT_EQ(1u, handler->GetRefCount());
+        handler->Release();
+    }
+}
+
+TEST_F(VorlaWebRequestTest, ARedirectToGetWithoutADownloadHandlerWarns)
+{
+    struct Case
+    {
+        long status;
+        bool withHandler;
+        bool warns;
+    };
+    const Case cases[] = {{302, false, true}, {303, false, true}, {302, true, false}, {307, false, false}, {301, false, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.status) + (c.withHandler ? " with a handler" : " without a handler"));
+        auto script = MakeScript({{c.status, "/b"}, {200}});
+        ScriptedRequest* request = ScriptedRequest::Create(script);
+        request->SetUrl(core::string("http://127.0.0.1:9/a"));
+        request->SetMethod(VorlaWebRequest::kMethodPost);
+        DownloadHandlerBuffer* download = c.withHandler ? DownloadHandlerBuffer::Create(nullptr) : nullptr;
+        request->SetDownloadHandler(download);
+        LogCapture log;
+        RunToEnd(request);
+        EXPECT_EQ(VorlaWebRequest::kStateDone, request->GetState());
+        size_t warnings = 0, others = 0;
+        for (const LogCapture::Line& line : log.Lines())
+        {
+            if (line.text.find("Redirect to http://127.0.0.1:9/b expects a GET, but DownloadHandler is not set") == std::string::npos)
+                continue;
+            ++(line.channel == LogType_Warning ? warnings : others);
+        }
+        EXPECT_EQ(c.warns ? 1u : 0u, warnings);
+        EXPECT_EQ(0u, others);
+        request->Release();
+        if (download != nullptr)
+            download->Release();
+    }
+}
+
+namespace
+{
+class ThrowingRequest : public ScriptedRequest
+{
+public:
+    ThrowingRequest() { throw std::runtime_error("construction failed"); }
+    static void Make() { CreateAs<ThrowingRequest>(); }
+};
+} // namespace
+
+TEST_F(VorlaWebRequestTest, AConstructionThatThrowsLeavesNoMemoryOrRegistration)
+{
+    BaseAllocator* allocator = GetMemoryManager().GetAllocator(kMemWebRequest);
+    ASSERT_NE(nullptr, allocator);
+    const size_t requests = GetVorlaWebRequestManager().GetRequestCount();
+    // Warm the manager's list so that its own growth does not count.
+    ScriptedRequest::Create(MakeScript({{200}}))->Release();
+    // Other threads may share the allocator: a leak would show as one block
+    // per construction, well above what they add meanwhile.
+    const int kConstructions = 20;
+    const int allocations = allocator->GetNumberOfAllocations();
+    for (int i = 0; i < kConstructions; ++i)
+        EXPECT_THROW(ThrowingRequest::Make(), std::runtime_error);
+    EXPECT_LT(allocator->GetNumberOfAllocations() - allocations, kConstructions / 2);
+    EXPECT_EQ(requests, GetVorlaWebRequestManager().GetRequestCount());
+}
+
+TEST_F(VorlaWebRequestTest, CleanupAbortsRequestsThatGoAwayWithTheirChains)
+{
+    // Only the chains hold these requests: each one the clean-up aborts ends
+    // on a worker and leaves the live list while the clean-up goes on.
+    VorlaWebRequestManager& manager = GetVorlaWebRequestManager();
+    const size_t before = manager.GetRequestCount();
+    std::vector<std::shared_ptr<Script>> scripts;
+    for (int i = 0; i < 64; ++i)
+    {
+        auto script = MakeScript({{200}}, true);
+        script->holdAttempts = true;
+        ScriptedRequest* request = ScriptedRequest::Create(script);
+        ASSERT_EQ(kWebErrorOK, request->Begin());
+        ASSERT_TRUE(PumpUntil([&] { return script->Attempts().size() == 1; }));
+        request->Release();
+        scripts.push_back(script);
+    }
+    EXPECT_EQ(before + scripts.size(), manager.GetRequestCount());
+
+    manager.Cleanup();
+    for (const auto& script : scripts)
+    {
+        ASSERT_TRUE(PumpUntil([&] { return script->transportDestroyed.load(); }));
+        // Aborted by the clean-up and again by its last release; ended once.
+        EXPECT_EQ(2, script->aborts.load());
+        EXPECT_EQ(1, script->finishes.load());
+    }
+    EXPECT_EQ(before, manager.GetRequestCount());
+    manager.Initialize();
+}
+
+TEST_F(VorlaWebRequestTest, ScriptsSeeABegunRequestUnmodifiableAtOnce)
+{
+    auto script = MakeScript({{200}});
+    ScriptedRequest* request = ScriptedRequest::Create(script);
+    GatedDownloadHandler* download = GatedDownloadHandler::Create(kWebErrorOK);
+    request->SetDownloadHandler(download);
+    auto* object = reinterpret_cast<RequestScript*>(dravik_object_new(BindingClass("Request")));
+    object->m_Ptr = request;
+    const auto isModifiable = [&] {
+        return VORLA_INTERNAL_CALL(bool, "VorlaEngine.Networking.VorlaWebRequest::get_isModifiable()", &object->header);
+    };
+    EXPECT_TRUE(isModifiable());
+    ASSERT_EQ(kWebErrorOK, request->Begin());
+    ASSERT_TRUE(download->WaitEntered());
+    // Still in its created state on the worker, yet no longer modifiable,
+    // just as every setter already refuses.
+    EXPECT_EQ(VorlaWebRequest::kStateCreated, request->GetState());
+    EXPECT_FALSE(isModifiable());
+    EXPECT_EQ(kWebErrorCannotModifyRequest, request->SetUrl(core::string("http://127.0.0.1:9/b")));
+    download->Open();
+    ASSERT_TRUE(PumpUntil([&] { return request->IsDone(); }));
+    EXPECT_FALSE(isModifiable());
+    object->m_Ptr = nullptr;
+    request->Release();
+    download->Release();
+}
+
+TEST_F(VorlaWebRequestTest, AnAbortWhileARedirectResolvesEndsWith17)
+{
+    for (bool asynchronous : {false, true})
+    {
+        SCOPED_TRACE(asynchronous ? "asynchronous" : "synchronous");
+        auto script = MakeScript({{302, "/b"}, {200}}, asynchronous);
+        ScriptedRequest* request = ScriptedRequest::Create(script);
+        request->SetUrl(core::string("http://127.0.0.1:9/a"));
+        GatedDownloadHandler* download = GatedDownloadHandler::Create(kWebErrorOK);
+        download->Open();
+        request->SetDownloadHandler(download);
+        // The abort arrives between the attempts, as the new url is worked out.
+        g_OnRedirectTo = [request] { request->Abort(); };
+        RunToEnd(request);
+        g_OnRedirectTo = nullptr;
+        EXPECT_EQ(VorlaWebRequest::kStateNetworkError, request->GetState());
+        EXPECT_EQ(kWebErrorAborted, request->GetError());
+        EXPECT_EQ(1u, script->Attempts().size());
+        EXPECT_EQ(1u, request->GetResponseCount());
+        EXPECT_EQ(302, request->GetResponseCode());
+        EXPECT_EQ(0, download->completions.load());
+        request->Release();
+        download->Release();
     }
 }

@@ -9,34 +9,18 @@ Each request is appended to FOLDER/requests.log as one line of fields
 separated by "|": method, path, the values of X-Vorla-Version, Content-Type
 and Content-Length ("-" when absent) and the body in hexadecimal.
 """
-import http.server
 import os
 import sys
 import threading
 import urllib.parse
 
+import loopback_http
+
 FOLDER = sys.argv[1]
 LOG_LOCK = threading.Lock()
 
 
-class Handler(http.server.BaseHTTPRequestHandler):
-    protocol_version = "HTTP/1.1"
-
-    def log_message(self, *args):
-        pass
-
-    def read_body(self):
-        if self.headers.get("Transfer-Encoding", "").lower() == "chunked":
-            body = b""
-            while True:
-                size = int(self.rfile.readline().split(b";")[0], 16)
-                if size == 0:
-                    self.rfile.readline()
-                    return body
-                body += self.rfile.read(size)
-                self.rfile.readline()
-        return self.rfile.read(int(self.headers.get("Content-Length", "0")))
-
+class Handler(loopback_http.Handler):
     def reply(self, code, body=b"", extra=()):
         self.send_response(code)
         self.send_header("Content-Length", str(len(body)))
@@ -68,18 +52,4 @@ class Handler(http.server.BaseHTTPRequestHandler):
     do_GET = do_POST = do_PUT = do_HEAD = do_DELETE = do_PATCH = handle_any
 
 
-class Server(http.server.ThreadingHTTPServer):
-    daemon_threads = True
-
-    def handle_error(self, request, client_address):
-        pass
-
-
-def main():
-    server = Server(("127.0.0.1", 0), Handler)
-    print("port %d" % server.server_address[1], flush=True)
-    server.serve_forever()
-
-
-if __name__ == "__main__":
-    main()
+loopback_http.serve(Handler)

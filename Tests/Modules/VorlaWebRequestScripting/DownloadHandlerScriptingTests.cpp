@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -103,5 +106,52 @@ TEST(DownloadHandlerScripting, TheHandlerNeverKeepsItsScriptObjectAlive)
         handler->SetScriptingPtr(nullptr);
         EXPECT_EQ(handler->GetScriptingPtr(), nullptr);
         handler->Release();
+    }
+}
+
+// A script may read the data while the body is still arriving: every copy is
+// a whole prefix of the body, however the array grows under it meanwhile.
+TEST(DownloadHandlerScripting, DataReadWhileTheBodyArrivesIsAPrefixOfIt)
+{
+    auto byteAt = [](size_t i) { return uint8_t((i * 7 + i / 4093) & 0xFF); };
+    constexpr size_t kChunk = 1500;
+    constexpr size_t kChunks = 6000;
+    // A torn copy shows only when a growth lands inside it: a few bodies make it likely.
+    for (int round = 0; round < 4; ++round)
+    {
+        SCOPED_TRACE(round);
+        DownloadHandlerBuffer* buffer = DownloadHandlerBuffer::Create(nullptr);
+        std::atomic<bool> finished{false};
+        std::thread transport([&] {
+            std::vector<uint8_t> chunk(kChunk);
+            for (size_t c = 0; c < kChunks; ++c)
+            {
+                for (size_t i = 0; i < kChunk; ++i)
+                    chunk[i] = byteAt(c * kChunk + i);
+                buffer->OnReceiveData(chunk.data(), chunk.size());
+            }
+            finished.store(true);
+        });
+        size_t reads = 0, wrong = 0;
+        while (!finished.load() || reads == 0)
+        {
+            ScriptingExceptionPtr exception = nullptr;
+            ScriptingArrayPtr copy = DownloadHandler::InternalGetByteArray(buffer, &exception);
+            if (exception != nullptr || copy == nullptr)
+            {
+                ++wrong;
+                break;
+            }
+            const size_t length = scripting_array_length(copy);
+            const uint8_t* bytes = static_cast<const uint8_t*>(scripting_array_element_ptr(copy, 0, 1));
+            wrong += length % kChunk != 0 ? 1 : 0;
+            for (size_t i = 0; i < length; ++i)
+                wrong += bytes[i] != byteAt(i) ? 1 : 0;
+            ++reads;
+        }
+        transport.join();
+        EXPECT_EQ(wrong, 0u) << reads << " reads";
+        EXPECT_EQ(buffer->GetLength(), kChunk * kChunks);
+        buffer->Release();
     }
 }

@@ -4,6 +4,7 @@
 #include "Tests/Platform/AVFoundation/MovieTestKit.h"
 #include "Tests/Platform/AVFoundation/SilentPeer.h"
 #include "Tests/Platform/CoreBluetooth/VirtualClock.h"
+#include "Tests/Support/LoopbackProcess.h"
 #include "Tests/Support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -248,34 +249,15 @@ namespace
 class LoopbackServer
 {
 public:
-    explicit LoopbackServer(const std::string& folder)
+    explicit LoopbackServer(const std::string& folder) : m_Process("Tests/Support/folder_server.py", {folder})
     {
-        const std::string portFile = folder + "/port";
-        const std::string script = "import http.server,socketserver,functools,sys\n"
-                                   "h=functools.partial(http.server.SimpleHTTPRequestHandler,directory=sys.argv[1])\n"
-                                   "h.log_message=lambda *a:None\n"
-                                   "s=socketserver.TCPServer(('127.0.0.1',0),h)\n"
-                                   "open(sys.argv[2],'w').write(str(s.server_address[1]))\n"
-                                   "s.serve_forever()\n";
-        std::ofstream(folder + "/serve.py") << script;
-        m_Pid = std::stoi(RunCommand("/usr/bin/python3 '" + folder + "/serve.py' '" + folder + "' '" + portFile + "' >/dev/null 2>&1 & echo $!"));
-        for (int i = 0; i < 500 && port.empty(); ++i)
-        {
-            std::ifstream in(portFile);
-            std::getline(in, port);
-            if (port.empty())
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    }
-    ~LoopbackServer()
-    {
-        if (m_Pid > 0)
-            RunCommand("kill " + std::to_string(m_Pid));
+        if (m_Process.port() != 0)
+            port = std::to_string(m_Process.port());
     }
     std::string port;
 
 private:
-    int m_Pid = -1;
+    LoopbackProcess m_Process;
 };
 } // namespace
 

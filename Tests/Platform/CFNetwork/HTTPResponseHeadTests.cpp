@@ -85,6 +85,10 @@ TEST(HTTPResponseHeadTest, ResponsesAreClassified)
         {307, {{"Location", "https://other/"}}, K::kRedirect, "https://other/"},
         {308, {{"Location", "ftp://other/f"}}, K::kRedirect, "ftp://other/f"},
         {300, {{"Location", "c"}}, K::kRedirect, "http://h:81/a/c"},
+        // Raw UTF-8 and spaces are escaped, escapes already there kept.
+        {302, {{"Location", "/caf\xC3\xA9 b?q=\xC3\xA9%41"}}, K::kRedirect, "http://h:81/caf%C3%A9%20b?q=%C3%A9%41"},
+        {301, {{"Location", "http://other/\x7F\x01"}}, K::kRedirect, "http://other/%7F%01"},
+        {302, {{"Location", "//u\xC3\xA9:p@other/x\tx#a b"}}, K::kRedirect, "http://u%C3%A9:p@other/x%09x#a%20b"},
         {304, {{"Location", "/b"}}, K::kPlain, nullptr},
         {302, {}, K::kPlain, nullptr},
         {302, {{"Location", ""}}, K::kPlain, nullptr},

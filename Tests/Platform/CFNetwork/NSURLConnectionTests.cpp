@@ -251,6 +251,24 @@ TEST_F(NSURLConnectionTest, RedirectsGoToTheDelegate)
     }
 }
 
+// A server that names the next place with raw UTF-8 bytes: the request sent
+// there carries them escaped, as any client writes them.
+TEST_F(NSURLConnectionTest, ARawUTF8LocationIsFollowedEscaped)
+{
+    auto delegate = std::make_shared<RecordingDelegate>();
+    delegate->followRedirects = true;
+    size_t before = m_Server.Records().size();
+    Load(NSMutableURLRequest(m_Server.URL("/redirect/302?/echo/caf\xC3\xA9")), delegate);
+    ASSERT_EQ(delegate->redirects.size(), 1u);
+    EXPECT_EQ(delegate->redirects[0].valueForHTTPHeaderField("Location"), std::optional<std::string>("/echo/caf\xC3\xA9"));
+    ASSERT_EQ(delegate->proposed.size(), 2u);
+    EXPECT_EQ(delegate->proposed[1].URL(), m_Server.URL("/echo/caf%C3%A9"));
+    EXPECT_EQ(delegate->Events().back(), "finish");
+    std::vector<std::string> records = m_Server.Records();
+    ASSERT_EQ(records.size(), before + 2);
+    EXPECT_EQ(records[before + 1].rfind("GET /echo/caf%C3%A9\n", 0), 0u) << records[before + 1];
+}
+
 TEST_F(NSURLConnectionTest, ThreeHundredsWithoutRedirectArePlainResponses)
 {
     // No "Location", or a 304: the response and its body reach the delegate.

@@ -1,40 +1,22 @@
 """A small HTTP(S) server on 127.0.0.1 for the URL-loading tests.
 
-usage: loopback_server.py PORTFILE LOGFILE [CERT KEY]
-Writes its port to PORTFILE once listening; appends one record per request to
+usage: loopback_server.py LOGFILE [CERT KEY]
+Prints "port N" once listening; appends one record per request to
 LOGFILE ("METHOD PATH", the header lines as received, "body-length: N").
 """
 import base64
 import socket
-import ssl
 import sys
 import threading
 import time
-from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
-port_file, log_file = sys.argv[1], sys.argv[2]
+import loopback_http
+
+log_file = sys.argv[1]
 log_lock = threading.Lock()
 
 
-class Handler(BaseHTTPRequestHandler):
-    protocol_version = "HTTP/1.1"
-
-    def log_message(self, *args):
-        pass
-
-    def read_body(self):
-        if self.headers.get("Transfer-Encoding", "").lower() == "chunked":
-            body = b""
-            while True:
-                size = int(self.rfile.readline().split(b";")[0].strip(), 16)
-                if size == 0:
-                    while self.rfile.readline() not in (b"\r\n", b"\n", b""):
-                        pass
-                    return body
-                body += self.rfile.read(size)
-                self.rfile.readline()
-        length = int(self.headers.get("Content-Length", "0") or "0")
-        return self.rfile.read(length) if length else b""
+class Handler(loopback_http.Handler):
 
     def reply(self, status, body=b"", headers=()):
         self.send_response(status)
@@ -104,21 +86,4 @@ class Handler(BaseHTTPRequestHandler):
     do_GET = do_POST = do_PUT = do_DELETE = do_HEAD = do_PATCH = handle_any
 
 
-class Server(ThreadingHTTPServer):
-    daemon_threads = True
-
-    def handle_error(self, request, client_address):
-        # Clients that stop reading (a redirect never read, a cancel) are expected.
-        pass
-
-
-server = Server(("127.0.0.1", 0), Handler)
-if len(sys.argv) > 4:
-    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-    context.load_cert_chain(sys.argv[3], sys.argv[4])
-    server.socket = context.wrap_socket(server.socket, server_side=True)
-with open(port_file + ".tmp", "w") as f:
-    f.write(str(server.server_address[1]))
-import os
-os.rename(port_file + ".tmp", port_file)
-server.serve_forever()
+loopback_http.serve(Handler, *sys.argv[2:4])

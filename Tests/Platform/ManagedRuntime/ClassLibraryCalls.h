@@ -7,26 +7,28 @@
 
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibTypes.h"
 #include "Platform/ManagedRuntime/DravikInvoke.h"
+#include "Tests/Support/ManagedMethods.h"
+#include "Tests/Support/RunCommand.h"
 
 #include <initializer_list>
+#include <sstream>
 #include <string>
 #include <vector>
 
-// The method of that name whose parameters have these type names; null when none.
-inline DravikMethod* FindMethod(DravikClass* klass, const char* name, std::initializer_list<const char*> parameters)
+// Runs the Python program with these shell words as its arguments: the lines
+// it printed; a run that fails fails the test.
+inline std::vector<std::string> PythonLines(const std::string& program, const std::vector<std::string>& arguments)
 {
-    for (DravikMethod* candidate : dravik_class_get_methods(klass))
-    {
-        if (std::string(dravik_method_get_name(candidate)) != name || dravik_method_get_param_count(candidate) != int(parameters.size()))
-            continue;
-        int i = 0;
-        bool same = true;
-        for (const char* type : parameters)
-            same = same && dravik_type_get_name(dravik_method_get_param_type(candidate, i++)) == type;
-        if (same)
-            return candidate;
-    }
-    return nullptr;
+    std::string command = std::string(VORLA_NUMPY_PYTHON) + " -c '" + program + "'";
+    for (const std::string& argument : arguments)
+        command += " " + argument;
+    int status = 0;
+    std::istringstream out(RunCommand(command, &status));
+    EXPECT_EQ(status, 0) << command;
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(out, line);)
+        lines.push_back(line);
+    return lines;
 }
 
 // Invokes it (virtually on an object); the exception, if one came, in *exception.

@@ -36,16 +36,7 @@ std::string Hex(const std::u16string& text)
 // Python's codecs on each argument: one output line per argument.
 std::vector<std::string> Python(const std::string& expression, const std::vector<std::string>& arguments)
 {
-    std::string command = std::string(VORLA_NUMPY_PYTHON) + " -c 'import sys\nfor a in sys.argv[1:]: print(" + expression + ")'";
-    for (const std::string& argument : arguments)
-        command += " " + argument;
-    int status = 0;
-    std::istringstream out(RunCommand(command, &status));
-    EXPECT_EQ(status, 0) << command;
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(out, line);)
-        lines.push_back(line);
-    return lines;
+    return PythonLines("import sys\nfor a in sys.argv[1:]: print(" + expression + ")", arguments);
 }
 
 DravikClass* EncodingClass()

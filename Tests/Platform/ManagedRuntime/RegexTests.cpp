@@ -29,20 +29,6 @@ std::string HexUtf8(const std::string& text)
     return out;
 }
 
-std::vector<std::string> PythonLines(const std::string& program, const std::vector<std::string>& arguments)
-{
-    std::string command = std::string(VORLA_NUMPY_PYTHON) + " -c '" + program + "'";
-    for (const std::string& argument : arguments)
-        command += " " + argument;
-    int status = 0;
-    std::istringstream out(RunCommand(command, &status));
-    EXPECT_EQ(status, 0) << command;
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(out, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 std::shared_ptr<const CorlibCompiledRegex> Compile(const std::string& pattern, int32_t options)
 {
     std::string error;

@@ -1,4 +1,5 @@
 #include "Tests/Platform/ManagedRuntime/DravikTestSupport.h"
+#include "Tests/Support/ManagedMethods.h"
 
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibText.h"
 #include "Platform/ManagedRuntime/DravikInvoke.h"
@@ -17,19 +18,10 @@ DravikClass* Builder()
 // The method of that name whose parameters have these type names.
 DravikMethod* Method(const char* name, std::initializer_list<const char*> parameters)
 {
-    for (DravikMethod* candidate : dravik_class_get_methods(Builder()))
-    {
-        if (std::string(dravik_method_get_name(candidate)) != name || dravik_method_get_param_count(candidate) != int(parameters.size()))
-            continue;
-        int i = 0;
-        bool same = true;
-        for (const char* type : parameters)
-            same = same && dravik_type_get_name(dravik_method_get_param_type(candidate, i++)) == type;
-        if (same)
-            return candidate;
-    }
-    ADD_FAILURE() << name;
-    return nullptr;
+    DravikMethod* method = FindMethod(Builder(), name, parameters);
+    if (method == nullptr)
+        ADD_FAILURE() << name;
+    return method;
 }
 
 DravikObject* Call(DravikObject* self, const char* name, std::initializer_list<const char*> parameters, std::vector<void*> arguments,

@@ -28,16 +28,10 @@ std::string Resolve(const std::string& base, const std::string& reference)
 // Python's urllib, one line per argument: what it prints for each.
 std::vector<std::string> Python(const std::string& program, const std::vector<std::string>& arguments)
 {
-    std::string command = std::string(VORLA_NUMPY_PYTHON) + " -c '" + program + "'";
+    std::vector<std::string> quoted;
     for (const std::string& argument : arguments)
-        command += " '" + argument + "'";
-    int status = 0;
-    std::istringstream out(RunCommand(command, &status));
-    EXPECT_EQ(status, 0) << command;
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(out, line);)
-        lines.push_back(line);
-    return lines;
+        quoted.push_back("'" + argument + "'");
+    return PythonLines(program, quoted);
 }
 
 DravikClass* UriClass()

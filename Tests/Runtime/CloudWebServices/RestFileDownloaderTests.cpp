@@ -1,5 +1,6 @@
 #include "Runtime/CloudWebServices/RestFileDownloader.h"
 
+#include "Runtime/Utilities/SystemInfo.h"
 #include "Runtime/VirtualFileSystem/FileSystem.h"
 
 #include "Tests/Support/TempFolder.h"
@@ -8,6 +9,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,6 +32,28 @@ struct CountingListener : IRestDownloaderListener
     }
     int calls = 0;
     bool lastAborted = false;
+};
+
+struct FlagRecorder : SystemInfoProvider
+{
+    bool SetFileFlags(const char* path, uint32_t mask, uint32_t value) override
+    {
+        calls.push_back({path, mask, value});
+        return true;
+    }
+    struct Call
+    {
+        std::string path;
+        uint32_t mask;
+        uint32_t value;
+    };
+    std::vector<Call> calls;
+};
+
+struct ProviderScope
+{
+    explicit ProviderScope(SystemInfoProvider& provider) { SetSystemInfoProvider(&provider); }
+    ~ProviderScope() { SetSystemInfoProvider(nullptr); }
 };
 
 class RestFileDownloaderTest : public ::testing::Test
@@ -95,4 +119,24 @@ TEST_F(RestFileDownloaderTest, AFileThatCannotBeMadeOrOpenedTakesNoBytesAndStill
     unwritable.OnAbort();
     EXPECT_EQ(listener.calls, 2);
     EXPECT_FALSE(std::ifstream(file).good());
+}
+
+TEST_F(RestFileDownloaderTest, TheFileIsExcludedFromBackupsWhenTheBodyStarts)
+{
+    const std::string folder = MakeTestFolder("restfile");
+    ASSERT_FALSE(folder.empty());
+    const std::string path = folder + "/flagged.bin";
+    FlagRecorder recorder;
+    ProviderScope scope(recorder);
+    RestFileDownloader downloader;
+    ASSERT_TRUE(downloader.Initialize(path.c_str()));
+    EXPECT_TRUE(recorder.calls.empty());
+    EXPECT_EQ(downloader.OnReceiveData("ab", 2), 2u);
+    EXPECT_EQ(downloader.OnReceiveData("c", 1), 1u);
+    downloader.OnCompleteContent();
+    ASSERT_EQ(recorder.calls.size(), 1u);
+    EXPECT_EQ(recorder.calls[0].path, path);
+    EXPECT_EQ(recorder.calls[0].mask, 10u);
+    EXPECT_EQ(recorder.calls[0].value, 10u);
+    EXPECT_EQ(ReadAll(path), "abc");
 }

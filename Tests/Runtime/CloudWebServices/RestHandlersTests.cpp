@@ -45,6 +45,7 @@ struct MapClient : RestClient<WebRequestRestHeaderMap>
     void PerformPost() override {}
     bool IsDone() const override { return false; }
     void Abort() override {}
+    void Begin() override {}
     int GetResponseStatus() override { return 0; }
     WebRequestRestHeaderMap& GetEditableHeaders() override { return editable; }
     WebRequestRestHeaderMap& GetResponseHeaders() override { return response; }
@@ -138,6 +139,46 @@ TEST(WebRequestDownloadHandler, ADetachedHandlerNeverReachesItsDownloader)
     EXPECT_EQ(downloader.announced, 0u);
     EXPECT_TRUE(listener.done.empty());
     EXPECT_FALSE(holder.handler->IsDone());
+}
+
+TEST(WebRequestDownloadHandler, TellsTheDownloaderTheEndOnceAndNothingAfterIt)
+{
+    enum End
+    {
+        kComplete,
+        kAbort
+    };
+    struct Case
+    {
+        std::vector<End> calls;
+        bool aborted;
+    };
+    const Case cases[] = {
+        {{kAbort, kAbort}, true},
+        {{kComplete, kAbort}, false},
+        {{kAbort, kComplete}, true},
+        {{kComplete, kComplete}, false},
+    };
+    for (const Case& c : cases)
+    {
+        RecordingListener listener;
+        RecordingDownloader downloader(&listener);
+        DownloadHandlerHolder holder(downloader);
+        for (End end : c.calls)
+        {
+            if (end == kComplete)
+                holder.handler->OnCompleteContent();
+            else
+                holder.handler->OnAbort();
+        }
+        EXPECT_EQ(holder.handler->OnReceiveData("late", 4), 0u);
+        holder.handler->OnReceiveContentLength(4);
+        ASSERT_EQ(listener.done.size(), 1u);
+        EXPECT_EQ(listener.aborted[0], c.aborted);
+        EXPECT_EQ(downloader.IsAborted(), c.aborted);
+        EXPECT_TRUE(downloader.body.empty());
+        EXPECT_EQ(downloader.announced, 0u);
+    }
 }
 
 TEST(RestDownloader, CompletionAndAbortSetTheFlagsAndTellTheListener)

@@ -3,6 +3,7 @@
 #include "Modules/VorlaWebRequest/Public/VorlaWebRequest.h"
 #include "Modules/VorlaWebRequest/Public/VorlaWebRequestManager.h"
 #include "Runtime/CloudWebServices/RestDownloader.h"
+#include "Runtime/CloudWebServices/RestFileDownloader.h"
 #include "Runtime/CloudWebServices/WebRequestDownloadHandler.h"
 #include "Runtime/CloudWebServices/WebRequestUploadHandler.h"
 #include "Runtime/Jobs/BackgroundJobQueue.h"
@@ -18,7 +19,11 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -34,6 +39,45 @@ struct BodyDownloader : RestDownloader, IRestDownloaderListener
     std::string body;
     std::atomic<int> calls{0};
 };
+
+// Takes connections into its backlog and never answers them.
+struct SilentServer
+{
+    SilentServer()
+    {
+        socketFd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(address);
+        bind(socketFd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+        listen(socketFd, 8);
+        getsockname(socketFd, reinterpret_cast<sockaddr*>(&address), &length);
+        port = ntohs(address.sin_port);
+    }
+    ~SilentServer() { close(socketFd); }
+    std::string URL() const { return "http://127.0.0.1:" + std::to_string(port) + "/slow"; }
+    int socketFd;
+    int port = 0;
+};
+
+template<class Condition>
+bool WaitFor(Condition condition)
+{
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!condition())
+    {
+        if (std::chrono::steady_clock::now() > limit)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+bool HasEnded(const VorlaWebRequest& request)
+{
+    return request.GetState() >= VorlaWebRequest::kStateDone;
+}
 
 class WebRequestRestClientTest : public ::testing::Test
 {
@@ -241,4 +285,107 @@ TEST_F(WebRequestRestClientTest, ResponseHeadersBelongToTheLatestRequestOnly)
     ASSERT_TRUE(WaitUntilDone(client));
     EXPECT_EQ(client.GetResponseStatus(), 200);
     EXPECT_EQ(client.GetResponseHeader("ETag"), nullptr);
+}
+
+TEST_F(WebRequestRestClientTest, AbortingARunningRequestTellsTheDownloaderOnce)
+{
+    SilentServer server;
+
+    // The bare request: its abort reaches the handler at once and again from
+    // the request's last step.
+    {
+        BodyDownloader downloader;
+        VorlaWebRequest* request = VorlaWebRequest::Create();
+        WebRequestDownloadHandler* handler = WebRequestDownloadHandler::Create(downloader);
+        request->SetUrl(core::string(server.URL().c_str()));
+        request->SetDownloadHandler(handler);
+        ASSERT_EQ(request->Begin(), kWebErrorOK);
+        request->Abort();
+        ASSERT_TRUE(WaitFor([&] { return HasEnded(*request); }));
+        EXPECT_EQ(request->GetError(), kWebErrorAborted);
+        EXPECT_EQ(downloader.calls.load(), 1);
+        EXPECT_TRUE(downloader.IsAborted());
+        handler->Detach();
+        request->Release();
+        handler->Release();
+    }
+
+    // Through the client: aborted while running, then released.
+    BodyDownloader downloader;
+    WebRequestRestClient client;
+    client.SetDownloader(downloader);
+    client.SetUrl(core::string(server.URL().c_str()));
+    client.PerformGet();
+    VorlaWebRequest* request = client.GetRequest();
+    ASSERT_NE(request, nullptr);
+    request->Retain();
+    EXPECT_FALSE(client.IsDone());
+    client.Abort();
+    EXPECT_EQ(client.GetRequest(), nullptr);
+    EXPECT_EQ(client.GetDownloadHandler(), nullptr);
+    EXPECT_EQ(client.GetResponseStatus(), 0);
+    ASSERT_TRUE(WaitFor([&] { return HasEnded(*request); }));
+    EXPECT_EQ(request->GetError(), kWebErrorAborted);
+    EXPECT_EQ(downloader.calls.load(), 1);
+    EXPECT_TRUE(downloader.IsAborted());
+    request->Release();
+}
+
+TEST_F(WebRequestRestClientTest, AFileThatCannotBeOpenedStillLetsTheRequestComplete)
+{
+    const std::string target = m_Folder + "/saved/config.json";
+    RestFileDownloader downloader;
+    ASSERT_TRUE(downloader.Initialize(target.c_str()));
+    // The prepared file turns into a folder before the body arrives.
+    ASSERT_EQ(unlink(target.c_str()), 0);
+    ASSERT_EQ(mkdir(target.c_str(), 0755), 0);
+
+    WebRequestRestClient client;
+    client.SetDownloader(downloader);
+    client.SetUrl(core::string(FileUrl("source.json", "{\"a\":1}").c_str()));
+    client.PerformGet();
+    ASSERT_TRUE(WaitUntilDone(client));
+    EXPECT_EQ(client.GetRequest()->GetState(), VorlaWebRequest::kStateDone);
+    EXPECT_EQ(client.GetRequest()->GetError(), kWebErrorOK);
+    EXPECT_EQ(client.GetResponseStatus(), 200);
+    EXPECT_EQ(client.GetDownloadHandler()->GetLength(), 7u);
+    EXPECT_TRUE(downloader.IsDone());
+    EXPECT_FALSE(downloader.IsAborted());
+    EXPECT_EQ(downloader.GetBytesWritten(), 0u);
+}
+
+namespace
+{
+// Reads the client back as soon as its downloader is told the end, on the
+// request's thread, as the cloud dispatcher does.
+struct ReadingBackDownloader : RestDownloader, IRestDownloaderListener
+{
+    explicit ReadingBackDownloader(WebRequestRestClient& owner) : RestDownloader(this), client(owner) {}
+    void OnRestDownloaderDone(RestDownloader*) override
+    {
+        status = client.GetResponseStatus();
+        const core::string* tag = client.GetResponseHeader("ETag");
+        etag = tag != nullptr ? tag->c_str() : "(none)";
+        calls.fetch_add(1);
+    }
+    WebRequestRestClient& client;
+    int status = 0;
+    std::string etag;
+    std::atomic<int> calls{0};
+};
+} // namespace
+
+TEST_F(WebRequestRestClientTest, AnOwnerToldByItsDownloaderReadsTheStatusAndHeadersAtOnce)
+{
+    CannedHttpServer server("HTTP/1.1 200 OK\r\nETAG: \"v9\"\r\nContent-Length: 2\r\n\r\nok");
+    WebRequestRestClient client;
+    ReadingBackDownloader downloader(client);
+    client.SetDownloader(downloader);
+    client.SetUrl(core::string(server.URL("/file").c_str()));
+    client.PerformGet();
+    ASSERT_TRUE(WaitFor([&] { return downloader.calls.load() == 1; }));
+    EXPECT_EQ(downloader.status, 200);
+    EXPECT_EQ(downloader.etag, "\"v9\"");
+    ASSERT_TRUE(WaitUntilDone(client));
+    EXPECT_STREQ(client.GetResponseHeader("ETag")->c_str(), "\"v9\"");
 }

@@ -10,13 +10,17 @@
 #include "Runtime/Scripting/Bindings/Graphics/WebRequestContract.h"
 #include "Tests/Runtime/ScriptingBackend/ScriptingTestEnvironment.h"
 #include "Tests/Scripts/Engine/EngineScriptTestSupport.h"
+#include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
+#include <utility>
 
 using namespace VorlaNetworkingScripts;
 using EngineScriptTests::Call;
@@ -57,11 +61,15 @@ public:
     }
     int32_t SetUploadHandler(webcontract::UploadHandler* handler) override
     {
+        if (m_Refusal != 0)
+            return m_Refusal;
         m_Upload = handler;
         return 0;
     }
     int32_t SetDownloadHandler(webcontract::DownloadHandler* handler) override
     {
+        if (m_Refusal != 0)
+            return m_Refusal;
         m_Download = handler;
         return 0;
     }
@@ -77,10 +85,12 @@ public:
                                                         "VorlaWebRequestAsyncOperation");
         return reinterpret_cast<ScriptingObjectPtr>(dravik_object_new(operation));
     }
-    void Finish() { SetState(kStateDone); }
+    void Finish(State state = kStateDone) { SetState(state); }
 
     webcontract::DownloadHandler* m_Download = nullptr;
     webcontract::UploadHandler* m_Upload = nullptr;
+    // Non-zero: the handler setters answer it while the request is still modifiable.
+    int32_t m_Refusal = 0;
 
 protected:
     void Destroy() override
@@ -223,6 +233,39 @@ TEST_F(ScriptWebRequest, SettersAfterSendingRaiseAndLeaveTheRequestUnchanged)
     EXPECT_EQ(Native(request).m_Download, reinterpret_cast<DownloadHandlerScript*>(buffer)->m_Ptr);
 }
 
+TEST_F(ScriptWebRequest, AHandlerTheNativeRequestRefusesRaisesItsErrorTextAndTheStoredHandlerStays)
+{
+    DravikObject* buffer = NewBuffer();
+    VorlaWebRequestScript* request = NewRequest("/x", "GET", buffer);
+    struct Case
+    {
+        int32_t refusal;
+        const char* text;
+    };
+    const Case cases[] = {{37, "Not implemented"}, {13, "Out of memory"}};
+    for (const Case& c : cases)
+    {
+        Native(request).m_Refusal = c.refusal;
+        const std::pair<const char*, DravikObject*> setters[] = {{"set_downloadHandler", NewBuffer()},
+                                                                 {"set_uploadHandler", dravik_object_new(NetworkingClass("UploadHandler"))}};
+        for (const auto& [setter, handler] : setters)
+        {
+            const Outcome outcome = Set(request, setter, handler);
+            EXPECT_EQ(outcome.ExceptionClass(), "System.InvalidOperationException") << setter;
+            EXPECT_EQ(outcome.ExceptionMessage(), c.text) << setter;
+        }
+        EXPECT_TRUE(Call(NetworkingClass("VorlaWebRequest"), "get_isModifiable", request).Bool());
+        EXPECT_EQ(reinterpret_cast<DravikObject*>(request->m_DownloadHandler), buffer);
+        EXPECT_EQ(request->m_UploadHandler, nullptr);
+        EXPECT_EQ(Native(request).m_Download, reinterpret_cast<DownloadHandlerScript*>(buffer)->m_Ptr);
+    }
+    // Accepted again, the new handler is the stored one.
+    Native(request).m_Refusal = 0;
+    DravikObject* replacement = NewBuffer();
+    EXPECT_EQ(Set(request, "set_downloadHandler", replacement).exception, nullptr);
+    EXPECT_EQ(reinterpret_cast<DravikObject*>(request->m_DownloadHandler), replacement);
+}
+
 TEST_F(ScriptWebRequest, BufferDataIsAnEmptyArrayBeforeAnyByteAndAFreshCopyAfter)
 {
     const Outcome made = Call(NetworkingClass("VorlaWebRequest"), "Get", nullptr, {dravik_string_new("/x")});
@@ -337,6 +380,97 @@ TEST_F(ScriptWebRequest, WWWSendsAGetAtOnceAndWaitsUntilTheRequestIsDone)
 
 namespace
 {
+// What the texture property handed the image decoder, if it called it.
+int s_Decodes = 0;
+std::string s_DecodedBytes;
+
+std::pair<int32_t, int32_t> s_CreatedSize;
+
+void TestCreateTexture(DravikObject*, int32_t width, int32_t height, int32_t, bool, bool, intptr_t)
+{
+    s_CreatedSize = {width, height};
+}
+
+bool TestLoadImage(DravikObject*, DravikArray* data, bool)
+{
+    ++s_Decodes;
+    s_DecodedBytes = data != nullptr ? std::string(dravik_array_data<char>(data), dravik_array_length(data)) : "<null>";
+    return false;
+}
+} // namespace
+
+TEST_F(ScriptWebRequest, WWWTextureWaitsForAFileDownloadButNotForANetworkOne)
+{
+    scripting_add_internal_call<&TestCreateTexture>(
+        "VorlaEngine.Texture2D::Internal_Create(VorlaEngine.Texture2D,System.Int32,System.Int32,VorlaEngine.TextureFormat,"
+        "System.Boolean,System.Boolean,System.IntPtr)");
+    scripting_add_internal_call<&TestLoadImage>("VorlaEngine.ImageConversion::LoadImage(VorlaEngine.Texture2D,System.Byte[],System.Boolean)");
+    DravikClass* wwwClass = dravik_class_from_name(dravik_image_loaded(kWebRequestWWWModuleAssembly), "VorlaEngine", "WWW");
+    using State = webcontract::VorlaWebRequest::State;
+    struct Case
+    {
+        const char* url;
+        // Where the request is when the texture is read; a file download still running is finished by another thread.
+        bool running;
+        State end;
+        // Whether a texture comes back, whether the bytes reach the decoder, whether it is the not-finished error.
+        bool texture;
+        bool decoded;
+        bool logged;
+    };
+    const Case cases[] = {
+        {"file:///tmp/a.png", true, webcontract::VorlaWebRequest::kStateDone, true, true, false},
+        {"FILE://localhost/tmp/a.png", true, webcontract::VorlaWebRequest::kStateHttpError, true, true, false},
+        {"http://127.0.0.1:9/a.png", true, webcontract::VorlaWebRequest::kStateInProgress, true, false, true},
+        {"http://127.0.0.1:9/a.png", false, webcontract::VorlaWebRequest::kStateDone, true, true, false},
+        // A missing file is an HTTP error: its (error image) texture; a network error has none.
+        {"http://127.0.0.1:9/a.png", false, webcontract::VorlaWebRequest::kStateHttpError, true, true, false},
+        {"http://127.0.0.1:9/a.png", false, webcontract::VorlaWebRequest::kStateNetworkError, false, false, false},
+        {"file:///tmp/a.png", true, webcontract::VorlaWebRequest::kStateNetworkError, false, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        DravikObject* www = dravik_object_new(wwwClass);
+        ASSERT_EQ(Call(wwwClass, ".ctor", www, {dravik_string_new(c.url)}).exception, nullptr);
+        VorlaWebRequestScript* request = reinterpret_cast<WWWScript*>(www)->m_Request;
+        RecordingRequest& native = Native(request);
+        auto* buffer = static_cast<DownloadHandlerBuffer*>(static_cast<webcontract::DownloadHandler*>(request->m_DownloadHandler->m_Ptr));
+        ASSERT_EQ(buffer->OnReceiveData("image", 5), 5u);
+        std::thread finisher;
+        if (!c.running)
+            native.Finish(c.end);
+        else if (c.end != webcontract::VorlaWebRequest::kStateInProgress)
+            finisher = std::thread([&native, end = c.end] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                native.Finish(end);
+            });
+        s_Decodes = 0;
+        s_DecodedBytes.clear();
+        s_CreatedSize = {0, 0};
+        LogCapture log;
+        const Outcome texture = Call(wwwClass, "get_texture", www);
+        const State seen = native.GetState();
+        if (finisher.joinable())
+            finisher.join();
+        ASSERT_EQ(texture.exception, nullptr) << c.url << ": " << texture.ExceptionMessage();
+        EXPECT_EQ(seen, c.end) << c.url;
+        EXPECT_EQ(texture.result != nullptr, c.texture) << c.url;
+        EXPECT_EQ(s_Decodes, c.decoded ? 1 : 0) << c.url;
+        if (c.decoded)
+        {
+            EXPECT_EQ(s_DecodedBytes, "image") << c.url;
+        }
+        if (c.texture)
+        {
+            EXPECT_EQ(s_CreatedSize, std::make_pair(2, 2)) << c.url;
+        }
+        EXPECT_EQ(log.Contains("has not finished yet"), c.logged) << c.url << ": " << log.Text();
+        ASSERT_EQ(Call(wwwClass, "Dispose", www).exception, nullptr);
+    }
+}
+
+namespace
+{
 // A request with a buffer handler that nothing refers to once this returns.
 __attribute__((noinline)) void DropRequestWithHandler(webcontract::DownloadHandler** handler, const void** native)
 {
@@ -367,4 +501,39 @@ TEST_F(ScriptWebRequest, AnUndisposedRequestIsReleasedWithItsHandlerByTheFinaliz
     EXPECT_EQ(AbortsOf(native), 1);
     EXPECT_EQ(buffer->GetRefCount(), 1u);
     buffer->Release();
+}
+
+namespace
+{
+// A disposed request that kept its handler, asked afterwards to dispose it;
+// nothing refers to the request once this returns. The weak handle shows
+// when it has been collected.
+__attribute__((noinline)) uint32_t DropDisposedRequestKeepingHandler(uint32_t handlerHandle)
+{
+    DravikClass* requestClass = NetworkingClass("VorlaWebRequest");
+    DravikObject* request = dravik_object_new(requestClass);
+    Call(requestClass, ".ctor", request, {dravik_string_new("/x"), dravik_string_new("GET"), dravik_gchandle_get_target(handlerHandle), nullptr});
+    bool dispose = false;
+    Call(requestClass, "set_disposeDownloadHandlerOnDispose", request, {&dispose});
+    EXPECT_EQ(Call(requestClass, "Dispose", request).exception, nullptr);
+    dispose = true;
+    Call(requestClass, "set_disposeDownloadHandlerOnDispose", request, {&dispose});
+    return dravik_gchandle_new_weakref(request, false);
+}
+} // namespace
+
+TEST_F(ScriptWebRequest, ADisposedRequestIsNotFinalizedAgain)
+{
+    const uint32_t handler = dravik_gchandle_new(NewBuffer(), false);
+    const uint32_t request = DropDisposedRequestKeepingHandler(handler);
+    for (int attempt = 0; attempt < 10 && dravik_gchandle_get_target(request) != nullptr; ++attempt)
+        ScriptingTests::CollectThoroughly();
+    ASSERT_EQ(dravik_gchandle_get_target(request), nullptr);
+    ScriptingTests::CollectThoroughly();
+    // Dispose let go of the request; the handler it kept stays the caller's.
+    auto* kept = reinterpret_cast<DownloadHandlerScript*>(dravik_gchandle_get_target(handler));
+    EXPECT_NE(kept->m_Ptr, nullptr);
+    EXPECT_NE(Call(NetworkingClass("DownloadHandler"), "get_data", kept).result, nullptr);
+    dravik_gchandle_free(request);
+    dravik_gchandle_free(handler);
 }

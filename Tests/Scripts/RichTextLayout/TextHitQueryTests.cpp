@@ -8,6 +8,7 @@
 #include "Scripts/RichText/RichTextScriptClasses.h"
 #include "Scripts/UI/GraphicCalls.h"
 #include "Tests/Scripts/RichTextLayout/ComponentTestSupport.h"
+#include "Tests/Support/ManagedMethods.h"
 
 #include <initializer_list>
 #include <string>
@@ -21,19 +22,10 @@ namespace
 {
 DravikMethod* Query(const char* name, std::initializer_list<const char*> parameters)
 {
-    for (DravikMethod* candidate : dravik_class_get_methods(RichTextClass("SCV_TextUtilities")))
-    {
-        if (std::string(dravik_method_get_name(candidate)) != name || dravik_method_get_param_count(candidate) != int(parameters.size()))
-            continue;
-        int i = 0;
-        bool same = true;
-        for (const char* type : parameters)
-            same = same && dravik_type_get_name(dravik_method_get_param_type(candidate, i++)) == type;
-        if (same)
-            return candidate;
-    }
-    ADD_FAILURE() << name;
-    return nullptr;
+    DravikMethod* method = FindMethod(RichTextClass("SCV_TextUtilities"), name, parameters);
+    if (method == nullptr)
+        ADD_FAILURE() << name;
+    return method;
 }
 
 int32_t Ask(DravikMethod* method, std::vector<void*> arguments)

@@ -5,6 +5,7 @@
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Scripts/RichText/Text/TextInfoScripts.h"
 #include "Tests/Scripts/RichTextLayout/ComponentTestSupport.h"
+#include "Tests/Support/ManagedMethods.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -20,19 +21,10 @@ namespace
 // The method of the class with that name and those parameter type names.
 DravikMethod* Method(DravikClass* klass, const char* name, std::initializer_list<const char*> parameters)
 {
-    for (DravikMethod* candidate : dravik_class_get_methods(klass))
-    {
-        if (std::string(dravik_method_get_name(candidate)) != name || dravik_method_get_param_count(candidate) != int(parameters.size()))
-            continue;
-        int i = 0;
-        bool same = true;
-        for (const char* type : parameters)
-            same = same && dravik_type_get_name(dravik_method_get_param_type(candidate, i++)) == type;
-        if (same)
-            return candidate;
-    }
-    ADD_FAILURE() << name;
-    return nullptr;
+    DravikMethod* method = FindMethod(klass, name, parameters);
+    if (method == nullptr)
+        ADD_FAILURE() << name;
+    return method;
 }
 
 DravikObject* Invoke(DravikClass* klass, const char* name, std::initializer_list<const char*> parameters, void* target,

@@ -69,16 +69,26 @@ ScriptingArrayPtr DownloadHandler::InternalGetByteArray(DownloadHandler* handler
         return nullptr;
     }
     // A handler that keeps no bytes gives an empty array whatever it received.
-    const uint8_t* bytes = handler->GetBytes();
-    const size_t length = bytes != nullptr ? handler->GetLength() : 0;
+    size_t length = 0;
+    {
+        Mutex::AutoLock lock(handler->m_BytesLock);
+        length = handler->GetBytes() != nullptr ? handler->GetLength() : 0;
+    }
     // A script array counts its bytes in 32 bits; a longer body cannot be handed over.
     if (length > size_t(std::numeric_limits<int32_t>::max()))
     {
         *exception = Scripting::CreateInvalidOperationException("Out of memory");
         return nullptr;
     }
+    // Allocated outside the lock (a collection may run); the bytes only grow meanwhile.
     ScriptingArrayPtr array = scripting_array_new(GetCommonScriptingClasses().byte, 1, uint32_t(length));
     if (array != nullptr && length != 0)
-        std::memcpy(scripting_array_element_ptr(array, 0, 1), bytes, length);
+    {
+        Mutex::AutoLock lock(handler->m_BytesLock);
+        const uint8_t* bytes = handler->GetBytes();
+        const size_t available = bytes != nullptr ? std::min(length, handler->GetLength()) : 0;
+        if (available != 0)
+            std::memcpy(scripting_array_element_ptr(array, 0, 1), bytes, available);
+    }
     return array;
 }

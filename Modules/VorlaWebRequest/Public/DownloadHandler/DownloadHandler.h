@@ -8,6 +8,7 @@
 #include "Runtime/Scripting/Bindings/Graphics/WebRequestContract.h"
 #include "Runtime/Core/String.h"
 #include "Runtime/Scripting/ScriptingGCHandle.h"
+#include "Runtime/Threads/Mutex.h"
 
 #include <atomic>
 #include <cstddef>
@@ -76,4 +77,7 @@ protected:
     uint64_t m_Received = 0;
     double m_StartTime = 0.0;
     core::string m_ContentType{kMemWebRequest};
+    // Held by a handler that keeps its bytes while it changes them, and by the
+    // copy for scripts, which may read the data while the body still arrives.
+    mutable Mutex m_BytesLock;
 };

@@ -191,7 +191,7 @@ int32_t VorlaWebRequest_CUSTOM_SetUrl(ScriptingObjectPtr self, ScriptingStringPt
 
 bool VorlaWebRequest_Get_Custom_PropIsModifiable(ScriptingObjectPtr self)
 {
-    return Self<VorlaWebRequest>(self).GetState() == VorlaWebRequest::kStateCreated;
+    return Self<VorlaWebRequest>(self).IsModifiable();
 }
 
 bool VorlaWebRequest_Get_Custom_PropIsDone(ScriptingObjectPtr self)

@@ -58,6 +58,9 @@ public:
         Mutex::AutoLock lock(m_UrlLock);
         return m_Url;
     }
+    // False from the start on, even while the worker has not yet moved the
+    // request out of the created state: as the setters below see it.
+    bool IsModifiable() const { return IsConfigurable(); }
     // Each refuses with 31 once the request has begun, even while its
     // worker has not yet moved it out of the created state.
     int32_t SetMethod(int32_t method);
@@ -72,6 +75,18 @@ public:
     virtual ScriptingObjectPtr BeginWebRequest(ScriptingExceptionPtr* exception) = 0;
 
     void Retain() { m_References.fetch_add(1); }
+    // A reference unless the last one has already gone (the request is then
+    // on its way out): for holders of a plain pointer, such as the live list.
+    bool TryRetain()
+    {
+        int32_t count = m_References.load();
+        while (count != 0)
+        {
+            if (m_References.compare_exchange_weak(count, count + 1))
+                return true;
+        }
+        return false;
+    }
     // Destroys the request with the last reference, on the thread that drops it.
     void Release()
     {

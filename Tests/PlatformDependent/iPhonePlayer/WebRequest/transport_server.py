@@ -14,44 +14,24 @@ Each request is appended to FOLDER/requests.log as "METHOD PATH" followed by
 " LENGTH" when it carried a body (and " chunked" for a chunked one); the body of the last one is kept in
 FOLDER/last-body.
 """
-import http.server
 import os
 import socket
-import ssl
 import sys
 import threading
 import time
 import urllib.parse
 
+import loopback_http
+
 FOLDER = sys.argv[1]
 LOG_LOCK = threading.Lock()
 
 
-class Handler(http.server.BaseHTTPRequestHandler):
-    protocol_version = "HTTP/1.1"
-
-    def log_message(self, *args):
-        pass
-
-    def read_chunked(self):
-        body = b""
-        while True:
-            size = int(self.rfile.readline().split(b";")[0].strip(), 16)
-            if size == 0:
-                while self.rfile.readline() not in (b"\r\n", b"\n", b""):
-                    pass
-                return body
-            body += self.rfile.read(size)
-            self.rfile.readline()
-
+class Handler(loopback_http.Handler):
     def record(self):
-        chunked = self.headers.get("Transfer-Encoding", "").lower() == "chunked"
-        if chunked:
-            body = self.read_chunked()
-            length = len(body)
-        else:
-            length = int(self.headers.get("Content-Length", "0"))
-            body = self.rfile.read(length) if length else b""
+        chunked = self.is_chunked()
+        body = self.read_body()
+        length = len(body)
         with LOG_LOCK:
             if length:
                 with open(os.path.join(FOLDER, "last-body"), "wb") as kept:
@@ -133,23 +113,4 @@ class Handler(http.server.BaseHTTPRequestHandler):
     do_HEAD = do_GET
 
 
-class Server(http.server.ThreadingHTTPServer):
-    daemon_threads = True
-
-    # Clients that hang up early (a cancelled redirect, an abort) are expected.
-    def handle_error(self, request, client_address):
-        pass
-
-
-def main():
-    server = Server(("127.0.0.1", 0), Handler)
-    if len(sys.argv) > 3:
-        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-        context.load_cert_chain(sys.argv[2], sys.argv[3])
-        server.socket = context.wrap_socket(server.socket, server_side=True)
-    print("port %d" % server.server_address[1], flush=True)
-    server.serve_forever()
-
-
-if __name__ == "__main__":
-    main()
+loopback_http.serve(Handler, *sys.argv[2:4])
