@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <netinet/in.h>
 #include <poll.h>
 #include <string>
@@ -30,6 +31,17 @@ public:
         for (std::string& word : words)
             argv.push_back(word.data());
         argv.push_back(nullptr);
+        // The environment too is made before the fork: another thread may
+        // hold the allocator's lock when it happens, and a child that
+        // allocates (setenv does) can then wait on it for ever.
+        std::vector<std::string> variables = {"PYTHONPATH=" VORLA_SOURCE_DIR "/Tests/Support"};
+        for (char** variable = environ; *variable != nullptr; ++variable)
+            if (std::strncmp(*variable, "PYTHONPATH=", 11) != 0)
+                variables.push_back(*variable);
+        std::vector<char*> envp;
+        for (std::string& variable : variables)
+            envp.push_back(variable.data());
+        envp.push_back(nullptr);
         int out[2];
         if (pipe(out) != 0)
             return;
@@ -40,8 +52,7 @@ public:
             dup2(out[1], STDOUT_FILENO);
             close(out[0]);
             close(out[1]);
-            setenv("PYTHONPATH", VORLA_SOURCE_DIR "/Tests/Support", 1);
-            execv(VORLA_NUMPY_PYTHON, argv.data());
+            execve(VORLA_NUMPY_PYTHON, argv.data(), envp.data());
             _exit(127);
         }
         close(out[1]);
