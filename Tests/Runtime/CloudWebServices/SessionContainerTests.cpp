@@ -51,6 +51,12 @@ bool IsDirectory(const std::string& path)
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+bool Exists(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0;
+}
+
 std::string Python(const std::string& mode, const std::string& path)
 {
     int status = 0;
@@ -362,5 +368,42 @@ TEST_F(SessionContainerTest, DeleteErrorBlocksCarryTheDataErrorEvent)
     WriteFile(m_Root + "/array", array.c_str());
     EXPECT_EQ(Python("lines", m_Root + "/lines"), "{\"common\":{\"h\":1}}\n" + event + "\n");
     EXPECT_EQ(Python("whole", m_Root + "/array"), "{\"header\":{\"h\":1},\"events\":[" + event + "]}\n");
+}
+} // namespace
+
+namespace
+{
+TEST_F(SessionContainerTest, UndeletableFolderIsReportedWithItsFiles)
+{
+    SessionContainer container;
+    Prepare(container, "{\"h\":1}");
+    Add(container, "{\"e\":1}");
+    ASSERT_TRUE(container.Archive());
+    // A child too deep for the engine's paths keeps the folder from going.
+    std::string deep = Folder(container);
+    while (deep.size() < 1200)
+    {
+        deep += "/" + std::string(200, 'n');
+        ASSERT_EQ(mkdir(deep.c_str(), 0755), 0);
+    }
+    const core::string name = container.GetFolderName();
+    EXPECT_FALSE(container.DeleteArchive(name));
+    EXPECT_TRUE(IsDirectory(Folder(container)));
+    EXPECT_TRUE(container.IsFolderLocked());
+    EXPECT_TRUE(container.IsEventsFileDeleted());
+    EXPECT_TRUE(container.IsHeaderFileDeleted());
+    EXPECT_FALSE(container.IsEventsFileLocked());
+    EXPECT_FALSE(container.IsHeaderFileLocked());
+    EXPECT_FALSE(Exists(Folder(container) + "/e"));
+    container.MarkAsDispatched(name);
+    EXPECT_TRUE(container.IsDispatched(name));
+
+    core::string lines;
+    ASSERT_TRUE(container.GetDeleteErrorJsonDataBlock("common", lines));
+    WriteFile(m_Root + "/lines", std::string(lines.c_str()) + "\n");
+    const std::string read = Python("lines", m_Root + "/lines");
+    EXPECT_NE(read.find("\"files\":[{\"name\":\"e\",\"result\":1,\"locked\":0},{\"name\":\"s\",\"result\":1,\"locked\":0}]"),
+              std::string::npos)
+        << read;
 }
 } // namespace
