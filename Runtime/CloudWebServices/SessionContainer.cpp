@@ -230,7 +230,8 @@ bool SessionContainer::Archive()
 
 bool SessionContainer::ArchiveDirtyEventQueue()
 {
-    if (!m_Dirty)
+    // Never archived: there is no folder to rewrite, and "e" must not land in the root.
+    if (!m_Dirty || m_FolderName.empty())
         return false;
     const core::string folderPath = AppendPathName(m_ArchiveRoot, m_FolderName);
     const bool ok = WriteEventsFile(AppendPathName(folderPath, kEventsFile), m_EventQueue);

@@ -257,6 +257,9 @@ TEST_F(SessionContainerTest, ShorterRewriteLeavesNoOldRecord)
     Add(container, "{\"e\":1}");
     Add(container, "{\"e\":2}", 1);
     Add(container, "{\"e\":3}");
+    EXPECT_FALSE(container.ArchiveDirtyEventQueue()) << "no folder yet";
+    EXPECT_FALSE(Exists(m_Root + "/e"));
+    EXPECT_TRUE(container.IsDirty());
     ASSERT_TRUE(container.Archive());
     EXPECT_FALSE(container.ArchiveDirtyEventQueue()) << "clean: nothing to write";
     container.PurgeEvents(2);
