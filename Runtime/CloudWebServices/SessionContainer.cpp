@@ -246,6 +246,10 @@ bool SessionContainer::Restore(const core::string& folderName, char* buffer, siz
     ConvertFromFolderTime(folderName, m_SessionTime, m_FolderNumber);
     m_FolderId = StringToUInt64(folderName.c_str());
     m_FolderName = folderName;
+    // Nothing of a folder restored before, even one that failed, may carry over.
+    m_EventQueue.PurgeQueue();
+    m_SessionHeader.clear();
+    m_GroupKey.clear();
 
     bool eventsResult = false;
     {

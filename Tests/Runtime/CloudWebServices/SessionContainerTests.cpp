@@ -212,6 +212,19 @@ TEST_F(SessionContainerTest, RestoreNeedsEventsOrHeader)
     missing.SetArchiveRoot(core::string(m_Root.c_str()));
     char buffer[16];
     EXPECT_FALSE(missing.Restore(core::string("12.00000000"), buffer, sizeof(buffer)));
+
+    // One container restores folder after folder: a failed one leaves nothing behind.
+    const std::string onlyKey = m_Root + "/13.00000000";
+    const std::string plain = m_Root + "/14.00000000";
+    ASSERT_EQ(mkdir(onlyKey.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(plain.c_str(), 0755), 0);
+    WriteFile(onlyKey + "/g", "2");
+    WriteFile(plain + "/e", "{\"a\":1}\n");
+    EXPECT_FALSE(missing.Restore(core::string("13.00000000"), buffer, sizeof(buffer)));
+    ASSERT_TRUE(missing.Restore(core::string("14.00000000"), buffer, sizeof(buffer)));
+    EXPECT_TRUE(missing.GetGroupKey().empty());
+    EXPECT_TRUE(missing.GetSessionHeader().empty());
+    EXPECT_EQ(missing.GetEventQueue().size(), 1u);
 }
 
 TEST_F(SessionContainerTest, DataBlocksWithAndWithoutHeader)
