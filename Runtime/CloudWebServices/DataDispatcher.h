@@ -1,0 +1,147 @@
+#pragma once
+// Uploads archived session containers to the collection server, one data
+// block per POST, and deletes each archive once all its events are accepted.
+// Limits requests in a row, waits between failed attempts, drops containers
+// past their expiry and reports folders that cannot be deleted.
+
+#include "Runtime/CloudWebServices/RestDownloader.h"
+#include "Runtime/CloudWebServices/SessionContainer.h"
+#include "Runtime/CloudWebServices/WebRequestRestClient.h"
+#include "Runtime/Core/String.h"
+#include "Runtime/Containers/dynamic_array.h"
+#include "Runtime/Containers/stl_allocator.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+
+namespace VorlaEngine
+{
+namespace CloudWebService
+{
+// What the dispatcher reads of the service configuration; the handler keeps it.
+struct DispatchConfig
+{
+    uint32_t eventsPerBlock = 0;
+    // 1 JSON array, 3 one event per request to the group key's URL, else JSON lines.
+    int32_t dispatchFormat = 2;
+    core::string jsonArrayUrl;
+    core::string jsonLinesUrl;
+    core::string headerKey = "header";
+    core::string eventsKey = "events";
+    core::string commonKey = "common";
+    uint32_t maxContinuousRequests = 0;
+    uint32_t continuousRequestPause = 0;
+    // Seconds; 0 keeps containers for ever.
+    uint32_t archivedSessionExpiry = 0;
+    dynamic_array<uint32_t> retryWaits{kMemCloudService};
+};
+
+class DataDispatcher;
+
+// The job thread the dispatcher's searches, blocks and retries run on.
+class IDispatchJobScheduler
+{
+public:
+    typedef void (*Job)(DataDispatcher& dispatcher);
+    virtual ~IDispatchJobScheduler() = default;
+    virtual bool ScheduleJob(Job job, DataDispatcher& dispatcher) = 0;
+};
+
+class DataDispatcher : public IRestDownloaderListener
+{
+public:
+    enum State
+    {
+        kUninitialized = 0,
+        kStarted = 1,
+        kStopped = 3,
+    };
+
+    // Seconds since start-up; tests put their own clock in. Null restores the default.
+    typedef uint32_t (*SecondsSinceStartupFunction)();
+    static void SetSecondsSinceStartupFunction(SecondsSinceStartupFunction function);
+    static uint32_t GetSecondsSinceStartup();
+
+    explicit DataDispatcher(IRestClient& client);
+    ~DataDispatcher() override;
+    DataDispatcher(const DataDispatcher&) = delete;
+    DataDispatcher& operator=(const DataDispatcher&) = delete;
+
+    bool Initialize(const core::string& archiveFolder, char* restoreBuffer, size_t restoreBufferLength,
+                    IDispatchJobScheduler* scheduler);
+    bool Close();
+    // The configuration is not copied: the caller keeps it alive while started.
+    bool Start(const DispatchConfig& config);
+    bool Stop();
+    void StartJobSetupSessionContainerToDispatch();
+    void ResetNetworkRetryIndex();
+    // Main thread, once a frame.
+    void PlayerLoopHandler();
+
+    // From the session event manager, on the job thread.
+    void OnSessionContainerArchived(SessionContainer& container);
+    void OnSessionContainerArchivedAndReady(SessionContainer& container);
+
+    void OnRestDownloaderDone(RestDownloader* downloader) override;
+
+    int32_t GetState() const { return m_State.load(std::memory_order_acquire); }
+    bool IsIdle() const { return m_Idle.load(std::memory_order_acquire); }
+    uint32_t GetWaitLength() const { return m_WaitLength.load(std::memory_order_acquire); }
+    uint64_t GetRetryIndex() const { return m_RetryIndex.load(std::memory_order_acquire); }
+    uint32_t GetContinuousRequestCount() const { return m_ContinuousRequestCount; }
+    const SessionContainer* GetContainerInDispatch() const { return m_ContainerInDispatch; }
+    const core::string& GetBody() const { return m_Body; }
+    uint32_t GetDeleteFailures(const core::string& folderName) const;
+
+private:
+    static void JobSetupSessionContainerToDispatch(DataDispatcher& self) { self.SetupSessionContainerToDispatch(); }
+    static void JobOnDataBlockConsumed(DataDispatcher& self) { self.OnDataBlockConsumed(); }
+    static void JobPreformRetryWebDispatch(DataDispatcher& self) { self.PreformRetryWebDispatch(); }
+
+    bool IsStarted() const { return GetState() == kStarted; }
+    void Schedule(IDispatchJobScheduler::Job job);
+    void SetupSessionContainerToDispatch();
+    SessionContainer* FindSessionContainerToDispatch();
+    bool PrepareSessionContainerForDispatching(SessionContainer& container);
+    size_t PrepareDataBlock(SessionContainer& container);
+    int32_t GetDispatchFormat(const SessionContainer& container) const;
+    void SetupWebRequest();
+    void PreformWebDispatch();
+    void PreformRetryWebDispatch();
+    void OnDataBlockConsumed();
+    bool ReleaseDispatchSessionContainer(SessionContainer& container, bool markOnFailure);
+    void SaveDirtyDispatchSessionContainer(SessionContainer& container);
+    void HandleDeleteFailure(SessionContainer& container);
+    void ClearContainerInDispatch(SessionContainer& container);
+    bool IsExpired(uint32_t sessionTime) const;
+
+    std::atomic<int32_t> m_State;
+    const DispatchConfig* m_Config;
+    core::string m_ArchiveFolder;
+    IDispatchJobScheduler* m_Scheduler;
+    core::string m_FolderBeingWritten;
+    std::atomic<bool> m_Idle;
+    char* m_RestoreBuffer;
+    size_t m_RestoreBufferLength;
+    uint64_t m_BlockEventCount;
+    uint64_t m_SkippedCount;
+    uint64_t m_AttemptCount;
+    std::atomic<uint64_t> m_RetryIndex;
+    std::atomic<uint32_t> m_WaitStart;
+    std::atomic<uint32_t> m_WaitLength;
+    uint32_t m_ContinuousRequestCount;
+    uint32_t m_ExpiredSessionsDropped;
+    IRestClient* m_Client;
+    RestDownloader m_Downloader;
+    core::string m_Body;
+    SessionContainer* m_ContainerInDispatch;
+    SessionContainer m_OwnContainer;
+    typedef std::map<core::string, uint32_t, std::less<core::string>,
+                     stl_allocator<std::pair<const core::string, uint32_t>, kMemCloudServiceId>>
+        DeleteFailureMap;
+    DeleteFailureMap m_DeleteFailures;
+};
+} // namespace CloudWebService
+} // namespace VorlaEngine
