@@ -1,0 +1,459 @@
+#include "Runtime/CloudWebServices/DataDispatcher.h"
+
+#include "Modules/VorlaWebRequest/Public/VorlaWebRequestManager.h"
+#include "Runtime/CloudWebServices/CloudEventInfo.h"
+#include "Runtime/CloudWebServices/SessionContainer.h"
+#include "Runtime/CloudWebServices/WebRequestRestClient.h"
+#include "Runtime/Jobs/BackgroundJobQueue.h"
+#include "Runtime/VirtualFileSystem/FileSystem.h"
+#include "Tests/Support/LoopbackProcess.h"
+#include "Tests/Support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <vector>
+
+using namespace VorlaEngine::CloudWebService;
+
+namespace
+{
+std::atomic<uint32_t> gStartupSeconds{100};
+std::atomic<uint32_t> gSeconds1970{1700000000};
+uint32_t FakeStartupSeconds()
+{
+    return gStartupSeconds.load();
+}
+uint32_t FakeSeconds1970()
+{
+    return gSeconds1970.load();
+}
+
+// Jobs queue here and run on the test's thread when it drains them.
+struct QueuedScheduler : IDispatchJobScheduler
+{
+    bool ScheduleJob(Job job, DataDispatcher& dispatcher) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        jobs.push_back({job, &dispatcher});
+        return true;
+    }
+    bool RunOne()
+    {
+        std::pair<Job, DataDispatcher*> next;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (jobs.empty())
+                return false;
+            next = jobs.front();
+            jobs.pop_front();
+        }
+        next.first(*next.second);
+        return true;
+    }
+    std::mutex mutex;
+    std::deque<std::pair<Job, DataDispatcher*>> jobs;
+};
+
+struct Post
+{
+    std::string path, eventCount, retryCount, continuous, expiredDropped, blockId;
+    int countedEvents = 0;
+    std::string reference;
+    std::string body;
+};
+
+std::string FromHex(const std::string& hex)
+{
+    std::string bytes;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    return bytes;
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0;
+}
+
+class DataDispatcherTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        FileSystem::Start();
+        CreateBackgroundJobQueue();
+        GetVorlaWebRequestManager().Initialize();
+        DataDispatcher::SetSecondsSinceStartupFunction(&FakeStartupSeconds);
+        SessionContainer::SetSecondsSince1970Function(&FakeSeconds1970);
+        gStartupSeconds = 100;
+        gSeconds1970 = 1700000000;
+        m_Root = MakeTestFolder("dispatcher");
+        ASSERT_FALSE(m_Root.empty());
+        m_Archive = m_Root + "/archive";
+        mkdir(m_Archive.c_str(), 0755);
+        m_Log = m_Root + "/posts.log";
+        m_Posted = false;
+        m_Config.eventsPerBlock = 0;
+        m_Config.retryWaits.clear();
+        m_Config.retryWaits.push_back(1);
+        m_Config.retryWaits.push_back(2);
+        m_Config.retryWaits.push_back(30);
+        m_Config.retryWaits.push_back(60);
+        m_Config.retryWaits.push_back(120);
+        m_Config.retryWaits.push_back(300);
+    }
+    void TearDown() override
+    {
+        if (m_Dispatcher)
+        {
+            m_Dispatcher->Stop();
+            WaitFor([&] { return m_Client->IsDone() || !m_Posted; });
+            m_Dispatcher->Close();
+        }
+        m_Dispatcher.reset();
+        m_Client.reset();
+        GetVorlaWebRequestManager().Cleanup();
+        DestroyBackgroundJobQueue();
+        FileSystem::Shutdown();
+        DataDispatcher::SetSecondsSinceStartupFunction(nullptr);
+        SessionContainer::SetSecondsSince1970Function(nullptr);
+        m_Server.reset();
+    }
+
+    void StartServer(const std::string& statuses)
+    {
+        m_Server = std::make_unique<LoopbackProcess>("Tests/Runtime/CloudWebServices/dispatch_server.py",
+                                                     std::vector<std::string>{m_Log, statuses});
+        ASSERT_NE(0, m_Server->port());
+        m_Config.jsonLinesUrl = m_Server->URL("/lines").c_str();
+        m_Config.jsonArrayUrl = m_Server->URL("/array").c_str();
+    }
+
+    // Writes a container of count events into the archive; returns its folder name.
+    std::string Archive(size_t count, const char* groupKey = "", const char* prefix = "{\"type\":\"e\",\"n\":")
+    {
+        SessionContainer container;
+        container.SetArchiveRoot(core::string(m_Archive.c_str()));
+        container.GetSessionHeader().SetText(core::string("{\"session\":7}"));
+        container.GetGroupKey().SetText(core::string(groupKey));
+        container.SetHeaderDirty(true);
+        for (size_t i = 0; i < count; ++i)
+        {
+            const std::string json = prefix + std::to_string(i) + "}";
+            CloudEventInfo* event = CloudEventInfo::Create(core::string(json.c_str()), static_cast<CloudEventFlags>(0));
+            container.AddEvent(event);
+            event->Release();
+        }
+        EXPECT_TRUE(container.Archive());
+        return container.GetFolderName().c_str();
+    }
+
+    void StartDispatcher()
+    {
+        m_Client = std::make_unique<WebRequestRestClient>();
+        m_Dispatcher = std::make_unique<DataDispatcher>(*m_Client);
+        ASSERT_TRUE(m_Dispatcher->Initialize(core::string(m_Archive.c_str()), m_Buffer, sizeof(m_Buffer), &m_Scheduler));
+        ASSERT_TRUE(m_Dispatcher->Start(m_Config));
+        m_Posted = true;
+    }
+
+    // One frame: the queued jobs, then the per-frame step.
+    void Frame()
+    {
+        while (m_Scheduler.RunOne())
+        {
+        }
+        m_Dispatcher->PlayerLoopHandler();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+
+    template<class Condition>
+    static bool WaitFor(Condition condition)
+    {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!condition())
+        {
+            if (std::chrono::steady_clock::now() > limit)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+
+    // Runs frames until the condition holds, a generous limit at most.
+    template<class Condition>
+    bool FramesUntil(Condition condition)
+    {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!condition())
+        {
+            if (std::chrono::steady_clock::now() > limit)
+                return false;
+            Frame();
+        }
+        return true;
+    }
+
+    // Quiet: no job queued, the dispatcher idle and the last request ended.
+    bool Settled()
+    {
+        Frame();
+        std::lock_guard<std::mutex> lock(m_Scheduler.mutex);
+        return m_Scheduler.jobs.empty() && m_Dispatcher->IsIdle() && m_Client->IsDone();
+    }
+
+    // A wait is pending once the failed request's end reached the dispatcher.
+    bool Waiting() { return m_Dispatcher->GetWaitLength() != 0; }
+
+    std::vector<Post> Posts() const
+    {
+        std::vector<Post> posts;
+        std::ifstream log(m_Log);
+        std::string line;
+        while (std::getline(log, line))
+        {
+            std::vector<std::string> fields;
+            std::stringstream stream(line);
+            std::string field;
+            while (std::getline(stream, field, '\t'))
+                fields.push_back(field);
+            if (fields.size() < 9)
+                continue;
+            Post post{fields[0], fields[1], fields[2], fields[3], fields[4], fields[5], std::stoi(fields[6]), fields[7],
+                      FromHex(fields[8])};
+            posts.push_back(post);
+        }
+        return posts;
+    }
+    size_t PostCount() const { return Posts().size(); }
+
+    std::string m_Root, m_Archive, m_Log;
+    DispatchConfig m_Config;
+    QueuedScheduler m_Scheduler;
+    char m_Buffer[2048];
+    std::unique_ptr<LoopbackProcess> m_Server;
+    std::unique_ptr<WebRequestRestClient> m_Client;
+    std::unique_ptr<DataDispatcher> m_Dispatcher;
+    bool m_Posted = false;
+};
+
+TEST_F(DataDispatcherTest, SplitsContainerIntoBlocksWithHeadersThenDeletesFolder)
+{
+    StartServer("200");
+    m_Config.eventsPerBlock = 30;
+    const std::string folder = Archive(70);
+    StartDispatcher();
+    ASSERT_TRUE(FramesUntil([&] { return PostCount() == 3 && !Exists(m_Archive + "/" + folder) && Settled(); }));
+    const std::vector<Post> posts = Posts();
+    const char* counts[] = {"30", "30", "10"};
+    for (size_t i = 0; i < posts.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ("/lines", posts[i].path);
+        EXPECT_EQ(counts[i], posts[i].eventCount);
+        EXPECT_EQ(std::stoi(counts[i]), posts[i].countedEvents);
+        EXPECT_EQ("1", posts[i].retryCount);
+        EXPECT_EQ("0", posts[i].expiredDropped);
+        EXPECT_EQ(posts[i].reference, posts[i].blockId);
+        EXPECT_EQ(32u, posts[i].blockId.size());
+    }
+    // Blocks of 30 events are longer than the hash's short path; the last one is too.
+    EXPECT_GT(posts[2].body.size(), 192u);
+    EXPECT_EQ(0u, m_Dispatcher->GetContinuousRequestCount());
+}
+
+TEST_F(DataDispatcherTest, ShortBodyBlockIdMatchesReference)
+{
+    StartServer("200");
+    Archive(1, "", "{\"n\":");
+    StartDispatcher();
+    ASSERT_TRUE(FramesUntil([&] { return PostCount() == 1 && Settled(); }));
+    const Post post = Posts()[0];
+    EXPECT_LT(post.body.size(), 192u);
+    EXPECT_EQ(post.reference, post.blockId);
+}
+
+TEST_F(DataDispatcherTest, FailedAttemptsWaitFollowingRetryList)
+{
+    struct Case
+    {
+        const char* name;
+        bool emptyList;
+        bool refusedPort;
+        std::vector<uint32_t> waits;
+    };
+    const Case cases[] = {
+        {"default list, 503", false, false, {2, 30, 60, 120, 300, 300}},
+        {"empty list, 503", true, false, {60, 60, 60}},
+        {"default list, refused port", false, true, {2, 30, 60}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        if (c.emptyList)
+            m_Config.retryWaits.clear();
+        StartServer(std::to_string(503) + std::string(",503,503,503,503,503,503,503,200"));
+        if (c.refusedPort)
+            m_Config.jsonLinesUrl = ("http://127.0.0.1:" + std::to_string(UnusedLoopbackPort()) + "/lines").c_str();
+        const std::string folder = Archive(3);
+        StartDispatcher();
+        for (size_t attempt = 0; attempt < c.waits.size(); ++attempt)
+        {
+            SCOPED_TRACE(attempt);
+            ASSERT_TRUE(FramesUntil([&] { return Waiting(); }));
+            EXPECT_EQ(c.waits[attempt], m_Dispatcher->GetWaitLength());
+            // One second short of the wait: still waiting.
+            gStartupSeconds += c.waits[attempt] - 1;
+            Frame();
+            Frame();
+            EXPECT_TRUE(Waiting());
+            gStartupSeconds += 1;
+            Frame();
+            EXPECT_FALSE(Waiting());
+            EXPECT_TRUE(Exists(m_Archive + "/" + folder));
+        }
+        if (!c.refusedPort)
+        {
+            ASSERT_TRUE(FramesUntil([&] { return PostCount() == c.waits.size() + 1; }));
+            const std::vector<Post> posts = Posts();
+            for (size_t i = 0; i < posts.size(); ++i)
+            {
+                EXPECT_EQ(std::to_string(i + 1), posts[i].retryCount);
+                EXPECT_EQ("3", posts[i].eventCount);
+                EXPECT_EQ(posts[0].body, posts[i].body);
+            }
+        }
+    }
+}
+
+TEST_F(DataDispatcherTest, ClientErrorConsumesBlockServerErrorKeepsIt)
+{
+    struct Case
+    {
+        int status;
+        bool consumed;
+    };
+    const Case cases[] = {{404, true}, {400, true}, {503, false}, {500, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.status);
+        TearDown();
+        SetUp();
+        StartServer(std::to_string(c.status));
+        const std::string folder = Archive(2);
+        StartDispatcher();
+        if (c.consumed)
+        {
+            ASSERT_TRUE(FramesUntil([&] { return !Exists(m_Archive + "/" + folder) && Settled(); }));
+        }
+        else
+        {
+            ASSERT_TRUE(FramesUntil([&] { return Waiting(); }));
+            EXPECT_TRUE(Exists(m_Archive + "/" + folder + "/e"));
+            EXPECT_EQ(2u, m_Dispatcher->GetContainerInDispatch()->GetEventQueue().size());
+        }
+        EXPECT_EQ(1u, PostCount());
+    }
+}
+
+TEST_F(DataDispatcherTest, ContinuousRequestLimitPausesThenRestartsCount)
+{
+    StartServer("200");
+    m_Config.eventsPerBlock = 1;
+    m_Config.maxContinuousRequests = 20;
+    m_Config.continuousRequestPause = 60;
+    Archive(21);
+    StartDispatcher();
+    ASSERT_TRUE(FramesUntil([&] { return PostCount() == 20 && Waiting(); }));
+    EXPECT_EQ(60u, m_Dispatcher->GetWaitLength());
+    gStartupSeconds += 59;
+    Frame();
+    EXPECT_TRUE(Waiting());
+    gStartupSeconds += 1;
+    ASSERT_TRUE(FramesUntil([&] { return PostCount() == 21 && Settled(); }));
+    const std::vector<Post> posts = Posts();
+    for (size_t i = 0; i < 20; ++i)
+        EXPECT_EQ(std::to_string(i + 1), posts[i].continuous);
+    EXPECT_EQ("1", posts[20].continuous);
+    // Out of work: the count starts again.
+    EXPECT_EQ(0u, m_Dispatcher->GetContinuousRequestCount());
+}
+
+TEST_F(DataDispatcherTest, MarkedAndExpiredFoldersAreDeletedUnsent)
+{
+    StartServer("200");
+    m_Config.archivedSessionExpiry = 2592000;
+    const std::string marked = Archive(2);
+    std::ofstream(m_Archive + "/" + marked + "/d").put('\0');
+    gSeconds1970 = 1700000000 - 2592000 - 5;
+    const std::string expired = Archive(2);
+    gSeconds1970 = 1700000000 - 2592000 + 5;
+    const std::string young = Archive(4);
+    gSeconds1970 = 1700000000;
+    StartDispatcher();
+    ASSERT_TRUE(FramesUntil([&] { return !Exists(m_Archive + "/" + young) && Settled(); }));
+    EXPECT_FALSE(Exists(m_Archive + "/" + marked));
+    EXPECT_FALSE(Exists(m_Archive + "/" + expired));
+    const std::vector<Post> posts = Posts();
+    ASSERT_EQ(1u, posts.size());
+    EXPECT_EQ("4", posts[0].eventCount);
+    EXPECT_EQ("1", posts[0].expiredDropped);
+}
+
+TEST_F(DataDispatcherTest, FolderBeingWrittenEndsThePass)
+{
+    StartServer("200");
+    SessionContainer open;
+    open.SetArchiveRoot(core::string(m_Archive.c_str()));
+    CloudEventInfo* event = CloudEventInfo::Create(core::string("{\"n\":1}"), static_cast<CloudEventFlags>(0));
+    open.AddEvent(event);
+    event->Release();
+    ASSERT_TRUE(open.Archive());
+    const std::string folder = m_Archive + "/" + open.GetFolderName().c_str();
+    m_Client = std::make_unique<WebRequestRestClient>();
+    m_Dispatcher = std::make_unique<DataDispatcher>(*m_Client);
+    ASSERT_TRUE(m_Dispatcher->Initialize(core::string(m_Archive.c_str()), m_Buffer, sizeof(m_Buffer), &m_Scheduler));
+    m_Dispatcher->OnSessionContainerArchived(open);
+    ASSERT_TRUE(m_Dispatcher->Start(m_Config));
+    for (int frame = 0; frame < 5; ++frame)
+        Frame();
+    EXPECT_TRUE(m_Dispatcher->IsIdle());
+    EXPECT_EQ(0u, PostCount());
+    EXPECT_TRUE(Exists(folder));
+    // Handed over once closed, it is sent.
+    m_Posted = true;
+    m_Dispatcher->OnSessionContainerArchivedAndReady(open);
+    ASSERT_TRUE(FramesUntil([&] { return PostCount() == 1 && Settled(); }));
+    EXPECT_FALSE(Exists(folder));
+    EXPECT_TRUE(Exists(m_Archive));
+}
+
+TEST_F(DataDispatcherTest, PipeGroupKeySendsEachEventUnchangedToItsURL)
+{
+    StartServer("200");
+    const std::string key = "3|" + m_Server->URL("/direct");
+    const std::string folder = Archive(3, key.c_str(), "{\"type\":\"raw\", \"k\":");
+    StartDispatcher();
+    ASSERT_TRUE(FramesUntil([&] { return PostCount() == 3 && !Exists(m_Archive + "/" + folder) && Settled(); }));
+    const std::vector<Post> posts = Posts();
+    for (size_t i = 0; i < posts.size(); ++i)
+    {
+        EXPECT_EQ("/direct", posts[i].path);
+        EXPECT_EQ("1", posts[i].eventCount);
+        EXPECT_EQ("{\"type\":\"raw\", \"k\":" + std::to_string(i) + "}", posts[i].body);
+        EXPECT_EQ(posts[i].reference, posts[i].blockId);
+    }
+}
+} // namespace
