@@ -457,3 +457,96 @@ TEST_F(DataDispatcherTest, PipeGroupKeySendsEachEventUnchangedToItsURL)
     }
 }
 } // namespace
+
+namespace
+{
+// A child too deep for the engine's paths keeps the folder from being deleted.
+void MakeUndeletable(const std::string& folder)
+{
+    std::string deep = folder;
+    while (deep.size() < 1200)
+    {
+        deep += "/" + std::string(200, 'n');
+        ASSERT_EQ(0, mkdir(deep.c_str(), 0755));
+    }
+}
+
+TEST_F(DataDispatcherTest, UndeletableFolderIsMarkedAndReportedOnceExceptForDirectURLs)
+{
+    struct Case
+    {
+        bool direct;
+        size_t posts;
+    };
+    const Case cases[] = {{false, 2}, {true, 1}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.direct ? "direct URL" : "lines");
+        TearDown();
+        SetUp();
+        StartServer("200");
+        const std::string key = c.direct ? "3|" + m_Server->URL("/direct") : std::string();
+        const std::string folder = Archive(1, key.c_str());
+        MakeUndeletable(m_Archive + "/" + folder);
+        StartDispatcher();
+        ASSERT_TRUE(FramesUntil([&] { return PostCount() == c.posts && Settled(); }));
+        // Later searches only try the deletion again: nothing more is sent.
+        m_Dispatcher->StartJobSetupSessionContainerToDispatch();
+        ASSERT_TRUE(FramesUntil([&] { return Settled(); }));
+        const std::vector<Post> posts = Posts();
+        ASSERT_EQ(c.posts, posts.size());
+        EXPECT_TRUE(Exists(m_Archive + "/" + folder + "/d"));
+        EXPECT_FALSE(Exists(m_Archive + "/" + folder + "/e"));
+        EXPECT_GE(m_Dispatcher->GetDeleteFailures(core::string(folder.c_str())), 1u);
+        EXPECT_EQ(nullptr, m_Dispatcher->GetContainerInDispatch());
+        if (!c.direct)
+        {
+            EXPECT_EQ("/lines", posts[1].path);
+            EXPECT_EQ("1", posts[1].eventCount);
+            EXPECT_EQ(1, posts[1].countedEvents);
+            EXPECT_NE(std::string::npos, posts[1].body.find("\"name\":\"delete_failed\""));
+            EXPECT_NE(std::string::npos, posts[1].body.find("\"folder\":\"" + folder + "\""));
+            EXPECT_EQ(posts[1].reference, posts[1].blockId);
+        }
+    }
+}
+
+TEST_F(DataDispatcherTest, ResetNetworkRetryIndexShortensPendingWait)
+{
+    StartServer("503,503,200");
+    Archive(1);
+    StartDispatcher();
+    ASSERT_TRUE(FramesUntil([&] { return Waiting(); }));
+    gStartupSeconds += 2;
+    ASSERT_TRUE(FramesUntil([&] { return PostCount() == 2 && Waiting(); }));
+    EXPECT_EQ(30u, m_Dispatcher->GetWaitLength());
+    EXPECT_EQ(2u, m_Dispatcher->GetRetryIndex());
+    m_Dispatcher->ResetNetworkRetryIndex();
+    EXPECT_EQ(0u, m_Dispatcher->GetRetryIndex());
+    EXPECT_EQ(1u, m_Dispatcher->GetWaitLength());
+    gStartupSeconds += 1;
+    ASSERT_TRUE(FramesUntil([&] { return PostCount() == 3 && Settled(); }));
+    EXPECT_EQ("3", Posts()[2].retryCount);
+}
+
+TEST_F(DataDispatcherTest, RequestEndingWhileStoppedIsIgnoredAndArchiveKept)
+{
+    StartServer("200");
+    const std::string folder = Archive(2);
+    StartDispatcher();
+    // The search job runs and posts; stop before the answer is handled.
+    ASSERT_TRUE(m_Scheduler.RunOne());
+    ASSERT_TRUE(m_Dispatcher->Stop());
+    ASSERT_TRUE(WaitFor([&] { return m_Client->IsDone(); }));
+    for (int frame = 0; frame < 5; ++frame)
+        Frame();
+    EXPECT_EQ(1u, PostCount());
+    EXPECT_NE(nullptr, m_Dispatcher->GetContainerInDispatch());
+    EXPECT_TRUE(Exists(m_Archive + "/" + folder + "/e"));
+    // Started again, the container still in dispatch is not searched for again.
+    ASSERT_TRUE(m_Dispatcher->Start(m_Config));
+    for (int frame = 0; frame < 5; ++frame)
+        Frame();
+    EXPECT_EQ(1u, PostCount());
+}
+} // namespace
