@@ -404,8 +404,14 @@ void DataDispatcher::OnRestDownloaderDone(RestDownloader* downloader)
 void DataDispatcher::PreformRetryWebDispatch()
 {
     SessionContainer* container = m_ContainerInDispatch;
-    if (container == nullptr || !IsStarted())
+    if (!IsStarted())
         return;
+    if (container == nullptr)
+    {
+        // A delete-failure report that failed: it is not sent again.
+        SetupSessionContainerToDispatch();
+        return;
+    }
     if (!IsExpired(container->GetSessionTime()))
     {
         PreformWebDispatch();
@@ -490,14 +496,19 @@ void DataDispatcher::HandleDeleteFailure(SessionContainer& container)
         send = false;
     }
     container.ResetData();
-    ClearContainerInDispatch(container);
+    if (m_ContainerInDispatch == &container)
+        m_ContainerInDispatch = nullptr;
     if (send)
     {
+        // Not idle while the report is in flight: a container handed over now
+        // would start a second request on the one client and rewrite the body
+        // under it. The report's outcome ends the busy spell.
         SetupWebRequest();
         PreformWebDispatch();
     }
     else
     {
+        m_Idle.store(true, std::memory_order_release);
         Schedule(&JobSetupSessionContainerToDispatch);
     }
 }

@@ -511,6 +511,35 @@ TEST_F(DataDispatcherTest, UndeletableFolderIsMarkedAndReportedOnceExceptForDire
     }
 }
 
+TEST_F(DataDispatcherTest, ContainerHandedOverDuringDeleteFailureReportWaitsForIt)
+{
+    // The report is answered late, so it is still in flight at the hand-over.
+    StartServer("200,200s,200");
+    const std::string undeletable = Archive(1);
+    MakeUndeletable(m_Archive + "/" + undeletable);
+    gSeconds1970 += 10;
+    SessionContainer later;
+    later.SetArchiveRoot(core::string(m_Archive.c_str()));
+    for (int i = 0; i < 2; ++i)
+    {
+        CloudEventInfo* event = CloudEventInfo::Create(core::string("{\"n\":9}"), static_cast<CloudEventFlags>(0));
+        later.AddEvent(event);
+        event->Release();
+    }
+    ASSERT_TRUE(later.Archive());
+    const std::string laterFolder = m_Archive + "/" + later.GetFolderName().c_str();
+    StartDispatcher();
+    ASSERT_TRUE(FramesUntil([&] { return PostCount() == 2; }));
+    ASSERT_FALSE(m_Client->IsDone());
+    EXPECT_FALSE(m_Dispatcher->IsIdle());
+    m_Dispatcher->OnSessionContainerArchivedAndReady(later);
+    EXPECT_EQ(nullptr, m_Dispatcher->GetContainerInDispatch());
+    ASSERT_TRUE(FramesUntil([&] { return PostCount() == 3 && !Exists(laterFolder) && Settled(); }));
+    const std::vector<Post> posts = Posts();
+    EXPECT_NE(std::string::npos, posts[1].body.find("delete_failed"));
+    EXPECT_EQ("2", posts[2].eventCount);
+}
+
 TEST_F(DataDispatcherTest, ResetNetworkRetryIndexShortensPendingWait)
 {
     StartServer("503,503,200");

@@ -12,11 +12,13 @@ import struct
 import subprocess
 import sys
 import threading
+import time
 
 import loopback_http
 
 LOG = sys.argv[1]
-STATUSES = [int(s) for s in sys.argv[2].split(",")]
+# "200s" answers 200 half a second late, to hold a request in flight.
+STATUSES = sys.argv[2].split(",")
 REFERENCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "GI", "gi_hash_reference.py")
 lock = threading.Lock()
 served = [0]
@@ -53,7 +55,9 @@ class Handler(loopback_http.Handler):
             served[0] += 1
             with open(LOG, "a") as log:
                 log.write("\t".join(fields) + "\n")
-        self.send_response(status)
+        if status.endswith("s"):
+            time.sleep(0.5)
+        self.send_response(int(status.rstrip("s")))
         self.send_header("Content-Length", "2")
         self.end_headers()
         self.wfile.write(b"ok")
