@@ -186,10 +186,14 @@ SessionContainer* DataDispatcher::FindSessionContainerToDispatch()
     dynamic_array<core::string> names(kMemCloudService);
     const auto listInto = [this](dynamic_array<core::string>& list) {
         FolderContentsSet contents;
-        GetFolderContentsAtPath(m_ArchiveFolder, kFileEnumerationSkipFiles, contents, kFolderContentsRelativeToBase,
-                                m_ArchiveFolder);
-        for (const core::string& name : contents)
-            list.push_back(name);
+        GetFolderContentsAtPath(m_ArchiveFolder, kFileEnumerationSkipFiles, contents, kFolderContentsAbsolute);
+        // Only the names: the root may be spelt differently from the listed paths.
+        for (const core::string& path : contents)
+        {
+            core::string name = GetLastPathNameComponent(path);
+            if (!name.empty() && name != "." && name != "..")
+                list.push_back(name);
+        }
     };
     listInto(names);
     if (names.empty())

@@ -579,3 +579,28 @@ TEST_F(DataDispatcherTest, RequestEndingWhileStoppedIsIgnoredAndArchiveKept)
     EXPECT_EQ(1u, PostCount());
 }
 } // namespace
+
+namespace
+{
+TEST_F(DataDispatcherTest, ArchiveRootSpeltDifferentlyStillFindsFolders)
+{
+    const char* suffixes[] = {"/", "/../archive", "/./"};
+    for (const char* suffix : suffixes)
+    {
+        SCOPED_TRACE(suffix);
+        TearDown();
+        SetUp();
+        StartServer("200");
+        const std::string folder = Archive(2);
+        m_Client = std::make_unique<WebRequestRestClient>();
+        m_Dispatcher = std::make_unique<DataDispatcher>(*m_Client);
+        const std::string root = m_Archive + suffix;
+        ASSERT_TRUE(m_Dispatcher->Initialize(core::string(root.c_str()), m_Buffer, sizeof(m_Buffer), &m_Scheduler));
+        ASSERT_TRUE(m_Dispatcher->Start(m_Config));
+        m_Posted = true;
+        ASSERT_TRUE(FramesUntil([&] { return PostCount() == 1 && !Exists(m_Archive + "/" + folder) && Settled(); }));
+        EXPECT_EQ("2", Posts()[0].eventCount);
+        EXPECT_TRUE(Exists(m_Archive));
+    }
+}
+} // namespace
