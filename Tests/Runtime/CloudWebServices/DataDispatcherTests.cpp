@@ -604,3 +604,55 @@ TEST_F(DataDispatcherTest, ArchiveRootSpeltDifferentlyStillFindsFolders)
     }
 }
 } // namespace
+
+namespace
+{
+TEST_F(DataDispatcherTest, ContainerExpiringDuringRetryWaitIsDroppedAndCounted)
+{
+    StartServer("503,200");
+    m_Config.archivedSessionExpiry = 2592000;
+    const std::string old = Archive(1);
+    gSeconds1970 += 100;
+    const std::string young = Archive(3);
+    gSeconds1970 -= 100;
+    StartDispatcher();
+    ASSERT_TRUE(FramesUntil([&] { return Waiting(); }));
+    gSeconds1970 += 2592000;
+    gStartupSeconds += 2;
+    ASSERT_TRUE(FramesUntil([&] { return PostCount() == 2 && !Exists(m_Archive + "/" + young) && Settled(); }));
+    EXPECT_FALSE(Exists(m_Archive + "/" + old));
+    const std::vector<Post> posts = Posts();
+    EXPECT_EQ("1", posts[0].eventCount);
+    EXPECT_EQ("0", posts[0].expiredDropped);
+    EXPECT_EQ("3", posts[1].eventCount);
+    EXPECT_EQ("1", posts[1].expiredDropped);
+}
+
+TEST_F(DataDispatcherTest, BlockConsumedAfterStopRewritesRemainingEvents)
+{
+    StartServer("200");
+    m_Config.eventsPerBlock = 2;
+    const std::string folder = Archive(5);
+    StartDispatcher();
+    ASSERT_TRUE(m_Scheduler.RunOne());
+    // The answer queues the consumption job; it runs once stopped.
+    ASSERT_TRUE(WaitFor([&] {
+        std::lock_guard<std::mutex> lock(m_Scheduler.mutex);
+        return !m_Scheduler.jobs.empty();
+    }));
+    ASSERT_TRUE(m_Dispatcher->Stop());
+    while (m_Scheduler.RunOne())
+    {
+    }
+    EXPECT_EQ(nullptr, m_Dispatcher->GetContainerInDispatch());
+    EXPECT_TRUE(m_Dispatcher->IsIdle());
+    EXPECT_EQ(1u, PostCount());
+    std::ifstream events(m_Archive + "/" + folder + "/e");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(events, line);)
+        lines.push_back(line);
+    ASSERT_EQ(3u, lines.size());
+    EXPECT_NE(std::string::npos, lines[0].find("\"n\":2}"));
+    EXPECT_NE(std::string::npos, lines[2].find("\"n\":4}"));
+}
+} // namespace
