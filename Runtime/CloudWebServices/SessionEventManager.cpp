@@ -22,13 +22,17 @@ void EventJob(void* userData)
 
 void FlushJob(void* userData)
 {
-    static_cast<SessionEventManager*>(userData)->ProcessFlushEventsJob();
+    SessionEventManager* manager = static_cast<SessionEventManager*>(userData);
+    manager->ProcessFlushEventsJob();
+    manager->OnOtherJobDone();
 }
 
 void ExpiryJob(void* userData)
 {
     SessionContainer* container = static_cast<SessionContainer*>(userData);
-    container->GetOwner()->OnTimerExpiredPerformArchiveJob(*container);
+    SessionEventManager* manager = container->GetOwner();
+    manager->OnTimerExpiredPerformArchiveJob(*container);
+    manager->OnOtherJobDone();
 }
 
 // Kind 3 gets a container per event at its own URL, kind 2 groups apart from
@@ -46,8 +50,24 @@ core::string GroupKeyOf(const CloudEventInfo& event)
 SessionEventManager::SessionEventManager()
     : m_State(kStateUninitialized), m_MaxEventsPerContainer(0), m_ArchiveTimeoutSeconds(0), m_SessionHeader(kMemCloudService),
       m_Scheduler(nullptr), m_Listener(nullptr), m_ActiveIndex(kNoActiveContainer), m_QueuedEventJobs(0), m_TimerArmed(0),
-      m_RequestedTimerContainerId(0), m_TimedContainerId(0), m_TimerStart(0)
+      m_RequestedTimerContainerId(0), m_TimedContainerId(0), m_TimerStart(0), m_PendingOtherJobs(0)
 {
+}
+
+bool SessionEventManager::ScheduleOtherJob(ICloudJobScheduler::JobFunction function, void* userData)
+{
+    if (m_Scheduler == nullptr)
+        return false;
+    AtomicIncrement(&m_PendingOtherJobs);
+    if (m_Scheduler->ScheduleJob(function, userData))
+        return true;
+    AtomicDecrement(&m_PendingOtherJobs);
+    return false;
+}
+
+void SessionEventManager::OnOtherJobDone()
+{
+    AtomicDecrement(&m_PendingOtherJobs);
 }
 
 SessionEventManager::~SessionEventManager()
@@ -133,7 +153,7 @@ bool SessionEventManager::Start(const core::string& sessionHeader, uint32_t maxE
     m_MaxEventsPerContainer = maxEventsPerContainer;
     m_ArchiveTimeoutSeconds = archiveTimeoutSeconds;
     SetTimerArmed(0);
-    m_RequestedTimerContainerId = 0;
+    AtomicStore(&m_RequestedTimerContainerId, static_cast<uint64_t>(0));
     m_TimedContainerId = 0;
     AtomicStore(&m_State, static_cast<int32_t>(kStateStarted));
     return true;
@@ -144,16 +164,16 @@ bool SessionEventManager::Pause(bool flush)
     if (GetState() != kStateStarted)
         return false;
     AtomicStore(&m_State, static_cast<int32_t>(kStatePaused));
-    if (flush && m_Scheduler != nullptr)
-        m_Scheduler->ScheduleJob(FlushJob, this);
+    if (flush)
+        ScheduleOtherJob(FlushJob, this);
     return true;
 }
 
 bool SessionEventManager::FlushEvents()
 {
-    if (GetState() == kStateUninitialized || m_Scheduler == nullptr)
+    if (GetState() == kStateUninitialized)
         return false;
-    return m_Scheduler->ScheduleJob(FlushJob, this);
+    return ScheduleOtherJob(FlushJob, this);
 }
 
 bool SessionEventManager::Stop()
@@ -162,11 +182,16 @@ bool SessionEventManager::Stop()
         return false;
     AtomicStore(&m_State, static_cast<int32_t>(kStateStopped));
     SetTimerArmed(0);
-    // With an event job pending the last job closes the container instead,
-    // so only the job thread touches it.
+    // With an event job pending the last job closes the container instead.
+    // A flush or expiry job may be working on it on the job thread too, so
+    // then a flush queued behind them closes it there.
     const int32_t active = GetActiveContainerIndex();
-    if (GetQueuedEventJobs() == 0 && active < kContainerCount)
+    if (GetQueuedEventJobs() != 0 || active >= kContainerCount)
+        return true;
+    if (AtomicLoad(&m_PendingOtherJobs) == 0)
         ArchiveAndResetSessionContainer(m_Containers[active]);
+    else
+        ScheduleOtherJob(FlushJob, this);
     return true;
 }
 
@@ -225,7 +250,7 @@ bool SessionEventManager::ProcessEventQueueJob(CloudEventInfo* event)
                 }
                 if (!container.IsTimerStarted() && !full)
                 {
-                    m_RequestedTimerContainerId = container.GetContainerId();
+                    AtomicStore(&m_RequestedTimerContainerId, container.GetContainerId());
                     container.SetTimerStarted(true);
                     container.SetTimerExpired(false);
                     SetTimerArmed(1);
@@ -303,10 +328,12 @@ void SessionEventManager::PlayerLoopHandler()
     if (GetState() != kStateStarted || !IsTimerArmed())
         return;
     const uint32_t now = static_cast<uint32_t>(GetTimeSinceStartup());
-    if (m_TimedContainerId != m_RequestedTimerContainerId)
+    // Written by the job thread when it arms the timer.
+    const uint64_t requested = AtomicLoad(&m_RequestedTimerContainerId);
+    if (m_TimedContainerId != requested)
     {
         m_TimerStart = now;
-        m_TimedContainerId = m_RequestedTimerContainerId;
+        m_TimedContainerId = requested;
     }
     if (static_cast<int32_t>(now - m_TimerStart) < m_ArchiveTimeoutSeconds)
         return;
@@ -321,7 +348,7 @@ void SessionEventManager::HandleTimerExpired()
         return;
     SessionContainer& container = m_Containers[index];
     container.SetTimerExpired(true);
-    m_Scheduler->ScheduleJob(ExpiryJob, &container);
+    ScheduleOtherJob(ExpiryJob, &container);
 }
 } // namespace CloudWebService
 } // namespace VorlaEngine

@@ -5,6 +5,7 @@
 // Operations run on the main thread; grouping and archiving run as jobs on the
 // handler's one-thread queue, so events are handled in queueing order.
 
+#include "Runtime/CloudWebServices/ICloudJobScheduler.h"
 #include "Runtime/CloudWebServices/SessionContainer.h"
 #include "Runtime/Core/String.h"
 #include "Runtime/Threads/Mutex.h"
@@ -16,7 +17,6 @@ namespace VorlaEngine
 namespace CloudWebService
 {
 class CloudEventInfo;
-class ICloudJobScheduler;
 class IDataProducerListener;
 
 class SessionEventManager
@@ -66,6 +66,7 @@ public:
     bool ProcessEventQueueJob(CloudEventInfo* event);
     void ProcessFlushEventsJob();
     void OnTimerExpiredPerformArchiveJob(SessionContainer& container);
+    void OnOtherJobDone();
 
 private:
     bool SetupNextActiveSessionContainer();
@@ -75,6 +76,8 @@ private:
     void SetTimerArmed(int32_t value);
     void SetActiveIndex(int32_t value);
     bool IsStartedOrPaused() const;
+    // Flush and expiry jobs, counted so Stop knows whether the job thread may hold the container.
+    bool ScheduleOtherJob(ICloudJobScheduler::JobFunction function, void* userData);
 
     int32_t m_State;
     uint32_t m_MaxEventsPerContainer;
@@ -87,9 +90,10 @@ private:
     volatile int32_t m_ActiveIndex;
     volatile int32_t m_QueuedEventJobs;
     volatile int32_t m_TimerArmed;
-    uint64_t m_RequestedTimerContainerId;
+    volatile uint64_t m_RequestedTimerContainerId;
     uint64_t m_TimedContainerId;
     uint32_t m_TimerStart;
+    volatile int32_t m_PendingOtherJobs;
 };
 } // namespace CloudWebService
 } // namespace VorlaEngine

@@ -12,9 +12,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -404,5 +409,131 @@ TEST_F(SessionEventManagerTest, LifecycleRefusesOperationsOutOfState)
     EXPECT_TRUE(m_Manager.Close());
     EXPECT_EQ(m_Manager.GetState(), SessionEventManager::kStateUninitialized);
     event->Release();
+}
+} // namespace
+
+namespace
+{
+// A flush queued before Stop may be closing the container on the job thread;
+// Stop then leaves the container to a flush behind it instead of touching it.
+TEST_F(SessionEventManagerTest, StopBehindAPendingFlushLeavesTheContainerToTheJobThread)
+{
+    for (bool viaPause : {true, false})
+    {
+        SCOPED_TRACE(viaPause ? "Pause(true)" : "FlushEvents");
+        m_Listener = RecordingListener();
+        ASSERT_TRUE(m_Manager.Start(core::string("{\"h\":1}"), 30, 300));
+        ASSERT_TRUE(Queue());
+        m_Scheduler.RunAll();
+        if (viaPause)
+            ASSERT_TRUE(m_Manager.Pause(true));
+        else
+            ASSERT_TRUE(m_Manager.FlushEvents());
+        ASSERT_TRUE(m_Manager.Stop());
+        EXPECT_EQ(m_Manager.GetActiveContainerIndex(), 0);
+        EXPECT_TRUE(m_Manager.GetContainer(0).IsInUse());
+        EXPECT_EQ(m_Scheduler.jobs.size(), 2u);
+        m_Scheduler.RunAll();
+        EXPECT_EQ(m_Manager.GetActiveContainerIndex(), SessionEventManager::kNoActiveContainer);
+        EXPECT_FALSE(m_Manager.GetContainer(0).IsInUse());
+        EXPECT_TRUE(m_Listener.ready.empty());
+        gSeconds1970 += 1;
+    }
+    const std::vector<std::string> folders = Folders();
+    ASSERT_EQ(folders.size(), 2u);
+    for (const std::string& name : folders)
+        EXPECT_EQ(LinesIn(m_Root + "/" + name + "/e"), 1u) << name;
+}
+
+// One real worker thread, as the handler runs it: events queued from this
+// thread while the worker groups them all end up archived exactly once.
+struct ThreadScheduler : ICloudJobScheduler
+{
+    ThreadScheduler() : worker([this] { Run(); }) {}
+    ~ThreadScheduler()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            quit = true;
+        }
+        wake.notify_all();
+        worker.join();
+    }
+    bool ScheduleJob(JobFunction function, void* userData) override
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            jobs.push_back({function, userData});
+            ++scheduled;
+        }
+        wake.notify_all();
+        return true;
+    }
+    // Waits on the condition, with a generous limit for slow sanitizer runs.
+    bool WaitIdle()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return idle.wait_for(lock, std::chrono::seconds(60), [this] { return finished == scheduled; });
+    }
+    void Run()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;)
+        {
+            wake.wait(lock, [this] { return quit || !jobs.empty(); });
+            if (jobs.empty())
+                return;
+            std::pair<JobFunction, void*> job = jobs.front();
+            jobs.pop_front();
+            lock.unlock();
+            job.first(job.second);
+            lock.lock();
+            ++finished;
+            idle.notify_all();
+        }
+    }
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::condition_variable idle;
+    std::deque<std::pair<JobFunction, void*>> jobs;
+    size_t scheduled = 0;
+    size_t finished = 0;
+    bool quit = false;
+    std::thread worker;
+};
+
+TEST_F(SessionEventManagerTest, EventsFromTheMainThreadAreArchivedOnceEachByTheWorker)
+{
+    ThreadScheduler worker;
+    RecordingListener listener;
+    SessionEventManager manager;
+    ASSERT_TRUE(manager.Initialize(core::string(m_Root.c_str()), &worker));
+    manager.SetListener(&listener);
+    ASSERT_TRUE(manager.Start(core::string("{\"h\":1}"), 7, 300));
+    for (int i = 0; i < 100; ++i)
+    {
+        if (i % 25 == 0)
+            gSeconds1970 += 1;
+        CloudEventInfo* event = CloudEventInfo::Create(core::string("{\"type\":\"t\"}"), kCloudEventFlagsNone);
+        ASSERT_TRUE(manager.QueueEvent(event));
+        event->Release();
+        manager.PlayerLoopHandler();
+    }
+    ASSERT_TRUE(manager.FlushEvents());
+    ASSERT_TRUE(worker.WaitIdle());
+    EXPECT_EQ(manager.GetQueuedEventJobs(), 0);
+    size_t total = 0;
+    for (const Seen& seen : listener.ready)
+    {
+        total += seen.events;
+        EXPECT_LE(seen.events, 7u);
+    }
+    EXPECT_EQ(total, 100u);
+    size_t onDisk = 0;
+    for (const std::string& name : Folders())
+        onDisk += LinesIn(m_Root + "/" + name + "/e");
+    EXPECT_EQ(onDisk, 100u);
+    ASSERT_TRUE(manager.Stop());
+    ASSERT_TRUE(worker.WaitIdle());
 }
 } // namespace
