@@ -52,6 +52,8 @@ SessionEventManager::SessionEventManager()
       m_Scheduler(nullptr), m_Listener(nullptr), m_ActiveIndex(kNoActiveContainer), m_QueuedEventJobs(0), m_TimerArmed(0),
       m_RequestedTimerContainerId(0), m_TimedContainerId(0), m_TimerStart(0), m_PendingOtherJobs(0)
 {
+    for (int i = 0; i < kContainerCount; ++i)
+        m_ExpiryRequested[i] = 0;
 }
 
 bool SessionEventManager::ScheduleOtherJob(ICloudJobScheduler::JobFunction function, void* userData)
@@ -281,6 +283,10 @@ void SessionEventManager::ProcessFlushEventsJob()
 
 void SessionEventManager::OnTimerExpiredPerformArchiveJob(SessionContainer& container)
 {
+    // The main thread only asks; the container's own flag is set here, on the
+    // thread that owns the container. A close in between withdrew the request.
+    if (AtomicExchange(&m_ExpiryRequested[container.GetIndex()], 0) != 0 && container.IsTimerStarted())
+        container.SetTimerExpired(true);
     if (container.IsTimerStarted() && container.IsTimerExpired() && IsStartedOrPaused())
         ArchiveAndResetSessionContainer(container);
 }
@@ -315,6 +321,7 @@ void SessionEventManager::ArchiveAndResetSessionContainer(SessionContainer& cont
         SetActiveIndex(kNoActiveContainer);
     container.SetTimerStarted(false);
     container.SetTimerExpired(false);
+    AtomicStore(&m_ExpiryRequested[container.GetIndex()], 0);
     if (container.IsDirty())
         container.Archive();
     if (m_Listener != nullptr && IsStartedOrPaused())
@@ -346,9 +353,8 @@ void SessionEventManager::HandleTimerExpired()
     const uint16_t index = SessionContainer::GetIndexFromDataId(m_TimedContainerId);
     if (index >= kContainerCount || m_Scheduler == nullptr)
         return;
-    SessionContainer& container = m_Containers[index];
-    container.SetTimerExpired(true);
-    ScheduleOtherJob(ExpiryJob, &container);
+    AtomicStore(&m_ExpiryRequested[index], 1);
+    ScheduleOtherJob(ExpiryJob, &m_Containers[index]);
 }
 } // namespace CloudWebService
 } // namespace VorlaEngine

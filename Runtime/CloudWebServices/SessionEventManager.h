@@ -94,6 +94,8 @@ private:
     uint64_t m_TimedContainerId;
     uint32_t m_TimerStart;
     volatile int32_t m_PendingOtherJobs;
+    // Expiry asked by the frame timer, per container; the job turns it into the container's flag.
+    volatile int32_t m_ExpiryRequested[kContainerCount];
 };
 } // namespace CloudWebService
 } // namespace VorlaEngine

@@ -260,7 +260,8 @@ TEST_F(SessionEventManagerTest, TimeoutCountsWholeSecondsFromTheFrameThatFirstSa
     m_Scheduler.RunAll();
     ASSERT_TRUE(m_Manager.IsTimerArmed());
 
-    // The event came at 2 s; the first frame to see the timer is at 10.9 s, so the count starts at 10.
+    // The first frame to see the timer is at 10.9 s, so the count starts at whole second 10:
+    // 310.0 fires although less than 300 s passed since 10.9.
     Frame(10.9);
     Frame(250.0);
     Frame(309.99);
@@ -517,6 +518,8 @@ TEST_F(SessionEventManagerTest, EventsFromTheMainThreadAreArchivedOnceEachByTheW
         CloudEventInfo* event = CloudEventInfo::Create(core::string("{\"type\":\"t\"}"), kCloudEventFlagsNone);
         ASSERT_TRUE(manager.QueueEvent(event));
         event->Release();
+        // Frames 120 virtual seconds apart, so timeouts fire while the worker runs.
+        gStartupSeconds += 120.0;
         manager.PlayerLoopHandler();
     }
     ASSERT_TRUE(manager.FlushEvents());
