@@ -312,6 +312,26 @@ TEST_F(SessionEventManagerTest, TimerIsIdleWhenPausedAndAClosedContainerIsLeftAl
     EXPECT_EQ(m_Listener.ready.size(), 2u);
 }
 
+TEST_F(SessionEventManagerTest, ExpiryForAContainerClosedMeanwhileLeavesItsSuccessorOpen)
+{
+    ASSERT_TRUE(m_Manager.Start(core::string("{\"h\":1}"), 30, 300));
+    ASSERT_TRUE(Queue());
+    m_Scheduler.RunAll();
+    Frame(0.0);
+    // 29 more fill the container and one opens the next at index 0, all before the expiry job runs.
+    for (int i = 0; i < 30; ++i)
+        ASSERT_TRUE(Queue());
+    gStartupSeconds = 300.0;
+    m_Manager.PlayerLoopHandler();
+    ASSERT_EQ(m_Scheduler.jobs.size(), 31u);
+    m_Scheduler.RunAll();
+    ASSERT_EQ(m_Listener.ready.size(), 1u);
+    EXPECT_EQ(m_Listener.ready[0].events, 30u);
+    EXPECT_EQ(m_Manager.GetActiveContainerIndex(), 0);
+    EXPECT_EQ(m_Manager.GetContainer(0).GetEventQueue().size(), 1u);
+    EXPECT_FALSE(m_Manager.GetContainer(0).IsTimerExpired());
+}
+
 TEST_F(SessionEventManagerTest, StopClosesTheActiveContainerAtOnceOrThroughTheLastJob)
 {
     ASSERT_TRUE(m_Manager.Start(core::string("{\"h\":1}"), 30, 300));
