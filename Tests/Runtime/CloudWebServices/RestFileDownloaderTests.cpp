@@ -3,6 +3,7 @@
 #include "Runtime/Utilities/SystemInfo.h"
 #include "Runtime/VirtualFileSystem/FileSystem.h"
 
+#include "Tests/Runtime/CloudWebServices/FileFlagRecorder.h"
 #include "Tests/Support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -32,28 +33,6 @@ struct CountingListener : IRestDownloaderListener
     }
     int calls = 0;
     bool lastAborted = false;
-};
-
-struct FlagRecorder : SystemInfoProvider
-{
-    bool SetFileFlags(const char* path, uint32_t mask, uint32_t value) override
-    {
-        calls.push_back({path, mask, value});
-        return true;
-    }
-    struct Call
-    {
-        std::string path;
-        uint32_t mask;
-        uint32_t value;
-    };
-    std::vector<Call> calls;
-};
-
-struct ProviderScope
-{
-    explicit ProviderScope(SystemInfoProvider& provider) { SetSystemInfoProvider(&provider); }
-    ~ProviderScope() { SetSystemInfoProvider(nullptr); }
 };
 
 class RestFileDownloaderTest : public ::testing::Test

@@ -4,6 +4,7 @@
 #include "Runtime/Utilities/SystemInfo.h"
 #include "Runtime/VirtualFileSystem/FileSystem.h"
 
+#include "Tests/Runtime/CloudWebServices/FileFlagRecorder.h"
 #include "Tests/Support/RunCommand.h"
 #include "Tests/Support/TempFolder.h"
 
@@ -23,22 +24,6 @@ uint32_t FakeSeconds()
 {
     return gFakeSeconds;
 }
-
-struct FlagRecorder : SystemInfoProvider
-{
-    bool SetFileFlags(const char* path, uint32_t mask, uint32_t value) override
-    {
-        calls.push_back({path, mask, value});
-        return true;
-    }
-    struct Call
-    {
-        std::string path;
-        uint32_t mask;
-        uint32_t value;
-    };
-    std::vector<Call> calls;
-};
 
 void WriteFile(const std::string& path, const std::string& bytes)
 {
