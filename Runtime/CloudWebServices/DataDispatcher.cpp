@@ -2,6 +2,7 @@
 
 #include "Runtime/CloudWebServices/CloudEventInfo.h"
 #include "Runtime/File/FileUtilities.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/VirtualFileSystem/FileSystemTypes.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/SpookyV2.h"
@@ -60,7 +61,7 @@ uint32_t DataDispatcher::GetDeleteFailures(const core::string& folderName) const
 }
 
 bool DataDispatcher::Initialize(const core::string& archiveFolder, char* restoreBuffer, size_t restoreBufferLength,
-                                IDispatchJobScheduler* scheduler)
+                                ICloudJobScheduler* scheduler)
 {
     if (GetState() != kUninitialized)
         return false;
@@ -121,10 +122,10 @@ void DataDispatcher::ResetNetworkRetryIndex()
         m_WaitLength.store(m_Config->retryWaits[0], std::memory_order_release);
 }
 
-void DataDispatcher::Schedule(IDispatchJobScheduler::Job job)
+void DataDispatcher::Schedule(ICloudJobScheduler::JobFunction job)
 {
-    if (m_Scheduler != nullptr)
-        m_Scheduler->ScheduleJob(job, *this);
+    if (m_Scheduler != nullptr && !m_Scheduler->ScheduleJob(job, this))
+        ErrorString("Cloud data dispatcher could not queue its job");
 }
 
 void DataDispatcher::PlayerLoopHandler()

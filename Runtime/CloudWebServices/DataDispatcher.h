@@ -4,6 +4,8 @@
 // Limits requests in a row, waits between failed attempts, drops containers
 // past their expiry and reports folders that cannot be deleted.
 
+#include "Runtime/CloudWebServices/ICloudJobScheduler.h"
+#include "Runtime/CloudWebServices/IDataProducerListener.h"
 #include "Runtime/CloudWebServices/RestDownloader.h"
 #include "Runtime/CloudWebServices/SessionContainer.h"
 #include "Runtime/CloudWebServices/WebRequestRestClient.h"
@@ -38,18 +40,7 @@ struct DispatchConfig
     dynamic_array<uint32_t> retryWaits{kMemCloudService};
 };
 
-class DataDispatcher;
-
-// The job thread the dispatcher's searches, blocks and retries run on.
-class IDispatchJobScheduler
-{
-public:
-    typedef void (*Job)(DataDispatcher& dispatcher);
-    virtual ~IDispatchJobScheduler() = default;
-    virtual bool ScheduleJob(Job job, DataDispatcher& dispatcher) = 0;
-};
-
-class DataDispatcher : public IRestDownloaderListener
+class DataDispatcher : public IDataProducerListener, public IRestDownloaderListener
 {
 public:
     enum State
@@ -70,7 +61,7 @@ public:
     DataDispatcher& operator=(const DataDispatcher&) = delete;
 
     bool Initialize(const core::string& archiveFolder, char* restoreBuffer, size_t restoreBufferLength,
-                    IDispatchJobScheduler* scheduler);
+                    ICloudJobScheduler* scheduler);
     bool Close();
     // The configuration is not copied: the caller keeps it alive while started.
     bool Start(const DispatchConfig& config);
@@ -81,8 +72,8 @@ public:
     void PlayerLoopHandler();
 
     // From the session event manager, on the job thread.
-    void OnSessionContainerArchived(SessionContainer& container);
-    void OnSessionContainerArchivedAndReady(SessionContainer& container);
+    void OnSessionContainerArchived(SessionContainer& container) override;
+    void OnSessionContainerArchivedAndReady(SessionContainer& container) override;
 
     void OnRestDownloaderDone(RestDownloader* downloader) override;
 
@@ -96,12 +87,15 @@ public:
     uint32_t GetDeleteFailures(const core::string& folderName) const;
 
 private:
-    static void JobSetupSessionContainerToDispatch(DataDispatcher& self) { self.SetupSessionContainerToDispatch(); }
-    static void JobOnDataBlockConsumed(DataDispatcher& self) { self.OnDataBlockConsumed(); }
-    static void JobPreformRetryWebDispatch(DataDispatcher& self) { self.PreformRetryWebDispatch(); }
+    static void JobSetupSessionContainerToDispatch(void* self)
+    {
+        static_cast<DataDispatcher*>(self)->SetupSessionContainerToDispatch();
+    }
+    static void JobOnDataBlockConsumed(void* self) { static_cast<DataDispatcher*>(self)->OnDataBlockConsumed(); }
+    static void JobPreformRetryWebDispatch(void* self) { static_cast<DataDispatcher*>(self)->PreformRetryWebDispatch(); }
 
     bool IsStarted() const { return GetState() == kStarted; }
-    void Schedule(IDispatchJobScheduler::Job job);
+    void Schedule(ICloudJobScheduler::JobFunction job);
     void SetupSessionContainerToDispatch();
     SessionContainer* FindSessionContainerToDispatch();
     bool PrepareSessionContainerForDispatching(SessionContainer& container);
@@ -120,7 +114,7 @@ private:
     std::atomic<int32_t> m_State;
     const DispatchConfig* m_Config;
     core::string m_ArchiveFolder;
-    IDispatchJobScheduler* m_Scheduler;
+    ICloudJobScheduler* m_Scheduler;
     core::string m_FolderBeingWritten;
     std::atomic<bool> m_Idle;
     char* m_RestoreBuffer;

@@ -38,17 +38,17 @@ uint32_t FakeSeconds1970()
 }
 
 // Jobs queue here and run on the test's thread when it drains them.
-struct QueuedScheduler : IDispatchJobScheduler
+struct QueuedScheduler : ICloudJobScheduler
 {
-    bool ScheduleJob(Job job, DataDispatcher& dispatcher) override
+    bool ScheduleJob(JobFunction job, void* userData) override
     {
         std::lock_guard<std::mutex> lock(mutex);
-        jobs.push_back({job, &dispatcher});
+        jobs.push_back({job, userData});
         return true;
     }
     bool RunOne()
     {
-        std::pair<Job, DataDispatcher*> next;
+        std::pair<JobFunction, void*> next;
         {
             std::lock_guard<std::mutex> lock(mutex);
             if (jobs.empty())
@@ -56,11 +56,11 @@ struct QueuedScheduler : IDispatchJobScheduler
             next = jobs.front();
             jobs.pop_front();
         }
-        next.first(*next.second);
+        next.first(next.second);
         return true;
     }
     std::mutex mutex;
-    std::deque<std::pair<Job, DataDispatcher*>> jobs;
+    std::deque<std::pair<JobFunction, void*>> jobs;
 };
 
 struct Post
