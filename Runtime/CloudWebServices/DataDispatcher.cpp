@@ -8,6 +8,7 @@
 #include "Runtime/Utilities/SpookyV2.h"
 
 #include <chrono>
+#include <climits>
 #include <cstdio>
 
 namespace VorlaEngine
@@ -275,14 +276,18 @@ int32_t DataDispatcher::GetDispatchFormat(const SessionContainer& container) con
     const core::string& key = container.GetGroupKey().GetText();
     if (key.empty())
         return m_Config != nullptr ? m_Config->dispatchFormat : 0;
-    int32_t value = 0;
+    // The key comes from disk: a run of digits past any format saturates
+    // instead of overflowing (and wrapping onto a real format).
+    int64_t value = 0;
     for (char c : key)
     {
         if (c < '0' || c > '9')
             break;
         value = value * 10 + (c - '0');
+        if (value > INT32_MAX)
+            return INT32_MAX;
     }
-    return value;
+    return static_cast<int32_t>(value);
 }
 
 size_t DataDispatcher::PrepareDataBlock(SessionContainer& container)

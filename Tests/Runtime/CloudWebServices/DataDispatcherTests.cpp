@@ -656,3 +656,38 @@ TEST_F(DataDispatcherTest, BlockConsumedAfterStopRewritesRemainingEvents)
     EXPECT_NE(std::string::npos, lines[2].find("\"n\":4}"));
 }
 } // namespace
+
+namespace
+{
+TEST_F(DataDispatcherTest, GroupKeyDigitsChooseTheBlockForm)
+{
+    struct Case
+    {
+        const char* key;
+        const char* path;
+    };
+    const Case cases[] = {
+        {"", "/lines"},
+        {"1", "/array"},
+        {"01abc", "/array"},
+        {"2|ignored", "/lines"},
+        // Wraps onto 1 in 32 bits; far past every form, it is sent as lines.
+        {"4294967297", "/lines"},
+        {"99999999999999999999999", "/lines"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.key);
+        TearDown();
+        SetUp();
+        StartServer("200");
+        const std::string folder = Archive(2, c.key);
+        StartDispatcher();
+        ASSERT_TRUE(FramesUntil([&] { return PostCount() == 1 && !Exists(m_Archive + "/" + folder) && Settled(); }));
+        const Post post = Posts()[0];
+        EXPECT_EQ(c.path, post.path);
+        EXPECT_EQ("2", post.eventCount);
+        EXPECT_EQ(2, post.countedEvents);
+    }
+}
+} // namespace
