@@ -691,3 +691,30 @@ TEST_F(DataDispatcherTest, GroupKeyDigitsChooseTheBlockForm)
     }
 }
 } // namespace
+
+namespace
+{
+TEST_F(DataDispatcherTest, FailedDeleteFailureReportIsNotSentAgainAndDispatcherIdles)
+{
+    StartServer("200,503,200");
+    const std::string folder = Archive(1);
+    MakeUndeletable(m_Archive + "/" + folder);
+    StartDispatcher();
+    ASSERT_TRUE(FramesUntil([&] { return PostCount() == 2 && Waiting(); }));
+    EXPECT_FALSE(m_Dispatcher->IsIdle());
+    gStartupSeconds += 2;
+    ASSERT_TRUE(FramesUntil([&] { return !Waiting() && Settled(); }));
+    EXPECT_EQ(2u, PostCount());
+    EXPECT_TRUE(Exists(m_Archive + "/" + folder + "/d"));
+    // Idle again: a container handed over now is sent.
+    SessionContainer later;
+    later.SetArchiveRoot(core::string(m_Archive.c_str()));
+    CloudEventInfo* event = CloudEventInfo::Create(core::string("{\"n\":5}"), static_cast<CloudEventFlags>(0));
+    later.AddEvent(event);
+    event->Release();
+    ASSERT_TRUE(later.Archive());
+    m_Dispatcher->OnSessionContainerArchivedAndReady(later);
+    ASSERT_TRUE(FramesUntil([&] { return PostCount() == 3 && Settled(); }));
+    EXPECT_EQ("1", Posts()[2].eventCount);
+}
+} // namespace
