@@ -14,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -128,6 +129,11 @@ protected:
         DataDispatcher::SetSecondsSinceStartupFunction(nullptr);
         SessionContainer::SetSecondsSince1970Function(nullptr);
         m_Server.reset();
+        if (!m_Root.empty())
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all(m_Root, ignored);
+        }
     }
 
     void StartServer(const std::string& statuses)
