@@ -5,6 +5,7 @@
 #include "Runtime/CloudWebServices/DataDispatcher.h"
 #include "Runtime/VirtualFileSystem/FileSystem.h"
 #include "Runtime/VirtualFileSystem/FileSystemEntry.h"
+#include "Tests/Fuzz/FuzzArchiveFolder.h"
 #include "Tests/Fuzz/FuzzSupport.h"
 
 #include <cstdlib>
@@ -19,29 +20,6 @@ using namespace VorlaEngine::CloudWebService;
 
 namespace
 {
-std::string ListedName(std::string name)
-{
-    for (char& c : name)
-        if (c == '/' || c == '\\')
-            c = '_';
-    if (name.size() > 200)
-        name.resize(200);
-    if (name.empty() || name == "." || name == "..")
-        name = "170000000000001.00000000";
-    return name;
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-bool Exists(const std::string& path)
-{
-    struct stat info;
-    return stat(path.c_str(), &info) == 0;
-}
-
 struct InlineClient : IRestClient
 {
     void Cleanup() override {}
@@ -87,12 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     const std::vector<std::string> words = FuzzWords(bytes);
-    const std::string name = ListedName(words.empty() ? std::string() : words[0]);
-    const std::string folder = root + "/" + name;
-    mkdir(folder.c_str(), 0755);
-    const char* files[] = {"e", "s", "g", "d"};
-    for (size_t i = 1; i < words.size() && i <= 4; ++i)
-        WriteBytes(folder + "/" + files[i - 1], words[i]);
+    const std::string folder = MakeFuzzArchiveFolder(root, words, {"e", "s", "g", "d"}).path;
 
     static const int kStatuses[] = {200, 404, 503, 0};
     InlineClient client;
@@ -125,9 +98,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         dispatcher.Close();
     }
     // Answered blocks leave no folder behind, and nothing outside it goes.
-    if (!Exists(root))
+    if (!FuzzPathExists(root))
         abort();
-    if (client.status != 503 && client.status != 0 && Exists(folder + "/e"))
+    if (client.status != 503 && client.status != 0 && FuzzPathExists(folder + "/e"))
         abort();
     FileSystemEntry(folder.c_str()).Delete(true);
     return 0;

@@ -5,6 +5,7 @@
 #include "Runtime/CloudWebServices/CloudEventInfo.h"
 #include "Runtime/CloudWebServices/SessionContainer.h"
 #include "Runtime/VirtualFileSystem/FileSystem.h"
+#include "Tests/Fuzz/FuzzArchiveFolder.h"
 #include "Tests/Fuzz/FuzzSupport.h"
 
 #include <cstdio>
@@ -16,33 +17,6 @@
 
 using namespace VorlaEngine::CloudWebService;
 
-namespace
-{
-// A name as a folder listing gives it: one component, never "." or "..".
-std::string ListedName(std::string name)
-{
-    for (char& c : name)
-        if (c == '/' || c == '\\')
-            c = '_';
-    if (name.size() > 200)
-        name.resize(200);
-    if (name.empty() || name == "." || name == "..")
-        name = "170000000000001.00000000";
-    return name;
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-bool Exists(const std::string& path)
-{
-    struct stat info;
-    return stat(path.c_str(), &info) == 0;
-}
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool s_Started = (FileSystem::Start(), QuietFuzzLog(), true);
@@ -52,15 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     const std::vector<std::string> words = FuzzWords(bytes);
-    const std::string name = ListedName(words.empty() ? std::string() : words[0]);
-    const std::string folder = root + "/" + name;
-    mkdir(folder.c_str(), 0755);
-    if (words.size() > 1)
-        WriteBytes(folder + "/e", words[1]);
-    if (words.size() > 2)
-        WriteBytes(folder + "/s", words[2]);
-    if (words.size() > 3)
-        WriteBytes(folder + "/g", words[3]);
+    const FuzzArchiveFolder made = MakeFuzzArchiveFolder(root, words, {"e", "s", "g"});
+    const std::string& name = made.name;
+    const std::string& folder = made.path;
 
     const size_t bufferLength = size > 0 ? 1 + data[0] % 64 : 2048;
     std::vector<char> buffer(bufferLength);
@@ -87,10 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     container.ArchiveDirtyEventQueue();
     container.SetHeaderDirty(true);
     container.Archive();
-    if (container.IsDispatched(container.GetFolderName()) != Exists(folder + "/d"))
+    if (container.IsDispatched(container.GetFolderName()) != FuzzPathExists(folder + "/d"))
         abort();
     // Whatever the folder held, it goes, and nothing outside it does.
-    if (!container.DeleteArchive(core::string(name.c_str())) || Exists(folder) || !Exists(root))
+    if (!container.DeleteArchive(core::string(name.c_str())) || FuzzPathExists(folder) || !FuzzPathExists(root))
         abort();
     return 0;
 }
