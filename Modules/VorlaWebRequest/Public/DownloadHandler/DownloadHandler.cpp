@@ -17,26 +17,12 @@ DownloadHandler::~DownloadHandler()
 
 void DownloadHandler::Release()
 {
-    if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
-    {
-        // Single inheritance: this is the address the allocation returned.
-        this->~DownloadHandler();
-        free_alloc_internal(this, kMemWebRequest);
-    }
+    webhandler::Release(this, m_RefCount);
 }
 
 void DownloadHandler::SetScriptingPtr(ScriptingObjectPtr object)
 {
-    if (m_ScriptingObject.GetHandle() != ScriptingGCHandle::kEmpty)
-    {
-        OnUnbindScriptingObject();
-        m_ScriptingObject.ReleaseAndClear();
-    }
-    if (object != nullptr)
-    {
-        m_ScriptingObject.AcquireWeak(object);
-        OnBindScriptingObject(object);
-    }
+    webhandler::BindScriptingObject(*this, m_ScriptingObject, object);
 }
 
 WebError DownloadHandler::Prepare()

@@ -5,6 +5,7 @@
 // The bound script object is held weakly, so a handler never keeps it alive.
 
 #include "Modules/VorlaWebRequest/Public/WebError.h"
+#include "Modules/VorlaWebRequest/Public/HandlerLifetime.h"
 #include "Runtime/Scripting/Bindings/Graphics/WebRequestContract.h"
 #include "Runtime/Core/String.h"
 #include "Runtime/Scripting/ScriptingGCHandle.h"
@@ -69,6 +70,8 @@ public:
 
 protected:
     ~DownloadHandler() override;
+    template <class Handler>
+    friend void webhandler::Release(Handler* handler, std::atomic<uint32_t>& references);
 
     ScriptingGCHandle m_ScriptingObject;
     bool m_GotResponse = false;

@@ -4,6 +4,7 @@
 // thread while the request runs.
 
 #include "Runtime/Core/String.h"
+#include "Modules/VorlaWebRequest/Public/HandlerLifetime.h"
 #include "Runtime/Scripting/Bindings/Graphics/WebRequestContract.h"
 #include "Runtime/Scripting/ScriptingGCHandle.h"
 
@@ -48,6 +49,8 @@ public:
 
 protected:
     ~UploadHandler() override;
+    template <class Handler>
+    friend void webhandler::Release(Handler* handler, std::atomic<uint32_t>& references);
 
     std::atomic<uint32_t> m_RefCount{1};
     ScriptingGCHandle m_ScriptingObject;
