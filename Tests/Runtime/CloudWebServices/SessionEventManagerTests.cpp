@@ -560,3 +560,80 @@ TEST_F(SessionEventManagerTest, EventsFromTheMainThreadAreArchivedOnceEachByTheW
     ASSERT_TRUE(worker.WaitIdle());
 }
 } // namespace
+
+namespace
+{
+std::vector<size_t> SortedLineCounts(const std::string& root)
+{
+    std::vector<size_t> counts;
+    for (const std::string& name : FilesEndingWith(root, ""))
+        if (name != "." && name != "..")
+            counts.push_back(LinesIn(root + "/" + name + "/e"));
+    std::sort(counts.begin(), counts.end());
+    return counts;
+}
+
+// Closing rules outside the everyday path: a maximum of 0, both event flags at
+// once, a write-early event that also fills its container, and the fill rule
+// still holding for jobs that run after Stop.
+TEST_F(SessionEventManagerTest, ClosingRulesAtTheEdges)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t maxEvents;
+        std::vector<uint32_t> flags; // one default-kind event each
+        bool stopBeforeJobs;
+        std::vector<size_t> ready;   // event counts offered as ready, in order
+        std::vector<size_t> archived; // event counts told as written early
+        std::vector<size_t> onDisk;  // lines of each folder's "e", sorted
+    };
+    const Case cases[] = {
+        {"maximum 0 fills every container", 0, {0, 0, 0}, false, {1, 1, 1}, {}, {1, 1, 1}},
+        {"flags 3 close without the early write", 30, {3}, false, {1}, {}, {1}},
+        {"write early and full", 1, {2}, false, {1}, {1}, {1}},
+        {"stopped: a full container closes before the last job", 2, {0, 0, 0}, true, {}, {}, {1, 2}},
+        {"stopped: maximum 0", 0, {0, 0}, true, {}, {}, {1, 1}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string root = MakeTestFolder("session-edges");
+        ASSERT_FALSE(root.empty());
+        ManualScheduler scheduler;
+        RecordingListener listener;
+        SessionEventManager manager;
+        ASSERT_TRUE(manager.Initialize(core::string(root.c_str()), &scheduler));
+        manager.SetListener(&listener);
+        ASSERT_TRUE(manager.Start(core::string("{\"h\":1}"), c.maxEvents, 300));
+        for (uint32_t flags : c.flags)
+        {
+            CloudEventInfo* event =
+                CloudEventInfo::Create(core::string("{\"type\":\"t\"}"), static_cast<CloudEventFlags>(flags));
+            ASSERT_TRUE(manager.QueueEvent(event));
+            event->Release();
+        }
+        if (c.stopBeforeJobs)
+        {
+            ASSERT_TRUE(manager.Stop());
+        }
+        scheduler.RunAll();
+        if (!c.stopBeforeJobs)
+        {
+            ASSERT_TRUE(manager.Stop());
+            scheduler.RunAll();
+        }
+        std::vector<size_t> ready, archived;
+        for (const Seen& seen : listener.ready)
+            ready.push_back(seen.events);
+        for (const Seen& seen : listener.archived)
+            archived.push_back(seen.events);
+        EXPECT_EQ(ready, c.ready);
+        EXPECT_EQ(archived, c.archived);
+        EXPECT_EQ(SortedLineCounts(root), c.onDisk);
+        EXPECT_EQ(manager.GetActiveContainerIndex(), SessionEventManager::kNoActiveContainer);
+        for (int i = 0; i < SessionEventManager::kContainerCount; ++i)
+            EXPECT_FALSE(manager.GetContainer(i).IsInUse()) << i;
+    }
+}
+} // namespace
