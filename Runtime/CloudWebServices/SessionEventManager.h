@@ -65,6 +65,8 @@ public:
     // Job bodies (job thread); public so the scheduler's plain functions reach them.
     bool ProcessEventQueueJob(CloudEventInfo* event);
     void ProcessFlushEventsJob();
+    // Behind the event jobs pending at Stop: closes what they left open.
+    void ProcessStopCloseJob();
     void OnTimerExpiredPerformArchiveJob(SessionContainer& container);
     void OnOtherJobDone();
 

@@ -637,3 +637,63 @@ TEST_F(SessionEventManagerTest, ClosingRulesAtTheEdges)
     }
 }
 } // namespace
+
+namespace
+{
+// Stop lands on the main thread while the job thread is past its state check:
+// the listener's call inside the job stands in for that moment.
+struct StopInsideJobListener : RecordingListener
+{
+    void OnSessionContainerArchived(SessionContainer& container) override
+    {
+        RecordingListener::OnSessionContainerArchived(container);
+        stopped = manager->Stop();
+    }
+    SessionEventManager* manager = nullptr;
+    bool stopped = false;
+};
+
+TEST_F(SessionEventManagerTest, StopWhileAnEventJobRunsLeavesNoContainerOpen)
+{
+    for (bool restart : {false, true})
+    {
+        SCOPED_TRACE(restart ? "started again before the jobs ran" : "stopped");
+        const std::string root = MakeTestFolder("session-stop-race");
+        ASSERT_FALSE(root.empty());
+        ManualScheduler scheduler;
+        StopInsideJobListener listener;
+        SessionEventManager manager;
+        listener.manager = &manager;
+        ASSERT_TRUE(manager.Initialize(core::string(root.c_str()), &scheduler));
+        manager.SetListener(&listener);
+        ASSERT_TRUE(manager.Start(core::string("{\"h\":1}"), 30, 300));
+        CloudEventInfo* first = CloudEventInfo::Create(core::string("{\"type\":\"a\"}"), kCloudEventFlagsCacheImmediately);
+        ASSERT_TRUE(manager.QueueEvent(first));
+        first->Release();
+        ASSERT_EQ(scheduler.jobs.size(), 1u);
+        // Runs the event job only; Stop inside it queues the close behind it.
+        std::pair<ICloudJobScheduler::JobFunction, void*> job = scheduler.jobs.front();
+        scheduler.jobs.erase(scheduler.jobs.begin());
+        job.first(job.second);
+        ASSERT_TRUE(listener.stopped);
+        ASSERT_EQ(manager.GetQueuedEventJobs(), 0);
+        if (restart)
+        {
+            // A Start before the close runs keeps the container open for the next event.
+            ASSERT_TRUE(manager.Start(core::string("{\"h\":1}"), 30, 300));
+            CloudEventInfo* second = CloudEventInfo::Create(core::string("{\"type\":\"b\"}"), kCloudEventFlagsNone);
+            ASSERT_TRUE(manager.QueueEvent(second));
+            second->Release();
+            scheduler.RunAll();
+            EXPECT_EQ(manager.GetActiveContainerIndex(), 0);
+            EXPECT_EQ(manager.GetContainer(0).GetEventQueue().size(), 2u);
+            ASSERT_TRUE(manager.Stop());
+        }
+        scheduler.RunAll();
+        EXPECT_EQ(manager.GetActiveContainerIndex(), SessionEventManager::kNoActiveContainer);
+        EXPECT_FALSE(manager.GetContainer(0).IsInUse());
+        EXPECT_TRUE(listener.ready.empty());
+        EXPECT_EQ(SortedLineCounts(root), std::vector<size_t>{restart ? 2u : 1u});
+    }
+}
+} // namespace
