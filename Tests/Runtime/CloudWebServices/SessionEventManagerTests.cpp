@@ -697,3 +697,88 @@ TEST_F(SessionEventManagerTest, StopWhileAnEventJobRunsLeavesNoContainerOpen)
     }
 }
 } // namespace
+
+namespace
+{
+// Every operation from every state: its result, the state after it, and
+// whether a restart took the new session header.
+TEST_F(SessionEventManagerTest, StateTableOfTheOperations)
+{
+    enum Op
+    {
+        kInitialize,
+        kClose,
+        kStart,
+        kPause,
+        kFlush,
+        kStop,
+        kQueue,
+    };
+    const char* const opNames[] = {"Initialize", "Close", "Start", "Pause", "FlushEvents", "Stop", "QueueEvent"};
+    struct Row
+    {
+        int32_t from;
+        Op op;
+        bool result;
+        int32_t to;
+    };
+    const Row rows[] = {
+        {0, kInitialize, true, 3}, {0, kClose, false, 0}, {0, kStart, false, 0}, {0, kPause, false, 0},
+        {0, kFlush, false, 0},     {0, kStop, false, 0},  {0, kQueue, false, 0},
+        {3, kInitialize, false, 3}, {3, kClose, true, 0}, {3, kStart, true, 1}, {3, kPause, false, 3},
+        {3, kFlush, true, 3},      {3, kStop, false, 3},  {3, kQueue, false, 3},
+        {1, kInitialize, false, 1}, {1, kClose, true, 0}, {1, kStart, true, 1}, {1, kPause, true, 2},
+        {1, kFlush, true, 1},      {1, kStop, true, 3},   {1, kQueue, true, 1},
+        {2, kInitialize, false, 2}, {2, kClose, true, 0}, {2, kStart, true, 1}, {2, kPause, false, 2},
+        {2, kFlush, true, 2},      {2, kStop, true, 3},   {2, kQueue, true, 2},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(std::string(opNames[row.op]) + " from state " + std::to_string(row.from));
+        ManualScheduler scheduler;
+        SessionEventManager manager;
+        const core::string root(m_Root.c_str());
+        if (row.from != 0)
+        {
+            ASSERT_TRUE(manager.Initialize(root, &scheduler));
+        }
+        if (row.from == 1 || row.from == 2)
+        {
+            ASSERT_TRUE(manager.Start(core::string("{\"old\":1}"), 30, 300));
+        }
+        if (row.from == 2)
+        {
+            ASSERT_TRUE(manager.Pause(false));
+        }
+        ASSERT_EQ(manager.GetState(), row.from);
+
+        bool result = false;
+        CloudEventInfo* event = CloudEventInfo::Create(core::string("{\"type\":\"t\"}"), kCloudEventFlagsNone);
+        switch (row.op)
+        {
+        case kInitialize: result = manager.Initialize(root, &scheduler); break;
+        case kClose: result = manager.Close(); break;
+        case kStart: result = manager.Start(core::string("{\"new\":1}"), 30, 300); break;
+        case kPause: result = manager.Pause(false); break;
+        case kFlush: result = manager.FlushEvents(); break;
+        case kStop: result = manager.Stop(); break;
+        case kQueue: result = manager.QueueEvent(event); break;
+        }
+        EXPECT_EQ(result, row.result);
+        EXPECT_EQ(manager.GetState(), row.to);
+        // A refused event stays the caller's alone.
+        EXPECT_EQ(event->GetRefCount(), row.op == kQueue && row.result ? 2u : 1u);
+        if (row.op == kStart && row.result)
+        {
+            EXPECT_EQ(std::string(manager.GetSessionHeader().c_str()), row.from == 1 ? "{\"old\":1}" : "{\"new\":1}");
+        }
+        scheduler.RunAll();
+        event->Release();
+        if (manager.GetState() == 1 || manager.GetState() == 2)
+        {
+            ASSERT_TRUE(manager.Stop());
+        }
+        scheduler.RunAll();
+    }
+}
+} // namespace
