@@ -158,8 +158,13 @@ bool SessionEventManager::Start(const core::string& sessionHeader, uint32_t maxE
         return false;
     if (state == kStateStarted)
         return true;
-    m_SessionHeader.assign(sessionHeader.c_str(), sessionHeader.size());
-    m_MaxEventsPerContainer = maxEventsPerContainer;
+    {
+        // Event jobs still pending from before may be copying the header into
+        // a container they claim.
+        Mutex::AutoLock lock(m_Mutex);
+        m_SessionHeader.assign(sessionHeader.c_str(), sessionHeader.size());
+    }
+    AtomicStore(&m_MaxEventsPerContainer, maxEventsPerContainer);
     m_ArchiveTimeoutSeconds = archiveTimeoutSeconds;
     SetTimerArmed(0);
     AtomicStore(&m_RequestedTimerContainerId, static_cast<uint64_t>(0));
@@ -252,7 +257,7 @@ bool SessionEventManager::ProcessEventQueueJob(CloudEventInfo* event)
             }
 
             container.AddEvent(event);
-            bool full = container.GetEventQueue().size() >= m_MaxEventsPerContainer;
+            bool full = container.GetEventQueue().size() >= AtomicLoad(&m_MaxEventsPerContainer);
             if (IsStartedOrPaused())
             {
                 const uint32_t flags = event->GetFlags();

@@ -82,7 +82,7 @@ private:
     bool ScheduleOtherJob(ICloudJobScheduler::JobFunction function, void* userData);
 
     int32_t m_State;
-    uint32_t m_MaxEventsPerContainer;
+    volatile uint32_t m_MaxEventsPerContainer;
     int32_t m_ArchiveTimeoutSeconds;
     core::string m_SessionHeader;
     Mutex m_Mutex;

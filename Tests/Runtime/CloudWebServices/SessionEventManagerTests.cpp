@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -27,13 +28,14 @@ using namespace VorlaEngine::CloudWebService;
 
 namespace
 {
-uint32_t gSeconds1970 = 1700000000;
+// Atomic: the worker-thread tests read them on the worker.
+std::atomic<uint32_t> gSeconds1970{1700000000};
 uint32_t FakeSeconds1970()
 {
     return gSeconds1970;
 }
 
-double gStartupSeconds = 0.0;
+std::atomic<double> gStartupSeconds{0.0};
 double FakeStartupSeconds()
 {
     return gStartupSeconds;
@@ -780,5 +782,43 @@ TEST_F(SessionEventManagerTest, StateTableOfTheOperations)
         }
         scheduler.RunAll();
     }
+}
+} // namespace
+
+namespace
+{
+// A restart with a new header while the worker still claims containers for
+// events queued before it: every folder gets one whole header, never a torn one
+// (a thread-sanitizer build reports the unguarded copy even when it comes out whole).
+TEST_F(SessionEventManagerTest, RestartWithANewHeaderWhileTheWorkerClaimsContainers)
+{
+    const std::string headers[] = {"{\"h\":1}", "{\"long\":\"" + std::string(400, 'x') + "\"}"};
+    ThreadScheduler worker;
+    SessionEventManager manager;
+    ASSERT_TRUE(manager.Initialize(core::string(m_Root.c_str()), &worker));
+    for (int round = 0; round < 200; ++round)
+    {
+        if (round % 50 == 0)
+            gSeconds1970 += 1;
+        const std::string& header = headers[round % 2];
+        ASSERT_TRUE(manager.Start(core::string(header.c_str()), 1, 300));
+        for (int i = 0; i < 2; ++i)
+        {
+            CloudEventInfo* event = CloudEventInfo::Create(core::string("{\"type\":\"t\"}"), kCloudEventFlagsNone);
+            ASSERT_TRUE(manager.QueueEvent(event));
+            event->Release();
+        }
+        ASSERT_TRUE(manager.Pause(false));
+    }
+    ASSERT_TRUE(worker.WaitIdle());
+    const std::vector<std::string> folders = Folders();
+    EXPECT_EQ(folders.size(), 400u);
+    for (const std::string& name : folders)
+    {
+        const std::string stored = FileBytes(m_Root + "/" + name + "/s");
+        EXPECT_TRUE(stored == headers[0] || stored == headers[1]) << name << ": " << stored.size() << " bytes";
+    }
+    ASSERT_TRUE(manager.Stop());
+    ASSERT_TRUE(worker.WaitIdle());
 }
 } // namespace
