@@ -822,3 +822,50 @@ TEST_F(SessionEventManagerTest, RestartWithANewHeaderWhileTheWorkerClaimsContain
     ASSERT_TRUE(worker.WaitIdle());
 }
 } // namespace
+
+namespace
+{
+// Main-thread operations in a fixed but mixed order while the worker groups:
+// every accepted event ends on disk once, and nothing stays open after Stop.
+TEST_F(SessionEventManagerTest, MixedOperationsWithTheWorkerLoseNoEvent)
+{
+    ThreadScheduler worker;
+    SessionEventManager manager;
+    ASSERT_TRUE(manager.Initialize(core::string(m_Root.c_str()), &worker));
+    ASSERT_TRUE(manager.Start(core::string("{\"h\":1}"), 4, 5));
+    size_t accepted = 0;
+    for (int step = 0; step < 600; ++step)
+    {
+        if (step % 40 == 0)
+            gSeconds1970 += 1;
+        CloudEventInfo* event = CloudEventInfo::Create(core::string("{\"type\":\"t\"}"),
+                                                       step % 9 == 0 ? kCloudEventFlagsCacheImmediately : kCloudEventFlagsNone);
+        if (manager.QueueEvent(event))
+            ++accepted;
+        event->Release();
+        gStartupSeconds = gStartupSeconds + 2.0;
+        manager.PlayerLoopHandler();
+        switch (step % 23)
+        {
+        case 5: manager.Pause(step % 2 == 0); break;
+        case 9: manager.FlushEvents(); break;
+        case 13: manager.Stop(); break;
+        case 7:
+        case 16:
+        case 20: manager.Start(core::string(step % 2 == 0 ? "{\"h\":1}" : "{\"h\":2}"), 4, 5); break;
+        default: break;
+        }
+    }
+    manager.Stop();
+    ASSERT_TRUE(worker.WaitIdle());
+    EXPECT_EQ(manager.GetQueuedEventJobs(), 0);
+    EXPECT_EQ(manager.GetActiveContainerIndex(), SessionEventManager::kNoActiveContainer);
+    for (int i = 0; i < SessionEventManager::kContainerCount; ++i)
+        EXPECT_FALSE(manager.GetContainer(i).IsInUse()) << i;
+    EXPECT_GT(accepted, 300u);
+    size_t onDisk = 0;
+    for (const std::string& name : Folders())
+        onDisk += LinesIn(m_Root + "/" + name + "/e");
+    EXPECT_EQ(onDisk, accepted);
+}
+} // namespace
