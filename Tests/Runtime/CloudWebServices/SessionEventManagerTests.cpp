@@ -49,6 +49,16 @@ struct ManualScheduler : ICloudJobScheduler
         jobs.push_back({function, userData});
         return true;
     }
+    // The first count jobs only (fewer when fewer are queued).
+    void RunFirst(size_t count)
+    {
+        for (; count > 0 && !jobs.empty(); --count)
+        {
+            std::pair<JobFunction, void*> job = jobs.front();
+            jobs.erase(jobs.begin());
+            job.first(job.second);
+        }
+    }
     size_t RunAll()
     {
         size_t ran = 0;
@@ -359,10 +369,12 @@ TEST_F(SessionEventManagerTest, StopClosesTheActiveContainerAtOnceOrThroughTheLa
     ASSERT_TRUE(Queue());
     ASSERT_TRUE(m_Manager.Stop());
     EXPECT_EQ(m_Manager.GetQueuedEventJobs(), 3);
-    m_Scheduler.RunAll();
+    // The three event jobs alone: the third closes the container itself.
+    m_Scheduler.RunFirst(3);
     EXPECT_EQ(m_Manager.GetQueuedEventJobs(), 0);
     EXPECT_TRUE(m_Listener.ready.empty());
     EXPECT_EQ(m_Manager.GetActiveContainerIndex(), SessionEventManager::kNoActiveContainer);
+    m_Scheduler.RunAll();
     const std::vector<std::string> afterSecond = Folders();
     ASSERT_EQ(afterSecond.size(), 2u);
     for (const std::string& name : afterSecond)
