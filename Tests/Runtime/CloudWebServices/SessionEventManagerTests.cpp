@@ -597,17 +597,18 @@ TEST_F(SessionEventManagerTest, ClosingRulesAtTheEdges)
         const char* name;
         uint32_t maxEvents;
         std::vector<uint32_t> flags; // one default-kind event each
-        bool stopBeforeJobs;
+        int beforeJobs; // 0 nothing, 1 Stop, 2 Close
         std::vector<size_t> ready;   // event counts offered as ready, in order
         std::vector<size_t> archived; // event counts told as written early
         std::vector<size_t> onDisk;  // lines of each folder's "e", sorted
     };
     const Case cases[] = {
-        {"maximum 0 fills every container", 0, {0, 0, 0}, false, {1, 1, 1}, {}, {1, 1, 1}},
-        {"flags 3 close without the early write", 30, {3}, false, {1}, {}, {1}},
-        {"write early and full", 1, {2}, false, {1}, {1}, {1}},
-        {"stopped: a full container closes before the last job", 2, {0, 0, 0}, true, {}, {}, {1, 2}},
-        {"stopped: maximum 0", 0, {0, 0}, true, {}, {}, {1, 1}},
+        {"maximum 0 fills every container", 0, {0, 0, 0}, 0, {1, 1, 1}, {}, {1, 1, 1}},
+        {"flags 3 close without the early write", 30, {3}, 0, {1}, {}, {1}},
+        {"write early and full", 1, {2}, 0, {1}, {1}, {1}},
+        {"stopped: a full container closes before the last job", 2, {0, 0, 0}, 1, {}, {}, {1, 2}},
+        {"stopped: maximum 0", 0, {0, 0}, 1, {}, {}, {1, 1}},
+        {"closed without Stop: the last job closes", 30, {0, 0}, 2, {}, {}, {2}},
     };
     for (const Case& c : cases)
     {
@@ -627,12 +628,16 @@ TEST_F(SessionEventManagerTest, ClosingRulesAtTheEdges)
             ASSERT_TRUE(manager.QueueEvent(event));
             event->Release();
         }
-        if (c.stopBeforeJobs)
+        if (c.beforeJobs == 1)
         {
             ASSERT_TRUE(manager.Stop());
         }
+        if (c.beforeJobs == 2)
+        {
+            ASSERT_TRUE(manager.Close());
+        }
         scheduler.RunAll();
-        if (!c.stopBeforeJobs)
+        if (c.beforeJobs == 0)
         {
             ASSERT_TRUE(manager.Stop());
             scheduler.RunAll();
