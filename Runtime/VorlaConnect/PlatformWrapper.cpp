@@ -18,6 +18,7 @@
 #include "Runtime/Utilities/VorlaGUID.h"
 #include "Runtime/Utilities/VorlaVersion.h"
 #include "Runtime/Utilities/Word.h"
+#include "Runtime/VorlaConnect/VorlaConnectSettings.h"
 
 #include <ctime>
 #include <sys/time.h>
@@ -87,8 +88,8 @@ const char* GameEngineVersion()
 
 core::string GetCloudUserId()
 {
-    // Until the connect settings record is built there are no settings, so no user.
-    return core::string();
+    const VorlaConnectSettings* settings = GetVorlaConnectSettingsPtr();
+    return settings != nullptr ? settings->GetCloudUserId() : core::string();
 }
 
 void SetPlayerPrefsString(const core::string& key, const core::string& value)
