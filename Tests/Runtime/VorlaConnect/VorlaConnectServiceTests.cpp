@@ -1,5 +1,7 @@
 #include "Runtime/VorlaConnect/VorlaConnectService.h"
 
+#include "Runtime/VorlaConnect/PlatformWrapper.h"
+
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/SceneManager/LoadSceneOperation.h"
@@ -372,4 +374,18 @@ TEST_F(CloudUserIdTest, StoredLegacyOrNew)
     VorlaConnectService::StaticDestroy();
     EXPECT_TRUE(m_Connect->GetCloudUserId().empty());
     CreateService();
+}
+
+TEST_F(CloudUserIdTest, TheGetterAsksTheServiceOnlyWhenTheSettingsExist)
+{
+    m_Prefs.values.clear();
+    SetManagerPtrInContext(kVorlaConnectSettings, nullptr);
+    EXPECT_TRUE(VorlaEngine::PlatformWrapper::GetCloudUserId().empty());
+    EXPECT_FALSE(m_Prefs.Has("vorla.cloud_userid"));
+    EXPECT_EQ(m_Prefs.syncs, 0);
+
+    SetManagerPtrInContext(kVorlaConnectSettings, m_Connect);
+    const core::string id = VorlaEngine::PlatformWrapper::GetCloudUserId();
+    EXPECT_EQ(id.size(), 32u);
+    EXPECT_EQ(Pref("vorla.cloud_userid"), std::string(id.c_str()));
 }
