@@ -601,10 +601,13 @@ TEST_F(DataDispatcherTest, ResetNetworkRetryIndexShortensPendingWait)
     ASSERT_TRUE(FramesUntil([&] { return PostCount() == 2 && Waiting(); }));
     EXPECT_EQ(30u, m_Dispatcher->GetWaitLength());
     EXPECT_EQ(2u, m_Dispatcher->GetRetryIndex());
+    gStartupSeconds += 5;
+    Frame();
+    EXPECT_TRUE(Waiting());
     m_Dispatcher->ResetNetworkRetryIndex();
     EXPECT_EQ(0u, m_Dispatcher->GetRetryIndex());
     EXPECT_EQ(1u, m_Dispatcher->GetWaitLength());
-    gStartupSeconds += 1;
+    // The wait keeps its start: five seconds into it, the shorter wait is over.
     ASSERT_TRUE(FramesUntil([&] { return PostCount() == 3 && Settled(); }));
     EXPECT_EQ("3", Posts()[2].retryCount);
 }
