@@ -41,11 +41,6 @@ namespace
         return source != nullptr ? source() : nullptr;
     }
 
-    void OnPlayerSessionStateChangedEvent()
-    {
-        OnPlayerSessionStateChanged(0, g_Sources.getPlayerSessionId != nullptr ? g_Sources.getPlayerSessionId() : 0, 0);
-    }
-
     // Crash time: the heap may be what broke, so everything below formats
     // into fixed buffers and reaches stderr through write(2).
     enum
@@ -200,14 +195,14 @@ void RegisterCallbacks(void*)
 {
     GlobalCallbacks& callbacks = GlobalCallbacks::Get();
     callbacks.graphicsCapsFinalized.RegisterOnce(&OnGraphicsCapsChanged);
-    callbacks.playerSessionStateChanged.RegisterOnce(&OnPlayerSessionStateChangedEvent);
+    callbacks.playerSessionStateChanged.RegisterOnce(&OnPlayerSessionStateChanged);
 }
 
 void UnregisterCallbacks(void*)
 {
     GlobalCallbacks& callbacks = GlobalCallbacks::Get();
     callbacks.graphicsCapsFinalized.Unregister(&OnGraphicsCapsChanged);
-    callbacks.playerSessionStateChanged.Unregister(&OnPlayerSessionStateChangedEvent);
+    callbacks.playerSessionStateChanged.Unregister(&OnPlayerSessionStateChanged);
 }
 
 void OnGraphicsCapsChanged()

@@ -41,8 +41,6 @@ struct CrashReportSources
     const char* (*getApplicationBuildGUID)() = nullptr;
     const char* (*getCloudUserId)() = nullptr;
     const char* (*getDeviceUniqueIdentifier)() = nullptr;
-    // The current session, for events that carry none.
-    uint64_t (*getPlayerSessionId)() = nullptr;
 };
 void SetCrashReportSources(const CrashReportSources& sources);
 
@@ -72,6 +70,7 @@ void ScriptingFatalException(const char* first, const char* second, const char* 
 void RegisterCallbacks(void* userData);
 void UnregisterCallbacks(void* userData);
 void OnGraphicsCapsChanged();
+// The session event's handler: (state, session identifier, elapsed milliseconds).
 void OnPlayerSessionStateChanged(uint32_t state, uint64_t sessionId, uint64_t other);
 
 // Null arguments are the platform's nil: no response, no data, no error.

@@ -5,7 +5,7 @@
 #include "Runtime/Utilities/SystemInfo.h"
 #include "Runtime/Misc/PlayerPrefsInterface.h"
 
-CallbackArray PlayerPrefs::s_DeleteAllCallback;
+CallbackArray1<bool>& PlayerPrefs::s_DeleteAllCallback = GetPlayerPrefsDeleteAllCallbacks();
 
 std::string GetPreferencesKey(const core::string& key)
 {

@@ -24,8 +24,9 @@ public:
     // written (the previous file stays whole).
     static bool Sync();
 
-    // Raised when all preferences are deleted; nothing here deletes them all.
-    static CallbackArray s_DeleteAllCallback;
+    // Raised with false before and true after all preferences are deleted;
+    // nothing here deletes them all. The engine-wide array of the interface.
+    static CallbackArray1<bool>& s_DeleteAllCallback;
 };
 
 // Every '@' of the engine key becomes '_'.

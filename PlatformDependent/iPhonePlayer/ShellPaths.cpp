@@ -1,5 +1,8 @@
 #include "PlatformDependent/iPhonePlayer/ShellPaths.h"
 
+#include "Classes/InputForwarding.h"
+#include "Classes/iPhone_Sensors.h"
+#include "PlatformDependent/iPhonePlayer/ApplicationInfo.h"
 #include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
 #include "PlatformDependent/iPhonePlayer/PlatformUtilities.h"
 #include "Runtime/Graphics/ScreenManagerIPhone.h"
@@ -174,6 +177,114 @@ core::string ShellSystemInfoProvider::GetTemporaryCachePath()
 bool ShellSystemInfoProvider::SetFileFlags(const char* path, uint32_t mask, uint32_t value)
 {
     return iphone::SetFileFlags(path, mask, value);
+}
+
+namespace
+{
+    core::string TextOrEmpty(const char* text)
+    {
+        return text != nullptr ? core::string(text) : core::string();
+    }
+}
+
+core::string ShellSystemInfoProvider::GetApplicationIdentifier()
+{
+    return GetApplicationInfo().GetApplicationIdentifier();
+}
+
+core::string ShellSystemInfoProvider::GetApplicationVersion()
+{
+    return GetApplicationInfo().GetVersion();
+}
+
+core::string ShellSystemInfoProvider::GetApplicationInstallerName()
+{
+    return GetApplicationInfo().GetInstallerName();
+}
+
+int ShellSystemInfoProvider::GetApplicationInstallMode()
+{
+    return GetApplicationInfo().GetInstallMode();
+}
+
+int ShellSystemInfoProvider::GetApplicationSandboxType()
+{
+    return GetApplicationInfo().GetSandboxType();
+}
+
+core::string ShellSystemInfoProvider::GetAdvertisingIdentifier()
+{
+    return TextOrEmpty(VorlaAdvertisingIdentifier());
+}
+
+bool ShellSystemInfoProvider::IsAdvertisingTrackingEnabled()
+{
+    return VorlaAdvertisingTrackingEnabled();
+}
+
+core::string ShellSystemInfoProvider::GetDeviceUniqueIdentifier()
+{
+    return TextOrEmpty(VorlaDeviceUniqueIdentifier());
+}
+
+core::string ShellSystemInfoProvider::GetDeviceName()
+{
+    return TextOrEmpty(VorlaDeviceName());
+}
+
+core::string ShellSystemInfoProvider::GetDeviceModel()
+{
+    return TextOrEmpty(VorlaDeviceModel());
+}
+
+core::string ShellSystemInfoProvider::GetOperatingSystem()
+{
+    return systeminfo::GetOperatingSystem();
+}
+
+core::string ShellSystemInfoProvider::GetProcessorType()
+{
+    return systeminfo::GetProcessorType();
+}
+
+int ShellSystemInfoProvider::GetProcessorFrequencyMHz()
+{
+    return systeminfo::GetProcessorFrequencyMHz();
+}
+
+int ShellSystemInfoProvider::GetPhysicalMemoryMB()
+{
+    return systeminfo::GetPhysicalMemoryMB();
+}
+
+int ShellSystemInfoProvider::GetSystemLanguage()
+{
+    return systeminfo::GetSystemLanguage();
+}
+
+bool ShellSystemInfoProvider::IsGyroAvailable()
+{
+    return ::IsGyroAvailable();
+}
+
+bool ShellSystemInfoProvider::IsHeadingAvailable()
+{
+    return LocationService::IsHeadingAvailable();
+}
+
+bool ShellSystemInfoProvider::SupportsVibration()
+{
+    return systeminfo::SupportsVibration();
+}
+
+bool ShellSystemInfoProvider::SupportsAudio()
+{
+    return systeminfo::SupportsAudio();
+}
+
+bool ShellSystemInfoProvider::IsARKitLoaded()
+{
+    return systeminfo::IsARKitLoaded();
 }
 
 ShellSystemInfoProvider& GetShellSystemInfoProvider()

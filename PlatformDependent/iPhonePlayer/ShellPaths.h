@@ -49,6 +49,29 @@ public:
     core::string GetTemporaryCachePath() override;
     bool SetFileFlags(const char* path, uint32_t mask, uint32_t value) override;
 
+    // The application, the fixed device and its sensors (DeviceInfo,
+    // ApplicationInfo); the fixed device has no advertising identifier.
+    core::string GetApplicationIdentifier() override;
+    core::string GetApplicationVersion() override;
+    core::string GetApplicationInstallerName() override;
+    int GetApplicationInstallMode() override;
+    int GetApplicationSandboxType() override;
+    core::string GetAdvertisingIdentifier() override;
+    bool IsAdvertisingTrackingEnabled() override;
+    core::string GetDeviceUniqueIdentifier() override;
+    core::string GetDeviceName() override;
+    core::string GetDeviceModel() override;
+    core::string GetOperatingSystem() override;
+    core::string GetProcessorType() override;
+    int GetProcessorFrequencyMHz() override;
+    int GetPhysicalMemoryMB() override;
+    int GetSystemLanguage() override;
+    bool IsGyroAvailable() override;
+    bool IsHeadingAvailable() override;
+    bool SupportsVibration() override;
+    bool SupportsAudio() override;
+    bool IsARKitLoaded() override;
+
     // The folder options' own defaults, without the shell's caching.
     core::string DefaultPersistentDataPath() { return SystemInfoProvider::GetPersistentDataPath(); }
     core::string DefaultLibraryPath() { return SystemInfoProvider::GetLibraryPath(); }

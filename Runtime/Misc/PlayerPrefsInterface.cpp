@@ -5,6 +5,12 @@ namespace
 PlayerPrefsInterface* s_PlayerPrefs = nullptr;
 }
 
+CallbackArray1<bool>& GetPlayerPrefsDeleteAllCallbacks()
+{
+    static CallbackArray1<bool> s_DeleteAll;
+    return s_DeleteAll;
+}
+
 void SetPlayerPrefsInterface(PlayerPrefsInterface* prefs)
 {
     s_PlayerPrefs = prefs;

@@ -4,6 +4,7 @@
 // every read gives the caller's default and writes and syncs do nothing.
 // Main thread.
 
+#include "Runtime/Core/Callbacks/CallbackArray.h"
 #include "Runtime/Core/String.h"
 
 #include <cstdint>
@@ -18,6 +19,10 @@ public:
     // False when the store could not be written (the store logs why).
     virtual bool Sync() = 0;
 };
+
+// Raised by a store that deletes every preference: with false just before,
+// with true just after. Made on first use; outlives any installed store.
+CallbackArray1<bool>& GetPlayerPrefsDeleteAllCallbacks();
 
 // Null removes the installed store.
 void SetPlayerPrefsInterface(PlayerPrefsInterface* prefs);

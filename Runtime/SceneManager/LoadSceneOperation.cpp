@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Modules/IAudio.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Input/OnScreenKeyboard.h"
@@ -77,14 +78,12 @@ Object* FindLoadedObjectThreaded(int32_t instanceID)
 
 CallbackArray3<int32_t, AwakeFromLoadQueue*, int>& LoadSceneOperation::GetSceneLoadedBeforeAwakeCallbacks()
 {
-    static CallbackArray3<int32_t, AwakeFromLoadQueue*, int> s_Callbacks;
-    return s_Callbacks;
+    return GlobalCallbacks::Get().sceneLoadedBeforeAwake;
 }
 
 CallbackArray3<int32_t, AwakeFromLoadQueue*, int>& LoadSceneOperation::GetSceneLoadedAfterAwakeCallbacks()
 {
-    static CallbackArray3<int32_t, AwakeFromLoadQueue*, int> s_Callbacks;
-    return s_Callbacks;
+    return GlobalCallbacks::Get().sceneLoadedAfterAwake;
 }
 
 CallbackArray& LoadSceneOperation::GetSingleSceneLoadedCallbacks()

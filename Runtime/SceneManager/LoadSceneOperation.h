@@ -49,7 +49,8 @@ public:
     int m_LoadingMode;
     bool m_MustCompleteNextFrame;
 
-    // Raised with (scene handle, awake queue, loading mode) around the awake sequence.
+    // The engine-wide arrays raised with (scene handle, awake queue, loading
+    // mode) around the awake sequence.
     static CallbackArray3<int32_t, AwakeFromLoadQueue*, int>& GetSceneLoadedBeforeAwakeCallbacks();
     static CallbackArray3<int32_t, AwakeFromLoadQueue*, int>& GetSceneLoadedAfterAwakeCallbacks();
     // Raised after a single-mode load has replaced the game scene.

@@ -64,6 +64,106 @@ bool SystemInfoProvider::SetFileFlags(const char*, uint32_t, uint32_t)
     return true;
 }
 
+core::string SystemInfoProvider::GetApplicationIdentifier()
+{
+    return core::string();
+}
+
+core::string SystemInfoProvider::GetApplicationVersion()
+{
+    return core::string();
+}
+
+core::string SystemInfoProvider::GetApplicationInstallerName()
+{
+    return core::string();
+}
+
+int SystemInfoProvider::GetApplicationInstallMode()
+{
+    return 0;
+}
+
+int SystemInfoProvider::GetApplicationSandboxType()
+{
+    return 2;
+}
+
+core::string SystemInfoProvider::GetAdvertisingIdentifier()
+{
+    return core::string();
+}
+
+bool SystemInfoProvider::IsAdvertisingTrackingEnabled()
+{
+    return false;
+}
+
+core::string SystemInfoProvider::GetDeviceUniqueIdentifier()
+{
+    return core::string();
+}
+
+core::string SystemInfoProvider::GetDeviceName()
+{
+    return core::string();
+}
+
+core::string SystemInfoProvider::GetDeviceModel()
+{
+    return core::string();
+}
+
+core::string SystemInfoProvider::GetOperatingSystem()
+{
+    return core::string();
+}
+
+core::string SystemInfoProvider::GetProcessorType()
+{
+    return core::string();
+}
+
+int SystemInfoProvider::GetProcessorFrequencyMHz()
+{
+    return 0;
+}
+
+int SystemInfoProvider::GetPhysicalMemoryMB()
+{
+    return 0;
+}
+
+int SystemInfoProvider::GetSystemLanguage()
+{
+    return 42;
+}
+
+bool SystemInfoProvider::IsGyroAvailable()
+{
+    return false;
+}
+
+bool SystemInfoProvider::IsHeadingAvailable()
+{
+    return false;
+}
+
+bool SystemInfoProvider::SupportsVibration()
+{
+    return false;
+}
+
+bool SystemInfoProvider::SupportsAudio()
+{
+    return false;
+}
+
+bool SystemInfoProvider::IsARKitLoaded()
+{
+    return false;
+}
+
 void SystemInfoProvider::SetFolderOptions(const char* persistent, const char* library, const char* caches)
 {
     m_Persistent = persistent != nullptr ? persistent : "";

@@ -14,6 +14,8 @@ class Camera;
 enum GfxDeviceEventType : int;
 // A root game object added to a scene (scene manager).
 class GameObject;
+// The objects of a loaded scene waiting for their awake calls (serialization).
+class AwakeFromLoadQueue;
 
 struct GlobalCallbacks
 {
@@ -22,8 +24,9 @@ struct GlobalCallbacks
     CallbackArray sceneUnloading;                        // 2
     CallbackArray didDestroyWorld;                       // 3
     CallbackArray preloadThreadWokeUp;                   // 4
-    CallbackArray sceneLoadedBeforeAwake;                // 5
-    CallbackArray sceneLoadedAfterAwake;                 // 6
+    // (scene handle, awake queue, loading mode), raised by the scene load operation
+    CallbackArray3<int32_t, AwakeFromLoadQueue*, int> sceneLoadedBeforeAwake; // 5
+    CallbackArray3<int32_t, AwakeFromLoadQueue*, int> sceneLoadedAfterAwake;  // 6
     CallbackArray1<GameObject&> rootTransformAddedToScene; // 7 (the root's game object)
     CallbackArray1<GarbageCollectorThreadState&> garbageCollectSharedAssetsMarkRoots; // 8
     CallbackArray scriptCacheCreated;                    // 9
@@ -45,7 +48,8 @@ struct GlobalCallbacks
     CallbackArray animatorEvent;                         // 25
     CallbackArray assembliesLoaded;                      // 26
     CallbackArray audioConfigurationChanged;             // 27
-    CallbackArray playerSessionStateChanged;             // 28
+    // (state, session identifier, elapsed milliseconds), raised by the player session service
+    CallbackArray3<uint32_t, uint64_t, uint64_t> playerSessionStateChanged; // 28
     CallbackArray1<bool> playerPauseChanged;             // 29 (paused)
     CallbackArray reserved30;                            // 30
     CallbackArray lowMemory;                             // 31

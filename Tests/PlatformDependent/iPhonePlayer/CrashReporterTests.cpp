@@ -148,10 +148,6 @@ const char* DeviceId()
 {
     return "device-7";
 }
-uint64_t Session()
-{
-    return 4242;
-}
 
 TEST(CrashReporterTest, RecordFollowsItsTwoEvents)
 {
@@ -160,7 +156,6 @@ TEST(CrashReporterTest, RecordFollowsItsTwoEvents)
     sources.getApplicationBuildGUID = &BuildId;
     sources.getCloudUserId = &CloudUser;
     sources.getDeviceUniqueIdentifier = &DeviceId;
-    sources.getPlayerSessionId = &Session;
     SetCrashReportSources(sources);
 
     RegisterCallbacks(nullptr);
@@ -168,7 +163,7 @@ TEST(CrashReporterTest, RecordFollowsItsTwoEvents)
     GlobalCallbacks::Get().graphicsCapsFinalized.Invoke();
     ASSERT_NE(gUProtoVorlaData.graphicsRendererDescription, nullptr);
     EXPECT_STREQ(gUProtoVorlaData.graphicsRendererDescription, "llvmpipe (GLES 3.2)");
-    GlobalCallbacks::Get().playerSessionStateChanged.Invoke();
+    GlobalCallbacks::Get().playerSessionStateChanged.Invoke(1, 4242, 0);
     EXPECT_STREQ(gUProtoVorlaData.applicationBuildId, "b-1234");
     EXPECT_STREQ(gUProtoVorlaData.cloudUserId, "user-9");
     EXPECT_STREQ(gUProtoVorlaData.deviceUniqueIdentifier, "device-7");

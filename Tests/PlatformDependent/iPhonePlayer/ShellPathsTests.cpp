@@ -262,3 +262,29 @@ TEST(ShellPathsTest, NoBackupFlagSucceedsWhereTheFileSystemRefusesAttributes)
     EXPECT_TRUE(iphone::SetFileFlags(status, 8, 8));
 }
 } // namespace
+
+namespace
+{
+// What the core's provider answers once the shell is installed, for a
+// device named before the first query.
+void ApplicationAndDeviceThroughTheShell()
+{
+    GetShellDeviceIdentity().deviceName = "Test Phone";
+    InstallShellSystemInfo();
+    SystemInfoProvider& shell = GetSystemInfoProvider();
+    std::fprintf(stderr, "model %s|os %s|name %s|ads [%s] %d|device [%s]|mode %d|sandbox %d|language %d|audio %d\n",
+                 shell.GetDeviceModel().c_str(), shell.GetOperatingSystem().c_str(), shell.GetDeviceName().c_str(),
+                 shell.GetAdvertisingIdentifier().c_str(), shell.IsAdvertisingTrackingEnabled() ? 1 : 0,
+                 shell.GetDeviceUniqueIdentifier().c_str(), shell.GetApplicationInstallMode(), shell.GetApplicationSandboxType(),
+                 shell.GetSystemLanguage() == iphone::GetSystemLanguage() ? 1 : 0, shell.SupportsAudio() ? 1 : 0);
+    std::exit(0);
+}
+
+TEST(ShellPathsDeathTest, TheCoreReadsTheFixedDeviceAndTheApplicationThroughTheShell)
+{
+    // The fixed device has no advertising or vendor identifier; without a
+    // provisioning profile the application counts as a store install.
+    EXPECT_EXIT(ApplicationAndDeviceThroughTheShell(), ::testing::ExitedWithCode(0),
+                "model iPhone10,3\\|os iOS 12.4\\|name Test Phone\\|ads \\[\\] 0\\|device \\[\\]\\|mode 1\\|sandbox 2\\|language 1\\|audio 1\n");
+}
+} // namespace

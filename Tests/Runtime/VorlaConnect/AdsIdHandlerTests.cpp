@@ -1,0 +1,101 @@
+#include "Runtime/VorlaConnect/AdsIdHandler.h"
+
+#include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
+#include "Tests/Runtime/VorlaConnect/ConnectTestProvider.h"
+
+#include <string>
+#include <vector>
+
+using namespace VorlaEngine::Connect;
+
+namespace
+{
+    struct Answer
+    {
+        std::string id;
+        bool tracking;
+        std::string error;
+    };
+
+    struct RecordingListener : IAdsIdListener
+    {
+        std::vector<Answer> answers;
+        void OnAdsIdRequestDone(const core::string& id, bool tracking, const core::string& error) override
+        {
+            answers.push_back({ id.c_str(), tracking, error.c_str() });
+        }
+    };
+
+    class AdsIdHandlerTest : public ConnectProviderTest
+    {
+    protected:
+        AdsIdHandler m_Handler { kMemCloudService };
+    };
+}
+
+TEST_F(AdsIdHandlerTest, ListenersAskingOneAfterTheOtherEachGetOneAnswer)
+{
+    m_Shell.advertisingId = "6D92078A-8246-4BA4-AE5B-76104861E7DC";
+    m_Shell.tracking = true;
+    RecordingListener first, second;
+    EXPECT_TRUE(m_Handler.RequestAdsIdAsync(first));
+    EXPECT_TRUE(m_Handler.RequestAdsIdAsync(second));
+
+    ASSERT_EQ(1u, first.answers.size());
+    ASSERT_EQ(1u, second.answers.size());
+    EXPECT_EQ("6D92078A-8246-4BA4-AE5B-76104861E7DC", first.answers[0].id);
+    EXPECT_TRUE(first.answers[0].tracking);
+    EXPECT_EQ("", first.answers[0].error);
+    EXPECT_EQ(2, m_Shell.advertisingReads);
+}
+
+TEST_F(AdsIdHandlerTest, AWaitingListenerIsAnsweredByTheNextRequestInTheOrderItAsked)
+{
+    struct OrderListener : IAdsIdListener
+    {
+        OrderListener(std::vector<int>& o, int n) : order(&o), name(n) {}
+        std::vector<int>* order;
+        int name;
+        void OnAdsIdRequestDone(const core::string&, bool, const core::string&) override { order->push_back(name); }
+    };
+    std::vector<int> order;
+    OrderListener waiting(order, 1);
+    OrderListener asking(order, 2);
+    m_Handler.AddAdsIdListeners(waiting);
+    m_Handler.RequestAdsIdAsync(asking);
+    EXPECT_EQ((std::vector<int> { 1, 2 }), order);
+
+    // The list is empty again: a later delivery calls nobody.
+    m_Handler.InvokeAllAdsIdListeners();
+    EXPECT_EQ(2u, order.size());
+}
+
+TEST_F(AdsIdHandlerTest, TheTrackingChoiceAndAMissingIdentifierAreReadAfreshOnEachRequest)
+{
+    RecordingListener listener;
+    m_Shell.tracking = true;
+    m_Shell.advertisingId = "AAAA";
+    m_Handler.RequestAdsIdAsync(listener);
+    m_Shell.tracking = false;
+    m_Shell.advertisingId = "";
+    m_Handler.RequestAdsIdAsync(listener);
+
+    ASSERT_EQ(2u, listener.answers.size());
+    EXPECT_EQ("AAAA", listener.answers[0].id);
+    EXPECT_TRUE(listener.answers[0].tracking);
+    EXPECT_EQ("", listener.answers[1].id);
+    EXPECT_FALSE(listener.answers[1].tracking);
+}
+
+TEST(AdsIdHandlerSingleton, TheOrderedStartUpCreatesIt)
+{
+    RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
+    ASSERT_NE(nullptr, GetAdsIdHandler());
+
+    // The default shell knows no advertising identifier.
+    RecordingListener listener;
+    GetAdsIdHandler()->RequestAdsIdAsync(listener);
+    ASSERT_EQ(1u, listener.answers.size());
+    EXPECT_EQ("", listener.answers[0].id);
+    EXPECT_FALSE(listener.answers[0].tracking);
+}
