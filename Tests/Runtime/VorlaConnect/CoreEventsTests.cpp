@@ -7,7 +7,13 @@
 #include "Runtime/VorlaConnect/PlatformWrapper.h"
 #include "Runtime/VorlaConnect/XRDeviceInfoEvent.h"
 
+#include "Runtime/BaseClasses/EditorExtension.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Graphics/ScreenManagerIPhone.h"
 #include "Tests/Runtime/VorlaConnect/ConnectTestProvider.h"
 #include "Tests/Support/RunCommand.h"
@@ -138,6 +144,41 @@ namespace
         ViewInfo m_SavedView;
         ScreenManagerPlatformHooks m_SavedHooks;
         bool m_MadeScreen = false;
+    };
+
+    // Build settings in the manager context for one test; the fixture keeps
+    // the object's instance ID and looks it up again to destroy it.
+    class BuildSettingsEventTest : public DeviceEventTest
+    {
+    protected:
+        void SetUp() override
+        {
+            DeviceEventTest::SetUp();
+            RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
+            if (TypeManager::Get().FindTypeByPersistentTypeID(141) == nullptr)
+            {
+                RegisterBuiltinTypes();
+                RegisterClass_EditorExtension();
+                RegisterClass_NamedObject();
+                RegisterClass_GameManager();
+                RegisterClass_GlobalGameManager();
+                RegisterClass_BuildSettings();
+                TypeManager::Get().InitializeAllTypes();
+            }
+            Object* made = Object::Produce(TypeOf<BuildSettings>(), TypeOf<BuildSettings>(), 0, kMemManager,
+                                           kCreateObjectDefault);
+            m_BuildID = made->GetInstanceID();
+            SetManagerPtrInContext(kBuildSettings, made);
+        }
+        void TearDown() override
+        {
+            SetManagerPtrInContext(kBuildSettings, nullptr);
+            DestroySingleObject(Object::IDToPointer(m_BuildID));
+            DeviceEventTest::TearDown();
+        }
+        BuildSettings& Build() { return *static_cast<BuildSettings*>(Object::IDToPointer(m_BuildID)); }
+
+        int32_t m_BuildID = 0;
     };
 
     std::string Num(long long value)
@@ -412,5 +453,39 @@ TEST_F(DeviceEventTest, TheHashCoversOnlyTheSystemApplicationEngineAndFlagValues
         g_ViewInfo = savedView;
         s_DPI = savedDPI;
     }
+    EXPECT_EQ("", PythonMismatches(cases));
+}
+
+TEST_F(BuildSettingsEventTest, BuildTagsVRDevicesAndTheDebugFlagComeFromTheBuildSettings)
+{
+    std::vector<Case> cases;
+    // Empty lists stay out.
+    Build().isDebugBuild = false;
+    DeviceInfoEvent plain;
+    plain.CollectExtraInfo();
+    cases.push_back({ "empty lists", Envelope(plain),
+                      Msg("deviceInfo", ",\"os_ver\":\"Test OS 17.2\",\"app_ver\":\"2.4.1\",\"rooted_jailbroken\":false,"
+                                        "\"debug_build\":false,\"device_info_hash\":\"$hash\",\"model\":\"Phone14,2\","
+                                        "\"$more\":0") });
+    const uint32_t plainHash = plain.GetDeviceInfoHash();
+
+    Build().isDebugBuild = true;
+    Build().m_Version = "2026.3.1f1";
+    Build().buildTags.push_back(core::string("beta"));
+    Build().buildTags.push_back(core::string("qa \"night\""));
+    Build().enabledVRDevices.push_back(core::string("None"));
+    Build().enabledVRDevices.push_back(core::string("Headset"));
+    DeviceInfoEvent built;
+    built.CollectExtraInfo();
+    EXPECT_NE(plainHash, built.GetDeviceInfoHash());
+    ASSERT_EQ(2u, built.GetVRDevices().size());
+    EXPECT_EQ("Headset", built.GetVRDevices()[1]);
+    const std::string text = Envelope(built);
+    cases.push_back({ "lists and debug", text,
+                      Msg("deviceInfo", ",\"os_ver\":\"Test OS 17.2\",\"app_ver\":\"2.4.1\",\"rooted_jailbroken\":false,"
+                                        "\"debug_build\":true,\"vr_devices\":[\"None\",\"Headset\"],"
+                                        "\"build_tags\":[\"beta\",\"qa \\\"night\\\"\"],\"device_info_hash\":\"$hash\","
+                                        "\"$more\":0") });
+    EXPECT_NE(std::string::npos, text.find("\"app_build_ver\":\"2026.3.1f1\"")) << text;
     EXPECT_EQ("", PythonMismatches(cases));
 }
