@@ -10,16 +10,17 @@ namespace VorlaEngine
 {
 namespace Connect
 {
-namespace
-{
-    const uint32_t kDeviceInfoHashSeed = 0x8F37154B;
-
-    void CopyList(const dynamic_array<core::string>* source, dynamic_array<core::string>& target)
+    namespace
     {
-        if (source != nullptr)
-            target = *source;
+        const uint32_t kDeviceInfoHashSeed = 0x8F37154B;
+
+        // No build settings means no list: the member stays empty.
+        void CopyList(const dynamic_array<core::string>* source, dynamic_array<core::string>& target)
+        {
+            if (source != nullptr)
+                target = *source;
+        }
     }
-}
 
     DeviceInfoEvent::DeviceInfoEvent()
         : CloudServiceEvent("deviceInfo", CloudWebService::kCloudEventFlagsCacheImmediately)

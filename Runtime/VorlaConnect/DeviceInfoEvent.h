@@ -4,7 +4,8 @@
 // only when the device-info hash of the base values changed, so the base
 // values and the hash are read at construction and the rest only by
 // CollectExtraInfo. The advertising form carries the advertising identifier
-// and the tracking choice and nothing else.
+// and the tracking choice and nothing else. Built on the main thread, where
+// the getters read.
 
 #include "Runtime/CloudWebServices/CloudServiceEvent.h"
 #include "Runtime/Containers/dynamic_array.h"

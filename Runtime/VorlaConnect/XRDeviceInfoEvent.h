@@ -1,7 +1,7 @@
 #pragma once
 // Describes the VR headset in use: every member is written only when the
 // device reported it (an aspect ratio of 0 counts, a negative one does not;
-// a mirror mode of -1 means none).
+// a mirror mode of -1 means none). Built on the main thread.
 
 #include "Runtime/CloudWebServices/CloudServiceEvent.h"
 #include "Runtime/Containers/dynamic_array.h"
