@@ -36,9 +36,13 @@ void AdsIdHandler::AddAdsIdListeners(IAdsIdListener& listener)
 void AdsIdHandler::InvokeAllAdsIdListeners()
 {
     Mutex::AutoLock lock(m_Mutex);
-    for (IAdsIdListener* listener : m_Listeners)
+    // The lock is recursive: a listener that asks again from its callback
+    // would append to the list being walked. Walk a list of our own instead,
+    // so the newcomer is answered by its own request.
+    dynamic_array<IAdsIdListener*> waiting(m_Listeners.get_memory_label());
+    waiting.swap(m_Listeners);
+    for (IAdsIdListener* listener : waiting)
         listener->OnAdsIdRequestDone(m_AdvertisingId, m_TrackingEnabled, m_Error);
-    m_Listeners.clear();
 }
 
 bool AdsIdHandler::FetchAdsId()

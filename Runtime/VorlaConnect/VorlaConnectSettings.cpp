@@ -33,39 +33,11 @@ bool ReadLegacyValues(const core::string& path, core::string& text)
 }
 } // namespace
 
-template<class TransferFunction>
-void CrashReportingSettings::Transfer(TransferFunction& transfer)
-{
-    transfer.Transfer(m_EventUrl, "m_EventUrl");
-    transfer.Transfer(m_NativeEventUrl, "m_NativeEventUrl");
-    transfer.Transfer(m_Enabled, "m_Enabled");
-    transfer.Align();
-}
-
-template<class TransferFunction>
-void VorlaPurchasingSettings::Transfer(TransferFunction& transfer)
-{
-    transfer.Transfer(m_Enabled, "m_Enabled");
-    transfer.Transfer(m_TestMode, "m_TestMode");
-    transfer.Align();
-}
-
 void VorlaAnalyticsSettings::Reset()
 {
     m_Enabled = false;
     m_InitializeOnStartup = true;
     m_TestMode = false;
-}
-
-template<class TransferFunction>
-void VorlaAnalyticsSettings::Transfer(TransferFunction& transfer)
-{
-    transfer.Transfer(m_Enabled, "m_Enabled");
-    transfer.Transfer(m_InitializeOnStartup, "m_InitializeOnStartup");
-    transfer.Transfer(m_TestMode, "m_TestMode");
-    transfer.Align();
-    transfer.Transfer(m_TestEventUrl, "m_TestEventUrl");
-    transfer.Transfer(m_TestConfigUrl, "m_TestConfigUrl");
 }
 
 core::string VorlaAnalyticsSettings::GetOldUserId() const
@@ -96,23 +68,6 @@ void VorlaAdsSettings::Reset()
     m_InitializeOnStartup = true;
     m_TestMode = false;
     m_GameId.clear();
-}
-
-template<class TransferFunction>
-void VorlaAdsSettings::Transfer(TransferFunction& transfer)
-{
-    transfer.Transfer(m_Enabled, "m_Enabled");
-    transfer.Transfer(m_InitializeOnStartup, "m_InitializeOnStartup");
-    transfer.Transfer(m_TestMode, "m_TestMode");
-    transfer.Align();
-    transfer.Transfer(m_GameId, "m_GameId");
-}
-
-template<class TransferFunction>
-void PerformanceReportingSettings::Transfer(TransferFunction& transfer)
-{
-    transfer.Transfer(m_Enabled, "m_Enabled");
-    transfer.Align();
 }
 
 VorlaConnectSettings::VorlaConnectSettings(MemLabelId label, ObjectCreationMode mode)

@@ -121,6 +121,52 @@ private:
     dynamic_array<BaseConnectSettings*> m_Settings;
 };
 
+// The records are also stored inside other writers' trees, so their forms live here.
+template<class TransferFunction>
+void CrashReportingSettings::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(m_EventUrl, "m_EventUrl");
+    transfer.Transfer(m_NativeEventUrl, "m_NativeEventUrl");
+    transfer.Transfer(m_Enabled, "m_Enabled");
+    transfer.Align();
+}
+
+template<class TransferFunction>
+void VorlaPurchasingSettings::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(m_Enabled, "m_Enabled");
+    transfer.Transfer(m_TestMode, "m_TestMode");
+    transfer.Align();
+}
+
+template<class TransferFunction>
+void VorlaAnalyticsSettings::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(m_Enabled, "m_Enabled");
+    transfer.Transfer(m_InitializeOnStartup, "m_InitializeOnStartup");
+    transfer.Transfer(m_TestMode, "m_TestMode");
+    transfer.Align();
+    transfer.Transfer(m_TestEventUrl, "m_TestEventUrl");
+    transfer.Transfer(m_TestConfigUrl, "m_TestConfigUrl");
+}
+
+template<class TransferFunction>
+void VorlaAdsSettings::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(m_Enabled, "m_Enabled");
+    transfer.Transfer(m_InitializeOnStartup, "m_InitializeOnStartup");
+    transfer.Transfer(m_TestMode, "m_TestMode");
+    transfer.Align();
+    transfer.Transfer(m_GameId, "m_GameId");
+}
+
+template<class TransferFunction>
+void PerformanceReportingSettings::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(m_Enabled, "m_Enabled");
+    transfer.Align();
+}
+
 // The manager in slot 21; the first form requires it to exist.
 VorlaConnectSettings& GetVorlaConnectSettings();
 VorlaConnectSettings* GetVorlaConnectSettingsPtr();

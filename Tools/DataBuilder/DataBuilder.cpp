@@ -55,6 +55,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/Transform/RectTransform.h"
+#include "Runtime/VorlaConnect/VorlaConnectSettings.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/TextRendering/Font.h"
 #include "Runtime/TextRendering/FontImpl.h"
@@ -1542,6 +1543,8 @@ bool WriteGlobalGameManagers(const std::string& data, bool showSplashScreen)
         level.antiAliasing = 4;
     writer.AddObject(*quality, kQualitySettings + 1);
     writer.AddObject(*New<RuntimeInitializeOnLoadManager>(), kRuntimeInitializeOnLoadManager + 1);
+    // The cloud services' settings as a new project has them: off, no test values.
+    writer.AddObject(*New<VorlaConnectSettings>(), kVorlaConnectSettings + 1);
 
     MonoManager* scripts = NewScriptManager();
     const dynamic_array<core::string>& assemblies = scripts->GetAssemblyNames();
@@ -2084,7 +2087,7 @@ int main(int argc, char** argv)
         {55, RegisterClass_PhysicsManager},   {11, RegisterClass_AudioManager},
         {271, RegisterClass_SampleClip},      {83, RegisterClass_AudioClip},
         {180, RegisterClass_AudioBehaviour},  {81, RegisterClass_AudioListener},
-        {82, RegisterClass_AudioSource},
+        {82, RegisterClass_AudioSource},      {310, RegisterClass_VorlaConnectSettings},
     };
     for (const auto& [id, registerClass] : classes)
         if (TypeManager::Get().FindTypeByPersistentTypeID(id) == nullptr)

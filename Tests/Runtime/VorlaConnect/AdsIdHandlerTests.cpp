@@ -87,6 +87,36 @@ TEST_F(AdsIdHandlerTest, TheTrackingChoiceAndAMissingIdentifierAreReadAfreshOnEa
     EXPECT_FALSE(listener.answers[1].tracking);
 }
 
+TEST_F(AdsIdHandlerTest, AListenerAskingAgainFromItsCallbackIsAnsweredAgainWithoutBreakingTheDelivery)
+{
+    struct AskingAgain : IAdsIdListener
+    {
+        AdsIdHandler* handler = nullptr;
+        int calls = 0;
+        void OnAdsIdRequestDone(const core::string&, bool, const core::string&) override
+        {
+            if (++calls == 1)
+                handler->RequestAdsIdAsync(*this);
+        }
+    };
+    // Enough listeners after it that a reallocation of the walked list would show.
+    AskingAgain again;
+    again.handler = &m_Handler;
+    std::vector<RecordingListener> others(40);
+    m_Handler.AddAdsIdListeners(again);
+    for (RecordingListener& other : others)
+        m_Handler.AddAdsIdListeners(other);
+    m_Shell.advertisingId = "ID";
+    RecordingListener last;
+    m_Handler.RequestAdsIdAsync(last);
+
+    EXPECT_EQ(2, again.calls);
+    for (const RecordingListener& other : others)
+        EXPECT_EQ(1u, other.answers.size());
+    ASSERT_EQ(1u, last.answers.size());
+    EXPECT_EQ("ID", last.answers[0].id);
+}
+
 TEST(AdsIdHandlerSingleton, TheOrderedStartUpCreatesIt)
 {
     RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();

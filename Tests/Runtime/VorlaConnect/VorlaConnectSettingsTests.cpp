@@ -1,0 +1,241 @@
+#include "Runtime/VorlaConnect/VorlaConnectSettings.h"
+
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Serialize/MemoryCacherReadBlocks.h"
+#include "Runtime/Serialize/SafeBinaryRead.h"
+#include "Runtime/Serialize/TransferFunctions.h"
+#include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/VirtualFileSystem/FileSystem.h"
+#include "Tests/Runtime/VorlaConnect/ConnectTestSupport.h"
+#include "Tests/Support/RunCommand.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace
+{
+std::string Packed(const char* form)
+{
+    int status = 0;
+    const std::string hex = RunCommand(std::string(VORLA_NUMPY_PYTHON) + " " + VORLA_SOURCE_DIR +
+                                           "/Tests/Runtime/VorlaConnect/connect_settings_reference.py " + form,
+                                       &status);
+    EXPECT_EQ(status, 0);
+    std::string bytes;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    return bytes;
+}
+
+// The values the reference packs.
+void FillAsTheReference(VorlaConnectSettings& settings)
+{
+    settings.m_Enabled = settings.m_TestMode = true;
+    settings.m_TestEventUrl = "https://127.0.0.1/v1/events";
+    settings.m_TestConfigUrl = "https://127.0.0.1";
+    settings.m_TestInitMode = 2;
+    settings.m_CrashReportingSettings.m_EventUrl = "crash";
+    settings.m_CrashReportingSettings.m_NativeEventUrl = "native";
+    settings.m_CrashReportingSettings.m_Enabled = true;
+    settings.m_VorlaPurchasingSettings.m_Enabled = settings.m_VorlaPurchasingSettings.m_TestMode = true;
+    VorlaAnalyticsSettings& analytics = settings.m_VorlaAnalyticsSettings;
+    analytics.m_Enabled = analytics.m_TestMode = true;
+    analytics.m_InitializeOnStartup = false;
+    analytics.m_TestEventUrl = "ev";
+    analytics.m_TestConfigUrl = "cfg";
+    VorlaAdsSettings& ads = settings.m_VorlaAdsSettings;
+    ads.m_Enabled = ads.m_TestMode = true;
+    ads.m_InitializeOnStartup = false;
+    ads.m_GameId = "game";
+    settings.m_PerformanceReportingSettings.m_Enabled = true;
+}
+
+std::string Stored(VorlaConnectSettings& settings)
+{
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    MemoryCacheWriter writer(bytes, 64);
+    StreamedBinaryWrite<false> transfer;
+    CachedWriter& cache = transfer.Init(0);
+    cache.InitWrite(writer);
+    settings.VirtualRedirectTransfer(transfer);
+    cache.CompleteWriting();
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// The settings as a writer laid them out before the test init mode was stored.
+struct SettingsWithoutInitMode
+{
+    VorlaConnectSettings* source;
+
+    static const char* GetTypeString() { return "VorlaConnectSettings"; }
+    static constexpr bool AllowTransferOptimization() { return false; }
+    static constexpr bool MightContainPPtr() { return false; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        VorlaConnectSettings& s = *source;
+        transfer.Transfer(s.m_Enabled, "m_Enabled");
+        transfer.Transfer(s.m_TestMode, "m_TestMode");
+        transfer.Align();
+        transfer.Transfer(s.m_TestEventUrl, "m_TestEventUrl");
+        transfer.Transfer(s.m_TestConfigUrl, "m_TestConfigUrl");
+        transfer.Transfer(s.m_CrashReportingSettings, "CrashReportingSettings");
+        transfer.Transfer(s.m_VorlaPurchasingSettings, "VorlaPurchasingSettings");
+        transfer.Transfer(s.m_VorlaAnalyticsSettings, "VorlaAnalyticsSettings");
+        transfer.Transfer(s.m_VorlaAdsSettings, "VorlaAdsSettings");
+        transfer.Transfer(s.m_PerformanceReportingSettings, "PerformanceReportingSettings");
+    }
+};
+
+class VorlaConnectSettingsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureConnectTestClasses();
+        m_Settings = ProduceConnectTestObject<VorlaConnectSettings>();
+    }
+    void TearDown() override { DestroySingleObject(m_Settings); }
+
+    VorlaConnectSettings* m_Settings = nullptr;
+};
+} // namespace
+
+TEST_F(VorlaConnectSettingsTest, StoredFormMatchesAnIndependentPacker)
+{
+    FillAsTheReference(*m_Settings);
+    EXPECT_EQ(Stored(*m_Settings), Packed("full"));
+}
+
+TEST_F(VorlaConnectSettingsTest, ARecordWithoutTheTestInitModeReadsZeroAndEverythingAfterIt)
+{
+    // The tree of the older form, made from a writer of that form; its bytes from the Python packer.
+    VorlaConnectSettings* shape = ProduceConnectTestObject<VorlaConnectSettings>();
+    SettingsWithoutInitMode old{shape};
+    TypeTree tree(kMemTempAlloc);
+    {
+        GenerateTypeTreeTransfer generate(tree, 0, &old, sizeof(old));
+        generate.TransferWithTypeString(old, "Base", SettingsWithoutInitMode::GetTypeString(), 0);
+    }
+    const std::string bytes = Packed("old");
+    ASSERT_FALSE(bytes.empty());
+
+    MemoryCacheReader reader(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), 64);
+    SafeBinaryRead transfer;
+    CachedReader& cache = transfer.Init(tree.Root(), 0, bytes.size(), 0, kMemTempAlloc);
+    cache.InitRead(reader, 0, bytes.size());
+    m_Settings->VirtualRedirectTransfer(transfer);
+    cache.End();
+
+    EXPECT_EQ(m_Settings->m_TestInitMode, 0);
+    // The same values as the current form, so only the missing field differs.
+    FillAsTheReference(*shape);
+    shape->m_TestInitMode = 0;
+    EXPECT_EQ(Stored(*m_Settings), Stored(*shape));
+    DestroySingleObject(shape);
+}
+
+TEST_F(VorlaConnectSettingsTest, DefaultsAndResetKeepOnlyTheUrls)
+{
+    EXPECT_FALSE(m_Settings->m_Enabled);
+    EXPECT_FALSE(m_Settings->m_TestMode);
+    EXPECT_EQ(m_Settings->m_TestInitMode, 0);
+    EXPECT_TRUE(m_Settings->m_VorlaAnalyticsSettings.m_InitializeOnStartup);
+    EXPECT_TRUE(m_Settings->m_VorlaAdsSettings.m_InitializeOnStartup);
+    for (BaseConnectSettings* record :
+         {static_cast<BaseConnectSettings*>(&m_Settings->m_CrashReportingSettings), static_cast<BaseConnectSettings*>(&m_Settings->m_VorlaPurchasingSettings),
+          static_cast<BaseConnectSettings*>(&m_Settings->m_VorlaAnalyticsSettings), static_cast<BaseConnectSettings*>(&m_Settings->m_VorlaAdsSettings),
+          static_cast<BaseConnectSettings*>(&m_Settings->m_PerformanceReportingSettings)})
+    {
+        EXPECT_FALSE(record->m_Enabled);
+        EXPECT_EQ(record->GetOwner(), m_Settings);
+    }
+
+    FillAsTheReference(*m_Settings);
+    m_Settings->Reset();
+
+    VorlaConnectSettings* expected = ProduceConnectTestObject<VorlaConnectSettings>();
+    expected->m_TestEventUrl = "https://127.0.0.1/v1/events";
+    expected->m_TestConfigUrl = "https://127.0.0.1";
+    expected->m_CrashReportingSettings.m_EventUrl = "crash";
+    expected->m_CrashReportingSettings.m_NativeEventUrl = "native";
+    expected->m_VorlaAnalyticsSettings.m_TestEventUrl = "ev";
+    expected->m_VorlaAnalyticsSettings.m_TestConfigUrl = "cfg";
+    EXPECT_EQ(Stored(*m_Settings), Stored(*expected));
+    EXPECT_FALSE(m_Settings->m_TestMode);
+    EXPECT_TRUE(m_Settings->m_VorlaAnalyticsSettings.m_InitializeOnStartup);
+    EXPECT_TRUE(m_Settings->m_VorlaAdsSettings.m_InitializeOnStartup);
+    EXPECT_TRUE(m_Settings->m_VorlaAdsSettings.m_GameId.empty());
+    EXPECT_EQ(m_Settings->m_TestConfigUrl, core::string("https://127.0.0.1"));
+    DestroySingleObject(expected);
+}
+
+TEST_F(VorlaConnectSettingsTest, TheContextSlotAndItsRecords)
+{
+    EXPECT_EQ(GetVorlaConnectSettingsPtr(), nullptr);
+    SetManagerPtrInContext(kVorlaConnectSettings, m_Settings);
+    EXPECT_EQ(GetVorlaConnectSettingsPtr(), m_Settings);
+    EXPECT_EQ(&GetVorlaAnalyticsSettings(), &m_Settings->m_VorlaAnalyticsSettings);
+    EXPECT_EQ(&GetVorlaAdsSettings(), &m_Settings->m_VorlaAdsSettings);
+    EXPECT_EQ(&GetPerformanceReportingSettings(), &m_Settings->m_PerformanceReportingSettings);
+    const Vorla::Type* type = TypeManager::Get().FindTypeByPersistentTypeID(310);
+    ASSERT_NE(type, nullptr);
+    EXPECT_STREQ(type->GetName(), "VorlaConnectSettings");
+    EXPECT_STREQ(type->GetModule(), "Core");
+    EXPECT_TRUE(m_Settings->Is(TypeOf<GlobalGameManager>()));
+    SetManagerPtrInContext(kVorlaConnectSettings, nullptr);
+}
+
+namespace
+{
+struct LegacyCase
+{
+    const char* name;
+    // Written under "<root>/Vorla/<project>/<folder>/values" unless null.
+    const char* analytics;
+    const char* cloudAnalytics;
+    const char* expected;
+};
+
+void WriteValues(const std::filesystem::path& folder, const char* content)
+{
+    if (content == nullptr)
+        return;
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "values", std::ios::binary) << content;
+}
+} // namespace
+
+TEST_F(VorlaConnectSettingsTest, TheOldUserIdComesFromEitherLegacyValuesFile)
+{
+    const LegacyCase cases[] = {
+        {"analytics", "{\"userid\":\"abc\",\"x\":1}", nullptr, "abc"},
+        {"cloud-only", nullptr, "{\"userid\":\"abc\",\"x\":1}", "abc"},
+        {"analytics-first", "{\"userid\":\"first\"}", "{\"userid\":\"second\"}", "first"},
+        // An opened file decides even when it holds nothing.
+        {"empty-analytics", "", "{\"userid\":\"second\"}", ""},
+        {"no-member", "{\"user\":\"abc\",\"x\":1}", nullptr, ""},
+        {"spaced-member", "{\"userid\": \"abc\"}", nullptr, ""},
+        {"unterminated", "{\"userid\":\"abc", nullptr, ""},
+        {"empty-id", "{\"userid\":\"\"}", nullptr, ""},
+        {"no-files", nullptr, nullptr, ""},
+    };
+    FileSystem::Start();
+    PlayerSettings* player = ProduceConnectTestObject<PlayerSettings>();
+    SetManagerPtrInContext(kPlayerSettings, player);
+    const std::filesystem::path root = std::string(std::getenv("HOME")) + "/.local/share/vorla-player/Vorla";
+    for (const LegacyCase& c : cases)
+    {
+        player->cloudProjectId = c.name;
+        WriteValues(root / c.name / "Analytics", c.analytics);
+        WriteValues(root / c.name / "Cloud" / "Analytics", c.cloudAnalytics);
+        EXPECT_EQ(m_Settings->m_VorlaAnalyticsSettings.GetOldUserId(), core::string(c.expected)) << c.name;
+    }
+    SetManagerPtrInContext(kPlayerSettings, nullptr);
+    DestroySingleObject(player);
+}
