@@ -7,15 +7,12 @@
 #include "Runtime/VorlaConnect/PlatformWrapper.h"
 #include "Runtime/VorlaConnect/XRDeviceInfoEvent.h"
 
-#include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/GameManager.h"
-#include "Runtime/BaseClasses/NamedObject.h"
-#include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Misc/BuildSettings.h"
-#include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Graphics/ScreenManagerIPhone.h"
 #include "Tests/Runtime/VorlaConnect/ConnectTestProvider.h"
+#include "Tests/Runtime/VorlaConnect/ConnectTestSupport.h"
 #include "Tests/Support/RunCommand.h"
 #include "Tests/Support/TempFolder.h"
 
@@ -154,19 +151,8 @@ namespace
         void SetUp() override
         {
             DeviceEventTest::SetUp();
-            RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
-            if (TypeManager::Get().FindTypeByPersistentTypeID(141) == nullptr)
-            {
-                RegisterBuiltinTypes();
-                RegisterClass_EditorExtension();
-                RegisterClass_NamedObject();
-                RegisterClass_GameManager();
-                RegisterClass_GlobalGameManager();
-                RegisterClass_BuildSettings();
-                TypeManager::Get().InitializeAllTypes();
-            }
-            Object* made = Object::Produce(TypeOf<BuildSettings>(), TypeOf<BuildSettings>(), 0, kMemManager,
-                                           kCreateObjectDefault);
+            EnsureConnectTestClasses();
+            Object* made = ProduceConnectTestObject<BuildSettings>();
             m_BuildID = made->GetInstanceID();
             SetManagerPtrInContext(kBuildSettings, made);
         }
