@@ -291,20 +291,23 @@ TEST_F(CloudServiceHandlerTest, InitFlagsEmptyTheArchiveOrTheWholeServiceFolder)
 
 TEST_F(CloudServiceHandlerTest, IdentifiersThatAreNoFolderNameAreRefusedAndDeleteNothing)
 {
+    // "../outside" names <persistent>/outside/Analytics as the service folder.
     const std::string outside = m_Root + "/persistent/outside";
-    WriteAll(outside + "/keep", "x");
+    WriteAll(outside + "/Analytics/keep", "x");
     WriteAll(m_Root + "/persistent/Vorla/keep", "x");
     const char* const identifiers[] = {"", ".", "..", "../outside", "../..", "a/b", "a\\b", "..\\outside"};
     for (const char* identifier : identifiers)
     {
         SCOPED_TRACE(identifier);
         LogCapture log;
-        EXPECT_FALSE(m_Handler->Initialize(core::string(identifier), 3));
-        EXPECT_FALSE(m_Handler->IsInitialized());
+        CloudServiceHandler* handler = NewHandler(CloudServiceHandler::kAnalytics);
+        EXPECT_FALSE(handler->Initialize(core::string(identifier), 2));
+        EXPECT_FALSE(handler->IsInitialized());
+        handler->Release();
         EXPECT_TRUE(log.Contains("is not a folder name"));
-        EXPECT_EQ(ReadAll(outside + "/keep"), "x");
+        EXPECT_EQ(ReadAll(outside + "/Analytics/keep"), "x");
         EXPECT_EQ(ReadAll(m_Root + "/persistent/Vorla/keep"), "x");
-        EXPECT_FALSE(Exists(outside + "/Analytics"));
+        EXPECT_FALSE(Exists(outside + "/Analytics/ArchivedEvents"));
     }
     // A plain name still works afterwards.
     EXPECT_TRUE(m_Handler->Initialize(core::string("p1"), 2));
