@@ -1,6 +1,7 @@
 #include "Runtime/CloudWebServices/CloudServiceHandler.h"
 
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/CloudWebServices/CloudWebServicesManager.h"
 #include "Runtime/CloudWebServices/FileRestore.h"
 #include "Runtime/File/FileUtilities.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -19,8 +20,6 @@ namespace
 {
 const char* const kServiceTypeNames[CloudServiceHandler::kServiceTypeCount] = {"UnknownType", "Analytics", "Editor"};
 const char kPathSeparator = '/';
-// Excluded from device backups.
-const uint32_t kCloudFileFlags = 10;
 
 // The identifier becomes one folder under the root, and flag 2 deletes that
 // folder: a name that climbs out or reaches deeper would delete someone else's.
@@ -71,6 +70,8 @@ CloudServiceHandler::CloudServiceHandler()
 CloudServiceHandler::~CloudServiceHandler()
 {
     CloseService();
+    if (CloudWebServicesManager* manager = GetCloudWebServicesManagerPtr())
+        manager->RemoveCloudServiceHandler(this);
 }
 
 void CloudServiceHandler::Retain()
@@ -127,6 +128,8 @@ bool CloudServiceHandler::Initialize(const core::string& identifier, uint32_t in
     m_DataDispatcher.Initialize(m_ArchiveFolderPath, m_RestoreBuffer, kRestoreBufferSize, &m_JobScheduler);
     m_SessionEventManager.SetListener(&m_DataDispatcher);
 
+    if (CloudWebServicesManager* manager = GetCloudWebServicesManagerPtr())
+        manager->AddToPerFrameList(this);
     m_Initialized = true;
     return true;
 }
@@ -136,6 +139,8 @@ bool CloudServiceHandler::CloseService()
     if (!m_Initialized)
         return false;
     m_Initialized = false;
+    if (CloudWebServicesManager* manager = GetCloudWebServicesManagerPtr())
+        manager->RemoveFromPerFrameList(this);
     m_SessionEventManager.Close();
     m_DataDispatcher.Close();
     // Runs what is still queued: restores among it see the handler closed.
@@ -145,7 +150,9 @@ bool CloudServiceHandler::CloseService()
     for (FileDownloader* downloader : m_PendingDownloads)
     {
         downloader->GetClient().Abort();
+        const core::string partialPath = downloader->GetFilePath();
         VORLA_DELETE(downloader, kMemCloudService);
+        DeleteFileOrDirectoryIfExists(partialPath.c_str(), false);
     }
     m_PendingDownloads.clear();
     return true;
@@ -281,9 +288,7 @@ void CloudServiceHandler::FinishFileDownload(FileDownloader& downloader)
     const int status = client.GetResponseStatus();
     const core::string target = FilePath(downloader.GetFileName());
     const core::string& partialPath = downloader.GetFilePath();
-    if (!downloader.IsAborted() && IsSuccessStatus(status) && MoveOver(partialPath, target))
-        SetFileFlags(target, kCloudFileFlags, kCloudFileFlags);
-    else
+    if (downloader.IsAborted() || !IsSuccessStatus(status) || !MoveOver(partialPath, target))
         DeleteFileOrDirectoryIfExists(partialPath.c_str(), false);
     if (m_Listener != nullptr)
         m_Listener->OnSaveFileFromServerDone(downloader.GetFileName(), downloader.GetEntityTag(),
