@@ -73,6 +73,11 @@ int JobThreadsOnceThere(int expected)
     return count;
 }
 
+std::vector<CloudServiceHandler*> Listed(const CloudWebServicesManager& manager)
+{
+    return std::vector<CloudServiceHandler*>(manager.GetPerFrameList().begin(), manager.GetPerFrameList().end());
+}
+
 CloudServiceHandler::ServiceType Type(int value)
 {
     return static_cast<CloudServiceHandler::ServiceType>(value);
@@ -152,6 +157,54 @@ TEST_F(CloudWebServicesManagerTest, MakesOneHandlerForEachOfTheTwoServiceTypes)
     EXPECT_EQ(m_Manager->GetHandlers().size(), 2u);
     EXPECT_NE(m_Manager->GetCloudService(CloudServiceHandler::kAnalytics), m_Manager->GetCloudService(CloudServiceHandler::kEditor));
     // Made is not initialised: nothing gets a frame yet.
+    EXPECT_TRUE(m_Manager->GetPerFrameList().empty());
+}
+
+TEST_F(CloudWebServicesManagerTest, AnEditorHandlerLeavesThePerFrameListOnItsFirstFrame)
+{
+    CloudServiceHandler* editor = m_Manager->GetCloudService(CloudServiceHandler::kEditor);
+    CloudServiceHandler* analytics = m_Manager->GetCloudService(CloudServiceHandler::kAnalytics);
+    ASSERT_TRUE(editor->Initialize(core::string("ed"), 0));
+    ASSERT_TRUE(analytics->Initialize(core::string("p1"), 0));
+    // In the order they were initialised.
+    EXPECT_EQ(Listed(*m_Manager), (std::vector<CloudServiceHandler*>{editor, analytics}));
+
+    m_Manager->PlayerLoopHandler();
+    EXPECT_EQ(Listed(*m_Manager), (std::vector<CloudServiceHandler*>{analytics}));
+    // It stays the manager's handler of its type.
+    EXPECT_EQ(m_Manager->GetCloudService(CloudServiceHandler::kEditor), editor);
+    EXPECT_TRUE(editor->IsInitialized());
+    for (int frame = 0; frame < 3; ++frame)
+        m_Manager->PlayerLoopHandler();
+    EXPECT_EQ(Listed(*m_Manager), (std::vector<CloudServiceHandler*>{analytics}));
+
+    // A closed handler is off the list at once and a closed one initialised
+    // again joins at the end.
+    ASSERT_TRUE(analytics->CloseService());
+    EXPECT_TRUE(m_Manager->GetPerFrameList().empty());
+    ASSERT_TRUE(analytics->Initialize(core::string("p1"), 0));
+    ASSERT_TRUE(editor->CloseService());
+    ASSERT_TRUE(editor->Initialize(core::string("ed"), 0));
+    EXPECT_EQ(Listed(*m_Manager), (std::vector<CloudServiceHandler*>{analytics, editor}));
+    m_Manager->PlayerLoopHandler();
+    EXPECT_EQ(Listed(*m_Manager), (std::vector<CloudServiceHandler*>{analytics}));
+}
+
+TEST_F(CloudWebServicesManagerTest, ProducingTheManagerFillsItsEarlyUpdateStep)
+{
+    // The fixture cleared the step before it produced the manager.
+    const PlayerLoopStep step = gPlayerLoopCallbacks.EarlyUpdate.CloudWebServicesUpdate;
+    ASSERT_NE(step, nullptr);
+    CloudServiceHandler* editor = m_Manager->GetCloudService(CloudServiceHandler::kEditor);
+    ASSERT_TRUE(editor->Initialize(core::string("ed"), 0));
+
+    // Without a manager in its slot the step does nothing.
+    SetManagerPtrInContext(kCloudWebServicesManager, nullptr);
+    step();
+    EXPECT_EQ(Listed(*m_Manager), (std::vector<CloudServiceHandler*>{editor}));
+    SetManagerPtrInContext(kCloudWebServicesManager, m_Manager);
+    EXPECT_EQ(&GetCloudWebServicesManager(), m_Manager);
+    step();
     EXPECT_TRUE(m_Manager->GetPerFrameList().empty());
 }
 
