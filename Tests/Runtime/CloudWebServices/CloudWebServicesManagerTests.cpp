@@ -5,6 +5,7 @@
 
 #include "Modules/VorlaWebRequest/Public/VorlaWebRequestManager.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Jobs/BackgroundJobQueue.h"
 #include "Runtime/Misc/PlayerLoopCallbacks.h"
@@ -223,6 +224,15 @@ TEST_F(CloudWebServicesManagerTest, ProducingTheManagerFillsItsEarlyUpdateStep)
     SetManagerPtrInContext(kCloudWebServicesManager, nullptr);
     step();
     EXPECT_EQ(Listed(*m_Manager), (std::vector<CloudServiceHandler*>{editor}));
+    // Nor with an object of another class there, as a damaged managers file could leave.
+    Object* other = Object::Produce(TypeOf<TagManager>(), TypeOf<TagManager>(), 0, kMemManager, kCreateObjectDefault);
+    SetManagerPtrInContext(kCloudWebServicesManager, other);
+    EXPECT_EQ(GetCloudWebServicesManagerPtr(), nullptr);
+    step();
+    EXPECT_EQ(Listed(*m_Manager), (std::vector<CloudServiceHandler*>{editor}));
+    SetManagerPtrInContext(kCloudWebServicesManager, nullptr);
+    DestroySingleObject(other);
+
     SetManagerPtrInContext(kCloudWebServicesManager, m_Manager);
     EXPECT_EQ(&GetCloudWebServicesManager(), m_Manager);
     step();
