@@ -6,6 +6,7 @@
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/CloudWebServices/CloudServiceHandler.h"
 #include "Runtime/Containers/stl_allocator.h"
 
 #include <cstdint>
@@ -13,22 +14,21 @@
 #include <list>
 #include <map>
 
-class CloudServiceHandler;
-
 class CloudWebServicesManager : public GlobalGameManager
 {
     VORLA_DECLARE_OBJECT(CloudWebServicesManager, GlobalGameManager)
     VORLA_DECLARE_SERIALIZE_OBJECT(CloudWebServicesManager)
 public:
     // The manager's reference on each handler, by service type.
-    typedef std::map<int32_t, CloudServiceHandler*, std::less<int32_t>,
-                     stl_allocator<std::pair<const int32_t, CloudServiceHandler*>, kMemCloudServiceId>>
+    typedef CloudServiceHandler::ServiceType ServiceType;
+    typedef std::map<ServiceType, CloudServiceHandler*, std::less<ServiceType>,
+                     stl_allocator<std::pair<const ServiceType, CloudServiceHandler*>, kMemCloudServiceId>>
         HandlerMap;
     typedef std::list<CloudServiceHandler*, stl_allocator<CloudServiceHandler*, kMemCloudServiceId>> HandlerList;
 
     // The handler of the type, made on first request for types 1 and 2;
     // null for any other type.
-    CloudServiceHandler* GetCloudService(int32_t serviceType);
+    CloudServiceHandler* GetCloudService(ServiceType serviceType);
     // Forgets the handler's map entry (not its reference: the handler is going).
     void RemoveCloudServiceHandler(CloudServiceHandler* handler);
 
@@ -36,6 +36,7 @@ public:
     // leaves when it closes. Adding one already listed keeps its place.
     void AddToPerFrameList(CloudServiceHandler* handler);
     void RemoveFromPerFrameList(CloudServiceHandler* handler);
+    bool IsInPerFrameList(const CloudServiceHandler* handler) const;
     const HandlerList& GetPerFrameList() const { return m_PerFrameHandlers; }
     const HandlerMap& GetHandlers() const { return m_Handlers; }
 
@@ -54,6 +55,9 @@ CloudWebServicesManager& GetCloudWebServicesManager();
 CloudWebServicesManager* GetCloudWebServicesManagerPtr();
 
 void RegisterClass_CloudWebServicesManager();
+// Has the player's start-up register the manager's class with the others, so
+// its slot is typed and the manager loaded from the global managers file.
+void InstallCloudWebServicesClasses(void*);
 
 template<class TransferFunction>
 void CloudWebServicesManager::Transfer(TransferFunction& transfer)
