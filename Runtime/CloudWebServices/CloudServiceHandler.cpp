@@ -145,6 +145,9 @@ bool CloudServiceHandler::CloseService()
     m_DataDispatcher.Close();
     // Runs what is still queued: restores among it see the handler closed.
     m_JobScheduler.Close();
+    // An upload still in flight would report to the dispatcher's downloader,
+    // which goes before the client when the handler is destroyed.
+    m_RestClient.Cleanup();
     VORLA_FREE(kMemCloudService, m_RestoreBuffer);
     m_RestoreBuffer = nullptr;
     for (FileDownloader* downloader : m_PendingDownloads)

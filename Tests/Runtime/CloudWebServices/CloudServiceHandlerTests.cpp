@@ -685,3 +685,27 @@ TEST_F(CloudServiceHandlerTest, FlushedEventsReachTheServerWithTheHandlersOwnCon
               "[{\"common\": {\"session\": 7}}, {\"type\": \"a\"}, {\"type\": \"b\"}, {\"type\": \"c\"}]\n");
     EXPECT_EQ(status, 0);
 }
+
+TEST_F(CloudServiceHandlerTest, CloseEndsAnUploadInFlight)
+{
+    StartServer();
+    ASSERT_TRUE(m_Handler->Initialize(core::string("p1"), 0));
+    ASSERT_TRUE(m_Handler->StartEventHandler(core::string("{}"), 30, 300));
+    CloudServiceConfig config;
+    config.dispatchFormat = 2;
+    config.jsonLinesUrl = core::string(m_Server->URL("/lines?hold=2").c_str());
+    ASSERT_TRUE(m_Handler->StartEventDispatcher(config, WebRequestRestHeaderMap()));
+    CloudEventInfo* event =
+        CloudEventInfo::Create(core::string("{\"type\":\"a\"}"), VorlaEngine::CloudWebService::kCloudEventFlagsNone);
+    EXPECT_TRUE(m_Handler->QueueEvent(event));
+    event->Release();
+    ASSERT_TRUE(m_Handler->FlushEvents());
+    ASSERT_TRUE(FramesUntil([&] { return Requests().size() == 1; }));
+    ASSERT_NE(m_Handler->GetRestClient().GetRequest(), nullptr);
+    ASSERT_TRUE(m_Handler->CloseService());
+    EXPECT_EQ(m_Handler->GetRestClient().GetRequest(), nullptr);
+    // Unsent, the archive stays for the next run.
+    EXPECT_FALSE(IsEmptyFolder(ServiceFolder() + "/ArchivedEvents"));
+    m_Handler->Release();
+    m_Handler = nullptr;
+}
