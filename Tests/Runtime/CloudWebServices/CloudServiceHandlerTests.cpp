@@ -659,7 +659,6 @@ TEST_F(CloudServiceHandlerTest, FlushedEventsReachTheServerWithTheHandlersOwnCon
         headers.SetUnvalidated(core::string("debug_device"), core::string("true"), true);
         ASSERT_TRUE(m_Handler->StartEventDispatcher(config, headers));
     }
-    EXPECT_EQ(m_Handler->GetConfig().retryWaits.size(), 1u);
     const char* const events[] = {"{\"type\":\"a\"}", "{\"type\":\"b\"}", "{\"type\":\"c\"}"};
     for (const char* json : events)
     {
@@ -684,6 +683,23 @@ TEST_F(CloudServiceHandlerTest, FlushedEventsReachTheServerWithTheHandlersOwnCon
     EXPECT_EQ(RunCommand(decode, &status),
               "[{\"common\": {\"session\": 7}}, {\"type\": \"a\"}, {\"type\": \"b\"}, {\"type\": \"c\"}]\n");
     EXPECT_EQ(status, 0);
+    EXPECT_EQ(m_Handler->GetConfig().retryWaits.size(), 1u);
+
+    // Started again while running, as on a resume: the new endpoint takes over.
+    CloudServiceConfig moved;
+    moved.dispatchFormat = 2;
+    moved.eventsPerBlock = 0;
+    moved.jsonLinesUrl = core::string(m_Server->URL("/moved/lines").c_str());
+    ASSERT_TRUE(m_Handler->StartEventDispatcher(moved, WebRequestRestHeaderMap()));
+    CloudEventInfo* event =
+        CloudEventInfo::Create(core::string(events[0]), VorlaEngine::CloudWebService::kCloudEventFlagsNone);
+    EXPECT_TRUE(m_Handler->QueueEvent(event));
+    event->Release();
+    ASSERT_TRUE(m_Handler->FlushEvents());
+    ASSERT_TRUE(FramesUntil([&] { return Requests().size() == 2 && IsEmptyFolder(archive); }));
+    EXPECT_EQ(Requests()[1][1], "/moved/lines");
+    EXPECT_EQ(Requests()[1][4], "true");
+    EXPECT_TRUE(m_Handler->GetConfig().retryWaits.empty());
 }
 
 TEST_F(CloudServiceHandlerTest, CloseEndsAnUploadInFlight)
