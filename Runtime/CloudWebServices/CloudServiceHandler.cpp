@@ -145,6 +145,9 @@ bool CloudServiceHandler::CloseService()
     m_DataDispatcher.Close();
     // Runs what is still queued: restores among it see the handler closed.
     m_JobScheduler.Close();
+    // An upload still in flight would report to the dispatcher's downloader,
+    // which goes before the client when the handler is destroyed.
+    m_RestClient.Cleanup();
     VORLA_FREE(kMemCloudService, m_RestoreBuffer);
     m_RestoreBuffer = nullptr;
     for (FileDownloader* downloader : m_PendingDownloads)
@@ -180,23 +183,48 @@ bool CloudServiceHandler::StopEventHandler()
     return m_SessionEventManager.Stop();
 }
 
+struct CloudServiceHandler::DispatchSetup
+{
+    CloudServiceHandler* handler;
+    CloudServiceConfig config;
+    WebRequestRestHeaderMap headers;
+};
+
+void CloudServiceHandler::ApplyDispatchSetupJob(void* data)
+{
+    DispatchSetup* setup = static_cast<DispatchSetup*>(data);
+    CloudServiceConfig& target = setup->handler->m_Config;
+    const CloudServiceConfig& config = setup->config;
+    target.dispatchFormat = config.dispatchFormat;
+    target.eventsPerBlock = config.eventsPerBlock;
+    target.archivedSessionExpiry = config.archivedSessionExpiry;
+    target.maxContinuousRequests = config.maxContinuousRequests;
+    target.continuousRequestPause = config.continuousRequestPause;
+    target.headerKey = config.headerKey;
+    target.commonKey = config.commonKey;
+    target.eventsKey = config.eventsKey;
+    target.jsonArrayUrl = config.jsonArrayUrl;
+    target.jsonLinesUrl = config.jsonLinesUrl;
+    target.retryWaits = config.retryWaits;
+    for (const HeaderPair& header : setup->headers.GetHeaders())
+        setup->handler->m_RestClient.SetRequestHeader(header.first, header.second);
+    VORLA_DELETE(setup, kMemCloudService);
+}
+
 bool CloudServiceHandler::StartEventDispatcher(const CloudServiceConfig& config, const WebRequestRestHeaderMap& headers)
 {
     if (!m_Initialized)
         return false;
-    m_Config.dispatchFormat = config.dispatchFormat;
-    m_Config.eventsPerBlock = config.eventsPerBlock;
-    m_Config.archivedSessionExpiry = config.archivedSessionExpiry;
-    m_Config.maxContinuousRequests = config.maxContinuousRequests;
-    m_Config.continuousRequestPause = config.continuousRequestPause;
-    m_Config.headerKey = config.headerKey;
-    m_Config.commonKey = config.commonKey;
-    m_Config.eventsKey = config.eventsKey;
-    m_Config.jsonArrayUrl = config.jsonArrayUrl;
-    m_Config.jsonLinesUrl = config.jsonLinesUrl;
-    m_Config.retryWaits = config.retryWaits;
-    for (const HeaderPair& header : headers.GetHeaders())
-        m_RestClient.SetRequestHeader(header.first, header.second);
+    // The dispatcher's jobs read the configuration and start requests with the
+    // client's headers; a running one (a resume) must not see them change
+    // under it. The job queue runs the change between two of its jobs, and
+    // before the search that Start asks for.
+    DispatchSetup* setup = VORLA_NEW(DispatchSetup, kMemCloudService)(DispatchSetup{this, config, headers});
+    if (!m_JobScheduler.ScheduleJob(&ApplyDispatchSetupJob, setup))
+    {
+        VORLA_DELETE(setup, kMemCloudService);
+        return false;
+    }
     return m_DataDispatcher.Start(m_Config);
 }
 

@@ -92,7 +92,8 @@ public:
                            int32_t archiveTimeoutSeconds);
     bool PauseEventHandler(bool flush);
     bool StopEventHandler();
-    // Copies the configuration; the headers go on every upload request.
+    // Copies the configuration; the headers go on every upload request. Both
+    // change on the job thread, between the dispatcher's jobs that read them.
     bool StartEventDispatcher(const VorlaEngine::CloudWebService::CloudServiceConfig& config,
                               const WebRequestRestHeaderMap& headers);
     bool StopEventDispatcher();
@@ -129,6 +130,8 @@ public:
     static const size_t kRestoreBufferSize = 2048;
 
 private:
+    struct DispatchSetup;
+    static void ApplyDispatchSetupJob(void* setup);
     bool InitServiceFolder(uint32_t initModeFlags);
     void StartFileDownload(FileDownloader& downloader);
     void ServeFileDownloads();

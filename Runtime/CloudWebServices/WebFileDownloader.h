@@ -16,7 +16,9 @@ class WebFileDownloader : public RestFileDownloader
 {
 public:
     WebFileDownloader() : RestFileDownloader(nullptr) {}
-    ~WebFileDownloader() override { m_Client.Cleanup(); }
+    // The client goes before the base (members first), so its request is
+    // silenced before the file closes.
+    ~WebFileDownloader() override = default;
 
     bool Initialize(const core::string& path) override { return RestFileDownloader::Initialize(path); }
 

@@ -1,6 +1,7 @@
 #include "Runtime/CloudWebServices/CloudServiceHandler.h"
 
 #include "Modules/VorlaWebRequest/Public/VorlaWebRequestManager.h"
+#include "Runtime/CloudWebServices/CloudEventInfo.h"
 #include "Runtime/CloudWebServices/CloudJobScheduler.h"
 #include "Runtime/Jobs/BackgroundJobQueue.h"
 #include "Runtime/Utilities/SystemInfo.h"
@@ -8,6 +9,7 @@
 #include "Tests/Runtime/CloudWebServices/FileFlagRecorder.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/LoopbackProcess.h"
+#include "Tests/Support/RunCommand.h"
 #include "Tests/Support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+using VorlaEngine::CloudWebService::CloudEventInfo;
 using VorlaEngine::CloudWebService::CloudJobScheduler;
 using VorlaEngine::CloudWebService::CloudServiceConfig;
 
@@ -206,7 +209,7 @@ protected:
             std::string field;
             while (std::getline(stream, field, '\t'))
                 fields.push_back(field);
-            fields.resize(4);
+            fields.resize(5);
             requests.push_back(fields);
         }
         return requests;
@@ -638,4 +641,87 @@ TEST_F(CloudServiceHandlerTest, CloseAbortsPendingDownloads)
     EXPECT_EQ(ReadAll(ServiceFolder() + "/config"), "old");
     EXPECT_FALSE(Exists(ServiceFolder() + "/config.download"));
     EXPECT_FALSE(Exists(ServiceFolder() + "/other.download"));
+}
+
+TEST_F(CloudServiceHandlerTest, FlushedEventsReachTheServerWithTheHandlersOwnConfigAndHeaders)
+{
+    StartServer();
+    ASSERT_TRUE(m_Handler->Initialize(core::string("p1"), 3));
+    ASSERT_TRUE(m_Handler->StartEventHandler(core::string("{\"session\":7}"), 30, 300));
+    {
+        // The caller's records go before anything is sent: the handler keeps copies.
+        CloudServiceConfig config;
+        config.dispatchFormat = 2;
+        config.eventsPerBlock = 0;
+        config.jsonLinesUrl = core::string(m_Server->URL("/lines").c_str());
+        config.retryWaits.push_back(1);
+        WebRequestRestHeaderMap headers;
+        headers.SetUnvalidated(core::string("debug_device"), core::string("true"), true);
+        ASSERT_TRUE(m_Handler->StartEventDispatcher(config, headers));
+    }
+    const char* const events[] = {"{\"type\":\"a\"}", "{\"type\":\"b\"}", "{\"type\":\"c\"}"};
+    for (const char* json : events)
+    {
+        CloudEventInfo* event = CloudEventInfo::Create(core::string(json), VorlaEngine::CloudWebService::kCloudEventFlagsNone);
+        EXPECT_TRUE(m_Handler->QueueEvent(event));
+        event->Release();
+    }
+    // Thirty to a container and a five-minute timeout: only the flush sends these.
+    ASSERT_TRUE(m_Handler->FlushEvents());
+    const std::string archive = ServiceFolder() + "/ArchivedEvents";
+    ASSERT_TRUE(FramesUntil([&] { return Requests().size() == 1 && IsEmptyFolder(archive); }));
+    const std::vector<std::string> request = Requests()[0];
+    EXPECT_EQ(request[0], "POST");
+    EXPECT_EQ(request[1], "/lines");
+    EXPECT_EQ(request[4], "true");
+    // The block's lines as Python's json reads them.
+    const std::string decode = std::string(VORLA_NUMPY_PYTHON) +
+                               " -c 'import json,sys; lines=bytes.fromhex(sys.argv[1]).decode().split(\"\\n\"); "
+                               "print(json.dumps([json.loads(l) for l in lines if l], sort_keys=True))' " +
+                               request[3];
+    int status = -1;
+    EXPECT_EQ(RunCommand(decode, &status),
+              "[{\"common\": {\"session\": 7}}, {\"type\": \"a\"}, {\"type\": \"b\"}, {\"type\": \"c\"}]\n");
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(m_Handler->GetConfig().retryWaits.size(), 1u);
+
+    // Started again while running, as on a resume: the new endpoint takes over.
+    CloudServiceConfig moved;
+    moved.dispatchFormat = 2;
+    moved.eventsPerBlock = 0;
+    moved.jsonLinesUrl = core::string(m_Server->URL("/moved/lines").c_str());
+    ASSERT_TRUE(m_Handler->StartEventDispatcher(moved, WebRequestRestHeaderMap()));
+    CloudEventInfo* event =
+        CloudEventInfo::Create(core::string(events[0]), VorlaEngine::CloudWebService::kCloudEventFlagsNone);
+    EXPECT_TRUE(m_Handler->QueueEvent(event));
+    event->Release();
+    ASSERT_TRUE(m_Handler->FlushEvents());
+    ASSERT_TRUE(FramesUntil([&] { return Requests().size() == 2 && IsEmptyFolder(archive); }));
+    EXPECT_EQ(Requests()[1][1], "/moved/lines");
+    EXPECT_EQ(Requests()[1][4], "true");
+    EXPECT_TRUE(m_Handler->GetConfig().retryWaits.empty());
+}
+
+TEST_F(CloudServiceHandlerTest, CloseEndsAnUploadInFlight)
+{
+    StartServer();
+    ASSERT_TRUE(m_Handler->Initialize(core::string("p1"), 0));
+    ASSERT_TRUE(m_Handler->StartEventHandler(core::string("{}"), 30, 300));
+    CloudServiceConfig config;
+    config.dispatchFormat = 2;
+    config.jsonLinesUrl = core::string(m_Server->URL("/lines?hold=2").c_str());
+    ASSERT_TRUE(m_Handler->StartEventDispatcher(config, WebRequestRestHeaderMap()));
+    CloudEventInfo* event =
+        CloudEventInfo::Create(core::string("{\"type\":\"a\"}"), VorlaEngine::CloudWebService::kCloudEventFlagsNone);
+    EXPECT_TRUE(m_Handler->QueueEvent(event));
+    event->Release();
+    ASSERT_TRUE(m_Handler->FlushEvents());
+    ASSERT_TRUE(FramesUntil([&] { return Requests().size() == 1; }));
+    ASSERT_NE(m_Handler->GetRestClient().GetRequest(), nullptr);
+    ASSERT_TRUE(m_Handler->CloseService());
+    EXPECT_EQ(m_Handler->GetRestClient().GetRequest(), nullptr);
+    // Unsent, the archive stays for the next run.
+    EXPECT_FALSE(IsEmptyFolder(ServiceFolder() + "/ArchivedEvents"));
+    m_Handler->Release();
+    m_Handler = nullptr;
 }

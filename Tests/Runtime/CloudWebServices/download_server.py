@@ -4,7 +4,7 @@ request to LOG when it arrives, then answers as the query asks.
 Query: status (default 200), etag (sent as "ETag" when given), body (the reply
 body), hold (seconds to wait before answering, to keep a request in flight).
 Each log line holds, tab-separated: method, path, the "If-None-Match" header
-("-" when absent) and the request body in hex.
+("-" when absent), the request body in hex and the "debug_device" header.
 """
 import sys
 import threading
@@ -22,7 +22,8 @@ class Handler(loopback_http.Handler):
         body = self.read_body()
         with lock:
             with open(LOG, "a") as log:
-                log.write("\t".join([method, self.path, self.headers.get("If-None-Match", "-"), body.hex()]) + "\n")
+                log.write("\t".join([method, self.path, self.headers.get("If-None-Match", "-"), body.hex(),
+                                     self.headers.get("debug_device", "-")]) + "\n")
         query = urllib.parse.parse_qs(urllib.parse.urlparse(self.path).query)
         status = int(query.get("status", ["200"])[0])
         reply = query.get("body", [""])[0].encode()
