@@ -27,6 +27,13 @@ void FlushJob(void* userData)
     manager->OnOtherJobDone();
 }
 
+void StopCloseJob(void* userData)
+{
+    SessionEventManager* manager = static_cast<SessionEventManager*>(userData);
+    manager->ProcessStopCloseJob();
+    manager->OnOtherJobDone();
+}
+
 void ExpiryJob(void* userData)
 {
     SessionContainer* container = static_cast<SessionContainer*>(userData);
@@ -151,8 +158,13 @@ bool SessionEventManager::Start(const core::string& sessionHeader, uint32_t maxE
         return false;
     if (state == kStateStarted)
         return true;
-    m_SessionHeader.assign(sessionHeader.c_str(), sessionHeader.size());
-    m_MaxEventsPerContainer = maxEventsPerContainer;
+    {
+        // Event jobs still pending from before may be copying the header into
+        // a container they claim.
+        Mutex::AutoLock lock(m_Mutex);
+        m_SessionHeader.assign(sessionHeader.c_str(), sessionHeader.size());
+    }
+    AtomicStore(&m_MaxEventsPerContainer, maxEventsPerContainer);
     m_ArchiveTimeoutSeconds = archiveTimeoutSeconds;
     SetTimerArmed(0);
     AtomicStore(&m_RequestedTimerContainerId, static_cast<uint64_t>(0));
@@ -184,11 +196,18 @@ bool SessionEventManager::Stop()
         return false;
     AtomicStore(&m_State, static_cast<int32_t>(kStateStopped));
     SetTimerArmed(0);
-    // With an event job pending the last job closes the container instead.
-    // A flush or expiry job may be working on it on the job thread too, so
-    // then a flush queued behind them closes it there.
+    // With an event job pending the last job closes the container instead;
+    // one that read the state before it changed leaves it open, so a close
+    // queued behind the event jobs makes sure. A flush or expiry job may be
+    // working on it on the job thread too, so then a flush queued behind
+    // them closes it there.
+    if (GetQueuedEventJobs() != 0)
+    {
+        ScheduleOtherJob(StopCloseJob, this);
+        return true;
+    }
     const int32_t active = GetActiveContainerIndex();
-    if (GetQueuedEventJobs() != 0 || active >= kContainerCount)
+    if (active >= kContainerCount)
         return true;
     if (AtomicLoad(&m_PendingOtherJobs) == 0)
         ArchiveAndResetSessionContainer(m_Containers[active]);
@@ -238,7 +257,7 @@ bool SessionEventManager::ProcessEventQueueJob(CloudEventInfo* event)
             }
 
             container.AddEvent(event);
-            bool full = container.GetEventQueue().size() >= m_MaxEventsPerContainer;
+            bool full = container.GetEventQueue().size() >= AtomicLoad(&m_MaxEventsPerContainer);
             if (IsStartedOrPaused())
             {
                 const uint32_t flags = event->GetFlags();
@@ -279,6 +298,14 @@ void SessionEventManager::ProcessFlushEventsJob()
         return;
     SetTimerArmed(0);
     ArchiveAndResetSessionContainer(m_Containers[active]);
+}
+
+void SessionEventManager::ProcessStopCloseJob()
+{
+    // A Start since then keeps the container open, as the event jobs would.
+    if (IsStartedOrPaused())
+        return;
+    ProcessFlushEventsJob();
 }
 
 void SessionEventManager::OnTimerExpiredPerformArchiveJob(SessionContainer& container)

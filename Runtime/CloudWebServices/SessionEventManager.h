@@ -65,6 +65,8 @@ public:
     // Job bodies (job thread); public so the scheduler's plain functions reach them.
     bool ProcessEventQueueJob(CloudEventInfo* event);
     void ProcessFlushEventsJob();
+    // Behind the event jobs pending at Stop: closes what they left open.
+    void ProcessStopCloseJob();
     void OnTimerExpiredPerformArchiveJob(SessionContainer& container);
     void OnOtherJobDone();
 
@@ -80,7 +82,7 @@ private:
     bool ScheduleOtherJob(ICloudJobScheduler::JobFunction function, void* userData);
 
     int32_t m_State;
-    uint32_t m_MaxEventsPerContainer;
+    volatile uint32_t m_MaxEventsPerContainer;
     int32_t m_ArchiveTimeoutSeconds;
     core::string m_SessionHeader;
     Mutex m_Mutex;

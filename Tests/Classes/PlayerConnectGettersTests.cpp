@@ -45,6 +45,16 @@ protected:
         check(!pw::GetGraphicsRendererString().empty(), "a renderer name");
         check((pw::GetGraphicsCapsSupportFlags() & 0x4801u) == 0x4801u, "caps flags bits 0, 11, 14");
         check((pw::GetInfoFlags() & 1u) == 1u, "build settings exist");
+        if (api == 11)
+        {
+            // OpenGL ES 3 on llvmpipe: sRGB and 3D textures, depth textures;
+            // drawing direct, with OpenGL's texture coordinates, no native passes.
+            const uint32_t caps = pw::GetGraphicsCapsSupportFlags();
+            check((caps & ((1u << 9) | (1u << 13))) == ((1u << 9) | (1u << 13)), "caps flags bits 9 and 13");
+            check((caps & ((1u << 15) | (1u << 20) | (1u << 21))) == 0, "caps flags bits 15, 20 and 21 clear");
+            check((pw::GetInfoFlags() & (1u << 24)) != 0, "depth textures");
+            check(pw::GetRenderTextureFormatSupportFlags() != 1u, "some render-target formats");
+        }
         check(pw::GetApplicationBuildGUID().size() == 32, "a build GUID of 32 digits");
         check(pw::GetApplicationInstallMode() == "store", "install mode " + std::string(pw::GetApplicationInstallMode().c_str()));
         check(!pw::IsRootedOrJailbroken(), "not rooted");

@@ -1,4 +1,6 @@
 #include "Modules/JSONSerialize/JSONWrite.h"
+#include "Runtime/Allocator/BaseAllocator.h"
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/CloudWebServices/CloudEventInfo.h"
 #include "Runtime/CloudWebServices/CloudServiceEvent.h"
 #include "Runtime/CloudWebServices/DataErrorEvent.h"
@@ -175,11 +177,60 @@ TEST(DataErrorEvent, FreshDetailHoldsTwoEmptyFiles)
                               R"("files":[{"name":"","result":0,"locked":0},{"name":"","result":0,"locked":0}]}})");
 }
 
+// The nested event, folder detail and file array go through the writer's own
+// member rule: skipped when flagged under instruction flag 2, and their flags
+// reach the values inside them.
+TEST(CloudServiceEvent, NestedValuesFollowTheWritersMemberFlags)
+{
+    struct Case
+    {
+        uint32_t instructionFlags;
+        uint32_t metaFlags;
+        const char* expected;
+    };
+    const char* const whole = R"({"msg":{"ts":0},"custom_params":{"path":"","folder":"",)"
+                              R"("files":[{"name":"","result":0,"locked":0},{"name":"","result":0,"locked":0}]},)"
+                              R"("files":[{"name":"e","result":1,"locked":1}]})";
+    const Case cases[] = {
+        {0, 0, whole},
+        {0, kJSONIgnoreUnderFlag2, whole},
+        {kJSONInstructionSkipIgnored, 0, whole},
+        {kJSONInstructionSkipIgnored, kJSONIgnoreUnderFlag2, "{}"},
+        // A 64-bit value inside the flagged event travels as 16 hexadecimal digits.
+        {0, kJSONHex64,
+         R"({"msg":{"ts":"0000000000000000"},"custom_params":{"path":"","folder":"",)"
+         R"("files":[{"name":"","result":0,"locked":0},{"name":"","result":0,"locked":0}]},)"
+         R"("files":[{"name":"e","result":1,"locked":1}]})"},
+    };
+    for (const Case& c : cases)
+    {
+        CloudServiceEvent event("appRunning", kCloudEventFlagsNone);
+        CloudServiceEvent::MsgValue msg(&event);
+        FolderErrorDetail detail;
+        dynamic_array<FileErrorDetail> files(kMemCloudService);
+        files.resize_initialized(1);
+        files[0].name = "e";
+        files[0].result = 1;
+        files[0].locked = 1;
+        JSONWrite writer(c.instructionFlags);
+        writer.Transfer(msg, "msg", c.metaFlags);
+        writer.Transfer(detail, "custom_params", c.metaFlags);
+        writer.Transfer(files, "files", c.metaFlags);
+        core::string out;
+        writer.OutputToString(out, false);
+        EXPECT_STREQ(out.c_str(), c.expected) << "instruction " << c.instructionFlags << " meta " << c.metaFlags;
+    }
+}
+
 TEST(CloudEventInfo, KeepsItsFieldsAndCountsReferencesAcrossThreads)
 {
     core::string json(R"({"type":"appStart","ts":0})");
-    CloudEventInfo* info = CloudEventInfo::Create(json, kCloudEventFlagsCacheImmediately, kCloudEventKindOwnURL,
-                                                  core::string("https://127.0.0.1/v1/events"));
+    const core::string url("https://127.0.0.1/v1/events");
+    BaseAllocator* allocator = GetMemoryManager().GetAllocator(kMemCloudService);
+    ASSERT_NE(allocator, nullptr);
+    const size_t before = allocator->GetAllocatedMemorySize();
+    CloudEventInfo* info = CloudEventInfo::Create(json, kCloudEventFlagsCacheImmediately, kCloudEventKindOwnURL, url);
+    EXPECT_GT(allocator->GetAllocatedMemorySize(), before);
     EXPECT_STREQ(info->GetJson().c_str(), json.c_str());
     EXPECT_STREQ(info->GetURL().c_str(), "https://127.0.0.1/v1/events");
     EXPECT_EQ(info->GetFlags(), kCloudEventFlagsCacheImmediately);
@@ -188,18 +239,22 @@ TEST(CloudEventInfo, KeepsItsFieldsAndCountsReferencesAcrossThreads)
     EXPECT_EQ(info->GetJson().get_memory_label().identifier, kMemCloudService.identifier);
     EXPECT_EQ(info->GetRefCount(), 1u);
 
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 4; ++t)
-        threads.emplace_back([info] {
-            for (int i = 0; i < 10000; ++i)
-            {
-                info->Retain();
-                info->Release();
-            }
-        });
-    for (std::thread& thread : threads)
-        thread.join();
+    {
+        // Scoped, so the vector's own storage is gone before the count below.
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t)
+            threads.emplace_back([info] {
+                for (int i = 0; i < 10000; ++i)
+                {
+                    info->Retain();
+                    info->Release();
+                }
+            });
+        for (std::thread& thread : threads)
+            thread.join();
+    }
     EXPECT_EQ(info->GetRefCount(), 1u);
-    // The last release frees the record (the sanitizer builds see a leak or a double free).
+    // The last release frees the record and its strings.
     info->Release();
+    EXPECT_EQ(allocator->GetAllocatedMemorySize(), before);
 }

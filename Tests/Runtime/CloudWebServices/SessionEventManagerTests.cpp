@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -27,13 +28,14 @@ using namespace VorlaEngine::CloudWebService;
 
 namespace
 {
-uint32_t gSeconds1970 = 1700000000;
+// Atomic: the worker-thread tests read them on the worker.
+std::atomic<uint32_t> gSeconds1970{1700000000};
 uint32_t FakeSeconds1970()
 {
     return gSeconds1970;
 }
 
-double gStartupSeconds = 0.0;
+std::atomic<double> gStartupSeconds{0.0};
 double FakeStartupSeconds()
 {
     return gStartupSeconds;
@@ -46,6 +48,16 @@ struct ManualScheduler : ICloudJobScheduler
     {
         jobs.push_back({function, userData});
         return true;
+    }
+    // The first count jobs only (fewer when fewer are queued).
+    void RunFirst(size_t count)
+    {
+        for (; count > 0 && !jobs.empty(); --count)
+        {
+            std::pair<JobFunction, void*> job = jobs.front();
+            jobs.erase(jobs.begin());
+            job.first(job.second);
+        }
     }
     size_t RunAll()
     {
@@ -357,10 +369,12 @@ TEST_F(SessionEventManagerTest, StopClosesTheActiveContainerAtOnceOrThroughTheLa
     ASSERT_TRUE(Queue());
     ASSERT_TRUE(m_Manager.Stop());
     EXPECT_EQ(m_Manager.GetQueuedEventJobs(), 3);
-    m_Scheduler.RunAll();
+    // The three event jobs alone: the third closes the container itself.
+    m_Scheduler.RunFirst(3);
     EXPECT_EQ(m_Manager.GetQueuedEventJobs(), 0);
     EXPECT_TRUE(m_Listener.ready.empty());
     EXPECT_EQ(m_Manager.GetActiveContainerIndex(), SessionEventManager::kNoActiveContainer);
+    m_Scheduler.RunAll();
     const std::vector<std::string> afterSecond = Folders();
     ASSERT_EQ(afterSecond.size(), 2u);
     for (const std::string& name : afterSecond)
@@ -558,5 +572,317 @@ TEST_F(SessionEventManagerTest, EventsFromTheMainThreadAreArchivedOnceEachByTheW
     EXPECT_EQ(onDisk, 100u);
     ASSERT_TRUE(manager.Stop());
     ASSERT_TRUE(worker.WaitIdle());
+}
+} // namespace
+
+namespace
+{
+std::vector<size_t> SortedLineCounts(const std::string& root)
+{
+    std::vector<size_t> counts;
+    for (const std::string& name : FilesEndingWith(root, ""))
+        if (name != "." && name != "..")
+            counts.push_back(LinesIn(root + "/" + name + "/e"));
+    std::sort(counts.begin(), counts.end());
+    return counts;
+}
+
+// Closing rules outside the everyday path: a maximum of 0, both event flags at
+// once, a write-early event that also fills its container, and the fill rule
+// still holding for jobs that run after Stop.
+TEST_F(SessionEventManagerTest, ClosingRulesAtTheEdges)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t maxEvents;
+        std::vector<uint32_t> flags; // one default-kind event each
+        int beforeJobs; // 0 nothing, 1 Stop, 2 Close
+        std::vector<size_t> ready;   // event counts offered as ready, in order
+        std::vector<size_t> archived; // event counts told as written early
+        std::vector<size_t> onDisk;  // lines of each folder's "e", sorted
+    };
+    const Case cases[] = {
+        {"maximum 0 fills every container", 0, {0, 0, 0}, 0, {1, 1, 1}, {}, {1, 1, 1}},
+        {"flags 3 close without the early write", 30, {3}, 0, {1}, {}, {1}},
+        {"write early and full", 1, {2}, 0, {1}, {1}, {1}},
+        {"stopped: a full container closes before the last job", 2, {0, 0, 0}, 1, {}, {}, {1, 2}},
+        {"stopped: maximum 0", 0, {0, 0}, 1, {}, {}, {1, 1}},
+        {"closed without Stop: the last job closes", 30, {0, 0}, 2, {}, {}, {2}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string root = MakeTestFolder("session-edges");
+        ASSERT_FALSE(root.empty());
+        ManualScheduler scheduler;
+        RecordingListener listener;
+        SessionEventManager manager;
+        ASSERT_TRUE(manager.Initialize(core::string(root.c_str()), &scheduler));
+        manager.SetListener(&listener);
+        ASSERT_TRUE(manager.Start(core::string("{\"h\":1}"), c.maxEvents, 300));
+        for (uint32_t flags : c.flags)
+        {
+            CloudEventInfo* event =
+                CloudEventInfo::Create(core::string("{\"type\":\"t\"}"), static_cast<CloudEventFlags>(flags));
+            ASSERT_TRUE(manager.QueueEvent(event));
+            event->Release();
+        }
+        if (c.beforeJobs == 1)
+        {
+            ASSERT_TRUE(manager.Stop());
+        }
+        if (c.beforeJobs == 2)
+        {
+            ASSERT_TRUE(manager.Close());
+        }
+        scheduler.RunAll();
+        if (c.beforeJobs == 0)
+        {
+            ASSERT_TRUE(manager.Stop());
+            scheduler.RunAll();
+        }
+        std::vector<size_t> ready, archived;
+        for (const Seen& seen : listener.ready)
+            ready.push_back(seen.events);
+        for (const Seen& seen : listener.archived)
+            archived.push_back(seen.events);
+        EXPECT_EQ(ready, c.ready);
+        EXPECT_EQ(archived, c.archived);
+        EXPECT_EQ(SortedLineCounts(root), c.onDisk);
+        EXPECT_EQ(manager.GetActiveContainerIndex(), SessionEventManager::kNoActiveContainer);
+        for (int i = 0; i < SessionEventManager::kContainerCount; ++i)
+            EXPECT_FALSE(manager.GetContainer(i).IsInUse()) << i;
+    }
+}
+} // namespace
+
+namespace
+{
+// Stop lands on the main thread while the job thread is past its state check:
+// the listener's call inside the job stands in for that moment.
+struct StopInsideJobListener : RecordingListener
+{
+    void OnSessionContainerArchived(SessionContainer& container) override
+    {
+        RecordingListener::OnSessionContainerArchived(container);
+        stopped = manager->Stop();
+    }
+    SessionEventManager* manager = nullptr;
+    bool stopped = false;
+};
+
+TEST_F(SessionEventManagerTest, StopWhileAnEventJobRunsLeavesNoContainerOpen)
+{
+    for (bool restart : {false, true})
+    {
+        SCOPED_TRACE(restart ? "started again before the jobs ran" : "stopped");
+        const std::string root = MakeTestFolder("session-stop-race");
+        ASSERT_FALSE(root.empty());
+        ManualScheduler scheduler;
+        StopInsideJobListener listener;
+        SessionEventManager manager;
+        listener.manager = &manager;
+        ASSERT_TRUE(manager.Initialize(core::string(root.c_str()), &scheduler));
+        manager.SetListener(&listener);
+        ASSERT_TRUE(manager.Start(core::string("{\"h\":1}"), 30, 300));
+        CloudEventInfo* first = CloudEventInfo::Create(core::string("{\"type\":\"a\"}"), kCloudEventFlagsCacheImmediately);
+        ASSERT_TRUE(manager.QueueEvent(first));
+        first->Release();
+        ASSERT_EQ(scheduler.jobs.size(), 1u);
+        // Runs the event job only; Stop inside it queues the close behind it.
+        std::pair<ICloudJobScheduler::JobFunction, void*> job = scheduler.jobs.front();
+        scheduler.jobs.erase(scheduler.jobs.begin());
+        job.first(job.second);
+        ASSERT_TRUE(listener.stopped);
+        ASSERT_EQ(manager.GetQueuedEventJobs(), 0);
+        if (restart)
+        {
+            // A Start before the close runs keeps the container open for the next event.
+            ASSERT_TRUE(manager.Start(core::string("{\"h\":1}"), 30, 300));
+            CloudEventInfo* second = CloudEventInfo::Create(core::string("{\"type\":\"b\"}"), kCloudEventFlagsNone);
+            ASSERT_TRUE(manager.QueueEvent(second));
+            second->Release();
+            scheduler.RunAll();
+            EXPECT_EQ(manager.GetActiveContainerIndex(), 0);
+            EXPECT_EQ(manager.GetContainer(0).GetEventQueue().size(), 2u);
+            ASSERT_TRUE(manager.Stop());
+        }
+        scheduler.RunAll();
+        EXPECT_EQ(manager.GetActiveContainerIndex(), SessionEventManager::kNoActiveContainer);
+        EXPECT_FALSE(manager.GetContainer(0).IsInUse());
+        EXPECT_TRUE(listener.ready.empty());
+        EXPECT_EQ(SortedLineCounts(root), std::vector<size_t>{restart ? 2u : 1u});
+    }
+}
+} // namespace
+
+namespace
+{
+// Every operation from every state: its result, the state after it, and
+// whether a restart took the new session header.
+TEST_F(SessionEventManagerTest, StateTableOfTheOperations)
+{
+    enum Op
+    {
+        kInitialize,
+        kClose,
+        kStart,
+        kPause,
+        kFlush,
+        kStop,
+        kQueue,
+    };
+    const char* const opNames[] = {"Initialize", "Close", "Start", "Pause", "FlushEvents", "Stop", "QueueEvent"};
+    struct Row
+    {
+        int32_t from;
+        Op op;
+        bool result;
+        int32_t to;
+    };
+    const Row rows[] = {
+        {0, kInitialize, true, 3}, {0, kClose, false, 0}, {0, kStart, false, 0}, {0, kPause, false, 0},
+        {0, kFlush, false, 0},     {0, kStop, false, 0},  {0, kQueue, false, 0},
+        {3, kInitialize, false, 3}, {3, kClose, true, 0}, {3, kStart, true, 1}, {3, kPause, false, 3},
+        {3, kFlush, true, 3},      {3, kStop, false, 3},  {3, kQueue, false, 3},
+        {1, kInitialize, false, 1}, {1, kClose, true, 0}, {1, kStart, true, 1}, {1, kPause, true, 2},
+        {1, kFlush, true, 1},      {1, kStop, true, 3},   {1, kQueue, true, 1},
+        {2, kInitialize, false, 2}, {2, kClose, true, 0}, {2, kStart, true, 1}, {2, kPause, false, 2},
+        {2, kFlush, true, 2},      {2, kStop, true, 3},   {2, kQueue, true, 2},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(std::string(opNames[row.op]) + " from state " + std::to_string(row.from));
+        ManualScheduler scheduler;
+        SessionEventManager manager;
+        const core::string root(m_Root.c_str());
+        if (row.from != 0)
+        {
+            ASSERT_TRUE(manager.Initialize(root, &scheduler));
+        }
+        if (row.from == 1 || row.from == 2)
+        {
+            ASSERT_TRUE(manager.Start(core::string("{\"old\":1}"), 30, 300));
+        }
+        if (row.from == 2)
+        {
+            ASSERT_TRUE(manager.Pause(false));
+        }
+        ASSERT_EQ(manager.GetState(), row.from);
+
+        bool result = false;
+        CloudEventInfo* event = CloudEventInfo::Create(core::string("{\"type\":\"t\"}"), kCloudEventFlagsNone);
+        switch (row.op)
+        {
+        case kInitialize: result = manager.Initialize(root, &scheduler); break;
+        case kClose: result = manager.Close(); break;
+        case kStart: result = manager.Start(core::string("{\"new\":1}"), 30, 300); break;
+        case kPause: result = manager.Pause(false); break;
+        case kFlush: result = manager.FlushEvents(); break;
+        case kStop: result = manager.Stop(); break;
+        case kQueue: result = manager.QueueEvent(event); break;
+        }
+        EXPECT_EQ(result, row.result);
+        EXPECT_EQ(manager.GetState(), row.to);
+        // A refused event stays the caller's alone.
+        EXPECT_EQ(event->GetRefCount(), row.op == kQueue && row.result ? 2u : 1u);
+        if (row.op == kStart && row.result)
+        {
+            EXPECT_EQ(std::string(manager.GetSessionHeader().c_str()), row.from == 1 ? "{\"old\":1}" : "{\"new\":1}");
+        }
+        scheduler.RunAll();
+        event->Release();
+        if (manager.GetState() == 1 || manager.GetState() == 2)
+        {
+            ASSERT_TRUE(manager.Stop());
+        }
+        scheduler.RunAll();
+    }
+}
+} // namespace
+
+namespace
+{
+// A restart with a new header while the worker still claims containers for
+// events queued before it: every folder gets one whole header, never a torn one
+// (a thread-sanitizer build reports the unguarded copy even when it comes out whole).
+TEST_F(SessionEventManagerTest, RestartWithANewHeaderWhileTheWorkerClaimsContainers)
+{
+    const std::string headers[] = {"{\"h\":1}", "{\"long\":\"" + std::string(400, 'x') + "\"}"};
+    ThreadScheduler worker;
+    SessionEventManager manager;
+    ASSERT_TRUE(manager.Initialize(core::string(m_Root.c_str()), &worker));
+    for (int round = 0; round < 200; ++round)
+    {
+        if (round % 50 == 0)
+            gSeconds1970 += 1;
+        const std::string& header = headers[round % 2];
+        ASSERT_TRUE(manager.Start(core::string(header.c_str()), 1, 300));
+        for (int i = 0; i < 2; ++i)
+        {
+            CloudEventInfo* event = CloudEventInfo::Create(core::string("{\"type\":\"t\"}"), kCloudEventFlagsNone);
+            ASSERT_TRUE(manager.QueueEvent(event));
+            event->Release();
+        }
+        ASSERT_TRUE(manager.Pause(false));
+    }
+    ASSERT_TRUE(worker.WaitIdle());
+    const std::vector<std::string> folders = Folders();
+    EXPECT_EQ(folders.size(), 400u);
+    for (const std::string& name : folders)
+    {
+        const std::string stored = FileBytes(m_Root + "/" + name + "/s");
+        EXPECT_TRUE(stored == headers[0] || stored == headers[1]) << name << ": " << stored.size() << " bytes";
+    }
+    ASSERT_TRUE(manager.Stop());
+    ASSERT_TRUE(worker.WaitIdle());
+}
+} // namespace
+
+namespace
+{
+// Main-thread operations in a fixed but mixed order while the worker groups:
+// every accepted event ends on disk once, and nothing stays open after Stop.
+TEST_F(SessionEventManagerTest, MixedOperationsWithTheWorkerLoseNoEvent)
+{
+    ThreadScheduler worker;
+    SessionEventManager manager;
+    ASSERT_TRUE(manager.Initialize(core::string(m_Root.c_str()), &worker));
+    ASSERT_TRUE(manager.Start(core::string("{\"h\":1}"), 4, 5));
+    size_t accepted = 0;
+    for (int step = 0; step < 600; ++step)
+    {
+        if (step % 40 == 0)
+            gSeconds1970 += 1;
+        CloudEventInfo* event = CloudEventInfo::Create(core::string("{\"type\":\"t\"}"),
+                                                       step % 9 == 0 ? kCloudEventFlagsCacheImmediately : kCloudEventFlagsNone);
+        if (manager.QueueEvent(event))
+            ++accepted;
+        event->Release();
+        gStartupSeconds = gStartupSeconds + 2.0;
+        manager.PlayerLoopHandler();
+        switch (step % 23)
+        {
+        case 5: manager.Pause(step % 2 == 0); break;
+        case 9: manager.FlushEvents(); break;
+        case 13: manager.Stop(); break;
+        case 7:
+        case 16:
+        case 20: manager.Start(core::string(step % 2 == 0 ? "{\"h\":1}" : "{\"h\":2}"), 4, 5); break;
+        default: break;
+        }
+    }
+    manager.Stop();
+    ASSERT_TRUE(worker.WaitIdle());
+    EXPECT_EQ(manager.GetQueuedEventJobs(), 0);
+    EXPECT_EQ(manager.GetActiveContainerIndex(), SessionEventManager::kNoActiveContainer);
+    for (int i = 0; i < SessionEventManager::kContainerCount; ++i)
+        EXPECT_FALSE(manager.GetContainer(i).IsInUse()) << i;
+    EXPECT_GT(accepted, 300u);
+    size_t onDisk = 0;
+    for (const std::string& name : Folders())
+        onDisk += LinesIn(m_Root + "/" + name + "/e");
+    EXPECT_EQ(onDisk, accepted);
 }
 } // namespace
