@@ -12,6 +12,7 @@
 #include "Runtime/VirtualFileSystem/FileSystem.h"
 #include "Runtime/VorlaConnect/AppRunningEvent.h"
 #include "Runtime/VorlaConnect/ConnectSessionInfo.h"
+#include "Runtime/VorlaConnect/PlatformWrapper.h"
 #include "Runtime/VorlaConnect/VorlaConnectModule.h"
 #include "Runtime/VorlaConnect/VorlaConnectService.h"
 #include "Tests/Runtime/VorlaConnect/ConnectTestProvider.h"
