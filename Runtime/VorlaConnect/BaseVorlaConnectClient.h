@@ -30,7 +30,7 @@ namespace Connect
     class BasePersistentValues;
     class ConfigHandler;
     class ConnectConfig;
-    class ConnectSessionInfo;
+    struct ConnectSessionInfo;
     class DeviceInfoEvent;
 
     // What the device looked like when last checked in this run.
@@ -176,6 +176,8 @@ namespace Connect
         void OnRestoredFile(bool success, const core::string& data);
 
         std::atomic<State> m_State;
+        // Tells this client's main-thread jobs from those of one that lived at the same address.
+        uint64_t m_Serial;
         core::string m_ApplicationId;
         core::string m_CloudProjectId;
         core::string m_LocalProjectId;
