@@ -3,6 +3,7 @@
 // over the analytics handler of a cloud web services manager in slot 19.
 #include "Runtime/VorlaConnect/VorlaConnectClient.h"
 
+#include "Modules/VorlaWebRequest/Public/VorlaWebRequestManager.h"
 #include "Runtime/CloudWebServices/CloudEventInfo.h"
 #include "Runtime/CloudWebServices/CloudWebServicesManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
@@ -33,14 +34,22 @@ namespace
 const char kConfigUrl[] = "http://127.0.0.1:9/config";
 const char kEventsUrl[] = "http://127.0.0.1:9/v1/events";
 
-class VorlaConnectClientTest : public ConnectProviderTest
+// The shell's answers, with a device identifier.
+struct ClientTestShell : ConnectTestProvider
+{
+    core::string GetDeviceUniqueIdentifier() override { return core::string("device-7"); }
+};
+
+class VorlaConnectClientTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        ConnectProviderTest::SetUp();
+        SetSystemInfoProvider(&m_Shell);
         EnsureConnectTestClasses();
         FileSystem::Start();
+        CreateBackgroundJobQueue();
+        GetVorlaWebRequestManager().Initialize();
         m_Folder = MakeTestFolder("connect-client");
         ASSERT_FALSE(m_Folder.empty());
         m_Shell.SetFolderOptions(m_Folder.c_str(), nullptr, nullptr);
@@ -86,7 +95,9 @@ protected:
         if (Object* player = Object::IDToPointer(m_PlayerID))
             DestroySingleObject(player);
         SetPlayerPrefsInterface(nullptr);
-        ConnectProviderTest::TearDown();
+        GetVorlaWebRequestManager().Cleanup();
+        DestroyBackgroundJobQueue();
+        SetSystemInfoProvider(nullptr);
     }
 
     static VorlaConnectClient& Client() { return *GetVorlaConnectClient(); }
@@ -96,6 +107,7 @@ protected:
         GlobalCallbacks::Get().playerSessionStateChanged.Invoke(state, sessionId, 0);
     }
 
+    ClientTestShell m_Shell;
     std::string m_Folder;
     MemoryPlayerPrefs m_Prefs;
     int32_t m_PlayerID = 0;
@@ -168,7 +180,8 @@ TEST_F(VorlaConnectClientTest, AResumeAsksForTheAdvertisingIdOnlyWithANewSession
 
 TEST_F(VorlaConnectClientTest, AStartAsksForTheAdvertisingIdUnlessTheAdsSettingsAreOff)
 {
-    for (bool adsEnabled : {true, false})
+    // What one session start holds stays held over its stop.
+    for (bool adsEnabled : {false, true})
     {
         SCOPED_TRACE(adsEnabled);
         Settings().m_VorlaAdsSettings.m_Enabled = adsEnabled;
@@ -235,8 +248,7 @@ TEST_F(VorlaConnectClientTest, TheTestSettingsGiveTheUrlsAndTheSessionItsDeviceA
     EXPECT_EQ(Client().GetConfigUrlOverride(), core::string(kConfigUrl));
     EXPECT_EQ(Client().GetLocalProjectId().size(), 32u);
     const ConnectSessionInfo& info = Client().GetSessionInfo();
-    EXPECT_EQ(info.deviceId, m_Shell.GetDeviceUniqueIdentifier());
-    EXPECT_FALSE(info.deviceId.empty());
+    EXPECT_EQ(info.deviceId, core::string("device-7"));
     EXPECT_EQ(info.buildGuid, VorlaEngine::PlatformWrapper::GetApplicationBuildGUID());
     EXPECT_EQ(info.appId, core::string("proj"));
 }
