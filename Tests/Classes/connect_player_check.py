@@ -12,6 +12,7 @@ folders, keeps the session identifier and sends "appStart" but no
 "appInstall"; by its end the server holds one "analytics.deviceInfo.v1".
 
 Usage: connect_player_check.py DATABUILDER PLAYER WORK_FOLDER [FRAMES]
+(CONNECT_CHECK_DUMP=1 also prints every request received.)
 Prints "ok", or what differs and exits 1.
 """
 import json
@@ -47,6 +48,13 @@ current_run = [0]
 
 
 class Handler(loopback_http.Handler):
+    def do_GET(self):
+        with lock:
+            received.append((current_run[0], "GET " + self.path, self.headers.get("Accept"), ""))
+        self.send_response(405)
+        self.send_header("Content-Length", "0")
+        self.end_headers()
+
     def do_POST(self):
         body = self.read_body().decode("utf-8", "replace")
         with lock:
@@ -73,7 +81,7 @@ def lines_block(body):
 
 
 def main():
-    databuilder, player, work = sys.argv[1], sys.argv[2], sys.argv[3]
+    databuilder, player, work = sys.argv[1], sys.argv[2], os.path.abspath(sys.argv[3])
     frames = sys.argv[4] if len(sys.argv) > 4 else "600"
     server = loopback_http.Server(("127.0.0.1", 0), Handler)
     threading.Thread(target=server.serve_forever, daemon=True).start()
@@ -97,6 +105,9 @@ def main():
             problems.append("run %d: exit status %d\n%s" % (run, result.returncode, result.stdout[-2000:] +
                                                               result.stderr[-2000:]))
     server.shutdown()
+    if os.environ.get("CONNECT_CHECK_DUMP"):
+        for entry in received:
+            print(entry)
 
     sessions = {}
     types = {1: [], 2: []}
