@@ -9,7 +9,8 @@ Run 1 must POST the configuration {"common": {...}} with "Accept" "*/*",
 then send JSON lines blocks (a header line, then one event per line) holding
 "analytics.appStart.v1" and "analytics.appInstall.v1". Run 2, on the same
 folders, keeps the session identifier and sends "appStart" but no
-"appInstall"; by its end the server holds one "analytics.deviceInfo.v1".
+"appInstall"; by its end the server holds one "analytics.deviceInfo.v1", and
+the app-running events count the one session's foreground seconds.
 
 Usage: connect_player_check.py DATABUILDER PLAYER WORK_FOLDER [FRAMES]
 (CONNECT_CHECK_DUMP=1 also prints every request received.)
@@ -111,6 +112,7 @@ def main():
 
     sessions = {}
     types = {1: [], 2: []}
+    running = []  # (ts, duration) of the app-running events
     for run in (1, 2):
         posts = [r for r in received if r[0] == run]
         configs = [r for r in posts if r[1] == "/config"]
@@ -138,6 +140,8 @@ def main():
             header, events = block
             sessions.setdefault(run, set()).add(header.get("sessionid"))
             types[run] += [event.get("type") for event in events]
+            running += [(event["msg"].get("ts"), event["msg"].get("duration")) for event in events
+                        if event.get("type") == "analytics.appRunning.v1"]
 
     first, second = types[1], types[2]
     for wanted in ("analytics.appStart.v1", "analytics.appInstall.v1"):
@@ -154,6 +158,13 @@ def main():
     all_sessions = sessions.get(1, set()) | sessions.get(2, set())
     if 1 not in sessions or 2 not in sessions or len(all_sessions) != 1 or None in all_sessions:
         problems.append("session identifiers: run 1 %r, run 2 %r" % (sessions.get(1), sessions.get(2)))
+
+    # Their duration is the session's foreground time in whole seconds, which
+    # the second run continues.
+    durations = [duration for _, duration in sorted(running)]
+    if len(durations) < 2 or not all(isinstance(d, int) and d > 0 for d in durations) or \
+            durations != sorted(durations) or durations[-1] <= durations[0]:
+        problems.append("app-running durations %r" % durations)
 
     if problems:
         print("\n".join(problems))
