@@ -10,6 +10,7 @@
 #include "Runtime/Jobs/BackgroundJobQueue.h"
 #include "Runtime/Misc/PlayerLoopCallbacks.h"
 #include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Utilities/Argv.h"
 #include "Runtime/VirtualFileSystem/FileSystem.h"
 #include "Runtime/VorlaConnect/AppRunningEvent.h"
 #include "Runtime/VorlaConnect/ConnectSessionInfo.h"
@@ -284,6 +285,65 @@ TEST_F(VorlaConnectClientTest, TheCoreStatisticsCount)
         EXPECT_EQ(Client().GetPendingEventCount(), held);
         ASSERT_TRUE(Client().InitConnectClient());
         EXPECT_EQ(Client().GetSessionInfo().serviceDisabled, step.count == 0);
+        Client().CloseService();
+    }
+}
+
+// The application identifier is the cloud project, else "local." and the
+// product GUID's text: each 32-bit word in order, low nibble first.
+TEST_F(VorlaConnectClientTest, TheApplicationIdentifierFromThePlayerSettings)
+{
+    const struct
+    {
+        const char* cloudProjectId;
+        const char* appId;
+    } cases[] = {{"proj", "proj"}, {"", "local.876543210000000000000000" "10fedcba"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.appId);
+        PlayerSettings& player = *GetPlayerSettingsPtr();
+        player.cloudProjectId = c.cloudProjectId;
+        player.productGUID = VorlaGUID(0x12345678, 0, 0, 0xabcdef01);
+        ASSERT_TRUE(Client().InitConnectClient());
+        EXPECT_EQ(Client().GetCloudProjectId(), core::string(c.cloudProjectId));
+        EXPECT_EQ(Client().GetLocalProjectId(), core::string("87654321000000000000000010fedcba"));
+        EXPECT_EQ(Client().GetApplicationId(), core::string(c.appId));
+        EXPECT_EQ(Client().GetSessionInfo().appId, core::string(c.appId));
+        Client().CloseService();
+    }
+}
+
+// An unattended run starts the client only in test mode, and never asks for
+// the advertising identifier; an attended one without test mode uses the
+// built-in endpoints (no URL override).
+TEST_F(VorlaConnectClientTest, UnattendedRunsNeedTestMode)
+{
+    const struct
+    {
+        bool batch;
+        bool testMode;
+        BaseVorlaConnectClient::State state;
+        int advertisingReads;
+        const char* configOverride;
+    } cases[] = {
+        {true, false, BaseVorlaConnectClient::kStateNone, 0, ""},
+        {true, true, BaseVorlaConnectClient::kStatePrepared, 0, kConfigUrl},
+        {false, false, BaseVorlaConnectClient::kStatePrepared, 1, ""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.batch << c.testMode);
+        // A client as the module makes it, without the last case's overrides.
+        CleanupModule_VorlaConnect();
+        InitializeModule_VorlaConnect();
+        SetIsBatchmode(c.batch);
+        Settings().m_TestMode = c.testMode;
+        m_Shell.advertisingReads = 0;
+        Announce(VorlaConnectService::kSessionStarted, 9);
+        SetIsBatchmode(false);
+        EXPECT_EQ(Client().GetState(), c.state);
+        EXPECT_EQ(m_Shell.advertisingReads, c.advertisingReads);
+        EXPECT_EQ(Client().GetConfigUrlOverride(), core::string(c.configOverride));
         Client().CloseService();
     }
 }
