@@ -5,6 +5,7 @@
 // settings and the client.
 #include "PlatformDependent/iPhonePlayer/CrashReporter.h"
 #include "Runtime/Misc/PlayerLoopCallbacks.h"
+#include "Runtime/VorlaConnect/ConnectSessionInfo.h"
 #include "Runtime/VorlaConnect/PlatformWrapper.h"
 #include "Runtime/VorlaConnect/VorlaConnectClient.h"
 #include "Runtime/VorlaConnect/VorlaConnectService.h"
