@@ -10,6 +10,7 @@
 #include "Runtime/Jobs/BackgroundJobQueue.h"
 #include "Runtime/Misc/PlayerLoopCallbacks.h"
 #include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Utilities/Argv.h"
 #include "Runtime/VirtualFileSystem/FileSystem.h"
 #include "Runtime/VorlaConnect/AppRunningEvent.h"
@@ -23,9 +24,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 using namespace VorlaEngine::Connect;
 
@@ -346,4 +349,107 @@ TEST_F(VorlaConnectClientTest, UnattendedRunsNeedTestMode)
         EXPECT_EQ(Client().GetConfigUrlOverride(), core::string(c.configOverride));
         Client().CloseService();
     }
+}
+
+namespace
+{
+double s_Seconds = 0;
+double FakeTimeSinceStartup()
+{
+    return s_Seconds;
+}
+
+// Runs what the preparation hands to the main thread and the handlers'
+// frame step until the condition holds; false after a generous wait.
+template<class Condition>
+bool PumpUntil(Condition condition)
+{
+    for (int i = 0; i < 4000; ++i)
+    {
+        if (condition())
+            return true;
+        GetBackgroundJobQueue().ExecuteMainThreadJobs();
+        if (CloudWebServicesManager* manager = GetCloudWebServicesManagerPtr())
+            manager->PlayerLoopHandler();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return condition();
+}
+
+bool IsStarted()
+{
+    return GetVorlaConnectClient()->GetState() == BaseVorlaConnectClient::kStateStarted;
+}
+} // namespace
+
+// After a finished preparation a resume of the same session goes straight
+// back to Started without the advertising identifier; a resume into a new
+// session prepares again and asks for it.
+TEST_F(VorlaConnectClientTest, ResumesAfterAFinishedPreparation)
+{
+    Announce(VorlaConnectService::kSessionStarted, 5);
+    ASSERT_TRUE(PumpUntil(&IsStarted)) << "state " << Client().GetState();
+    EXPECT_EQ(m_Shell.advertisingReads, 1);
+    // The held advertising event went to the handler.
+    EXPECT_EQ(Client().GetPendingEventCount(), 0u);
+
+    const struct
+    {
+        uint64_t resumed;
+        BaseVorlaConnectClient::State state;
+        int advertisingReads;
+    } cases[] = {{5, BaseVorlaConnectClient::kStateStarted, 0}, {6, BaseVorlaConnectClient::kStatePrepared, 1}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.resumed);
+        Announce(VorlaConnectService::kSessionPaused, 5);
+        ASSERT_EQ(Client().GetState(), BaseVorlaConnectClient::kStatePaused);
+        m_Shell.advertisingReads = 0;
+        Announce(VorlaConnectService::kSessionResumed, c.resumed);
+        EXPECT_EQ(Client().GetState(), c.state);
+        EXPECT_EQ(m_Shell.advertisingReads, c.advertisingReads);
+        ASSERT_TRUE(PumpUntil(&IsStarted)) << "state " << Client().GetState();
+    }
+}
+
+// The frame step ticks the app-running timer only while ticks are on and
+// the client is Started, in whole seconds since start-up: with the default
+// intervals the first event comes 60 s after the first tick.
+TEST_F(VorlaConnectClientTest, TheFrameStepTicksTheAppRunningTimer)
+{
+    SetTimeSinceStartupFunction(&FakeTimeSinceStartup);
+    Announce(VorlaConnectService::kSessionStarted, 5);
+    ASSERT_TRUE(PumpUntil(&IsStarted));
+    const PlayerLoopStep step = gPlayerLoopCallbacks.EarlyUpdate.VorlaConnectClientUpdate;
+    ASSERT_NE(step, nullptr);
+    const struct
+    {
+        bool ticks;
+        bool pause;
+        double seconds;
+        uint32_t intervalIndex;
+    } frames[] = {
+        {false, false, 100.0, 0}, // ticks off: the first tick waits
+        {true, false, 100.9, 0},  // the first tick, at 100
+        {true, false, 159.9, 0},  // 59 s
+        {true, true, 170.0, 0},   // paused: no tick
+        {true, false, 160.5, 1},  // started again, 60 s: the event, the next interval
+    };
+    for (const auto& f : frames)
+    {
+        SCOPED_TRACE(f.seconds);
+        Client().SetAppRunningTicksEnabled(f.ticks);
+        if (f.pause)
+            Announce(VorlaConnectService::kSessionPaused, 5);
+        s_Seconds = f.seconds;
+        step();
+        EXPECT_EQ(Client().GetAppRunningIntervalIndex(), f.intervalIndex);
+        if (f.pause)
+        {
+            Announce(VorlaConnectService::kSessionResumed, 5);
+            ASSERT_TRUE(IsStarted());
+        }
+    }
+    EXPECT_EQ(Client().GetCurrentAppRunningInterval(), 120);
+    SetTimeSinceStartupFunction(nullptr);
 }
