@@ -1460,7 +1460,8 @@ MonoManager* NewScriptManager()
                              "VorlaEngine.TextRenderingModule.dll", "VorlaEngine.AnimationModule.dll",
                              "VorlaEngine.PhysicsModule.dll", "VorlaEngine.GameCenterModule.dll",
                              "VorlaEngine.AudioModule.dll", "VorlaEngine.VorlaWebRequestModule.dll",
-                             "VorlaEngine.VorlaWebRequestWWWModule.dll", "VorlaEngine.UI.dll",
+                             "VorlaEngine.VorlaWebRequestWWWModule.dll", "VorlaEngine.VorlaConnectModule.dll",
+                             "VorlaEngine.UI.dll",
                              RichTextAssets::kRichTextAssembly,
                              kApplicationAssembly})
         assemblies.push_back(core::string(name));
