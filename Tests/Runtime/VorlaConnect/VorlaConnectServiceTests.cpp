@@ -215,6 +215,28 @@ TEST_F(VorlaConnectServiceTest, APauseThenAQuitCountOnlyTheForegroundTime)
     EXPECT_EQ(Service().GetPlayerSessionElapsedTime(), 3 * kMinute);
 }
 
+TEST_F(VorlaConnectServiceTest, AClockSetBackCountsNoForegroundTimeInsteadOfWrapping)
+{
+    Start();
+    const uint64_t id = Service().GetSessionId();
+    s_Now += 2 * kMinute;
+    Pause();
+    s_Now += kMinute;
+    Resume();
+    // The clock goes back five minutes while the player runs, then fails (reads 0).
+    for (uint64_t backTo : {s_Now - 5 * kMinute, uint64_t(0)})
+    {
+        s_Now = backTo;
+        EXPECT_EQ(Service().GetPlayerSessionElapsedTime(), 2 * kMinute) << backTo;
+        Pause();
+        EXPECT_EQ(s_Announced.back().elapsed, 2 * kMinute) << backTo;
+        EXPECT_EQ(Pref("vorla.player_session_elapsed_time"), std::to_string(2 * kMinute)) << backTo;
+        // Back before the pause is no time away: the session goes on.
+        Resume();
+        EXPECT_EQ(s_Announced.back().sessionId, id) << backTo;
+    }
+}
+
 TEST_F(VorlaConnectServiceTest, WhileStoppedOnlyAStartIsAccepted)
 {
     // Before any start, and again after a quit.
