@@ -72,10 +72,12 @@ namespace
         GraphicsCaps m_Saved;
     };
 
-    // The offset `date` gives for the zone, in milliseconds west of UTC.
-    int64_t OffsetFromDate(const std::string& zone)
+    // The offset `date` gives for the zone, now or at a moment (seconds since
+    // the epoch), in milliseconds west of UTC.
+    int64_t OffsetFromDate(const std::string& zone, const std::string& moment = "")
     {
-        const std::string text = RunCommand("TZ='" + zone + "' date +%z");
+        const std::string at = moment.empty() ? "" : " -d @" + moment;
+        const std::string text = RunCommand("TZ='" + zone + "' date" + at + " +%z");
         if (text.size() < 5)
             return INT64_MIN;
         const int sign = text[0] == '-' ? -1 : 1;
@@ -132,6 +134,46 @@ TEST(PlatformWrapper, LocalOffsetIsUtcMinusLocalTimeAsDateReportsIt)
     setenv("TZ", "XST-9", 1);
     tzset();
     EXPECT_EQ(-9 * 3600 * 1000, PlatformWrapper::GetLocalTimeOffsetInMilliseconds());
+    if (previous != nullptr)
+        setenv("TZ", saved.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
+}
+
+TEST(PlatformWrapper, LocalOffsetAroundSummerTimeChangesIsTheOneInForceThen)
+{
+    const char* previous = std::getenv("TZ");
+    const std::string saved = previous != nullptr ? previous : "";
+    // Moments within an hour or two of a change, where the local clock and
+    // the UTC clock fall on different sides of it, and two plain ones.
+    struct Case
+    {
+        const char* zone;
+        int64_t moment;
+    };
+    const char* central = "CET-1CEST,M3.5.0,M10.5.0/3";
+    const char* southern = "AAA-10BBB,M10.1.0,M4.1.0/3";
+    const char* western = "EST5EDT,M3.2.0,M11.1.0";
+    const Case cases[] = {
+        { central, 1774744200 },  // 2026-03-29 00:30 UTC, winter time
+        { central, 1774747800 },  // 01:30 UTC, summer time since 01:00
+        { central, 1792888200 },  // 2026-10-25 00:30 UTC, still summer time
+        { central, 1792891800 },  // 01:30 UTC, winter time since 01:00
+        { southern, 1791046800 }, // 2026-10-03 17:00 UTC, summer time since 16:00
+        { southern, 1775322000 }, // 2026-04-04 17:00 UTC, winter time since 16:00
+        { western, 1772951400 },  // 2026-03-08 06:30 UTC, winter time until 07:00
+        { western, 1793514600 },  // 2026-11-01 06:30 UTC, winter time since 06:00
+        { western, 1782907200 },  // 2026-07-01 12:00 UTC
+        { southern, 1768478400 }, // 2026-01-15 12:00 UTC
+    };
+    for (const Case& c : cases)
+    {
+        setenv("TZ", c.zone, 1);
+        tzset();
+        const int64_t expected = OffsetFromDate(c.zone, std::to_string(c.moment));
+        EXPECT_EQ(expected, PlatformWrapper::LocalTimeOffsetInMillisecondsAt(c.moment)) << c.zone << " at " << c.moment;
+    }
     if (previous != nullptr)
         setenv("TZ", saved.c_str(), 1);
     else
