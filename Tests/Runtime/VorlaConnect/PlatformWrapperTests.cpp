@@ -5,7 +5,9 @@
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/PlayerPrefsInterface.h"
 #include "Runtime/Utilities/VorlaVersion.h"
+#include "Runtime/BaseClasses/GameManager.h"
 #include "Tests/Runtime/VorlaConnect/ConnectTestProvider.h"
+#include "Tests/Runtime/VorlaConnect/ConnectTestSupport.h"
 #include "Tests/Support/RunCommand.h"
 
 #include <gtest/gtest.h>
@@ -70,6 +72,30 @@ namespace
         }
         void TearDown() override { GetGraphicsCaps() = m_Saved; }
         GraphicsCaps m_Saved;
+    };
+
+    // Build settings in the manager context on top of the cleared record; the
+    // fixture keeps the object's instance ID and looks it up again to destroy it.
+    class BuildSettingsGetterTest : public CapsTest
+    {
+    protected:
+        void SetUp() override
+        {
+            CapsTest::SetUp();
+            EnsureConnectTestClasses();
+            Object* made = ProduceConnectTestObject<BuildSettings>();
+            m_BuildID = made->GetInstanceID();
+            SetManagerPtrInContext(kBuildSettings, made);
+        }
+        void TearDown() override
+        {
+            SetManagerPtrInContext(kBuildSettings, nullptr);
+            DestroySingleObject(Object::IDToPointer(m_BuildID));
+            CapsTest::TearDown();
+        }
+        BuildSettings& Build() { return *static_cast<BuildSettings*>(Object::IDToPointer(m_BuildID)); }
+
+        int32_t m_BuildID = 0;
     };
 
     // The offset `date` gives for the zone, now or at a moment (seconds since
@@ -421,4 +447,58 @@ TEST_F(CapsTest, InfoFlagsWithoutBuildSettings)
 TEST(PlatformWrapper, TheEngineVersionIsTheBuildConstant)
 {
     EXPECT_STREQ(VORLA_VERSION_TEXT, PlatformWrapper::GameEngineVersion());
+}
+
+TEST_F(BuildSettingsGetterTest, BuildGettersReadTheBuildSettings)
+{
+    Build().m_Version = "2026.3.1f1";
+    Build().buildGUID.data[0] = 0x01234567u;
+    Build().buildGUID.data[1] = 0x89ABCDEFu;
+    Build().buildGUID.data[2] = 0xF00000E1u;
+    Build().buildGUID.data[3] = 0x0000000Au;
+    Build().isDebugBuild = true;
+
+    EXPECT_EQ("2026.3.1f1", PlatformWrapper::GetBuildVersion());
+    const std::string guid = Reference("guid 0x01234567 0x89ABCDEF 0xF00000E1 0x0000000A");
+    EXPECT_EQ(guid.substr(0, guid.find_last_not_of("\r\n") + 1), PlatformWrapper::GetApplicationBuildGUID().c_str());
+    EXPECT_EQ(32u, PlatformWrapper::GetApplicationBuildGUID().size());
+    EXPECT_TRUE(PlatformWrapper::IsDebugDevice());
+    Build().isDebugBuild = false;
+    EXPECT_FALSE(PlatformWrapper::IsDebugDevice());
+    EXPECT_EQ(&Build().buildTags, PlatformWrapper::GetBuildTags());
+    EXPECT_EQ(&Build().enabledVRDevices, PlatformWrapper::GetEnabledVRDevices());
+
+    GetGraphicsCaps().hasNativeDepthTexture = false;
+    GetGraphicsCaps().hasNativeShadowMap = false;
+    EXPECT_EQ(1u | (1u << 6) | (1u << 11) | (1u << 30) | (1u << 31), PlatformWrapper::GetInfoFlags());
+}
+
+TEST_F(BuildSettingsGetterTest, ShadowFlagNeedsTheRecordTheBuildAndThePlatform)
+{
+    const uint32_t shadowBit = 1u << 22;
+    struct Case
+    {
+        const char* name;
+        bool recordShadows, buildShadows, cubemaps;
+        int npotTargets;
+        bool expected;
+    };
+    // The platform's shadow support asks for the record's flag, cube map
+    // targets and some non-power-of-two targets.
+    const Case cases[] = {
+        { "all", true, true, true, 1, true },
+        { "no record shadows", false, true, true, 1, false },
+        { "build without shadows", true, false, true, 1, false },
+        { "no cube map targets", true, true, false, 1, false },
+        { "no npot targets", true, true, true, 0, false },
+    };
+    for (const Case& c : cases)
+    {
+        GraphicsCaps& caps = GetGraphicsCaps();
+        caps.hasShadows = c.recordShadows;
+        caps.hasRenderToCubemap = c.cubemaps;
+        caps.npotRenderTextureSupport = c.npotTargets;
+        Build().hasShadows = c.buildShadows;
+        EXPECT_EQ(c.expected ? shadowBit : 0u, PlatformWrapper::GetGraphicsCapsSupportFlags() & shadowBit) << c.name;
+    }
 }
