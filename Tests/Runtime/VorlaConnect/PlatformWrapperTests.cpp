@@ -10,11 +10,15 @@
 #include "Tests/Runtime/VorlaConnect/ConnectTestSupport.h"
 #include "Tests/Support/RunCommand.h"
 
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/VertexBufferData.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -430,6 +434,46 @@ TEST_F(CapsTest, CapsFlagsAlwaysHaveBitsZeroElevenAndFourteen)
     EXPECT_EQ(0u, PlatformWrapper::GetGraphicsCapsSupportFlags() & 2u);
     GetGraphicsCaps().npotTextureSupport = 2;
     EXPECT_EQ(2u, PlatformWrapper::GetGraphicsCapsSupportFlags() & 2u);
+}
+
+TEST_F(CapsTest, EachCapabilityTurnsOnItsOwnBitOnly)
+{
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const GfxThreadingMode savedMode = GetGfxThreadingMode();
+    struct Case
+    {
+        int bit;
+        std::function<void(bool)> set;
+    };
+    const Case cases[] = {
+        { 4, [&](bool on) { caps.hasRenderToCubemap = on; } },
+        { 5, [&](bool on) { caps.hasNativeShadowMap = on; } },
+        { 7, [&](bool on) { caps.vertexFormatDimensions[kVertexFormatFloat16] = on ? 0xF : 0; } },
+        { 8, [&](bool on) { caps.vertexFormatDimensions[kVertexFormatSNorm16] = on ? 0xF : 0; } },
+        { 9, [&](bool on) { caps.hasSRGBReadWrite = on; } },
+        { 10, [&](bool on) { caps.hasMipMappedRenderTextures = on; } },
+        { 13, [&](bool on) { caps.has3DTextures = on; } },
+        { 15, [&](bool on) { SetGfxThreadingMode(on ? kGfxThreadingModeThreaded : kGfxThreadingModeNonThreadedClient); } },
+        { 18, [&](bool on) { caps.npotRenderTextureSupport = on ? 1 : 0; } },
+        { 20, [&](bool on) { caps.hasNativeRenderPass = on; } },
+        { 21, [&](bool on) { caps.usesOpenGLTextureCoords = !on; } },
+    };
+    for (const Case& c : cases)
+        c.set(false);
+    for (const Case& c : cases)
+    {
+        const uint32_t without = PlatformWrapper::GetGraphicsCapsSupportFlags();
+        c.set(true);
+        const uint32_t with = PlatformWrapper::GetGraphicsCapsSupportFlags();
+        c.set(false);
+        EXPECT_EQ(1u << c.bit, with ^ without) << c.bit;
+        EXPECT_EQ(0u, without & (1u << c.bit)) << c.bit;
+    }
+    SetGfxThreadingMode(savedMode);
+
+    // The render-texture word's last bit reads the mipmapped targets too.
+    caps.hasMipMappedRenderTextures = true;
+    EXPECT_EQ(1u | (1u << 8), PlatformWrapper::GetRenderTextureFormatSupportFlags());
 }
 
 TEST_F(CapsTest, InfoFlagsWithoutBuildSettings)
