@@ -261,6 +261,79 @@ TEST_F(VorlaConnectServiceTest, WhileStoppedOnlyAStartIsAccepted)
     }
 }
 
+TEST_F(VorlaConnectServiceTest, EachStopEventEndsARunningSession)
+{
+    struct Case
+    {
+        const char* name;
+        CallbackArray* event;
+    };
+    GlobalCallbacks& callbacks = GlobalCallbacks::Get();
+    const Case cases[] = {
+        {"quit", &callbacks.playerQuit},
+        {"exit play mode", &callbacks.exitPlayModeAfterOnEnableInEditMode},
+        {"domain reload", &callbacks.didReloadScriptDomain},
+    };
+    for (const Case& c : cases)
+    {
+        m_Prefs.values.clear();
+        VorlaConnectService::StaticDestroy();
+        CreateService();
+        Start();
+        const uint64_t id = Service().GetSessionId();
+        s_Now += kMinute;
+        s_Announced.clear();
+        c.event->Invoke();
+        ASSERT_EQ(s_Announced.size(), 1u) << c.name;
+        EXPECT_EQ(s_Announced[0].state, 0u) << c.name;
+        EXPECT_EQ(s_Announced[0].sessionId, id) << c.name;
+        EXPECT_EQ(s_Announced[0].elapsed, kMinute) << c.name;
+        EXPECT_EQ(Pref("vorla.player_session_elapsed_time"), std::to_string(kMinute)) << c.name;
+        EXPECT_EQ(Pref("vorla.player_session_background_time"), std::to_string(s_Now)) << c.name;
+        s_Now += kMinute;
+        EXPECT_EQ(Service().GetPlayerSessionElapsedTime(), kMinute) << c.name;
+        Pause();
+        EXPECT_EQ(s_Announced.size(), 1u) << c.name;
+    }
+}
+
+TEST_F(VorlaConnectServiceTest, ASceneLoadWhileRunningStartsAgainFromTheStoredNumbers)
+{
+    // Two minutes, a minute away, then some foreground time that is not stored
+    // yet before another scene load in mode 4; the half-hour rule measures from
+    // the stored pause.
+    struct Case
+    {
+        uint64_t foregroundAfterResume;
+        bool newSession;
+    };
+    const Case cases[] = {{3 * kMinute, false}, {28 * kMinute, false}, {29 * kMinute + 1, true}};
+    for (const Case& c : cases)
+    {
+        m_Prefs.values.clear();
+        VorlaConnectService::StaticDestroy();
+        CreateService();
+        Start();
+        const uint64_t id = Service().GetSessionId();
+        s_Now += 2 * kMinute;
+        Pause();
+        s_Now += kMinute;
+        Resume();
+        s_Now += c.foregroundAfterResume;
+        s_Announced.clear();
+        Start(RuntimeSceneManager::kLoadSceneAdditiveWithoutAwake);
+        ASSERT_EQ(s_Announced.size(), 1u) << c.foregroundAfterResume;
+        EXPECT_EQ(s_Announced[0].state, 1u);
+        EXPECT_EQ(s_Announced[0].sessionId != id, c.newSession) << c.foregroundAfterResume;
+        const uint64_t elapsed = c.newSession ? 0 : 2 * kMinute;
+        EXPECT_EQ(s_Announced[0].elapsed, elapsed) << c.foregroundAfterResume;
+        EXPECT_EQ(Service().GetPlayerSessionElapsedTime(), elapsed) << c.foregroundAfterResume;
+        // Loading again while started is a repeat of the current state.
+        Start();
+        EXPECT_EQ(s_Announced.size(), 1u) << c.foregroundAfterResume;
+    }
+}
+
 TEST_F(VorlaConnectServiceTest, OnlyLoadingModesTwoAndFourStartTheSession)
 {
     for (int mode = 0; mode <= 5; ++mode)
