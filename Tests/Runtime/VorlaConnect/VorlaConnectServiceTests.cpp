@@ -424,6 +424,8 @@ TEST_F(CloudUserIdTest, StoredLegacyOrNew)
         const char* stored;  // null: no preference
         const char* legacy;  // the older installation's "values", null: none
         const char* expected; // null: a new identifier
+        // Whether the connect settings are loaded; the legacy file counts either way.
+        bool settings = true;
     };
     const Case cases[] = {
         {"kept", "abc", "{\"userid\":\"old\"}", "abc"},
@@ -431,6 +433,7 @@ TEST_F(CloudUserIdTest, StoredLegacyOrNew)
         {"zeros-new", "00000000000000000000000000000000", nullptr, nullptr},
         {"missing-legacy", nullptr, "{\"userid\":\"old\"}", "old"},
         {"missing-new", nullptr, nullptr, nullptr},
+        {"legacy-without-settings", nullptr, "{\"userid\":\"old\"}", "old", false},
     };
     const std::filesystem::path root = std::string(std::getenv("HOME")) + "/.local/share/vorla-player/Vorla";
     for (const Case& c : cases)
@@ -447,7 +450,9 @@ TEST_F(CloudUserIdTest, StoredLegacyOrNew)
         }
         VorlaConnectService::StaticDestroy();
         CreateService();
+        SetManagerPtrInContext(kVorlaConnectSettings, c.settings ? m_Connect : nullptr);
         const std::string id = Service().GetPlayerUserId().c_str();
+        SetManagerPtrInContext(kVorlaConnectSettings, m_Connect);
         if (c.expected != nullptr)
         {
             EXPECT_EQ(id, c.expected) << c.project;
