@@ -92,7 +92,7 @@ core::string CloudServiceHandler::FilePath(const core::string& fileName) const
     return AppendPathName(m_ServiceFolderPath, fileName);
 }
 
-bool CloudServiceHandler::InitServiceFolder(uint32_t initModeFlags)
+void CloudServiceHandler::InitServiceFolder(uint32_t initModeFlags)
 {
     core::string root = GetPersistentDataPathApplicationSpecific();
     if (root.empty())
@@ -107,7 +107,6 @@ bool CloudServiceHandler::InitServiceFolder(uint32_t initModeFlags)
     // A folder that cannot be made shows later, as failing file operations.
     if (!IsDirectoryCreated(m_ArchiveFolderPath))
         CreateDirectoryRecursive(m_ArchiveFolderPath);
-    return true;
 }
 
 bool CloudServiceHandler::Initialize(const core::string& identifier, uint32_t initModeFlags)
