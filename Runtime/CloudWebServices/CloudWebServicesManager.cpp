@@ -115,12 +115,14 @@ void CloudWebServicesManager::ThreadedCleanup()
 
 CloudWebServicesManager& GetCloudWebServicesManager()
 {
-    return static_cast<CloudWebServicesManager&>(GetManagerFromContext(kCloudWebServicesManager));
+    return *GetCloudWebServicesManagerPtr();
 }
 
 CloudWebServicesManager* GetCloudWebServicesManagerPtr()
 {
-    return static_cast<CloudWebServicesManager*>(GetManagerPtrFromContext(kCloudWebServicesManager));
+    // A damaged managers file may put another class at the manager's place.
+    Object* manager = GetManagerPtrFromContext(kCloudWebServicesManager);
+    return manager != nullptr && manager->Is<CloudWebServicesManager>() ? static_cast<CloudWebServicesManager*>(manager) : nullptr;
 }
 
 void InstallCloudWebServicesClasses(void*)

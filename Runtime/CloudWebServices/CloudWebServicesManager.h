@@ -50,7 +50,8 @@ private:
     HandlerList m_PerFrameHandlers;
 };
 
-// The manager in its context slot; the pointer form is null when there is none.
+// The manager in its context slot; the pointer form is null when there is none
+// or the slot holds an object of another class.
 CloudWebServicesManager& GetCloudWebServicesManager();
 CloudWebServicesManager* GetCloudWebServicesManagerPtr();
 

@@ -152,8 +152,8 @@ private:
             return;
         check(handler->GetArchiveFolderPath() == core::string(ArchiveFolder(m_Persistent).c_str()),
               "archive folder " + std::string(handler->GetArchiveFolderPath().c_str()));
-        // Containers close two seconds after their first event.
-        check(handler->StartEventHandler(core::string(kHeader), 30, 2), "the event handler starts");
+        // Containers close a second after their first event.
+        check(handler->StartEventHandler(core::string(kHeader), 30, 1), "the event handler starts");
         m_Config.dispatchFormat = 2;
         m_Config.eventsPerBlock = 30;
         m_Config.jsonLinesUrl = core::string(m_Url.c_str());

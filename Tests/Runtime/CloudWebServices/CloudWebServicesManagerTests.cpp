@@ -3,12 +3,17 @@
 // references it gives back when it goes.
 #include "Runtime/CloudWebServices/CloudWebServicesManager.h"
 
+#include "Modules/VorlaWebRequest/Public/VorlaWebRequestManager.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Jobs/BackgroundJobQueue.h"
 #include "Runtime/Misc/PlayerLoopCallbacks.h"
 #include "Runtime/Misc/RegisterAllClasses.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
+#include "Runtime/VirtualFileSystem/FileSystem.h"
 #include "Tests/Runtime/CloudWebServices/FileFlagRecorder.h"
+#include "Tests/Support/LoopbackProcess.h"
 #include "Tests/Support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -82,6 +87,23 @@ CloudServiceHandler::ServiceType Type(int value)
 {
     return static_cast<CloudServiceHandler::ServiceType>(value);
 }
+
+// Told of a finished download inside the frame step, it closes its own
+// handler and gives back the only reference on another one listed after it.
+struct ClosingListener : ICloudServiceHandlerListener
+{
+    void OnSaveFileFromServerDone(const core::string&, const core::string&, bool, int) override
+    {
+        ++calls;
+        self->CloseService();
+        other->Release();
+    }
+    void OnRestoreFileAsyncDone(const core::string&, const core::string&, bool) override {}
+
+    CloudServiceHandler* self = nullptr;
+    CloudServiceHandler* other = nullptr;
+    int calls = 0;
+};
 
 class CloudWebServicesManagerTest : public ::testing::Test
 {
@@ -202,6 +224,15 @@ TEST_F(CloudWebServicesManagerTest, ProducingTheManagerFillsItsEarlyUpdateStep)
     SetManagerPtrInContext(kCloudWebServicesManager, nullptr);
     step();
     EXPECT_EQ(Listed(*m_Manager), (std::vector<CloudServiceHandler*>{editor}));
+    // Nor with an object of another class there, as a damaged managers file could leave.
+    Object* other = Object::Produce(TypeOf<TagManager>(), TypeOf<TagManager>(), 0, kMemManager, kCreateObjectDefault);
+    SetManagerPtrInContext(kCloudWebServicesManager, other);
+    EXPECT_EQ(GetCloudWebServicesManagerPtr(), nullptr);
+    step();
+    EXPECT_EQ(Listed(*m_Manager), (std::vector<CloudServiceHandler*>{editor}));
+    SetManagerPtrInContext(kCloudWebServicesManager, nullptr);
+    DestroySingleObject(other);
+
     SetManagerPtrInContext(kCloudWebServicesManager, m_Manager);
     EXPECT_EQ(&GetCloudWebServicesManager(), m_Manager);
     step();
@@ -251,5 +282,55 @@ TEST_F(CloudWebServicesManagerTest, DestroyingTheManagerGivesBackItsReferences)
     EXPECT_TRUE(analytics->CloseService());
     analytics->Release();
     EXPECT_EQ(JobThreadsOnceThere(before), before);
+}
+// What a download needs: files, background jobs and web requests, for one scope.
+struct DownloadServices
+{
+    DownloadServices()
+    {
+        FileSystem::Start();
+        CreateBackgroundJobQueue();
+        GetVorlaWebRequestManager().Initialize();
+    }
+    ~DownloadServices()
+    {
+        GetVorlaWebRequestManager().Cleanup();
+        DestroyBackgroundJobQueue();
+        FileSystem::Shutdown();
+    }
+};
+
+TEST_F(CloudWebServicesManagerTest, AListenerMayCloseAndReleaseListedHandlersDuringTheFrameStep)
+{
+    DownloadServices services;
+    LoopbackProcess server("Tests/Runtime/CloudWebServices/download_server.py", {m_Folder + "/requests.log"});
+    ASSERT_GT(server.port(), 0) << "the server did not start";
+    CloudServiceHandler* analytics = m_Manager->GetCloudService(CloudServiceHandler::kAnalytics);
+    ASSERT_TRUE(analytics->Initialize(core::string("p1"), 0));
+    // Not the manager's: its one reference is the listener's to give back.
+    CloudServiceHandler* other = VORLA_NEW(CloudServiceHandler, kMemCloudService)();
+    other->SetServiceType(CloudServiceHandler::kAnalytics);
+    other->SetServiceName(core::string("Analytics"));
+    ASSERT_TRUE(other->Initialize(core::string("p2"), 0));
+    ASSERT_EQ(Listed(*m_Manager), (std::vector<CloudServiceHandler*>{analytics, other}));
+
+    ClosingListener listener;
+    listener.self = analytics;
+    listener.other = other;
+    analytics->SetICloudServiceHandlerListener(&listener);
+    ASSERT_TRUE(analytics->SaveFileFromServer(core::string("config"), core::string(server.URL("/config?body=x").c_str()), nullptr,
+                                              core::string()));
+    // The step walks on past the handlers the listener closed and destroyed.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (listener.calls == 0 && std::chrono::steady_clock::now() < limit)
+    {
+        m_Manager->PlayerLoopHandler();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(listener.calls, 1);
+    EXPECT_TRUE(m_Manager->GetPerFrameList().empty());
+    EXPECT_EQ(m_Manager->GetCloudService(CloudServiceHandler::kAnalytics), analytics);
+    m_Manager->PlayerLoopHandler();
+    EXPECT_EQ(listener.calls, 1);
 }
 } // namespace
