@@ -317,9 +317,11 @@ void CloudServiceHandler::FinishFileDownload(FileDownloader& downloader)
     const core::string& partialPath = downloader.GetFilePath();
     if (downloader.IsAborted() || !IsSuccessStatus(status) || !MoveOver(partialPath, target))
         DeleteFileOrDirectoryIfExists(partialPath.c_str(), false);
+    // Copies: a listener that closes the handler destroys the downloader.
+    const core::string fileName(downloader.GetFileName(), kMemCloudService);
+    const core::string entityTag(downloader.GetEntityTag(), kMemCloudService);
     if (m_Listener != nullptr)
-        m_Listener->OnSaveFileFromServerDone(downloader.GetFileName(), downloader.GetEntityTag(),
-                                             downloader.IsContentChanged(), status);
+        m_Listener->OnSaveFileFromServerDone(fileName, entityTag, downloader.IsContentChanged(), status);
 }
 
 void CloudServiceHandler::ServeFileDownloads()
@@ -390,9 +392,17 @@ bool CloudServiceHandler::PlayerLoopHandler()
 {
     if (!m_Initialized || m_ServiceType == kEditor)
         return true;
+    // A download's listener may close the handler or give back its last
+    // reference: the handler lives to the end of its step, and a closed one
+    // runs no timers.
+    Retain();
     ServeFileDownloads();
-    m_SessionEventManager.PlayerLoopHandler();
-    m_DataDispatcher.PlayerLoopHandler();
+    if (m_Initialized)
+    {
+        m_SessionEventManager.PlayerLoopHandler();
+        m_DataDispatcher.PlayerLoopHandler();
+    }
+    Release();
     return false;
 }
 
