@@ -267,10 +267,8 @@ bool CloudServiceHandler::SaveFileFromServer(const core::string& fileName, const
     downloader->GetClient().SetDownloader(*downloader);
     downloader->SetFileName(fileName);
     // The body goes to a side file, so a failed download leaves the stored file
-    // as it was; a leftover from an earlier run must not pass for this one.
-    const core::string partialPath = FilePath(fileName) + ".download";
-    DeleteFileOrDirectoryIfExists(partialPath.c_str(), false);
-    if (!downloader->Initialize(partialPath))
+    // as it was.
+    if (!downloader->Initialize(FilePath(fileName) + ".download"))
     {
         VORLA_DELETE(downloader, kMemCloudService);
         return false;
@@ -289,6 +287,9 @@ bool CloudServiceHandler::SaveFileFromServer(const core::string& fileName, const
 
 void CloudServiceHandler::StartFileDownload(FileDownloader& downloader)
 {
+    // The first bytes make the side file anew; one left from an earlier
+    // download must not pass for a reply without a body.
+    DeleteFileOrDirectoryIfExists(downloader.GetFilePath().c_str(), false);
     WebRequestRestClient& client = downloader.GetClient();
     const core::string& body = downloader.GetRequestBody();
     if (!body.empty())

@@ -753,3 +753,34 @@ TEST_F(CloudServiceHandlerTest, ADownloadListenerMayGiveBackTheLastReferenceDuri
     EXPECT_EQ(ReadAll(ServiceFolder() + "/config"), "x");
     EXPECT_FALSE(Exists(ServiceFolder() + "/other.download"));
 }
+
+TEST_F(CloudServiceHandlerTest, DownloadsOfOneFileInARowEachReplaceItAndLeftoversDoNotCount)
+{
+    StartServer();
+    ASSERT_TRUE(m_Handler->Initialize(core::string("p1"), 0));
+    const std::string config = ServiceFolder() + "/config";
+    WriteAll(config, "old");
+    // A side file from an earlier run, then a reply without a body.
+    WriteAll(config + ".download", "stale");
+    ASSERT_TRUE(m_Handler->SaveFileFromServer(core::string("config"), core::string(m_Server->URL("/empty").c_str()),
+                                              nullptr, core::string()));
+    ASSERT_TRUE(FramesUntil([&] { return m_Listener.saved.size() == 1; }));
+    EXPECT_EQ(m_Listener.saved[0].status, 200);
+    EXPECT_EQ(ReadAll(config), "old");
+    EXPECT_FALSE(Exists(config + ".download"));
+
+    std::string afterFirst;
+    m_Listener.onSaved = [&](const core::string&) {
+        if (m_Listener.saved.size() == 2)
+            afterFirst = ReadAll(config);
+    };
+    ASSERT_TRUE(m_Handler->SaveFileFromServer(core::string("config"),
+                                              core::string(m_Server->URL("/one?body=one&hold=0.3").c_str()), nullptr,
+                                              core::string()));
+    ASSERT_TRUE(m_Handler->SaveFileFromServer(core::string("config"), core::string(m_Server->URL("/two?body=two").c_str()),
+                                              nullptr, core::string()));
+    ASSERT_TRUE(FramesUntil([&] { return m_Listener.saved.size() == 3; }));
+    EXPECT_EQ(afterFirst, "one");
+    EXPECT_EQ(ReadAll(config), "two");
+    EXPECT_FALSE(Exists(config + ".download"));
+}
