@@ -91,7 +91,7 @@ bool DataDispatcher::Close()
     return true;
 }
 
-bool DataDispatcher::Start(const DispatchConfig& config)
+bool DataDispatcher::Start(const CloudServiceConfig& config)
 {
     const int32_t state = GetState();
     if (state == kUninitialized)
@@ -304,7 +304,7 @@ size_t DataDispatcher::PrepareDataBlock(SessionContainer& container)
 {
     if (m_Config == nullptr)
         return 0;
-    const DispatchConfig& config = *m_Config;
+    const CloudServiceConfig& config = *m_Config;
     for (;;)
     {
         size_t count = container.GetEventQueue().size();

@@ -105,7 +105,12 @@ protected:
         mkdir(m_Archive.c_str(), 0755);
         m_Log = m_Root + "/posts.log";
         m_Posted = false;
+        // Lines blocks, no pause and no expiry unless a test asks.
+        m_Config.dispatchFormat = 2;
         m_Config.eventsPerBlock = 0;
+        m_Config.archivedSessionExpiry = 0;
+        m_Config.maxContinuousRequests = 0;
+        m_Config.continuousRequestPause = 0;
         m_Config.retryWaits.clear();
         m_Config.retryWaits.push_back(1);
         m_Config.retryWaits.push_back(2);
@@ -282,7 +287,7 @@ protected:
     size_t PostCount() const { return Posts().size(); }
 
     std::string m_Root, m_Archive, m_Log;
-    DispatchConfig m_Config;
+    CloudServiceConfig m_Config;
     QueuedScheduler m_Scheduler;
     char m_Buffer[2048];
     std::unique_ptr<LoopbackProcess> m_Server;
