@@ -371,6 +371,11 @@ TEST_F(DeviceEventTest, TheFullFormWritesEveryMemberInOrderFromItsGetter)
     caps.maxTextureSize = 16384;
     caps.maxCubeMapSize = 8192;
     caps.maxMRTs = 8;
+    // Distinct texture and render-texture words, so members fed by swapped
+    // getters would show.
+    caps.supportsTextureFormat[12] = true;
+    caps.hasMipMappedRenderTextures = true;
+    ASSERT_NE(PlatformWrapper::GetTextureFormatSupportFlags(), PlatformWrapper::GetRenderTextureFormatSupportFlags());
 
     DeviceInfoEvent device;
     // Before CollectExtraInfo the extra members are empty or zero.
