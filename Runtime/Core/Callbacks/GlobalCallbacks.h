@@ -74,6 +74,7 @@ struct GlobalCallbacks
     CallbackArray lightProbesChanged;                    // 58
     CallbackArray sceneLoadTimingReport;                 // 59
     PluginCallbackArray1<GfxDeviceEventType> pluginGfxDeviceEvent; // 60
+    CallbackArray1<bool> applicationSuspendStateChanged; // 61 (suspending)
 
     static GlobalCallbacks& Get();
 };
