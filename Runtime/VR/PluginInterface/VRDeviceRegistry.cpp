@@ -43,6 +43,8 @@ bool IsEnabledInBuild(const core::string& name)
     return false;
 }
 
+} // namespace
+
 void StaticInitializeIVorlaVR(void*)
 {
     s_VorlaVR.RegisterVRDevice = RegisterVRDevice;
@@ -50,6 +52,8 @@ void StaticInitializeIVorlaVR(void*)
     GetVorlaInterfaces()->RegisterInterfaceSplit(kIVorlaVRGUID.high, kIVorlaVRGUID.low, &s_VorlaVR);
 }
 
+namespace
+{
 // After the interface registry (order -1); no clean-up: the table stays registered.
 RegisterRuntimeInitializeAndCleanup s_IVorlaVRRegistration(StaticInitializeIVorlaVR, nullptr, 0);
 } // namespace

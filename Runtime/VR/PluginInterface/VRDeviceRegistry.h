@@ -17,3 +17,6 @@ void RequestRecreateEyeTexturesBeforeNextUpdate();
 const VRDeviceDefinitionList* GetRegisteredVRDevices();
 // The first definition whose name matches (ASCII case ignored), else the list's end.
 const VorlaVRDeviceDefinition* FindVRDeviceDefinition(const core::string& name);
+
+// The start-up step that fills the IVorlaVR table and registers it.
+void StaticInitializeIVorlaVR(void* userData);
