@@ -16,7 +16,7 @@ public:
     explicit MessageQueue(std::atomic<int>* sharedCount, MemLabelId label = kMemWexa)
         : m_Label(label), m_SharedCount(sharedCount)
     {
-        Node* dummy = NewNode();
+        Node* dummy = NewNode(kAllocateOptionNone);
         m_Head = dummy;
         m_Tail.store(dummy, std::memory_order_relaxed);
         m_FirstFree = dummy;
@@ -76,9 +76,10 @@ private:
         T value;
     };
 
-    Node* NewNode()
+    // The queue's first node must exist; later ones may fail to allocate.
+    Node* NewNode(AllocateOptions options = kAllocateOptionReturnNullIfOutOfMemory)
     {
-        void* memory = malloc_internal(sizeof(Node), alignof(Node), m_Label, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
+        void* memory = malloc_internal(sizeof(Node), alignof(Node), m_Label, options, __FILE__, __LINE__);
         if (memory == nullptr)
             return nullptr;
         Node* node = new (memory) Node();

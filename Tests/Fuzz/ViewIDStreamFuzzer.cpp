@@ -1,13 +1,16 @@
 // Bytes as arriving bits: view IDs read one after another until the stream
 // runs short, then every packer read in plain and in delta mode against a
 // previous state taken from the input. Byte 0 trims up to 7 bits off the end
-// and picks the maximum delta; byte 1 is the previous state's length.
+// and picks the maximum delta; byte 1 is the previous state's length. Last,
+// values made of the same bytes are written against that state and read
+// back with it: the reader must rebuild the writer's state byte for byte.
 #include "Platform/RakNet/BitStream.h"
 #include "Runtime/Network/BitstreamPacker.h"
 #include "Runtime/Network/NetworkViewID.h"
 #include "Tests/Fuzz/FuzzSupport.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -33,17 +36,18 @@ void CheckRewrite(const NetworkViewID& id)
         abort();
 }
 
-void ReadEverything(BitstreamPacker& packer, float maxDelta)
+struct Values
 {
     bool flag = false;
     uint8_t small = 0;
     uint32_t word = 0;
     float number = 0;
-    Vector3f position(0, 0, 0);
-    Quaternionf rotation(0, 0, 0, 1);
+    Vector3f position = Vector3f(0, 0, 0);
+    Quaternionf rotation = Quaternionf(0, 0, 0, 1);
     NetworkViewID viewID;
     uint8_t bytes[9] = {};
-    for (int round = 0; round < 3; ++round)
+
+    void Serialize(BitstreamPacker& packer, float maxDelta)
     {
         packer.Serialize(flag);
         packer.Serialize(small);
@@ -54,6 +58,34 @@ void ReadEverything(BitstreamPacker& packer, float maxDelta)
         packer.Serialize(viewID);
         packer.Serialize(bytes, int(sizeof(bytes)));
     }
+};
+
+void ReadEverything(BitstreamPacker& packer, float maxDelta)
+{
+    Values values;
+    for (int round = 0; round < 3; ++round)
+        values.Serialize(packer, maxDelta);
+}
+
+// Values from the bytes (zeros past their end); the view ID kept to a form
+// the writer can encode, as any sender's own IDs are.
+Values ValuesFrom(const uint8_t* data, size_t size)
+{
+    uint8_t raw[64] = {};
+    memcpy(raw, data, std::min(size, sizeof(raw)));
+    Values v;
+    v.flag = raw[0] & 1;
+    v.small = raw[1];
+    memcpy(&v.word, raw + 2, 4);
+    memcpy(&v.number, raw + 6, 4);
+    memcpy(&v.position, raw + 10, 12);
+    memcpy(&v.rotation, raw + 22, 16);
+    memcpy(&v.viewID.id, raw + 38, 4);
+    v.viewID.isSceneID = raw[42] & 1;
+    v.viewID.levelPrefix = v.viewID.isSceneID ? raw[43] : 0;
+    v.viewID.id &= v.viewID.isSceneID ? 0x3FFF : 0x1FFFFFFF;
+    memcpy(v.bytes, raw + 44, 9);
+    return v;
 }
 } // namespace
 
@@ -95,6 +127,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ReadEverything(delta, maxDelta);
         // Every value is recorded whatever the stream held: 3 rounds of 1+1+4+8*4+12+4+9 bytes.
         if (state.size() != 3 * 63)
+            abort();
+    }
+    {
+        Values sent = ValuesFrom(bits, bitBytes);
+        RakNet::BitStream stream;
+        dynamic_array<uint8_t> sentState(kMemTempAlloc);
+        BitstreamPacker writer(stream, &sentState, previous, int(previousLength), false);
+        sent.Serialize(writer, maxDelta);
+        Values received;
+        dynamic_array<uint8_t> receivedState(kMemTempAlloc);
+        BitstreamPacker reader(stream, &receivedState, previous, int(previousLength), true);
+        received.Serialize(reader, maxDelta);
+        if (reader.HasReadOutOfBounds() || stream.GetNumberOfUnreadBits() != 0 || sentState.size() != receivedState.size() ||
+            memcmp(sentState.data(), receivedState.data(), sentState.size()) != 0)
             abort();
     }
     return 0;
