@@ -196,10 +196,15 @@ TEST(LoopbackPeer, UnansweredConnectTriesTwelveTimesHalfASecondApart)
     EXPECT_EQ(ConnectResult::kAttemptInProgress, client.peer->Connect("127.0.0.1", port, nullptr, 0));
     ASSERT_TRUE(PumpUntil({&client}, [&] { return client.Count(kIdConnectionAttemptFailed) > 0; }, 20000));
     Time end = GetTimeMS();
-    std::lock_guard<std::mutex> lock(mutex);
-    ASSERT_EQ(12u, requests.size());
-    for (size_t i = 1; i < requests.size(); ++i)
-        EXPECT_GE(requests[i] - requests[i - 1], 490u) << i;
+    // The hook runs with the peer locked: never call the peer under this lock.
+    std::vector<Time> sent;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        sent = requests;
+    }
+    ASSERT_EQ(12u, sent.size());
+    for (size_t i = 1; i < sent.size(); ++i)
+        EXPECT_GE(sent[i] - sent[i - 1], 490u) << i;
     EXPECT_GE(end - start, 5990u);
     EXPECT_EQ(SystemAddress("127.0.0.1", port), client.First(kIdConnectionAttemptFailed)->from);
     EXPECT_FALSE(client.peer->IsConnected(SystemAddress("127.0.0.1", port), true));
