@@ -32,6 +32,10 @@ constexpr Time kDefaultTimeoutMs = 10000;
 constexpr Time kKeepAliveMs = 1000;
 constexpr Time kDisconnectingLingerMs = 2000;
 constexpr size_t kMaxMessageBytes = 60000;
+// How far ahead of the oldest missing message a reliable or ordered number may
+// run; later ones are dropped unacknowledged (the sender resends them), so a
+// sender cannot make the receiver hold without bound.
+constexpr uint32_t kReceiveWindow = 1u << 16;
 
 enum class ConnectionState
 {
@@ -78,7 +82,7 @@ struct Connection
     // True when the reliable number is new (and records it).
     bool AcceptReliable(uint32_t number)
     {
-        if (number < receivedBelow || receivedAbove.count(number))
+        if (number < receivedBelow || number - receivedBelow >= kReceiveWindow || receivedAbove.count(number))
             return false;
         receivedAbove.insert(number);
         while (!receivedAbove.empty() && *receivedAbove.begin() == receivedBelow)
@@ -166,7 +170,12 @@ class LoopbackPeer final : public PeerInterface
 {
 public:
     LoopbackPeer() : m_Guid(NewGUID()) {}
-    ~LoopbackPeer() override { Shutdown(0, 0, kLowPriority); }
+    ~LoopbackPeer() override
+    {
+        Shutdown(0, 0, kLowPriority);
+        for (PluginInterface* plugin : std::vector<PluginInterface*>(m_Plugins))
+            DetachPlugin(plugin);
+    }
 
     StartupResult Startup(unsigned maxConnections, int threadSleepMs, const SocketDescriptor* descriptors,
                           unsigned descriptorCount, int threadPriority) override;
@@ -911,6 +920,12 @@ void LoopbackPeer::HandleData(Connection& connection, const DatagramView& view, 
     uint8_t channel = view.channel;
     if (view.reliability == kReliable || view.reliability == kReliableOrdered)
     {
+        if (view.reliableNumber >= connection.receivedBelow &&
+            view.reliableNumber - connection.receivedBelow >= kReceiveWindow)
+            return;
+        if (view.reliability == kReliableOrdered && view.orderIndex >= connection.nextOrderExpected[channel] &&
+            view.orderIndex - connection.nextOrderExpected[channel] >= kReceiveWindow)
+            return;
         SendRaw(connection.address, WriteAck(view.reliableNumber), now);
         if (!connection.AcceptReliable(view.reliableNumber))
             return;
