@@ -403,8 +403,13 @@ ConnectResult LoopbackPeer::Connect(const char* host, uint16_t port, const char*
     SystemAddress target(binary, port);
 
     std::lock_guard<std::mutex> lock(m_Mutex);
-    if (FindConnection(target))
-        return ConnectResult::kAlreadyConnected;
+    if (Connection* existing = FindConnection(target))
+    {
+        if (existing->state == ConnectionState::kConnected)
+            return ConnectResult::kAlreadyConnected;
+        // A connection still waiting for its notice to be acknowledged gives way.
+        RemoveConnection(target);
+    }
     if (m_Attempts.count(target))
         return ConnectResult::kAttemptInProgress;
     if (m_Connections.size() + m_Attempts.size() >= m_MaxConnections)

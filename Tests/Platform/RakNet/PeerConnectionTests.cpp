@@ -302,3 +302,55 @@ TEST(LoopbackPeer, OccasionalPingMeasuresConnections)
     EXPECT_LT(a.peer->GetAveragePing(b.Address()), 1000);
     EXPECT_EQ(-1, a.peer->GetLastPing(SystemAddress("127.0.0.1", 1)));
 }
+
+// Lost requests and lost answers are made good by the later attempts.
+TEST(LoopbackPeer, HandshakeLossIsCoveredByLaterAttempts)
+{
+    TestPeer client, server;
+    std::mutex mutex;
+    int requestsDropped = 0, repliesDropped = 0;
+    client.peer->SetDatagramHook([&](const SystemAddress&, const uint8_t* data, size_t length) {
+        std::lock_guard<std::mutex> lock(mutex);
+        bool drop = IsDatagram(data, length, DatagramKind::kConnectRequest) && requestsDropped < 2;
+        requestsDropped += drop;
+        return DatagramFate{drop, 0};
+    });
+    server.peer->SetDatagramHook([&](const SystemAddress&, const uint8_t* data, size_t length) {
+        std::lock_guard<std::mutex> lock(mutex);
+        bool drop = IsDatagram(data, length, DatagramKind::kConnectReply) && repliesDropped < 1;
+        repliesDropped += drop;
+        return DatagramFate{drop, 0};
+    });
+    Time start = GetTimeMS();
+    ASSERT_TRUE(ConnectPeers(client, server));
+    // Attempts 1 and 2 lost, the answer to 3 lost, 4 answered.
+    EXPECT_GE(GetTimeMS() - start, 1490u);
+    EXPECT_EQ(1u, client.Count(kIdConnectionRequestAccepted));
+    EXPECT_EQ(1u, server.Count(kIdNewIncomingConnection));
+    EXPECT_EQ(1u, server.peer->NumberOfConnections());
+}
+
+// Incoming slots: the third client is refused while two are connected and
+// gets in once one has left; a closed connection can be opened again.
+TEST(LoopbackPeer, IncomingSlotsFreeWhenAConnectionEnds)
+{
+    TestPeer server(8, 2);
+    TestPeer first, second, third;
+    ASSERT_TRUE(ConnectPeers(first, server));
+    ASSERT_TRUE(ConnectPeers(second, server));
+    ASSERT_EQ(ConnectResult::kStarted, third.peer->Connect("127.0.0.1", server.Port(), nullptr, 0));
+    ASSERT_TRUE(PumpUntil({&third, &server}, [&] { return !third.received.empty(); }));
+    EXPECT_EQ(kIdNoFreeIncomingConnections, third.received[0].id());
+
+    first.peer->CloseConnection(server.Address(), true);
+    ASSERT_TRUE(PumpUntil({&first, &server}, [&] { return server.Count(kIdDisconnectionNotification) == 1; }));
+    third.received.clear();
+    ASSERT_TRUE(ConnectPeers(third, server));
+    EXPECT_EQ(2u, server.peer->NumberOfConnections());
+
+    second.peer->CloseConnection(server.Address(), true);
+    ASSERT_TRUE(PumpUntil({&second, &server}, [&] { return server.Count(kIdDisconnectionNotification) == 2; }));
+    second.received.clear();
+    ASSERT_TRUE(ConnectPeers(second, server));
+    EXPECT_TRUE(server.peer->IsConnected(second.Address()));
+}
