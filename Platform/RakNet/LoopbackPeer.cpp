@@ -909,6 +909,13 @@ void LoopbackPeer::HandleConnectReply(const SystemAddress& from, const DatagramV
         QueuePacket(view.result, from, view.guid);
         return;
     }
+    // Both sides asked at once: the connection the far side's request made stays.
+    Connection* existing = FindConnection(from);
+    if (existing && existing->guid == view.guid)
+    {
+        QueuePacket(kIdConnectionRequestAccepted, from, view.guid);
+        return;
+    }
     auto connection = std::make_unique<Connection>();
     connection->address = from;
     connection->guid = view.guid;

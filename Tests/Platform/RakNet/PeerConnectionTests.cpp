@@ -354,3 +354,29 @@ TEST(LoopbackPeer, IncomingSlotsFreeWhenAConnectionEnds)
     ASSERT_TRUE(ConnectPeers(second, server));
     EXPECT_TRUE(server.peer->IsConnected(second.Address()));
 }
+
+// Two peers asking each other at once end up with one working connection.
+TEST(LoopbackPeer, CrossingConnectsKeepOneConnection)
+{
+    TestPeer a, b;
+    ASSERT_EQ(ConnectResult::kStarted, a.peer->Connect("127.0.0.1", b.Port(), nullptr, 0));
+    ASSERT_EQ(ConnectResult::kStarted, b.peer->Connect("127.0.0.1", a.Port(), nullptr, 0));
+    ASSERT_TRUE(PumpUntil({&a, &b}, [&] {
+        return a.Count(kIdConnectionRequestAccepted) == 1 && b.Count(kIdConnectionRequestAccepted) == 1;
+    }));
+    EXPECT_EQ(1u, a.peer->NumberOfConnections());
+    EXPECT_EQ(1u, b.peer->NumberOfConnections());
+    for (uint8_t i = 0; i < 20; ++i)
+    {
+        uint8_t message[2] = {240, i};
+        ASSERT_NE(0u, a.peer->Send(reinterpret_cast<const char*>(message), 2, kHighPriority, kReliableOrdered, 0,
+                                   b.Address(), false));
+    }
+    ASSERT_TRUE(PumpUntil({&a, &b}, [&] { return b.Count(240) == 20; }));
+    uint8_t expected = 0;
+    for (const ReceivedPacket& packet : b.received)
+        if (packet.id() == 240)
+        {
+            EXPECT_EQ(expected++, packet.bytes[1]);
+        }
+}
