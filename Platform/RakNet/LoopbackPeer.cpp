@@ -703,6 +703,16 @@ bool LoopbackPeer::RPC(const char* name, const BitStream* arguments, PacketPrior
 
 const char* LoopbackPeer::HandleRPCPacket(const uint8_t* data, int length, const SystemAddress& sender)
 {
+    // A message behind a time-stamp marker takes that time unless it carries its own.
+    bool outerStamp = data && length >= 9 && data[0] == kIdTimestamp;
+    Time outerTime = 0;
+    if (outerStamp)
+    {
+        for (int i = 1; i < 9; ++i)
+            outerTime = (outerTime << 8) | data[i];
+        data += 9;
+        length -= 9;
+    }
     RPCMessageView view;
     if (!data || length <= 0 || !ParseRPCMessage(data, size_t(length), &view))
     {
@@ -719,7 +729,7 @@ const char* LoopbackPeer::HandleRPCPacket(const uint8_t* data, int length, const
     parameters.input = view.arguments;
     parameters.numberOfBitsOfData = view.argumentBits;
     parameters.sender = sender;
-    parameters.remoteTimestamp = view.hasTimestamp ? view.timestamp : 0;
+    parameters.remoteTimestamp = view.hasTimestamp ? view.timestamp : outerTime;
     parameters.functionName = found->first.c_str();
     parameters.recipient = this;
     found->second(&parameters);

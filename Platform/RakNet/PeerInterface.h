@@ -225,8 +225,9 @@ public:
     virtual bool RPC(const char* name, const BitStream* arguments, PacketPriority priority,
                      PacketReliability reliability, uint8_t orderingChannel, const SystemAddress& target,
                      bool broadcast, const Time* timestamp, uint8_t relayType, const SystemAddress& relayTarget) = 0;
-    // Dispatches a complete RPC message (first byte 11) as if it came from
-    // `sender`. Null on success, else the error text (valid until the next call).
+    // Dispatches a complete RPC message (first byte 11, or 27 and a u64 time
+    // stamp before it) as if it came from `sender`. Null on success, else the
+    // error text (valid until the next call).
     virtual const char* HandleRPCPacket(const uint8_t* data, int length, const SystemAddress& sender) = 0;
 
     virtual void AttachPlugin(PluginInterface* plugin) = 0;
