@@ -31,7 +31,11 @@ constexpr Time kResendMs = 100;
 constexpr Time kDefaultTimeoutMs = 10000;
 constexpr Time kKeepAliveMs = 1000;
 constexpr Time kDisconnectingLingerMs = 2000;
-constexpr size_t kMaxMessageBytes = 60000;
+constexpr size_t kMaxUnreliableBytes = kMaxFragmentBytes;
+constexpr size_t kMaxMessageBytes = kMaxFragmentBytes * kMaxFragments;
+// Fragments a connection holds for messages not yet complete; later ones wait
+// for their resend.
+constexpr size_t kMaxPendingFragmentBytes = 64u << 20;
 // How far ahead of the oldest missing message a reliable or ordered number may
 // run; later ones are dropped unacknowledged (the sender resends them), so a
 // sender cannot make the receiver hold without bound.
@@ -47,6 +51,13 @@ struct Outgoing
 {
     std::vector<uint8_t> datagram;
     Time lastSent = 0;
+};
+
+struct PartialMessage
+{
+    uint16_t count = 0;
+    uint16_t received = 0;
+    std::vector<std::vector<uint8_t>> parts;
 };
 
 struct Connection
@@ -71,6 +82,9 @@ struct Connection
     uint32_t nextOrderSend[kOrderingChannels] = {};
     uint32_t nextOrderExpected[kOrderingChannels] = {};
     std::map<uint32_t, std::vector<uint8_t>> held[kOrderingChannels];
+    uint32_t nextSplitId = 0;
+    std::map<uint32_t, PartialMessage> partial;
+    size_t partialBytes = 0;
     uint32_t nextSequenceSend[kOrderingChannels] = {};
     int64_t highestSequence[kOrderingChannels];
 
@@ -245,6 +259,8 @@ private:
     void HandleConnectRequest(const SystemAddress& from, const DatagramView& view, Time now);
     void HandleConnectReply(const SystemAddress& from, const DatagramView& view, Time now);
     void HandleData(Connection& connection, const DatagramView& view, Time now);
+    // A whole message (fragments joined), through sequencing and ordering.
+    void HandleAssembled(Connection& connection, const DatagramView& view, Time now);
     void DeliverMessage(Connection& connection, const uint8_t* payload, size_t length, bool system, Time now);
     void RunTimers(Time now);
     void SendRaw(const SystemAddress& target, const std::vector<uint8_t>& bytes, Time now);
@@ -494,8 +510,11 @@ uint32_t LoopbackPeer::Send(const char* data, int length, PacketPriority priorit
                             uint8_t orderingChannel, const SystemAddress& target, bool broadcast)
 {
     (void)priority;
-    if (!data || length <= 0 || size_t(length) > kMaxMessageBytes || orderingChannel >= kOrderingChannels ||
-        reliability < kUnreliable || reliability > kReliableOrdered)
+    if (!data || length <= 0 || orderingChannel >= kOrderingChannels || reliability < kUnreliable ||
+        reliability > kReliableOrdered)
+        return 0;
+    bool reliable = reliability == kReliable || reliability == kReliableOrdered;
+    if (size_t(length) > (reliable ? kMaxMessageBytes : kMaxUnreliableBytes))
         return 0;
     std::lock_guard<std::mutex> lock(m_Mutex);
     if (!m_Active)
@@ -948,10 +967,45 @@ void LoopbackPeer::HandleData(Connection& connection, const DatagramView& view, 
         if (view.reliability == kReliableOrdered && view.orderIndex >= connection.nextOrderExpected[channel] &&
             view.orderIndex - connection.nextOrderExpected[channel] >= kReceiveWindow)
             return;
+        if (view.split && connection.partialBytes + view.payloadLength > kMaxPendingFragmentBytes)
+            return;
         SendRaw(connection.address, WriteAck(view.reliableNumber), now);
         if (!connection.AcceptReliable(view.reliableNumber))
             return;
     }
+    if (view.split)
+    {
+        PartialMessage& partial = connection.partial[view.splitId];
+        if (partial.count == 0)
+        {
+            partial.count = view.splitCount;
+            partial.parts.resize(view.splitCount);
+        }
+        // Fragments that disagree on the count, or repeat a piece, are dropped.
+        if (partial.count != view.splitCount || !partial.parts[view.splitIndex].empty() || view.payloadLength == 0)
+            return;
+        partial.parts[view.splitIndex].assign(view.payload, view.payload + view.payloadLength);
+        connection.partialBytes += view.payloadLength;
+        if (++partial.received < partial.count)
+            return;
+        std::vector<uint8_t> whole;
+        for (const std::vector<uint8_t>& part : partial.parts)
+            whole.insert(whole.end(), part.begin(), part.end());
+        connection.partialBytes -= whole.size();
+        connection.partial.erase(view.splitId);
+        DatagramView assembled = view;
+        assembled.split = false;
+        assembled.payload = whole.data();
+        assembled.payloadLength = whole.size();
+        HandleAssembled(connection, assembled, now);
+        return;
+    }
+    HandleAssembled(connection, view, now);
+}
+
+void LoopbackPeer::HandleAssembled(Connection& connection, const DatagramView& view, Time now)
+{
+    uint8_t channel = view.channel;
     if (view.reliability == kUnreliableSequenced)
     {
         if (int64_t(view.sequenceIndex) <= connection.highestSequence[channel])
@@ -1155,6 +1209,24 @@ uint32_t LoopbackPeer::SendMessage(Connection& connection, const uint8_t* payloa
         header.orderIndex = connection.nextOrderSend[channel]++;
     if (reliability == kUnreliableSequenced)
         header.sequenceIndex = connection.nextSequenceSend[channel]++;
+    if (length > kMaxFragmentBytes)
+    {
+        header.split = true;
+        header.splitId = connection.nextSplitId++;
+        header.splitCount = uint16_t((length + kMaxFragmentBytes - 1) / kMaxFragmentBytes);
+        for (uint16_t i = 0; i < header.splitCount; ++i)
+        {
+            if (i > 0)
+                header.reliableNumber = connection.nextReliable++;
+            header.splitIndex = i;
+            size_t offset = size_t(i) * kMaxFragmentBytes;
+            std::vector<uint8_t> fragment =
+                WriteData(header, payload + offset, std::min(kMaxFragmentBytes, length - offset));
+            connection.unacked[header.reliableNumber] = Outgoing{fragment, now};
+            SendRaw(connection.address, fragment, now);
+        }
+        return m_NextReceipt++;
+    }
     std::vector<uint8_t> datagram = WriteData(header, payload, length);
     if (reliability == kReliable || reliability == kReliableOrdered)
         connection.unacked[header.reliableNumber] = Outgoing{datagram, now};

@@ -163,7 +163,8 @@ public:
 
     // Sends one message to `target`, or with `broadcast` to every connection but
     // `target`. Returns 0 when refused (not active, not connected, empty or too
-    // long: over 60000 bytes), else a positive receipt number. Every priority
+    // long: unreliable over 60000 bytes, reliable over 280 fragments of 60000),
+    // else a positive receipt number. Every priority
     // goes out at once; loopback has no congestion to order.
     virtual uint32_t Send(const BitStream* stream, PacketPriority priority, PacketReliability reliability,
                           uint8_t orderingChannel, const SystemAddress& target, bool broadcast) = 0;
