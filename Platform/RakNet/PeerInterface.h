@@ -71,6 +71,8 @@ enum class ConnectResult
     kAlreadyConnected,
     kAttemptInProgress,
     kNotActive,
+    // Connections and attempts already fill the peer's maximum.
+    kTooManyConnections,
 };
 
 // What an RPC handler receives. `input` holds `numberOfBitsOfData` argument bits;
@@ -161,7 +163,9 @@ public:
 
     // Sends one message to `target`, or with `broadcast` to every connection but
     // `target`. Returns 0 when refused (not active, not connected, empty or too
-    // long: over 60000 bytes), else a positive receipt number.
+    // long: unreliable over 60000 bytes, reliable over 280 fragments of 60000),
+    // else a positive receipt number. Every priority
+    // goes out at once; loopback has no congestion to order.
     virtual uint32_t Send(const BitStream* stream, PacketPriority priority, PacketReliability reliability,
                           uint8_t orderingChannel, const SystemAddress& target, bool broadcast) = 0;
     virtual uint32_t Send(const char* data, int length, PacketPriority priority, PacketReliability reliability,
@@ -191,7 +195,8 @@ public:
     // An unconnected ping, answered by a started peer with 28 (pong).
     virtual bool Ping(const char* host, uint16_t port, bool onlyReplyOnAcceptingConnections) = 0;
 
-    // The password a connection request must carry (bytes, not a C text).
+    // The password a connection request must carry (bytes, not a C text); a
+    // peer without one accepts any request's password.
     virtual void SetIncomingPassword(const char* password, int length) = 0;
     // Copies up to *length bytes; *length becomes the stored length.
     virtual void GetIncomingPassword(char* password, int* length) const = 0;
@@ -221,18 +226,21 @@ public:
     virtual bool RPC(const char* name, const BitStream* arguments, PacketPriority priority,
                      PacketReliability reliability, uint8_t orderingChannel, const SystemAddress& target,
                      bool broadcast, const Time* timestamp, uint8_t relayType, const SystemAddress& relayTarget) = 0;
-    // Dispatches a complete RPC message (first byte 11) as if it came from
-    // `sender`. Null on success, else the error text (valid until the next call).
+    // Dispatches a complete RPC message (first byte 11, or 27 and a u64 time
+    // stamp before it) as if it came from `sender`. Null on success, else the
+    // error text (valid until the next call).
     virtual const char* HandleRPCPacket(const uint8_t* data, int length, const SystemAddress& sender) = 0;
 
     virtual void AttachPlugin(PluginInterface* plugin) = 0;
     virtual void DetachPlugin(PluginInterface* plugin) = 0;
 
-    // Test hook: decides the fate of every datagram this peer sends (null: all pass).
+    // Test hook: decides the fate of every datagram this peer sends (null: all
+    // pass). Called on either thread with the peer locked: it must not call the peer.
     virtual void SetDatagramHook(DatagramHook hook) = 0;
 };
 
-// Creates and destroys peers; a peer is shut down before it is destroyed.
+// Creates and destroys peers; destroying shuts the peer down (no notices) and
+// detaches its plug-ins.
 class PeerFactory
 {
 public:
