@@ -3,6 +3,9 @@
 #include "Runtime/CloudWebServices/CloudEventInfo.h"
 #include "Runtime/File/FileUtilities.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/VirtualFileSystem/FileEntryInfo.h"
+#include "Runtime/VirtualFileSystem/FileSystem.h"
+#include "Runtime/VirtualFileSystem/FileSystemEntry.h"
 #include "Runtime/VirtualFileSystem/FileSystemTypes.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/SpookyV2.h"
@@ -88,7 +91,7 @@ bool DataDispatcher::Close()
     return true;
 }
 
-bool DataDispatcher::Start(const DispatchConfig& config)
+bool DataDispatcher::Start(const CloudServiceConfig& config)
 {
     const int32_t state = GetState();
     if (state == kUninitialized)
@@ -187,12 +190,14 @@ SessionContainer* DataDispatcher::FindSessionContainerToDispatch()
         return nullptr;
     dynamic_array<core::string> names(kMemCloudService);
     const auto listInto = [this](dynamic_array<core::string>& list) {
-        FolderContentsSet contents;
-        GetFolderContentsAtPath(m_ArchiveFolder, kFileEnumerationSkipFiles, contents, kFolderContentsAbsolute);
+        // Folders only, in the order the file system lists them (not sorted).
+        FileEntryInfoArray entries(kMemCloudService);
+        GetFileSystem().Enumerate(m_ArchiveFolder.c_str(), entries, false,
+                                  kFileEnumerationSkipFiles | kFileEnumerationSkipHiddenFiles);
         // Only the names: the root may be spelt differently from the listed paths.
-        for (const core::string& path : contents)
+        for (size_t i = 0; i < entries.size(); ++i)
         {
-            core::string name = GetLastPathNameComponent(path);
+            core::string name = GetLastPathNameComponent(core::string(entries[i].path));
             if (!name.empty() && name != "." && name != "..")
                 list.push_back(name);
         }
@@ -228,7 +233,12 @@ SessionContainer* DataDispatcher::FindSessionContainerToDispatch()
             uint16_t folderNumber = 0;
             SessionContainer::ConvertFromFolderTime(name, sessionTime, folderNumber);
             if (IsExpired(sessionTime))
-                ++m_ExpiredSessionsDropped;
+            {
+                // The second walk meets folders this search already deleted:
+                // each dropped container counts once.
+                if (FileSystemEntry(AppendPathName(m_ArchiveFolder, name).c_str()).Exists())
+                    ++m_ExpiredSessionsDropped;
+            }
             else if (!m_OwnContainer.IsDispatched(name) &&
                      m_OwnContainer.Restore(name, m_RestoreBuffer, m_RestoreBufferLength))
                 return &m_OwnContainer;
@@ -294,7 +304,7 @@ size_t DataDispatcher::PrepareDataBlock(SessionContainer& container)
 {
     if (m_Config == nullptr)
         return 0;
-    const DispatchConfig& config = *m_Config;
+    const CloudServiceConfig& config = *m_Config;
     for (;;)
     {
         size_t count = container.GetEventQueue().size();

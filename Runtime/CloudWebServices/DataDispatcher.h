@@ -4,6 +4,7 @@
 // Limits requests in a row, waits between failed attempts, drops containers
 // past their expiry and reports folders that cannot be deleted.
 
+#include "Runtime/CloudWebServices/CloudServiceConfig.h"
 #include "Runtime/CloudWebServices/ICloudJobScheduler.h"
 #include "Runtime/CloudWebServices/IDataProducerListener.h"
 #include "Runtime/CloudWebServices/RestDownloader.h"
@@ -22,24 +23,6 @@ namespace VorlaEngine
 {
 namespace CloudWebService
 {
-// What the dispatcher reads of the service configuration; the handler keeps it.
-struct DispatchConfig
-{
-    uint32_t eventsPerBlock = 0;
-    // 1 JSON array, 3 one event per request to the group key's URL, else JSON lines.
-    int32_t dispatchFormat = 2;
-    core::string jsonArrayUrl;
-    core::string jsonLinesUrl;
-    core::string headerKey = "header";
-    core::string eventsKey = "events";
-    core::string commonKey = "common";
-    uint32_t maxContinuousRequests = 0;
-    uint32_t continuousRequestPause = 0;
-    // Seconds; 0 keeps containers for ever.
-    uint32_t archivedSessionExpiry = 0;
-    dynamic_array<uint32_t> retryWaits{kMemCloudService};
-};
-
 class DataDispatcher : public IDataProducerListener, public IRestDownloaderListener
 {
 public:
@@ -64,7 +47,7 @@ public:
                     ICloudJobScheduler* scheduler);
     bool Close();
     // The configuration is not copied: the caller keeps it alive while started.
-    bool Start(const DispatchConfig& config);
+    bool Start(const CloudServiceConfig& config);
     bool Stop();
     void StartJobSetupSessionContainerToDispatch();
     void ResetNetworkRetryIndex();
@@ -112,7 +95,7 @@ private:
     bool IsExpired(uint32_t sessionTime) const;
 
     std::atomic<int32_t> m_State;
-    const DispatchConfig* m_Config;
+    const CloudServiceConfig* m_Config;
     core::string m_ArchiveFolder;
     ICloudJobScheduler* m_Scheduler;
     core::string m_FolderBeingWritten;

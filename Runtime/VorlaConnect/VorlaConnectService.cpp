@@ -41,6 +41,14 @@ namespace
         return *static_cast<VorlaConnectService*>(const_cast<void*>(service));
     }
 
+    // The foreground time since the last start or resume. A clock set back
+    // (or one that failed and read 0) would make the difference wrap to a
+    // huge count that the stored elapsed time then keeps: such a span counts 0.
+    uint64_t ForegroundSince(uint64_t resumeTime, uint64_t now)
+    {
+        return resumeTime != 0 && now > resumeTime ? now - resumeTime : 0;
+    }
+
     bool IsRunning(VorlaConnectService::SessionState state)
     {
         return state == VorlaConnectService::kSessionStarted || state == VorlaConnectService::kSessionResumed;
@@ -154,8 +162,8 @@ void VorlaConnectService::OnPlayerStateChanged(SessionState requested)
     }
     else
     {
-        if (IsRunning(current) && m_ResumeTime != 0)
-            m_ElapsedTime += now - m_ResumeTime;
+        if (IsRunning(current))
+            m_ElapsedTime += ForegroundSince(m_ResumeTime, now);
         m_BackgroundTime = now;
         PlatformWrapper::SetPlayerPrefsUInt64(kElapsedTimeKey, m_ElapsedTime);
         PlatformWrapper::SetPlayerPrefsUInt64(kBackgroundTimeKey, m_BackgroundTime);
@@ -176,7 +184,7 @@ uint64_t VorlaConnectService::GetPlayerSessionElapsedTime() const
 {
     if (!IsRunning(m_SessionState))
         return m_ElapsedTime;
-    return m_ElapsedTime + (m_ResumeTime != 0 ? Now() - m_ResumeTime : 0);
+    return m_ElapsedTime + ForegroundSince(m_ResumeTime, Now());
 }
 
 core::string VorlaConnectService::GetPlayerUserId()
@@ -187,8 +195,8 @@ core::string VorlaConnectService::GetPlayerUserId()
     if (!m_PlayerUserId.empty() && m_PlayerUserId != kNullUserId)
         return m_PlayerUserId;
 
-    VorlaConnectSettings* settings = GetVorlaConnectSettingsPtr();
-    m_PlayerUserId = settings != nullptr ? settings->m_VorlaAnalyticsSettings.GetOldUserId() : core::string();
+    // An older installation's identifier counts even before the settings are loaded.
+    m_PlayerUserId = VorlaAnalyticsSettings::GetOldUserId();
     if (!m_PlayerUserId.empty())
     {
         PlatformWrapper::SetPlayerPrefsString(kCloudUserIdKey, m_PlayerUserId);

@@ -58,8 +58,9 @@ public:
     void Reset() override;
 
     // The user identifier an older installation kept in its "values" file
-    // under the persistent data folder; empty when there is none.
-    core::string GetOldUserId() const;
+    // under the persistent data folder; empty when there is none. Reads no
+    // field of the record, so it also answers before any settings exist.
+    static core::string GetOldUserId();
 
     bool m_InitializeOnStartup = true;
     bool m_TestMode = false;
@@ -121,6 +122,19 @@ private:
     dynamic_array<BaseConnectSettings*> m_Settings;
 };
 
+// The manager in slot 21; the first form requires it to exist.
+VorlaConnectSettings& GetVorlaConnectSettings();
+VorlaConnectSettings* GetVorlaConnectSettingsPtr();
+// Records of the manager, which must exist.
+VorlaAnalyticsSettings& GetVorlaAnalyticsSettings();
+VorlaAdsSettings& GetVorlaAdsSettings();
+PerformanceReportingSettings& GetPerformanceReportingSettings();
+
+// Class 310 of module "Core".
+void RegisterClass_VorlaConnectSettings();
+// The player registers the class with the others at start-up.
+void InstallVorlaConnectClasses(void*);
+
 // The records are also stored inside other writers' trees, so their forms live here.
 template<class TransferFunction>
 void CrashReportingSettings::Transfer(TransferFunction& transfer)
@@ -166,16 +180,3 @@ void PerformanceReportingSettings::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_Enabled, "m_Enabled");
     transfer.Align();
 }
-
-// The manager in slot 21; the first form requires it to exist.
-VorlaConnectSettings& GetVorlaConnectSettings();
-VorlaConnectSettings* GetVorlaConnectSettingsPtr();
-// Records of the manager, which must exist.
-VorlaAnalyticsSettings& GetVorlaAnalyticsSettings();
-VorlaAdsSettings& GetVorlaAdsSettings();
-PerformanceReportingSettings& GetPerformanceReportingSettings();
-
-// Registers class 310 in module "Core" unless it is known already.
-void RegisterClass_VorlaConnectSettings();
-// The player registers the class with the others at start-up.
-void InstallVorlaConnectClasses(void*);

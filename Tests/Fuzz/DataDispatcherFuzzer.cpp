@@ -70,12 +70,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const int kStatuses[] = {200, 404, 503, 0};
     InlineClient client;
     client.status = size > 0 ? kStatuses[data[0] % 4] : 200;
-    DispatchConfig config;
+    CloudServiceConfig config;
     config.eventsPerBlock = size > 1 ? data[1] % 4 : 0;
     config.dispatchFormat = size > 2 ? data[2] % 4 : 2;
     config.jsonLinesUrl = "http://127.0.0.1:1/lines";
     config.jsonArrayUrl = "http://127.0.0.1:1/array";
     config.archivedSessionExpiry = size > 3 && data[3] % 2 ? 1 : 0;
+    config.maxContinuousRequests = 0;
     static char buffer[2048];
     QueuedScheduler scheduler;
     {

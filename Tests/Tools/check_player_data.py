@@ -42,6 +42,7 @@ for _word in COMMON_LIST:
 CLASS_NAMES = {1: "GameObject", 4: "Transform", 20: "Camera", 23: "MeshRenderer", 33: "MeshFilter", 43: "Mesh", 5: "TimeManager", 13: "InputManager", 30: "GraphicsSettings",
                47: "QualitySettings", 78: "TagManager", 98: "DelayedCallManager", 129: "PlayerSettings",
                141: "BuildSettings", 150: "PreloadData", 300: "RuntimeInitializeOnLoadManager",
+               301: "CloudWebServicesManager",
                114: "MonoBehaviour", 115: "MonoScript", 116: "MonoManager", 48: "Shader", 94: "ScriptMapper",
                21: "Material", 28: "Texture2D", 128: "Font", 55: "PhysicsManager"}
 # The files the global managers refer to: the built-in resources, whose shaders the script mapper
@@ -528,7 +529,7 @@ def check_contents(ck, files, app_scripts=None):
              6: (30, "GraphicsSettings"),
              7: (5, "TimeManager"), 8: (98, "DelayedCallManager"), 9: (55, "PhysicsManager"),
              10: (141, "BuildSettings"), 11: (47, "QualitySettings"), 12: (147, "ResourceManager"),
-             18: (300, "RuntimeInitializeOnLoadManager")}
+             18: (300, "RuntimeInitializeOnLoadManager"), 19: (301, "CloudWebServicesManager")}
     for slot, (class_id, class_name) in slots.items():
         entry = managers.get(slot + 1)
         if not ck.check(entry is not None, "globalgamemanagers: no object at %d (slot %d)" % (slot + 1, slot)):
@@ -604,6 +605,29 @@ def check_contents(ck, files, app_scripts=None):
                  "PhysicsManager world bounds %r" % (p.get("m_WorldBounds"),))
         toggle = [n["flags"] for n in nodes if n["depth"] == 1 and n["name"] == "m_ClothInterCollisionSettingsToggle"]
         ck.check(toggle and toggle[0] & 0x800000, "PhysicsManager cloth toggle flags %r" % (toggle,))
+    # The cloud services' settings of a new project, in slot 21.
+    connect = managers.get(22)
+    if ck.check(connect is not None and connect[:2] == (310, "VorlaConnectSettings") and isinstance(connect[2], dict),
+                "VorlaConnectSettings at path 22: %r" % (connect[:2] if connect else None,)):
+        nodes = next(o["type"]["tree"] for o in files["globalgamemanagers"]["objects"] if o["path_id"] == 22)
+        names = [name for _, name in field_names(nodes)]
+        ck.check(names == ["m_Enabled", "m_TestMode", "m_TestEventUrl", "m_TestConfigUrl", "m_TestInitMode",
+                           "CrashReportingSettings", "VorlaPurchasingSettings", "VorlaAnalyticsSettings",
+                           "VorlaAdsSettings", "PerformanceReportingSettings"], "VorlaConnectSettings fields %r" % (names,))
+        # The strings align inside their own nodes.
+        aligned = [n["name"] for n in nodes if n["depth"] == 1 and n["flags"] & 0x4000]
+        ck.check(aligned == ["m_TestMode", "m_TestInitMode"],
+                 "VorlaConnectSettings aligned fields %r" % (aligned,))
+        c = connect[2]
+        ck.check(c == {"m_Enabled": False, "m_TestMode": False, "m_TestEventUrl": "", "m_TestConfigUrl": "",
+                       "m_TestInitMode": 0,
+                       "CrashReportingSettings": {"m_EventUrl": "", "m_NativeEventUrl": "", "m_Enabled": False},
+                       "VorlaPurchasingSettings": {"m_Enabled": False, "m_TestMode": False},
+                       "VorlaAnalyticsSettings": {"m_Enabled": False, "m_InitializeOnStartup": True, "m_TestMode": False,
+                                                  "m_TestEventUrl": "", "m_TestConfigUrl": ""},
+                       "VorlaAdsSettings": {"m_Enabled": False, "m_InitializeOnStartup": True, "m_TestMode": False,
+                                            "m_GameId": ""},
+                       "PerformanceReportingSettings": {"m_Enabled": False}}, "VorlaConnectSettings values %r" % (c,))
     time = managers.get(8)
     if time and isinstance(time[2], dict):
         step = time[2].get("Fixed Timestep")

@@ -21,6 +21,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/CloudWebServices/CloudWebServicesManager.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
@@ -1543,6 +1544,7 @@ bool WriteGlobalGameManagers(const std::string& data, bool showSplashScreen)
         level.antiAliasing = 4;
     writer.AddObject(*quality, kQualitySettings + 1);
     writer.AddObject(*New<RuntimeInitializeOnLoadManager>(), kRuntimeInitializeOnLoadManager + 1);
+    writer.AddObject(*New<CloudWebServicesManager>(), kCloudWebServicesManager + 1);
     // The cloud services' settings as a new project has them: off, no test values.
     writer.AddObject(*New<VorlaConnectSettings>(), kVorlaConnectSettings + 1);
 
@@ -2087,7 +2089,8 @@ int main(int argc, char** argv)
         {55, RegisterClass_PhysicsManager},   {11, RegisterClass_AudioManager},
         {271, RegisterClass_SampleClip},      {83, RegisterClass_AudioClip},
         {180, RegisterClass_AudioBehaviour},  {81, RegisterClass_AudioListener},
-        {82, RegisterClass_AudioSource},      {310, RegisterClass_VorlaConnectSettings},
+        {82, RegisterClass_AudioSource},      {301, RegisterClass_CloudWebServicesManager},
+        {310, RegisterClass_VorlaConnectSettings},
     };
     for (const auto& [id, registerClass] : classes)
         if (TypeManager::Get().FindTypeByPersistentTypeID(id) == nullptr)

@@ -3,6 +3,7 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Runtime/Misc/PlayerPrefsInterface.h"
 #include "Runtime/Utilities/SystemInfo.h"
+#include "Runtime/VorlaConnect/VorlaConnectService.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -183,3 +184,26 @@ TEST_F(PlayerPrefsTest, InstalledStoreIsWrittenToTheLibrarysPreferencesFolder)
     EXPECT_NE(access(persistent.c_str(), F_OK), 0);
 }
 } // namespace
+
+// The store's delete-all array is the one the player's services register on:
+// raised around a deletion of every entry, the session service's four keys stay.
+TEST_F(PlayerPrefsTest, TheSessionServiceKeepsItsKeysWhenTheStoreIsEmptied)
+{
+    SetPlayerPrefsInterface(&GetShellPlayerPrefsInterface());
+    EXPECT_EQ(&PlayerPrefs::s_DeleteAllCallback, &GetPlayerPrefsDeleteAllCallbacks());
+    const char* const kept[] = {"vorla.cloud_userid", "vorla.player_sessionid", "vorla.player_session_elapsed_time",
+                                "vorla.player_session_background_time"};
+    for (const char* key : kept)
+        PlayerPrefs::SetString(key, "17");
+    PlayerPrefs::SetString("score", "3");
+    VorlaEngine::Connect::VorlaConnectService::StaticInitialize();
+    PlayerPrefs::s_DeleteAllCallback.Invoke(false);
+    for (const char* key : kept)
+        UserDefaults::Standard().RemoveObject(key);
+    UserDefaults::Standard().RemoveObject("score");
+    PlayerPrefs::s_DeleteAllCallback.Invoke(true);
+    VorlaEngine::Connect::VorlaConnectService::StaticDestroy();
+    for (const char* key : kept)
+        EXPECT_EQ(PlayerPrefs::GetString(key, "gone"), core::string("17")) << key;
+    EXPECT_EQ(PlayerPrefs::GetString("score", "gone"), core::string("gone"));
+}

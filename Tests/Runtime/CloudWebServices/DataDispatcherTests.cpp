@@ -16,6 +16,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -104,7 +105,12 @@ protected:
         mkdir(m_Archive.c_str(), 0755);
         m_Log = m_Root + "/posts.log";
         m_Posted = false;
+        // Lines blocks, no pause and no expiry unless a test asks.
+        m_Config.dispatchFormat = 2;
         m_Config.eventsPerBlock = 0;
+        m_Config.archivedSessionExpiry = 0;
+        m_Config.maxContinuousRequests = 0;
+        m_Config.continuousRequestPause = 0;
         m_Config.retryWaits.clear();
         m_Config.retryWaits.push_back(1);
         m_Config.retryWaits.push_back(2);
@@ -164,6 +170,35 @@ protected:
         return container.GetFolderName().c_str();
     }
 
+    // Writes a container of exactly these event texts; returns its folder name.
+    std::string ArchiveTexts(const std::vector<std::string>& texts)
+    {
+        SessionContainer container;
+        container.SetArchiveRoot(core::string(m_Archive.c_str()));
+        container.GetSessionHeader().SetText(core::string("{\"session\":7}"));
+        container.SetHeaderDirty(true);
+        for (const std::string& text : texts)
+        {
+            CloudEventInfo* event = CloudEventInfo::Create(core::string(text.c_str()), static_cast<CloudEventFlags>(0));
+            container.AddEvent(event);
+            event->Release();
+        }
+        EXPECT_TRUE(container.Archive());
+        return container.GetFolderName().c_str();
+    }
+
+    // The archive's subfolders in the order the file system lists them.
+    std::vector<std::string> ListedFolders() const
+    {
+        std::vector<std::string> names;
+        for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(m_Archive))
+        {
+            if (entry.is_directory())
+                names.push_back(entry.path().filename().string());
+        }
+        return names;
+    }
+
     void StartDispatcher()
     {
         m_Client = std::make_unique<WebRequestRestClient>();
@@ -218,6 +253,14 @@ protected:
         return m_Scheduler.jobs.empty() && m_Dispatcher->IsIdle() && m_Client->IsDone();
     }
 
+    // Quiet before any request: no job queued and the dispatcher idle.
+    bool SettledUnsent()
+    {
+        Frame();
+        std::lock_guard<std::mutex> lock(m_Scheduler.mutex);
+        return m_Scheduler.jobs.empty() && m_Dispatcher->IsIdle();
+    }
+
     // A wait is pending once the failed request's end reached the dispatcher.
     bool Waiting() { return m_Dispatcher->GetWaitLength() != 0; }
 
@@ -244,7 +287,7 @@ protected:
     size_t PostCount() const { return Posts().size(); }
 
     std::string m_Root, m_Archive, m_Log;
-    DispatchConfig m_Config;
+    CloudServiceConfig m_Config;
     QueuedScheduler m_Scheduler;
     char m_Buffer[2048];
     std::unique_ptr<LoopbackProcess> m_Server;
@@ -387,6 +430,7 @@ TEST_F(DataDispatcherTest, ContinuousRequestLimitPausesThenRestartsCount)
     gStartupSeconds += 59;
     Frame();
     EXPECT_TRUE(Waiting());
+    EXPECT_EQ(20u, PostCount());
     gStartupSeconds += 1;
     ASSERT_TRUE(FramesUntil([&] { return PostCount() == 21 && Settled(); }));
     const std::vector<Post> posts = Posts();
@@ -405,13 +449,18 @@ TEST_F(DataDispatcherTest, MarkedAndExpiredFoldersAreDeletedUnsent)
     std::ofstream(m_Archive + "/" + marked + "/d").put('\0');
     gSeconds1970 = 1700000000 - 2592000 - 5;
     const std::string expired = Archive(2);
+    gSeconds1970 = 1700000000;
+    StartDispatcher();
+    ASSERT_TRUE(FramesUntil([&] { return !Exists(m_Archive + "/" + marked) && !Exists(m_Archive + "/" + expired) &&
+                                         SettledUnsent(); }));
+    EXPECT_EQ(0u, PostCount());
+    // The drop is counted once, in the next request, though the search walked
+    // its list a second time after the relisting found nothing new.
     gSeconds1970 = 1700000000 - 2592000 + 5;
     const std::string young = Archive(4);
     gSeconds1970 = 1700000000;
-    StartDispatcher();
+    m_Dispatcher->StartJobSetupSessionContainerToDispatch();
     ASSERT_TRUE(FramesUntil([&] { return !Exists(m_Archive + "/" + young) && Settled(); }));
-    EXPECT_FALSE(Exists(m_Archive + "/" + marked));
-    EXPECT_FALSE(Exists(m_Archive + "/" + expired));
     const std::vector<Post> posts = Posts();
     ASSERT_EQ(1u, posts.size());
     EXPECT_EQ("4", posts[0].eventCount);
@@ -523,6 +572,9 @@ TEST_F(DataDispatcherTest, ContainerHandedOverDuringDeleteFailureReportWaitsForI
     StartServer("200,200s,200");
     const std::string undeletable = Archive(1);
     MakeUndeletable(m_Archive + "/" + undeletable);
+    StartDispatcher();
+    ASSERT_TRUE(FramesUntil([&] { return PostCount() == 2; }));
+    // Archived only now, so the first search could not have listed it first.
     gSeconds1970 += 10;
     SessionContainer later;
     later.SetArchiveRoot(core::string(m_Archive.c_str()));
@@ -534,8 +586,6 @@ TEST_F(DataDispatcherTest, ContainerHandedOverDuringDeleteFailureReportWaitsForI
     }
     ASSERT_TRUE(later.Archive());
     const std::string laterFolder = m_Archive + "/" + later.GetFolderName().c_str();
-    StartDispatcher();
-    ASSERT_TRUE(FramesUntil([&] { return PostCount() == 2; }));
     ASSERT_FALSE(m_Client->IsDone());
     EXPECT_FALSE(m_Dispatcher->IsIdle());
     m_Dispatcher->OnSessionContainerArchivedAndReady(later);
@@ -556,10 +606,13 @@ TEST_F(DataDispatcherTest, ResetNetworkRetryIndexShortensPendingWait)
     ASSERT_TRUE(FramesUntil([&] { return PostCount() == 2 && Waiting(); }));
     EXPECT_EQ(30u, m_Dispatcher->GetWaitLength());
     EXPECT_EQ(2u, m_Dispatcher->GetRetryIndex());
+    gStartupSeconds += 5;
+    Frame();
+    EXPECT_TRUE(Waiting());
     m_Dispatcher->ResetNetworkRetryIndex();
     EXPECT_EQ(0u, m_Dispatcher->GetRetryIndex());
     EXPECT_EQ(1u, m_Dispatcher->GetWaitLength());
-    gStartupSeconds += 1;
+    // The wait keeps its start: five seconds into it, the shorter wait is over.
     ASSERT_TRUE(FramesUntil([&] { return PostCount() == 3 && Settled(); }));
     EXPECT_EQ("3", Posts()[2].retryCount);
 }
@@ -618,11 +671,12 @@ TEST_F(DataDispatcherTest, ContainerExpiringDuringRetryWaitIsDroppedAndCounted)
     StartServer("503,200");
     m_Config.archivedSessionExpiry = 2592000;
     const std::string old = Archive(1);
+    StartDispatcher();
+    ASSERT_TRUE(FramesUntil([&] { return Waiting(); }));
+    // Archived while the old one waits, so it cannot be listed first.
     gSeconds1970 += 100;
     const std::string young = Archive(3);
     gSeconds1970 -= 100;
-    StartDispatcher();
-    ASSERT_TRUE(FramesUntil([&] { return Waiting(); }));
     gSeconds1970 += 2592000;
     gStartupSeconds += 2;
     ASSERT_TRUE(FramesUntil([&] { return PostCount() == 2 && !Exists(m_Archive + "/" + young) && Settled(); }));
@@ -722,5 +776,132 @@ TEST_F(DataDispatcherTest, FailedDeleteFailureReportIsNotSentAgainAndDispatcherI
     m_Dispatcher->OnSessionContainerArchivedAndReady(later);
     ASSERT_TRUE(FramesUntil([&] { return PostCount() == 3 && Settled(); }));
     EXPECT_EQ("1", Posts()[2].eventCount);
+}
+} // namespace
+
+namespace
+{
+TEST_F(DataDispatcherTest, FoldersAreSentInTheFileSystemsListingOrder)
+{
+    StartServer("200");
+    std::map<std::string, size_t> counts;
+    for (size_t count = 1; count <= 6; ++count)
+    {
+        gSeconds1970 += 1;
+        counts[Archive(count)] = count;
+    }
+    // Plain files in the archive folder, hidden or not, are no containers.
+    std::ofstream(m_Archive + "/.keep") << "x";
+    std::ofstream(m_Archive + "/notes") << "x";
+    const std::vector<std::string> listed = ListedFolders();
+    ASSERT_EQ(6u, listed.size());
+    StartDispatcher();
+    ASSERT_TRUE(FramesUntil([&] { return PostCount() == 6 && ListedFolders().empty() && Settled(); }));
+    const std::vector<Post> posts = Posts();
+    for (size_t i = 0; i < listed.size(); ++i)
+        EXPECT_EQ(std::to_string(counts[listed[i]]), posts[i].eventCount) << i;
+    EXPECT_TRUE(Exists(m_Archive + "/.keep"));
+    EXPECT_TRUE(Exists(m_Archive + "/notes"));
+}
+
+TEST_F(DataDispatcherTest, FolderBeingWrittenListedFirstHoldsBackTheOthers)
+{
+    StartServer("200");
+    std::map<std::string, size_t> counts;
+    for (size_t count = 1; count <= 3; ++count)
+    {
+        gSeconds1970 += 1;
+        counts[Archive(count)] = count;
+    }
+    const std::vector<std::string> listed = ListedFolders();
+    ASSERT_EQ(3u, listed.size());
+    // Whichever folder the file system lists first is the one still being written.
+    static char openBuffer[2048];
+    SessionContainer open;
+    open.SetArchiveRoot(core::string(m_Archive.c_str()));
+    ASSERT_TRUE(open.Restore(core::string(listed[0].c_str()), openBuffer, sizeof(openBuffer)));
+    m_Client = std::make_unique<WebRequestRestClient>();
+    m_Dispatcher = std::make_unique<DataDispatcher>(*m_Client);
+    ASSERT_TRUE(m_Dispatcher->Initialize(core::string(m_Archive.c_str()), m_Buffer, sizeof(m_Buffer), &m_Scheduler));
+    m_Dispatcher->OnSessionContainerArchived(open);
+    ASSERT_TRUE(m_Dispatcher->Start(m_Config));
+    for (int frame = 0; frame < 5; ++frame)
+        Frame();
+    EXPECT_TRUE(m_Dispatcher->IsIdle());
+    EXPECT_EQ(0u, PostCount());
+    EXPECT_EQ(3u, ListedFolders().size());
+    m_Posted = true;
+    m_Dispatcher->OnSessionContainerArchivedAndReady(open);
+    ASSERT_TRUE(FramesUntil([&] { return PostCount() == 3 && ListedFolders().empty() && Settled(); }));
+    EXPECT_EQ(std::to_string(counts[listed[0]]), Posts()[0].eventCount);
+}
+
+TEST_F(DataDispatcherTest, ExpiryCountsWholeSecondsAndIgnoresFolderTimesAhead)
+{
+    struct Case
+    {
+        const char* name;
+        int64_t age;
+        uint32_t expiry;
+        bool sent;
+    };
+    const Case cases[] = {
+        {"exactly the expiry", 2592000, 2592000, false},
+        {"a second short of it", 2591999, 2592000, true},
+        {"folder time ahead of the clock", -100000, 2592000, true},
+        {"no expiry", 3 * 2592000, 0, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        StartServer("200");
+        m_Config.archivedSessionExpiry = c.expiry;
+        gSeconds1970 = static_cast<uint32_t>(1700000000 - c.age);
+        const std::string folder = Archive(2);
+        gSeconds1970 = 1700000000;
+        StartDispatcher();
+        m_Posted = c.sent;
+        ASSERT_TRUE(FramesUntil(
+            [&] { return !Exists(m_Archive + "/" + folder) && (c.sent ? Settled() : SettledUnsent()); }));
+        EXPECT_EQ(c.sent ? 1u : 0u, PostCount());
+    }
+}
+
+TEST_F(DataDispatcherTest, EventsFailingValidationArePurgedUnsent)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> texts;
+        std::vector<std::string> sent;
+    };
+    const Case cases[] = {
+        // Blocks of two: the first fails whole and goes without a request.
+        {"mixed", {"bad", "[1]", "{\"n\":1}", "oops", "{\"n\":2}"}, {"{\"n\":1}", "{\"n\":2}"}},
+        {"all failing", {"x", "{\"open\":", "7"}, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        StartServer("200");
+        m_Config.eventsPerBlock = 2;
+        const std::string folder = ArchiveTexts(c.texts);
+        StartDispatcher();
+        m_Posted = !c.sent.empty();
+        ASSERT_TRUE(FramesUntil(
+            [&] { return !Exists(m_Archive + "/" + folder) && (c.sent.empty() ? SettledUnsent() : Settled()); }));
+        const std::vector<Post> posts = Posts();
+        ASSERT_EQ(c.sent.size(), posts.size());
+        for (size_t i = 0; i < posts.size(); ++i)
+        {
+            EXPECT_EQ("1", posts[i].eventCount);
+            EXPECT_EQ(1, posts[i].countedEvents);
+            EXPECT_EQ("{\"common\":{\"session\":7}}\n" + c.sent[i] + "\n", posts[i].body);
+        }
+    }
 }
 } // namespace

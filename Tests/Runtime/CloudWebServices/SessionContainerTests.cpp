@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
@@ -98,9 +99,20 @@ protected:
     std::string m_Root;
 };
 
+// Also notes whether the file was there when flagged: a device flags only what exists.
+struct ExistingFileFlagRecorder : FlagRecorder
+{
+    bool SetFileFlags(const char* path, uint32_t mask, uint32_t value) override
+    {
+        existed.push_back(Exists(path));
+        return FlagRecorder::SetFileFlags(path, mask, value);
+    }
+    std::vector<bool> existed;
+};
+
 TEST_F(SessionContainerTest, ArchiveStoresFlagsAsPrefixAndRestoresThem)
 {
-    FlagRecorder flags;
+    ExistingFileFlagRecorder flags;
     SetSystemInfoProvider(&flags);
     SessionContainer container;
     Prepare(container, "{\"h\":1}");
@@ -117,11 +129,17 @@ TEST_F(SessionContainerTest, ArchiveStoresFlagsAsPrefixAndRestoresThem)
     EXPECT_EQ(FileBytes(folder + "/s"), "{\"h\":1}");
     EXPECT_EQ(FileBytes(folder + "/g"), "3|https://x.test/p");
     ASSERT_EQ(flags.calls.size(), 3u);
-    for (const FlagRecorder::Call& call : flags.calls)
+    std::vector<std::string> flagged;
+    for (size_t i = 0; i < flags.calls.size(); ++i)
     {
+        const FlagRecorder::Call& call = flags.calls[i];
         EXPECT_EQ(call.mask, 10u) << call.path;
         EXPECT_EQ(call.value, 10u) << call.path;
+        EXPECT_TRUE(flags.existed[i]) << call.path << " flagged before it was made";
+        flagged.push_back(call.path);
     }
+    std::sort(flagged.begin(), flagged.end());
+    EXPECT_EQ(flagged, (std::vector<std::string>{folder + "/e", folder + "/g", folder + "/s"}));
 
     SessionContainer restored;
     restored.SetArchiveRoot(core::string(m_Root.c_str()));
@@ -369,6 +387,15 @@ TEST_F(SessionContainerTest, DeleteErrorBlocksCarryTheDataErrorEvent)
     WriteFile(m_Root + "/array", array.c_str());
     EXPECT_EQ(Python("lines", m_Root + "/lines"), "{\"common\":{\"h\":1}}\n" + event + "\n");
     EXPECT_EQ(Python("whole", m_Root + "/array"), "{\"header\":{\"h\":1},\"events\":[" + event + "]}\n");
+
+    // No session header: no header line, and the events array alone.
+    container.GetSessionHeader().clear();
+    ASSERT_TRUE(container.GetDeleteErrorJsonDataBlock("common", lines));
+    ASSERT_TRUE(container.GetDeleteErrorJsonDataBlockAsJsonArray("header", "events", array));
+    WriteFile(m_Root + "/lines", std::string(lines.c_str()) + "\n");
+    WriteFile(m_Root + "/array", array.c_str());
+    EXPECT_EQ(Python("lines", m_Root + "/lines"), event + "\n");
+    EXPECT_EQ(Python("whole", m_Root + "/array"), "{\"events\":[" + event + "]}\n");
 }
 } // namespace
 
@@ -406,5 +433,102 @@ TEST_F(SessionContainerTest, UndeletableFolderIsReportedWithItsFiles)
     EXPECT_NE(read.find("\"files\":[{\"name\":\"e\",\"result\":1,\"locked\":0},{\"name\":\"s\",\"result\":1,\"locked\":0}]"),
               std::string::npos)
         << read;
+}
+} // namespace
+
+namespace
+{
+TEST_F(SessionContainerTest, FolderNumberFollowsTheSecondsInFiveDigitsAndWraps)
+{
+    const uint16_t saved = SessionContainer::m_FolderCounter;
+    SessionContainer::m_FolderCounter = 65535;
+    SessionContainer last, wrapped;
+    Prepare(last, "{}");
+    Prepare(wrapped, "{}");
+    Add(last, "{\"e\":1}");
+    Add(wrapped, "{\"e\":2}");
+    SessionContainer::m_FolderCounter = saved;
+    ASSERT_TRUE(last.Archive());
+    ASSERT_TRUE(wrapped.Archive());
+
+    const std::string seconds = std::to_string(gFakeSeconds);
+    EXPECT_EQ(last.GetFolderNumber(), 65535u);
+    EXPECT_EQ(wrapped.GetFolderNumber(), 0u);
+    EXPECT_EQ(std::string(last.GetFolderName().c_str()).rfind(seconds + "65535.", 0), 0u) << last.GetFolderName().c_str();
+    EXPECT_EQ(std::string(wrapped.GetFolderName().c_str()).rfind(seconds + "00000.", 0), 0u)
+        << wrapped.GetFolderName().c_str();
+    const std::string names = Python("names", m_Root);
+    EXPECT_EQ(names.find("bad"), std::string::npos) << names;
+}
+
+TEST_F(SessionContainerTest, UndeletableFileIsReportedUnderItsOwnName)
+{
+    // A child too deep for the engine's paths, put inside "e", inside "s" or
+    // beside them, keeps that entry (and so the folder) from going.
+    struct Case
+    {
+        const char* holder;
+        int eventsDeleted, eventsLocked, headerDeleted, headerLocked;
+    };
+    const Case cases[] = {
+        {"e", 0, 1, 1, 0},
+        {"s", 1, 0, 0, 1},
+        {"x", 1, 0, 1, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SessionContainer container;
+        Prepare(container, "{\"h\":1}");
+        Add(container, "{\"e\":1}");
+        ASSERT_TRUE(container.Archive());
+        const std::string holder = Folder(container) + "/" + c.holder;
+        unlink(holder.c_str());
+        ASSERT_EQ(mkdir(holder.c_str(), 0755), 0) << holder;
+        std::string deep = holder;
+        while (deep.size() < 1200)
+        {
+            deep += "/" + std::string(200, 'n');
+            ASSERT_EQ(mkdir(deep.c_str(), 0755), 0);
+        }
+        EXPECT_FALSE(container.DeleteArchive(container.GetFolderName())) << c.holder;
+        EXPECT_TRUE(container.IsFolderLocked()) << c.holder;
+        EXPECT_EQ(container.IsEventsFileDeleted(), c.eventsDeleted != 0) << c.holder;
+        EXPECT_EQ(container.IsEventsFileLocked(), c.eventsLocked != 0) << c.holder;
+        EXPECT_EQ(container.IsHeaderFileDeleted(), c.headerDeleted != 0) << c.holder;
+        EXPECT_EQ(container.IsHeaderFileLocked(), c.headerLocked != 0) << c.holder;
+
+        core::string array;
+        ASSERT_TRUE(container.GetDeleteErrorJsonDataBlockAsJsonArray("header", "events", array));
+        WriteFile(m_Root + "/array", array.c_str());
+        const std::string files = "\"files\":[{\"name\":\"e\",\"result\":" + std::to_string(c.eventsDeleted) +
+                                  ",\"locked\":" + std::to_string(c.eventsLocked) + "},{\"name\":\"s\",\"result\":" +
+                                  std::to_string(c.headerDeleted) + ",\"locked\":" + std::to_string(c.headerLocked) + "}]";
+        const std::string read = Python("whole", m_Root + "/array");
+        EXPECT_NE(read.find(files), std::string::npos) << c.holder << ": " << read;
+    }
+}
+
+TEST_F(SessionContainerTest, UnwrittenHeaderIsWrittenAgainWithTheNextArchive)
+{
+    // "s" is a folder: the events go to disk, the header waits for the next archive.
+    SessionContainer container;
+    Prepare(container, "{\"h\":1}");
+    Add(container, "{\"e\":1}");
+    ASSERT_TRUE(container.Archive());
+    const std::string folder = Folder(container);
+    ASSERT_EQ(unlink((folder + "/s").c_str()), 0);
+    ASSERT_EQ(mkdir((folder + "/s").c_str(), 0755), 0);
+    container.GetSessionHeader().SetText(core::string("{\"h\":2}"));
+    container.SetHeaderDirty(true);
+    Add(container, "{\"e\":2}");
+    EXPECT_TRUE(container.Archive());
+    EXPECT_FALSE(container.IsDirty());
+    EXPECT_TRUE(container.IsHeaderDirty());
+    EXPECT_EQ(FileBytes(folder + "/e"), "{\"e\":1}\n{\"e\":2}\n");
+
+    ASSERT_EQ(rmdir((folder + "/s").c_str()), 0);
+    EXPECT_TRUE(container.Archive());
+    EXPECT_FALSE(container.IsHeaderDirty());
+    EXPECT_EQ(FileBytes(folder + "/s"), "{\"h\":2}");
 }
 } // namespace

@@ -51,7 +51,7 @@ TEST(BuiltPlayerData, GlobalManagersSitAtTheirSlotIdentifiers)
     const std::map<int64_t, int32_t> expected = {
         { kPlayerSettings + 1, 129 }, { kInputManager + 1, 13 }, { kTagManager + 1, 78 }, { kGraphicsSettings + 1, 30 }, { kTimeManager + 1, 5 },
         { kDelayedCallManager + 1, 98 }, { kBuildSettings + 1, 141 }, { kQualitySettings + 1, 47 },
-        { kRuntimeInitializeOnLoadManager + 1, 300 },
+        { kRuntimeInitializeOnLoadManager + 1, 300 }, { kCloudWebServicesManager + 1, 301 },
     };
     for (const auto& [localID, classID] : expected)
     {

@@ -1,0 +1,12 @@
+#include "Runtime/VorlaConnect/AppUpdateEvent.h"
+
+namespace VorlaEngine
+{
+namespace Connect
+{
+    AppUpdateEvent::AppUpdateEvent()
+        : AppInstallEvent("appUpdate")
+    {
+    }
+}
+}

@@ -1,0 +1,110 @@
+// The player session service's announcements reach the script side's
+// session notification with the state, the identifier, the elapsed time and
+// whether the change began a new session.
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Scripting/ModuleScriptingClasses.h"
+#include "Runtime/ScriptingBackend/ScriptingApi.h"
+#include "Runtime/VorlaConnect/VorlaConnectService.h"
+#include "Tests/Runtime/ScriptingBackend/ScriptingTestEnvironment.h"
+#include "Tests/Runtime/VorlaConnect/ConnectTestSupport.h"
+#include "Tests/Support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+using VorlaEngine::Connect::GetVorlaConnectService;
+using VorlaEngine::Connect::VorlaConnectService;
+
+namespace
+{
+constexpr const char* kConnect = "VorlaEngine.VorlaConnectModule.dll";
+const uint64_t kStart = 1798675200000ull;
+uint64_t s_Now = kStart;
+uint64_t VirtualClock()
+{
+    return s_Now;
+}
+
+template<class T>
+T SessionInfo(const char* field)
+{
+    T value{};
+    ScriptingClassPtr info =
+        dravik_class_from_name(dravik_image_loaded(kConnect), "VorlaEngine.Analytics", "AnalyticsSessionInfo");
+    dravik_field_static_get_value(dravik_class_get_field_from_name(info, field), &value);
+    return value;
+}
+
+struct Seen
+{
+    int32_t state;
+    int64_t sessionId;
+    int64_t elapsed;
+    bool changed;
+};
+Seen Last()
+{
+    return {SessionInfo<int32_t>("s_SessionState"), SessionInfo<int64_t>("s_SessionId"),
+            SessionInfo<int64_t>("s_SessionElapsedTime"), SessionInfo<bool>("s_SessionChanged")};
+}
+
+class VorlaConnectServiceScriptTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        {
+            LogCapture quiet; // the module's other entries are not declared yet
+            ScriptingTests::ReplaceMonoManager({"VorlaEngine.dll", "VorlaEngine.CoreModule.dll", kConnect});
+            GetVorlaConnectScriptingClasses();
+        }
+        s_Now = kStart;
+        SetPlayerPrefsInterface(&m_Prefs);
+        VorlaConnectService::StaticInitialize();
+        GetVorlaConnectService()->SetUTCClock(&VirtualClock);
+    }
+    void TearDown() override
+    {
+        VorlaConnectService::StaticDestroy();
+        SetPlayerPrefsInterface(nullptr);
+        LogCapture quiet;
+        ScriptingTests::RestoreStandardMonoManager();
+    }
+    MemoryPlayerPrefs m_Prefs;
+};
+} // namespace
+
+TEST_F(VorlaConnectServiceScriptTest, ScriptsSeeEachChangeAndWhetherItBeganASession)
+{
+    GlobalCallbacks& callbacks = GlobalCallbacks::Get();
+    callbacks.sceneLoadedBeforeAwake.Invoke(1, nullptr, 2);
+    const Seen started = Last();
+    EXPECT_EQ(started.state, 1);
+    EXPECT_EQ(uint64_t(started.sessionId), GetVorlaConnectService()->GetSessionId());
+    EXPECT_NE(started.sessionId, 0);
+    EXPECT_EQ(started.elapsed, 0);
+    EXPECT_TRUE(started.changed);
+
+    s_Now += 600000;
+    callbacks.playerPauseChanged.Invoke(true);
+    const Seen paused = Last();
+    EXPECT_EQ(paused.state, 2);
+    EXPECT_EQ(paused.sessionId, started.sessionId);
+    EXPECT_EQ(paused.elapsed, 600000);
+    EXPECT_FALSE(paused.changed);
+
+    s_Now += 600000;
+    callbacks.playerPauseChanged.Invoke(false);
+    const Seen resumed = Last();
+    EXPECT_EQ(resumed.state, 3);
+    EXPECT_EQ(resumed.sessionId, started.sessionId);
+    EXPECT_FALSE(resumed.changed);
+
+    callbacks.playerPauseChanged.Invoke(true);
+    s_Now += 1800001;
+    callbacks.playerPauseChanged.Invoke(false);
+    const Seen renewed = Last();
+    EXPECT_EQ(renewed.state, 3);
+    EXPECT_NE(renewed.sessionId, started.sessionId);
+    EXPECT_EQ(renewed.elapsed, 0);
+    EXPECT_TRUE(renewed.changed);
+}
