@@ -1,7 +1,10 @@
 #include "Runtime/VorlaConnect/RemoteSettings.h"
 
 #include "Modules/JSONSerialize/JSONRead.h"
+#include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Jobs/BackgroundJobQueue.h"
+#include "Runtime/Scripting/ModuleScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Utilities/Seam.h"
 #include "Runtime/VorlaConnect/ConfigHandler.h"
 
@@ -93,7 +96,22 @@ namespace Connect
     void RemoteSettings::StaticCallOnUpdate(void*)
     {
         if (GetRemoteSettingsHooks().callOnUpdate != nullptr)
+        {
             GetRemoteSettingsHooks().callOnUpdate();
+            return;
+        }
+        // The script side's RemoteSettings.CallOnUpdate raises the scripts'
+        // Updated event. Without a script manager nobody listens, and filling
+        // the record then would log each of its entries as missing.
+        if (GetManagerPtrFromContext(kMonoManager) == nullptr)
+            return;
+        ScriptingMethodPtr method = GetVorlaConnectScriptingClasses().callOnUpdate;
+        if (method == nullptr)
+            return;
+        ScriptingInvocation invocation(method);
+        invocation.logException = true;
+        ScriptingExceptionPtr exception = nullptr;
+        invocation.Invoke(&exception);
     }
 
     bool RemoteSettings::GetValue(const core::string& key, RemoteSettingsValue& value) const
