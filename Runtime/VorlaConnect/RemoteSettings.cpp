@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Jobs/BackgroundJobQueue.h"
 #include "Runtime/Scripting/ModuleScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingClassLookup.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Utilities/Seam.h"
 #include "Runtime/VorlaConnect/ConfigHandler.h"
@@ -101,9 +102,11 @@ namespace Connect
             return;
         }
         // The script side's RemoteSettings.CallOnUpdate raises the scripts'
-        // Updated event. Without a script manager nobody listens, and filling
-        // the record then would log each of its entries as missing.
-        if (GetManagerPtrFromContext(kMonoManager) == nullptr)
+        // Updated event. Without a script manager, or while it does not load
+        // the connect assembly, nobody listens; asked without logging, since
+        // filling the record then would log each of its entries as missing.
+        if (GetManagerPtrFromContext(kMonoManager) == nullptr ||
+            OptionalType("VorlaEngine.VorlaConnectModule.dll", "VorlaEngine", "RemoteSettings") == nullptr)
             return;
         ScriptingMethodPtr method = GetVorlaConnectScriptingClasses().callOnUpdate;
         if (method == nullptr)
