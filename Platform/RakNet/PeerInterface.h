@@ -71,6 +71,8 @@ enum class ConnectResult
     kAlreadyConnected,
     kAttemptInProgress,
     kNotActive,
+    // Connections and attempts already fill the peer's maximum.
+    kTooManyConnections,
 };
 
 // What an RPC handler receives. `input` holds `numberOfBitsOfData` argument bits;
@@ -191,7 +193,8 @@ public:
     // An unconnected ping, answered by a started peer with 28 (pong).
     virtual bool Ping(const char* host, uint16_t port, bool onlyReplyOnAcceptingConnections) = 0;
 
-    // The password a connection request must carry (bytes, not a C text).
+    // The password a connection request must carry (bytes, not a C text); a
+    // peer without one accepts any request's password.
     virtual void SetIncomingPassword(const char* password, int length) = 0;
     // Copies up to *length bytes; *length becomes the stored length.
     virtual void GetIncomingPassword(char* password, int* length) const = 0;
@@ -228,7 +231,8 @@ public:
     virtual void AttachPlugin(PluginInterface* plugin) = 0;
     virtual void DetachPlugin(PluginInterface* plugin) = 0;
 
-    // Test hook: decides the fate of every datagram this peer sends (null: all pass).
+    // Test hook: decides the fate of every datagram this peer sends (null: all
+    // pass). Called on either thread with the peer locked: it must not call the peer.
     virtual void SetDatagramHook(DatagramHook hook) = 0;
 };
 
