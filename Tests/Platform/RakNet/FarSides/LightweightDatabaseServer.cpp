@@ -3,12 +3,6 @@
 #include "Platform/RakNet/DatabaseRequests.h"
 #include "Platform/RakNet/PluginMessageIDs.h"
 
-LightweightDatabaseServer::~LightweightDatabaseServer()
-{
-    if (m_Peer)
-        m_Peer->DetachPlugin(this);
-}
-
 RakNet::DataTable& LightweightDatabaseServer::AddTable(const std::string& name, const std::string& password)
 {
     Table& table = m_Tables[name];

@@ -3,6 +3,8 @@
 // name, each with one password for queries, updates and removals. A row
 // belongs to the system that added it; only that system may change or remove
 // it. A remote update may create its table (SetCreateTablesOnUpdate).
+// Declare it before the peer it rides on: a peer calls its plug-ins while it
+// shuts down.
 
 #include "Platform/RakNet/DataTable.h"
 #include "Platform/RakNet/PeerInterface.h"
@@ -17,8 +19,6 @@ class LightweightDatabaseServer : public RakNet::PluginInterface
 public:
     using RowCallback = std::function<void(const std::string& tableName, RakNet::DataTable::Row& row,
                                            const RakNet::SystemAddress& sender, bool added)>;
-
-    ~LightweightDatabaseServer() override;
 
     RakNet::DataTable& AddTable(const std::string& name, const std::string& password = std::string());
     RakNet::DataTable* GetTable(const std::string& name);

@@ -2,12 +2,6 @@
 
 #include "Platform/RakNet/PluginMessageIDs.h"
 
-NatFacilitator::~NatFacilitator()
-{
-    if (m_Peer)
-        m_Peer->DetachPlugin(this);
-}
-
 void NatFacilitator::SendGuidMessage(uint8_t id, RakNet::NetGUID guid, const RakNet::SystemAddress& target)
 {
     RakNet::BitStream out;

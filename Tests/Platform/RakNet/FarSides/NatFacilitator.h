@@ -5,6 +5,8 @@
 // plug-in whether it is there, and once it answers tells both sides each
 // other's address. A target that goes away (or stays silent for
 // kTargetSilenceMs) before answering gives the initiator 71.
+// Declare it before the peer it rides on: a peer calls its plug-ins while it
+// shuts down.
 
 #include "Platform/RakNet/PeerInterface.h"
 
@@ -14,8 +16,6 @@ class NatFacilitator : public RakNet::PluginInterface
 {
 public:
     static const unsigned kTargetSilenceMs = 5000;
-
-    ~NatFacilitator() override;
 
     size_t PendingCount() const { return m_Pending.size(); }
 

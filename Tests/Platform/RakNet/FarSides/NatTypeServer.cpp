@@ -6,8 +6,6 @@
 
 NatTypeServer::~NatTypeServer()
 {
-    if (m_Peer)
-        m_Peer->DetachPlugin(this);
     if (m_ProbePeer)
     {
         m_ProbePeer->Shutdown(0);

@@ -4,6 +4,8 @@
 // client takes datagrams from anyone (kNatTypeNone); none within
 // kProbeWaitMs means only the systems it sent to get through
 // (kNatTypePortRestricted). ForceAnswer makes it answer one byte as it is.
+// Declare it before the peer it rides on: a peer calls its plug-ins while it
+// shuts down.
 
 #include "Platform/RakNet/PeerInterface.h"
 
