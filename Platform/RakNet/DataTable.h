@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -42,9 +43,12 @@ public:
     void SetBinary(const void* bytes, size_t length);
     void Clear();
 
+    // Same content as it travels: numbers compare by their bits, so a NaN
+    // equals its copy.
     bool operator==(const DataTableCell& o) const
     {
-        return m_Empty == o.m_Empty && m_Type == o.m_Type && m_Numeric == o.m_Numeric && m_Bytes == o.m_Bytes;
+        return m_Empty == o.m_Empty && m_Type == o.m_Type &&
+               std::memcmp(&m_Numeric, &o.m_Numeric, sizeof(m_Numeric)) == 0 && m_Bytes == o.m_Bytes;
     }
     bool operator!=(const DataTableCell& o) const { return !(*this == o); }
 
