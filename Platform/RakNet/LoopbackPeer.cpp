@@ -32,6 +32,10 @@ constexpr Time kDefaultTimeoutMs = 10000;
 constexpr Time kKeepAliveMs = 1000;
 constexpr Time kDisconnectingLingerMs = 2000;
 constexpr size_t kMaxMessageBytes = 60000;
+// How far ahead of the oldest missing message a reliable or ordered number may
+// run; later ones are dropped unacknowledged (the sender resends them), so a
+// sender cannot make the receiver hold without bound.
+constexpr uint32_t kReceiveWindow = 1u << 16;
 
 enum class ConnectionState
 {
@@ -78,7 +82,7 @@ struct Connection
     // True when the reliable number is new (and records it).
     bool AcceptReliable(uint32_t number)
     {
-        if (number < receivedBelow || receivedAbove.count(number))
+        if (number < receivedBelow || number - receivedBelow >= kReceiveWindow || receivedAbove.count(number))
             return false;
         receivedAbove.insert(number);
         while (!receivedAbove.empty() && *receivedAbove.begin() == receivedBelow)
@@ -166,7 +170,12 @@ class LoopbackPeer final : public PeerInterface
 {
 public:
     LoopbackPeer() : m_Guid(NewGUID()) {}
-    ~LoopbackPeer() override { Shutdown(0, 0, kLowPriority); }
+    ~LoopbackPeer() override
+    {
+        Shutdown(0, 0, kLowPriority);
+        for (PluginInterface* plugin : std::vector<PluginInterface*>(m_Plugins))
+            DetachPlugin(plugin);
+    }
 
     StartupResult Startup(unsigned maxConnections, int threadSleepMs, const SocketDescriptor* descriptors,
                           unsigned descriptorCount, int threadPriority) override;
@@ -394,8 +403,13 @@ ConnectResult LoopbackPeer::Connect(const char* host, uint16_t port, const char*
     SystemAddress target(binary, port);
 
     std::lock_guard<std::mutex> lock(m_Mutex);
-    if (FindConnection(target))
-        return ConnectResult::kAlreadyConnected;
+    if (Connection* existing = FindConnection(target))
+    {
+        if (existing->state == ConnectionState::kConnected)
+            return ConnectResult::kAlreadyConnected;
+        // A connection still waiting for its notice to be acknowledged gives way.
+        RemoveConnection(target);
+    }
     if (m_Attempts.count(target))
         return ConnectResult::kAttemptInProgress;
     if (m_Connections.size() + m_Attempts.size() >= m_MaxConnections)
@@ -689,6 +703,16 @@ bool LoopbackPeer::RPC(const char* name, const BitStream* arguments, PacketPrior
 
 const char* LoopbackPeer::HandleRPCPacket(const uint8_t* data, int length, const SystemAddress& sender)
 {
+    // A message behind a time-stamp marker takes that time unless it carries its own.
+    bool outerStamp = data && length >= 9 && data[0] == kIdTimestamp;
+    Time outerTime = 0;
+    if (outerStamp)
+    {
+        for (int i = 1; i < 9; ++i)
+            outerTime = (outerTime << 8) | data[i];
+        data += 9;
+        length -= 9;
+    }
     RPCMessageView view;
     if (!data || length <= 0 || !ParseRPCMessage(data, size_t(length), &view))
     {
@@ -705,7 +729,7 @@ const char* LoopbackPeer::HandleRPCPacket(const uint8_t* data, int length, const
     parameters.input = view.arguments;
     parameters.numberOfBitsOfData = view.argumentBits;
     parameters.sender = sender;
-    parameters.remoteTimestamp = view.hasTimestamp ? view.timestamp : 0;
+    parameters.remoteTimestamp = view.hasTimestamp ? view.timestamp : outerTime;
     parameters.functionName = found->first.c_str();
     parameters.recipient = this;
     found->second(&parameters);
@@ -895,6 +919,13 @@ void LoopbackPeer::HandleConnectReply(const SystemAddress& from, const DatagramV
         QueuePacket(view.result, from, view.guid);
         return;
     }
+    // Both sides asked at once: the connection the far side's request made stays.
+    Connection* existing = FindConnection(from);
+    if (existing && existing->guid == view.guid)
+    {
+        QueuePacket(kIdConnectionRequestAccepted, from, view.guid);
+        return;
+    }
     auto connection = std::make_unique<Connection>();
     connection->address = from;
     connection->guid = view.guid;
@@ -911,6 +942,12 @@ void LoopbackPeer::HandleData(Connection& connection, const DatagramView& view, 
     uint8_t channel = view.channel;
     if (view.reliability == kReliable || view.reliability == kReliableOrdered)
     {
+        if (view.reliableNumber >= connection.receivedBelow &&
+            view.reliableNumber - connection.receivedBelow >= kReceiveWindow)
+            return;
+        if (view.reliability == kReliableOrdered && view.orderIndex >= connection.nextOrderExpected[channel] &&
+            view.orderIndex - connection.nextOrderExpected[channel] >= kReceiveWindow)
+            return;
         SendRaw(connection.address, WriteAck(view.reliableNumber), now);
         if (!connection.AcceptReliable(view.reliableNumber))
             return;

@@ -163,7 +163,8 @@ public:
 
     // Sends one message to `target`, or with `broadcast` to every connection but
     // `target`. Returns 0 when refused (not active, not connected, empty or too
-    // long: over 60000 bytes), else a positive receipt number.
+    // long: over 60000 bytes), else a positive receipt number. Every priority
+    // goes out at once; loopback has no congestion to order.
     virtual uint32_t Send(const BitStream* stream, PacketPriority priority, PacketReliability reliability,
                           uint8_t orderingChannel, const SystemAddress& target, bool broadcast) = 0;
     virtual uint32_t Send(const char* data, int length, PacketPriority priority, PacketReliability reliability,
@@ -224,8 +225,9 @@ public:
     virtual bool RPC(const char* name, const BitStream* arguments, PacketPriority priority,
                      PacketReliability reliability, uint8_t orderingChannel, const SystemAddress& target,
                      bool broadcast, const Time* timestamp, uint8_t relayType, const SystemAddress& relayTarget) = 0;
-    // Dispatches a complete RPC message (first byte 11) as if it came from
-    // `sender`. Null on success, else the error text (valid until the next call).
+    // Dispatches a complete RPC message (first byte 11, or 27 and a u64 time
+    // stamp before it) as if it came from `sender`. Null on success, else the
+    // error text (valid until the next call).
     virtual const char* HandleRPCPacket(const uint8_t* data, int length, const SystemAddress& sender) = 0;
 
     virtual void AttachPlugin(PluginInterface* plugin) = 0;
@@ -236,7 +238,8 @@ public:
     virtual void SetDatagramHook(DatagramHook hook) = 0;
 };
 
-// Creates and destroys peers; a peer is shut down before it is destroyed.
+// Creates and destroys peers; destroying shuts the peer down (no notices) and
+// detaches its plug-ins.
 class PeerFactory
 {
 public:

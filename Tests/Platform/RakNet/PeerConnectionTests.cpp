@@ -196,10 +196,15 @@ TEST(LoopbackPeer, UnansweredConnectTriesTwelveTimesHalfASecondApart)
     EXPECT_EQ(ConnectResult::kAttemptInProgress, client.peer->Connect("127.0.0.1", port, nullptr, 0));
     ASSERT_TRUE(PumpUntil({&client}, [&] { return client.Count(kIdConnectionAttemptFailed) > 0; }, 20000));
     Time end = GetTimeMS();
-    std::lock_guard<std::mutex> lock(mutex);
-    ASSERT_EQ(12u, requests.size());
-    for (size_t i = 1; i < requests.size(); ++i)
-        EXPECT_GE(requests[i] - requests[i - 1], 490u) << i;
+    // The hook runs with the peer locked: never call the peer under this lock.
+    std::vector<Time> sent;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        sent = requests;
+    }
+    ASSERT_EQ(12u, sent.size());
+    for (size_t i = 1; i < sent.size(); ++i)
+        EXPECT_GE(sent[i] - sent[i - 1], 490u) << i;
     EXPECT_GE(end - start, 5990u);
     EXPECT_EQ(SystemAddress("127.0.0.1", port), client.First(kIdConnectionAttemptFailed)->from);
     EXPECT_FALSE(client.peer->IsConnected(SystemAddress("127.0.0.1", port), true));
@@ -296,4 +301,82 @@ TEST(LoopbackPeer, OccasionalPingMeasuresConnections)
     EXPECT_GE(a.peer->GetAveragePing(b.Address()), 0);
     EXPECT_LT(a.peer->GetAveragePing(b.Address()), 1000);
     EXPECT_EQ(-1, a.peer->GetLastPing(SystemAddress("127.0.0.1", 1)));
+}
+
+// Lost requests and lost answers are made good by the later attempts.
+TEST(LoopbackPeer, HandshakeLossIsCoveredByLaterAttempts)
+{
+    TestPeer client, server;
+    std::mutex mutex;
+    int requestsDropped = 0, repliesDropped = 0;
+    client.peer->SetDatagramHook([&](const SystemAddress&, const uint8_t* data, size_t length) {
+        std::lock_guard<std::mutex> lock(mutex);
+        bool drop = IsDatagram(data, length, DatagramKind::kConnectRequest) && requestsDropped < 2;
+        requestsDropped += drop;
+        return DatagramFate{drop, 0};
+    });
+    server.peer->SetDatagramHook([&](const SystemAddress&, const uint8_t* data, size_t length) {
+        std::lock_guard<std::mutex> lock(mutex);
+        bool drop = IsDatagram(data, length, DatagramKind::kConnectReply) && repliesDropped < 1;
+        repliesDropped += drop;
+        return DatagramFate{drop, 0};
+    });
+    Time start = GetTimeMS();
+    ASSERT_TRUE(ConnectPeers(client, server));
+    // Attempts 1 and 2 lost, the answer to 3 lost, 4 answered.
+    EXPECT_GE(GetTimeMS() - start, 1490u);
+    EXPECT_EQ(1u, client.Count(kIdConnectionRequestAccepted));
+    EXPECT_EQ(1u, server.Count(kIdNewIncomingConnection));
+    EXPECT_EQ(1u, server.peer->NumberOfConnections());
+}
+
+// Incoming slots: the third client is refused while two are connected and
+// gets in once one has left; a closed connection can be opened again.
+TEST(LoopbackPeer, IncomingSlotsFreeWhenAConnectionEnds)
+{
+    TestPeer server(8, 2);
+    TestPeer first, second, third;
+    ASSERT_TRUE(ConnectPeers(first, server));
+    ASSERT_TRUE(ConnectPeers(second, server));
+    ASSERT_EQ(ConnectResult::kStarted, third.peer->Connect("127.0.0.1", server.Port(), nullptr, 0));
+    ASSERT_TRUE(PumpUntil({&third, &server}, [&] { return !third.received.empty(); }));
+    EXPECT_EQ(kIdNoFreeIncomingConnections, third.received[0].id());
+
+    first.peer->CloseConnection(server.Address(), true);
+    ASSERT_TRUE(PumpUntil({&first, &server}, [&] { return server.Count(kIdDisconnectionNotification) == 1; }));
+    third.received.clear();
+    ASSERT_TRUE(ConnectPeers(third, server));
+    EXPECT_EQ(2u, server.peer->NumberOfConnections());
+
+    second.peer->CloseConnection(server.Address(), true);
+    ASSERT_TRUE(PumpUntil({&second, &server}, [&] { return server.Count(kIdDisconnectionNotification) == 2; }));
+    second.received.clear();
+    ASSERT_TRUE(ConnectPeers(second, server));
+    EXPECT_TRUE(server.peer->IsConnected(second.Address()));
+}
+
+// Two peers asking each other at once end up with one working connection.
+TEST(LoopbackPeer, CrossingConnectsKeepOneConnection)
+{
+    TestPeer a, b;
+    ASSERT_EQ(ConnectResult::kStarted, a.peer->Connect("127.0.0.1", b.Port(), nullptr, 0));
+    ASSERT_EQ(ConnectResult::kStarted, b.peer->Connect("127.0.0.1", a.Port(), nullptr, 0));
+    ASSERT_TRUE(PumpUntil({&a, &b}, [&] {
+        return a.Count(kIdConnectionRequestAccepted) == 1 && b.Count(kIdConnectionRequestAccepted) == 1;
+    }));
+    EXPECT_EQ(1u, a.peer->NumberOfConnections());
+    EXPECT_EQ(1u, b.peer->NumberOfConnections());
+    for (uint8_t i = 0; i < 20; ++i)
+    {
+        uint8_t message[2] = {240, i};
+        ASSERT_NE(0u, a.peer->Send(reinterpret_cast<const char*>(message), 2, kHighPriority, kReliableOrdered, 0,
+                                   b.Address(), false));
+    }
+    ASSERT_TRUE(PumpUntil({&a, &b}, [&] { return b.Count(240) == 20; }));
+    uint8_t expected = 0;
+    for (const ReceivedPacket& packet : b.received)
+        if (packet.id() == 240)
+        {
+            EXPECT_EQ(expected++, packet.bytes[1]);
+        }
 }

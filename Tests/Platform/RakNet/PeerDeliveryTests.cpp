@@ -224,4 +224,13 @@ TEST(LoopbackPeer, PluginsSeePacketsFirst)
     EXPECT_EQ(1, recorder.closed);
     server.peer->DetachPlugin(&recorder);
     EXPECT_EQ(nullptr, recorder.GetPeer());
+
+    // Destroying a peer lets go of the plug-ins still attached.
+    Recorder left;
+    PeerInterface* doomed = PeerFactory::GetInstance();
+    doomed->AttachPlugin(&left);
+    doomed->AttachPlugin(&left);
+    EXPECT_EQ(doomed, left.GetPeer());
+    PeerFactory::DestroyInstance(doomed);
+    EXPECT_EQ(nullptr, left.GetPeer());
 }

@@ -98,6 +98,15 @@ TEST_F(PeerRPC, IgnoredRPCPacketsGoToTheDispatcherByHand)
     EXPECT_EQ(elsewhere, g_Calls[0].sender);
     EXPECT_EQ(35u, g_Calls[0].bits);
 
+    // Behind a time-stamp marker: the marker's time reaches the handler.
+    std::vector<uint8_t> stamped = {kIdTimestamp, 0, 0, 0, 0, 0, 0, 0x30, 0x39};
+    stamped.insert(stamped.end(), first.bytes.begin(), first.bytes.end());
+    EXPECT_EQ(nullptr, callee.peer->HandleRPCPacket(stamped.data(), int(stamped.size()), elsewhere));
+    ASSERT_EQ(2u, g_Calls.size());
+    EXPECT_EQ(12345u, g_Calls[1].timestamp);
+    EXPECT_EQ(35u, g_Calls[1].bits);
+    g_Calls.pop_back();
+
     const char* error = callee.peer->HandleRPCPacket(message.data(), int(message.size()), elsewhere);
     ASSERT_NE(nullptr, error);
     EXPECT_STREQ("Unknown RPC function '__Missing'", error);
@@ -110,6 +119,8 @@ TEST_F(PeerRPC, IgnoredRPCPacketsGoToTheDispatcherByHand)
         {kIdRPC, 0, 0, 1, 'x', 0, 0, 0, 9},
         {kIdRPC, 2, 0, 1, 'x', 0, 0, 0, 0},
         {12, 0, 0, 1, 'x', 0, 0, 0, 0},
+        {kIdTimestamp, 0, 0, 0, 0, 0, 0, 0, 1},
+        {kIdTimestamp, 0, 0, 0, 0, 0, 0, 0, 1, kIdTimestamp},
     };
     for (const std::vector<uint8_t>& bytes : bad)
         EXPECT_STREQ("Malformed RPC packet", callee.peer->HandleRPCPacket(bytes.data(), int(bytes.size()), elsewhere));
