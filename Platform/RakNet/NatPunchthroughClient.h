@@ -22,7 +22,7 @@ namespace RakNet
 class NatPunchthroughClient : public PluginInterface
 {
 public:
-    static const unsigned kPunchAttempts = 10;
+    static const unsigned kPunchAttempts = 20;
     static const unsigned kPunchIntervalMs = 100;
 
     // False when not attached or not connected to the facilitator.

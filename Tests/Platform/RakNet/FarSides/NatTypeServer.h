@@ -15,7 +15,7 @@
 class NatTypeServer : public RakNet::PluginInterface
 {
 public:
-    static const unsigned kProbeWaitMs = 1000;
+    static const unsigned kProbeWaitMs = 3000;
 
     ~NatTypeServer() override;
 
