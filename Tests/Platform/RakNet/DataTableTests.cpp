@@ -152,3 +152,21 @@ TEST(DataTable, RemovesRowsById)
     EXPECT_EQ(2.0, table.GetRowById(2)->GetCell(0)->GetNumeric());
     EXPECT_EQ(nullptr, table.GetRowById(1));
 }
+
+// A text longer than its 16-bit length can say is cut there in the cell
+// itself, so the cell, its length and what the far side reads agree.
+TEST(DataTable, LongTextIsCutWhereItsLengthEnds)
+{
+    DataTable table;
+    table.AddColumn("Comment", CellType::kString);
+    table.AddRow(1)->GetCell(0)->SetString(std::string(70000, 'c') + "tail");
+    const RakNet::DataTableCell& cell = *table.GetRowById(1)->GetCell(0);
+    EXPECT_EQ(65535u, cell.GetLength());
+    EXPECT_EQ(65535.0, cell.GetNumeric());
+
+    RakNet::BitStream out;
+    table.Serialize(out);
+    DataTable back;
+    ASSERT_TRUE(back.Deserialize(out.GetData(), out.GetNumberOfBytesUsed()));
+    EXPECT_TRUE(cell == *back.GetRowById(1)->GetCell(0));
+}
