@@ -157,6 +157,43 @@ TEST_F(LightweightDatabase, RowsBelongToTheSystemThatAddedThem)
     EXPECT_EQ(nullptr, server.GetTable("Race")->GetRowById(rowId));
 }
 
+// A server that keeps columns of its own before and after the host's: the
+// host's cells land in the columns of their names, and the server's callback
+// fills the rest, so a query shows each at its fixed index.
+TEST_F(LightweightDatabase, ServerColumnsAroundTheHostCellsKeepTheirPlaces)
+{
+    DataTable& table = server.AddTable("Race");
+    const char* own[] = {"Row", "Address", "Updated", "Pings"};
+    for (const char* name : own)
+        table.AddColumn(name, CellType::kNumeric);
+    for (const DatabaseCellUpdate& cell : HostCells(0, ""))
+        table.AddColumn(cell.columnName, cell.columnType);
+    table.AddColumn("Identifier", CellType::kString);
+    server.SetRowCallback([&](const std::string&, DataTable::Row& row, const RakNet::SystemAddress& from, bool) {
+        row.GetCell(0)->SetNumeric(row.rowId);
+        row.GetCell(1)->SetNumeric(from.port);
+        row.GetCell(12)->SetString(std::to_string(row.rowId));
+        updates.push_back({"Race", row.rowId, from, true});
+    });
+
+    ASSERT_TRUE(SendHostRow(client, 2, "note"));
+    ASSERT_TRUE(Pump([&] { return updates.size() == 1; }));
+    DataTable result;
+    ASSERT_TRUE(QueryTable("Race", "", result));
+    ASSERT_EQ(13u, result.GetColumnCount());
+    const DataTable::Row* row = result.GetRowByIndex(0);
+    EXPECT_EQ(double(clientPeer.Port()), row->GetCell(1)->GetNumeric());
+    EXPECT_TRUE(row->GetCell(3)->IsEmpty());
+    EXPECT_EQ(0.0, row->GetCell(4)->GetNumeric());
+    EXPECT_STREQ("Room", row->GetCell(5)->GetBytes());
+    EXPECT_EQ(2.0, row->GetCell(6)->GetNumeric());
+    EXPECT_EQ(16u, row->GetCell(9)->GetLength());
+    EXPECT_EQ(25000.0, row->GetCell(10)->GetNumeric());
+    EXPECT_STREQ("note", row->GetCell(11)->GetBytes());
+    EXPECT_EQ(std::to_string(updates[0].rowId), row->GetCell(12)->GetBytes());
+    EXPECT_EQ(nullptr, row->GetCell(13));
+}
+
 TEST_F(LightweightDatabase, QueryAsksForColumnsAndRows)
 {
     ASSERT_TRUE(SendHostRow(client, 3, "a"));

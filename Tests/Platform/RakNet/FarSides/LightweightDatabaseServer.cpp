@@ -3,6 +3,8 @@
 #include "Platform/RakNet/DatabaseRequests.h"
 #include "Platform/RakNet/PluginMessageIDs.h"
 
+#include <algorithm>
+
 RakNet::DataTable& LightweightDatabaseServer::AddTable(const std::string& name, const std::string& password)
 {
     Table& table = m_Tables[name];
