@@ -3,6 +3,7 @@
 #include "PluginMessageIDs.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace RakNet
 {
@@ -18,6 +19,70 @@ uint16_t Count16(size_t size)
 {
     return uint16_t(std::min<size_t>(size, 0xFFFF));
 }
+
+// A column name, its type and a value that may be empty, as updates and
+// filters carry them; `operation` goes between type and value when given.
+void WriteColumnValue(BitStream& out, const std::string& name, CellType type, const DataTableCell& value,
+                      const FilterOperation* operation)
+{
+    out.WriteCompressedString(name);
+    out.Write(uint8_t(type));
+    if (operation)
+        out.Write(uint8_t(*operation));
+    // A value of another type than its column's cannot be read back as the
+    // column's: it goes out empty.
+    const bool set = !value.IsEmpty() && value.GetType() == type;
+    out.Write(uint8_t(set ? 1 : 0));
+    if (set)
+        WriteCellValue(out, value);
+}
+
+bool ReadColumnValue(BitStream& in, std::string& name, CellType& type, DataTableCell& value,
+                     FilterOperation* operation)
+{
+    uint8_t rawType = 0, rawOperation = 0, present = 0;
+    if (!in.ReadCompressedString(name) || !in.Read(rawType) || rawType > uint8_t(CellType::kBinary))
+        return false;
+    if (operation && (!in.Read(rawOperation) || rawOperation > kFilterIsNotEmpty))
+        return false;
+    if (!in.Read(present) || present > 1)
+        return false;
+    type = CellType(rawType);
+    if (operation)
+        *operation = FilterOperation(rawOperation);
+    value.Clear();
+    return !present || ReadCellValue(in, type, value);
+}
+
+int Compare(const DataTableCell& a, const DataTableCell& b)
+{
+    if (a.GetType() == CellType::kNumeric)
+        return a.GetNumeric() < b.GetNumeric() ? -1 : a.GetNumeric() > b.GetNumeric() ? 1 : 0;
+    const int c = std::memcmp(a.GetBytes(), b.GetBytes(), std::min(a.GetLength(), b.GetLength()));
+    if (c != 0)
+        return c;
+    return a.GetLength() < b.GetLength() ? -1 : a.GetLength() > b.GetLength() ? 1 : 0;
+}
+}
+
+bool DatabaseFilter::Matches(const DataTableCell* cell) const
+{
+    const bool empty = cell == nullptr || cell->IsEmpty() || cell->GetType() != columnType;
+    if (operation == kFilterIsEmpty || operation == kFilterIsNotEmpty)
+        return empty == (operation == kFilterIsEmpty);
+    if (empty || cellValue.IsEmpty() || cellValue.GetType() != columnType)
+        return operation == kFilterNotEqual;
+    const int c = Compare(*cell, cellValue);
+    switch (operation)
+    {
+        case kFilterEqual: return c == 0;
+        case kFilterNotEqual: return c != 0;
+        case kFilterGreaterThan: return c > 0;
+        case kFilterGreaterOrEqual: return c >= 0;
+        case kFilterLessThan: return c < 0;
+        case kFilterLessOrEqual: return c <= 0;
+        default: return false;
+    }
 }
 
 void WriteDatabaseRequest(BitStream& out, const DatabaseUpdateRequest& request)
@@ -32,17 +97,8 @@ void WriteDatabaseRequest(BitStream& out, const DatabaseUpdateRequest& request)
     const uint16_t count = Count16(request.cells.size());
     out.Write(count);
     for (uint16_t i = 0; i < count; ++i)
-    {
-        const DatabaseCellUpdate& cell = request.cells[i];
-        out.WriteCompressedString(cell.columnName);
-        out.Write(uint8_t(cell.columnType));
-        // A value of another type than its column's cannot be read back as the
-        // column's: it clears the cell.
-        const bool set = !cell.cellValue.IsEmpty() && cell.cellValue.GetType() == cell.columnType;
-        out.Write(uint8_t(set ? 1 : 0));
-        if (set)
-            WriteCellValue(out, cell.cellValue);
-    }
+        WriteColumnValue(out, request.cells[i].columnName, request.cells[i].columnType, request.cells[i].cellValue,
+                         nullptr);
 }
 
 void WriteDatabaseRequest(BitStream& out, const DatabaseQueryRequest& request)
@@ -55,6 +111,13 @@ void WriteDatabaseRequest(BitStream& out, const DatabaseQueryRequest& request)
     out.Write(columns);
     for (uint16_t i = 0; i < columns; ++i)
         out.WriteCompressedString(request.columns[i]);
+    const uint16_t filters = Count16(request.filters.size());
+    out.Write(filters);
+    for (uint16_t i = 0; i < filters; ++i)
+    {
+        const DatabaseFilter& filter = request.filters[i];
+        WriteColumnValue(out, filter.columnName, filter.columnType, filter.cellValue, &filter.operation);
+    }
     const uint16_t rows = Count16(request.rowIds.size());
     out.Write(rows);
     for (uint16_t i = 0; i < rows; ++i)
@@ -83,12 +146,7 @@ bool ReadDatabaseRequest(BitStream& in, DatabaseUpdateRequest& request)
     for (uint16_t i = 0; i < count; ++i)
     {
         DatabaseCellUpdate cell;
-        uint8_t type = 0, present = 0;
-        if (!in.ReadCompressedString(cell.columnName) || !in.Read(type) || type > uint8_t(CellType::kBinary) ||
-            !in.Read(present) || present > 1)
-            return false;
-        cell.columnType = CellType(type);
-        if (present && !ReadCellValue(in, cell.columnType, cell.cellValue))
+        if (!ReadColumnValue(in, cell.columnName, cell.columnType, cell.cellValue, nullptr))
             return false;
         request.cells.push_back(std::move(cell));
     }
@@ -97,7 +155,7 @@ bool ReadDatabaseRequest(BitStream& in, DatabaseUpdateRequest& request)
 
 bool ReadDatabaseRequest(BitStream& in, DatabaseQueryRequest& request)
 {
-    uint16_t columns = 0, rows = 0;
+    uint16_t columns = 0, filters = 0, rows = 0;
     if (!in.Read(request.protocolVersion, 3) || !ReadNames(in, request.tableName, request.password) ||
         !in.Read(columns))
         return false;
@@ -108,6 +166,16 @@ bool ReadDatabaseRequest(BitStream& in, DatabaseQueryRequest& request)
         if (!in.ReadCompressedString(name))
             return false;
         request.columns.push_back(std::move(name));
+    }
+    if (!in.Read(filters))
+        return false;
+    request.filters.clear();
+    for (uint16_t i = 0; i < filters; ++i)
+    {
+        DatabaseFilter filter;
+        if (!ReadColumnValue(in, filter.columnName, filter.columnType, filter.cellValue, &filter.operation))
+            return false;
+        request.filters.push_back(std::move(filter));
     }
     if (!in.Read(rows))
         return false;

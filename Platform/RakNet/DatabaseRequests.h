@@ -7,7 +7,9 @@
 //     follows, u32 identifier, u16 cell count; per cell: column name, u8
 //     CellType, u8 0 (empty) or 1 and the value (DataTable.h)
 //   query table: version, table name, password, u16 column count and the
-//     names, u16 row count and the u32 identifiers (0 of either: all)
+//     names, u16 filter count and the filters (column name, u8 CellType, u8
+//     FilterOperation, u8 0 or 1 and the value), u16 row count and the u32
+//     identifiers (0 columns or rows: all; 0 filters: every row)
 //   remove row: table name, password, u32 identifier
 
 #include "BitStream.h"
@@ -38,6 +40,33 @@ struct DatabaseCellUpdate
     DataTableCell cellValue;
 };
 
+enum FilterOperation : uint8_t
+{
+    kFilterEqual = 0,
+    kFilterNotEqual = 1,
+    kFilterGreaterThan = 2,
+    kFilterGreaterOrEqual = 3,
+    kFilterLessThan = 4,
+    kFilterLessOrEqual = 5,
+    kFilterIsEmpty = 6,
+    kFilterIsNotEmpty = 7,
+};
+
+// A condition on one column of a queried row.
+struct DatabaseFilter
+{
+    std::string columnName;
+    CellType columnType = CellType::kNumeric;
+    FilterOperation operation = kFilterEqual;
+    DataTableCell cellValue;
+
+    // Whether `cell` (null: the table has no such column) passes. Numbers
+    // compare by value, texts and bytes byte by byte; an empty cell, or one of
+    // another type than the filter's, passes only kFilterIsEmpty and
+    // kFilterNotEqual.
+    bool Matches(const DataTableCell* cell) const;
+};
+
 struct DatabaseUpdateRequest
 {
     uint8_t protocolVersion[3] = {0, 0, 0};
@@ -55,6 +84,7 @@ struct DatabaseQueryRequest
     std::string tableName;
     std::string password;
     std::vector<std::string> columns;
+    std::vector<DatabaseFilter> filters;
     std::vector<uint32_t> rowIds;
 };
 

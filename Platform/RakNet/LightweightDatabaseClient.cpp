@@ -25,7 +25,8 @@ bool LightweightDatabaseClient::SendRequest(const BitStream& request, const Syst
 
 bool LightweightDatabaseClient::QueryTable(const uint8_t protocolVersion[3], const char* tableName,
                                            const char* queryPassword, const char* const* columnSubset,
-                                           unsigned columnCount, const uint32_t* rowIds, unsigned rowIdCount,
+                                           unsigned columnCount, const DatabaseFilter* filters,
+                                           unsigned filterCount, const uint32_t* rowIds, unsigned rowIdCount,
                                            const SystemAddress& target, bool broadcast)
 {
     DatabaseQueryRequest request;
@@ -34,6 +35,8 @@ bool LightweightDatabaseClient::QueryTable(const uint8_t protocolVersion[3], con
     request.password = Text(queryPassword);
     for (unsigned i = 0; columnSubset && i < columnCount; ++i)
         request.columns.push_back(Text(columnSubset[i]));
+    if (filters)
+        request.filters.assign(filters, filters + filterCount);
     if (rowIds)
         request.rowIds.assign(rowIds, rowIds + rowIdCount);
     BitStream out;

@@ -15,11 +15,12 @@ class LightweightDatabaseClient : public PluginInterface
 {
 public:
     // Null column names or row identifiers (or a zero count) ask for all of
-    // them. A null password is empty. False when not attached or the send is
-    // refused.
+    // them; a row comes back when it passes every filter. A null password is
+    // empty. False when not attached or the send is refused.
     bool QueryTable(const uint8_t protocolVersion[3], const char* tableName, const char* queryPassword,
-                    const char* const* columnSubset, unsigned columnCount, const uint32_t* rowIds,
-                    unsigned rowIdCount, const SystemAddress& target, bool broadcast);
+                    const char* const* columnSubset, unsigned columnCount, const DatabaseFilter* filters,
+                    unsigned filterCount, const uint32_t* rowIds, unsigned rowIdCount, const SystemAddress& target,
+                    bool broadcast);
     // Without a row identifier the server picks the row by the sender (mode
     // kRowUpdateOrAdd) or adds one (kRowAddNew).
     bool UpdateRow(const uint8_t protocolVersion[3], const char* tableName, const char* updatePassword,

@@ -49,6 +49,10 @@ TEST(DatabaseRequests, EachRequestReadsBackAndNoCutOfItDoes)
     query.tableName = "Race";
     query.columns = {"Port", ""};
     query.rowIds = {5, 0xFFFFFFFFu};
+    query.filters.resize(2);
+    query.filters[0] = {"Comment", CellType::kString, RakNet::kFilterLessOrEqual, {}};
+    query.filters[0].cellValue.SetString("b");
+    query.filters[1] = {"Port", CellType::kNumeric, RakNet::kFilterIsNotEmpty, {}};
     RakNet::DatabaseRemoveRequest removal;
     removal.tableName = "Race";
     removal.password = "pw";
@@ -76,6 +80,11 @@ TEST(DatabaseRequests, EachRequestReadsBackAndNoCutOfItDoes)
     EXPECT_EQ(7, queryBack.protocolVersion[1]);
     EXPECT_EQ(query.columns, queryBack.columns);
     EXPECT_EQ(query.rowIds, queryBack.rowIds);
+    ASSERT_EQ(2u, queryBack.filters.size());
+    EXPECT_EQ(RakNet::kFilterLessOrEqual, queryBack.filters[0].operation);
+    EXPECT_TRUE(query.filters[0].cellValue == queryBack.filters[0].cellValue);
+    EXPECT_EQ(RakNet::kFilterIsNotEmpty, queryBack.filters[1].operation);
+    EXPECT_TRUE(queryBack.filters[1].cellValue.IsEmpty());
     RakNet::DatabaseRemoveRequest removalBack;
     ASSERT_TRUE(readBack(removalBits, removalBits.GetNumberOfBytesUsed(), removalBack));
     EXPECT_EQ("pw", removalBack.password);

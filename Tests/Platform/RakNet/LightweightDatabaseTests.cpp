@@ -70,7 +70,7 @@ protected:
     bool QueryTable(const char* table, const char* password, DataTable& result)
     {
         const size_t before = clientPeer.Count(RakNet::kIdDatabaseQueryReply);
-        if (!client.QueryTable(kVersion, table, password, nullptr, 0, nullptr, 0, serverPeer.Address(), false))
+        if (!client.QueryTable(kVersion, table, password, nullptr, 0, nullptr, 0, nullptr, 0, serverPeer.Address(), false))
             return false;
         if (!Pump([&] { return clientPeer.Count(RakNet::kIdDatabaseQueryReply) > before; }))
             return false;
@@ -201,7 +201,7 @@ TEST_F(LightweightDatabase, QueryAsksForColumnsAndRows)
     ASSERT_TRUE(Pump([&] { return updates.size() == 2; }));
     const char* columns[] = {"Comment", "Port"};
     const uint32_t rows[] = {updates[1].rowId};
-    ASSERT_TRUE(client.QueryTable(kVersion, "Race", "", columns, 2, rows, 1, serverPeer.Address(), false));
+    ASSERT_TRUE(client.QueryTable(kVersion, "Race", "", columns, 2, nullptr, 0, rows, 1, serverPeer.Address(), false));
     ASSERT_TRUE(Pump([&] { return clientPeer.Count(RakNet::kIdDatabaseQueryReply) == 1; }));
     const ReceivedPacket* reply = clientPeer.First(RakNet::kIdDatabaseQueryReply);
     DataTable table;
@@ -209,6 +209,60 @@ TEST_F(LightweightDatabase, QueryAsksForColumnsAndRows)
     EXPECT_EQ("column 436f6d6d656e74 1\ncolumn 506f7274 0\nrow " + std::to_string(updates[1].rowId) +
                   "\n str 62\n num 40d86a0000000000\n",
               DumpTable(table));
+}
+
+// Rows come back when they pass every filter; a filter on a column the
+// table lacks sees an empty cell.
+TEST_F(LightweightDatabase, QueryFiltersRows)
+{
+    ASSERT_TRUE(SendHostRow(client, 3, "a"));
+    ASSERT_TRUE(SendHostRow(other, 4, "b"));
+    ASSERT_TRUE(Pump([&] { return updates.size() == 2; }));
+    const uint32_t mine = updates[0].rowId, theirs = updates[1].rowId;
+
+    const auto number = [](const char* column, RakNet::FilterOperation operation, double value) {
+        RakNet::DatabaseFilter filter{column, CellType::kNumeric, operation, {}};
+        filter.cellValue.SetNumeric(value);
+        return filter;
+    };
+    const auto text = [](const char* column, RakNet::FilterOperation operation, const char* value) {
+        RakNet::DatabaseFilter filter{column, CellType::kString, operation, {}};
+        if (value)
+            filter.cellValue.SetString(value);
+        return filter;
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<RakNet::DatabaseFilter> filters;
+        std::vector<uint32_t> rows;
+    };
+    const Case cases[] = {
+        {"greater than", {number("Connected players", RakNet::kFilterGreaterThan, 3)}, {theirs}},
+        {"greater or equal", {number("Connected players", RakNet::kFilterGreaterOrEqual, 3)}, {mine, theirs}},
+        {"two filters", {text("Game name", RakNet::kFilterEqual, "Room"), number("Connected players", RakNet::kFilterLessThan, 4)},
+         {mine}},
+        {"text not equal", {text("Comment", RakNet::kFilterNotEqual, "a")}, {theirs}},
+        {"text order", {text("Comment", RakNet::kFilterLessOrEqual, "a")}, {mine}},
+        {"set cells are not empty", {text("Comment", RakNet::kFilterIsEmpty, nullptr)}, {}},
+        {"unknown column is empty", {text("Nothing", RakNet::kFilterIsEmpty, nullptr)}, {mine, theirs}},
+        {"unknown column equals nothing", {number("Nothing", RakNet::kFilterEqual, 0)}, {}},
+        {"type differing from the column's", {text("Port", RakNet::kFilterEqual, "25000")}, {}},
+    };
+    for (const Case& c : cases)
+    {
+        clientPeer.received.clear();
+        ASSERT_TRUE(client.QueryTable(kVersion, "Race", "", nullptr, 0, c.filters.data(), unsigned(c.filters.size()),
+                                      nullptr, 0, serverPeer.Address(), false)) << c.what;
+        ASSERT_TRUE(Pump([&] { return clientPeer.Count(RakNet::kIdDatabaseQueryReply) == 1; })) << c.what;
+        const ReceivedPacket* reply = clientPeer.First(RakNet::kIdDatabaseQueryReply);
+        DataTable table;
+        ASSERT_TRUE(table.Deserialize(reply->bytes.data() + 1, reply->bytes.size() - 1)) << c.what;
+        std::vector<uint32_t> rows;
+        for (unsigned i = 0; i < table.GetRowCount(); ++i)
+            rows.push_back(table.GetRowByIndex(i)->rowId);
+        EXPECT_EQ(c.rows, rows) << c.what;
+    }
 }
 
 // An unknown table gives 79 and a wrong password 80, each with the table's name.
@@ -226,14 +280,14 @@ TEST_F(LightweightDatabase, RefusalsNameTheTable)
     const std::vector<DatabaseCellUpdate> cells = HostCells(1, "x");
     const Case cases[] = {
         {"query of an unknown table",
-         [&] { return client.QueryTable(kVersion, "Nowhere", "", nullptr, 0, nullptr, 0, serverPeer.Address(), false); },
+         [&] { return client.QueryTable(kVersion, "Nowhere", "", nullptr, 0, nullptr, 0, nullptr, 0, serverPeer.Address(), false); },
          RakNet::kIdDatabaseUnknownTable, "Nowhere"},
         {"update of an unknown table without creation",
          [&] { return client.UpdateRow(kVersion, "New", "", RakNet::kRowUpdateOrAdd, false, 0, cells.data(), 8,
                                        serverPeer.Address(), false); },
          RakNet::kIdDatabaseUnknownTable, "New"},
         {"query with a wrong password",
-         [&] { return client.QueryTable(kVersion, "Locked", "guess", nullptr, 0, nullptr, 0, serverPeer.Address(), false); },
+         [&] { return client.QueryTable(kVersion, "Locked", "guess", nullptr, 0, nullptr, 0, nullptr, 0, serverPeer.Address(), false); },
          RakNet::kIdDatabaseIncorrectPassword, "Locked"},
         {"update with no password",
          [&] { return client.UpdateRow(kVersion, "Locked", nullptr, RakNet::kRowAddNew, false, 0, cells.data(), 8,
@@ -267,7 +321,7 @@ TEST(LightweightDatabaseClient, SendsNothingWhenDetached)
 {
     RakNet::LightweightDatabaseClient client;
     const RakNet::SystemAddress server("127.0.0.1", 23466);
-    EXPECT_FALSE(client.QueryTable(kVersion, "Race", "", nullptr, 0, nullptr, 0, server, false));
+    EXPECT_FALSE(client.QueryTable(kVersion, "Race", "", nullptr, 0, nullptr, 0, nullptr, 0, server, false));
     EXPECT_FALSE(client.RemoveRow("Race", "", 1, server, false));
     EXPECT_FALSE(client.UpdateRow(kVersion, "Race", "", RakNet::kRowUpdateOrAdd, false, 0, nullptr, 0, server, false));
 }

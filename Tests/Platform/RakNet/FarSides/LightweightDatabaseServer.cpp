@@ -121,11 +121,28 @@ void LightweightDatabaseServer::HandleQuery(RakNet::BitStream& in, const RakNet:
     Table* table = Admit(request.tableName, request.password, sender);
     if (table == nullptr)
         return;
+    // The rows asked for (all when none are named) that pass every filter.
+    std::vector<uint32_t> rows;
+    for (unsigned i = 0; i < table->table.GetRowCount(); ++i)
+    {
+        const RakNet::DataTable::Row& row = *table->table.GetRowByIndex(i);
+        if (!request.rowIds.empty() &&
+            std::find(request.rowIds.begin(), request.rowIds.end(), row.rowId) == request.rowIds.end())
+            continue;
+        bool passes = true;
+        for (const RakNet::DatabaseFilter& filter : request.filters)
+        {
+            const int column = table->table.ColumnIndex(filter.columnName);
+            passes = passes && filter.Matches(column < 0 ? nullptr : row.GetCell(unsigned(column)));
+        }
+        if (passes)
+            rows.push_back(row.rowId);
+    }
+    const uint32_t none = 0;
     RakNet::BitStream out;
     out.Write(uint8_t(RakNet::kIdDatabaseQueryReply));
     table->table.Serialize(out, request.columns.empty() ? nullptr : request.columns.data(),
-                           unsigned(request.columns.size()), request.rowIds.empty() ? nullptr : request.rowIds.data(),
-                           unsigned(request.rowIds.size()));
+                           unsigned(request.columns.size()), rows.empty() ? &none : rows.data(), unsigned(rows.size()));
     m_Peer->Send(&out, RakNet::kHighPriority, RakNet::kReliableOrdered, 0, sender, false);
 }
 
