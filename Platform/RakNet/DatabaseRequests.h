@@ -3,8 +3,8 @@
 // and write them. Each message starts with its ID (PluginMessageIDs.h); the
 // readers take a stream positioned after it.
 //   update row: 3 bytes protocol version, table name and password (u16
-//     length and UTF-8 each), u8 RowUpdateMode, u8 1 when a row identifier
-//     follows, u32 identifier, u16 cell count; per cell: column name, u8
+//     length and UTF-8 each), u8 RowUpdateMode, u8 1 when the row identifier
+//     counts, u32 identifier (0 when it does not), u16 cell count; per cell: column name, u8
 //     CellType, u8 0 (empty) or 1 and the value (DataTable.h)
 //   query table: version, table name, password, u16 column count and the
 //     names, u16 filter count and the filters (column name, u8 CellType, u8
