@@ -128,6 +128,14 @@ bool ParseDatagram(const uint8_t* data, size_t length, DatagramView* view)
                 return false;
             if (view->reliability == 1 && !in.U32(view->sequenceIndex))
                 return false;
+            view->split = (flags & 2) != 0;
+            if ((flags & ~3u) != 0)
+                return false;
+            if (view->split && (!reliable || !in.U32(view->splitId) || !in.U16(view->splitIndex) ||
+                                !in.U16(view->splitCount) || view->splitCount < 2 ||
+                                view->splitCount > kMaxFragments || view->splitIndex >= view->splitCount ||
+                                in.Left() > kMaxFragmentBytes))
+                return false;
             view->payload = in.Here();
             view->payloadLength = in.Left();
             return true;
@@ -181,7 +189,7 @@ std::vector<uint8_t> WriteAck(uint32_t reliableNumber)
 std::vector<uint8_t> WriteData(const DataHeader& header, const uint8_t* payload, size_t length)
 {
     Writer out(DatagramKind::kData);
-    out.U8(header.system ? 1 : 0);
+    out.U8((header.system ? 1 : 0) | (header.split ? 2 : 0));
     out.U8(header.reliability);
     out.U8(header.channel);
     if (header.reliability == 2 || header.reliability == 3)
@@ -190,6 +198,12 @@ std::vector<uint8_t> WriteData(const DataHeader& header, const uint8_t* payload,
         out.U32(header.orderIndex);
     if (header.reliability == 1)
         out.U32(header.sequenceIndex);
+    if (header.split)
+    {
+        out.U32(header.splitId);
+        out.U16(header.splitIndex);
+        out.U16(header.splitCount);
+    }
     out.Bytes(payload, length);
     return out.Take();
 }

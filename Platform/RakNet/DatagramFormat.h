@@ -16,6 +16,9 @@ namespace RakNet
 constexpr uint8_t kDatagramMarker = 0xA7;
 constexpr uint8_t kOrderingChannels = 32;
 constexpr size_t kMaxRPCNameLength = 255;
+// Reliable messages longer than one fragment travel as numbered fragments.
+constexpr size_t kMaxFragmentBytes = 60000;
+constexpr uint16_t kMaxFragments = 280;
 
 // Messages peers exchange beside the caller's, carried as system data.
 enum SystemMessage : uint8_t
@@ -43,6 +46,11 @@ struct DataHeader
     uint32_t reliableNumber = 0;
     uint32_t orderIndex = 0;
     uint32_t sequenceIndex = 0;
+    // A fragment of a reliable message: which message, which piece, how many.
+    bool split = false;
+    uint32_t splitId = 0;
+    uint16_t splitIndex = 0;
+    uint16_t splitCount = 0;
 };
 
 // A parsed datagram; `payload` points into the parsed bytes.

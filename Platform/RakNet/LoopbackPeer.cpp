@@ -31,7 +31,11 @@ constexpr Time kResendMs = 100;
 constexpr Time kDefaultTimeoutMs = 10000;
 constexpr Time kKeepAliveMs = 1000;
 constexpr Time kDisconnectingLingerMs = 2000;
-constexpr size_t kMaxMessageBytes = 60000;
+constexpr size_t kMaxUnreliableBytes = kMaxFragmentBytes;
+constexpr size_t kMaxMessageBytes = kMaxFragmentBytes * kMaxFragments;
+// Bytes a connection holds for messages not yet complete, and for messages
+// waiting for an earlier one of their channel; more wait for their resend.
+constexpr size_t kMaxPendingBytes = 64u << 20;
 // How far ahead of the oldest missing message a reliable or ordered number may
 // run; later ones are dropped unacknowledged (the sender resends them), so a
 // sender cannot make the receiver hold without bound.
@@ -47,6 +51,13 @@ struct Outgoing
 {
     std::vector<uint8_t> datagram;
     Time lastSent = 0;
+};
+
+struct PartialMessage
+{
+    uint16_t count = 0;
+    uint16_t received = 0;
+    std::vector<std::vector<uint8_t>> parts;
 };
 
 struct Connection
@@ -71,6 +82,10 @@ struct Connection
     uint32_t nextOrderSend[kOrderingChannels] = {};
     uint32_t nextOrderExpected[kOrderingChannels] = {};
     std::map<uint32_t, std::vector<uint8_t>> held[kOrderingChannels];
+    uint32_t nextSplitId = 0;
+    std::map<uint32_t, PartialMessage> partial;
+    size_t partialBytes = 0;
+    size_t heldBytes = 0;
     uint32_t nextSequenceSend[kOrderingChannels] = {};
     int64_t highestSequence[kOrderingChannels];
 
@@ -245,6 +260,8 @@ private:
     void HandleConnectRequest(const SystemAddress& from, const DatagramView& view, Time now);
     void HandleConnectReply(const SystemAddress& from, const DatagramView& view, Time now);
     void HandleData(Connection& connection, const DatagramView& view, Time now);
+    // A whole message (fragments joined), through sequencing and ordering.
+    void HandleAssembled(Connection& connection, const DatagramView& view, Time now);
     void DeliverMessage(Connection& connection, const uint8_t* payload, size_t length, bool system, Time now);
     void RunTimers(Time now);
     void SendRaw(const SystemAddress& target, const std::vector<uint8_t>& bytes, Time now);
@@ -494,8 +511,11 @@ uint32_t LoopbackPeer::Send(const char* data, int length, PacketPriority priorit
                             uint8_t orderingChannel, const SystemAddress& target, bool broadcast)
 {
     (void)priority;
-    if (!data || length <= 0 || size_t(length) > kMaxMessageBytes || orderingChannel >= kOrderingChannels ||
-        reliability < kUnreliable || reliability > kReliableOrdered)
+    if (!data || length <= 0 || orderingChannel >= kOrderingChannels || reliability < kUnreliable ||
+        reliability > kReliableOrdered)
+        return 0;
+    bool reliable = reliability == kReliable || reliability == kReliableOrdered;
+    if (size_t(length) > (reliable ? kMaxMessageBytes : kMaxUnreliableBytes))
         return 0;
     std::lock_guard<std::mutex> lock(m_Mutex);
     if (!m_Active)
@@ -948,10 +968,48 @@ void LoopbackPeer::HandleData(Connection& connection, const DatagramView& view, 
         if (view.reliability == kReliableOrdered && view.orderIndex >= connection.nextOrderExpected[channel] &&
             view.orderIndex - connection.nextOrderExpected[channel] >= kReceiveWindow)
             return;
+        if (view.split && connection.partialBytes + view.payloadLength > kMaxPendingBytes)
+            return;
+        if (view.reliability == kReliableOrdered && view.orderIndex > connection.nextOrderExpected[channel] &&
+            connection.heldBytes + view.payloadLength > kMaxPendingBytes)
+            return;
         SendRaw(connection.address, WriteAck(view.reliableNumber), now);
         if (!connection.AcceptReliable(view.reliableNumber))
             return;
     }
+    if (view.split)
+    {
+        PartialMessage& partial = connection.partial[view.splitId];
+        if (partial.count == 0)
+        {
+            partial.count = view.splitCount;
+            partial.parts.resize(view.splitCount);
+        }
+        // Fragments that disagree on the count, or repeat a piece, are dropped.
+        if (partial.count != view.splitCount || !partial.parts[view.splitIndex].empty() || view.payloadLength == 0)
+            return;
+        partial.parts[view.splitIndex].assign(view.payload, view.payload + view.payloadLength);
+        connection.partialBytes += view.payloadLength;
+        if (++partial.received < partial.count)
+            return;
+        std::vector<uint8_t> whole;
+        for (const std::vector<uint8_t>& part : partial.parts)
+            whole.insert(whole.end(), part.begin(), part.end());
+        connection.partialBytes -= whole.size();
+        connection.partial.erase(view.splitId);
+        DatagramView assembled = view;
+        assembled.split = false;
+        assembled.payload = whole.data();
+        assembled.payloadLength = whole.size();
+        HandleAssembled(connection, assembled, now);
+        return;
+    }
+    HandleAssembled(connection, view, now);
+}
+
+void LoopbackPeer::HandleAssembled(Connection& connection, const DatagramView& view, Time now)
+{
+    uint8_t channel = view.channel;
     if (view.reliability == kUnreliableSequenced)
     {
         if (int64_t(view.sequenceIndex) <= connection.highestSequence[channel])
@@ -970,7 +1028,9 @@ void LoopbackPeer::HandleData(Connection& connection, const DatagramView& view, 
     {
         std::vector<uint8_t> copy(view.payload, view.payload + view.payloadLength);
         copy.push_back(view.system ? 1 : 0);
-        connection.held[channel][view.orderIndex] = std::move(copy);
+        std::vector<uint8_t>& slot = connection.held[channel][view.orderIndex];
+        connection.heldBytes += copy.size() - slot.size();
+        slot = std::move(copy);
         return;
     }
     // Delivering may end the connection (a disconnection notice): look it up again each time.
@@ -985,6 +1045,7 @@ void LoopbackPeer::HandleData(Connection& connection, const DatagramView& view, 
             break;
         std::vector<uint8_t> message = std::move(held->second);
         current->held[channel].erase(held);
+        current->heldBytes -= message.size();
         bool system = message.back() != 0;
         message.pop_back();
         DeliverMessage(*current, message.data(), message.size(), system, now);
@@ -1155,6 +1216,24 @@ uint32_t LoopbackPeer::SendMessage(Connection& connection, const uint8_t* payloa
         header.orderIndex = connection.nextOrderSend[channel]++;
     if (reliability == kUnreliableSequenced)
         header.sequenceIndex = connection.nextSequenceSend[channel]++;
+    if (length > kMaxFragmentBytes)
+    {
+        header.split = true;
+        header.splitId = connection.nextSplitId++;
+        header.splitCount = uint16_t((length + kMaxFragmentBytes - 1) / kMaxFragmentBytes);
+        for (uint16_t i = 0; i < header.splitCount; ++i)
+        {
+            if (i > 0)
+                header.reliableNumber = connection.nextReliable++;
+            header.splitIndex = i;
+            size_t offset = size_t(i) * kMaxFragmentBytes;
+            std::vector<uint8_t> fragment =
+                WriteData(header, payload + offset, std::min(kMaxFragmentBytes, length - offset));
+            connection.unacked[header.reliableNumber] = Outgoing{fragment, now};
+            SendRaw(connection.address, fragment, now);
+        }
+        return m_NextReceipt++;
+    }
     std::vector<uint8_t> datagram = WriteData(header, payload, length);
     if (reliability == kReliable || reliability == kReliableOrdered)
         connection.unacked[header.reliableNumber] = Outgoing{datagram, now};

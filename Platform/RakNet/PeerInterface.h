@@ -158,12 +158,14 @@ public:
     // 0 (the default) refuses every incoming connection with 18.
     virtual void SetMaximumIncomingConnections(unsigned count) = 0;
     virtual unsigned GetMaximumIncomingConnections() const = 0;
-    // Silence from a connection for this long ends it with 20 (default 10000 ms).
+    // Silence from a connection for this long ends it with 20 (default 10000 ms);
+    // the unassigned address sets it for every connection and later ones.
     virtual void SetTimeoutTime(Time timeoutMs, const SystemAddress& target) = 0;
 
     // Sends one message to `target`, or with `broadcast` to every connection but
     // `target`. Returns 0 when refused (not active, not connected, empty or too
-    // long: over 60000 bytes), else a positive receipt number. Every priority
+    // long: unreliable over 60000 bytes, reliable over 280 fragments of 60000),
+    // else a positive receipt number. Every priority
     // goes out at once; loopback has no congestion to order.
     virtual uint32_t Send(const BitStream* stream, PacketPriority priority, PacketReliability reliability,
                           uint8_t orderingChannel, const SystemAddress& target, bool broadcast) = 0;
@@ -184,6 +186,7 @@ public:
     // How `target` sees this peer (the same address on loopback).
     virtual SystemAddress GetExternalID(const SystemAddress& target) const = 0;
     virtual NetGUID GetMyGUID() const = 0;
+    // The connection's GUID; the unassigned address gives this peer's own.
     virtual NetGUID GetGuidFromSystemAddress(const SystemAddress& address) const = 0;
     virtual SystemAddress GetSystemAddressFromGuid(NetGUID guid) const = 0;
 

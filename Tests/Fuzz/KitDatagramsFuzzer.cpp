@@ -98,6 +98,12 @@ bool WriteFuzzSeeds(const std::string& folder)
     header.orderIndex = 2;
     const uint8_t payload[] = {200, 1, 2, 3};
     add(WriteData(header, payload, sizeof(payload)));
+    header.split = true;
+    header.splitId = 3;
+    header.splitIndex = 1;
+    header.splitCount = 2;
+    add(WriteData(header, payload, sizeof(payload)));
+    header.split = false;
     header.reliability = 1;
     header.system = true;
     add(WriteData(header, payload, 1));

@@ -173,7 +173,9 @@ TEST(LoopbackPeer, SendsToTheTargetOrBroadcastToEveryoneElse)
     std::vector<char> huge(60001, 'x');
     EXPECT_EQ(0u, left.peer->Send("x", 1, kHighPriority, kReliable, 0, right.Address(), false));
     EXPECT_EQ(0u, left.peer->Send("x", 0, kHighPriority, kReliable, 0, hub.Address(), false));
-    EXPECT_EQ(0u, left.peer->Send(huge.data(), int(huge.size()), kHighPriority, kReliable, 0, hub.Address(), false));
+    EXPECT_EQ(0u, left.peer->Send(huge.data(), int(huge.size()), kHighPriority, kUnreliable, 0, hub.Address(), false));
+    EXPECT_EQ(0u, left.peer->Send(huge.data(), int(huge.size()), kHighPriority, kUnreliableSequenced, 0, hub.Address(),
+                                  false));
     EXPECT_EQ(0u, left.peer->Send("x", 1, kHighPriority, kReliable, 32, hub.Address(), false));
     EXPECT_NE(0u, left.peer->Send(huge.data(), 60000, kHighPriority, kReliable, 0, hub.Address(), false));
     ASSERT_TRUE(PumpUntil({&hub, &left}, [&] { return hub.Count('x') == 1; }));
@@ -233,4 +235,47 @@ TEST(LoopbackPeer, PluginsSeePacketsFirst)
     EXPECT_EQ(doomed, left.GetPeer());
     PeerFactory::DestroyInstance(doomed);
     EXPECT_EQ(nullptr, left.GetPeer());
+}
+
+// A reliable message longer than a datagram travels in fragments, lost and
+// overtaken on the way, and still arrives whole and in its place in the order.
+TEST(LoopbackPeer, LongReliableMessagesArriveWholeAndInOrder)
+{
+    TestPeer sender, receiver;
+    ASSERT_TRUE(ConnectPeers(sender, receiver));
+    std::mutex mutex;
+    unsigned dropped = 0, delayed = 0;
+    sender.peer->SetDatagramHook(LossyHook(3, mutex, dropped, delayed));
+    receiver.peer->SetDatagramHook(LossyHook(5, mutex, dropped, delayed));
+
+    std::vector<uint8_t> longMessage(1000001);
+    for (size_t i = 0; i < longMessage.size(); ++i)
+        longMessage[i] = uint8_t(i * 2654435761u >> 24);
+    longMessage[0] = 250;
+    BitStream before = Numbered(251, 1), after = Numbered(251, 2);
+    ASSERT_NE(0u, sender.peer->Send(&before, kHighPriority, kReliableOrdered, 0, receiver.Address(), false));
+    ASSERT_NE(0u, sender.peer->Send(reinterpret_cast<const char*>(longMessage.data()), int(longMessage.size()),
+                                    kHighPriority, kReliableOrdered, 0, receiver.Address(), false));
+    ASSERT_NE(0u, sender.peer->Send(&after, kHighPriority, kReliableOrdered, 0, receiver.Address(), false));
+    ASSERT_NE(0u, sender.peer->Send(reinterpret_cast<const char*>(longMessage.data()), 120000, kHighPriority,
+                                    kReliable, 3, receiver.Address(), false));
+    ASSERT_TRUE(PumpUntil({&sender, &receiver}, [&] { return receiver.Count(251) == 2 && receiver.Count(250) == 2; },
+                          60000));
+    std::vector<uint8_t> order;
+    for (const ReceivedPacket& packet : receiver.received)
+    {
+        if (packet.id() == 250 && packet.bytes.size() == longMessage.size())
+        {
+            EXPECT_TRUE(packet.bytes == longMessage);
+            order.push_back(0);
+        }
+        else if (packet.id() == 250)
+        {
+            EXPECT_EQ(120000u, packet.bytes.size());
+            EXPECT_TRUE(std::equal(packet.bytes.begin(), packet.bytes.end(), longMessage.begin()));
+        }
+        else if (packet.id() == 251)
+            order.push_back(uint8_t(NumberOf(packet)));
+    }
+    EXPECT_EQ((std::vector<uint8_t>{1, 0, 2}), order);
 }
