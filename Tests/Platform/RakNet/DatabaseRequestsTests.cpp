@@ -42,6 +42,25 @@ TEST(DatabaseRequests, UpdateRowLayoutMatchesAnIndependentReader)
               RunDatabaseReference("update", ToHex(out.GetData(), out.GetNumberOfBytesUsed())));
 }
 
+TEST(DatabaseRequests, QueryTableLayoutMatchesAnIndependentReader)
+{
+    RakNet::DatabaseQueryRequest query;
+    query.protocolVersion[0] = 2;
+    query.tableName = "Race";
+    query.columns = {"Port", ""};
+    query.filters.resize(2);
+    query.filters[0] = {"Players", CellType::kNumeric, RakNet::kFilterGreaterThan, {}};
+    query.filters[0].cellValue.SetNumeric(-1);
+    query.filters[1] = {"IP", CellType::kBinary, RakNet::kFilterIsEmpty, {}};
+    query.rowIds = {7, 0xFFFFFFFFu};
+    RakNet::BitStream out;
+    RakNet::WriteDatabaseRequest(out, query);
+    EXPECT_EQ("id " + std::to_string(RakNet::kIdDatabaseQueryTable) +
+                  "\nversion 020000\ntable 52616365\npassword \ncolumn 506f7274\ncolumn \n"
+                  "filter 506c6179657273 0 2 num bff0000000000000\nfilter 4950 2 6 empty\nrow 7\nrow 4294967295\n",
+              RunDatabaseReference("query", ToHex(out.GetData(), out.GetNumberOfBytesUsed())));
+}
+
 TEST(DatabaseRequests, EachRequestReadsBackAndNoCutOfItDoes)
 {
     RakNet::DatabaseQueryRequest query;

@@ -5,6 +5,7 @@
                with cells null, a number, a text or {"bin": hex}
   dump HEX     reads a serialized table and prints one line per column, row and cell
   update HEX   reads an update-row request (message ID first) and prints its fields
+  query HEX    the same for a query-table request
 """
 import json
 import struct
@@ -96,11 +97,32 @@ def dump_update(data):
     return lines
 
 
+def dump_query(data):
+    r = Reader(data)
+    lines = ["id %d" % r.take(">B"), "version " + r.raw(3).hex(),
+             "table " + r.text().hex(), "password " + r.text().hex()]
+    for _ in range(r.take(">H")):
+        lines.append("column " + r.text().hex())
+    for _ in range(r.take(">H")):
+        name = r.text()
+        kind = r.take(">B")
+        operation = r.take(">B")
+        lines.append("filter %s %d %d %s" % (name.hex(), kind, operation,
+                                             r.value(kind) if r.take(">B") else "empty"))
+    for _ in range(r.take(">H")):
+        lines.append("row %d" % r.take(">I"))
+    if r.at != len(data):
+        raise ValueError("trailing bytes")
+    return lines
+
+
 if __name__ == "__main__":
     command, argument = sys.argv[1], sys.argv[2]
     if command == "table":
         print(write_table(json.loads(argument)).hex())
     elif command == "dump":
         print("\n".join(dump_table(bytes.fromhex(argument))))
-    else:
+    elif command == "update":
         print("\n".join(dump_update(bytes.fromhex(argument))))
+    else:
+        print("\n".join(dump_query(bytes.fromhex(argument))))
