@@ -674,3 +674,70 @@ TEST_F(BaseVorlaConnectClientTest, ReadFinishingAfterTheClientIsGoneIsIgnored)
     GetBackgroundJobQueue().ExecuteMainThreadJobs();
     EXPECT_EQ(m_Handler->GetPendingDownloadCount(), 0u);
 }
+
+TEST_F(BaseVorlaConnectClientTest, FailedDownloadFinishesWithTheStoredConfiguration)
+{
+    // Nothing listens: the download fails, and the last stored document still steers the client.
+    const std::string url = "http://127.0.0.1:" + std::to_string(UnusedLoopbackPort()) + "/config";
+    m_Client->SetConfigUrlOverride(core::string(url.c_str()));
+    WriteAll(ServiceFolder() + "/config", "{\"connect\":{\"protocol_version\":0}}");
+    StartNewSession();
+    EXPECT_EQ(m_Client->Steps(), (std::vector<std::string>{"read", "download", "read", "started"}));
+    EXPECT_EQ(m_Client->GetProtocolVersion(), 0u);
+    EXPECT_EQ(ReadAll(ServiceFolder() + "/config"), "{\"connect\":{\"protocol_version\":0}}");
+}
+
+TEST_F(BaseVorlaConnectClientTest, RefusedHandlerStillEndsThePreparation)
+{
+    // A project identifier that names no folder: the handler refuses to
+    // initialise, so it reads and downloads nothing. The preparation must
+    // still end instead of waiting for ever.
+    m_Client->InitializeSession(core::string("a/b"), core::string("abc"), 0);
+    EXPECT_FALSE(m_Handler->IsInitialized());
+    m_Client->SetNewSession(true);
+    ASSERT_TRUE(m_Client->RequestStateChange(kStarted));
+    ASSERT_TRUE(FramesUntilState(kStarted));
+    EXPECT_TRUE(m_Client->IsPreparationDone());
+    // Nothing in flight: no handler callback ever came.
+    EXPECT_EQ(m_Client->Steps(), (std::vector<std::string>{"started"}));
+}
+
+TEST_F(BaseVorlaConnectClientTest, ValuesGoToThePreferenceWithoutAPersistentFolder)
+{
+    struct Case
+    {
+        const char* name;
+        bool persistentFolder;
+    };
+    const Case cases[] = {{"file", true}, {"preference", false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        if (!c.persistentFolder)
+            m_Shell.persistent.clear();
+        Serve("{}");
+        // The last run's values where this run looks for them.
+        PersistentValues last;
+        last.m_AppInstalled = true;
+        last.m_AppVersion = "0.9";
+        core::string text;
+        last.ToJsonString(text);
+        const std::string folder = c.persistentFolder ? ServiceFolder() : m_Root + "/caches/Vorla/p1/Analytics";
+        if (c.persistentFolder)
+            WriteAll(folder + "/values", text.c_str());
+        else
+            m_Prefs.values["vorla.analytics_values"] = text.c_str();
+        StartNewSession();
+        EXPECT_EQ(m_Client->AreValuesInFile(), c.persistentFolder);
+        // Restored (installed before: no "appInstall"), then saved back with the new version.
+        EXPECT_EQ(QueuedTypes(), (std::vector<std::string>{"analytics.appStart.v1", "analytics.appUpdate.v1",
+                                                            "analytics.deviceInfo.v1"}));
+        const std::string saved =
+            c.persistentFolder ? ReadAll(folder + "/values") : m_Prefs.values["vorla.analytics_values"];
+        EXPECT_NE(saved.find("\"app_ver\":\"1.0\""), std::string::npos) << saved;
+        EXPECT_EQ(std::filesystem::exists(folder + "/values"), c.persistentFolder);
+        EXPECT_EQ(m_Prefs.Has("vorla.analytics_values"), !c.persistentFolder);
+    }
+}
