@@ -1,8 +1,10 @@
 #include "Runtime/VorlaConnect/BaseVorlaConnectClient.h"
 
 #include "Modules/VorlaWebRequest/Public/VorlaWebRequestManager.h"
+#include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/CloudWebServices/CloudEventInfo.h"
 #include "Runtime/Jobs/BackgroundJobQueue.h"
+#include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/VirtualFileSystem/FileSystem.h"
 #include "Runtime/VorlaConnect/ConnectConfig.h"
 #include "Runtime/VorlaConnect/DeviceInfoEvent.h"
@@ -230,8 +232,8 @@ protected:
             std::string field;
             while (std::getline(stream, field, '\t'))
                 fields.push_back(field);
-            fields.resize(5);
-            if (fields[1] == path)
+            fields.resize(6);
+            if (path == nullptr || fields[1] == path)
                 requests.push_back(fields);
         }
         return requests;
@@ -740,4 +742,39 @@ TEST_F(BaseVorlaConnectClientTest, ValuesGoToThePreferenceWithoutAPersistentFold
         EXPECT_EQ(std::filesystem::exists(folder + "/values"), c.persistentFolder);
         EXPECT_EQ(m_Prefs.Has("vorla.analytics_values"), !c.persistentFolder);
     }
+}
+
+TEST_F(BaseVorlaConnectClientTest, DebugBuildMarksRequestsAndVRDevicesAddTheirEvent)
+{
+    // Build settings in the manager context; kept by instance ID and looked up again to destroy.
+    EnsureConnectTestClasses();
+    Object* made = ProduceConnectTestObject<BuildSettings>();
+    const int32_t buildId = made->GetInstanceID();
+    SetManagerPtrInContext(kBuildSettings, made);
+    static_cast<BuildSettings*>(made)->isDebugBuild = true;
+    static_cast<BuildSettings*>(made)->enabledVRDevices.push_back(core::string("None"));
+
+    Serve("{}");
+    m_Values.m_AppInstalled = true;
+    m_Values.m_AppVersion = "1.0";
+    m_Values.m_EngineVersion = VorlaEngine::PlatformWrapper::GameEngineVersion();
+    StartNewSession();
+    EXPECT_EQ(QueuedTypes(), (std::vector<std::string>{"analytics.appStart.v1", "analytics.deviceInfo.v1",
+                                                        "analytics.xrDeviceInfo.v1"}));
+    // The configuration request says so in its body, the event posts in a header.
+    const auto configPosts = Requests("/config");
+    ASSERT_EQ(configPosts.size(), 1u);
+    WriteAll(m_Root + "/body.hex", configPosts[0][4]);
+    EXPECT_EQ(RunCommand(std::string(VORLA_NUMPY_PYTHON) +
+                         " -c 'import json,sys; print(json.loads(bytes.fromhex(open(sys.argv[1]).read()))"
+                         "[\"common\"][\"debug_device\"])' '" + m_Root + "/body.hex'"),
+              "True\n");
+    EXPECT_EQ(configPosts[0][5], "-");
+    ASSERT_TRUE(FramesUntil([&] { return !Requests("/lines").empty(); }));
+    for (const auto& post : Requests("/lines"))
+        EXPECT_EQ(post[5], "true");
+
+    m_Client.reset();
+    SetManagerPtrInContext(kBuildSettings, nullptr);
+    DestroySingleObject(Object::IDToPointer(buildId));
 }

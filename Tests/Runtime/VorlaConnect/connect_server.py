@@ -5,7 +5,8 @@ POST /config answers with the text of the file CONFIG (an empty body when it
 is missing) and, when the file CONFIG.etag exists, its text as "ETag". Any
 other path takes the request and answers 200 with an empty body.
 Each log line holds, tab-separated: method, path, the "Accept" header, the
-"Content-Type" header ("-" when absent) and the request body in hex.
+"Content-Type" header ("-" when absent), the request body in hex and the
+"debug_device" header ("-" when absent).
 """
 import os
 import sys
@@ -31,7 +32,8 @@ class Handler(loopback_http.Handler):
         with lock:
             with open(LOG, "a") as log:
                 log.write("\t".join([method, self.path, self.headers.get("Accept", "-"),
-                                     self.headers.get("Content-Type", "-"), body.hex()]) + "\n")
+                                     self.headers.get("Content-Type", "-"), body.hex(),
+                                     self.headers.get("debug_device", "-")]) + "\n")
         reply = b""
         etag = None
         if self.path == "/config":
