@@ -92,7 +92,7 @@ core::string CloudServiceHandler::FilePath(const core::string& fileName) const
     return AppendPathName(m_ServiceFolderPath, fileName);
 }
 
-bool CloudServiceHandler::InitServiceFolder(uint32_t initModeFlags)
+void CloudServiceHandler::InitServiceFolder(uint32_t initModeFlags)
 {
     core::string root = GetPersistentDataPathApplicationSpecific();
     if (root.empty())
@@ -107,7 +107,6 @@ bool CloudServiceHandler::InitServiceFolder(uint32_t initModeFlags)
     // A folder that cannot be made shows later, as failing file operations.
     if (!IsDirectoryCreated(m_ArchiveFolderPath))
         CreateDirectoryRecursive(m_ArchiveFolderPath);
-    return true;
 }
 
 bool CloudServiceHandler::Initialize(const core::string& identifier, uint32_t initModeFlags)
@@ -268,10 +267,8 @@ bool CloudServiceHandler::SaveFileFromServer(const core::string& fileName, const
     downloader->GetClient().SetDownloader(*downloader);
     downloader->SetFileName(fileName);
     // The body goes to a side file, so a failed download leaves the stored file
-    // as it was; a leftover from an earlier run must not pass for this one.
-    const core::string partialPath = FilePath(fileName) + ".download";
-    DeleteFileOrDirectoryIfExists(partialPath.c_str(), false);
-    if (!downloader->Initialize(partialPath))
+    // as it was.
+    if (!downloader->Initialize(FilePath(fileName) + ".download"))
     {
         VORLA_DELETE(downloader, kMemCloudService);
         return false;
@@ -290,6 +287,9 @@ bool CloudServiceHandler::SaveFileFromServer(const core::string& fileName, const
 
 void CloudServiceHandler::StartFileDownload(FileDownloader& downloader)
 {
+    // The first bytes make the side file anew; one left from an earlier
+    // download must not pass for a reply without a body.
+    DeleteFileOrDirectoryIfExists(downloader.GetFilePath().c_str(), false);
     WebRequestRestClient& client = downloader.GetClient();
     const core::string& body = downloader.GetRequestBody();
     if (!body.empty())
@@ -318,9 +318,11 @@ void CloudServiceHandler::FinishFileDownload(FileDownloader& downloader)
     const core::string& partialPath = downloader.GetFilePath();
     if (downloader.IsAborted() || !IsSuccessStatus(status) || !MoveOver(partialPath, target))
         DeleteFileOrDirectoryIfExists(partialPath.c_str(), false);
+    // Copies: a listener that closes the handler destroys the downloader.
+    const core::string fileName(downloader.GetFileName(), kMemCloudService);
+    const core::string entityTag(downloader.GetEntityTag(), kMemCloudService);
     if (m_Listener != nullptr)
-        m_Listener->OnSaveFileFromServerDone(downloader.GetFileName(), downloader.GetEntityTag(),
-                                             downloader.IsContentChanged(), status);
+        m_Listener->OnSaveFileFromServerDone(fileName, entityTag, downloader.IsContentChanged(), status);
 }
 
 void CloudServiceHandler::ServeFileDownloads()
@@ -391,9 +393,17 @@ bool CloudServiceHandler::PlayerLoopHandler()
 {
     if (!m_Initialized || m_ServiceType == kEditor)
         return true;
+    // A download's listener may close the handler or give back its last
+    // reference: the handler lives to the end of its step, and a closed one
+    // runs no timers.
+    Retain();
     ServeFileDownloads();
-    m_SessionEventManager.PlayerLoopHandler();
-    m_DataDispatcher.PlayerLoopHandler();
+    if (m_Initialized)
+    {
+        m_SessionEventManager.PlayerLoopHandler();
+        m_DataDispatcher.PlayerLoopHandler();
+    }
+    Release();
     return false;
 }
 

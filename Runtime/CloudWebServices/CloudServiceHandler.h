@@ -132,7 +132,7 @@ public:
 private:
     struct DispatchSetup;
     static void ApplyDispatchSetupJob(void* setup);
-    bool InitServiceFolder(uint32_t initModeFlags);
+    void InitServiceFolder(uint32_t initModeFlags);
     void StartFileDownload(FileDownloader& downloader);
     void ServeFileDownloads();
     void FinishFileDownload(FileDownloader& downloader);

@@ -224,7 +224,8 @@ uint64_t MemoryFileSystem::Size(const FileEntryData& entry)
 
 bool MemoryFileSystem::CanHandle(const char* path)
 {
-    return std::strstr(path, m_Root.c_str()) != nullptr;
+    // by prefix only: a disk path holding "mem:/" further in stays on disk
+    return std::strncmp(path, m_Root.c_str(), m_Root.size()) == 0;
 }
 
 core::string MemoryFileSystem::ToAbsolute(const char* path)

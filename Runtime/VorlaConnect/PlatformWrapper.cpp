@@ -50,19 +50,23 @@ uint64_t GetCurrentMillisecondsInUTC()
     return uint64_t(now.tv_sec) * 1000ull + uint64_t(now.tv_usec) / 1000ull;
 }
 
+int32_t LocalTimeOffsetInMillisecondsAt(int64_t secondsSinceEpoch)
+{
+    // UTC minus local time, from the zone's offset in force at that moment.
+    // Reading gmtime's result back through mktime instead would take the
+    // daylight rule at the UTC wall time: an hour off all summer (no daylight
+    // flag) or, with the flag left to mktime, for the hours between a change
+    // on the local clock and the same wall time in UTC.
+    const time_t now = time_t(secondsSinceEpoch);
+    tm local = {};
+    if (localtime_r(&now, &local) == nullptr)
+        return 0;
+    return int32_t(-int64_t(local.tm_gmtoff) * 1000);
+}
+
 int32_t GetLocalTimeOffsetInMilliseconds()
 {
-    const time_t now = time(nullptr);
-    tm utc = {};
-    tm local = {};
-    gmtime_r(&now, &utc);
-    localtime_r(&now, &local);
-    // gmtime's time carries no daylight flag; read back as local time with
-    // that flag it would lose an hour of a summer-time zone's offset.
-    utc.tm_isdst = -1;
-    const time_t asUtc = mktime(&utc);
-    const time_t asLocal = mktime(&local);
-    return int32_t(difftime(asUtc, asLocal) * 1000.0);
+    return LocalTimeOffsetInMillisecondsAt(int64_t(time(nullptr)));
 }
 
 uint64_t RandomIdForSeed(uint32_t seed)

@@ -19,6 +19,8 @@ namespace PlatformWrapper
     uint64_t GetCurrentMillisecondsInUTC();
     // Negative east of UTC (UTC minus local time).
     int32_t GetLocalTimeOffsetInMilliseconds();
+    // The same for one moment (seconds since the epoch).
+    int32_t LocalTimeOffsetInMillisecondsAt(int64_t secondsSinceEpoch);
     // A fresh identifier, never negative as a signed number.
     uint64_t GenerateRandomId();
     // The identifier the generator gives for one clock seed.

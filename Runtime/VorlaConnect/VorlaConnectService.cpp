@@ -195,8 +195,8 @@ core::string VorlaConnectService::GetPlayerUserId()
     if (!m_PlayerUserId.empty() && m_PlayerUserId != kNullUserId)
         return m_PlayerUserId;
 
-    VorlaConnectSettings* settings = GetVorlaConnectSettingsPtr();
-    m_PlayerUserId = settings != nullptr ? settings->m_VorlaAnalyticsSettings.GetOldUserId() : core::string();
+    // An older installation's identifier counts even before the settings are loaded.
+    m_PlayerUserId = VorlaAnalyticsSettings::GetOldUserId();
     if (!m_PlayerUserId.empty())
     {
         PlatformWrapper::SetPlayerPrefsString(kCloudUserIdKey, m_PlayerUserId);

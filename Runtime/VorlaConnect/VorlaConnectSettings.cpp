@@ -40,7 +40,7 @@ void VorlaAnalyticsSettings::Reset()
     m_TestMode = false;
 }
 
-core::string VorlaAnalyticsSettings::GetOldUserId() const
+core::string VorlaAnalyticsSettings::GetOldUserId()
 {
     const core::string root = GetPersistentDataPathApplicationSpecific();
     const PlayerSettings* player = GetPlayerSettingsPtr();

@@ -58,8 +58,9 @@ public:
     void Reset() override;
 
     // The user identifier an older installation kept in its "values" file
-    // under the persistent data folder; empty when there is none.
-    core::string GetOldUserId() const;
+    // under the persistent data folder; empty when there is none. Reads no
+    // field of the record, so it also answers before any settings exist.
+    static core::string GetOldUserId();
 
     bool m_InitializeOnStartup = true;
     bool m_TestMode = false;

@@ -127,7 +127,7 @@ struct RecordingListener : ICloudServiceHandlerListener
     {
         saved.push_back({fileName.c_str(), entityTag.c_str(), contentChanged, responseStatus});
         if (onSaved)
-            onSaved();
+            onSaved(fileName);
     }
     void OnRestoreFileAsyncDone(const core::string& fileName, const core::string& data, bool success) override
     {
@@ -144,7 +144,8 @@ struct RecordingListener : ICloudServiceHandlerListener
     }
 
     std::vector<Saved> saved;
-    std::function<void()> onSaved;
+    // Given the name as handed over.
+    std::function<void(const core::string&)> onSaved;
     std::mutex mutex;
     std::vector<Restored> restored;
     std::function<void()> onRestore;
@@ -602,7 +603,7 @@ TEST_F(CloudServiceHandlerTest, ASecondDownloadStartsAfterTheFirstListenerCall)
     ASSERT_TRUE(m_Handler->Initialize(core::string("p1"), 0));
     // The first answer is held a while: a second request sent at once would arrive meanwhile.
     size_t requestsAtFirstCall = 0;
-    m_Listener.onSaved = [&] {
+    m_Listener.onSaved = [&](const core::string&) {
         if (m_Listener.saved.size() == 1)
             requestsAtFirstCall = Requests().size();
     };
@@ -724,4 +725,62 @@ TEST_F(CloudServiceHandlerTest, CloseEndsAnUploadInFlight)
     EXPECT_FALSE(IsEmptyFolder(ServiceFolder() + "/ArchivedEvents"));
     m_Handler->Release();
     m_Handler = nullptr;
+}
+
+TEST_F(CloudServiceHandlerTest, ADownloadListenerMayGiveBackTheLastReferenceDuringTheFrame)
+{
+    StartServer();
+    const int before = ThreadsNamed("Worker Thread");
+    ASSERT_TRUE(m_Handler->Initialize(core::string("p1"), 0));
+    ASSERT_TRUE(m_Handler->SaveFileFromServer(core::string("config"), core::string(m_Server->URL("/config?body=x").c_str()),
+                                              nullptr, core::string()));
+    ASSERT_TRUE(m_Handler->SaveFileFromServer(core::string("other"), core::string(m_Server->URL("/other").c_str()),
+                                              nullptr, core::string()));
+    std::string nameAfterRelease;
+    m_Listener.onSaved = [&](const core::string& name) {
+        CloudServiceHandler* handler = m_Handler;
+        m_Handler = nullptr;
+        handler->Release();
+        // The name handed over outlives the handler's own downloader.
+        nameAfterRelease = std::string(name.c_str(), name.size());
+    };
+    ASSERT_TRUE(FramesUntil([&] { return m_Handler == nullptr; }));
+    EXPECT_EQ(m_Listener.saved.size(), 1u);
+    EXPECT_EQ(nameAfterRelease, "config");
+    // Destroyed at the end of its step: the job thread is gone and the
+    // second download, started then, was aborted with it.
+    EXPECT_EQ(ThreadsNamed("Worker Thread"), before);
+    EXPECT_EQ(ReadAll(ServiceFolder() + "/config"), "x");
+    EXPECT_FALSE(Exists(ServiceFolder() + "/other.download"));
+}
+
+TEST_F(CloudServiceHandlerTest, DownloadsOfOneFileInARowEachReplaceItAndLeftoversDoNotCount)
+{
+    StartServer();
+    ASSERT_TRUE(m_Handler->Initialize(core::string("p1"), 0));
+    const std::string config = ServiceFolder() + "/config";
+    WriteAll(config, "old");
+    // A side file from an earlier run, then a reply without a body.
+    WriteAll(config + ".download", "stale");
+    ASSERT_TRUE(m_Handler->SaveFileFromServer(core::string("config"), core::string(m_Server->URL("/empty").c_str()),
+                                              nullptr, core::string()));
+    ASSERT_TRUE(FramesUntil([&] { return m_Listener.saved.size() == 1; }));
+    EXPECT_EQ(m_Listener.saved[0].status, 200);
+    EXPECT_EQ(ReadAll(config), "old");
+    EXPECT_FALSE(Exists(config + ".download"));
+
+    std::string afterFirst;
+    m_Listener.onSaved = [&](const core::string&) {
+        if (m_Listener.saved.size() == 2)
+            afterFirst = ReadAll(config);
+    };
+    ASSERT_TRUE(m_Handler->SaveFileFromServer(core::string("config"),
+                                              core::string(m_Server->URL("/one?body=one&hold=0.3").c_str()), nullptr,
+                                              core::string()));
+    ASSERT_TRUE(m_Handler->SaveFileFromServer(core::string("config"), core::string(m_Server->URL("/two?body=two").c_str()),
+                                              nullptr, core::string()));
+    ASSERT_TRUE(FramesUntil([&] { return m_Listener.saved.size() == 3; }));
+    EXPECT_EQ(afterFirst, "one");
+    EXPECT_EQ(ReadAll(config), "two");
+    EXPECT_FALSE(Exists(config + ".download"));
 }

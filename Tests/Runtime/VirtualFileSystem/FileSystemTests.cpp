@@ -109,6 +109,7 @@ TEST_F(VirtualFileSystemEntryTest, LaterMountsAreAskedFirstAndTheMemoryFileSyste
     FileSystem& fs = GetFileSystem();
     EXPECT_EQ(fs.GetHandlerForPath("mem:/x"), static_cast<FileSystemHandler*>(fs.GetMemoryFileSystem()));
     EXPECT_EQ(fs.GetHandlerForPath("/tmp/x"), static_cast<FileSystemHandler*>(fs.GetLocalHandler()));
+    EXPECT_EQ(fs.GetHandlerForPath("/tmp/xmem:/y"), static_cast<FileSystemHandler*>(fs.GetLocalHandler()));
     PrefixHandler first;
     PrefixHandler second;
     fs.MountHandler(&first);

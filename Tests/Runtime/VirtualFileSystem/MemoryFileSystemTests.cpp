@@ -327,6 +327,10 @@ TEST_F(MemoryFileSystemTest, FlagsHiddenParentAndOtherQueries)
     EXPECT_FALSE(memory.Lock(child, kFileLockExclusive));
     EXPECT_EQ(memory.LastModified(child).ticks, 0);
     EXPECT_STREQ(memory.ToAbsolute("x").c_str(), "mem:/x");
-    EXPECT_TRUE(memory.CanHandle("/some/mem:/x"));
+    // Claimed by prefix, as absolute paths are: a disk folder holding "mem:/"
+    // further in stays on disk instead of living (and dying) in memory.
+    EXPECT_TRUE(memory.CanHandle("mem:/x"));
+    EXPECT_FALSE(memory.CanHandle("/some/mem:/x"));
+    EXPECT_FALSE(memory.CanHandle("xmem:/"));
     EXPECT_FALSE(memory.IsAbsoluteFilePath("/some/mem:/x"));
 }

@@ -3,7 +3,9 @@
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 #include "Tests/Runtime/VorlaConnect/ConnectTestProvider.h"
 
+#include <cstdio>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using namespace VorlaEngine::Connect;
@@ -128,4 +130,32 @@ TEST(AdsIdHandlerSingleton, TheOrderedStartUpCreatesIt)
     ASSERT_EQ(1u, listener.answers.size());
     EXPECT_EQ("", listener.answers[0].id);
     EXPECT_FALSE(listener.answers[0].tracking);
+}
+
+namespace
+{
+    // In a fresh process: no handler before the ordered start-up, one after
+    // it, none after the clean-up, and a listener still waiting then is not
+    // called.
+    void HandlerLifeInAFreshProcess()
+    {
+        const bool before = GetAdsIdHandler() == nullptr;
+        RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
+        const bool during = GetAdsIdHandler() != nullptr;
+        RecordingListener waiting;
+        if (during)
+            GetAdsIdHandler()->AddAdsIdListeners(waiting);
+        RegisterRuntimeInitializeAndCleanup::ExecuteCleanup();
+        const bool after = GetAdsIdHandler() == nullptr;
+        std::fprintf(stderr, "before %d during %d after %d calls %d\n", before, during, after, int(waiting.answers.size()));
+        std::fflush(stderr);
+        // The clean-up has run: leave without the static destructors.
+        _exit(0);
+    }
+}
+
+TEST(AdsIdHandlerSingletonDeathTest, ExistsOnlyBetweenTheOrderedStartUpAndTheCleanUp)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(HandlerLifeInAFreshProcess(), ::testing::ExitedWithCode(0), "before 1 during 1 after 1 calls 0\n");
 }

@@ -5,14 +5,20 @@
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/PlayerPrefsInterface.h"
 #include "Runtime/Utilities/VorlaVersion.h"
+#include "Runtime/BaseClasses/GameManager.h"
 #include "Tests/Runtime/VorlaConnect/ConnectTestProvider.h"
+#include "Tests/Runtime/VorlaConnect/ConnectTestSupport.h"
 #include "Tests/Support/RunCommand.h"
+
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/VertexBufferData.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -72,10 +78,36 @@ namespace
         GraphicsCaps m_Saved;
     };
 
-    // The offset `date` gives for the zone, in milliseconds west of UTC.
-    int64_t OffsetFromDate(const std::string& zone)
+    // Build settings in the manager context on top of the cleared record; the
+    // fixture keeps the object's instance ID and looks it up again to destroy it.
+    class BuildSettingsGetterTest : public CapsTest
     {
-        const std::string text = RunCommand("TZ='" + zone + "' date +%z");
+    protected:
+        void SetUp() override
+        {
+            CapsTest::SetUp();
+            EnsureConnectTestClasses();
+            Object* made = ProduceConnectTestObject<BuildSettings>();
+            m_BuildID = made->GetInstanceID();
+            SetManagerPtrInContext(kBuildSettings, made);
+        }
+        void TearDown() override
+        {
+            SetManagerPtrInContext(kBuildSettings, nullptr);
+            DestroySingleObject(Object::IDToPointer(m_BuildID));
+            CapsTest::TearDown();
+        }
+        BuildSettings& Build() { return *static_cast<BuildSettings*>(Object::IDToPointer(m_BuildID)); }
+
+        int32_t m_BuildID = 0;
+    };
+
+    // The offset `date` gives for the zone, now or at a moment (seconds since
+    // the epoch), in milliseconds west of UTC.
+    int64_t OffsetFromDate(const std::string& zone, const std::string& moment = "")
+    {
+        const std::string at = moment.empty() ? "" : " -d @" + moment;
+        const std::string text = RunCommand("TZ='" + zone + "' date" + at + " +%z");
         if (text.size() < 5)
             return INT64_MIN;
         const int sign = text[0] == '-' ? -1 : 1;
@@ -132,6 +164,46 @@ TEST(PlatformWrapper, LocalOffsetIsUtcMinusLocalTimeAsDateReportsIt)
     setenv("TZ", "XST-9", 1);
     tzset();
     EXPECT_EQ(-9 * 3600 * 1000, PlatformWrapper::GetLocalTimeOffsetInMilliseconds());
+    if (previous != nullptr)
+        setenv("TZ", saved.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
+}
+
+TEST(PlatformWrapper, LocalOffsetAroundSummerTimeChangesIsTheOneInForceThen)
+{
+    const char* previous = std::getenv("TZ");
+    const std::string saved = previous != nullptr ? previous : "";
+    // Moments within an hour or two of a change, where the local clock and
+    // the UTC clock fall on different sides of it, and two plain ones.
+    struct Case
+    {
+        const char* zone;
+        int64_t moment;
+    };
+    const char* central = "CET-1CEST,M3.5.0,M10.5.0/3";
+    const char* southern = "AAA-10BBB,M10.1.0,M4.1.0/3";
+    const char* western = "EST5EDT,M3.2.0,M11.1.0";
+    const Case cases[] = {
+        { central, 1774744200 },  // 2026-03-29 00:30 UTC, winter time
+        { central, 1774747800 },  // 01:30 UTC, summer time since 01:00
+        { central, 1792888200 },  // 2026-10-25 00:30 UTC, still summer time
+        { central, 1792891800 },  // 01:30 UTC, winter time since 01:00
+        { southern, 1791046800 }, // 2026-10-03 17:00 UTC, summer time since 16:00
+        { southern, 1775322000 }, // 2026-04-04 17:00 UTC, winter time since 16:00
+        { western, 1772951400 },  // 2026-03-08 06:30 UTC, winter time until 07:00
+        { western, 1793514600 },  // 2026-11-01 06:30 UTC, winter time since 06:00
+        { western, 1782907200 },  // 2026-07-01 12:00 UTC
+        { southern, 1768478400 }, // 2026-01-15 12:00 UTC
+    };
+    for (const Case& c : cases)
+    {
+        setenv("TZ", c.zone, 1);
+        tzset();
+        const int64_t expected = OffsetFromDate(c.zone, std::to_string(c.moment));
+        EXPECT_EQ(expected, PlatformWrapper::LocalTimeOffsetInMillisecondsAt(c.moment)) << c.zone << " at " << c.moment;
+    }
     if (previous != nullptr)
         setenv("TZ", saved.c_str(), 1);
     else
@@ -364,6 +436,46 @@ TEST_F(CapsTest, CapsFlagsAlwaysHaveBitsZeroElevenAndFourteen)
     EXPECT_EQ(2u, PlatformWrapper::GetGraphicsCapsSupportFlags() & 2u);
 }
 
+TEST_F(CapsTest, EachCapabilityTurnsOnItsOwnBitOnly)
+{
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const GfxThreadingMode savedMode = GetGfxThreadingMode();
+    struct Case
+    {
+        int bit;
+        std::function<void(bool)> set;
+    };
+    const Case cases[] = {
+        { 4, [&](bool on) { caps.hasRenderToCubemap = on; } },
+        { 5, [&](bool on) { caps.hasNativeShadowMap = on; } },
+        { 7, [&](bool on) { caps.vertexFormatDimensions[kVertexFormatFloat16] = on ? 0xF : 0; } },
+        { 8, [&](bool on) { caps.vertexFormatDimensions[kVertexFormatSNorm16] = on ? 0xF : 0; } },
+        { 9, [&](bool on) { caps.hasSRGBReadWrite = on; } },
+        { 10, [&](bool on) { caps.hasMipMappedRenderTextures = on; } },
+        { 13, [&](bool on) { caps.has3DTextures = on; } },
+        { 15, [&](bool on) { SetGfxThreadingMode(on ? kGfxThreadingModeThreaded : kGfxThreadingModeNonThreadedClient); } },
+        { 18, [&](bool on) { caps.npotRenderTextureSupport = on ? 1 : 0; } },
+        { 20, [&](bool on) { caps.hasNativeRenderPass = on; } },
+        { 21, [&](bool on) { caps.usesOpenGLTextureCoords = !on; } },
+    };
+    for (const Case& c : cases)
+        c.set(false);
+    for (const Case& c : cases)
+    {
+        const uint32_t without = PlatformWrapper::GetGraphicsCapsSupportFlags();
+        c.set(true);
+        const uint32_t with = PlatformWrapper::GetGraphicsCapsSupportFlags();
+        c.set(false);
+        EXPECT_EQ(1u << c.bit, with ^ without) << c.bit;
+        EXPECT_EQ(0u, without & (1u << c.bit)) << c.bit;
+    }
+    SetGfxThreadingMode(savedMode);
+
+    // The render-texture word's last bit reads the mipmapped targets too.
+    caps.hasMipMappedRenderTextures = true;
+    EXPECT_EQ(1u | (1u << 8), PlatformWrapper::GetRenderTextureFormatSupportFlags());
+}
+
 TEST_F(CapsTest, InfoFlagsWithoutBuildSettings)
 {
     GetGraphicsCaps().hasNativeDepthTexture = false;
@@ -379,4 +491,58 @@ TEST_F(CapsTest, InfoFlagsWithoutBuildSettings)
 TEST(PlatformWrapper, TheEngineVersionIsTheBuildConstant)
 {
     EXPECT_STREQ(VORLA_VERSION_TEXT, PlatformWrapper::GameEngineVersion());
+}
+
+TEST_F(BuildSettingsGetterTest, BuildGettersReadTheBuildSettings)
+{
+    Build().m_Version = "2026.3.1f1";
+    Build().buildGUID.data[0] = 0x01234567u;
+    Build().buildGUID.data[1] = 0x89ABCDEFu;
+    Build().buildGUID.data[2] = 0xF00000E1u;
+    Build().buildGUID.data[3] = 0x0000000Au;
+    Build().isDebugBuild = true;
+
+    EXPECT_EQ("2026.3.1f1", PlatformWrapper::GetBuildVersion());
+    const std::string guid = Reference("guid 0x01234567 0x89ABCDEF 0xF00000E1 0x0000000A");
+    EXPECT_EQ(guid.substr(0, guid.find_last_not_of("\r\n") + 1), PlatformWrapper::GetApplicationBuildGUID().c_str());
+    EXPECT_EQ(32u, PlatformWrapper::GetApplicationBuildGUID().size());
+    EXPECT_TRUE(PlatformWrapper::IsDebugDevice());
+    Build().isDebugBuild = false;
+    EXPECT_FALSE(PlatformWrapper::IsDebugDevice());
+    EXPECT_EQ(&Build().buildTags, PlatformWrapper::GetBuildTags());
+    EXPECT_EQ(&Build().enabledVRDevices, PlatformWrapper::GetEnabledVRDevices());
+
+    GetGraphicsCaps().hasNativeDepthTexture = false;
+    GetGraphicsCaps().hasNativeShadowMap = false;
+    EXPECT_EQ(1u | (1u << 6) | (1u << 11) | (1u << 30) | (1u << 31), PlatformWrapper::GetInfoFlags());
+}
+
+TEST_F(BuildSettingsGetterTest, ShadowFlagNeedsTheRecordTheBuildAndThePlatform)
+{
+    const uint32_t shadowBit = 1u << 22;
+    struct Case
+    {
+        const char* name;
+        bool recordShadows, buildShadows, cubemaps;
+        int npotTargets;
+        bool expected;
+    };
+    // The platform's shadow support asks for the record's flag, cube map
+    // targets and some non-power-of-two targets.
+    const Case cases[] = {
+        { "all", true, true, true, 1, true },
+        { "no record shadows", false, true, true, 1, false },
+        { "build without shadows", true, false, true, 1, false },
+        { "no cube map targets", true, true, false, 1, false },
+        { "no npot targets", true, true, true, 0, false },
+    };
+    for (const Case& c : cases)
+    {
+        GraphicsCaps& caps = GetGraphicsCaps();
+        caps.hasShadows = c.recordShadows;
+        caps.hasRenderToCubemap = c.cubemaps;
+        caps.npotRenderTextureSupport = c.npotTargets;
+        Build().hasShadows = c.buildShadows;
+        EXPECT_EQ(c.expected ? shadowBit : 0u, PlatformWrapper::GetGraphicsCapsSupportFlags() & shadowBit) << c.name;
+    }
 }

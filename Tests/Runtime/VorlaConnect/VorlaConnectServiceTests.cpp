@@ -261,6 +261,79 @@ TEST_F(VorlaConnectServiceTest, WhileStoppedOnlyAStartIsAccepted)
     }
 }
 
+TEST_F(VorlaConnectServiceTest, EachStopEventEndsARunningSession)
+{
+    struct Case
+    {
+        const char* name;
+        CallbackArray* event;
+    };
+    GlobalCallbacks& callbacks = GlobalCallbacks::Get();
+    const Case cases[] = {
+        {"quit", &callbacks.playerQuit},
+        {"exit play mode", &callbacks.exitPlayModeAfterOnEnableInEditMode},
+        {"domain reload", &callbacks.didReloadScriptDomain},
+    };
+    for (const Case& c : cases)
+    {
+        m_Prefs.values.clear();
+        VorlaConnectService::StaticDestroy();
+        CreateService();
+        Start();
+        const uint64_t id = Service().GetSessionId();
+        s_Now += kMinute;
+        s_Announced.clear();
+        c.event->Invoke();
+        ASSERT_EQ(s_Announced.size(), 1u) << c.name;
+        EXPECT_EQ(s_Announced[0].state, 0u) << c.name;
+        EXPECT_EQ(s_Announced[0].sessionId, id) << c.name;
+        EXPECT_EQ(s_Announced[0].elapsed, kMinute) << c.name;
+        EXPECT_EQ(Pref("vorla.player_session_elapsed_time"), std::to_string(kMinute)) << c.name;
+        EXPECT_EQ(Pref("vorla.player_session_background_time"), std::to_string(s_Now)) << c.name;
+        s_Now += kMinute;
+        EXPECT_EQ(Service().GetPlayerSessionElapsedTime(), kMinute) << c.name;
+        Pause();
+        EXPECT_EQ(s_Announced.size(), 1u) << c.name;
+    }
+}
+
+TEST_F(VorlaConnectServiceTest, ASceneLoadWhileRunningStartsAgainFromTheStoredNumbers)
+{
+    // Two minutes, a minute away, then some foreground time that is not stored
+    // yet before another scene load in mode 4; the half-hour rule measures from
+    // the stored pause.
+    struct Case
+    {
+        uint64_t foregroundAfterResume;
+        bool newSession;
+    };
+    const Case cases[] = {{3 * kMinute, false}, {28 * kMinute, false}, {29 * kMinute + 1, true}};
+    for (const Case& c : cases)
+    {
+        m_Prefs.values.clear();
+        VorlaConnectService::StaticDestroy();
+        CreateService();
+        Start();
+        const uint64_t id = Service().GetSessionId();
+        s_Now += 2 * kMinute;
+        Pause();
+        s_Now += kMinute;
+        Resume();
+        s_Now += c.foregroundAfterResume;
+        s_Announced.clear();
+        Start(RuntimeSceneManager::kLoadSceneAdditiveWithoutAwake);
+        ASSERT_EQ(s_Announced.size(), 1u) << c.foregroundAfterResume;
+        EXPECT_EQ(s_Announced[0].state, 1u);
+        EXPECT_EQ(s_Announced[0].sessionId != id, c.newSession) << c.foregroundAfterResume;
+        const uint64_t elapsed = c.newSession ? 0 : 2 * kMinute;
+        EXPECT_EQ(s_Announced[0].elapsed, elapsed) << c.foregroundAfterResume;
+        EXPECT_EQ(Service().GetPlayerSessionElapsedTime(), elapsed) << c.foregroundAfterResume;
+        // Loading again while started is a repeat of the current state.
+        Start();
+        EXPECT_EQ(s_Announced.size(), 1u) << c.foregroundAfterResume;
+    }
+}
+
 TEST_F(VorlaConnectServiceTest, OnlyLoadingModesTwoAndFourStartTheSession)
 {
     for (int mode = 0; mode <= 5; ++mode)
@@ -351,6 +424,8 @@ TEST_F(CloudUserIdTest, StoredLegacyOrNew)
         const char* stored;  // null: no preference
         const char* legacy;  // the older installation's "values", null: none
         const char* expected; // null: a new identifier
+        // Whether the connect settings are loaded; the legacy file counts either way.
+        bool settings = true;
     };
     const Case cases[] = {
         {"kept", "abc", "{\"userid\":\"old\"}", "abc"},
@@ -358,6 +433,7 @@ TEST_F(CloudUserIdTest, StoredLegacyOrNew)
         {"zeros-new", "00000000000000000000000000000000", nullptr, nullptr},
         {"missing-legacy", nullptr, "{\"userid\":\"old\"}", "old"},
         {"missing-new", nullptr, nullptr, nullptr},
+        {"legacy-without-settings", nullptr, "{\"userid\":\"old\"}", "old", false},
     };
     const std::filesystem::path root = std::string(std::getenv("HOME")) + "/.local/share/vorla-player/Vorla";
     for (const Case& c : cases)
@@ -374,7 +450,9 @@ TEST_F(CloudUserIdTest, StoredLegacyOrNew)
         }
         VorlaConnectService::StaticDestroy();
         CreateService();
+        SetManagerPtrInContext(kVorlaConnectSettings, c.settings ? m_Connect : nullptr);
         const std::string id = Service().GetPlayerUserId().c_str();
+        SetManagerPtrInContext(kVorlaConnectSettings, m_Connect);
         if (c.expected != nullptr)
         {
             EXPECT_EQ(id, c.expected) << c.project;

@@ -4,6 +4,7 @@
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Serialize/MemoryCacherReadBlocks.h"
 #include "Runtime/Serialize/SafeBinaryRead.h"
+#include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/VirtualFileSystem/FileSystem.h"
@@ -13,9 +14,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -238,4 +241,75 @@ TEST_F(VorlaConnectSettingsTest, TheOldUserIdComesFromEitherLegacyValuesFile)
     }
     SetManagerPtrInContext(kPlayerSettings, nullptr);
     DestroySingleObject(player);
+}
+
+TEST_F(VorlaConnectSettingsTest, TheTypeTreeNamesEveryFieldWithItsTypeAndAlignment)
+{
+    // Depth, type, name and whether the node aligns after itself; a string is
+    // an "Array" of "data" characters that aligns inside its own node.
+    struct Node
+    {
+        int depth;
+        const char* type;
+        const char* name;
+        bool aligns;
+    };
+    const Node string[] = {{0, "string", nullptr, false},
+                           {1, "Array", "Array", true},
+                           {2, "int", "size", false},
+                           {2, "char", "data", false}};
+    std::vector<Node> expected = {{0, "VorlaConnectSettings", "Base", false}};
+    const auto add = [&](int depth, const char* type, const char* name, bool aligns) {
+        if (std::strcmp(type, "string") != 0)
+        {
+            expected.push_back({depth, type, name, aligns});
+            return;
+        }
+        expected.push_back({depth, "string", name, false});
+        for (size_t i = 1; i < std::size(string); ++i)
+            expected.push_back({depth + string[i].depth, string[i].type, string[i].name, string[i].aligns});
+    };
+    add(1, "bool", "m_Enabled", false);
+    add(1, "bool", "m_TestMode", true);
+    add(1, "string", "m_TestEventUrl", false);
+    add(1, "string", "m_TestConfigUrl", false);
+    add(1, "int", "m_TestInitMode", true);
+    add(1, "CrashReportingSettings", "CrashReportingSettings", false);
+    add(2, "string", "m_EventUrl", false);
+    add(2, "string", "m_NativeEventUrl", false);
+    add(2, "bool", "m_Enabled", true);
+    add(1, "VorlaPurchasingSettings", "VorlaPurchasingSettings", false);
+    add(2, "bool", "m_Enabled", false);
+    add(2, "bool", "m_TestMode", true);
+    add(1, "VorlaAnalyticsSettings", "VorlaAnalyticsSettings", false);
+    add(2, "bool", "m_Enabled", false);
+    add(2, "bool", "m_InitializeOnStartup", false);
+    add(2, "bool", "m_TestMode", true);
+    add(2, "string", "m_TestEventUrl", false);
+    add(2, "string", "m_TestConfigUrl", false);
+    add(1, "VorlaAdsSettings", "VorlaAdsSettings", false);
+    add(2, "bool", "m_Enabled", false);
+    add(2, "bool", "m_InitializeOnStartup", false);
+    add(2, "bool", "m_TestMode", true);
+    add(2, "string", "m_GameId", false);
+    add(1, "PerformanceReportingSettings", "PerformanceReportingSettings", false);
+    add(2, "bool", "m_Enabled", true);
+
+    TypeTree tree(kMemTempAlloc);
+    SerializedFile::GenerateTypeTree(*m_Settings, tree, 0);
+    const dynamic_array<TypeTreeNode>& nodes = tree.Nodes();
+    ASSERT_EQ(nodes.size(), expected.size());
+    for (size_t i = 0; i < nodes.size(); ++i)
+    {
+        const TypeTreeIterator it(&tree, i);
+        const Node& e = expected[i];
+        EXPECT_EQ(int(nodes[i].m_Depth), e.depth) << i;
+        EXPECT_STREQ(it.Type(), e.type) << i;
+        EXPECT_STREQ(it.Name(), e.name) << i;
+        EXPECT_EQ((nodes[i].m_MetaFlag & kAlignAfterField) != 0, e.aligns) << i << " " << e.name;
+        // No stored version and no flags beyond alignment and the string's own members.
+        EXPECT_EQ(nodes[i].m_Version, 1) << i << " " << e.name;
+        EXPECT_EQ(nodes[i].m_MetaFlag & ~uint32_t(kAlignAfterField | kChildAlignsField | kInternalMemberField), 0u)
+            << i << " " << e.name;
+    }
 }
