@@ -3,6 +3,7 @@
 #include "Modules/JSONSerialize/JSONRead.h"
 #include "Runtime/Jobs/BackgroundJobQueue.h"
 #include "Runtime/VorlaConnect/ConfigHandler.h"
+#include "Runtime/VorlaConnect/ConnectConfig.h"
 #include "Tests/Runtime/VorlaConnect/ConfigReference.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <thread>
 
 using VorlaEngine::Connect::ConfigHandler;
+using VorlaEngine::Connect::ConnectConfig;
 using VorlaEngine::Connect::RemoteSettings;
 using VorlaEngine::Connect::RemoteSettingsHooks;
 using VorlaEngine::Connect::RemoteSettingsValue;
@@ -169,6 +171,24 @@ TEST_F(RemoteSettingsTest, RegistersOnceAndOnlyHearsPrefs)
     EXPECT_EQ(UpdatesFor(R"({"prefs": {}})"), 0);
     EXPECT_EQ(m_Settings.GetCount(), 1u);
     m_Settings.Register(m_Handler);
+}
+
+// One document feeds both records; each only reads its own section.
+TEST_F(RemoteSettingsTest, SectionsOfOneDocumentGoToTheirRecords)
+{
+    ConnectConfig config;
+    config.Register(m_Handler);
+    EXPECT_EQ(UpdatesFor(R"({"prefs": {"a": 1}})"), 1);
+    EXPECT_TRUE(config.GetValues().enabled);
+    EXPECT_EQ(config.GetValues().protocolVersion, -1);
+    EXPECT_EQ(UpdatesFor(R"({"connect": {"enabled": false, "protocol_version": 0}})"), 0);
+    EXPECT_FALSE(config.GetValues().enabled);
+    EXPECT_EQ(Values(), "a=0:1 ");
+    EXPECT_EQ(UpdatesFor(R"({"connect": {"protocol_version": 3}, "prefs": {"b": "y"}})"), 1);
+    EXPECT_EQ(config.GetValues().protocolVersion, 3);
+    EXPECT_FALSE(config.GetValues().enabled);
+    EXPECT_EQ(Values(), "b=3:y ");
+    config.Unregister(m_Handler);
 }
 
 // Random documents (escapes, surrogate pairs, repeated keys, numbers at the
