@@ -12,6 +12,7 @@
 #include "Runtime/VorlaConnect/AppStopEvent.h"
 #include "Runtime/VorlaConnect/AppUpdateEvent.h"
 #include "Runtime/VorlaConnect/ConfigHandler.h"
+#include "Runtime/VorlaConnect/ConfigRequest.h"
 #include "Runtime/VorlaConnect/ConnectConfig.h"
 #include "Runtime/VorlaConnect/ConnectSessionInfo.h"
 #include "Runtime/VorlaConnect/DeviceInfoEvent.h"
@@ -27,7 +28,6 @@ namespace Connect
 {
     namespace
     {
-        const char kConfigFileName[] = "config";
         const char kValuesFileName[] = "values";
         const char kValuesPreference[] = "vorla.analytics_values";
 
@@ -312,7 +312,7 @@ namespace Connect
 
     void BaseVorlaConnectClient::RestoreAsyncConfigFile()
     {
-        if (GetHandler() != nullptr && GetHandler()->RestoreDataFileAsync(core::string(kConfigFileName)))
+        if (GetHandler() != nullptr && GetHandler()->RestoreDataFileAsync(core::string(ConfigRequest::kFileName)))
             return;
         // A refused read reports like a failed one, as a job of its own: the
         // preparation then ends outside the transition that started it.
@@ -325,15 +325,11 @@ namespace Connect
 
     void BaseVorlaConnectClient::UpdateConfigFromServer()
     {
-        const core::string& url =
-            m_ConfigUrlOverride.empty() ? m_ConnectConfig->GetValues().configEndPoint : m_ConfigUrlOverride;
-        WebRequestRestHeaderMap headers;
-        headers.Set(core::string("Accept"), core::string("*/*"), true);
-        headers.Set(core::string("Content-Type"), core::string("application/json"), true);
-        core::string body;
-        m_SessionInfo->ToJsonString("common", body);
+        ConfigRequest request;
+        request.Prepare(m_ConfigUrlOverride, *m_ConnectConfig, *m_SessionInfo);
         if (GetHandler() != nullptr &&
-            GetHandler()->SaveFileFromServer(core::string(kConfigFileName), url, &headers, body))
+            GetHandler()->SaveFileFromServer(core::string(ConfigRequest::kFileName), request.url, &request.headers,
+                                             request.body))
             return;
         // A refused download goes on with whatever configuration is stored.
         RestoreAsyncConfigFile();
