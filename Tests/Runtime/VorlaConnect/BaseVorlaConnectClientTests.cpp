@@ -6,6 +6,7 @@
 #include "Runtime/Jobs/BackgroundJobQueue.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/VirtualFileSystem/FileSystem.h"
+#include "Runtime/VorlaConnect/AppStopEvent.h"
 #include "Runtime/VorlaConnect/ConnectConfig.h"
 #include "Runtime/VorlaConnect/DeviceInfoEvent.h"
 #include "Runtime/VorlaConnect/PersistentValues.h"
@@ -777,4 +778,36 @@ TEST_F(BaseVorlaConnectClientTest, DebugBuildMarksRequestsAndVRDevicesAddTheirEv
     m_Client.reset();
     SetManagerPtrInContext(kBuildSettings, nullptr);
     DestroySingleObject(Object::IDToPointer(buildId));
+}
+
+TEST_F(BaseVorlaConnectClientTest, EventsFromOtherThreadsAroundTheStartAreNeitherLostNorLeftHeld)
+{
+    Serve("{}");
+    m_Values.m_AppInstalled = true;
+    m_Values.m_AppInfoHash = DeviceInfoEvent().GetDeviceInfoHash();
+    m_Client->InitializeSession(core::string("p1"), core::string("abc"), 0);
+    m_Client->SetNewSession(true);
+    const int kThreads = 4, kEach = 100;
+    std::atomic<bool> go{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&] {
+            while (!go.load())
+                std::this_thread::yield();
+            for (int i = 0; i < kEach; ++i)
+            {
+                VorlaEngine::Connect::AppStopEvent event;
+                m_Client->QueueEvent(event, false);
+                std::this_thread::yield();
+            }
+        });
+    ASSERT_TRUE(m_Client->RequestStateChange(kStarted));
+    go = true;
+    ASSERT_TRUE(FramesUntilState(kStarted));
+    for (std::thread& thread : threads)
+        thread.join();
+    // Whatever arrived before the start was handed over with it, and
+    // everything after went straight to the handler.
+    EXPECT_EQ(m_Client->GetPendingEventCount(), 0u);
+    EXPECT_EQ(m_Client->Queue().size(), size_t(kThreads * kEach + 1));
 }
