@@ -1,5 +1,6 @@
 #include "Runtime/VorlaConnect/ConfigRequest.h"
 
+#include "Runtime/CloudWebServices/CloudServiceHandler.h"
 #include "Runtime/VorlaConnect/ConnectConfig.h"
 #include "Runtime/VorlaConnect/ConnectSessionInfo.h"
 
@@ -16,6 +17,11 @@ namespace Connect
         headers.SetUnvalidated("Accept", "*/*", true);
         headers.SetUnvalidated("Content-Type", "application/json", true);
         info.ToJsonString(kSessionKey, body);
+    }
+
+    bool ConfigRequest::Send(CloudServiceHandler& handler) const
+    {
+        return handler.SaveFileFromServer(kFileName, url, &headers, body);
     }
 }
 }

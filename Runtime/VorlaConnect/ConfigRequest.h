@@ -7,6 +7,8 @@
 #include "Runtime/CloudWebServices/WebRequestRestHeaderMap.h"
 #include "Runtime/Core/String.h"
 
+class CloudServiceHandler;
+
 namespace VorlaEngine
 {
 namespace Connect
@@ -24,6 +26,9 @@ namespace Connect
         // urlOverride is the connect settings' test configuration URL; when
         // it is empty the configuration's endpoint is used as it is.
         void Prepare(const core::string& urlOverride, const ConnectConfig& config, ConnectSessionInfo& info);
+        // Hands the download to the handler, which reports to its listener
+        // when it is over; false when the handler refuses it.
+        bool Send(CloudServiceHandler& handler) const;
 
         core::string url;
         WebRequestRestHeaderMap headers;

@@ -2,6 +2,8 @@
 
 #include "Modules/JSONSerialize/JSONRead.h"
 #include "Modules/JSONSerialize/JSONWrite.h"
+#include "Runtime/CloudWebServices/CloudServiceHandler.h"
+#include "Runtime/VorlaConnect/PlatformWrapper.h"
 
 namespace VorlaEngine
 {
@@ -85,6 +87,29 @@ namespace Connect
     void PersistentValues::SaveValues(JSONWrite& writer)
     {
         TransferValues(writer);
+    }
+
+    const char PersistentValuesStore::kFileName[] = "values";
+    const char PersistentValuesStore::kPlayerPrefsKey[] = "vorla.analytics_values";
+
+    void SaveSessionValues(BasePersistentValues& values, CloudServiceHandler* handler, bool inFile)
+    {
+        core::string text(kMemCloudService);
+        values.ToJsonString(text);
+        if (!inFile)
+            PlatformWrapper::SetPlayerPrefsString(PersistentValuesStore::kPlayerPrefsKey, text);
+        else if (handler != nullptr)
+            handler->SaveFile(PersistentValuesStore::kFileName, text);
+    }
+
+    bool RestoreValuesFile(BasePersistentValues& values, CloudServiceHandler* handler, bool inFile)
+    {
+        core::string text(kMemCloudService);
+        if (!inFile)
+            text = PlatformWrapper::GetPlayerPrefsString(PersistentValuesStore::kPlayerPrefsKey, core::string());
+        else if (handler == nullptr || !handler->RestoreDataFile(PersistentValuesStore::kFileName, text))
+            return false;
+        return values.Restore(text);
     }
 }
 }

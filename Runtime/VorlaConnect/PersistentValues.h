@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+class CloudServiceHandler;
 class JSONRead;
 class JSONWrite;
 
@@ -63,5 +64,18 @@ namespace Connect
         template<class TransferFunction>
         void TransferValues(TransferFunction& transfer);
     };
+
+    // Where the client keeps the values text: the service's "values" file
+    // when the application has a persistent data folder (inFile), else the
+    // player preference "vorla.analytics_values".
+    struct PersistentValuesStore
+    {
+        static const char kFileName[];
+        static const char kPlayerPrefsKey[];
+    };
+    // A failed save is not reported: the next save writes everything again.
+    void SaveSessionValues(BasePersistentValues& values, CloudServiceHandler* handler, bool inFile);
+    // A missing or empty store leaves the values as they are: false.
+    bool RestoreValuesFile(BasePersistentValues& values, CloudServiceHandler* handler, bool inFile);
 }
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 using VorlaEngine::Connect::BasePersistentValues;
@@ -117,4 +118,24 @@ TEST(PersistentValues, ResetKeepsTheVersions)
     base.Reset();
     EXPECT_EQ(other.m_CustomEventCount, 0u);
     EXPECT_STREQ(other.m_AppVersion.c_str(), "1.4");
+}
+
+// Texts written by Python's json (any key order and spacing, keys missing or
+// added, escapes and surrogate pairs) restore into values that save back to
+// what Python wrote.
+TEST(PersistentValues, RestoresWhatPythonWrites)
+{
+    const std::string folder = MakeTestFolder("values-cases");
+    for (int seed = 0; seed < 25; ++seed)
+    {
+        const std::string given = RunConfigReference("values-case " + std::to_string(seed));
+        PersistentValues values;
+        ASSERT_TRUE(values.Restore(core::string(given.c_str(), given.size())));
+        const std::string path = folder + "/saved-" + std::to_string(seed);
+        {
+            std::ofstream file(path, std::ios::binary);
+            file << Text(values);
+        }
+        EXPECT_EQ(RunConfigReference("values-check " + std::to_string(seed) + " " + path), "ok\n") << given;
+    }
 }

@@ -8,6 +8,13 @@ prefs-case SEED   prints a random configuration document on the first line,
                   the UTF-8 bytes of the key: "k<hex key> type value" with type
                   0 integer, 1 floating point, 2 boolean, 3 string (value
                   "s<hex>"; keys and texts as hex UTF-8); "unchanged" alone when there is no "prefs" object.
+values-case SEED  prints a random persistent values text: the keys in a
+                  random order, some left out, others added, any spacing.
+values-check SEED FILE
+                  checks that FILE, the values saved after restoring that
+                  text into fresh values, holds every key in order with the
+                  text's value (the initial one when the text left it out);
+                  prints "ok" or what differs.
 """
 import json
 import random
@@ -113,6 +120,42 @@ def prefs_case(seed):
     return "{" + ",".join(sections) + "}"
 
 
+VALUE_KEYS = [("config_etag", ""), ("app_info_hash", 0), ("app_installed", False), ("engine_ver", ""),
+              ("app_ver", ""), ("custom_event_time", 0), ("custom_event_count", 0)]
+
+
+def values_case(seed):
+    rng = random.Random(seed)
+    pairs = []
+    for key, initial in VALUE_KEYS:
+        if rng.random() < 0.2:
+            continue
+        if isinstance(initial, bool):
+            value = rng.random() < 0.5
+        elif isinstance(initial, str):
+            value = random_key(rng) + rng.choice(["", "W/\"1\"", "\t\u00e9\U0001f600"])
+        elif key == "custom_event_time":
+            value = rng.choice([0, 1767139200000, 2**64 - 1, rng.randint(0, 2**64 - 1)])
+        else:
+            value = rng.choice([0, 1, 2**32 - 1, rng.randint(0, 2**32 - 1)])
+        pairs.append((key, value))
+    pairs.append(("unknown", [1, {"app_ver": "nested"}]))
+    rng.shuffle(pairs)
+    space = rng.choice(["", " ", "\n  "])
+    return "{" + ("," + space).join("%s:%s%s" % (json.dumps(k), space, json.dumps(v, ensure_ascii=rng.random() < 0.5))
+                                     for k, v in pairs) + "}"
+
+
+def values_check(seed, path):
+    given = dict(json.loads(values_case(seed)))
+    with open(path, "rb") as f:
+        saved = json.loads(f.read().decode("utf-8"), object_pairs_hook=list)
+    expected = [(key, given.get(key, initial)) for key, initial in VALUE_KEYS]
+    if saved != expected or any(type(a[1]) is not type(b[1]) for a, b in zip(saved, expected)):
+        return "saved %r\nexpected %r" % (saved, expected)
+    return "ok"
+
+
 if __name__ == "__main__":
     if sys.argv[1] == "describe":
         with open(sys.argv[2], "rb") as f:
@@ -120,6 +163,10 @@ if __name__ == "__main__":
         lines = []
         describe("", root, lines)
         print("\n".join(lines))
+    elif sys.argv[1] == "values-case":
+        sys.stdout.buffer.write(values_case(int(sys.argv[2])).encode("utf-8"))
+    elif sys.argv[1] == "values-check":
+        print(values_check(int(sys.argv[2]), sys.argv[3]))
     elif sys.argv[1] == "prefs-case":
         doc = prefs_case(int(sys.argv[2]))
         sys.stdout.buffer.write((doc + "\n" + "\n".join(prefs_expectation(doc)) + "\n").encode("utf-8"))
