@@ -28,8 +28,6 @@ namespace Connect
 {
     namespace
     {
-        const char kValuesFileName[] = "values";
-        const char kValuesPreference[] = "vorla.analytics_values";
 
         // A main-thread job may run after its client is gone (the job queue
         // outlives it): jobs name their client by address and serial, and run
@@ -327,9 +325,7 @@ namespace Connect
     {
         ConfigRequest request;
         request.Prepare(m_ConfigUrlOverride, *m_ConnectConfig, *m_SessionInfo);
-        if (GetHandler() != nullptr &&
-            GetHandler()->SaveFileFromServer(core::string(ConfigRequest::kFileName), request.url, &request.headers,
-                                             request.body))
+        if (GetHandler() != nullptr && request.Send(*GetHandler()))
             return;
         // A refused download goes on with whatever configuration is stored.
         RestoreAsyncConfigFile();
@@ -475,31 +471,12 @@ namespace Connect
 
     void BaseVorlaConnectClient::SaveSessionValues()
     {
-        core::string text;
-        m_PersistentValues.ToJsonString(text);
-        if (m_ValuesInFile)
-        {
-            if (GetHandler() != nullptr)
-                GetHandler()->SaveFile(core::string(kValuesFileName), text);
-        }
-        else
-            PlatformWrapper::SetPlayerPrefsString(core::string(kValuesPreference), text);
+        Connect::SaveSessionValues(m_PersistentValues, GetHandler(), m_ValuesInFile);
     }
 
     void BaseVorlaConnectClient::RestoreValuesFile()
     {
-        core::string text;
-        if (m_ValuesInFile)
-        {
-            if (GetHandler() != nullptr && GetHandler()->RestoreDataFile(core::string(kValuesFileName), text))
-                m_PersistentValues.Restore(text);
-        }
-        else
-        {
-            text = PlatformWrapper::GetPlayerPrefsString(core::string(kValuesPreference), core::string());
-            if (!text.empty())
-                m_PersistentValues.Restore(text);
-        }
+        Connect::RestoreValuesFile(m_PersistentValues, GetHandler(), m_ValuesInFile);
     }
 
     void BaseVorlaConnectClient::OnEnteringStatePausedOrStopped()
