@@ -1,7 +1,11 @@
 #include "Runtime/VorlaConnect/RemoteSettings.h"
 
 #include "Modules/JSONSerialize/JSONRead.h"
+#include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Jobs/BackgroundJobQueue.h"
+#include "Runtime/Scripting/ModuleScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingClassLookup.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Utilities/Seam.h"
 #include "Runtime/VorlaConnect/ConfigHandler.h"
 
@@ -93,7 +97,24 @@ namespace Connect
     void RemoteSettings::StaticCallOnUpdate(void*)
     {
         if (GetRemoteSettingsHooks().callOnUpdate != nullptr)
+        {
             GetRemoteSettingsHooks().callOnUpdate();
+            return;
+        }
+        // The script side's RemoteSettings.CallOnUpdate raises the scripts'
+        // Updated event. Without a script manager, or while it does not load
+        // the connect assembly, nobody listens; asked without logging, since
+        // filling the record then would log each of its entries as missing.
+        if (GetManagerPtrFromContext(kMonoManager) == nullptr ||
+            OptionalType("VorlaEngine.VorlaConnectModule.dll", "VorlaEngine", "RemoteSettings") == nullptr)
+            return;
+        ScriptingMethodPtr method = GetVorlaConnectScriptingClasses().callOnUpdate;
+        if (method == nullptr)
+            return;
+        ScriptingInvocation invocation(method);
+        invocation.logException = true;
+        ScriptingExceptionPtr exception = nullptr;
+        invocation.Invoke(&exception);
     }
 
     bool RemoteSettings::GetValue(const core::string& key, RemoteSettingsValue& value) const

@@ -66,8 +66,10 @@ namespace Connect
         // replaces every value and schedules one announcement; anything else
         // changes nothing.
         void SetJSON(JSONRead& reader);
-        // Main-thread job: tells scripts the values changed. Never reads the
-        // object, which may be gone by the time the job runs.
+        // Main-thread job: tells scripts the values changed, through the
+        // connect assembly's RemoteSettings.CallOnUpdate (an exception it
+        // throws is logged). Never reads the object, which may be gone by
+        // the time the job runs.
         static void StaticCallOnUpdate(void* settings);
 
         // Any thread.
@@ -85,8 +87,8 @@ namespace Connect
         bool m_Registered;
     };
 
-    // The script layer's side: how scripts hear of an update. Until it is
-    // installed, updates reach no script.
+    // Takes the place of the script call that tells scripts of an update,
+    // for a host that listens itself; null keeps the script call.
     struct RemoteSettingsHooks
     {
         void (*callOnUpdate)();

@@ -5,6 +5,7 @@
 #include "Runtime/VorlaConnect/ConfigHandler.h"
 #include "Runtime/VorlaConnect/ConnectConfig.h"
 #include "Tests/Runtime/VorlaConnect/ConfigReference.h"
+#include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -130,6 +131,21 @@ TEST_F(RemoteSettingsTest, WhatEachDocumentLeaves)
     }
 }
 
+// Without a listener of its own the announcement goes to the script side,
+// which here has no connect assembly loaded: it is dropped quietly.
+TEST_F(RemoteSettingsTest, AnnouncementWithoutScriptsIsQuiet)
+{
+    SetRemoteSettingsHooks(RemoteSettingsHooks{});
+    LogCapture log;
+    JSONRead reader(R"({"prefs": {"a": 1}})", 0);
+    m_Settings.SetJSON(reader);
+    GetBackgroundJobQueue().ExecuteMainThreadJobs();
+    RemoteSettings::StaticCallOnUpdate(nullptr);
+    EXPECT_EQ(gUpdates, 0);
+    EXPECT_EQ(log.Text(), "");
+    EXPECT_EQ(Values(), "a=0:1 ");
+}
+
 // Updates replace the values at once; every SetJSON asks for its own
 // announcement, which a worker's call also gets on the main thread.
 TEST_F(RemoteSettingsTest, EachSetGetsOneAnnouncementOnTheMainThread)
@@ -184,6 +200,11 @@ TEST_F(RemoteSettingsTest, SectionsOfOneDocumentGoToTheirRecords)
     EXPECT_EQ(UpdatesFor(R"({"connect": {"enabled": false, "protocol_version": 0}})"), 0);
     EXPECT_FALSE(config.GetValues().enabled);
     EXPECT_EQ(Values(), "a=0:1 ");
+    // Without a "connect" member the configuration keeps what the last one set.
+    EXPECT_EQ(UpdatesFor(R"({"prefs": {"a": 2}})"), 1);
+    EXPECT_FALSE(config.GetValues().enabled);
+    EXPECT_EQ(config.GetValues().protocolVersion, 0);
+    EXPECT_EQ(Values(), "a=0:2 ");
     EXPECT_EQ(UpdatesFor(R"({"connect": {"protocol_version": 3}, "prefs": {"b": "y"}})"), 1);
     EXPECT_EQ(config.GetValues().protocolVersion, 3);
     EXPECT_FALSE(config.GetValues().enabled);
