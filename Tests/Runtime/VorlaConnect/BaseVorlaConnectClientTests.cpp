@@ -323,7 +323,7 @@ TEST_F(BaseVorlaConnectClientTest, TransitionTableAllowsAndRedirectsRequests)
         State next;
     };
     // Connect enabled and no preparation finished yet, so Paused -> Started
-    // goes through Prepared (the finished case: ResumedSession... below).
+    // goes through Prepared; the finished case is the resume test below.
     const Case cases[] = {
         {kNone, kNone, false, false, kNone},          {kNone, kReady, false, true, kReady},
         {kNone, kStarted, false, false, kNone},       {kStopped, kReady, false, true, kReady},
