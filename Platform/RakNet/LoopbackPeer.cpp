@@ -33,9 +33,9 @@ constexpr Time kKeepAliveMs = 1000;
 constexpr Time kDisconnectingLingerMs = 2000;
 constexpr size_t kMaxUnreliableBytes = kMaxFragmentBytes;
 constexpr size_t kMaxMessageBytes = kMaxFragmentBytes * kMaxFragments;
-// Fragments a connection holds for messages not yet complete; later ones wait
-// for their resend.
-constexpr size_t kMaxPendingFragmentBytes = 64u << 20;
+// Bytes a connection holds for messages not yet complete, and for messages
+// waiting for an earlier one of their channel; more wait for their resend.
+constexpr size_t kMaxPendingBytes = 64u << 20;
 // How far ahead of the oldest missing message a reliable or ordered number may
 // run; later ones are dropped unacknowledged (the sender resends them), so a
 // sender cannot make the receiver hold without bound.
@@ -85,6 +85,7 @@ struct Connection
     uint32_t nextSplitId = 0;
     std::map<uint32_t, PartialMessage> partial;
     size_t partialBytes = 0;
+    size_t heldBytes = 0;
     uint32_t nextSequenceSend[kOrderingChannels] = {};
     int64_t highestSequence[kOrderingChannels];
 
@@ -967,7 +968,10 @@ void LoopbackPeer::HandleData(Connection& connection, const DatagramView& view, 
         if (view.reliability == kReliableOrdered && view.orderIndex >= connection.nextOrderExpected[channel] &&
             view.orderIndex - connection.nextOrderExpected[channel] >= kReceiveWindow)
             return;
-        if (view.split && connection.partialBytes + view.payloadLength > kMaxPendingFragmentBytes)
+        if (view.split && connection.partialBytes + view.payloadLength > kMaxPendingBytes)
+            return;
+        if (view.reliability == kReliableOrdered && view.orderIndex > connection.nextOrderExpected[channel] &&
+            connection.heldBytes + view.payloadLength > kMaxPendingBytes)
             return;
         SendRaw(connection.address, WriteAck(view.reliableNumber), now);
         if (!connection.AcceptReliable(view.reliableNumber))
@@ -1024,7 +1028,9 @@ void LoopbackPeer::HandleAssembled(Connection& connection, const DatagramView& v
     {
         std::vector<uint8_t> copy(view.payload, view.payload + view.payloadLength);
         copy.push_back(view.system ? 1 : 0);
-        connection.held[channel][view.orderIndex] = std::move(copy);
+        std::vector<uint8_t>& slot = connection.held[channel][view.orderIndex];
+        connection.heldBytes += copy.size() - slot.size();
+        slot = std::move(copy);
         return;
     }
     // Delivering may end the connection (a disconnection notice): look it up again each time.
@@ -1039,6 +1045,7 @@ void LoopbackPeer::HandleAssembled(Connection& connection, const DatagramView& v
             break;
         std::vector<uint8_t> message = std::move(held->second);
         current->held[channel].erase(held);
+        current->heldBytes -= message.size();
         bool system = message.back() != 0;
         message.pop_back();
         DeliverMessage(*current, message.data(), message.size(), system, now);

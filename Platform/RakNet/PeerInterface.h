@@ -158,7 +158,8 @@ public:
     // 0 (the default) refuses every incoming connection with 18.
     virtual void SetMaximumIncomingConnections(unsigned count) = 0;
     virtual unsigned GetMaximumIncomingConnections() const = 0;
-    // Silence from a connection for this long ends it with 20 (default 10000 ms).
+    // Silence from a connection for this long ends it with 20 (default 10000 ms);
+    // the unassigned address sets it for every connection and later ones.
     virtual void SetTimeoutTime(Time timeoutMs, const SystemAddress& target) = 0;
 
     // Sends one message to `target`, or with `broadcast` to every connection but
@@ -185,6 +186,7 @@ public:
     // How `target` sees this peer (the same address on loopback).
     virtual SystemAddress GetExternalID(const SystemAddress& target) const = 0;
     virtual NetGUID GetMyGUID() const = 0;
+    // The connection's GUID; the unassigned address gives this peer's own.
     virtual NetGUID GetGuidFromSystemAddress(const SystemAddress& address) const = 0;
     virtual SystemAddress GetSystemAddressFromGuid(NetGUID guid) const = 0;
 

@@ -12,6 +12,7 @@
 #include "Runtime/VorlaConnect/AppStopEvent.h"
 #include "Runtime/VorlaConnect/AppUpdateEvent.h"
 #include "Runtime/VorlaConnect/ConfigHandler.h"
+#include "Runtime/VorlaConnect/ConfigRequest.h"
 #include "Runtime/VorlaConnect/ConnectConfig.h"
 #include "Runtime/VorlaConnect/ConnectSessionInfo.h"
 #include "Runtime/VorlaConnect/DeviceInfoEvent.h"
@@ -27,9 +28,6 @@ namespace Connect
 {
     namespace
     {
-        const char kConfigFileName[] = "config";
-        const char kValuesFileName[] = "values";
-        const char kValuesPreference[] = "vorla.analytics_values";
 
         // A main-thread job may run after its client is gone (the job queue
         // outlives it): jobs name their client by address and serial, and run
@@ -102,11 +100,11 @@ namespace Connect
         }
         // The concrete client closes the service first; a handler still held
         // here must not call back into a destroyed client.
-        if (m_Handler != nullptr)
+        if (GetHandler() != nullptr)
         {
-            if (m_Handler->GetListener() == this)
-                m_Handler->SetICloudServiceHandlerListener(nullptr);
-            m_Handler->Release();
+            if (GetHandler()->GetListener() == this)
+                GetHandler()->SetICloudServiceHandlerListener(nullptr);
+            GetHandler()->Release();
             m_Handler = nullptr;
         }
         ReleasePendingEvents();
@@ -231,17 +229,17 @@ namespace Connect
         info.serviceDisabled = !IsServiceEnabled();
 
         m_ValuesInFile = !GetPersistentDataPathApplicationSpecific().empty();
-        if (m_Handler == nullptr)
+        if (GetHandler() == nullptr)
         {
             m_Handler = GetCloudService();
-            if (m_Handler != nullptr)
-                m_Handler->Retain();
+            if (GetHandler() != nullptr)
+                GetHandler()->Retain();
         }
         m_ConnectConfig->Register(m_ConfigHandler);
-        if (m_Handler != nullptr)
+        if (GetHandler() != nullptr)
         {
-            m_Handler->Initialize(m_ApplicationId, m_InitMode);
-            m_Handler->SetICloudServiceHandlerListener(this);
+            GetHandler()->Initialize(m_ApplicationId, m_InitMode);
+            GetHandler()->SetICloudServiceHandlerListener(this);
         }
     }
 
@@ -312,7 +310,7 @@ namespace Connect
 
     void BaseVorlaConnectClient::RestoreAsyncConfigFile()
     {
-        if (m_Handler != nullptr && m_Handler->RestoreDataFileAsync(core::string(kConfigFileName)))
+        if (GetHandler() != nullptr && GetHandler()->RestoreDataFileAsync(core::string(ConfigRequest::kFileName)))
             return;
         // A refused read reports like a failed one, as a job of its own: the
         // preparation then ends outside the transition that started it.
@@ -325,15 +323,9 @@ namespace Connect
 
     void BaseVorlaConnectClient::UpdateConfigFromServer()
     {
-        const core::string& url =
-            m_ConfigUrlOverride.empty() ? m_ConnectConfig->GetValues().configEndPoint : m_ConfigUrlOverride;
-        WebRequestRestHeaderMap headers;
-        headers.Set(core::string("Accept"), core::string("*/*"), true);
-        headers.Set(core::string("Content-Type"), core::string("application/json"), true);
-        core::string body;
-        m_SessionInfo->ToJsonString("common", body);
-        if (m_Handler != nullptr &&
-            m_Handler->SaveFileFromServer(core::string(kConfigFileName), url, &headers, body))
+        ConfigRequest request;
+        request.Prepare(m_ConfigUrlOverride, *m_ConnectConfig, *m_SessionInfo);
+        if (GetHandler() != nullptr && request.Send(*GetHandler()))
             return;
         // A refused download goes on with whatever configuration is stored.
         RestoreAsyncConfigFile();
@@ -363,8 +355,8 @@ namespace Connect
     void BaseVorlaConnectClient::OnEnterStateStarted()
     {
         SetState(kStateStarted);
-        if (m_NewSession && m_Handler != nullptr)
-            m_Handler->ResetNetworkRetryIndex();
+        if (m_NewSession && GetHandler() != nullptr)
+            GetHandler()->ResetNetworkRetryIndex();
         StartEventHandler();
         StartEventDispatcher();
 
@@ -385,12 +377,12 @@ namespace Connect
         LookForVersionChange(installedBefore);
         SaveSessionValues();
 
-        if (m_Handler != nullptr)
+        if (GetHandler() != nullptr)
         {
             Mutex::AutoLock lock(m_PendingMutex);
             for (CloudWebService::CloudEventInfo* event : m_PendingEvents)
             {
-                m_Handler->QueueEvent(event);
+                GetHandler()->QueueEvent(event);
                 event->Release();
             }
             m_PendingEvents.clear();
@@ -400,23 +392,23 @@ namespace Connect
 
     void BaseVorlaConnectClient::StartEventHandler()
     {
-        if (m_Handler == nullptr)
+        if (GetHandler() == nullptr)
             return;
         core::string header;
         m_SessionInfo->ToJsonString(header);
         const ConnectConfig::GroupingConfig& grouping = m_ConnectConfig->GetValues().session.grouping;
-        m_Handler->StartEventHandler(header, grouping.maxNumInQueue, static_cast<int32_t>(grouping.maxTimeoutInSec));
+        GetHandler()->StartEventHandler(header, grouping.maxNumInQueue, static_cast<int32_t>(grouping.maxTimeoutInSec));
     }
 
     void BaseVorlaConnectClient::StartEventDispatcher()
     {
-        if (m_Handler == nullptr)
+        if (GetHandler() == nullptr)
             return;
         WebRequestRestHeaderMap headers;
         if (PlatformWrapper::IsDebugDevice())
             headers.Set(core::string("debug_device"), core::string("true"), true);
         PrepareCloudServiceConfig();
-        m_Handler->StartEventDispatcher(m_DispatchConfig, headers);
+        GetHandler()->StartEventDispatcher(m_DispatchConfig, headers);
     }
 
     void BaseVorlaConnectClient::PrepareCloudServiceConfig()
@@ -479,31 +471,12 @@ namespace Connect
 
     void BaseVorlaConnectClient::SaveSessionValues()
     {
-        core::string text;
-        m_PersistentValues.ToJsonString(text);
-        if (m_ValuesInFile)
-        {
-            if (m_Handler != nullptr)
-                m_Handler->SaveFile(core::string(kValuesFileName), text);
-        }
-        else
-            PlatformWrapper::SetPlayerPrefsString(core::string(kValuesPreference), text);
+        Connect::SaveSessionValues(m_PersistentValues, GetHandler(), m_ValuesInFile);
     }
 
     void BaseVorlaConnectClient::RestoreValuesFile()
     {
-        core::string text;
-        if (m_ValuesInFile)
-        {
-            if (m_Handler != nullptr && m_Handler->RestoreDataFile(core::string(kValuesFileName), text))
-                m_PersistentValues.Restore(text);
-        }
-        else
-        {
-            text = PlatformWrapper::GetPlayerPrefsString(core::string(kValuesPreference), core::string());
-            if (!text.empty())
-                m_PersistentValues.Restore(text);
-        }
+        Connect::RestoreValuesFile(m_PersistentValues, GetHandler(), m_ValuesInFile);
     }
 
     void BaseVorlaConnectClient::OnEnteringStatePausedOrStopped()
@@ -516,10 +489,10 @@ namespace Connect
     {
         OnEnteringStatePausedOrStopped();
         SetState(kStatePaused);
-        if (m_Handler != nullptr)
+        if (GetHandler() != nullptr)
         {
-            m_Handler->FlushEvents();
-            m_Handler->PauseEventHandler(true);
+            GetHandler()->FlushEvents();
+            GetHandler()->PauseEventHandler(true);
         }
     }
 
@@ -529,27 +502,27 @@ namespace Connect
             OnEnteringStatePausedOrStopped();
         AppStopEvent stop;
         QueueCoreEvent(stop, true);
-        if (m_Handler != nullptr)
-            m_Handler->FlushEvents();
+        if (GetHandler() != nullptr)
+            GetHandler()->FlushEvents();
         SetState(kStateStopped);
-        if (m_Handler != nullptr)
+        if (GetHandler() != nullptr)
         {
-            m_Handler->StopEventHandler();
-            m_Handler->StopEventDispatcher();
+            GetHandler()->StopEventHandler();
+            GetHandler()->StopEventDispatcher();
         }
     }
 
     bool BaseVorlaConnectClient::CloseService()
     {
-        if (GetState() == kStateNone || m_Handler == nullptr || m_InTransition)
+        if (GetState() == kStateNone || GetHandler() == nullptr || m_InTransition)
             return false;
         RequestStateChange(kStateStopped);
         m_ConnectConfig->Unregister(m_ConfigHandler);
         // The manager keeps the handler: it must not call back into a client
         // that let it go.
-        if (m_Handler->GetListener() == this)
-            m_Handler->SetICloudServiceHandlerListener(nullptr);
-        m_Handler->Release();
+        if (GetHandler()->GetListener() == this)
+            GetHandler()->SetICloudServiceHandlerListener(nullptr);
+        GetHandler()->Release();
         m_Handler = nullptr;
         return true;
     }
@@ -580,14 +553,17 @@ namespace Connect
 
     bool BaseVorlaConnectClient::QueueEvent(CloudWebService::CloudEventInfo& event, bool immediate)
     {
-        CloudServiceHandler* handler = m_Handler;
+        // Decided under the lock that the hand-over at Started takes, so an
+        // event from another thread cannot slip into the queue just after it
+        // was emptied and wait there for the next start.
+        Mutex::AutoLock lock(m_PendingMutex);
+        CloudServiceHandler* handler = m_Handler.load(std::memory_order_acquire);
         if (handler != nullptr && (immediate || GetState() == kStateStarted))
         {
             const bool queued = handler->QueueEvent(&event);
             event.Release();
             return queued;
         }
-        Mutex::AutoLock lock(m_PendingMutex);
         m_PendingEvents.push_back(&event);
         return true;
     }

@@ -134,7 +134,7 @@ namespace Connect
         }
         const core::string& GetConfigUrlOverride() const { return m_ConfigUrlOverride; }
 
-        CloudServiceHandler* GetHandler() const { return m_Handler; }
+        CloudServiceHandler* GetHandler() const { return m_Handler.load(std::memory_order_acquire); }
         ConfigHandler& GetConfigHandler() { return *m_ConfigHandler; }
         ConnectConfig& GetConnectConfig() { return *m_ConnectConfig; }
         ConnectSessionInfo& GetSessionInfo() { return *m_SessionInfo; }
@@ -198,7 +198,8 @@ namespace Connect
         core::string m_EventsUrlOverride;
         core::string m_EventsNewUrlOverride;
         CloudWebService::CloudServiceConfig m_DispatchConfig;
-        CloudServiceHandler* m_Handler;
+        // Read by QueueEvent on any thread.
+        std::atomic<CloudServiceHandler*> m_Handler;
         Mutex m_PendingMutex;
         uint32_t m_InitMode;
         DeviceInfoUpdater m_DeviceInfoUpdater;

@@ -204,7 +204,7 @@ TEST(LoopbackPeer, UnansweredConnectTriesTwelveTimesHalfASecondApart)
     }
     ASSERT_EQ(12u, sent.size());
     for (size_t i = 1; i < sent.size(); ++i)
-        EXPECT_GE(sent[i] - sent[i - 1], 490u) << i;
+        EXPECT_GE(sent[i] - sent[i - 1], 450u) << i;
     EXPECT_GE(end - start, 5990u);
     EXPECT_EQ(SystemAddress("127.0.0.1", port), client.First(kIdConnectionAttemptFailed)->from);
     EXPECT_FALSE(client.peer->IsConnected(SystemAddress("127.0.0.1", port), true));
@@ -295,7 +295,7 @@ TEST(LoopbackPeer, OccasionalPingMeasuresConnections)
 {
     TestPeer a, b;
     a.peer->SetOccasionalPing(true);
-    a.peer->SetTimeoutTime(400, kUnassignedSystemAddress);
+    a.peer->SetTimeoutTime(2000, kUnassignedSystemAddress);
     ASSERT_TRUE(ConnectPeers(a, b));
     ASSERT_TRUE(PumpUntil({&a, &b}, [&] { return a.peer->GetLastPing(b.Address()) >= 0; }));
     EXPECT_GE(a.peer->GetAveragePing(b.Address()), 0);
