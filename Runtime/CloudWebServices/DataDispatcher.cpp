@@ -3,6 +3,7 @@
 #include "Runtime/CloudWebServices/CloudEventInfo.h"
 #include "Runtime/File/FileUtilities.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/TimeManager.h"
 #include "Runtime/VirtualFileSystem/FileEntryInfo.h"
 #include "Runtime/VirtualFileSystem/FileSystem.h"
 #include "Runtime/VirtualFileSystem/FileSystemEntry.h"
@@ -10,7 +11,6 @@
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/SpookyV2.h"
 
-#include <chrono>
 #include <climits>
 #include <cstdio>
 
@@ -22,11 +22,11 @@ namespace
 {
 std::atomic<DataDispatcher::SecondsSinceStartupFunction> gSecondsSinceStartup{nullptr};
 
+// The shell's clock, as the event manager's timers use: headless it is the
+// frame clock, so retry waits and pauses follow frames like everything else.
 uint32_t DefaultSecondsSinceStartup()
 {
-    static const auto start = std::chrono::steady_clock::now();
-    return static_cast<uint32_t>(
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count());
+    return static_cast<uint32_t>(GetTimeSinceStartup());
 }
 
 core::string FormatUnsigned(unsigned long long value)
