@@ -71,7 +71,7 @@ bool DataDispatcher::Initialize(const core::string& archiveFolder, char* restore
         return false;
     m_RestoreBuffer = restoreBuffer;
     m_RestoreBufferLength = restoreBufferLength;
-    m_Scheduler = scheduler;
+    m_Scheduler.store(scheduler, std::memory_order_release);
     m_ContainerInDispatch = nullptr;
     m_OwnContainer.ResetData();
     m_FolderBeingWritten.clear();
@@ -87,7 +87,7 @@ bool DataDispatcher::Close()
     if (GetState() == kUninitialized)
         return false;
     m_State.store(kUninitialized, std::memory_order_release);
-    m_Scheduler = nullptr;
+    m_Scheduler.store(nullptr, std::memory_order_release);
     return true;
 }
 
@@ -128,7 +128,8 @@ void DataDispatcher::ResetNetworkRetryIndex()
 
 void DataDispatcher::Schedule(ICloudJobScheduler::JobFunction job)
 {
-    if (m_Scheduler != nullptr && !m_Scheduler->ScheduleJob(job, this))
+    ICloudJobScheduler* scheduler = m_Scheduler.load(std::memory_order_acquire);
+    if (scheduler != nullptr && !scheduler->ScheduleJob(job, this))
         ErrorString("Cloud data dispatcher could not queue its job");
 }
 
