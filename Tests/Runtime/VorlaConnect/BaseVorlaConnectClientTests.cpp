@@ -134,6 +134,7 @@ public:
     }
 
     void ForceState(State state) { SetState(state); }
+    void SetBaseProtocolVersion(uint32_t version) { m_BaseProtocolVersion = version; }
     std::vector<std::string> Steps()
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -583,6 +584,10 @@ TEST_F(BaseVorlaConnectClientTest, ImmediateEventWithoutHandlerWaitsForStarted)
     early->Retain();
     EXPECT_TRUE(m_Client->QueueEvent(*early, true));
     EXPECT_EQ(m_Client->GetPendingEventCount(), 1u);
+    // Having a handler is not enough: the held events wait for Started.
+    m_Client->InitializeSession(core::string("p1"), core::string("abc"), 0);
+    ASSERT_NE(m_Client->GetHandler(), nullptr);
+    EXPECT_EQ(m_Client->GetPendingEventCount(), 1u);
     StartNewSession();
     EXPECT_EQ(m_Client->GetPendingEventCount(), 0u);
     // The handler's manager holds it now, beside the test's own reference.
@@ -810,4 +815,90 @@ TEST_F(BaseVorlaConnectClientTest, EventsFromOtherThreadsAroundTheStartAreNeithe
     // everything after went straight to the handler.
     EXPECT_EQ(m_Client->GetPendingEventCount(), 0u);
     EXPECT_EQ(m_Client->Queue().size(), size_t(kThreads * kEach + 1));
+}
+
+TEST_F(BaseVorlaConnectClientTest, PauseDuringThePreparationResumesItOrStartsAnother)
+{
+    struct Case
+    {
+        const char* name;
+        // The preparation's last read reports while the client is paused.
+        bool endsWhilePaused;
+        std::vector<std::string> expected;
+        size_t downloads;
+    };
+    const Case cases[] = {
+        {"resumed while preparing", false, {"read", "download", "read", "started"}, 1},
+        {"resumed after it ended", true, {"read", "download", "read", "download", "read", "started"}, 2},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        Serve("{}");
+        m_Client->InitializeSession(core::string("p1"), core::string("abc"), 0);
+        m_Client->SetNewSession(true);
+        const int before = g_ReadsHandedOver.load();
+        ASSERT_TRUE(m_Client->RequestStateChange(kStarted));
+        ASSERT_TRUE(m_Client->RequestStateChange(kPaused));
+        if (c.endsWhilePaused)
+        {
+            ASSERT_TRUE(FramesUntil([&] { return g_ReadsHandedOver.load() == before + 2; }));
+            GetBackgroundJobQueue().ExecuteMainThreadJobs();
+            EXPECT_EQ(m_Client->GetState(), kPaused);
+            EXPECT_FALSE(m_Client->IsPreparationDone());
+        }
+        ASSERT_TRUE(m_Client->RequestStateChange(kStarted));
+        EXPECT_EQ(m_Client->GetState(), kPrepared);
+        ASSERT_TRUE(FramesUntilState(kStarted));
+        // The pause may come before or after the first read reports.
+        std::vector<std::string> steps;
+        for (const std::string& step : m_Client->Steps())
+            if (step != "paused")
+                steps.push_back(step);
+        EXPECT_EQ(steps, c.expected);
+        EXPECT_EQ(Requests("/config").size(), c.downloads);
+        EXPECT_EQ(QueuedTypes().front(), "analytics.appStart.v1");
+    }
+}
+
+TEST_F(BaseVorlaConnectClientTest, DispatchConfigurationFollowsTheConnectConfiguration)
+{
+    struct Case
+    {
+        const char* name;
+        bool overrides;
+        uint32_t baseProtocolVersion;
+        int32_t format;
+    };
+    const Case cases[] = {{"test URLs", true, 0, 1}, {"configured URLs", false, 1, 2}};
+    const std::string unused = "https://127.0.0.1:" + std::to_string(UnusedLoopbackPort());
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        Serve("{\"connect\":{\"events_end_point\":\"" + unused + "/a\",\"events_new_end_point\":\"" + unused +
+              "/b\",\"session\":{\"dispatch_retry_in_sec\":[5,0,7],\"grouping\":{\"max_num_in_group\":9,"
+              "\"archived_session_expiry_time_in_sec\":100,\"max_continuous_request\":3,"
+              "\"max_continuous_request_timeout_in_sec\":4}}}}");
+        if (!c.overrides)
+            m_Client->SetEventsUrlOverrides(core::string(), core::string());
+        m_Client->SetBaseProtocolVersion(c.baseProtocolVersion);
+        StartNewSession();
+        const VorlaEngine::CloudWebService::CloudServiceConfig& dispatch = m_Client->GetDispatchConfig();
+        EXPECT_EQ(std::string(dispatch.jsonArrayUrl.c_str()), c.overrides ? m_Server->URL("/events") : unused + "/a");
+        EXPECT_EQ(std::string(dispatch.jsonLinesUrl.c_str()), c.overrides ? m_Server->URL("/lines") : unused + "/b");
+        EXPECT_EQ(dispatch.dispatchFormat, c.format);
+        EXPECT_EQ(dispatch.eventsPerBlock, 9u);
+        EXPECT_EQ(std::vector<uint32_t>(dispatch.retryWaits.begin(), dispatch.retryWaits.end()),
+                  (std::vector<uint32_t>{5, 7}));
+        EXPECT_EQ(dispatch.archivedSessionExpiry, 100u);
+        EXPECT_EQ(dispatch.maxContinuousRequests, 3u);
+        EXPECT_EQ(dispatch.continuousRequestPause, 4u);
+        // The header keys keep the handler's defaults.
+        EXPECT_EQ(std::string(dispatch.commonKey.c_str()), "common");
+        EXPECT_EQ(std::string(dispatch.eventsKey.c_str()), "events");
+    }
 }
