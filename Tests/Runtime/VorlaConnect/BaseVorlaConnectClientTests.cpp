@@ -531,11 +531,17 @@ TEST_F(BaseVorlaConnectClientTest, VersionChangeQueuesUpdateThenDeviceInfoAndSam
     {
         const char* name;
         bool sameHash;
+        const char* lastAppVersion;
+        const char* lastEngineVersion;
         std::vector<std::string> expected;
     };
+    const std::string engine = VorlaEngine::PlatformWrapper::GameEngineVersion();
     const Case cases[] = {
-        {"new app version", false, {"analytics.appUpdate.v1 2 msg ts,app_ver app_ver=2.0", "analytics.deviceInfo.v1"}},
-        {"same hash", true, {}},
+        {"new app version", false, "1.0", engine.c_str(),
+         {"analytics.appUpdate.v1 2 msg ts,app_ver app_ver=2.0", "analytics.deviceInfo.v1"}},
+        {"new engine version", false, "2.0", "0.0.1",
+         {"analytics.appUpdate.v1 2 msg ts,vorla_ver vorla_ver=" + engine, "analytics.deviceInfo.v1"}},
+        {"same hash", true, "1.0", engine.c_str(), {}},
     };
     for (const Case& c : cases)
     {
@@ -547,8 +553,8 @@ TEST_F(BaseVorlaConnectClientTest, VersionChangeQueuesUpdateThenDeviceInfoAndSam
         // The last run's values, restored from the service folder during the preparation.
         PersistentValues last;
         last.m_AppInstalled = true;
-        last.m_AppVersion = "1.0";
-        last.m_EngineVersion = VorlaEngine::PlatformWrapper::GameEngineVersion();
+        last.m_AppVersion = c.lastAppVersion;
+        last.m_EngineVersion = c.lastEngineVersion;
         last.m_AppInfoHash = c.sameHash ? DeviceInfoEvent().GetDeviceInfoHash() : 12345u;
         core::string text;
         last.ToJsonString(text);
@@ -563,6 +569,7 @@ TEST_F(BaseVorlaConnectClientTest, VersionChangeQueuesUpdateThenDeviceInfoAndSam
                 s = "analytics.deviceInfo.v1";
         EXPECT_EQ(summaries, c.expected);
         EXPECT_EQ(std::string(m_Values.m_AppVersion.c_str()), c.sameHash ? "1.0" : "2.0");
+        EXPECT_EQ(std::string(m_Values.m_EngineVersion.c_str()), engine);
     }
 }
 
@@ -901,4 +908,42 @@ TEST_F(BaseVorlaConnectClientTest, DispatchConfigurationFollowsTheConnectConfigu
         EXPECT_EQ(std::string(dispatch.commonKey.c_str()), "common");
         EXPECT_EQ(std::string(dispatch.eventsKey.c_str()), "events");
     }
+}
+
+TEST_F(BaseVorlaConnectClientTest, PreparationRestartsTheIntervalsButKeepsTheLastTick)
+{
+    Serve("{}");
+    StartNewSession();
+    m_Client->AppRunningTick(100);
+    m_Client->AppRunningTick(160);
+    ASSERT_EQ(m_Client->appRunningSent, 1);
+    ASSERT_EQ(m_Client->GetCurrentAppRunningInterval(), 120);
+    // A new session goes through a preparation again.
+    ASSERT_TRUE(m_Client->RequestStateChange(kPaused));
+    m_Client->SetNewSession(true);
+    ASSERT_TRUE(m_Client->RequestStateChange(kStarted));
+    ASSERT_TRUE(FramesUntilState(kStarted));
+    EXPECT_EQ(m_Client->GetCurrentAppRunningInterval(), 60);
+    const int before = m_Client->appRunningSent;
+    m_Client->AppRunningTick(219);
+    EXPECT_EQ(m_Client->appRunningSent, before);
+    m_Client->AppRunningTick(220);
+    EXPECT_EQ(m_Client->appRunningSent, before + 1);
+}
+
+TEST_F(BaseVorlaConnectClientTest, ReadReportingAfterAStopIsIgnored)
+{
+    Serve("{}");
+    m_Client->InitializeSession(core::string("p1"), core::string("abc"), 0);
+    const int before = g_ReadsHandedOver.load();
+    ASSERT_TRUE(m_Client->RequestStateChange(kStarted));
+    ASSERT_TRUE(m_Client->RequestStateChange(kStopped));
+    // Not started: no app-running event, but "appStop" all the same.
+    EXPECT_EQ(m_Client->appRunningSent, 0);
+    ASSERT_TRUE(FramesUntil([&] { return g_ReadsHandedOver.load() == before + 1; }));
+    GetBackgroundJobQueue().ExecuteMainThreadJobs();
+    EXPECT_EQ(m_Client->GetState(), kStopped);
+    EXPECT_EQ(m_Handler->GetPendingDownloadCount(), 0u);
+    EXPECT_TRUE(Requests("/config").empty());
+    EXPECT_EQ(QueuedTypes(), (std::vector<std::string>{"analytics.appStop.v1"}));
 }
