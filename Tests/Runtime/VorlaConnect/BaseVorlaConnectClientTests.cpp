@@ -393,10 +393,11 @@ TEST_F(BaseVorlaConnectClientTest, StartedFromReadyWaitsForTheDownloadAndTheSeco
     WriteAll(body, posts[0][4]);
     EXPECT_EQ(RunCommand(std::string(VORLA_NUMPY_PYTHON) +
                          " -c 'import json,sys; d=json.loads(bytes.fromhex(open(sys.argv[1]).read()));"
-                         " c=d[\"common\"]; print(list(d), c[\"appid\"], c[\"platform\"], c[\"localprojectid\"],"
-                         " c[\"sdk_ver\"] == \"u\" + sys.argv[2])' '" +
+                         " c=d[\"common\"]; print(list(d), c[\"appid\"], c[\"platform\"], c[\"platformid\"],"
+                         " c[\"localprojectid\"], c[\"sdk_ver\"] == \"u\" + sys.argv[2],"
+                         " c.get(\"service_disabled\", False))' '" +
                          body + "' '" + VorlaEngine::PlatformWrapper::GameEngineVersion() + "'"),
-              "['common'] p1 iPhonePlayer abc True\n");
+              "['common'] p1 iPhonePlayer 8 abc True False\n");
     // The stored document is the served one, and its entity tag is remembered.
     EXPECT_EQ(ReadAll(ServiceFolder() + "/config"), "{\"connect\":{\"protocol_version\":-1}}");
     EXPECT_EQ(std::string(m_Values.m_ConfigEtag.c_str()), "\"v7\"");
@@ -946,4 +947,31 @@ TEST_F(BaseVorlaConnectClientTest, ReadReportingAfterAStopIsIgnored)
     EXPECT_EQ(m_Handler->GetPendingDownloadCount(), 0u);
     EXPECT_TRUE(Requests("/config").empty());
     EXPECT_EQ(QueuedTypes(), (std::vector<std::string>{"analytics.appStop.v1"}));
+}
+
+TEST_F(BaseVorlaConnectClientTest, QueuedRecordKindFollowsTheVersionAgainstTheBase)
+{
+    struct Case
+    {
+        uint32_t baseVersion;
+        uint32_t version;
+        const char* expected;
+    };
+    // The same version as the base is kind 0; another is kind 2, or 1 when it is 0.
+    const Case cases[] = {
+        {0, 0, "appStop 0 flat ts"},          {0, 1, "perf.appStop.v1 2 msg ts"},
+        {0, 2, "perf.appStop.v2 2 msg ts"},   {1, 1, "perf.appStop.v1 0 msg ts"},
+        {1, 0, "appStop 1 flat ts"},          {1, 3, "perf.appStop.v3 2 msg ts"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << c.baseVersion << " " << c.version);
+        m_Client->ClearRecords();
+        m_Client->SetBaseProtocolVersion(c.baseVersion);
+        VorlaEngine::Connect::AppStopEvent event;
+        // No handler yet: held, and recorded on the way.
+        EXPECT_TRUE(m_Client->QueueEvent(event, "perf", c.version, true));
+        EXPECT_EQ(Summaries(m_Client->Queue()), (std::vector<std::string>{c.expected}));
+    }
+    EXPECT_EQ(m_Client->GetPendingEventCount(), 6u);
 }
