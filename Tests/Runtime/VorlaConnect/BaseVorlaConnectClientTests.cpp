@@ -23,6 +23,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -131,6 +132,8 @@ public:
     {
         Step("paused");
         BaseVorlaConnectClient::OnEnterStatePaused();
+        if (onPaused)
+            onPaused();
     }
 
     void ForceState(State state) { SetState(state); }
@@ -153,6 +156,8 @@ public:
     }
 
     int appRunningSent = 0;
+    // Runs inside the Paused entry.
+    std::function<void()> onPaused;
 
 private:
     void Step(const char* step)
@@ -974,4 +979,22 @@ TEST_F(BaseVorlaConnectClientTest, QueuedRecordKindFollowsTheVersionAgainstTheBa
         EXPECT_EQ(Summaries(m_Client->Queue()), (std::vector<std::string>{c.expected}));
     }
     EXPECT_EQ(m_Client->GetPendingEventCount(), 6u);
+}
+
+TEST_F(BaseVorlaConnectClientTest, RequestsFromInsideAnEntryAreRefused)
+{
+    Serve("{}");
+    StartNewSession();
+    bool inner = true, closed = true;
+    m_Client->onPaused = [&] {
+        inner = m_Client->RequestStateChange(kStopped);
+        closed = m_Client->CloseService();
+    };
+    ASSERT_TRUE(m_Client->RequestStateChange(kPaused));
+    m_Client->onPaused = nullptr;
+    EXPECT_FALSE(inner);
+    EXPECT_FALSE(closed);
+    EXPECT_EQ(m_Client->GetState(), kPaused);
+    EXPECT_EQ(m_Client->GetHandler(), m_Handler);
+    EXPECT_FALSE(m_Client->IsInTransition());
 }
