@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <strings.h>
 
 namespace
@@ -255,9 +256,17 @@ CultureStatics* Statics()
     return static_cast<CultureStatics*>(dravik_class_get_static_data(GlobalizationClass("CultureInfo")));
 }
 
+// Any managed thread may be first to ask for a culture.
+std::mutex& CultureLock()
+{
+    static std::mutex* lock = new std::mutex();
+    return *lock;
+}
+
 DravikObject* CultureAt(int index)
 {
     CultureStatics* statics = Statics();
+    std::lock_guard<std::mutex> lock(CultureLock());
     if (statics->cultures[index] == nullptr)
     {
         auto* culture = reinterpret_cast<CultureObject*>(dravik_object_new(GlobalizationClass("CultureInfo")));
@@ -271,6 +280,7 @@ DravikObject* CultureAt(int index)
 DravikObject* NumberFormatAt(int index)
 {
     auto* culture = reinterpret_cast<CultureObject*>(CultureAt(index));
+    std::lock_guard<std::mutex> lock(CultureLock());
     if (culture->numberFormat == nullptr)
     {
         auto* format = reinterpret_cast<NumberFormatObject*>(dravik_object_new(GlobalizationClass("NumberFormatInfo")));
