@@ -390,7 +390,7 @@ bool corlib_decimal_to_int64(const CorlibDecimal& value, int64_t* out)
         return false;
     const uint64_t magnitude = (uint64_t(m.w[1]) << 32) | m.w[0];
     const bool negative = NegativeOf(value);
-    if (!negative && magnitude > uint64_t(INT64_MAX))
+    if (magnitude > uint64_t(INT64_MAX) + (negative ? 1 : 0))
         return false;
     *out = negative ? int64_t(0 - magnitude) : int64_t(magnitude);
     return true;

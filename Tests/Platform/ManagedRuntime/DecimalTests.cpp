@@ -238,7 +238,25 @@ TEST_F(DecimalTests, EqualityIgnoresScaleAndIntegersConvertExactly)
     EXPECT_EQ(TextOf(Unboxed<CorlibDecimal>(CallOk(DecimalClass(), nullptr, "op_Implicit", {"System.Int32"}, {&small}))), "-42");
     CorlibDecimal truncated = Make("-7.9");
     EXPECT_EQ(Unboxed<int32_t>(CallOk(DecimalClass(), nullptr, "ToInt32", {"System.Decimal"}, {&truncated})), -7);
-    CorlibDecimal huge = Make("79228162514264337593543950335");
-    CallMethod(DecimalClass(), nullptr, "ToInt64", {"System.Decimal"}, {&huge}, &exception);
-    EXPECT_EQ(ExceptionName(exception), "OverflowException");
+    // Truncation toward zero, then the 64-bit range, checked on both ends.
+    struct Case
+    {
+        const char* text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"79228162514264337593543950335", "OverflowException"},
+        {"9223372036854775807.9", "9223372036854775807"},
+        {"9223372036854775808", "OverflowException"},
+        {"-9223372036854775808.9", "-9223372036854775808"},
+        {"-9223372036854775809", "OverflowException"},
+        {"-9223372036854775813", "OverflowException"},
+        {"-18446744073709551615", "OverflowException"},
+    };
+    for (const Case& c : cases)
+    {
+        CorlibDecimal d = Make(c.text);
+        DravikObject* result = CallMethod(DecimalClass(), nullptr, "ToInt64", {"System.Decimal"}, {&d}, &exception);
+        EXPECT_EQ(exception != nullptr ? ExceptionName(exception) : std::to_string(Unboxed<int64_t>(result)), c.expected) << c.text;
+    }
 }
