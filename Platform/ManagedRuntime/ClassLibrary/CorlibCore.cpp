@@ -704,6 +704,7 @@ void DravikRegisterCorlib()
     corlib_register_decimal(image);
     corlib_register_numbers(image);
     corlib_register_members(image);
+    corlib_register_convert(image);
 
     auto get = [image](const char* ns, const char* name) {
         DravikClass* k = dravik_class_from_name(image, ns, name);

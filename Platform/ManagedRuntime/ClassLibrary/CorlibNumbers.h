@@ -70,3 +70,9 @@ bool corlib_double_try_parse(DravikString* s, double& result);
 bool corlib_double_try_parse_styles_provider(DravikString* s, int32_t styles, DravikObject* provider, double& result);
 bool corlib_boolean_parse(DravikString* value);
 bool corlib_boolean_try_parse(DravikString* value, bool& result);
+
+// Convert.ToDouble(value, provider): null is 0, a boxed number (an enumeration
+// as its underlying value) its value, a boolean 1 or 0, a decimal its nearest
+// double, a text Double.Parse's; anything else raises InvalidCastException.
+// Managed code only (it raises).
+double corlib_convert_to_double(DravikObject* value, DravikObject* provider);

@@ -254,3 +254,71 @@ TEST_F(NumberParsingTests, BooleanParseAcceptsTheTwoWordsOnly)
     CallMethod(booleanClass, nullptr, "Parse", {"System.String"}, {yes}, &exception);
     EXPECT_EQ(ExceptionMessage(exception), "String 'yes' was not recognized as a valid Boolean.");
 }
+
+// Convert.ToDouble on boxed values of every kind a tested value can have:
+// numbers widen, an enumeration gives its underlying value, a decimal from a
+// float its seven digits, a text parses with the provider; characters and
+// other objects are invalid casts.
+TEST_F(NumberParsingTests, ConvertToDoubleTakesEveryNumberKind)
+{
+    DravikClass* convert = CorlibClass("System", "Convert");
+    int8_t sbyteValue = -5;
+    uint8_t byteValue = 250;
+    int16_t shortValue = -30000;
+    uint16_t ushortValue = 65535;
+    int32_t intValue = -7;
+    uint32_t uintValue = 4000000000u;
+    int64_t longValue = -9007199254740993LL;
+    uint64_t ulongValue = UINT64_MAX;
+    float floatValue = 0.1f;
+    double doubleValue = 2.5;
+    bool boolValue = true;
+    char16_t charValue = u'A';
+    int32_t publicFlag = 0x10;
+    CorlibDecimal tenth{};
+    ASSERT_TRUE(corlib_decimal_from_double(double(0.1f), 7, &tenth));
+    struct Case
+    {
+        DravikObject* value;
+        DravikObject* provider;
+        const char* expected;   // Python's float of it, or the exception
+    };
+    const Case cases[] = {
+        {dravik_value_box(CorlibClass("System", "SByte"), &sbyteValue), nullptr, "-5"},
+        {dravik_value_box(CorlibClass("System", "Byte"), &byteValue), nullptr, "250"},
+        {dravik_value_box(CorlibClass("System", "Int16"), &shortValue), nullptr, "-30000"},
+        {dravik_value_box(CorlibClass("System", "UInt16"), &ushortValue), nullptr, "65535"},
+        {dravik_value_box(CorlibClass("System", "Int32"), &intValue), nullptr, "-7"},
+        {dravik_value_box(CorlibClass("System", "UInt32"), &uintValue), nullptr, "4000000000"},
+        {dravik_value_box(CorlibClass("System", "Int64"), &longValue), nullptr, "-9007199254740993"},
+        {dravik_value_box(CorlibClass("System", "UInt64"), &ulongValue), nullptr, "18446744073709551615"},
+        {dravik_value_box(CorlibClass("System", "Single"), &floatValue), nullptr, "0.100000001490116119384765625"},
+        {dravik_value_box(CorlibClass("System", "Double"), &doubleValue), nullptr, "2.5"},
+        {dravik_value_box(CorlibClass("System", "Decimal"), &tenth), nullptr, "0.1"},
+        {dravik_value_box(CorlibClass("System", "Boolean"), &boolValue), nullptr, "1"},
+        {dravik_value_box(CorlibClass("System.Reflection", "BindingFlags"), &publicFlag), nullptr, "16"},
+        {&dravik_string_new("1.234,5")->object, Culture("de-DE"), "1234.5"},
+        {&dravik_string_new(" 3e2 ")->object, nullptr, "300"},
+        {nullptr, nullptr, "0"},
+        {&dravik_string_new("abc")->object, nullptr, "FormatException"},
+        {dravik_value_box(CorlibClass("System", "Char"), &charValue), nullptr, "InvalidCastException"},
+        {Culture("en-US"), nullptr, "InvalidCastException"},
+    };
+    std::vector<std::string> numbers;
+    for (const Case& c : cases)
+        if (std::string(c.expected).find("Exception") == std::string::npos)
+            numbers.push_back(c.expected);
+    const std::vector<std::string> expected = PythonHex(numbers);
+    ASSERT_EQ(expected.size(), numbers.size());
+    size_t next = 0;
+    for (const Case& c : cases)
+    {
+        DravikObject* exception = nullptr;
+        DravikObject* result =
+            CallMethod(convert, nullptr, "ToDouble", {"System.Object", "System.IFormatProvider"}, {c.value, c.provider}, &exception);
+        char hex[64];
+        std::snprintf(hex, sizeof(hex), "%a", Unboxed<double>(result));
+        const bool fails = std::string(c.expected).find("Exception") != std::string::npos;
+        EXPECT_EQ(exception != nullptr ? ExceptionName(exception) : std::string(hex), fails ? c.expected : expected[next++]) << c.expected;
+    }
+}
