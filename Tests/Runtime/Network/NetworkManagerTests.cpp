@@ -8,7 +8,10 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/RegisterAllClasses.h"
+#include "Runtime/Serialize/MemoryCacherReadBlocks.h"
+#include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 #include "Tests/Platform/RakNet/PeerTestSupport.h"
@@ -18,6 +21,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -377,4 +382,70 @@ TEST_F(NetworkManagerTest, MalformedClientInitialisationIsDroppedWhole)
     EXPECT_EQ(Manager().GetPeerType(), kNetworkDisconnected);
     EXPECT_TRUE(Manager().GetPlayers().empty());
     EXPECT_TRUE(g_Announced.empty());
+}
+
+TEST_F(NetworkManagerTest, QuitResetsTheConnectionAndServicesOnlyWhenTheQuitStands)
+{
+    InputManager* input = static_cast<InputManager*>(
+        Object::Produce(TypeOf<InputManager>(), TypeOf<InputManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+    const int32_t inputID = input->GetInstanceID();
+    SetManagerPtrInContext(kInputManager, input);
+    ASSERT_TRUE(Manager().StartServerForTests(4));
+    Manager().SetUseProxy(true);
+    Manager().SetProxyAddress(RakNet::SystemAddress(0x0100007Fu, 9000));
+    Manager().SetFacilitatorAddress(RakNet::SystemAddress(0x0100007Fu, 9001));
+
+    // A cancelled quit leaves everything.
+    input->SetQuitFlags(false, false);
+    Manager().NetworkOnApplicationQuit();
+    EXPECT_TRUE(Manager().GetPeer()->IsActive());
+    EXPECT_EQ(Manager().GetProxyAddress().port, 9000);
+    EXPECT_TRUE(g_Announced.empty());
+
+    input->SetQuitFlags(true, false);
+    Manager().NetworkOnApplicationQuit();
+    EXPECT_FALSE(Manager().GetPeer()->IsActive());
+    EXPECT_EQ(Manager().GetPeerType(), kNetworkDisconnected);
+    EXPECT_EQ(Manager().GetProxyAddress(), RakNet::SystemAddress(0u, 10746));
+    EXPECT_EQ(Manager().GetFacilitatorAddress(), RakNet::SystemAddress(0u, 50005));
+    EXPECT_EQ(g_Announced, std::vector<std::string>{"OnDisconnectedFromServer 19"});
+
+    SetManagerPtrInContext(kInputManager, nullptr);
+    DestroySingleObject(Object::IDToPointer(inputID));
+}
+
+// The data builder's global managers file holds the manager at its slot with
+// the defaults a new project has.
+TEST_F(NetworkManagerTest, BuiltGlobalManagersHoldTheManagerWithItsDefaults)
+{
+    std::ifstream in(std::string(VORLA_BUILT_PLAYER_DATA) + "/globalgamemanagers", std::ios::binary);
+    ASSERT_TRUE(in.good());
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    SerializedFile* file = VORLA_NEW(SerializedFile, kMemTempAlloc)(kMemTempAlloc);
+    CacheReaderBase* cacher = VORLA_NEW(MemoryCacheReader, kMemTempAlloc)(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), 256);
+    ASSERT_EQ(file->InitializeReadFromCacher(cacher, 0), 0);
+    auto found = file->GetObjects().find(kNetworkManager + 1);
+    ASSERT_NE(found, file->GetObjects().end());
+    EXPECT_EQ(file->GetTypes()[found->second.typeID].GetPersistentTypeID(), 149);
+
+    // Read into a manager whose fields differ from the defaults first.
+    Manager().SetDebugLevel(5);
+    Manager().SetSendRate(1.0f);
+    Manager().GetAssetToPrefab()[VorlaGUID(1, 2, 3, 4)] = PPtr<GameObject>();
+    file->ReadObject(kNetworkManager + 1, kCreateObjectDefault, false, nullptr, nullptr, Manager());
+    EXPECT_EQ(Manager().GetDebugLevel(), 0);
+    EXPECT_EQ(Manager().GetSendRate(), 15.0f);
+    EXPECT_TRUE(Manager().GetAssetToPrefab().empty());
+    file->Release();
+}
+
+// The product folder's player runs its frames with the manager loaded and
+// quits through it without a word from the networking.
+TEST(NetworkManagerPlayer, HeadlessRunQuitsCleanlyWithoutNetworkLines)
+{
+    int status = -1;
+    std::string out = RunCommand("cd '" VORLA_PLAYER_FOLDER "' && ./vorla-player --headless --frames 60 2>&1", &status);
+    EXPECT_EQ(status, 0) << out;
+    for (const char* word : {"etwork", "NAT ", "proxy", "facilitator", "Unhandled"})
+        EXPECT_EQ(out.find(word), std::string::npos) << word;
 }
