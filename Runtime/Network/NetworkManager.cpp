@@ -230,6 +230,8 @@ void NetworkManager::Disconnect(unsigned timeoutMs, bool resetParameters)
 
 int NetworkManager::Connect(const char* host, uint16_t port, const char* password)
 {
+    if (m_Peer == nullptr)
+        return -3;
     if (m_UseNat)
         m_UseNat = false;
     const char* pass = password != nullptr ? password : "";
@@ -302,6 +304,9 @@ void NetworkManager::DispatchPacket(RakNet::Packet* packet)
 void NetworkManager::NetworkUpdate()
 {
     m_Packet = nullptr;
+    // Cleaned up: the peer is gone.
+    if (m_Peer == nullptr)
+        return;
     RakNet::Packet* packet = m_ReceivingEnabled ? m_Peer->ReceiveIgnoreRPC() : nullptr;
     if (m_NatPending && RealtimeNow() - m_NatPendingSince >= 6.0)
     {

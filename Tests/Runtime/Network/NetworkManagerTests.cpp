@@ -29,6 +29,15 @@
 namespace
 {
 std::vector<std::string> g_Announced;
+std::vector<uint32_t> g_ReceivedBatches;
+
+void ReceiveBatch(RakNet::RPCParameters* parameters)
+{
+    RakNet::BitStream arguments(parameters->input, (parameters->numberOfBitsOfData + 7) / 8, false);
+    uint32_t batch = 0;
+    if (parameters->numberOfBitsOfData == 32 && arguments.Read(batch))
+        g_ReceivedBatches.push_back(batch);
+}
 
 void RecordAnnouncement(void*, int messageID, MessageData& data)
 {
@@ -284,6 +293,25 @@ TEST_F(NetworkManagerTest, ServerAnswersNewClientsWithBatchesNumberedAcrossPlaye
     EXPECT_EQ(Manager().GetPlayers()[1].playerIndex, 2);
     EXPECT_EQ(Manager().GetPlayers()[1].initIndex, 1);
     EXPECT_EQ(g_Announced, (std::vector<std::string>{"OnPlayerConnected 1", "OnPlayerConnected 2"}));
+
+    // A known client asking for one more batch gets the next number; a
+    // stranger gets nothing.
+    g_ReceivedBatches.clear();
+    second.peer->RegisterRPC("__RPCReceiveViewIDBatch", &ReceiveBatch);
+    ASSERT_TRUE(second.peer->RPC("__RPCRequestViewIDBatch", nullptr, RakNet::kHighPriority, RakNet::kReliableOrdered, 0,
+                                 second.First(RakNet::kIdConnectionRequestAccepted)->from, false, nullptr));
+    ASSERT_TRUE(UpdateUntil({&second}, [&] { return !g_ReceivedBatches.empty(); }));
+    EXPECT_EQ(g_ReceivedBatches, std::vector<uint32_t>{4});
+    EXPECT_TRUE(log.Contains("Sent batch 4 of size 50 to 2"));
+    TestPeer stranger;
+    ASSERT_EQ(stranger.peer->Connect("127.0.0.1", Manager().GetPort(), "", 0), RakNet::ConnectResult::kStarted);
+    ASSERT_TRUE(UpdateUntil({&stranger}, [&] { return stranger.Count(RakNet::kIdConnectionRequestAccepted) > 0; }));
+    ASSERT_TRUE(stranger.peer->RPC("__RPCRequestViewIDBatch", nullptr, RakNet::kHighPriority, RakNet::kReliableOrdered, 0,
+                                   stranger.First(RakNet::kIdConnectionRequestAccepted)->from, false, nullptr));
+    ASSERT_TRUE(UpdateUntil({&stranger}, [&] {
+        return log.Contains("Failed to send RPC batch to because he is not in the player list!");
+    }));
+    EXPECT_EQ(Manager().GetPlayers().size(), 2u);
 
     // The first client leaves: its entry goes, the second's index stays.
     first.peer->CloseConnection(first.First(RakNet::kIdConnectionRequestAccepted)->from, true);
