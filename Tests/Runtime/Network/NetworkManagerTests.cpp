@@ -477,3 +477,76 @@ TEST(NetworkManagerPlayer, HeadlessRunQuitsCleanlyWithoutNetworkLines)
     for (const char* word : {"etwork", "NAT ", "proxy", "facilitator", "Unhandled"})
         EXPECT_EQ(out.find(word), std::string::npos) << word;
 }
+
+namespace
+{
+// Python's bit-level reading of a proxied client request (132): "version
+// address:port hasPassword password useNat tail".
+std::string DecodeProxyClientInit(const std::vector<uint8_t>& bytes)
+{
+    std::string script = "import struct,sys\n"
+                         "b=bytes.fromhex(sys.argv[1])\n"
+                         "bits=''.join(format(x,'08b') for x in b)\n"
+                         "pos=0\n"
+                         "def take(n):\n"
+                         "    global pos\n"
+                         "    v=int(bits[pos:pos+n],2); pos+=n; return v\n"
+                         "assert take(8)==132\n"
+                         "version=take(32)\n"
+                         "a=take(32)^0xffffffff\n"
+                         "port=take(16)\n"
+                         "has=take(1)\n"
+                         "pw=''\n"
+                         "if has:\n"
+                         "    n=take(64); pw=bytes(take(8) for _ in range(n)).decode()\n"
+                         "nat=take(1)\n"
+                         "tail=take(32)\n"
+                         "assert (len(b)*8-pos)<8\n"
+                         "print(version,'%d.%d.%d.%d:%d'%(a>>24,(a>>16)&255,(a>>8)&255,a&255,port),has,pw,nat,tail)\n";
+    return RunCommand(std::string(VORLA_NUMPY_PYTHON) + " -c \"" + script + "\" " + Hex(bytes));
+}
+} // namespace
+
+TEST_F(NetworkManagerTest, ClientThroughTheProxySendsItsRequestForTheServer)
+{
+    Manager().SetDebugLevel(1);
+    TestPeer proxy;
+    ASSERT_TRUE(proxy.started);
+    RakNet::SocketDescriptor descriptor;
+    ASSERT_EQ(Manager().GetPeer()->Startup(2, 1, &descriptor, 1), RakNet::StartupResult::kStarted);
+    Manager().SetUseProxy(true);
+    Manager().SetProxyAddress(proxy.Address());
+    LogCapture log;
+    ASSERT_EQ(Manager().Connect("127.0.0.9", 7777, "pw"), 0);
+    EXPECT_TRUE(log.Contains("Sent connect request to proxy at " + proxy.Address().ToString()));
+    ASSERT_TRUE(UpdateUntil({&proxy}, [&] { return proxy.Count(kNetProxyClientInit) > 0; }));
+    // The server's address complemented in its network byte order, the password behind its 64-bit length.
+    EXPECT_EQ(DecodeProxyClientInit(proxy.First(kNetProxyClientInit)->bytes), "1 127.0.0.9:7777 1 pw 0 1\n");
+    EXPECT_TRUE(log.Contains("Sending init req. to 127.0.0.9:7777, relayed through proxy"));
+
+    // The server's 129 comes through the proxy: the proxy becomes the server's address.
+    RakNet::BitStream init;
+    init.Write(uint8_t(kNetClientInit));
+    for (int32_t v : {1, 0, 5})
+        init.Write(v);
+    for (uint32_t v : {50u, 1u, 7u})
+        init.Write(v);
+    ASSERT_NE(proxy.peer->Send(&init, RakNet::kHighPriority, RakNet::kReliableOrdered, 0,
+                               proxy.First(kNetProxyClientInit)->from, false), 0u);
+    ASSERT_TRUE(UpdateUntil({&proxy}, [&] { return Manager().GetPeerType() == kNetworkClient; }));
+    EXPECT_EQ(Manager().GetServerAddress(), proxy.Address());
+    EXPECT_EQ(g_Announced, std::vector<std::string>{"OnConnectedToServer"});
+}
+
+TEST_F(NetworkManagerTest, RelaySetUpResultAnnouncesTheServerInitialisation)
+{
+    Manager().SetDebugLevel(2);
+    LogCapture log;
+    Deliver({136, 0, 0, 0, 3, 0x1F, 0x90}, kSomeone);
+    EXPECT_EQ(Manager().GetRelayPort(), 8080);
+    EXPECT_TRUE(log.Contains("Proxy version 3"));
+    EXPECT_TRUE(log.Contains("Successfully initialized relay service from proxy server. Using port 8080."));
+    Deliver({136, 0, 0, 0, 3, 0, 0}, kSomeone);
+    EXPECT_TRUE(log.Contains("Failed to initialize relay service from proxy server. No available ports reported."));
+    EXPECT_EQ(g_Announced, (std::vector<std::string>{"OnServerInitialized -2", "OnServerInitialized -1"}));
+}
