@@ -234,22 +234,34 @@ TEST_F(NetworkManagerTest, RefusedConnectionsAreAnnouncedWithTheKitID)
     LogCapture log;
     const struct
     {
-        uint8_t id;
+        std::vector<uint8_t> bytes;
         const char* text;
     } cases[] = {
-        {15, "failed. Are you sure the server can be connected to?"},
-        {16, "because this system is already connected."},
-        {18, "The system we attempted to connect to is not accepting new connections."},
-        {22, "We are banned from the system we attempted to connect to."},
-        {23, "The remote system is using a password and has refused our connection because we did not set the correct password."},
+        {{15}, "The connection request to 127.0.0.1:40001 failed. Are you sure the server can be connected to?"},
+        {{16}, "Failed to connect to 127.0.0.1:40001 because this system is already connected."},
+        {{18}, "The system we attempted to connect to is not accepting new connections."},
+        {{21}, "We preset an RSA public key which does not match what the system we connected to is using."},
+        {{22}, "We are banned from the system we attempted to connect to."},
+        {{23}, "The remote system is using a password and has refused our connection because we did not set the correct password."},
+        // The target GUID 9 as u64.
+        {{69, 0, 0, 0, 0, 0, 0, 0, 9}, "NAT target 9 not connected to NAT facilitator 127.0.0.1:40001\n"},
+        {{71, 0, 0, 0, 0, 0, 0, 0, 9}, "Connection to target 9 lost\n"},
+        // The initiator bit set; the packet's GUID named.
+        {{73, 0x80}, "Initiating NAT punchthrough attempt to target 1234 failed\n"},
     };
     std::vector<std::string> expected;
     for (const auto& c : cases)
     {
-        Deliver({c.id}, kSomeone);
-        EXPECT_TRUE(log.Contains(c.text)) << int(c.id);
-        expected.push_back("OnFailedToConnect " + std::to_string(c.id));
+        Deliver(c.bytes, kSomeone);
+        EXPECT_TRUE(log.Contains(c.text)) << int(c.bytes[0]);
+        expected.push_back("OnFailedToConnect " + std::to_string(c.bytes[0]));
     }
+    // A punchthrough another system started failing is no failure of ours to connect.
+    Deliver({73, 0x00}, kSomeone);
+    EXPECT_TRUE(log.Contains("Receiving NAT punchthrough attempt from target 1234 failed\n"));
+    // New connections are for servers: a client closes them.
+    Deliver({17}, kSomeone);
+    EXPECT_TRUE(log.Contains("New incoming connection but not a server."));
     EXPECT_EQ(g_Announced, expected);
     Deliver({200, 1, 2}, kSomeone);
     EXPECT_TRUE(log.Contains("Unhandled message 200 from 127.0.0.1:40001"));
