@@ -330,6 +330,18 @@ TEST_F(NetworkManagerTest, ServerAnswersNewClientsWithBatchesNumberedAcrossPlaye
     ASSERT_TRUE(UpdateUntil({&first, &second}, [&] { return Manager().GetPlayers().size() == 1; }));
     EXPECT_EQ(Manager().GetPlayers()[0].playerIndex, 2);
     EXPECT_EQ(g_Announced.back(), "OnPlayerDisconnected 1");
+
+    // Groups are taken modulo 32; a player not in the table is not sent to.
+    const RakNet::SystemAddress secondAddress = Manager().GetPlayers()[0].playerAddress;
+    EXPECT_TRUE(Manager().MaySendToPlayer(secondAddress, 33));
+    EXPECT_FALSE(Manager().MaySendToPlayer(kSomeone, 1));
+    EXPECT_TRUE(log.Contains("NetworkPlayer instance not found for address 127.0.0.1:40001, probably not connected"));
+
+    // The server leaving tells the remaining client and its own scripts.
+    Manager().Disconnect(200, true);
+    EXPECT_EQ(g_Announced.back(), "OnDisconnectedFromServer 19");
+    EXPECT_TRUE(Manager().GetPlayers().empty());
+    EXPECT_TRUE(PumpUntil({&second}, [&] { return second.Count(RakNet::kIdDisconnectionNotification) > 0; }));
 }
 
 TEST_F(NetworkManagerTest, RelayedTimeStampedRequestDispatchesByTheByteAfterTheTime)
