@@ -8,6 +8,7 @@
 #include "Runtime/VirtualFileSystem/FileSystem.h"
 #include "Tests/Support/LoopbackProcess.h"
 #include "Tests/Support/TempFolder.h"
+#include "Tests/Support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -218,31 +219,11 @@ protected:
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 
-    template<class Condition>
-    static bool WaitFor(Condition condition)
-    {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!condition())
-        {
-            if (std::chrono::steady_clock::now() > limit)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
-    }
-
     // Runs frames until the condition holds, a generous limit at most.
     template<class Condition>
     bool FramesUntil(Condition condition)
     {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!condition())
-        {
-            if (std::chrono::steady_clock::now() > limit)
-                return false;
-            Frame();
-        }
-        return true;
+        return StepUntil([this] { Frame(); }, condition);
     }
 
     // Quiet: no job queued, the dispatcher idle and the last request ended.

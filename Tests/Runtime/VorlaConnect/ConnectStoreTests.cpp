@@ -15,6 +15,7 @@
 #include "Tests/Runtime/VorlaConnect/ConfigReference.h"
 #include "Tests/Runtime/VorlaConnect/ConnectTestSupport.h"
 #include "Tests/Support/LoopbackProcess.h"
+#include "Tests/Support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -89,15 +90,12 @@ protected:
     template<class Condition>
     bool FramesUntil(Condition condition)
     {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!condition())
-        {
-            if (std::chrono::steady_clock::now() > limit)
-                return false;
-            m_Handler->PlayerLoopHandler();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
+        return StepUntil(
+            [this] {
+                m_Handler->PlayerLoopHandler();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            },
+            condition);
     }
 
     std::string m_Root;
