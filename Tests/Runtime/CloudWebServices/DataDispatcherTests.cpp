@@ -7,6 +7,7 @@
 #include "Runtime/Jobs/BackgroundJobQueue.h"
 #include "Runtime/VirtualFileSystem/FileSystem.h"
 #include "Tests/Support/LoopbackProcess.h"
+#include "Tests/Support/TabLog.h"
 #include "Tests/Support/TempFolder.h"
 #include "Tests/Support/WaitUntil.h"
 
@@ -73,14 +74,6 @@ struct Post
     std::string reference;
     std::string body;
 };
-
-std::string FromHex(const std::string& hex)
-{
-    std::string bytes;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2)
-        bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-    return bytes;
-}
 
 bool Exists(const std::string& path)
 {
@@ -248,15 +241,8 @@ protected:
     std::vector<Post> Posts() const
     {
         std::vector<Post> posts;
-        std::ifstream log(m_Log);
-        std::string line;
-        while (std::getline(log, line))
+        for (const std::vector<std::string>& fields : TabLogLines(m_Log))
         {
-            std::vector<std::string> fields;
-            std::stringstream stream(line);
-            std::string field;
-            while (std::getline(stream, field, '\t'))
-                fields.push_back(field);
             if (fields.size() < 9)
                 continue;
             Post post{fields[0], fields[1], fields[2], fields[3], fields[4], fields[5], std::stoi(fields[6]), fields[7],
