@@ -202,6 +202,19 @@ protected:
         m_Posted = true;
     }
 
+    // Started while the container is still being written: the dispatcher is
+    // told of its folder first, then a few frames go by with nothing posted.
+    void StartBesideOpenContainer(SessionContainer& open)
+    {
+        m_Client = std::make_unique<WebRequestRestClient>();
+        m_Dispatcher = std::make_unique<DataDispatcher>(*m_Client);
+        ASSERT_TRUE(m_Dispatcher->Initialize(core::string(m_Archive.c_str()), m_Buffer, sizeof(m_Buffer), &m_Scheduler));
+        m_Dispatcher->OnSessionContainerArchived(open);
+        ASSERT_TRUE(m_Dispatcher->Start(m_Config));
+        for (int frame = 0; frame < 5; ++frame)
+            Frame();
+    }
+
     // One frame: the queued jobs, then the per-frame step.
     void Frame()
     {
@@ -444,13 +457,7 @@ TEST_F(DataDispatcherTest, FolderBeingWrittenEndsThePass)
     event->Release();
     ASSERT_TRUE(open.Archive());
     const std::string folder = m_Archive + "/" + open.GetFolderName().c_str();
-    m_Client = std::make_unique<WebRequestRestClient>();
-    m_Dispatcher = std::make_unique<DataDispatcher>(*m_Client);
-    ASSERT_TRUE(m_Dispatcher->Initialize(core::string(m_Archive.c_str()), m_Buffer, sizeof(m_Buffer), &m_Scheduler));
-    m_Dispatcher->OnSessionContainerArchived(open);
-    ASSERT_TRUE(m_Dispatcher->Start(m_Config));
-    for (int frame = 0; frame < 5; ++frame)
-        Frame();
+    ASSERT_NO_FATAL_FAILURE(StartBesideOpenContainer(open));
     EXPECT_TRUE(m_Dispatcher->IsIdle());
     EXPECT_EQ(0u, PostCount());
     EXPECT_TRUE(Exists(folder));
@@ -787,13 +794,7 @@ TEST_F(DataDispatcherTest, FolderBeingWrittenListedFirstHoldsBackTheOthers)
     SessionContainer open;
     open.SetArchiveRoot(core::string(m_Archive.c_str()));
     ASSERT_TRUE(open.Restore(core::string(listed[0].c_str()), openBuffer, sizeof(openBuffer)));
-    m_Client = std::make_unique<WebRequestRestClient>();
-    m_Dispatcher = std::make_unique<DataDispatcher>(*m_Client);
-    ASSERT_TRUE(m_Dispatcher->Initialize(core::string(m_Archive.c_str()), m_Buffer, sizeof(m_Buffer), &m_Scheduler));
-    m_Dispatcher->OnSessionContainerArchived(open);
-    ASSERT_TRUE(m_Dispatcher->Start(m_Config));
-    for (int frame = 0; frame < 5; ++frame)
-        Frame();
+    ASSERT_NO_FATAL_FAILURE(StartBesideOpenContainer(open));
     EXPECT_TRUE(m_Dispatcher->IsIdle());
     EXPECT_EQ(0u, PostCount());
     EXPECT_EQ(3u, ListedFolders().size());
