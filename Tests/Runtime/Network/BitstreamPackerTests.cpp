@@ -179,6 +179,19 @@ TEST(BitstreamPacker, DeltaRoundTripAgainstTheSameState)
     values.Serialize(thirdWriter, 0.0f);
     EXPECT_FALSE(thirdWriter.HasChanged());
     EXPECT_EQ(13u, thirdStream.GetNumberOfBitsUsed());
+
+    // The delta wire forms against the Python writer: a set bit before each
+    // sent value, a clear bit for each kept one, a bool as its value bit.
+    const std::vector<std::string> expected = NetworkBitsReference({
+        "plain:b=1,b=1,u8=195,b=1,u32=16909060,b=1,f=-2.5,b=1,f=1,b=1,f=2,b=1,f=3,b=1,f=0.5,b=1,f=0.5,b=1,f=0.5,"
+        "b=1,f=0.5,b=1,vs=3:1000,b=1,raw=0908070605",
+        "plain:b=1,b=0,b=1,u32=77,b=0,b=0,b=0,b=0,b=0,b=0,b=0,b=0,b=0,b=0",
+        "plain:b=1,b=0,b=0,b=0,b=0,b=0,b=0,b=0,b=0,b=0,b=0,b=0,b=0",
+    });
+    ASSERT_EQ(3u, expected.size());
+    EXPECT_EQ(expected[0], WrittenBits(firstStream));
+    EXPECT_EQ(expected[1], WrittenBits(secondStream));
+    EXPECT_EQ(expected[2], WrittenBits(thirdStream));
 }
 
 TEST(BitstreamPacker, DeltaBoolChangeIsFoundOnlyWhenItDiffers)
