@@ -380,3 +380,67 @@ TEST(LoopbackPeer, CrossingConnectsKeepOneConnection)
             EXPECT_EQ(expected++, packet.bytes[1]);
         }
 }
+
+namespace
+{
+int g_RestartCalls = 0;
+void CountRestartCall(RPCParameters*)
+{
+    ++g_RestartCalls;
+}
+}
+
+// A peer lives through several sessions: shut down before it ever started,
+// set up while stopped (handlers, password, ping), started, shut down and
+// started again on the same port, each session with what was set.
+TEST(LoopbackPeer, StoppedPeerKeepsItsSettingsAcrossRestarts)
+{
+    g_RestartCalls = 0;
+    PeerInterface* server = PeerFactory::GetInstance();
+    server->Shutdown(0);
+    EXPECT_FALSE(server->IsActive());
+    server->DisableSecurity();
+    server->SetIncomingPassword(nullptr, 0);
+    server->SetOccasionalPing(true);
+    server->RegisterRPC("__Count", CountRestartCall);
+    server->SetIncomingPassword("pw", 2);
+    uint16_t port = FreePort();
+    for (int session = 0; session < 2; ++session)
+    {
+        SocketDescriptor descriptor(port);
+        ASSERT_EQ(StartupResult::kStarted, server->Startup(4, 1, &descriptor, 1)) << session;
+        server->SetMaximumIncomingConnections(4);
+        EXPECT_EQ(port, server->GetInternalID().port);
+
+        TestPeer refused, client;
+        ASSERT_EQ(ConnectResult::kStarted, refused.peer->Connect("127.0.0.1", port, nullptr, 0));
+        ASSERT_EQ(ConnectResult::kStarted, client.peer->Connect("localhost", port, "pw", 2));
+        std::vector<ReceivedPacket> atServer;
+        auto pumpServer = [&] {
+            while (Packet* packet = server->Receive())
+            {
+                atServer.push_back({std::vector<uint8_t>(packet->data, packet->data + packet->length),
+                                    packet->systemAddress, packet->guid});
+                server->DeallocatePacket(packet);
+            }
+        };
+        ASSERT_TRUE(PumpUntil({&refused, &client}, [&] {
+            pumpServer();
+            return refused.Count(kIdInvalidPassword) == 1 && client.Count(kIdConnectionRequestAccepted) == 1;
+        })) << session;
+        EXPECT_EQ(SystemAddress("127.0.0.1", port), client.First(kIdConnectionRequestAccepted)->from);
+        ASSERT_TRUE(client.peer->RPC("__Count", nullptr, kHighPriority, kReliableOrdered, 0,
+                                     SystemAddress("127.0.0.1", port), false, nullptr));
+        ASSERT_TRUE(PumpUntil({&client}, [&] {
+            pumpServer();
+            return g_RestartCalls == session + 1;
+        })) << session;
+        EXPECT_EQ(1u, server->NumberOfConnections());
+        server->Shutdown(100);
+        EXPECT_FALSE(server->IsActive());
+        EXPECT_EQ(0u, server->NumberOfConnections());
+        EXPECT_TRUE(server->GetInternalID().IsUnassigned());
+        ASSERT_TRUE(PumpUntil({&client}, [&] { return client.Count(kIdDisconnectionNotification) == 1; })) << session;
+    }
+    PeerFactory::DestroyInstance(server);
+}
