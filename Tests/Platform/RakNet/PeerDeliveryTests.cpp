@@ -279,3 +279,50 @@ TEST(LoopbackPeer, LongReliableMessagesArriveWholeAndInOrder)
     }
     EXPECT_EQ((std::vector<uint8_t>{1, 0, 2}), order);
 }
+
+// The numbers callers write into their own messages and compare packets
+// against, as the peers on the far side of the wire know them.
+TEST(LoopbackPeer, NumbersCallersRelyOn)
+{
+    struct Case
+    {
+        const char* name;
+        int value;
+        int expected;
+    };
+    const Case cases[] = {
+        {"high priority", kHighPriority, 1},
+        {"low priority", kLowPriority, 3},
+        {"unreliable sequenced", kUnreliableSequenced, 1},
+        {"reliable", kReliable, 2},
+        {"reliable ordered", kReliableOrdered, 3},
+        {"internal ping", kIdInternalPing, 1},
+        {"RPC", kIdRPC, 11},
+        {"accepted", kIdConnectionRequestAccepted, 14},
+        {"attempt failed", kIdConnectionAttemptFailed, 15},
+        {"already connected", kIdAlreadyConnected, 16},
+        {"new incoming", kIdNewIncomingConnection, 17},
+        {"no free incoming", kIdNoFreeIncomingConnections, 18},
+        {"disconnection", kIdDisconnectionNotification, 19},
+        {"lost", kIdConnectionLost, 20},
+        {"key mismatch", kIdPublicKeyMismatch, 21},
+        {"banned", kIdConnectionBanned, 22},
+        {"invalid password", kIdInvalidPassword, 23},
+        {"modified", kIdModifiedPacket, 26},
+        {"time stamp", kIdTimestamp, 27},
+        {"pong", kIdPong, 28},
+        {"NAT target not connected", kIdNatTargetNotConnected, 69},
+        {"NAT target lost", kIdNatConnectionToTargetLost, 71},
+        {"NAT punch failed", kIdNatPunchthroughFailed, 73},
+        {"NAT punch succeeded", kIdNatPunchthroughSucceeded, 74},
+        {"NAT type detected", kIdNatTypeDetectionResult, 108},
+        {"first engine ID", kIdUserFirst, 127},
+        {"no NAT", kNatTypeNone, 0},
+        {"full cone", kNatTypeFullCone, 1},
+        {"address restricted", kNatTypeAddressRestricted, 2},
+        {"port restricted", kNatTypePortRestricted, 3},
+        {"symmetric", kNatTypeSymmetric, 4},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, c.value) << c.name;
+}
