@@ -205,7 +205,10 @@ TEST(LoopbackPeer, UnansweredConnectTriesTwelveTimesHalfASecondApart)
     ASSERT_EQ(12u, sent.size());
     for (size_t i = 1; i < sent.size(); ++i)
         EXPECT_GE(sent[i] - sent[i - 1], 450u) << i;
+    // Half a second apart, not more: eleven gaps span 5.5 s (slack for a loaded machine).
+    EXPECT_LT(sent.back() - sent.front(), 7500u);
     EXPECT_GE(end - start, 5990u);
+    EXPECT_GE(end - sent.back(), 450u);
     EXPECT_EQ(SystemAddress("127.0.0.1", port), client.First(kIdConnectionAttemptFailed)->from);
     EXPECT_FALSE(client.peer->IsConnected(SystemAddress("127.0.0.1", port), true));
 }
@@ -443,4 +446,20 @@ TEST(LoopbackPeer, StoppedPeerKeepsItsSettingsAcrossRestarts)
         ASSERT_TRUE(PumpUntil({&client}, [&] { return client.Count(kIdDisconnectionNotification) == 1; })) << session;
     }
     PeerFactory::DestroyInstance(server);
+}
+
+// A connection nobody sends on, with the occasional ping off on both ends (a
+// query peer waiting for its next query), outlives many timeouts.
+TEST(LoopbackPeer, IdleConnectionOutlivesTheTimeout)
+{
+    TestPeer server, idle;
+    server.peer->SetTimeoutTime(300, kUnassignedSystemAddress);
+    idle.peer->SetTimeoutTime(300, kUnassignedSystemAddress);
+    ASSERT_TRUE(ConnectPeers(idle, server));
+    Time until = GetTimeMS() + 1500;
+    PumpUntil({&server, &idle}, [&] { return GetTimeMS() > until; }, 5000);
+    EXPECT_EQ(0u, server.Count(kIdConnectionLost));
+    EXPECT_EQ(0u, idle.Count(kIdConnectionLost));
+    EXPECT_TRUE(server.peer->IsConnected(idle.Address()));
+    EXPECT_TRUE(idle.peer->IsConnected(server.Address()));
 }
