@@ -96,6 +96,8 @@ TEST(LoopbackPeer, RefusalsArriveAsTheirMessageIDs)
         {"right password", "secret", "secret", nullptr, 4, kIdConnectionRequestAccepted},
         {"wrong password", "secret", "secreT", nullptr, 4, kIdInvalidPassword},
         {"missing password", "secret", nullptr, nullptr, 4, kIdInvalidPassword},
+        {"longer password", "secret", "secret!", nullptr, 4, kIdInvalidPassword},
+        {"shorter password", "secret", "secre", nullptr, 4, kIdInvalidPassword},
         {"no password asked", nullptr, "anything", nullptr, 4, kIdConnectionRequestAccepted},
         {"banned", nullptr, nullptr, "127.0.0.1", 4, kIdConnectionBanned},
         {"banned by pattern", nullptr, nullptr, "127.0.*.1", 4, kIdConnectionBanned},
