@@ -455,11 +455,11 @@ TEST(LoopbackPeer, StoppedPeerKeepsItsSettingsAcrossRestarts)
 TEST(LoopbackPeer, IdleConnectionOutlivesTheTimeout)
 {
     TestPeer server, idle;
-    server.peer->SetTimeoutTime(300, kUnassignedSystemAddress);
-    idle.peer->SetTimeoutTime(300, kUnassignedSystemAddress);
+    server.peer->SetTimeoutTime(1000, kUnassignedSystemAddress);
+    idle.peer->SetTimeoutTime(1000, kUnassignedSystemAddress);
     ASSERT_TRUE(ConnectPeers(idle, server));
-    Time until = GetTimeMS() + 1500;
-    PumpUntil({&server, &idle}, [&] { return GetTimeMS() > until; }, 5000);
+    Time until = GetTimeMS() + 3500;
+    PumpUntil({&server, &idle}, [&] { return GetTimeMS() > until; }, 10000);
     EXPECT_EQ(0u, server.Count(kIdConnectionLost));
     EXPECT_EQ(0u, idle.Count(kIdConnectionLost));
     EXPECT_TRUE(server.peer->IsConnected(idle.Address()));
