@@ -127,6 +127,7 @@ namespace Connect
         m_ValuesInFile = false;
         m_PreparationDone = false;
         m_ConfigRestoredOnce = false;
+        m_PreparationInFlight = false;
         m_ConnectEnabled = true;
         m_InTransition = false;
         if (m_ConfigHandler == nullptr)
@@ -247,10 +248,13 @@ namespace Connect
     {
         const State old = GetState();
         SetState(kStatePrepared);
-        // A preparation is already under way; its completion continues the machine.
-        if (old == kStatePaused && !m_PreparationDone)
+        // A preparation is already under way; its completion continues the
+        // machine. One that ended while paused left nothing to continue it:
+        // that one starts again.
+        if (old == kStatePaused && !m_PreparationDone && m_PreparationInFlight)
             return;
         m_PreparationDone = false;
+        m_PreparationInFlight = true;
         if (m_ConfigRestoredOnce)
             UpdateConfigFromServer();
         else
@@ -284,7 +288,10 @@ namespace Connect
     void BaseVorlaConnectClient::OnRestoredFile(bool success, const core::string& data)
     {
         if (GetState() == kStateStopped)
+        {
+            m_PreparationInFlight = false;
             return;
+        }
         if (success)
             m_ConfigHandler->ConfigChanged(data);
         if (!m_ConfigRestoredOnce)
@@ -294,6 +301,7 @@ namespace Connect
             UpdateConfigFromServer();
             return;
         }
+        m_PreparationInFlight = false;
         if (GetState() == kStatePrepared)
             OnDonePreparing();
     }
@@ -302,7 +310,10 @@ namespace Connect
                                                           int)
     {
         if (GetState() == kStateStopped)
+        {
+            m_PreparationInFlight = false;
             return;
+        }
         if (!entityTag.empty())
             m_PersistentValues.m_ConfigEtag = entityTag;
         RestoreAsyncConfigFile();

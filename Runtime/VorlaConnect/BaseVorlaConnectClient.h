@@ -192,6 +192,8 @@ namespace Connect
         bool m_ValuesInFile;
         bool m_PreparationDone;
         bool m_ConfigRestoredOnce;
+        // A read or download of the preparation has not reported yet.
+        bool m_PreparationInFlight;
         bool m_ConnectEnabled;
         bool m_InTransition;
         core::string m_ConfigUrlOverride;

@@ -1,26 +1,12 @@
 #include "Runtime/VorlaConnect/ConnectSessionInfo.h"
 
 #include "Modules/JSONSerialize/JSONWrite.h"
+#include "Runtime/VorlaConnect/CoreEventMembers.h"
 
 namespace VorlaEngine
 {
 namespace Connect
 {
-    namespace
-    {
-        void TransferIfNotEmpty(JSONWrite& transfer, core::string& text, const char* name)
-        {
-            if (!text.empty())
-                transfer.Transfer(text, name);
-        }
-
-        void TransferIfTrue(JSONWrite& transfer, bool& flag, const char* name)
-        {
-            if (flag)
-                transfer.Transfer(flag, name);
-        }
-    }
-
     ConnectSessionInfo::ConnectSessionInfo()
         : appId(kMemCloudService), userId(kMemCloudService), sessionId(0), platform(kMemCloudService), platformId(0),
           sdkVersion(kMemCloudService), debugDevice(false), cloudUserId(kMemCloudService),
@@ -40,16 +26,16 @@ namespace Connect
         transfer.Transfer(platform, "platform");
         transfer.Transfer(platformId, "platformid");
         transfer.Transfer(sdkVersion, "sdk_ver");
-        TransferIfTrue(transfer, debugDevice, "debug_device");
-        TransferIfNotEmpty(transfer, cloudUserId, "clouduserid");
-        TransferIfNotEmpty(transfer, cloudProjectId, "cloudprojectid");
-        TransferIfNotEmpty(transfer, organizationId, "organizationid");
-        TransferIfNotEmpty(transfer, localProjectId, "localprojectid");
-        TransferIfNotEmpty(transfer, buildGuid, "build_guid");
-        TransferIfNotEmpty(transfer, machineId, "machineid");
-        TransferIfNotEmpty(transfer, deviceId, "deviceid");
-        TransferIfNotEmpty(transfer, hubSessionGuid, "hub_session_guid");
-        TransferIfTrue(transfer, serviceDisabled, "service_disabled");
+        CoreEventMembers::WriteIfTrue(transfer, debugDevice, "debug_device");
+        CoreEventMembers::WriteIfNotEmpty(transfer, cloudUserId, "clouduserid");
+        CoreEventMembers::WriteIfNotEmpty(transfer, cloudProjectId, "cloudprojectid");
+        CoreEventMembers::WriteIfNotEmpty(transfer, organizationId, "organizationid");
+        CoreEventMembers::WriteIfNotEmpty(transfer, localProjectId, "localprojectid");
+        CoreEventMembers::WriteIfNotEmpty(transfer, buildGuid, "build_guid");
+        CoreEventMembers::WriteIfNotEmpty(transfer, machineId, "machineid");
+        CoreEventMembers::WriteIfNotEmpty(transfer, deviceId, "deviceid");
+        CoreEventMembers::WriteIfNotEmpty(transfer, hubSessionGuid, "hub_session_guid");
+        CoreEventMembers::WriteIfTrue(transfer, serviceDisabled, "service_disabled");
     }
 
     void ConnectSessionInfo::ToJsonString(core::string& text)

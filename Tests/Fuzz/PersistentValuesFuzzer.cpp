@@ -3,27 +3,19 @@
 // to the same values and save to the same text again, whatever the record
 // held before; bit 0 set, the rest is an older installation's "values" file
 // whose user identifier is looked up and must lie inside the file.
-#include "Runtime/Utilities/SystemInfo.h"
 #include "Runtime/VirtualFileSystem/FileSystem.h"
 #include "Runtime/VorlaConnect/PersistentValues.h"
 #include "Runtime/VorlaConnect/VorlaConnectSettings.h"
+#include "Tests/Fuzz/FuzzLegacyValues.h"
 #include "Tests/Fuzz/FuzzSupport.h"
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 using VorlaEngine::Connect::PersistentValues;
 
 namespace
 {
-SystemInfoProvider& ScratchProvider()
-{
-    static SystemInfoProvider provider;
-    return provider;
-}
-
 std::string& LegacyValuesFile()
 {
     static std::string path;
@@ -34,14 +26,7 @@ void Prepare()
 {
     static const bool ready = [] {
         FileSystem::Start();
-        // The persistent folder lives in the scratch folder, never the user's.
-        const std::string persistent = FuzzScratchFolder() + "/Persistent";
-        ScratchProvider().SetFolderOptions(persistent.c_str(), "", "");
-        SetSystemInfoProvider(&ScratchProvider());
-        // No player settings: the project part of the path is empty.
-        const std::filesystem::path folder = persistent + "/Vorla//Cloud/Analytics";
-        std::filesystem::create_directories(folder);
-        LegacyValuesFile() = (folder / "values").string();
+        LegacyValuesFile() = PrepareLegacyValuesFile("Cloud/Analytics");
         return true;
     }();
     (void)ready;
@@ -80,14 +65,10 @@ void FuzzRestore(const std::string& text)
 
 void FuzzLegacyValues(const std::string& bytes)
 {
-    {
-        std::ofstream file(LegacyValuesFile(), std::ios::binary | std::ios::trunc);
-        file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    }
-    VorlaAnalyticsSettings settings;
-    const core::string id = settings.GetOldUserId();
-    if (!id.empty() && bytes.find("\"userid\":\"" + std::string(id.c_str(), id.size()) + "\"") == std::string::npos)
-        std::abort();
+    CheckLegacyUserId(LegacyValuesFile(), bytes, [] {
+        VorlaAnalyticsSettings settings;
+        return settings.GetOldUserId();
+    });
 }
 } // namespace
 

@@ -23,6 +23,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -131,9 +132,12 @@ public:
     {
         Step("paused");
         BaseVorlaConnectClient::OnEnterStatePaused();
+        if (onPaused)
+            onPaused();
     }
 
     void ForceState(State state) { SetState(state); }
+    void SetBaseProtocolVersion(uint32_t version) { m_BaseProtocolVersion = version; }
     std::vector<std::string> Steps()
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -152,6 +156,8 @@ public:
     }
 
     int appRunningSent = 0;
+    // Runs inside the Paused entry.
+    std::function<void()> onPaused;
 
 private:
     void Step(const char* step)
@@ -392,10 +398,11 @@ TEST_F(BaseVorlaConnectClientTest, StartedFromReadyWaitsForTheDownloadAndTheSeco
     WriteAll(body, posts[0][4]);
     EXPECT_EQ(RunCommand(std::string(VORLA_NUMPY_PYTHON) +
                          " -c 'import json,sys; d=json.loads(bytes.fromhex(open(sys.argv[1]).read()));"
-                         " c=d[\"common\"]; print(list(d), c[\"appid\"], c[\"platform\"], c[\"localprojectid\"],"
-                         " c[\"sdk_ver\"] == \"u\" + sys.argv[2])' '" +
+                         " c=d[\"common\"]; print(list(d), c[\"appid\"], c[\"platform\"], c[\"platformid\"],"
+                         " c[\"localprojectid\"], c[\"sdk_ver\"] == \"u\" + sys.argv[2],"
+                         " c.get(\"service_disabled\", False))' '" +
                          body + "' '" + VorlaEngine::PlatformWrapper::GameEngineVersion() + "'"),
-              "['common'] p1 iPhonePlayer abc True\n");
+              "['common'] p1 iPhonePlayer 8 abc True False\n");
     // The stored document is the served one, and its entity tag is remembered.
     EXPECT_EQ(ReadAll(ServiceFolder() + "/config"), "{\"connect\":{\"protocol_version\":-1}}");
     EXPECT_EQ(std::string(m_Values.m_ConfigEtag.c_str()), "\"v7\"");
@@ -530,11 +537,17 @@ TEST_F(BaseVorlaConnectClientTest, VersionChangeQueuesUpdateThenDeviceInfoAndSam
     {
         const char* name;
         bool sameHash;
+        const char* lastAppVersion;
+        const char* lastEngineVersion;
         std::vector<std::string> expected;
     };
+    const std::string engine = VorlaEngine::PlatformWrapper::GameEngineVersion();
     const Case cases[] = {
-        {"new app version", false, {"analytics.appUpdate.v1 2 msg ts,app_ver app_ver=2.0", "analytics.deviceInfo.v1"}},
-        {"same hash", true, {}},
+        {"new app version", false, "1.0", engine.c_str(),
+         {"analytics.appUpdate.v1 2 msg ts,app_ver app_ver=2.0", "analytics.deviceInfo.v1"}},
+        {"new engine version", false, "2.0", "0.0.1",
+         {"analytics.appUpdate.v1 2 msg ts,vorla_ver vorla_ver=" + engine, "analytics.deviceInfo.v1"}},
+        {"same hash", true, "1.0", engine.c_str(), {}},
     };
     for (const Case& c : cases)
     {
@@ -546,8 +559,8 @@ TEST_F(BaseVorlaConnectClientTest, VersionChangeQueuesUpdateThenDeviceInfoAndSam
         // The last run's values, restored from the service folder during the preparation.
         PersistentValues last;
         last.m_AppInstalled = true;
-        last.m_AppVersion = "1.0";
-        last.m_EngineVersion = VorlaEngine::PlatformWrapper::GameEngineVersion();
+        last.m_AppVersion = c.lastAppVersion;
+        last.m_EngineVersion = c.lastEngineVersion;
         last.m_AppInfoHash = c.sameHash ? DeviceInfoEvent().GetDeviceInfoHash() : 12345u;
         core::string text;
         last.ToJsonString(text);
@@ -562,6 +575,7 @@ TEST_F(BaseVorlaConnectClientTest, VersionChangeQueuesUpdateThenDeviceInfoAndSam
                 s = "analytics.deviceInfo.v1";
         EXPECT_EQ(summaries, c.expected);
         EXPECT_EQ(std::string(m_Values.m_AppVersion.c_str()), c.sameHash ? "1.0" : "2.0");
+        EXPECT_EQ(std::string(m_Values.m_EngineVersion.c_str()), engine);
     }
 }
 
@@ -582,6 +596,10 @@ TEST_F(BaseVorlaConnectClientTest, ImmediateEventWithoutHandlerWaitsForStarted)
                                                    VorlaEngine::CloudWebService::kCloudEventFlagsNone);
     early->Retain();
     EXPECT_TRUE(m_Client->QueueEvent(*early, true));
+    EXPECT_EQ(m_Client->GetPendingEventCount(), 1u);
+    // Having a handler is not enough: the held events wait for Started.
+    m_Client->InitializeSession(core::string("p1"), core::string("abc"), 0);
+    ASSERT_NE(m_Client->GetHandler(), nullptr);
     EXPECT_EQ(m_Client->GetPendingEventCount(), 1u);
     StartNewSession();
     EXPECT_EQ(m_Client->GetPendingEventCount(), 0u);
@@ -810,4 +828,173 @@ TEST_F(BaseVorlaConnectClientTest, EventsFromOtherThreadsAroundTheStartAreNeithe
     // everything after went straight to the handler.
     EXPECT_EQ(m_Client->GetPendingEventCount(), 0u);
     EXPECT_EQ(m_Client->Queue().size(), size_t(kThreads * kEach + 1));
+}
+
+TEST_F(BaseVorlaConnectClientTest, PauseDuringThePreparationResumesItOrStartsAnother)
+{
+    struct Case
+    {
+        const char* name;
+        // The preparation's last read reports while the client is paused.
+        bool endsWhilePaused;
+        std::vector<std::string> expected;
+        size_t downloads;
+    };
+    const Case cases[] = {
+        {"resumed while preparing", false, {"read", "download", "read", "started"}, 1},
+        {"resumed after it ended", true, {"read", "download", "read", "download", "read", "started"}, 2},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        Serve("{}");
+        m_Client->InitializeSession(core::string("p1"), core::string("abc"), 0);
+        m_Client->SetNewSession(true);
+        const int before = g_ReadsHandedOver.load();
+        ASSERT_TRUE(m_Client->RequestStateChange(kStarted));
+        ASSERT_TRUE(m_Client->RequestStateChange(kPaused));
+        if (c.endsWhilePaused)
+        {
+            ASSERT_TRUE(FramesUntil([&] { return g_ReadsHandedOver.load() == before + 2; }));
+            GetBackgroundJobQueue().ExecuteMainThreadJobs();
+            EXPECT_EQ(m_Client->GetState(), kPaused);
+            EXPECT_FALSE(m_Client->IsPreparationDone());
+        }
+        ASSERT_TRUE(m_Client->RequestStateChange(kStarted));
+        EXPECT_EQ(m_Client->GetState(), kPrepared);
+        ASSERT_TRUE(FramesUntilState(kStarted));
+        // The pause may come before or after the first read reports.
+        std::vector<std::string> steps;
+        for (const std::string& step : m_Client->Steps())
+            if (step != "paused")
+                steps.push_back(step);
+        EXPECT_EQ(steps, c.expected);
+        EXPECT_EQ(Requests("/config").size(), c.downloads);
+        EXPECT_EQ(QueuedTypes().front(), "analytics.appStart.v1");
+    }
+}
+
+TEST_F(BaseVorlaConnectClientTest, DispatchConfigurationFollowsTheConnectConfiguration)
+{
+    struct Case
+    {
+        const char* name;
+        bool overrides;
+        uint32_t baseProtocolVersion;
+        int32_t format;
+    };
+    const Case cases[] = {{"test URLs", true, 0, 1}, {"configured URLs", false, 1, 2}};
+    const std::string unused = "https://127.0.0.1:" + std::to_string(UnusedLoopbackPort());
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        Serve("{\"connect\":{\"events_end_point\":\"" + unused + "/a\",\"events_new_end_point\":\"" + unused +
+              "/b\",\"session\":{\"dispatch_retry_in_sec\":[5,0,7],\"grouping\":{\"max_num_in_group\":9,"
+              "\"archived_session_expiry_time_in_sec\":100,\"max_continuous_request\":3,"
+              "\"max_continuous_request_timeout_in_sec\":4}}}}");
+        if (!c.overrides)
+            m_Client->SetEventsUrlOverrides(core::string(), core::string());
+        m_Client->SetBaseProtocolVersion(c.baseProtocolVersion);
+        StartNewSession();
+        const VorlaEngine::CloudWebService::CloudServiceConfig& dispatch = m_Client->GetDispatchConfig();
+        EXPECT_EQ(std::string(dispatch.jsonArrayUrl.c_str()), c.overrides ? m_Server->URL("/events") : unused + "/a");
+        EXPECT_EQ(std::string(dispatch.jsonLinesUrl.c_str()), c.overrides ? m_Server->URL("/lines") : unused + "/b");
+        EXPECT_EQ(dispatch.dispatchFormat, c.format);
+        EXPECT_EQ(dispatch.eventsPerBlock, 9u);
+        EXPECT_EQ(std::vector<uint32_t>(dispatch.retryWaits.begin(), dispatch.retryWaits.end()),
+                  (std::vector<uint32_t>{5, 7}));
+        EXPECT_EQ(dispatch.archivedSessionExpiry, 100u);
+        EXPECT_EQ(dispatch.maxContinuousRequests, 3u);
+        EXPECT_EQ(dispatch.continuousRequestPause, 4u);
+        // The header keys keep the handler's defaults.
+        EXPECT_EQ(std::string(dispatch.commonKey.c_str()), "common");
+        EXPECT_EQ(std::string(dispatch.eventsKey.c_str()), "events");
+    }
+}
+
+TEST_F(BaseVorlaConnectClientTest, PreparationRestartsTheIntervalsButKeepsTheLastTick)
+{
+    Serve("{}");
+    StartNewSession();
+    m_Client->AppRunningTick(100);
+    m_Client->AppRunningTick(160);
+    ASSERT_EQ(m_Client->appRunningSent, 1);
+    ASSERT_EQ(m_Client->GetCurrentAppRunningInterval(), 120);
+    // A new session goes through a preparation again.
+    ASSERT_TRUE(m_Client->RequestStateChange(kPaused));
+    m_Client->SetNewSession(true);
+    ASSERT_TRUE(m_Client->RequestStateChange(kStarted));
+    ASSERT_TRUE(FramesUntilState(kStarted));
+    EXPECT_EQ(m_Client->GetCurrentAppRunningInterval(), 60);
+    const int before = m_Client->appRunningSent;
+    m_Client->AppRunningTick(219);
+    EXPECT_EQ(m_Client->appRunningSent, before);
+    m_Client->AppRunningTick(220);
+    EXPECT_EQ(m_Client->appRunningSent, before + 1);
+}
+
+TEST_F(BaseVorlaConnectClientTest, ReadReportingAfterAStopIsIgnored)
+{
+    Serve("{}");
+    m_Client->InitializeSession(core::string("p1"), core::string("abc"), 0);
+    const int before = g_ReadsHandedOver.load();
+    ASSERT_TRUE(m_Client->RequestStateChange(kStarted));
+    ASSERT_TRUE(m_Client->RequestStateChange(kStopped));
+    // Not started: no app-running event, but "appStop" all the same.
+    EXPECT_EQ(m_Client->appRunningSent, 0);
+    ASSERT_TRUE(FramesUntil([&] { return g_ReadsHandedOver.load() == before + 1; }));
+    GetBackgroundJobQueue().ExecuteMainThreadJobs();
+    EXPECT_EQ(m_Client->GetState(), kStopped);
+    EXPECT_EQ(m_Handler->GetPendingDownloadCount(), 0u);
+    EXPECT_TRUE(Requests("/config").empty());
+    EXPECT_EQ(QueuedTypes(), (std::vector<std::string>{"analytics.appStop.v1"}));
+}
+
+TEST_F(BaseVorlaConnectClientTest, QueuedRecordKindFollowsTheVersionAgainstTheBase)
+{
+    struct Case
+    {
+        uint32_t baseVersion;
+        uint32_t version;
+        const char* expected;
+    };
+    // The same version as the base is kind 0; another is kind 2, or 1 when it is 0.
+    const Case cases[] = {
+        {0, 0, "appStop 0 flat ts"},          {0, 1, "perf.appStop.v1 2 msg ts"},
+        {0, 2, "perf.appStop.v2 2 msg ts"},   {1, 1, "perf.appStop.v1 0 msg ts"},
+        {1, 0, "appStop 1 flat ts"},          {1, 3, "perf.appStop.v3 2 msg ts"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << c.baseVersion << " " << c.version);
+        m_Client->ClearRecords();
+        m_Client->SetBaseProtocolVersion(c.baseVersion);
+        VorlaEngine::Connect::AppStopEvent event;
+        // No handler yet: held, and recorded on the way.
+        EXPECT_TRUE(m_Client->QueueEvent(event, "perf", c.version, true));
+        EXPECT_EQ(Summaries(m_Client->Queue()), (std::vector<std::string>{c.expected}));
+    }
+    EXPECT_EQ(m_Client->GetPendingEventCount(), 6u);
+}
+
+TEST_F(BaseVorlaConnectClientTest, RequestsFromInsideAnEntryAreRefused)
+{
+    Serve("{}");
+    StartNewSession();
+    bool inner = true, closed = true;
+    m_Client->onPaused = [&] {
+        inner = m_Client->RequestStateChange(kStopped);
+        closed = m_Client->CloseService();
+    };
+    ASSERT_TRUE(m_Client->RequestStateChange(kPaused));
+    m_Client->onPaused = nullptr;
+    EXPECT_FALSE(inner);
+    EXPECT_FALSE(closed);
+    EXPECT_EQ(m_Client->GetState(), kPaused);
+    EXPECT_EQ(m_Client->GetHandler(), m_Handler);
+    EXPECT_FALSE(m_Client->IsInTransition());
 }

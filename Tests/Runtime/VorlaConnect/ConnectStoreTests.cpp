@@ -15,6 +15,8 @@
 #include "Tests/Runtime/VorlaConnect/ConfigReference.h"
 #include "Tests/Runtime/VorlaConnect/ConnectTestSupport.h"
 #include "Tests/Support/LoopbackProcess.h"
+#include "Tests/Support/TabLog.h"
+#include "Tests/Support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -89,15 +91,12 @@ protected:
     template<class Condition>
     bool FramesUntil(Condition condition)
     {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!condition())
-        {
-            if (std::chrono::steady_clock::now() > limit)
-                return false;
-            m_Handler->PlayerLoopHandler();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
+        return StepUntil(
+            [this] {
+                m_Handler->PlayerLoopHandler();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            },
+            condition);
     }
 
     std::string m_Root;
@@ -185,25 +184,18 @@ TEST_F(ConnectStoreTest, ConfigurationDownloadFeedsTheRecords)
     EXPECT_EQ(m_Listener.tag, "W/\"7\"");
     EXPECT_EQ(m_Listener.status, 200);
 
-    std::ifstream lines(log);
-    std::string line;
-    ASSERT_TRUE(static_cast<bool>(std::getline(lines, line)));
-    std::vector<std::string> fields;
-    std::stringstream stream(line);
-    for (std::string field; std::getline(stream, field, '\t');)
-        fields.push_back(field);
+    const std::vector<std::vector<std::string>> lines = TabLogLines(log);
+    ASSERT_EQ(lines.size(), 1u);
+    const std::vector<std::string>& fields = lines[0];
     ASSERT_EQ(fields.size(), 6u);
     EXPECT_EQ(fields[0], "POST");
     EXPECT_EQ(fields[1], "/config");
     EXPECT_EQ(fields[2], "*/*");
     EXPECT_EQ(fields[3], "application/json");
     EXPECT_EQ(fields[4], "-");
-    std::string body;
-    for (size_t i = 0; i + 1 < fields[5].size(); i += 2)
-        body.push_back(static_cast<char>(std::stoi(fields[5].substr(i, 2), nullptr, 16)));
+    const std::string body = FromHex(fields[5]);
     EXPECT_EQ(body, request.body.c_str());
     EXPECT_TRUE(DescribeWithPython(body.c_str()).starts_with(" object 1\ncommon object 6\ncommon.appid str \"app\"\n"));
-    EXPECT_FALSE(std::getline(lines, line));
 
     core::string stored;
     ASSERT_TRUE(m_Handler->RestoreDataFile(core::string(ConfigRequest::kFileName), stored));

@@ -143,28 +143,9 @@ namespace
         bool m_MadeScreen = false;
     };
 
-    // Build settings in the manager context for one test; the fixture keeps
-    // the object's instance ID and looks it up again to destroy it.
-    class BuildSettingsEventTest : public DeviceEventTest
+    // Build settings in the manager context for one test.
+    class BuildSettingsEventTest : public WithBuildSettings<DeviceEventTest>
     {
-    protected:
-        void SetUp() override
-        {
-            DeviceEventTest::SetUp();
-            EnsureConnectTestClasses();
-            Object* made = ProduceConnectTestObject<BuildSettings>();
-            m_BuildID = made->GetInstanceID();
-            SetManagerPtrInContext(kBuildSettings, made);
-        }
-        void TearDown() override
-        {
-            SetManagerPtrInContext(kBuildSettings, nullptr);
-            DestroySingleObject(Object::IDToPointer(m_BuildID));
-            DeviceEventTest::TearDown();
-        }
-        BuildSettings& Build() { return *static_cast<BuildSettings*>(Object::IDToPointer(m_BuildID)); }
-
-        int32_t m_BuildID = 0;
     };
 
     std::string Num(long long value)

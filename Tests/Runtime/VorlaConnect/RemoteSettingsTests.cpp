@@ -6,6 +6,7 @@
 #include "Runtime/VorlaConnect/ConnectConfig.h"
 #include "Tests/Runtime/VorlaConnect/ConfigReference.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/TabLog.h"
 
 #include <gtest/gtest.h>
 
@@ -22,14 +23,6 @@ using VorlaEngine::Connect::RemoteSettingsValue;
 
 namespace
 {
-std::string FromHex(const std::string& hex)
-{
-    std::string bytes;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2)
-        bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-    return bytes;
-}
-
 int gUpdates = 0;
 std::thread::id gUpdateThread;
 

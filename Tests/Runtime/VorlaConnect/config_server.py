@@ -26,12 +26,7 @@ class Handler(loopback_http.Handler):
                                     [body.hex()]) + "\n")
         with open(REPLY, "rb") as f:
             reply = f.read()
-        self.send_response(200)
-        if TAG:
-            self.send_header("ETag", TAG)
-        self.send_header("Content-Length", str(len(reply)))
-        self.end_headers()
-        self.wfile.write(reply)
+        self.reply(200, reply, [("ETag", TAG)] if TAG else [])
 
     def do_GET(self):
         self.answer("GET")
