@@ -201,14 +201,20 @@ protected:
     }
 };
 
+// Both families: the IPv6 request goes out without a checksum, which the
+// kernel fills in for ping sockets.
 TEST_F(PingInNamespace, Answered)
 {
-    LogCapture log;
-    const PingResult result = RunPingJob("127.0.0.1");
-    EXPECT_TRUE(result.isDone);
-    EXPECT_GE(result.time, 0);
-    EXPECT_LT(result.time, 1000);
-    EXPECT_FALSE(log.Contains("Cannot open socket")) << log.Text();
+    for (const char* ip : {"127.0.0.1", "::1"})
+    {
+        SCOPED_TRACE(ip);
+        LogCapture log;
+        const PingResult result = RunPingJob(ip);
+        EXPECT_TRUE(result.isDone);
+        EXPECT_GE(result.time, 0);
+        EXPECT_LT(result.time, 1000);
+        EXPECT_FALSE(log.Contains("Cannot open socket")) << log.Text();
+    }
 }
 
 TEST_F(PingInNamespace, Unanswered)
