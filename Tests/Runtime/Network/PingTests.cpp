@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <netinet/in.h>
+#include <sstream>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -75,6 +78,32 @@ int RunInNamespace(const std::string& filter, const std::string& setUp, std::str
     int status = -1;
     *output = RunCommand(command, &status);
     return status;
+}
+
+// Echo requests this network namespace has sent, both families.
+long EchoRequestsSent()
+{
+    long sent = 0;
+    std::ifstream snmp("/proc/net/snmp");
+    std::vector<std::string> names;
+    for (std::string line; std::getline(snmp, line);)
+    {
+        if (line.rfind("Icmp: ", 0) != 0)
+            continue;
+        std::istringstream fields(line.substr(6));
+        std::vector<std::string> row{std::istream_iterator<std::string>(fields), std::istream_iterator<std::string>()};
+        if (names.empty())
+            names = row;
+        else
+            for (size_t i = 0; i < names.size() && i < row.size(); ++i)
+                if (names[i] == "OutEchos")
+                    sent += std::stol(row[i]);
+    }
+    std::ifstream snmp6("/proc/net/snmp6");
+    for (std::string name, value; snmp6 >> name >> value;)
+        if (name == "Icmp6OutEchos")
+            sent += std::stol(value);
+    return sent;
 }
 
 bool NamespacesAllowed()
@@ -166,8 +195,9 @@ TEST(PingNamespace, LoopbackAnswersInsideANamespaceOfItsOwn)
     if (!NamespacesAllowed())
         GTEST_SKIP() << "network namespaces are not allowed on this machine";
     std::string output;
-    EXPECT_EQ(0, RunInNamespace("PingInNamespace.Answered", "", &output)) << output;
-    EXPECT_NE(std::string::npos, output.find("[  PASSED  ] 1 test")) << output;
+    EXPECT_EQ(0, RunInNamespace("PingInNamespace.Answered:PingInNamespace.MappedAddressSendsNothing", "", &output))
+        << output;
+    EXPECT_NE(std::string::npos, output.find("[  PASSED  ] 2 tests")) << output;
 }
 
 TEST(PingNamespace, UnansweredPingEndsDoneWithoutATime)
@@ -215,6 +245,18 @@ TEST_F(PingInNamespace, Answered)
         EXPECT_LT(result.time, 1000);
         EXPECT_FALSE(log.Contains("Cannot open socket")) << log.Text();
     }
+}
+
+// The namespace's own counters show what went out.
+TEST_F(PingInNamespace, MappedAddressSendsNothing)
+{
+    const long before = EchoRequestsSent();
+    const PingResult refused = RunPingJob("::ffff:127.0.0.1");
+    EXPECT_FALSE(refused.isDone);
+    EXPECT_EQ(before, EchoRequestsSent());
+    const PingResult answered = RunPingJob("127.0.0.1");
+    EXPECT_TRUE(answered.isDone);
+    EXPECT_EQ(before + 1, EchoRequestsSent());
 }
 
 TEST_F(PingInNamespace, Unanswered)
