@@ -169,6 +169,8 @@ public:
 // In a child process: loading scenes replaces process-wide managers the other tests share.
 TEST(LightmapSceneLoadDeathTest, AnAdditiveSceneAppendsItsLightmapsAndUnloadingTheFirstMovesItsIndicesBack)
 {
+    // The binary runs threads by now: a forked child could wait on a lock one of them held.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             LightmapSceneLoad load;
