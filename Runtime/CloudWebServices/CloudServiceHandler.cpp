@@ -234,12 +234,19 @@ bool CloudServiceHandler::StopEventDispatcher()
     return m_DataDispatcher.Stop();
 }
 
+void CloudServiceHandler::ResetNetworkRetryIndexJob(void* handler)
+{
+    static_cast<CloudServiceHandler*>(handler)->m_DataDispatcher.ResetNetworkRetryIndex();
+}
+
 bool CloudServiceHandler::ResetNetworkRetryIndex()
 {
     if (!m_Initialized)
         return false;
-    m_DataDispatcher.ResetNetworkRetryIndex();
-    return true;
+    // The reset takes the first wait from the handler's copy of the
+    // configuration, which a start just asked for changes on the job thread:
+    // it runs there too, after that change.
+    return m_JobScheduler.ScheduleJob(&ResetNetworkRetryIndexJob, this);
 }
 
 bool CloudServiceHandler::QueueEvent(CloudEventInfo* event)

@@ -97,6 +97,7 @@ public:
     bool StartEventDispatcher(const VorlaEngine::CloudWebService::CloudServiceConfig& config,
                               const WebRequestRestHeaderMap& headers);
     bool StopEventDispatcher();
+    // Done on the job thread, after a dispatcher start asked for before it.
     bool ResetNetworkRetryIndex();
     // False when refused; the caller keeps its reference then.
     bool QueueEvent(VorlaEngine::CloudWebService::CloudEventInfo* event);
@@ -132,6 +133,7 @@ public:
 private:
     struct DispatchSetup;
     static void ApplyDispatchSetupJob(void* setup);
+    static void ResetNetworkRetryIndexJob(void* handler);
     void InitServiceFolder(uint32_t initModeFlags);
     void StartFileDownload(FileDownloader& downloader);
     void ServeFileDownloads();

@@ -4,6 +4,7 @@
 #include "Runtime/CloudWebServices/CloudEventInfo.h"
 #include "Runtime/CloudWebServices/CloudJobScheduler.h"
 #include "Runtime/Jobs/BackgroundJobQueue.h"
+#include "Runtime/Threads/PlatformThread.h"
 #include "Runtime/Utilities/SystemInfo.h"
 #include "Runtime/VirtualFileSystem/FileSystem.h"
 #include "Tests/Runtime/CloudWebServices/FileFlagRecorder.h"
@@ -30,6 +31,7 @@
 using VorlaEngine::CloudWebService::CloudEventInfo;
 using VorlaEngine::CloudWebService::CloudJobScheduler;
 using VorlaEngine::CloudWebService::CloudServiceConfig;
+using VorlaEngine::CloudWebService::DataDispatcher;
 
 namespace
 {
@@ -369,6 +371,30 @@ TEST_F(CloudServiceHandlerTest, EditorHandlerAsksToLeaveThePerFrameList)
     editor->Release();
 }
 
+TEST_F(CloudServiceHandlerTest, AnEditorHandlerNeverServesItsDownloads)
+{
+    StartServer();
+    CloudServiceHandler* editor = NewHandler(CloudServiceHandler::kEditor);
+    ASSERT_TRUE(editor->Initialize(core::string("p1"), 0));
+    editor->SetICloudServiceHandlerListener(&m_Listener);
+    const std::string side = m_Root + "/persistent/Vorla/p1/Editor/config.download";
+    // The only download starts at once; its frames never come.
+    ASSERT_TRUE(editor->SaveFileFromServer(core::string("config"), core::string(m_Server->URL("/config?body=x").c_str()),
+                                           nullptr, core::string()));
+    ASSERT_TRUE(WaitFor([&] { return Requests().size() == 1 && ReadAll(side) == "x"; }));
+    int framesKept = 0;
+    for (int frame = 0; frame < 200; ++frame)
+    {
+        framesKept += !editor->PlayerLoopHandler();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(framesKept, 0);
+    EXPECT_TRUE(m_Listener.saved.empty());
+    EXPECT_EQ(editor->GetPendingDownloadCount(), 1u);
+    EXPECT_FALSE(Exists(m_Root + "/persistent/Vorla/p1/Editor/config"));
+    editor->Release();
+}
+
 TEST_F(CloudServiceHandlerTest, SavedFilesRestoreWholeAndEmptyOrMissingOnesDoNot)
 {
     ASSERT_TRUE(m_Handler->Initialize(core::string("p1"), 0));
@@ -522,6 +548,31 @@ TEST(CloudJobScheduler, OneNamedThreadRunsJobsInOrderAndCloseFinishesThem)
     EXPECT_FALSE(scheduler.Close());
     // Initialised again after a close.
     EXPECT_TRUE(scheduler.Initialize());
+}
+
+TEST(CloudJobScheduler, ItsThreadRunsOneLevelBelowTheDefaultPriority)
+{
+    // A policy from 10 to 90 whose threads start at 40: one level below the
+    // default lies halfway down to the minimum.
+    static std::atomic<int> s_LastSet{-1};
+    ThreadSchedulingHooks& hooks = GetThreadSchedulingHooks();
+    hooks.getSchedParam = [](pthread_t, int* policy, int* priority) {
+        *policy = 0;
+        *priority = 40;
+        return 0;
+    };
+    hooks.setSchedParam = [](pthread_t, int, int priority) {
+        s_LastSet = priority;
+        return 0;
+    };
+    hooks.priorityMin = [](int) { return 10; };
+    hooks.priorityMax = [](int) { return 90; };
+    CloudJobScheduler scheduler;
+    const bool initialised = scheduler.Initialize();
+    ResetThreadSchedulingHooks();
+    ASSERT_TRUE(initialised);
+    EXPECT_EQ(s_LastSet.load(), 25);
+    EXPECT_TRUE(scheduler.Close());
 }
 
 TEST_F(CloudServiceHandlerTest, DownloadOutcomesAndEntityTags)
@@ -701,6 +752,55 @@ TEST_F(CloudServiceHandlerTest, FlushedEventsReachTheServerWithTheHandlersOwnCon
     EXPECT_EQ(Requests()[1][1], "/moved/lines");
     EXPECT_EQ(Requests()[1][4], "true");
     EXPECT_TRUE(m_Handler->GetConfig().retryWaits.empty());
+}
+
+TEST_F(CloudServiceHandlerTest, ARetryResetAfterARestartTakesTheFirstWaitOfTheNewConfig)
+{
+    // The clock stands still, so a failed upload's wait stays pending.
+    struct FrozenClock
+    {
+        FrozenClock() { DataDispatcher::SetSecondsSinceStartupFunction([]() -> uint32_t { return 1000; }); }
+        ~FrozenClock() { DataDispatcher::SetSecondsSinceStartupFunction(nullptr); }
+    } clock;
+    ASSERT_TRUE(m_Handler->Initialize(core::string("p1"), 3));
+    ASSERT_TRUE(m_Handler->StartEventHandler(core::string("{}"), 30, 300));
+    CloudServiceConfig config;
+    config.dispatchFormat = 2;
+    config.jsonLinesUrl = ("http://127.0.0.1:" + std::to_string(UnusedLoopbackPort()) + "/lines").c_str();
+    config.retryWaits.push_back(40);
+    config.retryWaits.push_back(50);
+    ASSERT_TRUE(m_Handler->StartEventDispatcher(config, WebRequestRestHeaderMap()));
+    CloudEventInfo* event =
+        CloudEventInfo::Create(core::string("{\"type\":\"a\"}"), VorlaEngine::CloudWebService::kCloudEventFlagsNone);
+    EXPECT_TRUE(m_Handler->QueueEvent(event));
+    event->Release();
+    ASSERT_TRUE(m_Handler->FlushEvents());
+    // The refused upload moves to the second wait.
+    ASSERT_TRUE(FramesUntil([&] { return m_Handler->GetDataDispatcher().GetWaitLength() == 50; }));
+    EXPECT_EQ(m_Handler->GetDataDispatcher().GetRetryIndex(), 1u);
+
+    // Started again with other waits and the retry index reset, as on a
+    // resume, while the job thread is still busy with an earlier job.
+    WriteAll(ServiceFolder() + "/values", "v");
+    std::atomic<bool> entered{false};
+    std::atomic<bool> go{false};
+    m_Listener.onRestore = [&] {
+        if (!entered.exchange(true))
+            WaitFor([&] { return go.load(); });
+    };
+    ASSERT_TRUE(m_Handler->RestoreDataFileAsync(core::string("values")));
+    ASSERT_TRUE(WaitFor([&] { return entered.load(); }));
+    CloudServiceConfig resumed = config;
+    resumed.retryWaits.clear();
+    resumed.retryWaits.push_back(7);
+    ASSERT_TRUE(m_Handler->StartEventDispatcher(resumed, WebRequestRestHeaderMap()));
+    ASSERT_TRUE(m_Handler->ResetNetworkRetryIndex());
+    go = true;
+    // A restore queued last tells when the jobs before it have run.
+    ASSERT_TRUE(m_Handler->RestoreDataFileAsync(core::string("values")));
+    ASSERT_TRUE(WaitFor([&] { return m_Listener.RestoredCount() == 2; }));
+    EXPECT_EQ(m_Handler->GetDataDispatcher().GetRetryIndex(), 0u);
+    EXPECT_EQ(m_Handler->GetDataDispatcher().GetWaitLength(), 7u);
 }
 
 TEST_F(CloudServiceHandlerTest, CloseEndsAnUploadInFlight)
