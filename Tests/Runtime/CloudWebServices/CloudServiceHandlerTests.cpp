@@ -632,6 +632,28 @@ TEST_F(CloudServiceHandlerTest, DownloadOutcomesAndEntityTags)
     }
 }
 
+TEST_F(CloudServiceHandlerTest, AFileThatCannotBeMadeIsRefusedWithoutARequest)
+{
+    StartServer();
+    ASSERT_TRUE(m_Handler->Initialize(core::string("p1"), 0));
+    // "plain" is a file, so nothing can be made below it.
+    WriteAll(ServiceFolder() + "/plain", "p");
+    EXPECT_FALSE(m_Handler->SaveFileFromServer(core::string("plain/config"),
+                                               core::string(m_Server->URL("/config?body=x").c_str()), nullptr,
+                                               core::string()));
+    EXPECT_EQ(m_Handler->GetPendingDownloadCount(), 0u);
+    EXPECT_FALSE(m_Handler->SaveFile(core::string("plain/config"), core::string("x")));
+    // A download asked for next is the first in line and goes at once.
+    ASSERT_TRUE(m_Handler->SaveFileFromServer(core::string("config"), core::string(m_Server->URL("/config?body=x").c_str()),
+                                              nullptr, core::string()));
+    ASSERT_TRUE(FramesUntil([&] { return m_Listener.saved.size() == 1; }));
+    const std::vector<std::vector<std::string>> requests = Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0][1], "/config?body=x");
+    EXPECT_EQ(ReadAll(ServiceFolder() + "/plain"), "p");
+    EXPECT_EQ(ReadAll(ServiceFolder() + "/config"), "x");
+}
+
 TEST_F(CloudServiceHandlerTest, ABodyMakesTheDownloadAPost)
 {
     StartServer();
