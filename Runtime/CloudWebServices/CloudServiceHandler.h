@@ -81,7 +81,8 @@ public:
     bool CloseService();
     bool IsInitialized() const { return m_Initialized; }
 
-    // Any thread. The Release that reaches 0 closes, destroys and frees the handler.
+    // Any thread. The Release that reaches 0 closes, destroys and frees the
+    // handler: not on its job thread, which the close waits for.
     void Retain();
     void Release();
     int32_t GetReferenceCount() const { return m_ReferenceCount.load(std::memory_order_acquire); }
