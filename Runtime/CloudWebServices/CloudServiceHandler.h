@@ -76,7 +76,8 @@ public:
     const core::string& GetServiceName() const { return m_ServiceName; }
 
     // The identifier names a folder: empty, ".", ".." or one holding a slash
-    // is refused with an error and nothing is deleted. False when initialised.
+    // is refused with an error and nothing is deleted, as is any identifier
+    // when the app has no data or cache folder. False when initialised.
     bool Initialize(const core::string& identifier, uint32_t initModeFlags);
     bool CloseService();
     bool IsInitialized() const { return m_Initialized; }
@@ -135,7 +136,8 @@ private:
     struct DispatchSetup;
     static void ApplyDispatchSetupJob(void* setup);
     static void ResetNetworkRetryIndexJob(void* handler);
-    void InitServiceFolder(uint32_t initModeFlags);
+    // False when the app has neither a persistent data nor a cache folder.
+    bool InitServiceFolder(uint32_t initModeFlags);
     void StartFileDownload(FileDownloader& downloader);
     void ServeFileDownloads();
     void FinishFileDownload(FileDownloader& downloader);

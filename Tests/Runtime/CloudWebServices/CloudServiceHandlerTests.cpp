@@ -26,6 +26,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using VorlaEngine::CloudWebService::CloudEventInfo;
@@ -267,6 +268,26 @@ TEST_F(CloudServiceHandlerTest, ServiceFolderLivesUnderThePersistentPathElseTheC
         EXPECT_TRUE(IsEmptyFolder(m_Root + c.expected + "/ArchivedEvents"));
         handler->Release();
     }
+}
+
+TEST_F(CloudServiceHandlerTest, WithoutADataOrCacheFolderNothingIsMadeAtTheRoot)
+{
+    m_Provider.persistent.clear();
+    m_Provider.caches.clear();
+    const std::string identifier = "root-check-" + std::to_string(getpid());
+    const std::string atRoot = "/Vorla/" + identifier;
+    LogCapture log;
+    EXPECT_FALSE(m_Handler->Initialize(core::string(identifier.c_str()), 3));
+    EXPECT_FALSE(m_Handler->IsInitialized());
+    EXPECT_TRUE(log.Contains("Cloud service has no data or cache folder for its files"));
+    EXPECT_FALSE(Exists(atRoot));
+    std::error_code ignored;
+    std::filesystem::remove_all(atRoot, ignored);
+    std::filesystem::remove("/Vorla", ignored);
+    // With a folder again the same handler initialises.
+    m_Provider.caches = m_Root + "/caches";
+    EXPECT_TRUE(m_Handler->Initialize(core::string("p1"), 0));
+    EXPECT_TRUE(IsEmptyFolder(m_Root + "/caches/Vorla/p1/Analytics/ArchivedEvents"));
 }
 
 TEST_F(CloudServiceHandlerTest, InitFlagsEmptyTheArchiveOrTheWholeServiceFolder)
