@@ -615,6 +615,8 @@ TEST_F(CloudServiceHandlerTest, DownloadOutcomesAndEntityTags)
         {m_Server->URL("/config?body=new&etag=abc"), nullptr, "new", 200, "abc", true},
         {m_Server->URL("/config?body=new&etag=abc"), "abc", "new", 200, "abc", false},
         {m_Server->URL("/config?body=new&etag=abc"), "old", "new", 200, "abc", true},
+        // A server that spells the name in capitals.
+        {m_Server->URL("/config?body=new&etag=abc&etagname=ETAG"), "abc", "new", 200, "abc", false},
         {m_Server->URL("/config?status=304&etag=abc"), "abc", "old", 304, "abc", false},
         // A failed or refused download leaves the stored file as it was.
         {m_Server->URL("/config?status=500&body=oops"), nullptr, "old", 500, "", true},
