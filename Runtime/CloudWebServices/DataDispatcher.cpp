@@ -3,6 +3,7 @@
 #include "Runtime/CloudWebServices/CloudEventInfo.h"
 #include "Runtime/File/FileUtilities.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/TimeManager.h"
 #include "Runtime/VirtualFileSystem/FileEntryInfo.h"
 #include "Runtime/VirtualFileSystem/FileSystem.h"
 #include "Runtime/VirtualFileSystem/FileSystemEntry.h"
@@ -10,7 +11,6 @@
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/SpookyV2.h"
 
-#include <chrono>
 #include <climits>
 #include <cstdio>
 
@@ -22,11 +22,11 @@ namespace
 {
 std::atomic<DataDispatcher::SecondsSinceStartupFunction> gSecondsSinceStartup{nullptr};
 
+// The shell's clock, as the event manager's timers use: headless it is the
+// frame clock, so retry waits and pauses follow frames like everything else.
 uint32_t DefaultSecondsSinceStartup()
 {
-    static const auto start = std::chrono::steady_clock::now();
-    return static_cast<uint32_t>(
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count());
+    return static_cast<uint32_t>(GetTimeSinceStartup());
 }
 
 core::string FormatUnsigned(unsigned long long value)
@@ -71,7 +71,7 @@ bool DataDispatcher::Initialize(const core::string& archiveFolder, char* restore
         return false;
     m_RestoreBuffer = restoreBuffer;
     m_RestoreBufferLength = restoreBufferLength;
-    m_Scheduler = scheduler;
+    m_Scheduler.store(scheduler, std::memory_order_release);
     m_ContainerInDispatch = nullptr;
     m_OwnContainer.ResetData();
     m_FolderBeingWritten.clear();
@@ -87,7 +87,7 @@ bool DataDispatcher::Close()
     if (GetState() == kUninitialized)
         return false;
     m_State.store(kUninitialized, std::memory_order_release);
-    m_Scheduler = nullptr;
+    m_Scheduler.store(nullptr, std::memory_order_release);
     return true;
 }
 
@@ -128,7 +128,8 @@ void DataDispatcher::ResetNetworkRetryIndex()
 
 void DataDispatcher::Schedule(ICloudJobScheduler::JobFunction job)
 {
-    if (m_Scheduler != nullptr && !m_Scheduler->ScheduleJob(job, this))
+    ICloudJobScheduler* scheduler = m_Scheduler.load(std::memory_order_acquire);
+    if (scheduler != nullptr && !scheduler->ScheduleJob(job, this))
         ErrorString("Cloud data dispatcher could not queue its job");
 }
 

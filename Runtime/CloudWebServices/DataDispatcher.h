@@ -97,7 +97,8 @@ private:
     std::atomic<int32_t> m_State;
     const CloudServiceConfig* m_Config;
     core::string m_ArchiveFolder;
-    ICloudJobScheduler* m_Scheduler;
+    // Cleared by Close on the main thread while a job may be scheduling its follow-up.
+    std::atomic<ICloudJobScheduler*> m_Scheduler;
     core::string m_FolderBeingWritten;
     std::atomic<bool> m_Idle;
     char* m_RestoreBuffer;

@@ -61,6 +61,7 @@ typedef void (*PlayerLoopDisplayStep)(int displayIndex);
     X(DirectorDeferredEvaluate) \
     X(UpdateNetworkManager) \
     X(UpdateMasterServerInterface) \
+    X(WexaTransportUpdate) \
     X(EndGraphicsJobsLate) \
     X(ScriptRunBehaviourLateUpdate)
 

@@ -1,6 +1,7 @@
 #pragma once
-// How the core events write their optional members: only when they carry
-// information, so the payload stays small and absent means "none".
+// How the core events and the session info write their optional members:
+// only when they carry information, so the payload stays small and absent
+// means "none".
 
 #include "Modules/JSONSerialize/JSONWrite.h"
 #include "Runtime/Containers/dynamic_array.h"

@@ -56,13 +56,8 @@ std::string ArchiveFolder(const std::string& persistent)
     return persistent + "/Vorla/p1/Analytics/ArchivedEvents";
 }
 
-uint32_t FrameSeconds()
-{
-    return static_cast<uint32_t>(playerscene::ClockSeconds());
-}
-
 // The player headless in this process on the built folder, with that
-// persistent folder and the frame clock for the engine and the dispatcher.
+// persistent folder and the frame clock, which the dispatcher's waits follow.
 int RunWithPersistentFolder(const std::string& persistent, VorlaAppController& controller)
 {
     playerscene::UseHeadlessClock(false);
@@ -71,7 +66,6 @@ int RunWithPersistentFolder(const std::string& persistent, VorlaAppController& c
     GetShellSystemInfoProvider().SetFolderOptions(persistent.c_str(), nullptr, nullptr);
     shellprocesstest::PrepareProcess(shellprocesstest::BuiltBundle());
     SetTimeSinceStartupFunction(&playerscene::ClockSeconds);
-    DataDispatcher::SetSecondsSinceStartupFunction(&FrameSeconds);
     return shellprocesstest::RunApplication(controller, kFrames);
 }
 

@@ -6,16 +6,14 @@
 // must lie inside the file.
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Misc/RegisterAllClasses.h"
-#include "Runtime/Utilities/SystemInfo.h"
 #include "Runtime/VirtualFileSystem/FileSystem.h"
 #include "Runtime/VorlaConnect/VorlaConnectSettings.h"
+#include "Tests/Fuzz/FuzzLegacyValues.h"
 #include "Tests/Fuzz/FuzzObjectModel.h"
 #include "Tests/Fuzz/FuzzStoredRecord.h"
 #include "Tests/Fuzz/FuzzSupport.h"
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 namespace
@@ -32,12 +30,6 @@ void RegisterConnectClasses()
     RegisterClass_VorlaConnectSettings();
 }
 
-SystemInfoProvider& ScratchProvider()
-{
-    static SystemInfoProvider provider;
-    return provider;
-}
-
 std::string& ValuesFile()
 {
     static std::string path;
@@ -49,14 +41,7 @@ void Prepare()
     static const bool ready = [] {
         StartFuzzRecordClasses(&RegisterConnectClasses);
         FileSystem::Start();
-        // The persistent folder lives in the scratch folder, never the user's.
-        const std::string persistent = FuzzScratchFolder() + "/Persistent";
-        ScratchProvider().SetFolderOptions(persistent.c_str(), "", "");
-        SetSystemInfoProvider(&ScratchProvider());
-        // No player settings: the project part of the path is empty.
-        const std::filesystem::path folder = persistent + "/Vorla//Analytics";
-        std::filesystem::create_directories(folder);
-        ValuesFile() = (folder / "values").string();
+        ValuesFile() = PrepareLegacyValuesFile("Analytics");
         return true;
     }();
     (void)ready;
@@ -83,16 +68,12 @@ void FuzzSettings(const uint8_t* data, size_t size, bool treeFromInput)
 
 void FuzzLegacyValues(const uint8_t* data, size_t size)
 {
-    {
-        std::ofstream file(ValuesFile(), std::ios::binary | std::ios::trunc);
-        file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    }
-    VorlaConnectSettings* settings = NewSettings();
-    const core::string id = settings->m_VorlaAnalyticsSettings.GetOldUserId();
-    const std::string text(reinterpret_cast<const char*>(data), size);
-    if (!id.empty() && text.find("\"userid\":\"" + std::string(id.c_str(), id.size()) + "\"") == std::string::npos)
-        std::abort();
-    DestroySingleObject(settings);
+    CheckLegacyUserId(ValuesFile(), std::string(reinterpret_cast<const char*>(data), size), [] {
+        VorlaConnectSettings* settings = NewSettings();
+        const core::string id = settings->m_VorlaAnalyticsSettings.GetOldUserId();
+        DestroySingleObject(settings);
+        return id;
+    });
 }
 } // namespace
 

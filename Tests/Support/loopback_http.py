@@ -32,6 +32,18 @@ class Handler(http.server.BaseHTTPRequestHandler):
         length = int(self.headers.get("Content-Length") or "0")
         return self.rfile.read(length) if length else b""
 
+    def reply(self, status, body=b"", headers=()):
+        """The status, the headers given and the body; a 304 and a HEAD
+        answer carry no body."""
+        self.send_response(status)
+        for name, value in headers:
+            self.send_header(name, value)
+        if status != 304:
+            self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        if self.command != "HEAD" and status != 304:
+            self.wfile.write(body)
+
 
 class Server(http.server.ThreadingHTTPServer):
     daemon_threads = True

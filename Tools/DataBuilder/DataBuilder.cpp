@@ -22,6 +22,7 @@
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/CloudWebServices/CloudWebServicesManager.h"
+#include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
@@ -1545,6 +1546,8 @@ bool WriteGlobalGameManagers(const std::string& data, bool showSplashScreen)
     writer.AddObject(*quality, kQualitySettings + 1);
     writer.AddObject(*New<RuntimeInitializeOnLoadManager>(), kRuntimeInitializeOnLoadManager + 1);
     writer.AddObject(*New<CloudWebServicesManager>(), kCloudWebServicesManager + 1);
+    // The legacy networking's settings as a new project has them: debug level 0, 15 sends a second, no prefabs.
+    writer.AddObject(*New<NetworkManager>(), kNetworkManager + 1);
     // The cloud services' settings as a new project has them: off, no test values.
     writer.AddObject(*New<VorlaConnectSettings>(), kVorlaConnectSettings + 1);
 
@@ -2090,7 +2093,7 @@ int main(int argc, char** argv)
         {271, RegisterClass_SampleClip},      {83, RegisterClass_AudioClip},
         {180, RegisterClass_AudioBehaviour},  {81, RegisterClass_AudioListener},
         {82, RegisterClass_AudioSource},      {301, RegisterClass_CloudWebServicesManager},
-        {310, RegisterClass_VorlaConnectSettings},
+        {310, RegisterClass_VorlaConnectSettings}, {149, RegisterClass_NetworkManager},
     };
     for (const auto& [id, registerClass] : classes)
         if (TypeManager::Get().FindTypeByPersistentTypeID(id) == nullptr)

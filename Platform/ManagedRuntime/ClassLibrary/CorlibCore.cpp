@@ -1,6 +1,7 @@
 // System.Object, value types, primitives, strings, arrays, types and attributes.
 
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibFormatting.h"
+#include "Platform/ManagedRuntime/ClassLibrary/CorlibNumbers.h"
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibRegistration.h"
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibTypes.h"
 #include "Platform/ManagedRuntime/DravikInternal.h"
@@ -181,15 +182,18 @@ DravikString* PrimitiveToStringFormat(const T* value, DravikString* format)
         return Str(corlib_format_integer(int64_t(*value), std::is_unsigned_v<T>, int32_t(sizeof(T) * 8), f));
 }
 
-#define DRAVIK_PRIMITIVE_METHODS(Name, T, ToStringFn)                                                                 \
+#define DRAVIK_PRIMITIVE_METHODS(Name, T, ToStringFn, ...)                                                               \
     const DravikMethodDefinition k##Name##Methods[] = {                                                                \
         {"ToString", "System.String", "", kVirtual, DravikInstanceThunkFor<&ToStringFn>},                             \
         {"ToString", "System.String", "System.String", kPublic, DravikInstanceThunkFor<&PrimitiveToStringFormat<T>>}, \
         {"GetHashCode", "System.Int32", "", kVirtual, DravikInstanceThunkFor<&PrimitiveHash<T>>},                     \
+        __VA_ARGS__                                                                                                    \
     };                                                                                                                 \
     const DravikFieldDefinition k##Name##Fields[] = {{"m_value", "System." #Name, 0, kDravikFieldPrivate}};
 
-DRAVIK_PRIMITIVE_METHODS(Boolean, bool, BooleanToString)
+DRAVIK_PRIMITIVE_METHODS(Boolean, bool, BooleanToString,
+    {"Parse", "System.Boolean", "System.String", kPublic | kDravikMethodStatic, DravikThunkFor<&corlib_boolean_parse>},
+    {"TryParse", "System.Boolean", "System.String,System.Boolean&", kPublic | kDravikMethodStatic, DravikThunkFor<&corlib_boolean_try_parse>})
 DRAVIK_PRIMITIVE_METHODS(Char, char16_t, CharToString)
 DRAVIK_PRIMITIVE_METHODS(SByte, int8_t, IntegerToString<int8_t>)
 DRAVIK_PRIMITIVE_METHODS(Byte, uint8_t, IntegerToString<uint8_t>)
@@ -200,7 +204,16 @@ DRAVIK_PRIMITIVE_METHODS(UInt32, uint32_t, IntegerToString<uint32_t>)
 DRAVIK_PRIMITIVE_METHODS(Int64, int64_t, IntegerToString<int64_t>)
 DRAVIK_PRIMITIVE_METHODS(UInt64, uint64_t, IntegerToString<uint64_t>)
 DRAVIK_PRIMITIVE_METHODS(Single, float, SingleToString)
-DRAVIK_PRIMITIVE_METHODS(Double, double, DoubleToString)
+DRAVIK_PRIMITIVE_METHODS(Double, double, DoubleToString,
+    {"Parse", "System.Double", "System.String", kPublic | kDravikMethodStatic, DravikThunkFor<&corlib_double_parse>},
+    {"Parse", "System.Double", "System.String,System.IFormatProvider", kPublic | kDravikMethodStatic, DravikThunkFor<&corlib_double_parse_provider>},
+    {"Parse", "System.Double", "System.String,System.Globalization.NumberStyles", kPublic | kDravikMethodStatic,
+     DravikThunkFor<&corlib_double_parse_styles>},
+    {"Parse", "System.Double", "System.String,System.Globalization.NumberStyles,System.IFormatProvider", kPublic | kDravikMethodStatic,
+     DravikThunkFor<&corlib_double_parse_styles_provider>},
+    {"TryParse", "System.Boolean", "System.String,System.Double&", kPublic | kDravikMethodStatic, DravikThunkFor<&corlib_double_try_parse>},
+    {"TryParse", "System.Boolean", "System.String,System.Globalization.NumberStyles,System.IFormatProvider,System.Double&",
+     kPublic | kDravikMethodStatic, DravikThunkFor<&corlib_double_try_parse_styles_provider>})
 DRAVIK_PRIMITIVE_METHODS(IntPtr, intptr_t, IntPtrToString)
 DRAVIK_PRIMITIVE_METHODS(UIntPtr, uintptr_t, IntPtrToString)
 #undef DRAVIK_PRIMITIVE_METHODS
@@ -688,6 +701,10 @@ void DravikRegisterCorlib()
     corlib_register_uri(image);
     corlib_register_regex(image);
     corlib_register_encoding(image);
+    corlib_register_decimal(image);
+    corlib_register_numbers(image);
+    corlib_register_members(image);
+    corlib_register_convert(image);
 
     auto get = [image](const char* ns, const char* name) {
         DravikClass* k = dravik_class_from_name(image, ns, name);

@@ -2,6 +2,7 @@
 
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibReflection.h"
 
+#include "Platform/ManagedRuntime/ClassLibrary/CorlibMembers.h"
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibRegistration.h"
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibTypes.h"
 #include "Platform/ManagedRuntime/DravikInternal.h"
@@ -234,6 +235,12 @@ const DravikMethodDefinition kTypeMethods[] = {
      "System.String,System.Reflection.BindingFlags,System.Reflection.Binder,System.Type[],"
      "System.Reflection.ParameterModifier[]",
      kPublic, DravikInstanceThunkFor<&TypeGetMethodFull>},
+    {"GetProperty", "System.Reflection.PropertyInfo", "System.String", kPublic, DravikInstanceThunkFor<&corlib_type_get_property_public>},
+    {"GetProperty", "System.Reflection.PropertyInfo", "System.String,System.Reflection.BindingFlags", kPublic,
+     DravikInstanceThunkFor<&corlib_type_get_property>},
+    {"GetField", "System.Reflection.FieldInfo", "System.String", kPublic, DravikInstanceThunkFor<&corlib_type_get_field_public>},
+    {"GetField", "System.Reflection.FieldInfo", "System.String,System.Reflection.BindingFlags", kPublic,
+     DravikInstanceThunkFor<&corlib_type_get_field>},
     {"MakeGenericType", "System.Type", "System.Type[]", kVirtual | kDravikMethodNewSlot,
      DravikInstanceThunkFor<&TypeMakeGenericType>},
     {"GetGenericTypeDefinition", "System.Type", "", kVirtual | kDravikMethodNewSlot,

@@ -21,6 +21,10 @@ void corlib_register_text(DravikImage* corlib);
 void corlib_register_uri(DravikImage* corlib);
 void corlib_register_regex(DravikImage* corlib);
 void corlib_register_encoding(DravikImage* corlib);
+void corlib_register_decimal(DravikImage* corlib);
+void corlib_register_numbers(DravikImage* corlib);
+void corlib_register_members(DravikImage* corlib);
+void corlib_register_convert(DravikImage* corlib);
 
 // Reflection's form of a class name: nested classes joined by "+".
 std::string corlib_reflection_name(DravikClass* klass);

@@ -51,7 +51,7 @@ struct GlobalCallbacks
     // (state, session identifier, elapsed milliseconds), raised by the player session service
     CallbackArray3<uint32_t, uint64_t, uint64_t> playerSessionStateChanged; // 28
     CallbackArray1<bool> playerPauseChanged;             // 29 (paused)
-    CallbackArray reserved30;                            // 30
+    CallbackArray1<bool> applicationSuspendStateChanged; // 30 (suspending)
     CallbackArray lowMemory;                             // 31
     CallbackArray playerQuit;                            // 32
     CallbackArray reserved33;                            // 33

@@ -39,6 +39,7 @@ IEnlighten* GetIEnlighten() { return gEnlighten; }
 void SetIEnlighten(IEnlighten* module) { gEnlighten = module; }
 IIMGUI* GetIIMGUI() { return gIMGUI; }
 void SetIIMGUI(IIMGUI* module) { gIMGUI = module; }
+INetwork* GetINetwork() { return gNetwork; }
 void SetINetwork(INetwork* module) { gNetwork = module; }
 IParticleSystem* GetIParticleSystem() { return gParticleSystem; }
 IPhysics* GetIPhysics() { return gPhysics; }

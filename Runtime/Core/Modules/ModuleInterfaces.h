@@ -37,6 +37,7 @@ IEnlighten* GetIEnlighten();
 void SetIEnlighten(IEnlighten* module);
 IIMGUI* GetIIMGUI();
 void SetIIMGUI(IIMGUI* module);
+INetwork* GetINetwork();
 void SetINetwork(INetwork* module);
 IParticleSystem* GetIParticleSystem();
 IPhysics* GetIPhysics();

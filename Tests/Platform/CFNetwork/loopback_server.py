@@ -18,16 +18,6 @@ log_lock = threading.Lock()
 
 class Handler(loopback_http.Handler):
 
-    def reply(self, status, body=b"", headers=()):
-        self.send_response(status)
-        for name, value in headers:
-            self.send_header(name, value)
-        if status != 304:
-            self.send_header("Content-Length", str(len(body)))
-        self.end_headers()
-        if self.command != "HEAD" and status != 304:
-            self.wfile.write(body)
-
     def handle_any(self):
         body = self.read_body()
         record = "%s %s\n%sbody-length: %d\n\n" % (self.command, self.path, "".join(

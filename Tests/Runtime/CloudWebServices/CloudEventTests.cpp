@@ -228,9 +228,12 @@ TEST(CloudEventInfo, KeepsItsFieldsAndCountsReferencesAcrossThreads)
     const core::string url("https://127.0.0.1/v1/events");
     BaseAllocator* allocator = GetMemoryManager().GetAllocator(kMemCloudService);
     ASSERT_NE(allocator, nullptr);
-    const size_t before = allocator->GetAllocatedMemorySize();
+    [[maybe_unused]] const size_t before = allocator->GetAllocatedMemorySize();
     CloudEventInfo* info = CloudEventInfo::Create(json, kCloudEventFlagsCacheImmediately, kCloudEventKindOwnURL, url);
+#if !VORLA_SANITIZER_BUILD
+    // (Under the sanitizers the system heap serves the label and counts nothing.)
     EXPECT_GT(allocator->GetAllocatedMemorySize(), before);
+#endif
     EXPECT_STREQ(info->GetJson().c_str(), json.c_str());
     EXPECT_STREQ(info->GetURL().c_str(), "https://127.0.0.1/v1/events");
     EXPECT_EQ(info->GetFlags(), kCloudEventFlagsCacheImmediately);
@@ -256,5 +259,7 @@ TEST(CloudEventInfo, KeepsItsFieldsAndCountsReferencesAcrossThreads)
     EXPECT_EQ(info->GetRefCount(), 1u);
     // The last release frees the record and its strings.
     info->Release();
+#if !VORLA_SANITIZER_BUILD
     EXPECT_EQ(allocator->GetAllocatedMemorySize(), before);
+#endif
 }

@@ -7,7 +7,9 @@
 #include "Runtime/Jobs/BackgroundJobQueue.h"
 #include "Runtime/VirtualFileSystem/FileSystem.h"
 #include "Tests/Support/LoopbackProcess.h"
+#include "Tests/Support/TabLog.h"
 #include "Tests/Support/TempFolder.h"
+#include "Tests/Support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -72,14 +74,6 @@ struct Post
     std::string reference;
     std::string body;
 };
-
-std::string FromHex(const std::string& hex)
-{
-    std::string bytes;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2)
-        bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-    return bytes;
-}
 
 bool Exists(const std::string& path)
 {
@@ -208,6 +202,19 @@ protected:
         m_Posted = true;
     }
 
+    // Started while the container is still being written: the dispatcher is
+    // told of its folder first, then a few frames go by with nothing posted.
+    void StartBesideOpenContainer(SessionContainer& open)
+    {
+        m_Client = std::make_unique<WebRequestRestClient>();
+        m_Dispatcher = std::make_unique<DataDispatcher>(*m_Client);
+        ASSERT_TRUE(m_Dispatcher->Initialize(core::string(m_Archive.c_str()), m_Buffer, sizeof(m_Buffer), &m_Scheduler));
+        m_Dispatcher->OnSessionContainerArchived(open);
+        ASSERT_TRUE(m_Dispatcher->Start(m_Config));
+        for (int frame = 0; frame < 5; ++frame)
+            Frame();
+    }
+
     // One frame: the queued jobs, then the per-frame step.
     void Frame()
     {
@@ -218,31 +225,11 @@ protected:
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 
-    template<class Condition>
-    static bool WaitFor(Condition condition)
-    {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!condition())
-        {
-            if (std::chrono::steady_clock::now() > limit)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
-    }
-
     // Runs frames until the condition holds, a generous limit at most.
     template<class Condition>
     bool FramesUntil(Condition condition)
     {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!condition())
-        {
-            if (std::chrono::steady_clock::now() > limit)
-                return false;
-            Frame();
-        }
-        return true;
+        return StepUntil([this] { Frame(); }, condition);
     }
 
     // Quiet: no job queued, the dispatcher idle and the last request ended.
@@ -267,15 +254,8 @@ protected:
     std::vector<Post> Posts() const
     {
         std::vector<Post> posts;
-        std::ifstream log(m_Log);
-        std::string line;
-        while (std::getline(log, line))
+        for (const std::vector<std::string>& fields : TabLogLines(m_Log))
         {
-            std::vector<std::string> fields;
-            std::stringstream stream(line);
-            std::string field;
-            while (std::getline(stream, field, '\t'))
-                fields.push_back(field);
             if (fields.size() < 9)
                 continue;
             Post post{fields[0], fields[1], fields[2], fields[3], fields[4], fields[5], std::stoi(fields[6]), fields[7],
@@ -477,13 +457,7 @@ TEST_F(DataDispatcherTest, FolderBeingWrittenEndsThePass)
     event->Release();
     ASSERT_TRUE(open.Archive());
     const std::string folder = m_Archive + "/" + open.GetFolderName().c_str();
-    m_Client = std::make_unique<WebRequestRestClient>();
-    m_Dispatcher = std::make_unique<DataDispatcher>(*m_Client);
-    ASSERT_TRUE(m_Dispatcher->Initialize(core::string(m_Archive.c_str()), m_Buffer, sizeof(m_Buffer), &m_Scheduler));
-    m_Dispatcher->OnSessionContainerArchived(open);
-    ASSERT_TRUE(m_Dispatcher->Start(m_Config));
-    for (int frame = 0; frame < 5; ++frame)
-        Frame();
+    ASSERT_NO_FATAL_FAILURE(StartBesideOpenContainer(open));
     EXPECT_TRUE(m_Dispatcher->IsIdle());
     EXPECT_EQ(0u, PostCount());
     EXPECT_TRUE(Exists(folder));
@@ -820,13 +794,7 @@ TEST_F(DataDispatcherTest, FolderBeingWrittenListedFirstHoldsBackTheOthers)
     SessionContainer open;
     open.SetArchiveRoot(core::string(m_Archive.c_str()));
     ASSERT_TRUE(open.Restore(core::string(listed[0].c_str()), openBuffer, sizeof(openBuffer)));
-    m_Client = std::make_unique<WebRequestRestClient>();
-    m_Dispatcher = std::make_unique<DataDispatcher>(*m_Client);
-    ASSERT_TRUE(m_Dispatcher->Initialize(core::string(m_Archive.c_str()), m_Buffer, sizeof(m_Buffer), &m_Scheduler));
-    m_Dispatcher->OnSessionContainerArchived(open);
-    ASSERT_TRUE(m_Dispatcher->Start(m_Config));
-    for (int frame = 0; frame < 5; ++frame)
-        Frame();
+    ASSERT_NO_FATAL_FAILURE(StartBesideOpenContainer(open));
     EXPECT_TRUE(m_Dispatcher->IsIdle());
     EXPECT_EQ(0u, PostCount());
     EXPECT_EQ(3u, ListedFolders().size());

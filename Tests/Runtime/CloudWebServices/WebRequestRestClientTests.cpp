@@ -11,6 +11,7 @@
 #include "Runtime/Utilities/VorlaVersion.h"
 #include "Tests/Modules/VorlaWebRequest/CannedHttpServer.h"
 #include "Tests/Support/TempFolder.h"
+#include "Tests/Support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -61,19 +62,6 @@ struct SilentServer
     int port = 0;
 };
 
-template<class Condition>
-bool WaitFor(Condition condition)
-{
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!condition())
-    {
-        if (std::chrono::steady_clock::now() > limit)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
 bool HasEnded(const VorlaWebRequest& request)
 {
     return request.GetState() >= VorlaWebRequest::kStateDone;
@@ -101,14 +89,7 @@ protected:
     // Waits on the request's state, with a limit no loaded machine reaches.
     static bool WaitUntilDone(WebRequestRestClient& client)
     {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!client.IsDone())
-        {
-            if (std::chrono::steady_clock::now() > limit)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
+        return WaitFor([&] { return client.IsDone(); });
     }
 
     std::string FileUrl(const std::string& name, const std::string& content)

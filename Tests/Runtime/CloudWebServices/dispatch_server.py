@@ -57,10 +57,7 @@ class Handler(loopback_http.Handler):
                 log.write("\t".join(fields) + "\n")
         if status.endswith("s"):
             time.sleep(0.5)
-        self.send_response(int(status.rstrip("s")))
-        self.send_header("Content-Length", "2")
-        self.end_headers()
-        self.wfile.write(b"ok")
+        self.reply(int(status.rstrip("s")), b"ok")
 
 
 loopback_http.serve(Handler)

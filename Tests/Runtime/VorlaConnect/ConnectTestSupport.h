@@ -1,11 +1,14 @@
 #pragma once
 // What the connect tests share: the engine classes with the connect settings
-// registered once per process, fresh objects of a class, and player
-// preferences held in memory that can delete everything as a store would.
+// registered once per process, fresh objects of a class, build settings in
+// the manager context for a fixture, and player preferences held in memory
+// that can delete everything as a store would.
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/PlayerPrefsInterface.h"
 #include "Runtime/Misc/RegisterAllClasses.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
@@ -35,6 +38,32 @@ T* ProduceConnectTestObject()
 {
     return static_cast<T*>(Object::Produce(TypeOf<T>(), TypeOf<T>(), 0, kMemBaseObject, kCreateObjectDefault));
 }
+
+// Build settings in the manager context on top of the base fixture's own
+// set-up; the fixture keeps the object's instance ID and looks it up again to
+// destroy it.
+template<class BaseFixture>
+class WithBuildSettings : public BaseFixture
+{
+protected:
+    void SetUp() override
+    {
+        BaseFixture::SetUp();
+        EnsureConnectTestClasses();
+        Object* made = ProduceConnectTestObject<BuildSettings>();
+        m_BuildID = made->GetInstanceID();
+        SetManagerPtrInContext(kBuildSettings, made);
+    }
+    void TearDown() override
+    {
+        SetManagerPtrInContext(kBuildSettings, nullptr);
+        DestroySingleObject(Object::IDToPointer(m_BuildID));
+        BaseFixture::TearDown();
+    }
+    BuildSettings& Build() { return *static_cast<BuildSettings*>(Object::IDToPointer(m_BuildID)); }
+
+    int32_t m_BuildID = 0;
+};
 
 class MemoryPlayerPrefs : public PlayerPrefsInterface
 {

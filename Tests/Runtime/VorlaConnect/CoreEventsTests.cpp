@@ -143,28 +143,9 @@ namespace
         bool m_MadeScreen = false;
     };
 
-    // Build settings in the manager context for one test; the fixture keeps
-    // the object's instance ID and looks it up again to destroy it.
-    class BuildSettingsEventTest : public DeviceEventTest
+    // Build settings in the manager context for one test.
+    class BuildSettingsEventTest : public WithBuildSettings<DeviceEventTest>
     {
-    protected:
-        void SetUp() override
-        {
-            DeviceEventTest::SetUp();
-            EnsureConnectTestClasses();
-            Object* made = ProduceConnectTestObject<BuildSettings>();
-            m_BuildID = made->GetInstanceID();
-            SetManagerPtrInContext(kBuildSettings, made);
-        }
-        void TearDown() override
-        {
-            SetManagerPtrInContext(kBuildSettings, nullptr);
-            DestroySingleObject(Object::IDToPointer(m_BuildID));
-            DeviceEventTest::TearDown();
-        }
-        BuildSettings& Build() { return *static_cast<BuildSettings*>(Object::IDToPointer(m_BuildID)); }
-
-        int32_t m_BuildID = 0;
     };
 
     std::string Num(long long value)
@@ -270,7 +251,18 @@ TEST(CoreEvents, HeadsetMembersFollowTheirOwnAbsenceRules)
     XRDeviceInfoEvent nan(notANumber);
     cases.push_back({ "a NaN aspect is not written", Envelope(nan), Msg("xrDeviceInfo", ",\"vr_device_mirror_mode\":2") });
 
-    // One vector component is enough to write a dimension.
+    // Any one component is enough to write a dimension.
+    XRDeviceValues leaning;
+    leaning.playAreaDimension = Vector3f(1.5f, 0.0f, 0.0f);
+    leaning.trackedAreaDimension = Vector3f(0.0f, -2.0f, 0.0f);
+    // Only -1 means no mirror mode; another negative one is still a mode.
+    leaning.mirrorMode = -2;
+    XRDeviceInfoEvent sideways(leaning);
+    cases.push_back({ "one component in x or y, mirror -2", Envelope(sideways),
+                      Msg("xrDeviceInfo", ",\"vr_play_area_dimension\":{\"x\":1.5,\"y\":0,\"z\":0},"
+                                          "\"vr_tracked_area_dimension\":{\"x\":0,\"y\":-2,\"z\":0},"
+                                          "\"vr_device_mirror_mode\":-2") });
+
     XRDeviceValues full;
     full.deviceName = "Headset";
     full.deviceModel = "HX-2";
@@ -298,6 +290,52 @@ TEST(CoreEvents, HeadsetMembersFollowTheirOwnAbsenceRules)
     EXPECT_EQ("", PythonMismatches(cases));
 }
 
+TEST(CoreEvents, TheDeviceHashReadsItsSevenValuesInOrder)
+{
+    // The device shell has no VR device, so the name and model enter the hash
+    // only through this form; Python hashes the same seven values.
+    struct Row
+    {
+        const char* name;
+        const char* operatingSystem;
+        const char* applicationVersion;
+        bool rooted;
+        bool debugBuild;
+        const char* vrName;
+        const char* vrModel;
+    };
+    const Row rows[] = {
+        { "all empty", "", "", false, false, "", "" },
+        { "base values", "Test OS 17.2", "2.4.1", false, false, "", "" },
+        { "rooted", "Test OS 17.2", "2.4.1", true, false, "", "" },
+        { "debug", "Test OS 17.2", "2.4.1", false, true, "", "" },
+        { "headset", "Test OS 17.2", "2.4.1", true, true, "Headset", "HX-2" },
+        { "name and model swapped", "Test OS 17.2", "2.4.1", true, true, "HX-2", "Headset" },
+        { "model only", "Test OS 17.2", "2.4.1", false, false, "", "HX-2" },
+        { "UTF-8 name", "Test OS 17.2", "2.4.1", false, false, "Casque \xc3\xa9t\xc3\xa9", "" },
+    };
+    const core::string engine = PlatformWrapper::GameEngineVersion();
+    std::vector<Case> cases;
+    std::vector<uint32_t> hashes;
+    for (const Row& row : rows)
+    {
+        const uint32_t hash = DeviceInfoEvent::ComputeDeviceInfoHash(row.operatingSystem, row.applicationVersion, engine,
+                                                                     row.rooted, row.debugBuild, row.vrName, row.vrModel);
+        hashes.push_back(hash);
+        const std::string values = std::string("\"os_ver\":\"") + row.operatingSystem + "\",\"app_ver\":\"" +
+                                   row.applicationVersion + "\",\"rooted_jailbroken\":" + (row.rooted ? "true" : "false") +
+                                   ",\"debug_build\":" + (row.debugBuild ? "true" : "false") + ",\"vr_device_name\":\"" +
+                                   row.vrName + "\",\"vr_device_model\":\"" + row.vrModel + "\"";
+        cases.push_back({ row.name, "{" + values + ",\"device_info_hash\":" + std::to_string(hash) + "}",
+                          "{" + values + ",\"device_info_hash\":\"$hash\"}" });
+    }
+    EXPECT_EQ("", PythonMismatches(cases));
+    EXPECT_NE(hashes[4], hashes[5]) << "the name and the model hash in their own places";
+    // The engine version enters the hash too.
+    EXPECT_NE(hashes[1], DeviceInfoEvent::ComputeDeviceInfoHash("Test OS 17.2", "2.4.1", engine + "x", false, false,
+                                                                core::string(), core::string()));
+}
+
 TEST_F(DeviceEventTest, TheFullFormWritesEveryMemberInOrderFromItsGetter)
 {
     m_Shell.installMode = 3;
@@ -314,6 +352,11 @@ TEST_F(DeviceEventTest, TheFullFormWritesEveryMemberInOrderFromItsGetter)
     caps.maxTextureSize = 16384;
     caps.maxCubeMapSize = 8192;
     caps.maxMRTs = 8;
+    // Distinct texture and render-texture words, so members fed by swapped
+    // getters would show.
+    caps.supportsTextureFormat[12] = true;
+    caps.hasMipMappedRenderTextures = true;
+    ASSERT_NE(PlatformWrapper::GetTextureFormatSupportFlags(), PlatformWrapper::GetRenderTextureFormatSupportFlags());
 
     DeviceInfoEvent device;
     // Before CollectExtraInfo the extra members are empty or zero.

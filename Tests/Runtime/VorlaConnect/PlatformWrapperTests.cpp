@@ -34,29 +34,12 @@ namespace
                           "/Tests/Runtime/VorlaConnect/platform_reference.py " + arguments);
     }
 
-    struct MapPrefs : PlayerPrefsInterface
-    {
-        std::map<std::string, std::string> values;
-        bool SetString(const core::string& key, const core::string& value) override
-        {
-            values[key.c_str()] = value.c_str();
-            return true;
-        }
-        core::string GetString(const core::string& key, const core::string& defaultValue) override
-        {
-            auto found = values.find(key.c_str());
-            return found != values.end() ? core::string(found->second.c_str()) : defaultValue;
-        }
-        int32_t GetInt(const core::string&, int32_t defaultValue) override { return defaultValue; }
-        bool Sync() override { return true; }
-    };
-
     class PrefsTest : public ::testing::Test
     {
     protected:
         void SetUp() override { SetPlayerPrefsInterface(&m_Prefs); }
         void TearDown() override { SetPlayerPrefsInterface(nullptr); }
-        MapPrefs m_Prefs;
+        MemoryPlayerPrefs m_Prefs;
     };
 
     // Changes the process's capability record for one test and puts it back.
@@ -78,28 +61,9 @@ namespace
         GraphicsCaps m_Saved;
     };
 
-    // Build settings in the manager context on top of the cleared record; the
-    // fixture keeps the object's instance ID and looks it up again to destroy it.
-    class BuildSettingsGetterTest : public CapsTest
+    // Build settings in the manager context on top of the cleared record.
+    class BuildSettingsGetterTest : public WithBuildSettings<CapsTest>
     {
-    protected:
-        void SetUp() override
-        {
-            CapsTest::SetUp();
-            EnsureConnectTestClasses();
-            Object* made = ProduceConnectTestObject<BuildSettings>();
-            m_BuildID = made->GetInstanceID();
-            SetManagerPtrInContext(kBuildSettings, made);
-        }
-        void TearDown() override
-        {
-            SetManagerPtrInContext(kBuildSettings, nullptr);
-            DestroySingleObject(Object::IDToPointer(m_BuildID));
-            CapsTest::TearDown();
-        }
-        BuildSettings& Build() { return *static_cast<BuildSettings*>(Object::IDToPointer(m_BuildID)); }
-
-        int32_t m_BuildID = 0;
     };
 
     // The offset `date` gives for the zone, now or at a moment (seconds since

@@ -76,6 +76,17 @@ protected:
         Start();
     }
 
+    // A table case's start: a new service over no stored preferences, started;
+    // the session it began.
+    uint64_t StartAsNewInstallation()
+    {
+        m_Prefs.values.clear();
+        VorlaConnectService::StaticDestroy();
+        CreateService();
+        Start();
+        return Service().GetSessionId();
+    }
+
     static void Start(int loadingMode = RuntimeSceneManager::kLoadSceneSingleAdditive)
     {
         GlobalCallbacks::Get().sceneLoadedBeforeAwake.Invoke(1, nullptr, loadingMode);
@@ -147,11 +158,7 @@ TEST_F(VorlaConnectServiceTest, TheHalfHourRuleOnResumeAndOnRestart)
     };
     for (const Case& c : cases)
     {
-        m_Prefs.values.clear();
-        VorlaConnectService::StaticDestroy();
-        CreateService();
-        Start();
-        const uint64_t id = Service().GetSessionId();
+        const uint64_t id = StartAsNewInstallation();
         s_Now += kMinute;
         if (c.restart)
             Quit();
@@ -276,11 +283,7 @@ TEST_F(VorlaConnectServiceTest, EachStopEventEndsARunningSession)
     };
     for (const Case& c : cases)
     {
-        m_Prefs.values.clear();
-        VorlaConnectService::StaticDestroy();
-        CreateService();
-        Start();
-        const uint64_t id = Service().GetSessionId();
+        const uint64_t id = StartAsNewInstallation();
         s_Now += kMinute;
         s_Announced.clear();
         c.event->Invoke();
@@ -310,11 +313,7 @@ TEST_F(VorlaConnectServiceTest, ASceneLoadWhileRunningStartsAgainFromTheStoredNu
     const Case cases[] = {{3 * kMinute, false}, {28 * kMinute, false}, {29 * kMinute + 1, true}};
     for (const Case& c : cases)
     {
-        m_Prefs.values.clear();
-        VorlaConnectService::StaticDestroy();
-        CreateService();
-        Start();
-        const uint64_t id = Service().GetSessionId();
+        const uint64_t id = StartAsNewInstallation();
         s_Now += 2 * kMinute;
         Pause();
         s_Now += kMinute;

@@ -10,6 +10,7 @@
 #include "Runtime/VirtualFileSystem/FileSystem.h"
 #include "Tests/Runtime/VorlaConnect/ConnectTestSupport.h"
 #include "Tests/Support/RunCommand.h"
+#include "Tests/Support/TabLog.h"
 
 #include <gtest/gtest.h>
 
@@ -29,10 +30,7 @@ std::string Packed(const char* form)
                                            "/Tests/Runtime/VorlaConnect/connect_settings_reference.py " + form,
                                        &status);
     EXPECT_EQ(status, 0);
-    std::string bytes;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2)
-        bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-    return bytes;
+    return FromHex(hex);
 }
 
 // The values the reference packs.

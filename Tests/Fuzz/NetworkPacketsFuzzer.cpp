@@ -1,0 +1,120 @@
+// Packets from any sender through the network manager's dispatch. Byte 0
+// picks the receiver (bit 0: the server, else the client, never started) and
+// the sender (bits 1-2: someone, the proxy, the facilitator, the connection
+// tester); the rest is the packet. Whatever arrives, the peer type stays one
+// of the three, every player entry has a distinct index and a client knows
+// at most its server.
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Misc/RegisterAllClasses.h"
+#include "Runtime/Network/NetworkManager.h"
+#include "Tests/Fuzz/FuzzStoredRecord.h"
+#include "Tests/Fuzz/FuzzSupport.h"
+
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace
+{
+void RegisterNetworkClasses()
+{
+    RegisterAllClasses();
+    RegisterClass_NetworkManager();
+}
+
+struct Receivers
+{
+    NetworkManager* server = nullptr;
+    NetworkManager* client = nullptr;
+};
+
+Receivers& Prepare()
+{
+    static Receivers receivers = [] {
+        StartFuzzRecordClasses(&RegisterNetworkClasses);
+        Receivers r;
+        r.server = ProduceFuzzObject<NetworkManager>();
+        r.client = ProduceFuzzObject<NetworkManager>();
+        r.server->Reset();
+        r.client->Reset();
+        r.server->SetDebugLevel(2);
+        r.client->SetDebugLevel(2);
+        if (!r.server->StartServerForTests(8))
+            std::abort();
+        SetManagerPtrInContext(kNetworkManager, r.server);
+        return r;
+    }();
+    return receivers;
+}
+
+const RakNet::SystemAddress kSomeone(0x0100007Fu, 40001);
+
+void Check(const NetworkManager& manager, bool isClient)
+{
+    if (manager.GetPeerType() < 0 || manager.GetPeerType() > 2)
+        std::abort();
+    std::set<int> indices;
+    for (const NetworkManager::PlayerTable& player : manager.GetPlayers())
+        if (!indices.insert(player.playerIndex).second && !isClient)
+            std::abort();
+    if (isClient && manager.GetPlayers().size() > 1 && manager.GetPeerType() != 2)
+        std::abort();
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    QuietFuzzLog();
+    Receivers& receivers = Prepare();
+    if (size < 1)
+        return 0;
+    const bool toServer = (data[0] & 1) != 0;
+    NetworkManager& manager = toServer ? *receivers.server : *receivers.client;
+    RakNet::SystemAddress from = kSomeone;
+    switch ((data[0] >> 1) & 3)
+    {
+        case 1: from = manager.GetProxyAddress(); break;
+        case 2: from = manager.GetFacilitatorAddress(); break;
+        case 3: from = manager.GetConnectionTesterAddress(); break;
+        default: break;
+    }
+    // The packet in a buffer of its own size, so a read past its end is seen.
+    std::vector<uint8_t> bytes(data + 1, data + size);
+    RakNet::Packet packet;
+    packet.systemAddress = from;
+    packet.guid = RakNet::NetGUID(77);
+    packet.length = uint32_t(bytes.size());
+    packet.bitSize = packet.length * 8;
+    packet.data = bytes.empty() ? nullptr : bytes.data();
+    if (!bytes.empty())
+        manager.DispatchPacket(&packet);
+    Check(manager, !toServer);
+    // Players pile up over a run; start again before they grow without end.
+    if (receivers.server->GetPlayers().size() > 64 || receivers.server->GetPeerType() != kNetworkServer)
+    {
+        receivers.server->Disconnect(0, true);
+        if (!receivers.server->StartServerForTests(8))
+            std::abort();
+    }
+    if (receivers.client->GetPlayers().size() > 64)
+        receivers.client->Disconnect(0, true);
+    return 0;
+}
+
+bool WriteFuzzSeeds(const std::string& folder)
+{
+    std::vector<std::string> seeds = {
+        std::string("\x01\x83\x00\x00\x00\x01", 6),                        // 131 to the server
+        std::string("\x00\x81\x00\x00\x00\x01\x00\x00\x00\x00\x00\x00\x00\x03\x00\x00\x00\x32\x00\x00\x00\x02"
+                    "\x00\x00\x00\x04\x00\x00\x00\x09", 30),                  // 129 to the client
+        std::string("\x01\x87\x80\xff\xff\xfe\xa1\x12\x1b\x00\x00\x00\x00\x00\x00\x13\x88\x83\x00\x00\x00\x07"
+                    "\x00\x00\x00\x01", 26),                                  // relayed time-stamped 131
+        std::string("\x01\x13", 2),                                           // disconnection notice
+        std::string("\x00\x0e", 2),                                           // connection accepted
+        std::string("\x03\x88\x00\x01\x00\x00", 6),                           // relay set-up result
+        std::string("\x01\x7f\x1b\x00\x00\x00\x00\x00\x00\x00\x01\x7f\x00", 13), // state update
+        std::string("\x00\x45\x00\x00\x00\x00\x00\x00\x00\x09", 10),         // NAT target not connected
+    };
+    return SaveFuzzSeeds(folder, seeds);
+}

@@ -1,0 +1,158 @@
+// Remote configuration documents through the configuration handler into the
+// connect configuration and the remote settings. The input is split at its
+// first NUL into two documents dispatched one after the other, so the second
+// lands on what the first left. Afterwards the interval lists are never
+// empty, never hold a 0 and never grow past 20 entries, the resume timeout is
+// never 0, a document without a "prefs" object leaves the settings as they
+// were, and every update is announced exactly once on the main thread.
+#include "Modules/JSONSerialize/JSONRead.h"
+#include "Runtime/Jobs/BackgroundJobQueue.h"
+#include "Runtime/VorlaConnect/ConfigHandler.h"
+#include "Runtime/VorlaConnect/ConnectConfig.h"
+#include "Runtime/VorlaConnect/RemoteSettings.h"
+#include "Tests/Fuzz/FuzzSupport.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+using namespace VorlaEngine::Connect;
+
+namespace
+{
+int gUpdates = 0;
+
+void CountUpdate()
+{
+    ++gUpdates;
+}
+
+// Reads the analytics section the way a service might: a few keys, whatever their kind.
+void ReadAnalytics(const core::string&, JSONRead& reader)
+{
+    reader.TransferMember("analytics", 0, "Analytics", [&] {
+        bool enabled = false;
+        dynamic_array<int32_t> list(kMemTempAlloc);
+        core::string text;
+        reader.Transfer(enabled, "enabled");
+        reader.Transfer(list, "list");
+        reader.Transfer(text, "text");
+    });
+}
+
+void Prepare()
+{
+    static const bool ready = [] {
+        if (!BackgroundJobQueueCreated())
+            CreateBackgroundJobQueue();
+        SetRemoteSettingsHooks(RemoteSettingsHooks{&CountUpdate});
+        return true;
+    }();
+    (void)ready;
+}
+
+void CheckIntervals(const dynamic_array<int32_t>& list)
+{
+    if (list.empty() || list.size() > ConnectConfig::kMaxTimeoutCount)
+        std::abort();
+    for (int32_t seconds : list)
+        if (seconds == 0)
+            std::abort();
+}
+
+bool HasPrefsObject(const std::string& document)
+{
+    JSONRead reader(document.c_str(), 0);
+    const JSONValue* root = reader.GetCurrentNode();
+    if (root == nullptr || !root->IsObject())
+        return false;
+    const JSONValue* prefs = reader.GetValueForKey(root, "prefs");
+    return prefs != nullptr && prefs->IsObject();
+}
+
+std::string Snapshot(const RemoteSettings& settings)
+{
+    std::string all;
+    for (const core::string& key : settings.GetKeys())
+    {
+        RemoteSettingsValue value;
+        if (!settings.GetValue(key, value))
+            std::abort();
+        all.append(key.c_str(), key.size());
+        all += '\x01' + std::to_string(value.type) + '\x01';
+        if (value.type == RemoteSettingsValue::kString)
+            all.append(value.text.c_str(), value.text.size());
+        else if (value.type == RemoteSettingsValue::kFloat)
+            all.append(reinterpret_cast<const char*>(&value.number.floatValue), sizeof(double));
+        else
+            all += std::to_string(value.type == RemoteSettingsValue::kInteger ? value.number.intValue
+                                                                              : value.number.boolValue);
+        all += '\x02';
+    }
+    return all;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    QuietFuzzLog();
+    Prepare();
+    const std::string input(reinterpret_cast<const char*>(data), size);
+    const size_t split = input.find('\0');
+    const std::string documents[2] = {input.substr(0, split),
+                                      split == std::string::npos ? std::string() : input.substr(split + 1)};
+
+    ConfigHandler* handler = ConfigHandler::Create();
+    ConnectConfig config;
+    RemoteSettings settings;
+    config.Register(handler);
+    settings.Register(handler);
+    handler->GetListeners("analytics").Register(&ReadAnalytics);
+
+    int expectedUpdates = 0;
+    for (const std::string& document : documents)
+    {
+        const std::string before = Snapshot(settings);
+        const bool replaces = HasPrefsObject(document);
+        // The document as the client holds it: a string of the file, NULs ending it.
+        handler->ConfigChanged(core::string(document.c_str(), document.size()));
+        expectedUpdates += replaces ? 1 : 0;
+        if (!replaces && Snapshot(settings) != before)
+            std::abort();
+        const ConnectConfig::ConfigValue& values = config.GetValues();
+        CheckIntervals(values.appRunningTimeoutInSec);
+        CheckIntervals(values.session.dispatchRetryInSec);
+        if (values.session.resumeTimeoutInSec == 0 || values.configEndPoint != "https://127.0.0.1")
+            std::abort();
+    }
+
+    gUpdates = 0;
+    GetBackgroundJobQueue().ExecuteMainThreadJobs();
+    if (gUpdates != expectedUpdates)
+        std::abort();
+
+    settings.Unregister(handler);
+    config.Unregister(handler);
+    handler->Release();
+    return 0;
+}
+
+bool WriteFuzzSeeds(const std::string& folder)
+{
+    const std::string seeds[] = {
+        R"({"prefs": {"a": 1, "b": 2.5, "c": true, "d": "x", "e": null, "big": 3000000000}})",
+        R"({"connect": {"enabled": false, "events_end_point": "https://127.0.0.1/a", "protocol_version": 0,)"
+        R"( "app_running_timeout_in_sec": [0, 30, 0, 90], "session": {"resume_timeout_in_sec": 0,)"
+        R"( "dispatch_retry_in_sec": [1, 2], "grouping": {"max_num_in_queue": 5, "max_timeout_in_sec": 1}}}})",
+        std::string(R"({"prefs": {"k": "v"}, "connect": {"protocol_version": 2}})") + '\0' + R"({"prefs": []})",
+        std::string(R"({"analytics": {"enabled": true, "list": [1, "2"]}, "performance": {}})") + '\0' +
+            R"({"prefs": {}, "connect": {"app_running_timeout_in_sec": [1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21]}})",
+        R"({"connect": {"app_running_timeout_in_sec": 30, "session": {"dispatch_retry_in_sec": {}}}})",
+        "{\"prefs\": {\"\\u0000a\": \"x\\u0000y\", \"\\ud83d\\ude00\": -0}}",
+    };
+    bool ok = true;
+    int index = 0;
+    for (const std::string& seed : seeds)
+        ok = ok && SaveFuzzSeed(folder, "document-" + std::to_string(index++), seed);
+    return ok;
+}

@@ -1,0 +1,35 @@
+#pragma once
+// What the network tests share: the Python writer of the wire forms, and a
+// stream's written bits as "<bit count> <hex>" to compare with it.
+
+#include "Platform/RakNet/BitStream.h"
+#include "Tests/Support/RunCommand.h"
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+inline std::vector<std::string> NetworkBitsReference(const std::vector<std::string>& commands)
+{
+    std::string command = std::string(VORLA_NUMPY_PYTHON) + " " + VORLA_SOURCE_DIR + "/Tests/Runtime/Network/network_bits_reference.py";
+    for (const std::string& c : commands)
+        command += " '" + c + "'";
+    std::istringstream out(RunCommand(command));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(out, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+inline std::string WrittenBits(const RakNet::BitStream& stream)
+{
+    std::string hex;
+    char digits[3];
+    for (size_t i = 0; i < stream.GetNumberOfBytesUsed(); ++i)
+    {
+        snprintf(digits, sizeof(digits), "%02x", stream.GetData()[i]);
+        hex += digits;
+    }
+    return std::to_string(stream.GetNumberOfBitsUsed()) + " " + hex;
+}
