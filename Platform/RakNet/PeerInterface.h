@@ -135,9 +135,11 @@ public:
     // the first descriptor is used. `threadSleepMs` is the worker's idle poll.
     virtual StartupResult Startup(unsigned maxConnections, int threadSleepMs, const SocketDescriptor* descriptors,
                                   unsigned descriptorCount, int threadPriority = -99999) = 0;
-    // Sends a disconnection notice to every connection, waits up to `blockMs`
-    // for them to be acknowledged, then closes the socket. Packets not yet
-    // received are dropped.
+    // With `blockMs` above 0, sends a disconnection notice to every connection
+    // and waits up to `blockMs` for them to be acknowledged; 0 sends none (the
+    // far sides later lose the connection with 20). Then closes the socket.
+    // Packets not yet received are dropped; settings, handlers and plug-ins
+    // stay for the next Startup. Harmless on a peer that is not active.
     virtual void Shutdown(unsigned blockMs, uint8_t orderingChannel = 0, PacketPriority priority = kLowPriority) = 0;
     virtual bool IsActive() const = 0;
 

@@ -8,6 +8,7 @@
 #include "Runtime/CloudWebServices/CloudWebServicesManager.h"
 #include "Runtime/CloudWebServices/DataDispatcher.h"
 #include "Runtime/Misc/PlayerLoopCallbacks.h"
+#include "Runtime/VorlaConnect/VorlaConnectClient.h"
 #include "Tests/Support/ChildChecks.h"
 #include "Tests/Support/LoopbackProcess.h"
 #include "Tests/Support/PlayerFrames.h"
@@ -56,6 +57,15 @@ std::string ArchiveFolder(const std::string& persistent)
     return persistent + "/Vorla/p1/Analytics/ArchivedEvents";
 }
 
+// The connect client takes the analytics handler at the first scene; these
+// tests drive the handler themselves.
+void ReleaseAnalyticsHandler(CloudWebServicesManager& manager)
+{
+    if (VorlaEngine::Connect::VorlaConnectClient* client = VorlaEngine::Connect::GetVorlaConnectClient())
+        client->CloseService();
+    manager.GetCloudService(CloudServiceHandler::kAnalytics)->CloseService();
+}
+
 // The player headless in this process on the built folder, with that
 // persistent folder and the frame clock, which the dispatcher's waits follow.
 int RunWithPersistentFolder(const std::string& persistent, VorlaAppController& controller)
@@ -90,6 +100,7 @@ protected:
             check(gPlayerLoopCallbacks.EarlyUpdate.CloudWebServicesUpdate != nullptr, "the early-update step");
             check(manager->GetCloudService(CloudServiceHandler::ServiceType(0)) == nullptr, "no handler of type 0");
             check(manager->GetCloudService(CloudServiceHandler::kServiceTypeCount) == nullptr, "no handler of type 3");
+            ReleaseAnalyticsHandler(*manager);
             m_Editor = manager->GetCloudService(CloudServiceHandler::kEditor);
             m_Analytics = manager->GetCloudService(CloudServiceHandler::kAnalytics);
             check(m_Editor->Initialize(core::string("ed"), 0) && m_Analytics->Initialize(core::string("p1"), 0),
@@ -141,6 +152,7 @@ private:
         CloudWebServicesManager* manager = GetCloudWebServicesManagerPtr();
         if (!check(manager != nullptr, "the manager is in its slot"))
             return;
+        ReleaseAnalyticsHandler(*manager);
         CloudServiceHandler* handler = manager->GetCloudService(CloudServiceHandler::kAnalytics);
         if (!check(handler->Initialize(core::string("p1"), 0), "the handler initialises"))
             return;

@@ -96,6 +96,8 @@ TEST(LoopbackPeer, RefusalsArriveAsTheirMessageIDs)
         {"right password", "secret", "secret", nullptr, 4, kIdConnectionRequestAccepted},
         {"wrong password", "secret", "secreT", nullptr, 4, kIdInvalidPassword},
         {"missing password", "secret", nullptr, nullptr, 4, kIdInvalidPassword},
+        {"longer password", "secret", "secret!", nullptr, 4, kIdInvalidPassword},
+        {"shorter password", "secret", "secre", nullptr, 4, kIdInvalidPassword},
         {"no password asked", nullptr, "anything", nullptr, 4, kIdConnectionRequestAccepted},
         {"banned", nullptr, nullptr, "127.0.0.1", 4, kIdConnectionBanned},
         {"banned by pattern", nullptr, nullptr, "127.0.*.1", 4, kIdConnectionBanned},
@@ -205,7 +207,10 @@ TEST(LoopbackPeer, UnansweredConnectTriesTwelveTimesHalfASecondApart)
     ASSERT_EQ(12u, sent.size());
     for (size_t i = 1; i < sent.size(); ++i)
         EXPECT_GE(sent[i] - sent[i - 1], 450u) << i;
+    // Half a second apart, not more: eleven gaps span 5.5 s (slack for a loaded machine).
+    EXPECT_LT(sent.back() - sent.front(), 7500u);
     EXPECT_GE(end - start, 5990u);
+    EXPECT_GE(end - sent.back(), 450u);
     EXPECT_EQ(SystemAddress("127.0.0.1", port), client.First(kIdConnectionAttemptFailed)->from);
     EXPECT_FALSE(client.peer->IsConnected(SystemAddress("127.0.0.1", port), true));
 }
@@ -379,4 +384,84 @@ TEST(LoopbackPeer, CrossingConnectsKeepOneConnection)
         {
             EXPECT_EQ(expected++, packet.bytes[1]);
         }
+}
+
+namespace
+{
+int g_RestartCalls = 0;
+void CountRestartCall(RPCParameters*)
+{
+    ++g_RestartCalls;
+}
+}
+
+// A peer lives through several sessions: shut down before it ever started,
+// set up while stopped (handlers, password, ping), started, shut down and
+// started again on the same port, each session with what was set.
+TEST(LoopbackPeer, StoppedPeerKeepsItsSettingsAcrossRestarts)
+{
+    g_RestartCalls = 0;
+    PeerInterface* server = PeerFactory::GetInstance();
+    server->Shutdown(0);
+    EXPECT_FALSE(server->IsActive());
+    server->DisableSecurity();
+    server->SetIncomingPassword(nullptr, 0);
+    server->SetOccasionalPing(true);
+    server->RegisterRPC("__Count", CountRestartCall);
+    server->SetIncomingPassword("pw", 2);
+    uint16_t port = FreePort();
+    for (int session = 0; session < 2; ++session)
+    {
+        SocketDescriptor descriptor(port);
+        ASSERT_EQ(StartupResult::kStarted, server->Startup(4, 1, &descriptor, 1)) << session;
+        server->SetMaximumIncomingConnections(4);
+        EXPECT_EQ(port, server->GetInternalID().port);
+
+        TestPeer refused, client;
+        ASSERT_EQ(ConnectResult::kStarted, refused.peer->Connect("127.0.0.1", port, nullptr, 0));
+        ASSERT_EQ(ConnectResult::kStarted, client.peer->Connect("localhost", port, "pw", 2));
+        std::vector<ReceivedPacket> atServer;
+        auto pumpServer = [&] {
+            while (Packet* packet = server->Receive())
+            {
+                atServer.push_back({std::vector<uint8_t>(packet->data, packet->data + packet->length),
+                                    packet->systemAddress, packet->guid});
+                server->DeallocatePacket(packet);
+            }
+        };
+        ASSERT_TRUE(PumpUntil({&refused, &client}, [&] {
+            pumpServer();
+            return refused.Count(kIdInvalidPassword) == 1 && client.Count(kIdConnectionRequestAccepted) == 1;
+        })) << session;
+        EXPECT_EQ(SystemAddress("127.0.0.1", port), client.First(kIdConnectionRequestAccepted)->from);
+        ASSERT_TRUE(client.peer->RPC("__Count", nullptr, kHighPriority, kReliableOrdered, 0,
+                                     SystemAddress("127.0.0.1", port), false, nullptr));
+        ASSERT_TRUE(PumpUntil({&client}, [&] {
+            pumpServer();
+            return g_RestartCalls == session + 1;
+        })) << session;
+        EXPECT_EQ(1u, server->NumberOfConnections());
+        server->Shutdown(100);
+        EXPECT_FALSE(server->IsActive());
+        EXPECT_EQ(0u, server->NumberOfConnections());
+        EXPECT_TRUE(server->GetInternalID().IsUnassigned());
+        ASSERT_TRUE(PumpUntil({&client}, [&] { return client.Count(kIdDisconnectionNotification) == 1; })) << session;
+    }
+    PeerFactory::DestroyInstance(server);
+}
+
+// A connection nobody sends on, with the occasional ping off on both ends (a
+// query peer waiting for its next query), outlives many timeouts.
+TEST(LoopbackPeer, IdleConnectionOutlivesTheTimeout)
+{
+    TestPeer server, idle;
+    server.peer->SetTimeoutTime(1000, kUnassignedSystemAddress);
+    idle.peer->SetTimeoutTime(1000, kUnassignedSystemAddress);
+    ASSERT_TRUE(ConnectPeers(idle, server));
+    Time until = GetTimeMS() + 3500;
+    PumpUntil({&server, &idle}, [&] { return GetTimeMS() > until; }, 10000);
+    EXPECT_EQ(0u, server.Count(kIdConnectionLost));
+    EXPECT_EQ(0u, idle.Count(kIdConnectionLost));
+    EXPECT_TRUE(server.peer->IsConnected(idle.Address()));
+    EXPECT_TRUE(idle.peer->IsConnected(server.Address()));
 }

@@ -279,3 +279,89 @@ TEST(LoopbackPeer, LongReliableMessagesArriveWholeAndInOrder)
     }
     EXPECT_EQ((std::vector<uint8_t>{1, 0, 2}), order);
 }
+
+// The numbers callers write into their own messages and compare packets
+// against, as the peers on the far side of the wire know them.
+TEST(LoopbackPeer, NumbersCallersRelyOn)
+{
+    struct Case
+    {
+        const char* name;
+        int value;
+        int expected;
+    };
+    const Case cases[] = {
+        {"high priority", kHighPriority, 1},
+        {"low priority", kLowPriority, 3},
+        {"unreliable sequenced", kUnreliableSequenced, 1},
+        {"reliable", kReliable, 2},
+        {"reliable ordered", kReliableOrdered, 3},
+        {"internal ping", kIdInternalPing, 1},
+        {"RPC", kIdRPC, 11},
+        {"accepted", kIdConnectionRequestAccepted, 14},
+        {"attempt failed", kIdConnectionAttemptFailed, 15},
+        {"already connected", kIdAlreadyConnected, 16},
+        {"new incoming", kIdNewIncomingConnection, 17},
+        {"no free incoming", kIdNoFreeIncomingConnections, 18},
+        {"disconnection", kIdDisconnectionNotification, 19},
+        {"lost", kIdConnectionLost, 20},
+        {"key mismatch", kIdPublicKeyMismatch, 21},
+        {"banned", kIdConnectionBanned, 22},
+        {"invalid password", kIdInvalidPassword, 23},
+        {"modified", kIdModifiedPacket, 26},
+        {"time stamp", kIdTimestamp, 27},
+        {"pong", kIdPong, 28},
+        {"NAT target not connected", kIdNatTargetNotConnected, 69},
+        {"NAT target lost", kIdNatConnectionToTargetLost, 71},
+        {"NAT punch failed", kIdNatPunchthroughFailed, 73},
+        {"NAT punch succeeded", kIdNatPunchthroughSucceeded, 74},
+        {"NAT type detected", kIdNatTypeDetectionResult, 108},
+        {"first engine ID", kIdUserFirst, 127},
+        {"no NAT", kNatTypeNone, 0},
+        {"full cone", kNatTypeFullCone, 1},
+        {"address restricted", kNatTypeAddressRestricted, 2},
+        {"port restricted", kNatTypePortRestricted, 3},
+        {"symmetric", kNatTypeSymmetric, 4},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, c.value) << c.name;
+}
+
+// Engine messages pass through untouched, whatever their first byte: the
+// engine's own IDs, and a time-stamp marker with the sender's kit time that the
+// receiver reads back against its own clock.
+TEST(LoopbackPeer, EngineMessagesAndTimeStampsArriveAsSent)
+{
+    TestPeer a, b;
+    ASSERT_TRUE(ConnectPeers(a, b));
+    std::vector<std::vector<uint8_t>> messages;
+    for (int id : {127, 128, 129, 130, 131, 132, 133, 134, 135, 136, 200, 202, 253, 254, 255})
+        messages.push_back({uint8_t(id), 0x01, 0x02, uint8_t(id ^ 0xFF)});
+    Time sentAt = GetTimeMS();
+    BitStream stamped;
+    stamped.Write(uint8_t(kIdTimestamp));
+    stamped.Write(uint64_t(sentAt));
+    stamped.Write(uint8_t(127));
+    stamped.Write(uint32_t(0x01020304));
+    messages.push_back(std::vector<uint8_t>(stamped.GetData(), stamped.GetData() + stamped.GetNumberOfBytesUsed()));
+    for (const std::vector<uint8_t>& message : messages)
+        ASSERT_NE(0u, a.peer->Send(reinterpret_cast<const char*>(message.data()), int(message.size()), kHighPriority,
+                                   kReliableOrdered, 0, b.Address(), false));
+    size_t before = b.received.size();
+    ASSERT_TRUE(PumpUntil({&a, &b}, [&] { return b.received.size() == before + messages.size(); }));
+    ASSERT_NE(0u, a.peer->Send(&stamped, kHighPriority, kUnreliableSequenced, 0, b.Address(), false));
+    messages.push_back(messages.back());
+    ASSERT_TRUE(PumpUntil({&a, &b}, [&] { return b.received.size() == before + messages.size(); }));
+    for (size_t i = 0; i < messages.size(); ++i)
+    {
+        EXPECT_EQ(messages[i], b.received[before + i].bytes) << i;
+        EXPECT_EQ(a.Address(), b.received[before + i].from) << i;
+    }
+    const std::vector<uint8_t>& last = b.received.back().bytes;
+    ASSERT_EQ(14u, last.size());
+    Time read = 0;
+    for (int i = 1; i < 9; ++i)
+        read = (read << 8) | last[i];
+    EXPECT_EQ(sentAt, read);
+    EXPECT_LE(read, GetTimeMS());
+}
