@@ -20,9 +20,9 @@ public:
     CloudJobScheduler& operator=(const CloudJobScheduler&) = delete;
 
     // False when already initialised.
-    bool Initialize();
+    bool Initialize() override;
     // Runs every job already queued, then ends the thread; false when not initialised.
-    bool Close();
+    bool Close() override;
     bool ScheduleJob(JobFunction function, void* userData) override;
 
     bool IsInitialized() const { return m_Initialized; }

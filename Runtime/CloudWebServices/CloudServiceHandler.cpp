@@ -92,11 +92,15 @@ core::string CloudServiceHandler::FilePath(const core::string& fileName) const
     return AppendPathName(m_ServiceFolderPath, fileName);
 }
 
-void CloudServiceHandler::InitServiceFolder(uint32_t initModeFlags)
+bool CloudServiceHandler::InitServiceFolder(uint32_t initModeFlags)
 {
     core::string root = GetPersistentDataPathApplicationSpecific();
     if (root.empty())
         root = GetTemporaryCachePathApplicationSpecific();
+    // Without a folder of the app's own the service folder would hang off the
+    // file system's root, where flag 2 deletes what the app does not own.
+    if (root.empty())
+        return false;
     m_ServiceFolderPath = Format("%s%c%s%c%s%c%s", root.c_str(), kPathSeparator, "Vorla", kPathSeparator,
                                  m_Identifier.c_str(), kPathSeparator, m_ServiceName.c_str());
     if (initModeFlags & kDeleteServiceFolder)
@@ -107,6 +111,7 @@ void CloudServiceHandler::InitServiceFolder(uint32_t initModeFlags)
     // A folder that cannot be made shows later, as failing file operations.
     if (!IsDirectoryCreated(m_ArchiveFolderPath))
         CreateDirectoryRecursive(m_ArchiveFolderPath);
+    return true;
 }
 
 bool CloudServiceHandler::Initialize(const core::string& identifier, uint32_t initModeFlags)
@@ -119,7 +124,11 @@ bool CloudServiceHandler::Initialize(const core::string& identifier, uint32_t in
         return false;
     }
     m_Identifier = identifier;
-    InitServiceFolder(initModeFlags);
+    if (!InitServiceFolder(initModeFlags))
+    {
+        ErrorString("Cloud service has no data or cache folder for its files");
+        return false;
+    }
 
     m_JobScheduler.Initialize();
     m_RestoreBuffer = static_cast<char*>(VORLA_MALLOC(kMemCloudService, kRestoreBufferSize));
@@ -234,12 +243,19 @@ bool CloudServiceHandler::StopEventDispatcher()
     return m_DataDispatcher.Stop();
 }
 
+void CloudServiceHandler::ResetNetworkRetryIndexJob(void* handler)
+{
+    static_cast<CloudServiceHandler*>(handler)->m_DataDispatcher.ResetNetworkRetryIndex();
+}
+
 bool CloudServiceHandler::ResetNetworkRetryIndex()
 {
     if (!m_Initialized)
         return false;
-    m_DataDispatcher.ResetNetworkRetryIndex();
-    return true;
+    // The reset takes the first wait from the handler's copy of the
+    // configuration, which a start just asked for changes on the job thread:
+    // it runs there too, after that change.
+    return m_JobScheduler.ScheduleJob(&ResetNetworkRetryIndexJob, this);
 }
 
 bool CloudServiceHandler::QueueEvent(CloudEventInfo* event)

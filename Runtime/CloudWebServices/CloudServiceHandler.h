@@ -76,12 +76,14 @@ public:
     const core::string& GetServiceName() const { return m_ServiceName; }
 
     // The identifier names a folder: empty, ".", ".." or one holding a slash
-    // is refused with an error and nothing is deleted. False when initialised.
+    // is refused with an error and nothing is deleted, as is any identifier
+    // when the app has no data or cache folder. False when initialised.
     bool Initialize(const core::string& identifier, uint32_t initModeFlags);
     bool CloseService();
     bool IsInitialized() const { return m_Initialized; }
 
-    // Any thread. The Release that reaches 0 closes, destroys and frees the handler.
+    // Any thread. The Release that reaches 0 closes, destroys and frees the
+    // handler: not on its job thread, which the close waits for.
     void Retain();
     void Release();
     int32_t GetReferenceCount() const { return m_ReferenceCount.load(std::memory_order_acquire); }
@@ -97,6 +99,7 @@ public:
     bool StartEventDispatcher(const VorlaEngine::CloudWebService::CloudServiceConfig& config,
                               const WebRequestRestHeaderMap& headers);
     bool StopEventDispatcher();
+    // Done on the job thread, after a dispatcher start asked for before it.
     bool ResetNetworkRetryIndex();
     // False when refused; the caller keeps its reference then.
     bool QueueEvent(VorlaEngine::CloudWebService::CloudEventInfo* event);
@@ -132,7 +135,9 @@ public:
 private:
     struct DispatchSetup;
     static void ApplyDispatchSetupJob(void* setup);
-    void InitServiceFolder(uint32_t initModeFlags);
+    static void ResetNetworkRetryIndexJob(void* handler);
+    // False when the app has neither a persistent data nor a cache folder.
+    bool InitServiceFolder(uint32_t initModeFlags);
     void StartFileDownload(FileDownloader& downloader);
     void ServeFileDownloads();
     void FinishFileDownload(FileDownloader& downloader);

@@ -11,9 +11,12 @@ class ICloudJobScheduler
 public:
     typedef void (*JobFunction)(void* userData);
 
-    virtual ~ICloudJobScheduler() {}
+    // A queue that is ready once made has nothing to start or end.
+    virtual bool Initialize() { return true; }
+    virtual bool Close() { return true; }
     // False when the job could not be queued; the caller undoes its side.
     virtual bool ScheduleJob(JobFunction function, void* userData) = 0;
+    virtual ~ICloudJobScheduler() {}
 };
 } // namespace CloudWebService
 } // namespace VorlaEngine

@@ -4,6 +4,7 @@
 #include "Runtime/CloudWebServices/CloudEventInfo.h"
 #include "Runtime/CloudWebServices/CloudJobScheduler.h"
 #include "Runtime/Jobs/BackgroundJobQueue.h"
+#include "Runtime/Threads/PlatformThread.h"
 #include "Runtime/Utilities/SystemInfo.h"
 #include "Runtime/VirtualFileSystem/FileSystem.h"
 #include "Tests/Runtime/CloudWebServices/FileFlagRecorder.h"
@@ -25,11 +26,13 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using VorlaEngine::CloudWebService::CloudEventInfo;
 using VorlaEngine::CloudWebService::CloudJobScheduler;
 using VorlaEngine::CloudWebService::CloudServiceConfig;
+using VorlaEngine::CloudWebService::DataDispatcher;
 
 namespace
 {
@@ -267,6 +270,26 @@ TEST_F(CloudServiceHandlerTest, ServiceFolderLivesUnderThePersistentPathElseTheC
     }
 }
 
+TEST_F(CloudServiceHandlerTest, WithoutADataOrCacheFolderNothingIsMadeAtTheRoot)
+{
+    m_Provider.persistent.clear();
+    m_Provider.caches.clear();
+    const std::string identifier = "root-check-" + std::to_string(getpid());
+    const std::string atRoot = "/Vorla/" + identifier;
+    LogCapture log;
+    EXPECT_FALSE(m_Handler->Initialize(core::string(identifier.c_str()), 3));
+    EXPECT_FALSE(m_Handler->IsInitialized());
+    EXPECT_TRUE(log.Contains("Cloud service has no data or cache folder for its files"));
+    EXPECT_FALSE(Exists(atRoot));
+    std::error_code ignored;
+    std::filesystem::remove_all(atRoot, ignored);
+    std::filesystem::remove("/Vorla", ignored);
+    // With a folder again the same handler initialises.
+    m_Provider.caches = m_Root + "/caches";
+    EXPECT_TRUE(m_Handler->Initialize(core::string("p1"), 0));
+    EXPECT_TRUE(IsEmptyFolder(m_Root + "/caches/Vorla/p1/Analytics/ArchivedEvents"));
+}
+
 TEST_F(CloudServiceHandlerTest, InitFlagsEmptyTheArchiveOrTheWholeServiceFolder)
 {
     struct Case
@@ -366,6 +389,30 @@ TEST_F(CloudServiceHandlerTest, EditorHandlerAsksToLeaveThePerFrameList)
     CloudServiceHandler* editor = NewHandler(CloudServiceHandler::kEditor);
     ASSERT_TRUE(editor->Initialize(core::string("p1"), 0));
     EXPECT_TRUE(editor->PlayerLoopHandler());
+    editor->Release();
+}
+
+TEST_F(CloudServiceHandlerTest, AnEditorHandlerNeverServesItsDownloads)
+{
+    StartServer();
+    CloudServiceHandler* editor = NewHandler(CloudServiceHandler::kEditor);
+    ASSERT_TRUE(editor->Initialize(core::string("p1"), 0));
+    editor->SetICloudServiceHandlerListener(&m_Listener);
+    const std::string side = m_Root + "/persistent/Vorla/p1/Editor/config.download";
+    // The only download starts at once; its frames never come.
+    ASSERT_TRUE(editor->SaveFileFromServer(core::string("config"), core::string(m_Server->URL("/config?body=x").c_str()),
+                                           nullptr, core::string()));
+    ASSERT_TRUE(WaitFor([&] { return Requests().size() == 1 && ReadAll(side) == "x"; }));
+    int framesKept = 0;
+    for (int frame = 0; frame < 200; ++frame)
+    {
+        framesKept += !editor->PlayerLoopHandler();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(framesKept, 0);
+    EXPECT_TRUE(m_Listener.saved.empty());
+    EXPECT_EQ(editor->GetPendingDownloadCount(), 1u);
+    EXPECT_FALSE(Exists(m_Root + "/persistent/Vorla/p1/Editor/config"));
     editor->Release();
 }
 
@@ -524,6 +571,31 @@ TEST(CloudJobScheduler, OneNamedThreadRunsJobsInOrderAndCloseFinishesThem)
     EXPECT_TRUE(scheduler.Initialize());
 }
 
+TEST(CloudJobScheduler, ItsThreadRunsOneLevelBelowTheDefaultPriority)
+{
+    // A policy from 10 to 90 whose threads start at 40: one level below the
+    // default lies halfway down to the minimum.
+    static std::atomic<int> s_LastSet{-1};
+    ThreadSchedulingHooks& hooks = GetThreadSchedulingHooks();
+    hooks.getSchedParam = [](pthread_t, int* policy, int* priority) {
+        *policy = 0;
+        *priority = 40;
+        return 0;
+    };
+    hooks.setSchedParam = [](pthread_t, int, int priority) {
+        s_LastSet = priority;
+        return 0;
+    };
+    hooks.priorityMin = [](int) { return 10; };
+    hooks.priorityMax = [](int) { return 90; };
+    CloudJobScheduler scheduler;
+    const bool initialised = scheduler.Initialize();
+    ResetThreadSchedulingHooks();
+    ASSERT_TRUE(initialised);
+    EXPECT_EQ(s_LastSet.load(), 25);
+    EXPECT_TRUE(scheduler.Close());
+}
+
 TEST_F(CloudServiceHandlerTest, DownloadOutcomesAndEntityTags)
 {
     StartServer();
@@ -543,6 +615,8 @@ TEST_F(CloudServiceHandlerTest, DownloadOutcomesAndEntityTags)
         {m_Server->URL("/config?body=new&etag=abc"), nullptr, "new", 200, "abc", true},
         {m_Server->URL("/config?body=new&etag=abc"), "abc", "new", 200, "abc", false},
         {m_Server->URL("/config?body=new&etag=abc"), "old", "new", 200, "abc", true},
+        // A server that spells the name in capitals.
+        {m_Server->URL("/config?body=new&etag=abc&etagname=ETAG"), "abc", "new", 200, "abc", false},
         {m_Server->URL("/config?status=304&etag=abc"), "abc", "old", 304, "abc", false},
         // A failed or refused download leaves the stored file as it was.
         {m_Server->URL("/config?status=500&body=oops"), nullptr, "old", 500, "", true},
@@ -579,6 +653,28 @@ TEST_F(CloudServiceHandlerTest, DownloadOutcomesAndEntityTags)
             EXPECT_EQ(requests.back()[2], c.ifNoneMatch != nullptr ? c.ifNoneMatch : "-");
         }
     }
+}
+
+TEST_F(CloudServiceHandlerTest, AFileThatCannotBeMadeIsRefusedWithoutARequest)
+{
+    StartServer();
+    ASSERT_TRUE(m_Handler->Initialize(core::string("p1"), 0));
+    // "plain" is a file, so nothing can be made below it.
+    WriteAll(ServiceFolder() + "/plain", "p");
+    EXPECT_FALSE(m_Handler->SaveFileFromServer(core::string("plain/config"),
+                                               core::string(m_Server->URL("/config?body=x").c_str()), nullptr,
+                                               core::string()));
+    EXPECT_EQ(m_Handler->GetPendingDownloadCount(), 0u);
+    EXPECT_FALSE(m_Handler->SaveFile(core::string("plain/config"), core::string("x")));
+    // A download asked for next is the first in line and goes at once.
+    ASSERT_TRUE(m_Handler->SaveFileFromServer(core::string("config"), core::string(m_Server->URL("/config?body=x").c_str()),
+                                              nullptr, core::string()));
+    ASSERT_TRUE(FramesUntil([&] { return m_Listener.saved.size() == 1; }));
+    const std::vector<std::vector<std::string>> requests = Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0][1], "/config?body=x");
+    EXPECT_EQ(ReadAll(ServiceFolder() + "/plain"), "p");
+    EXPECT_EQ(ReadAll(ServiceFolder() + "/config"), "x");
 }
 
 TEST_F(CloudServiceHandlerTest, ABodyMakesTheDownloadAPost)
@@ -701,6 +797,55 @@ TEST_F(CloudServiceHandlerTest, FlushedEventsReachTheServerWithTheHandlersOwnCon
     EXPECT_EQ(Requests()[1][1], "/moved/lines");
     EXPECT_EQ(Requests()[1][4], "true");
     EXPECT_TRUE(m_Handler->GetConfig().retryWaits.empty());
+}
+
+TEST_F(CloudServiceHandlerTest, ARetryResetAfterARestartTakesTheFirstWaitOfTheNewConfig)
+{
+    // The clock stands still, so a failed upload's wait stays pending.
+    struct FrozenClock
+    {
+        FrozenClock() { DataDispatcher::SetSecondsSinceStartupFunction([]() -> uint32_t { return 1000; }); }
+        ~FrozenClock() { DataDispatcher::SetSecondsSinceStartupFunction(nullptr); }
+    } clock;
+    ASSERT_TRUE(m_Handler->Initialize(core::string("p1"), 3));
+    ASSERT_TRUE(m_Handler->StartEventHandler(core::string("{}"), 30, 300));
+    CloudServiceConfig config;
+    config.dispatchFormat = 2;
+    config.jsonLinesUrl = ("http://127.0.0.1:" + std::to_string(UnusedLoopbackPort()) + "/lines").c_str();
+    config.retryWaits.push_back(40);
+    config.retryWaits.push_back(50);
+    ASSERT_TRUE(m_Handler->StartEventDispatcher(config, WebRequestRestHeaderMap()));
+    CloudEventInfo* event =
+        CloudEventInfo::Create(core::string("{\"type\":\"a\"}"), VorlaEngine::CloudWebService::kCloudEventFlagsNone);
+    EXPECT_TRUE(m_Handler->QueueEvent(event));
+    event->Release();
+    ASSERT_TRUE(m_Handler->FlushEvents());
+    // The refused upload moves to the second wait.
+    ASSERT_TRUE(FramesUntil([&] { return m_Handler->GetDataDispatcher().GetWaitLength() == 50; }));
+    EXPECT_EQ(m_Handler->GetDataDispatcher().GetRetryIndex(), 1u);
+
+    // Started again with other waits and the retry index reset, as on a
+    // resume, while the job thread is still busy with an earlier job.
+    WriteAll(ServiceFolder() + "/values", "v");
+    std::atomic<bool> entered{false};
+    std::atomic<bool> go{false};
+    m_Listener.onRestore = [&] {
+        if (!entered.exchange(true))
+            WaitFor([&] { return go.load(); });
+    };
+    ASSERT_TRUE(m_Handler->RestoreDataFileAsync(core::string("values")));
+    ASSERT_TRUE(WaitFor([&] { return entered.load(); }));
+    CloudServiceConfig resumed = config;
+    resumed.retryWaits.clear();
+    resumed.retryWaits.push_back(7);
+    ASSERT_TRUE(m_Handler->StartEventDispatcher(resumed, WebRequestRestHeaderMap()));
+    ASSERT_TRUE(m_Handler->ResetNetworkRetryIndex());
+    go = true;
+    // A restore queued last tells when the jobs before it have run.
+    ASSERT_TRUE(m_Handler->RestoreDataFileAsync(core::string("values")));
+    ASSERT_TRUE(WaitFor([&] { return m_Listener.RestoredCount() == 2; }));
+    EXPECT_EQ(m_Handler->GetDataDispatcher().GetRetryIndex(), 0u);
+    EXPECT_EQ(m_Handler->GetDataDispatcher().GetWaitLength(), 7u);
 }
 
 TEST_F(CloudServiceHandlerTest, CloseEndsAnUploadInFlight)

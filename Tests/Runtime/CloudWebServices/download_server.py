@@ -1,8 +1,9 @@
 """File server for the cloud service handler tests: appends one line per
 request to LOG when it arrives, then answers as the query asks.
 
-Query: status (default 200), etag (sent as "ETag" when given), body (the reply
-body), hold (seconds to wait before answering, to keep a request in flight).
+Query: status (default 200), etag (sent as "ETag", or under the name etagname,
+when given), body (the reply body), hold (seconds to wait before answering, to
+keep a request in flight).
 Each log line holds, tab-separated: method, path, the "If-None-Match" header
 ("-" when absent), the request body in hex and the "debug_device" header.
 """
@@ -31,7 +32,7 @@ class Handler(loopback_http.Handler):
             time.sleep(float(query["hold"][0]))
         self.send_response(status)
         if "etag" in query:
-            self.send_header("ETag", query["etag"][0])
+            self.send_header(query.get("etagname", ["ETag"])[0], query["etag"][0])
         if status != 304:
             self.send_header("Content-Length", str(len(reply)))
         self.end_headers()
