@@ -49,7 +49,7 @@ uint32_t DataDispatcher::GetSecondsSinceStartup()
 }
 
 DataDispatcher::DataDispatcher(IRestClient& client)
-    : m_State(kUninitialized), m_Config(nullptr), m_Scheduler(nullptr), m_Idle(true), m_RestoreBuffer(nullptr),
+    : m_State(kUninitialized), m_Config(nullptr), m_RequestRetryWaits(kMemCloudService), m_Scheduler(nullptr), m_Idle(true), m_RestoreBuffer(nullptr),
       m_RestoreBufferLength(0), m_BlockEventCount(0), m_SkippedCount(0), m_AttemptCount(0), m_RetryIndex(0),
       m_WaitStart(0), m_WaitLength(0), m_ContinuousRequestCount(0), m_ExpiredSessionsDropped(0), m_Client(&client),
       m_Downloader(this), m_ContainerInDispatch(nullptr)
@@ -364,6 +364,8 @@ size_t DataDispatcher::PrepareDataBlock(SessionContainer& container)
 void DataDispatcher::SetupWebRequest()
 {
     m_AttemptCount = 0;
+    if (m_Config != nullptr)
+        m_RequestRetryWaits = m_Config->retryWaits;
     m_Client->SetRequestHeader("Accept", "*/*");
     m_Client->SetRequestHeader("Content-Type", "application/json");
     char text[40];
@@ -406,9 +408,7 @@ void DataDispatcher::OnRestDownloaderDone(RestDownloader* downloader)
     const bool aborted = downloader != nullptr && downloader->IsAborted();
     if (aborted && !(status >= 400 && status <= 499))
     {
-        if (m_Config == nullptr)
-            return;
-        const dynamic_array<uint32_t>& waits = m_Config->retryWaits;
+        const dynamic_array<uint32_t>& waits = m_RequestRetryWaits;
         uint64_t index = m_RetryIndex.load(std::memory_order_acquire);
         if (index + 1 < waits.size())
             m_RetryIndex.store(++index, std::memory_order_release);

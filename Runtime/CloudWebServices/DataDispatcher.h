@@ -96,6 +96,10 @@ private:
 
     std::atomic<int32_t> m_State;
     const CloudServiceConfig* m_Config;
+    // The waits in force when the request was set up (on the job thread): the
+    // request's end reads them on the web thread while a restart may rewrite
+    // the configuration's own array.
+    dynamic_array<uint32_t> m_RequestRetryWaits;
     core::string m_ArchiveFolder;
     // Cleared by Close on the main thread while a job may be scheduling its follow-up.
     std::atomic<ICloudJobScheduler*> m_Scheduler;
