@@ -35,6 +35,9 @@
 #include "Runtime/Scripting/Bindings/ScriptingPlatformHooks.h"
 #include "Runtime/TextRendering/TextRenderingModule.h"
 #include "Runtime/UI/CanvasManager.h"
+#include "Runtime/VorlaConnect/PlatformWrapper.h"
+#include "Runtime/VorlaConnect/VorlaConnectClient.h"
+#include "Runtime/VorlaConnect/VorlaConnectModule.h"
 #include "Scripts/App/AppScriptClasses.h"
 #include "Scripts/Audio/AudioScriptClasses.h"
 #include "Scripts/BleMeter/BleMeterPlugin.h"
@@ -148,6 +151,7 @@ void RegisterShellLinkedModules()
     RegisterModule_GameCenter();
     RegisterModule_Audio();
     RegisterModule_VorlaWebRequest();
+    RegisterModule_VorlaConnect();
     RegisterModule_JSONSerialize();
 }
 } // namespace
@@ -193,6 +197,51 @@ void InstallScriptingPlatformServices()
     hooks.destroyRemoteNotification = &DestroyRemoteNotification;
     SetScriptingPlatformHooks(hooks);
 }
+
+// The crash report's facts from the graphics record, the build, the connect
+// settings and the connect client. The reporter copies each text before the
+// next question, so one buffer per question will do.
+const char* KeepText(core::string& buffer, const core::string& text)
+{
+    buffer = text;
+    return buffer.c_str();
+}
+
+const char* CrashReportRendererString()
+{
+    static core::string s_Text;
+    return KeepText(s_Text, VorlaEngine::PlatformWrapper::GetGraphicsRendererString());
+}
+
+const char* CrashReportBuildGUID()
+{
+    static core::string s_Text;
+    return KeepText(s_Text, VorlaEngine::PlatformWrapper::GetApplicationBuildGUID());
+}
+
+const char* CrashReportCloudUserId()
+{
+    static core::string s_Text;
+    return KeepText(s_Text, VorlaEngine::PlatformWrapper::GetCloudUserId());
+}
+
+// Null without the client: the reporter then asks the shell.
+const char* CrashReportDeviceUniqueIdentifier()
+{
+    static core::string s_Text;
+    VorlaEngine::Connect::VorlaConnectClient* client = VorlaEngine::Connect::GetVorlaConnectClient();
+    return client != nullptr ? KeepText(s_Text, client->GetDeviceUniqueIdentifier()) : nullptr;
+}
+
+void InstallCrashReportSources()
+{
+    CrashReportSources sources;
+    sources.getGraphicsRendererString = &CrashReportRendererString;
+    sources.getApplicationBuildGUID = &CrashReportBuildGUID;
+    sources.getCloudUserId = &CrashReportCloudUserId;
+    sources.getDeviceUniqueIdentifier = &CrashReportDeviceUniqueIdentifier;
+    SetCrashReportSources(sources);
+}
 } // namespace
 
 void VorlaInitApplicationNoGraphics(const char* bundlePath)
@@ -203,6 +252,7 @@ void VorlaInitApplicationNoGraphics(const char* bundlePath)
     if (!InitializeDravikFromMain(managedPath.c_str(), managedPath.c_str(), 1, s_EmptyArgv))
         FailStage("DRAVIK intialization failed");
     InstallScriptingPlatformServices();
+    InstallCrashReportSources();
     RegisterEngineScriptClasses();
     RegisterAudioScriptClasses();
     RegisterNetworkingScriptClasses();

@@ -10,7 +10,7 @@
 // "level0" refers to), and "level0.resource" (the sound banks of the scene's
 // audio clips, from their sources in Data/Audio).
 // --procedural the engine scene whose "Left" quad shows a procedural checker.
-// Usage: vorla-databuilder [--engine-scene] [--splash | --without-camera | --without-audio | --engine-splash | --procedural] [--metal] [--msaa] <application folder>
+// Usage: vorla-databuilder [--engine-scene] [--splash | --without-camera | --without-audio | --engine-splash | --procedural] [--metal] [--msaa] [--connect-test <config url> <events url>] <application folder>
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioListener.h"
@@ -972,6 +972,10 @@ bool s_MSAATwin = false;
 // Folders without audio (--without-audio): the stored audio manager has
 // "m_DisableAudio" set, so the player starts no audio kit.
 bool s_DisableAudio = false;
+// Connect test folders (--connect-test CONFIG EVENTS): the connect settings
+// are on and in test mode, with these configuration and events URLs.
+const char* s_ConnectTestConfigUrl = nullptr;
+const char* s_ConnectTestEventUrl = nullptr;
 
 // The defines a variant adds to its source (WithDefines' lines), or false
 // when the variant is not the source with defines added.
@@ -1456,7 +1460,8 @@ MonoManager* NewScriptManager()
                              "VorlaEngine.TextRenderingModule.dll", "VorlaEngine.AnimationModule.dll",
                              "VorlaEngine.PhysicsModule.dll", "VorlaEngine.GameCenterModule.dll",
                              "VorlaEngine.AudioModule.dll", "VorlaEngine.VorlaWebRequestModule.dll",
-                             "VorlaEngine.VorlaWebRequestWWWModule.dll", "VorlaEngine.UI.dll",
+                             "VorlaEngine.VorlaWebRequestWWWModule.dll", "VorlaEngine.VorlaConnectModule.dll",
+                             "VorlaEngine.UI.dll",
                              RichTextAssets::kRichTextAssembly,
                              kApplicationAssembly})
         assemblies.push_back(core::string(name));
@@ -1545,8 +1550,17 @@ bool WriteGlobalGameManagers(const std::string& data, bool showSplashScreen)
     writer.AddObject(*quality, kQualitySettings + 1);
     writer.AddObject(*New<RuntimeInitializeOnLoadManager>(), kRuntimeInitializeOnLoadManager + 1);
     writer.AddObject(*New<CloudWebServicesManager>(), kCloudWebServicesManager + 1);
-    // The cloud services' settings as a new project has them: off, no test values.
-    writer.AddObject(*New<VorlaConnectSettings>(), kVorlaConnectSettings + 1);
+    // The cloud services' settings as a new project has them: off, no test
+    // values; a connect test folder has them on, in test mode.
+    VorlaConnectSettings* connect = New<VorlaConnectSettings>();
+    if (s_ConnectTestConfigUrl != nullptr)
+    {
+        connect->m_Enabled = true;
+        connect->m_TestMode = true;
+        connect->m_TestConfigUrl = s_ConnectTestConfigUrl;
+        connect->m_TestEventUrl = s_ConnectTestEventUrl;
+    }
+    writer.AddObject(*connect, kVorlaConnectSettings + 1);
 
     MonoManager* scripts = NewScriptManager();
     const dynamic_array<core::string>& assemblies = scripts->GetAssemblyNames();
@@ -2042,7 +2056,8 @@ int main(int argc, char** argv)
     // leaves its camera out so frames stay undrawn, --without-audio stores
     // the audio manager disabled; --engine-splash shows the
     // engine's splash before the app; --metal makes the folder's Metal twin,
-    // --msaa its multisampled twin.
+    // --msaa its multisampled twin; --connect-test CONFIG EVENTS puts the
+    // connect settings in test mode with those URLs.
     bool showSplashScreen = false, withCamera = true;
     bool engineScene = false, procedural = false;
     for (int i = 1; i + 1 < argc; ++i)
@@ -2063,6 +2078,11 @@ int main(int argc, char** argv)
             s_MetalTwin = true;
         else if (std::strcmp(argv[i], "--msaa") == 0)
             s_MSAATwin = true;
+        else if (std::strcmp(argv[i], "--connect-test") == 0 && i + 3 < argc)
+        {
+            s_ConnectTestConfigUrl = argv[++i];
+            s_ConnectTestEventUrl = argv[++i];
+        }
         else
             argc = 0;
     }

@@ -4,6 +4,7 @@
 // preferences held in memory that can delete everything as a store would.
 
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/CloudWebServices/CloudWebServicesManager.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Misc/PlayerPrefsInterface.h"
@@ -24,6 +25,8 @@ inline void EnsureConnectTestClasses()
     RegisterAllClasses();
     if (TypeManager::Get().FindTypeByPersistentTypeID(310) == nullptr)
         RegisterClass_VorlaConnectSettings();
+    if (TypeManager::Get().FindTypeByPersistentTypeID(301) == nullptr)
+        RegisterClass_CloudWebServicesManager();
     TypeManager::Get().InitializeAllTypes();
     MessageHandler::Get().Initialize(TypeOf<Object>());
     TypeManager::Get().CallInitializeTypes();
