@@ -22,6 +22,7 @@
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/CloudWebServices/CloudWebServicesManager.h"
+#include "Runtime/PerformanceReporting/PerformanceReportingManager.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
@@ -1561,6 +1562,7 @@ bool WriteGlobalGameManagers(const std::string& data, bool showSplashScreen)
         connect->m_TestEventUrl = s_ConnectTestEventUrl;
     }
     writer.AddObject(*connect, kVorlaConnectSettings + 1);
+    writer.AddObject(*New<PerformanceReportingManager>(), kPerformanceReportingManager + 1);
 
     MonoManager* scripts = NewScriptManager();
     const dynamic_array<core::string>& assemblies = scripts->GetAssemblyNames();
@@ -2110,7 +2112,7 @@ int main(int argc, char** argv)
         {271, RegisterClass_SampleClip},      {83, RegisterClass_AudioClip},
         {180, RegisterClass_AudioBehaviour},  {81, RegisterClass_AudioListener},
         {82, RegisterClass_AudioSource},      {301, RegisterClass_CloudWebServicesManager},
-        {310, RegisterClass_VorlaConnectSettings},
+        {310, RegisterClass_VorlaConnectSettings}, {305, RegisterClass_PerformanceReportingManager},
     };
     for (const auto& [id, registerClass] : classes)
         if (TypeManager::Get().FindTypeByPersistentTypeID(id) == nullptr)
