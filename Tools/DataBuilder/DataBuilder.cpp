@@ -977,6 +977,8 @@ bool s_DisableAudio = false;
 // are on and in test mode, with these configuration and events URLs.
 const char* s_ConnectTestConfigUrl = nullptr;
 const char* s_ConnectTestEventUrl = nullptr;
+// Performance reporting switched on in the connect settings (a test folder of its own).
+bool s_PerformanceReporting = false;
 
 // The defines a variant adds to its source (WithDefines' lines), or false
 // when the variant is not the source with defines added.
@@ -1561,6 +1563,8 @@ bool WriteGlobalGameManagers(const std::string& data, bool showSplashScreen)
         connect->m_TestConfigUrl = s_ConnectTestConfigUrl;
         connect->m_TestEventUrl = s_ConnectTestEventUrl;
     }
+    if (s_PerformanceReporting)
+        connect->m_PerformanceReportingSettings.m_Enabled = true;
     writer.AddObject(*connect, kVorlaConnectSettings + 1);
     writer.AddObject(*New<PerformanceReportingManager>(), kPerformanceReportingManager + 1);
 
@@ -2085,6 +2089,8 @@ int main(int argc, char** argv)
             s_ConnectTestConfigUrl = argv[++i];
             s_ConnectTestEventUrl = argv[++i];
         }
+        else if (std::strcmp(argv[i], "--performance-reporting") == 0)
+            s_PerformanceReporting = true;
         else
             argc = 0;
     }
