@@ -4,9 +4,11 @@
 // lands on what the first left. Afterwards the interval lists are never
 // empty, never hold a 0 and never grow past 20 entries, the resume timeout is
 // never 0, a document without a "prefs" object leaves the settings as they
-// were, and every update is announced exactly once on the main thread.
+// were, every update is announced exactly once on the main thread, and the
+// performance switch takes a boolean "enabled" and keeps its value otherwise.
 #include "Modules/JSONSerialize/JSONRead.h"
 #include "Runtime/Jobs/BackgroundJobQueue.h"
+#include "Runtime/PerformanceReporting/PerformanceReportingConfig.h"
 #include "Runtime/VorlaConnect/ConfigHandler.h"
 #include "Runtime/VorlaConnect/ConnectConfig.h"
 #include "Runtime/VorlaConnect/RemoteSettings.h"
@@ -70,6 +72,24 @@ bool HasPrefsObject(const std::string& document)
     return prefs != nullptr && prefs->IsObject();
 }
 
+// The performance switch after the document: its "performance" object's
+// boolean "enabled", else the current value; -1 when "enabled" is there but
+// of another kind, which the reader may convert.
+int PerformanceSwitch(const std::string& document, bool current)
+{
+    JSONRead reader(document.c_str(), 0);
+    const JSONValue* root = reader.GetCurrentNode();
+    if (root == nullptr || !root->IsObject())
+        return current;
+    const JSONValue* section = reader.GetValueForKey(root, "performance");
+    if (section == nullptr || !section->IsObject())
+        return current;
+    const JSONValue* enabled = reader.GetValueForKey(section, "enabled");
+    if (enabled == nullptr)
+        return current;
+    return enabled->IsBool() ? enabled->GetBool() : -1;
+}
+
 std::string Snapshot(const RemoteSettings& settings)
 {
     std::string all;
@@ -105,7 +125,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ConfigHandler* handler = ConfigHandler::Create();
     ConnectConfig config;
     RemoteSettings settings;
+    VorlaEngine::Analytics::PerformanceReportingConfig performance;
     config.Register(handler);
+    performance.Register(handler);
     settings.Register(handler);
     handler->GetListeners("analytics").Register(&ReadAnalytics);
 
@@ -114,9 +136,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         const std::string before = Snapshot(settings);
         const bool replaces = HasPrefsObject(document);
+        const int performanceAfter = PerformanceSwitch(document, performance.IsEnabled());
         // The document as the client holds it: a string of the file, NULs ending it.
         handler->ConfigChanged(core::string(document.c_str(), document.size()));
         expectedUpdates += replaces ? 1 : 0;
+        if (performanceAfter >= 0 && performance.IsEnabled() != (performanceAfter == 1))
+            std::abort();
         if (!replaces && Snapshot(settings) != before)
             std::abort();
         const ConnectConfig::ConfigValue& values = config.GetValues();
@@ -132,6 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
 
     settings.Unregister(handler);
+    performance.Unregister(handler);
     config.Unregister(handler);
     handler->Release();
     return 0;
@@ -148,6 +174,8 @@ bool WriteFuzzSeeds(const std::string& folder)
         std::string(R"({"analytics": {"enabled": true, "list": [1, "2"]}, "performance": {}})") + '\0' +
             R"({"prefs": {}, "connect": {"app_running_timeout_in_sec": [1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21]}})",
         R"({"connect": {"app_running_timeout_in_sec": 30, "session": {"dispatch_retry_in_sec": {}}}})",
+        std::string(R"({"performance": {"enabled": false}})") + '\0' + R"({"performance": {"enabled": 1}})",
+        std::string(R"({"performance": true})") + '\0' + R"({"performance": {"enabled": true, "x": [1]}})",
         "{\"prefs\": {\"\\u0000a\": \"x\\u0000y\", \"\\ud83d\\ude00\": -0}}",
     };
     bool ok = true;

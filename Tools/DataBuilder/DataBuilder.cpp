@@ -23,6 +23,7 @@
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/CloudWebServices/CloudWebServicesManager.h"
 #include "Runtime/Network/NetworkManager.h"
+#include "Runtime/PerformanceReporting/PerformanceReportingManager.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
@@ -977,6 +978,8 @@ bool s_DisableAudio = false;
 // are on and in test mode, with these configuration and events URLs.
 const char* s_ConnectTestConfigUrl = nullptr;
 const char* s_ConnectTestEventUrl = nullptr;
+// Performance reporting switched on in the connect settings (a test folder of its own).
+bool s_PerformanceReporting = false;
 
 // The defines a variant adds to its source (WithDefines' lines), or false
 // when the variant is not the source with defines added.
@@ -1563,7 +1566,10 @@ bool WriteGlobalGameManagers(const std::string& data, bool showSplashScreen)
         connect->m_TestConfigUrl = s_ConnectTestConfigUrl;
         connect->m_TestEventUrl = s_ConnectTestEventUrl;
     }
+    if (s_PerformanceReporting)
+        connect->m_PerformanceReportingSettings.m_Enabled = true;
     writer.AddObject(*connect, kVorlaConnectSettings + 1);
+    writer.AddObject(*New<PerformanceReportingManager>(), kPerformanceReportingManager + 1);
 
     MonoManager* scripts = NewScriptManager();
     const dynamic_array<core::string>& assemblies = scripts->GetAssemblyNames();
@@ -2086,6 +2092,8 @@ int main(int argc, char** argv)
             s_ConnectTestConfigUrl = argv[++i];
             s_ConnectTestEventUrl = argv[++i];
         }
+        else if (std::strcmp(argv[i], "--performance-reporting") == 0)
+            s_PerformanceReporting = true;
         else
             argc = 0;
     }
@@ -2114,6 +2122,7 @@ int main(int argc, char** argv)
         {180, RegisterClass_AudioBehaviour},  {81, RegisterClass_AudioListener},
         {82, RegisterClass_AudioSource},      {301, RegisterClass_CloudWebServicesManager},
         {310, RegisterClass_VorlaConnectSettings}, {149, RegisterClass_NetworkManager},
+        {305, RegisterClass_PerformanceReportingManager},
     };
     for (const auto& [id, registerClass] : classes)
         if (TypeManager::Get().FindTypeByPersistentTypeID(id) == nullptr)

@@ -1,0 +1,110 @@
+"""Performance reporting end to end: an application folder whose connect
+settings are in test mode against a server on 127.0.0.1, with performance
+reporting switched on; the player runs on it twice and the server's event
+blocks are read with Python's json, base64 and struct.
+
+The server must hold a "perf.sceneLoadingTime.v1" for build index 0 with
+whole nanosecond times and at most one "perf.startupTime.v1" per run, at
+least one in all, whose members are positive microseconds, "scene_done"
+among them. A "perf.renderingInfo.v1" that arrives must carry "frame_bins" as
+Base64 of 480 bytes and one line feed (120 counts). (The one queued at the
+closing pause waits in the connect client's pending list, which the client
+has already paused, and goes with the process.)
+
+Usage: performance_player_check.py DATABUILDER PLAYER WORK_FOLDER [FRAMES]
+Prints "ok", or what differs and exits 1.
+"""
+import base64
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import threading
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "Support"))
+import connect_player_check as connect  # noqa: E402
+import loopback_http  # noqa: E402
+
+
+def main():
+    databuilder, player, work = sys.argv[1], sys.argv[2], os.path.abspath(sys.argv[3])
+    frames = sys.argv[4] if len(sys.argv) > 4 else "600"
+    server = loopback_http.Server(("127.0.0.1", 0), connect.Handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    base = "http://127.0.0.1:%d" % server.server_address[1]
+
+    shutil.rmtree(work, ignore_errors=True)
+    app, persistent = os.path.join(work, "app"), os.path.join(work, "persistent")
+    library, caches = os.path.join(work, "library"), os.path.join(work, "caches")
+    for folder in (persistent, library, caches):
+        os.makedirs(folder)
+    subprocess.run([databuilder, "--connect-test", base + "/config", base + "/v1/events",
+                    "--performance-reporting", app], check=True, stdout=subprocess.DEVNULL)
+
+    problems = []
+    for run in (1, 2):
+        connect.current_run[0] = run
+        result = subprocess.run([player, "--bundle", app, "--persistent", persistent, "--library", library,
+                                 "--caches", caches, "--headless", "--frames", frames],
+                                capture_output=True, text=True, timeout=600)
+        if result.returncode != 0:
+            problems.append("run %d: exit status %d\n%s" % (run, result.returncode, result.stdout[-2000:] +
+                                                              result.stderr[-2000:]))
+    server.shutdown()
+
+    events = []
+    for run, path, _, body in connect.received:
+        if path != "/v1/events":
+            continue
+        block = connect.lines_block(body)
+        if block is not None:
+            events += [(run, event) for event in block[1] if str(event.get("type", "")).startswith("perf.")]
+
+    rendering = [e for _, e in events if e["type"] == "perf.renderingInfo.v1"]
+    for event in rendering:
+        msg = event["msg"]
+        if list(msg) != ["ts", "frame_bins", "frame_drops", "draw_calls", "batches"]:
+            problems.append("renderingInfo members %r" % list(msg))
+            continue
+        text = msg["frame_bins"]
+        if len(text) != 641 or not text.endswith("\n"):
+            problems.append("frame_bins of %d characters" % len(text))
+            continue
+        counts = struct.unpack("<120I", base64.b64decode(text[:-1], validate=True))
+        if any(c >= 1 << 31 for c in counts) or (sum(counts) != 0) != (msg["frame_drops"] != 0):
+            problems.append("frame bins %r with %r dropped" % (counts, msg["frame_drops"]))
+
+    scenes = [e["msg"] for _, e in events if e["type"] == "perf.sceneLoadingTime.v1"]
+    if not any(s.get("scene_index") == 0 for s in scenes):
+        problems.append("no sceneLoadingTime for index 0: %r" % scenes)
+    for scene in scenes:
+        keys = ["ts", "scene_name", "scene_index", "background_time", "integrate_time", "ts_integrate_time",
+                "total_time"]
+        if list(scene) != keys or not all(isinstance(scene[k], int) and scene[k] >= 0 for k in keys[3:]) or \
+                scene["total_time"] <= 0:
+            problems.append("sceneLoadingTime %r" % scene)
+
+    startups = [(run, e["msg"]) for run, e in events if e["type"] == "perf.startupTime.v1"]
+    # A run's start-up event may reach the server only in the next run, from the archive.
+    if not startups:
+        problems.append("no startupTime")
+    for _, msg in startups:
+        times = {k: v for k, v in msg.items() if k != "ts"}
+        if "scene_done" not in times or not all(isinstance(v, int) and v > 0 for v in times.values()) or \
+                not set(times) <= {"gfx_done", "assemblies_done", "domain_done", "first_scene", "scene_init",
+                                   "scene_done"}:
+            problems.append("startupTime %r" % msg)
+    if len(startups) > 2:
+        problems.append("%d startupTime events over two runs" % len(startups))
+
+    if problems:
+        print("\n".join(problems))
+        return 1
+    print("ok")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
