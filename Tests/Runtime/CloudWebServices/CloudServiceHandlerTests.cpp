@@ -11,7 +11,9 @@
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/LoopbackProcess.h"
 #include "Tests/Support/RunCommand.h"
+#include "Tests/Support/TabLog.h"
 #include "Tests/Support/TempFolder.h"
+#include "Tests/Support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -87,18 +89,6 @@ int ThreadsNamed(const std::string& name)
     return count;
 }
 
-template<class Condition>
-bool WaitFor(Condition condition)
-{
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!condition())
-    {
-        if (std::chrono::steady_clock::now() > limit)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 // The app's folders as the shell would give them.
 struct FolderProvider : FlagRecorder
@@ -203,19 +193,9 @@ protected:
     }
     std::vector<std::vector<std::string>> Requests() const
     {
-        std::vector<std::vector<std::string>> requests;
-        std::ifstream log(m_Log);
-        std::string line;
-        while (std::getline(log, line))
-        {
-            std::vector<std::string> fields;
-            std::stringstream stream(line);
-            std::string field;
-            while (std::getline(stream, field, '\t'))
-                fields.push_back(field);
+        std::vector<std::vector<std::string>> requests = TabLogLines(m_Log);
+        for (std::vector<std::string>& fields : requests)
             fields.resize(5);
-            requests.push_back(fields);
-        }
         return requests;
     }
 
@@ -223,15 +203,12 @@ protected:
     template<class Condition>
     bool FramesUntil(Condition condition)
     {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!condition())
-        {
-            if (std::chrono::steady_clock::now() > limit)
-                return false;
-            m_Handler->PlayerLoopHandler();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
+        return StepUntil(
+            [this] {
+                m_Handler->PlayerLoopHandler();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            },
+            condition);
     }
 
     std::string m_Root;

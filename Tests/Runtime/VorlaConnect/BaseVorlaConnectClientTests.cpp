@@ -15,7 +15,9 @@
 #include "Tests/Runtime/VorlaConnect/ConnectTestSupport.h"
 #include "Tests/Support/LoopbackProcess.h"
 #include "Tests/Support/RunCommand.h"
+#include "Tests/Support/TabLog.h"
 #include "Tests/Support/TempFolder.h"
+#include "Tests/Support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -230,18 +232,11 @@ protected:
     std::vector<std::vector<std::string>> Requests(const char* path) const
     {
         std::vector<std::vector<std::string>> requests;
-        std::ifstream log(m_Log);
-        std::string line;
-        while (std::getline(log, line))
+        for (std::vector<std::string>& fields : TabLogLines(m_Log))
         {
-            std::vector<std::string> fields;
-            std::stringstream stream(line);
-            std::string field;
-            while (std::getline(stream, field, '\t'))
-                fields.push_back(field);
             fields.resize(6);
             if (path == nullptr || fields[1] == path)
-                requests.push_back(fields);
+                requests.push_back(std::move(fields));
         }
         return requests;
     }
@@ -250,16 +245,13 @@ protected:
     template<class Condition>
     bool FramesUntil(Condition condition)
     {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!condition())
-        {
-            if (std::chrono::steady_clock::now() > limit)
-                return false;
-            m_Handler->PlayerLoopHandler();
-            GetBackgroundJobQueue().ExecuteMainThreadJobs();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
+        return StepUntil(
+            [this] {
+                m_Handler->PlayerLoopHandler();
+                GetBackgroundJobQueue().ExecuteMainThreadJobs();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            },
+            condition);
     }
 
     bool FramesUntilState(State state)
