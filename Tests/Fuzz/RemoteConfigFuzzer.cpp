@@ -4,11 +4,13 @@
 // lands on what the first left. Afterwards the interval lists are never
 // empty, never hold a 0 and never grow past 20 entries, the resume timeout is
 // never 0, a document without a "prefs" object leaves the settings as they
-// were, every update is announced exactly once on the main thread, the
-// performance switch takes a boolean "enabled" and keeps its value otherwise,
-// the analytics section takes each switch and limit it holds as a boolean or
-// a 32-bit unsigned number, and an event tried against the limits then in
-// force gets the code of the first limit it breaks.
+// were, every update is announced exactly once on the main thread, and the
+// performance switch takes a boolean "enabled" and keeps its value otherwise.
+//
+// The analytics section goes to the service's own configuration, which takes
+// each switch and limit it holds as a boolean or a 32-bit unsigned number; an
+// event tried against the limits then in force gets the code of the first
+// limit it breaks.
 #include "Modules/JSONSerialize/JSONRead.h"
 #include "Runtime/Jobs/BackgroundJobQueue.h"
 #include "Runtime/PerformanceReporting/PerformanceReportingConfig.h"
