@@ -24,6 +24,7 @@
 #include "Runtime/CloudWebServices/CloudWebServicesManager.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/PerformanceReporting/PerformanceReportingManager.h"
+#include "Runtime/VorlaAnalytics/VorlaAnalyticsManager.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
@@ -1454,8 +1455,9 @@ ScriptMapper* MakeScriptMapper(SerializedFileWriter& writer)
 // The player's script manager: the engine's script assemblies, the main one
 // (which forwards to its modules) first, then the core module, the canvas
 // module, the text module, the animation module, the physics module, the
-// social platform's module, the audio module, the web-request modules, the UI
-// framework and the rich text above them, and the application's.
+// social platform's module, the audio module, the web-request modules, the
+// connect and analytics modules, the UI framework and the rich text above
+// them, and the application's.
 MonoManager* NewScriptManager()
 {
     MonoManager* scripts = New<MonoManager>();
@@ -1465,6 +1467,7 @@ MonoManager* NewScriptManager()
                              "VorlaEngine.PhysicsModule.dll", "VorlaEngine.GameCenterModule.dll",
                              "VorlaEngine.AudioModule.dll", "VorlaEngine.VorlaWebRequestModule.dll",
                              "VorlaEngine.VorlaWebRequestWWWModule.dll", "VorlaEngine.VorlaConnectModule.dll",
+                             "VorlaEngine.VorlaAnalyticsModule.dll",
                              "VorlaEngine.UI.dll",
                              RichTextAssets::kRichTextAssembly,
                              kApplicationAssembly})
@@ -1570,6 +1573,7 @@ bool WriteGlobalGameManagers(const std::string& data, bool showSplashScreen)
         connect->m_PerformanceReportingSettings.m_Enabled = true;
     writer.AddObject(*connect, kVorlaConnectSettings + 1);
     writer.AddObject(*New<PerformanceReportingManager>(), kPerformanceReportingManager + 1);
+    writer.AddObject(*New<VorlaAnalyticsManager>(), kVorlaAnalyticsManager + 1);
 
     MonoManager* scripts = NewScriptManager();
     const dynamic_array<core::string>& assemblies = scripts->GetAssemblyNames();
@@ -2122,7 +2126,7 @@ int main(int argc, char** argv)
         {180, RegisterClass_AudioBehaviour},  {81, RegisterClass_AudioListener},
         {82, RegisterClass_AudioSource},      {301, RegisterClass_CloudWebServicesManager},
         {310, RegisterClass_VorlaConnectSettings}, {149, RegisterClass_NetworkManager},
-        {305, RegisterClass_PerformanceReportingManager},
+        {305, RegisterClass_PerformanceReportingManager}, {303, RegisterClass_VorlaAnalyticsManager},
     };
     for (const auto& [id, registerClass] : classes)
         if (TypeManager::Get().FindTypeByPersistentTypeID(id) == nullptr)
