@@ -38,6 +38,7 @@
 #include "Runtime/VorlaConnect/PlatformWrapper.h"
 #include "Runtime/VorlaConnect/VorlaConnectClient.h"
 #include "Runtime/VorlaConnect/VorlaConnectModule.h"
+#include "Scripts/Analytics/AnalyticsScriptClasses.h"
 #include "Scripts/App/AppScriptClasses.h"
 #include "Scripts/Audio/AudioScriptClasses.h"
 #include "Scripts/BleMeter/BleMeterPlugin.h"
@@ -225,7 +226,8 @@ const char* CrashReportCloudUserId()
     return KeepText(s_Text, VorlaEngine::PlatformWrapper::GetCloudUserId());
 }
 
-// Null without the client: the reporter then asks the shell.
+// Null without the client: the record then holds no device identifier (the
+// reporter asks the shell only when no source is installed at all).
 const char* CrashReportDeviceUniqueIdentifier()
 {
     static core::string s_Text;
@@ -256,6 +258,7 @@ void VorlaInitApplicationNoGraphics(const char* bundlePath)
     RegisterEngineScriptClasses();
     RegisterAudioScriptClasses();
     RegisterNetworkingScriptClasses();
+    RegisterAnalyticsScriptClasses();
     RegisterUIScriptClasses();
     RegisterRichTextScriptClasses();
     BleMeter::RegisterBleMeterScriptClasses();
