@@ -38,6 +38,7 @@
 #include "Runtime/VorlaConnect/PlatformWrapper.h"
 #include "Runtime/VorlaConnect/VorlaConnectClient.h"
 #include "Runtime/VorlaConnect/VorlaConnectModule.h"
+#include "Scripts/Analytics/AnalyticsPackageScriptClasses.h"
 #include "Scripts/App/AppScriptClasses.h"
 #include "Scripts/Audio/AudioScriptClasses.h"
 #include "Scripts/BleMeter/BleMeterPlugin.h"
@@ -260,6 +261,7 @@ void VorlaInitApplicationNoGraphics(const char* bundlePath)
     RegisterRichTextScriptClasses();
     BleMeter::RegisterBleMeterScriptClasses();
     RegisterAppScriptClasses();
+    RegisterAnalyticsPackageScriptClasses();
 
     VorlaMountAssetCatalogFileSystem();
 
