@@ -186,13 +186,14 @@ bool WriteFuzzSeeds(const std::string& folder)
     };
     return SaveFuzzSeeds(folder, {
         "event",
-        "level" + param("score", " 42 ", "System.Int32", "", 1) + param("", "", "System.String", "", 0),
-        "level" + param("a", "", "System.String", "g", 1) + param("b", "1", "System.Int32", "g", 1),
+        "mixed" + param(" x ", "  7\t", "", "", 2) + param("gone", "", "System.String", "", 2) + param("off", "1", "", "", 0),
+        "level" + param("score", " 42 ", "System.Int32", "", 3) + param("", "", "System.String", "", 2),
+        "level" + param("a", "", "System.String", "g", 3) + param("b", "1", "System.Int32", "g", 3),
         "read" + param("n", "number", "System.Int32", "", 4) + param("t", "text", "System.String", "", 5),
         "read" + param("deep", "child.child.number", "", "", 4) + param("next", "next.next.text", "", "", 4),
         "read" + param("name", "name", "", "", 4) + param("missing", "nothing.at.all", "", "", 4),
         "read" + param("empty", "child.", "", "", 4) + param("numbers", "numbers", "", "", 4),
-        "twice" + param("a", "1", "", "", 0) + param("a", "2", "", "", 0),
+        "twice" + param("a", "1", "", "", 2) + param("a", "2", "", "", 2),
         "odd" + param("x", "1", "No.Such.Type", "", 6),
     });
 }

@@ -247,7 +247,9 @@ protected:
         VorlaEngineScripts::GameObjectScript* go = VorlaEngineScripts::NewGameObject(dravik_string_new(name));
         auto* native = static_cast<GameObject*>(Scripting::GetCachedPtrFromScriptingWrapper(reinterpret_cast<ScriptingObjectPtr>(go)));
         m_Objects.push_back(native->GetInstanceID());
-        native->GetComponent<Transform>()->SetLocalPosition(Vector3f(x, 2, 3));
+        auto* transform = static_cast<Transform*>(
+            Scripting::GetCachedPtrFromScriptingWrapper(reinterpret_cast<ScriptingObjectPtr>(VorlaEngineScripts::GetTransform(go))));
+        transform->SetLocalPosition(Vector3f(x, 2, 3));
         return go;
     }
     std::vector<int32_t> m_Objects;
