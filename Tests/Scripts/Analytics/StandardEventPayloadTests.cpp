@@ -219,6 +219,40 @@ Outcome Custom(const char* name, DravikObject* data)
     return Call(StandardEventsClass(), "Custom", nullptr, {name != nullptr ? dravik_string_new(name) : nullptr, data});
 }
 
+// An engine-object script class with fields behind properties: next is a
+// property over the child field, and the text property's getter raises, so
+// its field of the same name is read.
+struct Holder
+{
+    VorlaEngineScripts::ObjectScript base;
+    Holder* child;
+    DravikString* text;
+    int32_t count;
+};
+
+Holder* HolderNext(Holder* self)
+{
+    return self->child;
+}
+
+DravikString* HolderTextRaises(Holder*)
+{
+    dravik_raise_exception(dravik_get_exception_invalid_operation("not readable"));
+}
+
+const DravikFieldDefinition kHolderFields[] = {
+    {"child", "PayloadTests.Holder", offsetof(Holder, child)},
+    {"text", "System.String", offsetof(Holder, text)},
+    {"count", "System.Int32", offsetof(Holder, count)},
+};
+const DravikMethodDefinition kHolderMethods[] = {
+    {"get_next", "PayloadTests.Holder", "", kDravikMethodPublic | kDravikMethodSpecialName, DravikInstanceThunkFor<&HolderNext>},
+    {"get_text", "System.String", "", kDravikMethodPublic | kDravikMethodSpecialName, DravikInstanceThunkFor<&HolderTextRaises>},
+};
+const DravikClassDefinition kTestClasses[] = {
+    {"PayloadTests", "Holder", "VorlaEngine.Object", kDravikClassPublic, sizeof(Holder), kHolderFields, kHolderMethods},
+};
+
 constexpr uint32_t kLogTypeBits = 0x700;   // the scripting log, warning and error flags
 
 class StandardEvents : public EngineScriptTests::BatchDeleteTest
@@ -230,6 +264,8 @@ protected:
         RegisterAnalyticsScriptClasses();
         RegisterAnalyticsPackageScriptClasses();
         RegisterRecordingService();
+        static const bool testClasses = dravik_image_add_classes(dravik_image_register("PayloadTests.dll"), kTestClasses);
+        (void)testClasses;
         s_Sent.clear();
         s_Answer = 0;
         SetDebugMode(false);
@@ -320,6 +356,19 @@ TEST_F(StandardEvents, ANullOrEmptyNameRaisesTheArgumentErrorAndSendsNothing)
     EXPECT_TRUE(s_Sent.empty());
 }
 
+TEST_F(StandardEvents, TheAnalyticsErrorForAnUnsupportedValuePassesThroughUnlogged)
+{
+    SetDebugMode(true);
+    DravikObject* data = EventData({{"a", "1"}});
+    DravikObject* list = dravik_list_new(dravik_class_from_name(dravik_get_corlib(), "System", "Int32"), 0);
+    dravik_dictionary_set(data, dravik_string_new("list"), list);
+    LogEntries log;
+    const Outcome sent = Custom("with_list", data);
+    EXPECT_EQ(sent.ExceptionClass(), "System.ArgumentException");
+    EXPECT_TRUE(log.entries.empty());
+    EXPECT_TRUE(s_Sent.empty());
+}
+
 TEST_F(StandardEvents, PayloadRefusalsComeInOrderAndSendNothing)
 {
     const char* const kNoName = "The event payload has no name.";
@@ -406,7 +455,7 @@ TEST_F(StandardEvents, MemberPathsFollowPropertiesThenFields)
     // A member that holds null is invalid and left out.
     EXPECT_EQ(s_Sent[0].parameters, (std::vector<std::pair<std::string, std::string>>{{"x", "1.5"}, {"who", "Player One"}}));
 
-    for (const char* path : {"transform.parent.name", "transform.nothing", "transform."})
+    for (const char* path : {"transform.parent.name", "transform.nothing", "transform.", "transform..position"})
     {
         ValuePropertyScript* broken = DynamicValue(target, path);
         DravikObject* exception = nullptr;
@@ -415,6 +464,39 @@ TEST_F(StandardEvents, MemberPathsFollowPropertiesThenFields)
         ASSERT_NE(exception, nullptr) << path;
         EXPECT_EQ(dravik_class_get_full_name(dravik_object_get_class(exception)), "System.NullReferenceException") << path;
     }
+    // Holders over the game object's native object: a chain of three, the last without a child.
+    DravikClass* holderClass = dravik_class_from_name(dravik_image_loaded("PayloadTests.dll"), "PayloadTests", "Holder");
+    Holder* holders[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        holders[i] = reinterpret_cast<Holder*>(dravik_object_new(holderClass));
+        holders[i]->base.m_CachedPtr = target->m_CachedPtr;
+        holders[i]->text = dravik_string_new(("  text " + std::to_string(i)).c_str());
+        holders[i]->count = 10 + i;
+    }
+    holders[0]->child = holders[1];
+    holders[1]->child = holders[2];
+    struct PathCase
+    {
+        const char* path;
+        const char* sent;   // null: left out
+    };
+    const PathCase paths[] = {
+        {"next.next.count", "12"},   // two properties, then a field
+        {"child.next.text", "text 2"},   // a field, a property, then the field behind a raising getter
+        {"next.next.next", nullptr},
+    };
+    for (const PathCase& c : paths)
+    {
+        s_Sent.clear();
+        ASSERT_EQ(Send(Payload("held", {{"v", DynamicValue(&holders[0]->base, c.path)}})).exception, nullptr) << c.path;
+        ASSERT_EQ(s_Sent.size(), 1u) << c.path;
+        if (c.sent == nullptr)
+            EXPECT_TRUE(s_Sent[0].parameters.empty()) << c.path;
+        else
+            EXPECT_EQ(s_Sent[0].parameters, (std::vector<std::pair<std::string, std::string>>{{"v", c.sent}})) << c.path;
+    }
+
     // Without a path, or once the target is gone, there is no value.
     EXPECT_FALSE(ValuePropertyIsValid(DynamicValue(target, "")));
     DestroyObjectHighLevel(static_cast<GameObject*>(Object::IDToPointer(m_Objects.back())));
