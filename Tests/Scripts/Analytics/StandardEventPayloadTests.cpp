@@ -10,11 +10,15 @@
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibCollections.h"
 #include "Platform/ManagedRuntime/DravikInvoke.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/SerializationCommandQueue.h"
+#include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/TransferScriptingObject.h"
+#include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Scripting/ICallString.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Transform/Transform.h"
 #include "Scripts/Engine/GameObjectScripts.h"
 #include "Tests/Runtime/ScriptingBackend/ScriptingTestEnvironment.h"
+#include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 #include "Tests/Scripts/Engine/EngineScriptTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -513,4 +517,69 @@ TEST_F(StandardEvents, DuplicateNamesRaiseTheDictionaryErrorAndSendNothing)
     EXPECT_EQ(sent.ExceptionClass(), "System.ArgumentException");
     EXPECT_EQ(sent.ExceptionMessage(), "An item with the same key has already been added.");
     EXPECT_EQ(s_Sent.size(), 1u);
+}
+
+namespace
+{
+// A payload's fields as a value the transfer helpers run, as a tracker stores it.
+struct StoredPayload
+{
+    ScriptingObjectPtr object;
+    static const char* GetTypeString() { return "StandardEventPayload"; }
+    template<class T>
+    void Transfer(T& transfer)
+    {
+        TransferScriptingObject(transfer, object, scripting_object_get_class(object), nullptr);
+    }
+};
+} // namespace
+
+TEST_F(StandardEvents, PayloadStoredFormRoundTripsUnderItsFieldNames)
+{
+    static const bool registered = (AddCommonTransferFunctionsToScriptingTraitsCache(), true);
+    (void)registered;
+    // Nested objects are stored only for classes of the script manager's assemblies.
+    ScriptingTests::ReplaceMonoManager({"VorlaEngine.dll", "VorlaEngine.CoreModule.dll", "ScriptingTests.dll", kAnalyticsPackageAssembly});
+    struct Restore
+    {
+        ~Restore() { ScriptingTests::RestoreStandardMonoManager(); }
+    } restore;
+    ValuePropertyScript* dynamic = DynamicValue(nullptr, "transform.position.x");   // references are the remapper's
+    dynamic->m_ValueType = dravik_string_new("System.Single");
+    StandardEventPayloadScript* source = Payload("level_done", {{"score", StaticValue("42", "System.Int32"), true, "g"},
+                                                                {"x", dynamic}});
+    StoredPayload write{reinterpret_cast<ScriptingObjectPtr>(source)};
+    const std::vector<uint8_t> bytes = WriteValue(write);
+    // Made without its constructor, as a reader may make it.
+    auto* copy = reinterpret_cast<StandardEventPayloadScript*>(dravik_object_new(PackageClass("StandardEventPayload")));
+    StoredPayload read{reinterpret_cast<ScriptingObjectPtr>(copy)};
+    EXPECT_EQ(ReadValue(read, bytes), bytes.size());
+    EXPECT_EQ(dravik_string_to_utf8(copy->m_Name), "level_done");
+    EXPECT_EQ(dravik_string_to_utf8(copy->m_StandardEventType), "custom");
+    EXPECT_TRUE(copy->m_IsEventExpanded);
+    ASSERT_NE(copy->m_Parameters, nullptr);
+    ASSERT_EQ(dravik_list_count(copy->m_Parameters->m_Parameters), 2);
+    auto* first = *static_cast<AnalyticsEventParamScript**>(dravik_list_element_addr(copy->m_Parameters->m_Parameters, 0));
+    auto* second = *static_cast<AnalyticsEventParamScript**>(dravik_list_element_addr(copy->m_Parameters->m_Parameters, 1));
+    EXPECT_EQ(dravik_string_to_utf8(first->m_Name), "score");
+    EXPECT_EQ(first->m_RequirementType, kRequirementRequired);
+    EXPECT_EQ(dravik_string_to_utf8(first->m_GroupID), "g");
+    EXPECT_EQ(dravik_string_to_utf8(first->m_Value->m_Value), "42");
+    EXPECT_EQ(dravik_string_to_utf8(first->m_Value->m_ValueType), "System.Int32");
+    EXPECT_TRUE(first->m_Value->m_EnumTypeIsCustomizable);
+    EXPECT_EQ(second->m_Value->m_PropertyType, kPropertyDynamic);
+    ASSERT_NE(second->m_Value->m_Target, nullptr);
+    EXPECT_EQ(dravik_string_to_utf8(second->m_Value->m_Target->base.m_Path), "transform.position.x");
+
+    TypeTree tree;
+    GenerateTree(write, tree);
+    for (const char* path :
+         {"m_IsEventExpanded", "m_StandardEventType", "m_Name", "m_Parameters/m_Parameters/Array/data/m_RequirementType",
+          "m_Parameters/m_Parameters/Array/data/m_GroupID", "m_Parameters/m_Parameters/Array/data/m_Tooltip",
+          "m_Parameters/m_Parameters/Array/data/m_Name", "m_Parameters/m_Parameters/Array/data/m_Value/m_PropertyType",
+          "m_Parameters/m_Parameters/Array/data/m_Value/m_ValueType", "m_Parameters/m_Parameters/Array/data/m_Value/m_Value",
+          "m_Parameters/m_Parameters/Array/data/m_Value/m_Target/m_Target", "m_Parameters/m_Parameters/Array/data/m_Value/m_Target/m_Path",
+          "m_Parameters/m_Parameters/Array/data/m_Value/m_Target/m_ValidTypeNames"})
+        EXPECT_FALSE(FindNode(tree, path).IsNull()) << path;
+    EXPECT_TRUE(FindNode(tree, "sharedEventData").IsNull());
 }
