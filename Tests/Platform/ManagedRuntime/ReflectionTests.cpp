@@ -222,6 +222,9 @@ TEST_F(ReflectionTests, GenericConstructionActivatorAndQualifiedNames)
                               std::array<DravikClass*, 1>{CorlibClass("System", "Int32")})},
         {"ReflectionTests.Nothing", nullptr},
         {"", nullptr},
+        // Type parameters of the definition syntax name no class.
+        {"!0", nullptr},
+        {"!!1, ReflectionTests", nullptr},
     };
     for (const Case& c : cases)
         EXPECT_EQ(dravik_class_from_qualified_name(c.name), c.expected) << c.name;

@@ -422,6 +422,7 @@ TEST_F(StandardEvents, StaticValueValidityFollowsItsTypeWhenEmpty)
     const Case cases[] = {
         {kPropertyStatic, "", "System.Int32", true},  {kPropertyStatic, "", "System.String", false},
         {kPropertyStatic, nullptr, "System.String", false}, {kPropertyStatic, "", "No.Such.Type", true},
+        {kPropertyStatic, "", "!!0", true},   // a type parameter's name finds no type
         {kPropertyStatic, "text", "System.String", true}, {kPropertyDisabled, "1", "System.Int32", false},
         {kPropertyDynamic, "1", "System.Int32", false},   // no target
     };
