@@ -1456,9 +1456,8 @@ ScriptMapper* MakeScriptMapper(SerializedFileWriter& writer)
 // (which forwards to its modules) first, then the core module, the canvas
 // module, the text module, the animation module, the physics module, the
 // social platform's module, the audio module, the web-request modules, the
-// connect and analytics modules, the analytics package (standard events,
-// payloads, trackers), the UI framework and the rich text above them, and
-// the application's.
+// connect and analytics modules, the UI framework and the rich text above
+// them, and the application's.
 MonoManager* NewScriptManager()
 {
     MonoManager* scripts = New<MonoManager>();
@@ -1469,7 +1468,6 @@ MonoManager* NewScriptManager()
                              "VorlaEngine.AudioModule.dll", "VorlaEngine.VorlaWebRequestModule.dll",
                              "VorlaEngine.VorlaWebRequestWWWModule.dll", "VorlaEngine.VorlaConnectModule.dll",
                              "VorlaEngine.VorlaAnalyticsModule.dll",
-                             "VorlaEngine.StandardEvents.dll", "VorlaEngine.Analytics.dll",
                              "VorlaEngine.UI.dll",
                              RichTextAssets::kRichTextAssembly,
                              kApplicationAssembly})
