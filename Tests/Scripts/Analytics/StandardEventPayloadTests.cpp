@@ -456,6 +456,8 @@ TEST_F(StandardEvents, NamesAndValuesAreSentTrimmed)
 {
     auto* parameter = New<AnalyticsEventParamScript>("AnalyticsEventParam", {dravik_string_new("  score\t")});
     EXPECT_EQ(dravik_string_to_utf8(parameter->m_Name), "score");
+    DravikObject* unnamed = dravik_object_new(PackageClass("AnalyticsEventParam"));
+    EXPECT_EQ(Call(PackageClass("AnalyticsEventParam"), ".ctor", unnamed, {nullptr}).ExceptionClass(), "System.NullReferenceException");
     StandardEventPayloadScript* payload = Payload("  level_done ", {{"score", StaticValue("  42 ", "System.Int32")}});
     const Outcome sent = Send(payload);
     ASSERT_EQ(sent.exception, nullptr) << sent.ExceptionMessage();
