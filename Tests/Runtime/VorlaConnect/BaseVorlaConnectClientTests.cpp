@@ -694,7 +694,18 @@ TEST_F(BaseVorlaConnectClientTest, EventsHeldWhilePausedAreArchivedAtTheStopAndS
     };
     ASSERT_TRUE(FramesUntil(archived));
 
-    // The next start (a new run) sends what the stop archived.
+    // The next run, a new handler and client as a new process has, sends
+    // what the stop archived.
+    m_Client.reset();
+    GetBackgroundJobQueue().ExecuteMainThreadJobs();
+    m_Handler->Release();
+    m_Handler = VORLA_NEW(CloudServiceHandler, kMemCloudService)();
+    m_Handler->SetServiceType(CloudServiceHandler::kAnalytics);
+    m_Handler->SetServiceName(core::string("Analytics"));
+    m_Client = std::make_unique<TestClient>(m_Values, m_Handler);
+    m_Client->SetConfigUrlOverride(core::string(m_Server->URL("/config").c_str()));
+    m_Client->SetEventsUrlOverrides(core::string(m_Server->URL("/events").c_str()),
+                                    core::string(m_Server->URL("/lines").c_str()));
     m_Client->InitializeSession(core::string("p1"), core::string("abc"), 0);
     m_Client->SetNewSession(false);
     ASSERT_TRUE(m_Client->RequestStateChange(kStarted));
