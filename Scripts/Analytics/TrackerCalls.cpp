@@ -1,0 +1,42 @@
+#include "Scripts/Analytics/TrackerCalls.h"
+
+#include "Platform/ManagedRuntime/DravikRuntime.h"
+#include "Scripts/Engine/ObjectScripts.h"
+
+#include <string>
+#include <vector>
+
+namespace AnalyticsScripts
+{
+using namespace VorlaEngineScripts;
+
+DravikClass* TrackerClass(const char* name)
+{
+    return dravik_class_from_name(dravik_image_loaded(kTrackersAssembly), kTrackersNamespace, name);
+}
+
+DravikObject* CallMethod(DravikObject* target, const char* name, std::initializer_list<void*> arguments)
+{
+    dravik_raise_if_null(target);
+    DravikClass* klass = dravik_object_get_class(target);
+    DravikMethod* method = dravik_class_get_method_from_name(klass, name, static_cast<int>(arguments.size()));
+    if (method == nullptr)
+        dravik_raise_exception(dravik_get_exception_missing_method((dravik_class_get_full_name(klass) + "." + name).c_str()));
+    std::vector<void*> parameters(arguments);
+    return dravik_runtime_invoke_virtual(method, target, parameters.empty() ? nullptr : parameters.data(), nullptr);
+}
+
+DravikString* TextOf(DravikObject* value)
+{
+    return reinterpret_cast<DravikString*>(CallMethod(value, "ToString"));
+}
+
+bool IsMissingEngineObject(DravikObject* object)
+{
+    if (object == nullptr)
+        return true;
+    static DravikClass* const engineObject = dravik_class_from_type(dravik_type_from_name("VorlaEngine.Object", nullptr));
+    return dravik_object_isinst(object, engineObject) != nullptr &&
+           CompareBaseObjects(reinterpret_cast<ObjectScript*>(object), nullptr);
+}
+} // namespace AnalyticsScripts
