@@ -140,11 +140,11 @@ const DravikFieldDefinition kSettingsFields[] = {
 };
 
 const DravikClassDefinition kClasses[] = {
-    {kTrackersNamespace, "AnalyticsEventTracker", "VorlaEngine.MonoBehaviour", kDravikClassPublic, sizeof(AnalyticsEventTrackerScript),
+    {kAnalyticsNamespace, "AnalyticsEventTracker", "VorlaEngine.MonoBehaviour", kDravikClassPublic, sizeof(AnalyticsEventTrackerScript),
      kFields, kMethods},
-    {kTrackersNamespace, "TimedTrigger", nullptr, kDravikClassNestedPrivate | kDravikClassSealed, sizeof(TimedTriggerScript),
+    {kAnalyticsNamespace, "TimedTrigger", nullptr, kDravikClassNestedPrivate | kDravikClassSealed, sizeof(TimedTriggerScript),
      kTimedFields, kTimedMethods, {}, kEnumerator, "VorlaEngine.Analytics.AnalyticsEventTracker"},
-    {kTrackersNamespace, "AnalyticsEventTrackerSettings", nullptr, kDravikClassPublic | kDravikClassSealed | kDravikClassAbstract,
+    {kAnalyticsNamespace, "AnalyticsEventTrackerSettings", nullptr, kDravikClassPublic | kDravikClassSealed | kDravikClassAbstract,
      sizeof(DravikObject), kSettingsFields},
 };
 } // namespace

@@ -24,7 +24,7 @@ DravikClass* CorlibClass(const char* name)
 // Analytics.CustomEvent(string, IDictionary<string, object>).
 DravikMethod* CustomEventMethod()
 {
-    DravikClass* analytics = dravik_class_from_name(dravik_image_loaded(kAnalyticsModule), kTrackersNamespace, "Analytics");
+    DravikClass* analytics = dravik_class_from_name(dravik_image_loaded(kAnalyticsModule), kAnalyticsNamespace, "Analytics");
     if (analytics != nullptr)
         for (DravikMethod* method : dravik_class_get_methods(analytics))
             if (std::string(dravik_method_get_name(method)) == "CustomEvent" && dravik_method_get_param_count(method) == 2 &&
@@ -184,11 +184,11 @@ const DravikMethodDefinition kTrackerMethods[] = {
 
 constexpr uint32_t kSerializable = kDravikClassPublic | kDravikClassSerializable;
 const DravikClassDefinition kClasses[] = {
-    {kTrackersNamespace, "FieldWithTarget", nullptr, kSerializable, sizeof(FieldWithTargetScript), kFieldFields, kFieldMethods},
-    {kTrackersNamespace, "TrackableProperty", nullptr, kSerializable, sizeof(TrackablePropertyScript), kPropertyFields, kPropertyMethods},
-    {kTrackersNamespace, "AnalyticsTracker", "VorlaEngine.MonoBehaviour", kDravikClassPublic, sizeof(AnalyticsTrackerScript),
+    {kAnalyticsNamespace, "FieldWithTarget", nullptr, kSerializable, sizeof(FieldWithTargetScript), kFieldFields, kFieldMethods},
+    {kAnalyticsNamespace, "TrackableProperty", nullptr, kSerializable, sizeof(TrackablePropertyScript), kPropertyFields, kPropertyMethods},
+    {kAnalyticsNamespace, "AnalyticsTracker", "VorlaEngine.MonoBehaviour", kDravikClassPublic, sizeof(AnalyticsTrackerScript),
      kTrackerFields, kTrackerMethods},
-    {kTrackersNamespace, "Trigger", "System.Enum", kDravikClassNestedPublic | kDravikClassSealed, 0, kTriggerFields, {}, {}, {},
+    {kAnalyticsNamespace, "Trigger", "System.Enum", kDravikClassNestedPublic | kDravikClassSealed, 0, kTriggerFields, {}, {}, {},
      "VorlaEngine.Analytics.AnalyticsTracker", 0, "System.Int32"},
 };
 } // namespace

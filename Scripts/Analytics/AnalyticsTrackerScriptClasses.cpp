@@ -13,7 +13,7 @@ void RegisterAnalyticsTrackerScriptClasses()
         using namespace AnalyticsScripts;
         // The rules and payload fields name the package's tracked values and payloads.
         RegisterAnalyticsPackageScriptClasses();
-        DravikImage* image = dravik_image_register(kTrackersAssembly);
+        DravikImage* image = dravik_image_register(kAnalyticsPackageAssembly);
         // Enclosing classes before their nested ones.
         const std::span<const DravikClassDefinition> groups[] = {
             GetEventTriggerScriptClasses(),

@@ -323,16 +323,16 @@ const DravikMethodDefinition kTriggerMethods[] = {
 constexpr uint32_t kEnum = kDravikClassPublic | kDravikClassSealed;
 constexpr uint32_t kSerializable = kDravikClassPublic | kDravikClassSerializable;
 const DravikClassDefinition kClasses[] = {
-    {kTrackersNamespace, "TriggerType", "System.Enum", kEnum, 0, kTriggerTypeFields, {}, {}, {}, nullptr, 0, "System.Int32"},
-    {kTrackersNamespace, "TriggerLifecycleEvent", "System.Enum", kEnum, 0, kLifecycleFields, {}, {}, {}, nullptr, 0, "System.Int32"},
-    {kTrackersNamespace, "TriggerBool", "System.Enum", kEnum, 0, kTriggerBoolFields, {}, {}, {}, nullptr, 0, "System.Int32"},
-    {kTrackersNamespace, "TriggerOperator", "System.Enum", kEnum, 0, kOperatorFields, {}, {}, {}, nullptr, 0, "System.Int32"},
-    {kTrackersNamespace, "TriggerRule", nullptr, kSerializable, sizeof(TriggerRuleScript), kRuleFields, kRuleMethods},
-    {kTrackersNamespace, "TriggerListContainer", nullptr, kSerializable, sizeof(TriggerListContainerScript), kListFields, kListMethods},
-    {kTrackersNamespace, "TriggerMethod", nullptr, kSerializable, sizeof(TriggerMethodScript), {}, kMethodMethods},
-    {kTrackersNamespace, "TrackableTrigger", nullptr, kSerializable, sizeof(TrackableTriggerScript), kTrackableTriggerFields,
+    {kAnalyticsNamespace, "TriggerType", "System.Enum", kEnum, 0, kTriggerTypeFields, {}, {}, {}, nullptr, 0, "System.Int32"},
+    {kAnalyticsNamespace, "TriggerLifecycleEvent", "System.Enum", kEnum, 0, kLifecycleFields, {}, {}, {}, nullptr, 0, "System.Int32"},
+    {kAnalyticsNamespace, "TriggerBool", "System.Enum", kEnum, 0, kTriggerBoolFields, {}, {}, {}, nullptr, 0, "System.Int32"},
+    {kAnalyticsNamespace, "TriggerOperator", "System.Enum", kEnum, 0, kOperatorFields, {}, {}, {}, nullptr, 0, "System.Int32"},
+    {kAnalyticsNamespace, "TriggerRule", nullptr, kSerializable, sizeof(TriggerRuleScript), kRuleFields, kRuleMethods},
+    {kAnalyticsNamespace, "TriggerListContainer", nullptr, kSerializable, sizeof(TriggerListContainerScript), kListFields, kListMethods},
+    {kAnalyticsNamespace, "TriggerMethod", nullptr, kSerializable, sizeof(TriggerMethodScript), {}, kMethodMethods},
+    {kAnalyticsNamespace, "TrackableTrigger", nullptr, kSerializable, sizeof(TrackableTriggerScript), kTrackableTriggerFields,
      kTrackableTriggerMethods},
-    {kTrackersNamespace, "EventTrigger", nullptr, kSerializable, sizeof(EventTriggerScript), kTriggerFields, kTriggerMethods},
+    {kAnalyticsNamespace, "EventTrigger", nullptr, kSerializable, sizeof(EventTriggerScript), kTriggerFields, kTriggerMethods},
 };
 } // namespace
 

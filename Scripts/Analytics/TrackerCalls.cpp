@@ -12,7 +12,7 @@ using namespace VorlaEngineScripts;
 
 DravikClass* TrackerClass(const char* name)
 {
-    return dravik_class_from_name(dravik_image_loaded(kTrackersAssembly), kTrackersNamespace, name);
+    return dravik_class_from_name(dravik_image_loaded(kAnalyticsPackageAssembly), kAnalyticsNamespace, name);
 }
 
 DravikObject* CallMethod(DravikObject* target, const char* name, std::initializer_list<void*> arguments)

@@ -5,6 +5,7 @@
 // tracker's caller. Managed code on the main thread only.
 
 #include "Platform/ManagedRuntime/DravikObject.h"
+#include "Scripts/Analytics/AnalyticsPackageScriptClasses.h"
 
 #include <initializer_list>
 
@@ -12,9 +13,6 @@ struct DravikClass;
 
 namespace AnalyticsScripts
 {
-constexpr const char* kTrackersAssembly = "VorlaEngine.Analytics.dll";
-constexpr const char* kTrackersNamespace = "VorlaEngine.Analytics";
-
 // A class of the analytics package by its name in the package's namespace.
 DravikClass* TrackerClass(const char* name);
 
