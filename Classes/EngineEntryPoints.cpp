@@ -38,6 +38,7 @@
 #include "Runtime/VorlaConnect/PlatformWrapper.h"
 #include "Runtime/VorlaConnect/VorlaConnectClient.h"
 #include "Runtime/VorlaConnect/VorlaConnectModule.h"
+#include "Scripts/Analytics/AnalyticsScriptClasses.h"
 #include "Scripts/App/AppScriptClasses.h"
 #include "Scripts/Audio/AudioScriptClasses.h"
 #include "Scripts/BleMeter/BleMeterPlugin.h"
@@ -256,6 +257,7 @@ void VorlaInitApplicationNoGraphics(const char* bundlePath)
     RegisterEngineScriptClasses();
     RegisterAudioScriptClasses();
     RegisterNetworkingScriptClasses();
+    RegisterAnalyticsScriptClasses();
     RegisterUIScriptClasses();
     RegisterRichTextScriptClasses();
     BleMeter::RegisterBleMeterScriptClasses();

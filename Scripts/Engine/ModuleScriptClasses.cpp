@@ -20,9 +20,7 @@ Statics& StaticsOf(const char* assembly, const char* nameSpace, const char* name
 }
 
 constexpr const char* kIMGUIModule = "VorlaEngine.IMGUIModule.dll";
-constexpr const char* kVorlaConnectModule = "VorlaEngine.VorlaConnectModule.dll";
 
-constexpr uint32_t kPublicStatic = kDravikMethodPublic | kDravikMethodStatic;
 constexpr uint32_t kPrivateStatic = kDravikFieldPrivate | kDravikFieldStatic;
 
 // ---- VorlaEngine.IMGUIModule ------------------------------------------------
@@ -159,71 +157,12 @@ const DravikClassDefinition kIMGUIModuleClasses[] = {
      sizeof(CorlibException)},
 };
 
-// ---- VorlaEngine.VorlaConnectModule ---------------------------------------
-
-struct AnalyticsSessionInfoStatics
-{
-    int64_t s_SessionId;
-    int64_t s_SessionElapsedTime;
-    int32_t s_SessionState;
-    bool s_SessionChanged;
-};
-
-void AnalyticsSessionInfoCallSessionStateChanged(int32_t sessionState, int64_t sessionId, int64_t sessionElapsedTime,
-                                                 bool sessionChanged)
-{
-    AnalyticsSessionInfoStatics& s =
-        StaticsOf<AnalyticsSessionInfoStatics>(kVorlaConnectModule, "VorlaEngine.Analytics", "AnalyticsSessionInfo");
-    s.s_SessionState = sessionState;
-    s.s_SessionId = sessionId;
-    s.s_SessionElapsedTime = sessionElapsedTime;
-    s.s_SessionChanged = sessionChanged;
-}
-
-void RemoteSettingsCallOnUpdate() {}
-
-const DravikFieldDefinition kAnalyticsSessionStateFields[] = {
-    {"kSessionStopped", "VorlaEngine.Analytics.AnalyticsSessionState", 0,
-     kDravikFieldPublic | kDravikFieldStatic | kDravikFieldLiteral, {}, 0},
-    {"kSessionStarted", "VorlaEngine.Analytics.AnalyticsSessionState", 0,
-     kDravikFieldPublic | kDravikFieldStatic | kDravikFieldLiteral, {}, 1},
-    {"kSessionPaused", "VorlaEngine.Analytics.AnalyticsSessionState", 0,
-     kDravikFieldPublic | kDravikFieldStatic | kDravikFieldLiteral, {}, 2},
-    {"kSessionResumed", "VorlaEngine.Analytics.AnalyticsSessionState", 0,
-     kDravikFieldPublic | kDravikFieldStatic | kDravikFieldLiteral, {}, 3},
-};
-const DravikFieldDefinition kAnalyticsSessionInfoFields[] = {
-    {"s_SessionId", "System.Int64", offsetof(AnalyticsSessionInfoStatics, s_SessionId), kPrivateStatic},
-    {"s_SessionElapsedTime", "System.Int64", offsetof(AnalyticsSessionInfoStatics, s_SessionElapsedTime), kPrivateStatic},
-    {"s_SessionState", "VorlaEngine.Analytics.AnalyticsSessionState", offsetof(AnalyticsSessionInfoStatics, s_SessionState),
-     kPrivateStatic},
-    {"s_SessionChanged", "System.Boolean", offsetof(AnalyticsSessionInfoStatics, s_SessionChanged), kPrivateStatic},
-};
-const DravikMethodDefinition kAnalyticsSessionInfoMethods[] = {
-    {"CallSessionStateChanged", "System.Void",
-     "VorlaEngine.Analytics.AnalyticsSessionState,System.Int64,System.Int64,System.Boolean",
-     kDravikMethodPrivate | kDravikMethodStatic, DravikThunkFor<&AnalyticsSessionInfoCallSessionStateChanged>},
-};
-const DravikMethodDefinition kRemoteSettingsMethods[] = {
-    {"CallOnUpdate", "System.Void", "", kDravikMethodPrivate | kDravikMethodStatic, DravikThunkFor<&RemoteSettingsCallOnUpdate>},
-};
-
-const DravikClassDefinition kVorlaConnectModuleClasses[] = {
-    {"VorlaEngine.Analytics", "AnalyticsSessionState", "System.Enum", kDravikClassPublic | kDravikClassSealed, 0,
-     kAnalyticsSessionStateFields, {}, {}, {}, nullptr, 0, "System.Int32"},
-    {"VorlaEngine.Analytics", "AnalyticsSessionInfo", nullptr, kDravikClassPublic | kDravikClassSealed | kDravikClassAbstract,
-     sizeof(DravikObject), kAnalyticsSessionInfoFields, kAnalyticsSessionInfoMethods, {}, {}, nullptr,
-     sizeof(AnalyticsSessionInfoStatics)},
-    {"VorlaEngine", "RemoteSettings", nullptr, kDravikClassPublic | kDravikClassSealed | kDravikClassAbstract,
-     sizeof(DravikObject), {}, kRemoteSettingsMethods},
-};
 } // namespace
 } // namespace VorlaEngineScripts
 
 void RegisterModuleScriptClasses()
 {
     using namespace VorlaEngineScripts;
-    static const bool registered = dravik_image_add_classes(dravik_image_register(kIMGUIModule), kIMGUIModuleClasses) &&
-                                   dravik_image_add_classes(dravik_image_register(kVorlaConnectModule), kVorlaConnectModuleClasses);
+    static const bool registered = dravik_image_add_classes(dravik_image_register(kIMGUIModule), kIMGUIModuleClasses);
     (void)registered;
 }

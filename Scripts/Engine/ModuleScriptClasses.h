@@ -1,8 +1,8 @@
 #pragma once
 // The script classes of the engine's modules that native code calls back
-// into (assemblies "VorlaEngine.IMGUIModule.dll" and
-// "VorlaEngine.VorlaConnectModule.dll"). The audio module's are its own
-// (Scripts/Audio).
+// into (assembly "VorlaEngine.IMGUIModule.dll"). The audio module's are its
+// own (Scripts/Audio), the connect module's are the analytics scripts'
+// (Scripts/Analytics).
 // Incomplete: the callbacks only keep what they were given in private
 // statics of their classes.
 

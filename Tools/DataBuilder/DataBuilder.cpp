@@ -1454,8 +1454,9 @@ ScriptMapper* MakeScriptMapper(SerializedFileWriter& writer)
 // The player's script manager: the engine's script assemblies, the main one
 // (which forwards to its modules) first, then the core module, the canvas
 // module, the text module, the animation module, the physics module, the
-// social platform's module, the audio module, the web-request modules, the UI
-// framework and the rich text above them, and the application's.
+// social platform's module, the audio module, the web-request modules, the
+// connect and analytics modules, the UI framework and the rich text above
+// them, and the application's.
 MonoManager* NewScriptManager()
 {
     MonoManager* scripts = New<MonoManager>();
@@ -1465,6 +1466,7 @@ MonoManager* NewScriptManager()
                              "VorlaEngine.PhysicsModule.dll", "VorlaEngine.GameCenterModule.dll",
                              "VorlaEngine.AudioModule.dll", "VorlaEngine.VorlaWebRequestModule.dll",
                              "VorlaEngine.VorlaWebRequestWWWModule.dll", "VorlaEngine.VorlaConnectModule.dll",
+                             "VorlaEngine.VorlaAnalyticsModule.dll",
                              "VorlaEngine.UI.dll",
                              RichTextAssets::kRichTextAssembly,
                              kApplicationAssembly})

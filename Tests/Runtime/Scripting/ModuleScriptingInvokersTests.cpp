@@ -1,6 +1,7 @@
 #include "Runtime/Scripting/ModuleScriptingClasses.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
 #include "Tests/Runtime/ScriptingBackend/ScriptingTestEnvironment.h"
+#include "Tests/Scripts/Analytics/SessionRecorder.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,8 @@ protected:
     void SetUp() override
     {
         LogCapture quiet;   // the modules' other entries are not declared yet
-        ReplaceMonoManager({"VorlaEngine.dll", "VorlaEngine.CoreModule.dll", kIMGUI, kConnect});
+        AnalyticsTests::RegisterSessionRecorder();
+        ReplaceMonoManager({"VorlaEngine.dll", "VorlaEngine.CoreModule.dll", kIMGUI, kConnect, AnalyticsTests::kSessionRecorderAssembly});
         GetIMGUIScriptingClasses();
         GetVorlaConnectScriptingClasses();
     }
@@ -145,9 +147,13 @@ TEST_F(ModuleScriptingInvokersTest, SessionInvokerPassesItsArguments)
     // Values whose halves differ, so that a swapped or truncated 64-bit argument shows.
     const int64_t sessionId = 0x123456789ABCDEF0ll;
     const int64_t elapsed = -0x0000000200000003ll;
+    AnalyticsTests::SubscribeSessionRecorder();
     VorlaConnectScriptingClasses::CallSessionStateChanged(2, sessionId, elapsed, true);
-    EXPECT_EQ((Static<int32_t>(kConnect, "VorlaEngine.Analytics", "AnalyticsSessionInfo", "s_SessionState")), 2);
-    EXPECT_EQ((Static<int64_t>(kConnect, "VorlaEngine.Analytics", "AnalyticsSessionInfo", "s_SessionId")), sessionId);
-    EXPECT_EQ((Static<int64_t>(kConnect, "VorlaEngine.Analytics", "AnalyticsSessionInfo", "s_SessionElapsedTime")), elapsed);
-    EXPECT_TRUE((Static<bool>(kConnect, "VorlaEngine.Analytics", "AnalyticsSessionInfo", "s_SessionChanged")));
+    AnalyticsTests::SubscribeSessionRecorder(false);
+    ASSERT_EQ(AnalyticsTests::SessionChanges().size(), 1u);
+    const AnalyticsTests::SessionChange seen = AnalyticsTests::SessionChanges()[0];
+    EXPECT_EQ(seen.state, 2);
+    EXPECT_EQ(seen.sessionId, sessionId);
+    EXPECT_EQ(seen.elapsed, elapsed);
+    EXPECT_TRUE(seen.changed);
 }

@@ -7,6 +7,7 @@
 #include "Runtime/VorlaConnect/VorlaConnectService.h"
 #include "Tests/Runtime/ScriptingBackend/ScriptingTestEnvironment.h"
 #include "Tests/Runtime/VorlaConnect/ConnectTestSupport.h"
+#include "Tests/Scripts/Analytics/SessionRecorder.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -24,27 +25,11 @@ uint64_t VirtualClock()
     return s_Now;
 }
 
-template<class T>
-T SessionInfo(const char* field)
+// The last change the script subscriber was told of.
+AnalyticsTests::SessionChange Last()
 {
-    T value{};
-    ScriptingClassPtr info =
-        dravik_class_from_name(dravik_image_loaded(kConnect), "VorlaEngine.Analytics", "AnalyticsSessionInfo");
-    dravik_field_static_get_value(dravik_class_get_field_from_name(info, field), &value);
-    return value;
-}
-
-struct Seen
-{
-    int32_t state;
-    int64_t sessionId;
-    int64_t elapsed;
-    bool changed;
-};
-Seen Last()
-{
-    return {SessionInfo<int32_t>("s_SessionState"), SessionInfo<int64_t>("s_SessionId"),
-            SessionInfo<int64_t>("s_SessionElapsedTime"), SessionInfo<bool>("s_SessionChanged")};
+    EXPECT_FALSE(AnalyticsTests::SessionChanges().empty());
+    return AnalyticsTests::SessionChanges().empty() ? AnalyticsTests::SessionChange{} : AnalyticsTests::SessionChanges().back();
 }
 
 class VorlaConnectServiceScriptTest : public ::testing::Test
@@ -53,10 +38,13 @@ protected:
     void SetUp() override
     {
         {
-            LogCapture quiet; // the module's other entries are not declared yet
-            ScriptingTests::ReplaceMonoManager({"VorlaEngine.dll", "VorlaEngine.CoreModule.dll", kConnect});
+            LogCapture quiet;
+            AnalyticsTests::RegisterSessionRecorder();
+            ScriptingTests::ReplaceMonoManager(
+                {"VorlaEngine.dll", "VorlaEngine.CoreModule.dll", kConnect, AnalyticsTests::kSessionRecorderAssembly});
             GetVorlaConnectScriptingClasses();
         }
+        AnalyticsTests::SubscribeSessionRecorder();
         s_Now = kStart;
         SetPlayerPrefsInterface(&m_Prefs);
         VorlaConnectService::StaticInitialize();
@@ -64,6 +52,7 @@ protected:
     }
     void TearDown() override
     {
+        AnalyticsTests::SubscribeSessionRecorder(false);
         VorlaConnectService::StaticDestroy();
         SetPlayerPrefsInterface(nullptr);
         LogCapture quiet;
@@ -77,7 +66,7 @@ TEST_F(VorlaConnectServiceScriptTest, ScriptsSeeEachChangeAndWhetherItBeganASess
 {
     GlobalCallbacks& callbacks = GlobalCallbacks::Get();
     callbacks.sceneLoadedBeforeAwake.Invoke(1, nullptr, 2);
-    const Seen started = Last();
+    const AnalyticsTests::SessionChange started = Last();
     EXPECT_EQ(started.state, 1);
     EXPECT_EQ(uint64_t(started.sessionId), GetVorlaConnectService()->GetSessionId());
     EXPECT_NE(started.sessionId, 0);
@@ -86,7 +75,7 @@ TEST_F(VorlaConnectServiceScriptTest, ScriptsSeeEachChangeAndWhetherItBeganASess
 
     s_Now += 600000;
     callbacks.playerPauseChanged.Invoke(true);
-    const Seen paused = Last();
+    const AnalyticsTests::SessionChange paused = Last();
     EXPECT_EQ(paused.state, 2);
     EXPECT_EQ(paused.sessionId, started.sessionId);
     EXPECT_EQ(paused.elapsed, 600000);
@@ -94,7 +83,7 @@ TEST_F(VorlaConnectServiceScriptTest, ScriptsSeeEachChangeAndWhetherItBeganASess
 
     s_Now += 600000;
     callbacks.playerPauseChanged.Invoke(false);
-    const Seen resumed = Last();
+    const AnalyticsTests::SessionChange resumed = Last();
     EXPECT_EQ(resumed.state, 3);
     EXPECT_EQ(resumed.sessionId, started.sessionId);
     EXPECT_FALSE(resumed.changed);
@@ -102,9 +91,10 @@ TEST_F(VorlaConnectServiceScriptTest, ScriptsSeeEachChangeAndWhetherItBeganASess
     callbacks.playerPauseChanged.Invoke(true);
     s_Now += 1800001;
     callbacks.playerPauseChanged.Invoke(false);
-    const Seen renewed = Last();
+    const AnalyticsTests::SessionChange renewed = Last();
     EXPECT_EQ(renewed.state, 3);
     EXPECT_NE(renewed.sessionId, started.sessionId);
     EXPECT_EQ(renewed.elapsed, 0);
     EXPECT_TRUE(renewed.changed);
+    EXPECT_EQ(AnalyticsTests::SessionChanges().size(), 5u);
 }
