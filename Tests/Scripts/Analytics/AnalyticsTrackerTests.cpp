@@ -138,7 +138,8 @@ TEST_F(OldTrackerTest, ParametersComeFromPropertiesFieldsAndFixedTexts)
     // A field with no target and no fixed text is skipped.
     Add(tracker, NewField("skipped", nullptr, "number"));
     LogCapture quiet;
-    EXPECT_EQ(TriggerEvent(tracker).exception, nullptr);
+    const Outcome sent = TriggerEvent(tracker);
+    EXPECT_EQ(sent.exception, nullptr) << sent.ExceptionClass() << ": " << sent.ExceptionMessage();
     const std::map<std::string, std::string> expected = {
         {"deep", "42"}, {"ratio", "0.25"}, {"reads", "1"}, {"text", " spaced "}, {"name", "player"}, {"level", "3"},
     };

@@ -102,8 +102,8 @@ void TrackerTest::SetUp()
 {
     InitializeBatchDelete();
     TestClass("Probe");
-    ScriptingTests::ReplaceMonoManager({"VorlaEngine.dll", "VorlaEngine.CoreModule.dll", "ScriptingTests.dll", kAnalyticsPackageAssembly,
-                                        kStandardEventsAssembly});
+    ScriptingTests::ReplaceMonoManager({"VorlaEngine.dll", "VorlaEngine.CoreModule.dll", "ScriptingTests.dll",
+                                        "VorlaEngine.VorlaAnalyticsModule.dll", kStandardEventsAssembly, kAnalyticsPackageAssembly});
     gSends.clear();
     gFailAt = 0;
     gProbeReads = 0;
