@@ -59,6 +59,8 @@ namespace Connect
         using BaseVorlaConnectClient::QueueEvent;
 
         RemoteSettings& GetRemoteSettings() { return m_RemoteSettings; }
+        // The values with the custom-event hour window that analytics keeps.
+        PersistentValues& GetConnectPersistentValues() { return m_PersistentValues; }
 
     protected:
         void OnEnterStateReady() override;

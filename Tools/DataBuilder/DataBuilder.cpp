@@ -24,6 +24,7 @@
 #include "Runtime/CloudWebServices/CloudWebServicesManager.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/PerformanceReporting/PerformanceReportingManager.h"
+#include "Runtime/VorlaAnalytics/VorlaAnalyticsManager.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
@@ -1572,6 +1573,7 @@ bool WriteGlobalGameManagers(const std::string& data, bool showSplashScreen)
         connect->m_PerformanceReportingSettings.m_Enabled = true;
     writer.AddObject(*connect, kVorlaConnectSettings + 1);
     writer.AddObject(*New<PerformanceReportingManager>(), kPerformanceReportingManager + 1);
+    writer.AddObject(*New<VorlaAnalyticsManager>(), kVorlaAnalyticsManager + 1);
 
     MonoManager* scripts = NewScriptManager();
     const dynamic_array<core::string>& assemblies = scripts->GetAssemblyNames();
@@ -2124,7 +2126,7 @@ int main(int argc, char** argv)
         {180, RegisterClass_AudioBehaviour},  {81, RegisterClass_AudioListener},
         {82, RegisterClass_AudioSource},      {301, RegisterClass_CloudWebServicesManager},
         {310, RegisterClass_VorlaConnectSettings}, {149, RegisterClass_NetworkManager},
-        {305, RegisterClass_PerformanceReportingManager},
+        {305, RegisterClass_PerformanceReportingManager}, {303, RegisterClass_VorlaAnalyticsManager},
     };
     for (const auto& [id, registerClass] : classes)
         if (TypeManager::Get().FindTypeByPersistentTypeID(id) == nullptr)
