@@ -34,6 +34,11 @@ struct EventTrackerTest : TrackerTest
         RunFrame();
         return GetTimeManager().frameCount;
     }
+    void DestroyLast()
+    {
+        DestroyObjectHighLevel(Object::IDToPointer(ids.back()));
+        RunFrame();
+    }
     // Sends relative to the frame of Start.
     static std::vector<int> SendsSince(int startFrame)
     {
@@ -110,10 +115,14 @@ TEST_F(EventTrackerTest, TheDefaultsSendFiveSecondsAfterStartThenEveryFiveSecond
     RunFrame();
     const int start = GetTimeManager().frameCount;
     RunFrames(1250);
+    // Each wait starts in the frame that ends the one before: 300 frames of 1/60 s, or one more.
     const std::vector<int> sends = SendsSince(start);
     ASSERT_EQ(sends.size(), 4u);
     for (size_t i = 0; i < sends.size(); ++i)
-        EXPECT_NEAR(sends[i], 300 * static_cast<int>(i + 1), 1) << i;
+    {
+        const int interval = sends[i] - (i == 0 ? 0 : sends[i - 1]);
+        EXPECT_TRUE(interval == 300 || interval == 301) << i << ": " << interval;
+    }
 }
 
 TEST_F(EventTrackerTest, InitTimeZeroSendsInStartAndRepeatZeroEveryFrame)
@@ -121,15 +130,16 @@ TEST_F(EventTrackerTest, InitTimeZeroSendsInStartAndRepeatZeroEveryFrame)
     const int start = StartTimed(0.0f, 0.0f, 0);
     RunFrames(4);
     EXPECT_EQ(SendsSince(start), (std::vector<int>{0, 1, 2, 3, 4}));
+    DestroyLast();
     Sends().clear();
     // A positive repeat time waits that long between sends.
     const int later = StartTimed(0.0f, 0.5f, 0);
-    RunFrames(61);
+    RunFrames(65);
     const std::vector<int> sends = SendsSince(later);
     ASSERT_EQ(sends.size(), 3u);
     EXPECT_EQ(sends[0], 0);
-    EXPECT_NEAR(sends[1], 30, 1);
-    EXPECT_NEAR(sends[2], 60, 1);
+    for (int i : {1, 2})
+        EXPECT_TRUE(sends[i] - sends[i - 1] == 30 || sends[i] - sends[i - 1] == 31) << sends[i] - sends[i - 1];
 }
 
 TEST_F(EventTrackerTest, RepetitionLimitsOfTheTimedTrigger)
@@ -150,6 +160,7 @@ TEST_F(EventTrackerTest, RepetitionLimitsOfTheTimedTrigger)
         StartTimed(0.0f, 0.0f, c.repetitions, c.applyRules);
         RunFrames(9);
         EXPECT_EQ(Sends().size(), c.sends) << c.repetitions << (c.applyRules ? " with rules" : "");
+        DestroyLast();
     }
 }
 

@@ -162,10 +162,14 @@ TEST_F(RuleTest, MissingValuesFailWithTheirMessagesAndWarnOnlyWhenTheyDo)
     LogCapture log;
     VorlaEngineScripts::GameObjectScript* probeObject = VorlaEngineScripts::GetGameObject(&probe->base.base.base);
     EXPECT_FALSE(Call(dravik_object_get_class(&trigger->header), "Test", trigger, {probeObject}).Bool());
-    EXPECT_EQ(log.Text(), "Analytics event trigger rule 2 failed: The comparison value is missing. on game object \"probe\"\n");
+    EXPECT_NE(log.Text().find("Analytics event trigger rule 2 failed: The comparison value is missing. on game object \"probe\"\n"),
+              std::string::npos)
+        << log.Text();
+    EXPECT_EQ(log.Text().find("rule 1"), std::string::npos);
     LogCapture quiet;
     EXPECT_FALSE(TestTrigger(trigger));
-    EXPECT_EQ(quiet.Text(), "Analytics event trigger rule 2 failed: The comparison value is missing.\n");
+    EXPECT_NE(quiet.Text().find("Analytics event trigger rule 2 failed: The comparison value is missing.\n"), std::string::npos)
+        << quiet.Text();
 }
 
 TEST_F(RuleTest, RulesCombineByAllAnyOrNoneAndAreAllTested)

@@ -11,6 +11,7 @@
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Scripting/Scripting.h"
+#include "Runtime/VorlaAnalytics/VorlaAnalyticsBindings.h"
 #include "Scripts/Analytics/AnalyticsTrackerScriptClasses.h"
 #include "Scripts/Analytics/AnalyticsPackageScriptClasses.h"
 #include "Tests/Runtime/ScriptingBackend/ScriptingTestEnvironment.h"
@@ -71,6 +72,9 @@ DravikClass* TestClass(const char* name)
 {
     static const bool added = [] {
         RegisterAnalyticsTrackerScriptClasses();
+        // The service's calls (unbound without an analytics manager: each send answers "no service").
+        if (dravik_lookup_internal_call("VorlaEngine.Analytics.VorlaAnalyticsHandler::InternalCreate") == nullptr)
+            AddVorlaAnalyticsInternalCalls(nullptr);
         return dravik_image_add_classes(dravik_image_register("ScriptingTests.dll"), kClasses);
     }();
     (void)added;
