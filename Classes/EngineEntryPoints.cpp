@@ -39,6 +39,7 @@
 #include "Runtime/VorlaConnect/VorlaConnectClient.h"
 #include "Runtime/VorlaConnect/VorlaConnectModule.h"
 #include "Scripts/Analytics/AnalyticsScriptClasses.h"
+#include "Scripts/Analytics/AnalyticsTrackerScriptClasses.h"
 #include "Scripts/App/AppScriptClasses.h"
 #include "Scripts/Audio/AudioScriptClasses.h"
 #include "Scripts/BleMeter/BleMeterPlugin.h"
@@ -258,6 +259,7 @@ void VorlaInitApplicationNoGraphics(const char* bundlePath)
     RegisterAudioScriptClasses();
     RegisterNetworkingScriptClasses();
     RegisterAnalyticsScriptClasses();
+    RegisterAnalyticsTrackerScriptClasses();
     RegisterUIScriptClasses();
     RegisterRichTextScriptClasses();
     BleMeter::RegisterBleMeterScriptClasses();

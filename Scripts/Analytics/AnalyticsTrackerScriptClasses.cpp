@@ -3,6 +3,7 @@
 #include "Platform/ManagedRuntime/DravikRuntime.h"
 #include "Scripts/Analytics/AnalyticsEventTracker.h"
 #include "Scripts/Analytics/AnalyticsPackageScriptClasses.h"
+#include "Scripts/Analytics/AnalyticsScriptClasses.h"
 #include "Scripts/Analytics/AnalyticsTracker.h"
 #include "Scripts/Analytics/EventTrigger.h"
 #include "Scripts/Analytics/TrackerCalls.h"
@@ -11,7 +12,9 @@ void RegisterAnalyticsTrackerScriptClasses()
 {
     static const bool registered = [] {
         using namespace AnalyticsScripts;
-        // The rules and payload fields name the package's tracked values and payloads.
+        // The payloads' sends name the API's result; the rules and payload
+        // fields name the package's tracked values and payloads.
+        RegisterAnalyticsScriptClasses();
         RegisterAnalyticsPackageScriptClasses();
         DravikImage* image = dravik_image_register(kAnalyticsPackageAssembly);
         // Enclosing classes before their nested ones.
