@@ -68,9 +68,10 @@ constexpr int32_t kBeforeFirstStep = 0, kBetweenSends = 1, kEnded = 2;
 // repetition limit or waits the repeat time (a frame when it is not positive).
 bool TimedMoveNext(TimedTriggerScript* self)
 {
-    EventTriggerScript* trigger = self->tracker->m_Trigger;
     if (self->state == kEnded)
         return false;
+    EventTriggerScript* trigger = self->tracker->m_Trigger;
+    dravik_raise_if_null(trigger);
     if (self->state == kBeforeFirstStep)
     {
         self->state = kBetweenSends;

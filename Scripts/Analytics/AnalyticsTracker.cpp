@@ -224,6 +224,7 @@ int32_t TrackablePropertyGetHashCode(TrackablePropertyScript* self)
     dravik_raise_if_null(self);
     uint32_t hash = 17;
     DravikObject* fields = self->m_Fields;
+    dravik_raise_if_null(fields);
     for (int32_t i = 0; i < dravik_list_count(fields); ++i)
     {
         auto* field = *static_cast<FieldWithTargetScript**>(dravik_list_element_addr(fields, i));

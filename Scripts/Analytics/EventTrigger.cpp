@@ -173,6 +173,7 @@ void TriggerConstruct(EventTriggerScript* self)
 DravikObject* Rules(EventTriggerScript* self)
 {
     dravik_raise_if_null(self->m_Rules);
+    dravik_raise_if_null(self->m_Rules->m_Rules);
     return self->m_Rules->m_Rules;
 }
 

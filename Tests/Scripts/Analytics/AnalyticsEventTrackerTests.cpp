@@ -10,6 +10,7 @@
 #include "Tests/Scripts/Engine/EngineScriptTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 
+#include <functional>
 #include <map>
 
 using namespace AnalyticsScripts;
@@ -172,4 +173,32 @@ TEST_F(EventTrackerTest, ARefusedSendEndsTheTimedCoroutine)
     RunFrames(10);
     EXPECT_EQ(Sends().size(), 2u);
     EXPECT_NE(log.Text().find("refused"), std::string::npos) << log.Text();
+}
+
+TEST_F(EventTrackerTest, DamagedStoredTriggersRaiseInsteadOfCrashing)
+{
+    GameObject& go = NewObject("damaged");
+    AnalyticsEventTrackerScript* tracker = NewEventTracker(go);
+    tracker->m_Trigger->m_Type = kTriggerExternal;
+    go.SetSelfActive(true);
+    DravikClass* klass = dravik_object_get_class(&tracker->base.base.base.base.header);
+    EventTriggerScript* trigger = tracker->m_Trigger;
+    const std::vector<std::pair<const char*, std::function<void()>>> damages = {
+        {"no trigger", [&] { tracker->m_Trigger = nullptr; }},
+        {"no rule container", [&] { trigger->m_Rules = nullptr; }},
+        {"no rule list", [&] { trigger->m_Rules->m_Rules = nullptr; }},
+        {"a null rule", [&] { AddRule(trigger, nullptr); }},
+        {"no payload", [&] { tracker->m_EventPayload = nullptr; }},
+    };
+    for (const auto& [what, damage] : damages)
+    {
+        tracker->m_Trigger = trigger;
+        trigger->m_ApplyRules = std::string(what) != "no payload";
+        trigger->m_Rules = NewEventTrigger()->m_Rules;
+        damage();
+        EXPECT_EQ(EngineScriptTests::Call(klass, "TriggerEvent", tracker).ExceptionClass(), "System.NullReferenceException") << what;
+    }
+    tracker->m_Trigger = trigger;
+    trigger->m_ApplyRules = false;
+    EXPECT_TRUE(Sends().empty());
 }

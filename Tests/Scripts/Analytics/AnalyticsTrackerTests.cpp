@@ -162,6 +162,31 @@ TEST_F(OldTrackerTest, NullsOnTheWayOrAtTheEndRaiseAndNothingIsSent)
     EXPECT_TRUE(Parameters(tracker).empty());
 }
 
+TEST_F(OldTrackerTest, DamagedStoredParametersRaiseInsteadOfCrashing)
+{
+    GameObject& go = NewObject("damaged");
+    AnalyticsTrackerScript* tracker = NewTracker(go, kTrackerExternal);
+    TrackablePropertyScript* property = tracker->m_TrackableProperty;
+    DravikObject* fields = property->m_Fields;
+    struct Case
+    {
+        const char* what;
+        TrackablePropertyScript* property;
+        DravikObject* fields;
+        bool nullEntry;
+    };
+    const Case cases[] = {{"no property", nullptr, fields, false}, {"no field list", property, nullptr, false}, {"a null field", property, fields, true}};
+    for (const Case& c : cases)
+    {
+        tracker->m_TrackableProperty = c.property;
+        property->m_Fields = c.fields;
+        dravik_list_clear(fields);
+        if (c.nullEntry)
+            Add(tracker, nullptr);
+        EXPECT_EQ(TriggerEvent(tracker).ExceptionClass(), "System.NullReferenceException") << c.what;
+    }
+}
+
 TEST_F(OldTrackerTest, ALostTargetKeepsItsLastValueUntilAParameterNameChanges)
 {
     GameObject& go = NewObject("player");
