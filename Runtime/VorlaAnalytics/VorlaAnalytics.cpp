@@ -151,8 +151,7 @@ bool VorlaAnalytics::HandleCustomEventCount(uint32_t limit)
         CustomLimitReachedEvent reached(limit, kCustomEventWindow - elapsed, elapsed);
         Queue(reached);
     }
-    if (m_DroppedEvents != UINT32_MAX)
-        ++m_DroppedEvents;
+    ++m_DroppedEvents;
     return false;
 }
 

@@ -42,7 +42,7 @@ for _word in COMMON_LIST:
 CLASS_NAMES = {1: "GameObject", 4: "Transform", 20: "Camera", 23: "MeshRenderer", 33: "MeshFilter", 43: "Mesh", 5: "TimeManager", 13: "InputManager", 30: "GraphicsSettings",
                47: "QualitySettings", 78: "TagManager", 98: "DelayedCallManager", 129: "PlayerSettings",
                141: "BuildSettings", 150: "PreloadData", 300: "RuntimeInitializeOnLoadManager",
-               301: "CloudWebServicesManager", 305: "PerformanceReportingManager",
+               301: "CloudWebServicesManager", 303: "VorlaAnalyticsManager", 305: "PerformanceReportingManager",
                114: "MonoBehaviour", 115: "MonoScript", 116: "MonoManager", 48: "Shader", 94: "ScriptMapper",
                21: "Material", 28: "Texture2D", 128: "Font", 55: "PhysicsManager"}
 # The files the global managers refer to: the built-in resources, whose shaders the script mapper
@@ -530,7 +530,7 @@ def check_contents(ck, files, app_scripts=None):
              7: (5, "TimeManager"), 8: (98, "DelayedCallManager"), 9: (55, "PhysicsManager"),
              10: (141, "BuildSettings"), 11: (47, "QualitySettings"), 12: (147, "ResourceManager"),
              18: (300, "RuntimeInitializeOnLoadManager"), 19: (301, "CloudWebServicesManager"),
-             23: (305, "PerformanceReportingManager")}
+             20: (303, "VorlaAnalyticsManager"), 23: (305, "PerformanceReportingManager")}
     for slot, (class_id, class_name) in slots.items():
         entry = managers.get(slot + 1)
         if not ck.check(entry is not None, "globalgamemanagers: no object at %d (slot %d)" % (slot + 1, slot)):
