@@ -6,15 +6,12 @@
 #include "Runtime/Scripting/ModuleScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingClassLookup.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
-#include "Runtime/Utilities/Seam.h"
 #include "Runtime/VorlaConnect/ConfigHandler.h"
 
 namespace VorlaEngine
 {
 namespace Connect
 {
-    VORLA_DEFINE_SEAM(RemoteSettingsHooks)
-
     const char RemoteSettings::kSectionKey[] = "prefs";
 
     RemoteSettings::RemoteSettings() : m_Registered(false) {}
@@ -96,11 +93,6 @@ namespace Connect
 
     void RemoteSettings::StaticCallOnUpdate(void*)
     {
-        if (GetRemoteSettingsHooks().callOnUpdate != nullptr)
-        {
-            GetRemoteSettingsHooks().callOnUpdate();
-            return;
-        }
         // The script side's RemoteSettings.CallOnUpdate raises the scripts'
         // Updated event. Without a script manager, or while it does not load
         // the connect assembly, nobody listens; asked without logging, since

@@ -86,14 +86,5 @@ namespace Connect
         mutable Mutex m_Mutex;
         bool m_Registered;
     };
-
-    // Takes the place of the script call that tells scripts of an update,
-    // for a host that listens itself; null keeps the script call.
-    struct RemoteSettingsHooks
-    {
-        void (*callOnUpdate)();
-    };
-    void SetRemoteSettingsHooks(const RemoteSettingsHooks& hooks);
-    const RemoteSettingsHooks& GetRemoteSettingsHooks();
 }
 }

@@ -4,7 +4,8 @@
 // lands on what the first left. Afterwards the interval lists are never
 // empty, never hold a 0 and never grow past 20 entries, the resume timeout is
 // never 0, a document without a "prefs" object leaves the settings as they
-// were, every update is announced exactly once on the main thread, and the
+// were, every update reaches the scripts' RemoteSettings.Updated exactly once
+// on the main thread, and the
 // performance switch takes a boolean "enabled" and keeps its value otherwise.
 //
 // The analytics section goes to the service's own configuration, which takes
@@ -18,7 +19,9 @@
 #include "Runtime/VorlaConnect/ConfigHandler.h"
 #include "Runtime/VorlaConnect/ConnectConfig.h"
 #include "Runtime/VorlaConnect/RemoteSettings.h"
+#include "Tests/Fuzz/FuzzScriptRuntime.h"
 #include "Tests/Fuzz/FuzzSupport.h"
+#include "Tests/Scripts/Analytics/UpdateRecorder.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -28,19 +31,16 @@ using namespace VorlaEngine::Connect;
 
 namespace
 {
-int gUpdates = 0;
-
-void CountUpdate()
-{
-    ++gUpdates;
-}
+using AnalyticsTests::gUpdates;
 
 void Prepare()
 {
     static const bool ready = [] {
         if (!BackgroundJobQueueCreated())
             CreateBackgroundJobQueue();
-        SetRemoteSettingsHooks(RemoteSettingsHooks{&CountUpdate});
+        InitializeFuzzScriptRuntime("vorla_fuzz_remoteconfig", AnalyticsTests::kUpdateRecorderAssembly, AnalyticsTests::kUpdateRecorderClasses,
+                                    &RegisterAnalyticsScriptClasses, {VorlaAnalyticsScripts::kVorlaConnectModuleAssembly});
+        AnalyticsTests::SubscribeUpdateRecorder();
         return true;
     }();
     (void)ready;

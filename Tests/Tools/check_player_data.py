@@ -567,6 +567,9 @@ def check_contents(ck, files, app_scripts=None):
         # The connect module's, where the session service and the remote settings call back.
         ck.check(isinstance(names, list) and "VorlaEngine.VorlaConnectModule.dll" in names,
                  "MonoManager assemblies %r" % (names,))
+        # The analytics module's, where script code sends its custom events.
+        ck.check(isinstance(names, list) and "VorlaEngine.VorlaAnalyticsModule.dll" in names,
+                 "MonoManager assemblies %r" % (names,))
         # The analytics package's, where the tracker components of a scene live.
         for name in ("VorlaEngine.StandardEvents.dll", "VorlaEngine.Analytics.dll"):
             ck.check(isinstance(names, list) and name in names, "MonoManager assemblies %r" % (names,))

@@ -1,10 +1,15 @@
+// The remote settings read from the "prefs" section, and their announcement
+// reaching the script side's RemoteSettings.Updated once per update, on the
+// main thread.
 #include "Runtime/VorlaConnect/RemoteSettings.h"
 
 #include "Modules/JSONSerialize/JSONRead.h"
 #include "Runtime/Jobs/BackgroundJobQueue.h"
 #include "Runtime/VorlaConnect/ConfigHandler.h"
 #include "Runtime/VorlaConnect/ConnectConfig.h"
+#include "Tests/Runtime/ScriptingBackend/ScriptingTestEnvironment.h"
 #include "Tests/Runtime/VorlaConnect/ConfigReference.h"
+#include "Tests/Scripts/Analytics/UpdateRecorder.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/TabLog.h"
 
@@ -18,18 +23,30 @@
 using VorlaEngine::Connect::ConfigHandler;
 using VorlaEngine::Connect::ConnectConfig;
 using VorlaEngine::Connect::RemoteSettings;
-using VorlaEngine::Connect::RemoteSettingsHooks;
 using VorlaEngine::Connect::RemoteSettingsValue;
 
 namespace
 {
-int gUpdates = 0;
-std::thread::id gUpdateThread;
+using AnalyticsTests::gUpdates;
+using AnalyticsTests::gUpdateThread;
 
-void CountUpdate()
+constexpr const char* kConnect = "VorlaEngine.VorlaConnectModule.dll";
+
+// The script side listens through a script manager that loads the connect
+// assembly; without it the announcement finds nobody.
+void UseUpdateRecorder()
 {
-    ++gUpdates;
-    gUpdateThread = std::this_thread::get_id();
+    LogCapture quiet;
+    AnalyticsTests::RegisterUpdateRecorder();
+    ScriptingTests::ReplaceMonoManager({"VorlaEngine.dll", "VorlaEngine.CoreModule.dll", kConnect, AnalyticsTests::kUpdateRecorderAssembly});
+    AnalyticsTests::SubscribeUpdateRecorder();
+}
+
+void StopUpdateRecorder()
+{
+    AnalyticsTests::SubscribeUpdateRecorder(false);
+    LogCapture quiet;
+    ScriptingTests::RestoreStandardMonoManager();
 }
 
 class RemoteSettingsTest : public ::testing::Test
@@ -40,7 +57,7 @@ protected:
         if (!BackgroundJobQueueCreated())
             CreateBackgroundJobQueue();
         GetBackgroundJobQueue().ExecuteMainThreadJobs();
-        SetRemoteSettingsHooks(RemoteSettingsHooks{&CountUpdate});
+        UseUpdateRecorder();
         gUpdates = 0;
         m_Handler = ConfigHandler::Create();
         m_Settings.Register(m_Handler);
@@ -50,7 +67,7 @@ protected:
         m_Settings.Unregister(m_Handler);
         m_Handler->Release();
         GetBackgroundJobQueue().ExecuteMainThreadJobs();
-        SetRemoteSettingsHooks(RemoteSettingsHooks{});
+        StopUpdateRecorder();
     }
 
     // Dispatches the document and then runs the main thread's jobs.
@@ -124,11 +141,14 @@ TEST_F(RemoteSettingsTest, WhatEachDocumentLeaves)
     }
 }
 
-// Without a listener of its own the announcement goes to the script side,
-// which here has no connect assembly loaded: it is dropped quietly.
+// Without the connect assembly in the script manager nobody listens: the
+// announcement is dropped quietly.
 TEST_F(RemoteSettingsTest, AnnouncementWithoutScriptsIsQuiet)
 {
-    SetRemoteSettingsHooks(RemoteSettingsHooks{});
+    {
+        LogCapture quiet;
+        ScriptingTests::RestoreStandardMonoManager();
+    }
     LogCapture log;
     JSONRead reader(R"({"prefs": {"a": 1}})", 0);
     m_Settings.SetJSON(reader);
