@@ -38,6 +38,7 @@
 #include "Runtime/VorlaConnect/PlatformWrapper.h"
 #include "Runtime/VorlaConnect/VorlaConnectClient.h"
 #include "Runtime/VorlaConnect/VorlaConnectModule.h"
+#include "Scripts/Analytics/AnalyticsPackageScriptClasses.h"
 #include "Scripts/Analytics/AnalyticsScriptClasses.h"
 #include "Scripts/Analytics/AnalyticsTrackerScriptClasses.h"
 #include "Scripts/App/AppScriptClasses.h"
@@ -264,6 +265,7 @@ void VorlaInitApplicationNoGraphics(const char* bundlePath)
     RegisterRichTextScriptClasses();
     BleMeter::RegisterBleMeterScriptClasses();
     RegisterAppScriptClasses();
+    RegisterAnalyticsPackageScriptClasses();
 
     VorlaMountAssetCatalogFileSystem();
 

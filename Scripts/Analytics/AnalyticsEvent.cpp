@@ -1,9 +1,9 @@
 #include "Scripts/Analytics/AnalyticsEvent.h"
 
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibCollections.h"
-#include "Platform/ManagedRuntime/ClassLibrary/CorlibReflection.h"
 #include "Platform/ManagedRuntime/DravikInvoke.h"
 #include "Scripts/Analytics/AnalyticsPackageScriptClasses.h"
+#include "Scripts/Analytics/AnalyticsScripts.h"
 #include "Scripts/Engine/LoggingScripts.h"
 
 #include <cstdio>
@@ -39,24 +39,6 @@ DravikClass* AnalyticsEventClass()
 AnalyticsEventStatics& Statics()
 {
     return *static_cast<AnalyticsEventStatics*>(dravik_class_get_static_data(AnalyticsEventClass()));
-}
-
-// Analytics.CustomEvent of the analytics module, by its overload's parameter count.
-DravikMethod* CustomEventMethod(int parameterCount)
-{
-    DravikClass* analytics = dravik_class_from_qualified_name("VorlaEngine.Analytics.Analytics, VorlaEngine.VorlaAnalyticsModule");
-    return analytics != nullptr ? dravik_class_get_method_from_name(analytics, "CustomEvent", parameterCount) : nullptr;
-}
-
-int32_t CustomEvent(DravikString* eventName, DravikObject* eventData)
-{
-    static DravikMethod* const byName = CustomEventMethod(1);
-    static DravikMethod* const withData = CustomEventMethod(2);
-    DravikMethod* method = eventData != nullptr ? withData : byName;
-    if (method == nullptr)
-        dravik_raise_exception(dravik_get_exception_missing_method("VorlaEngine.Analytics.Analytics::CustomEvent"));
-    void* arguments[] = {eventName, eventData};
-    return dravik_runtime_invoke_result<int32_t>(method, nullptr, arguments);
 }
 
 const char* ResultName(int32_t result)
@@ -124,7 +106,8 @@ int32_t AnalyticsEventCustom(DravikString* eventName, DravikObject* eventData)
 {
     if (IsNullOrEmpty(eventName))
         OnValidationFailed(dravik_string_new(kEmptyNameMessage));
-    const int32_t result = CustomEvent(eventName, eventData);
+    // Without data, Analytics.CustomEvent takes the name-only path.
+    const int32_t result = int32_t(VorlaAnalyticsScripts::AnalyticsCustomEvent(eventName, eventData));
     const bool debugMode = AnalyticsEventDebugMode();
     const std::string detail = debugMode ? Detail(eventData) : std::string();
     const std::string name = dravik_string_to_utf8(eventName);

@@ -1460,8 +1460,8 @@ ScriptMapper* MakeScriptMapper(SerializedFileWriter& writer)
 // (which forwards to its modules) first, then the core module, the canvas
 // module, the text module, the animation module, the physics module, the
 // social platform's module, the audio module, the web-request modules, the
-// connect and analytics modules, the analytics package's standard events,
-// payloads and trackers, the UI framework and the rich text above them, and
+// connect and analytics modules, the analytics package (standard events,
+// payloads, trackers), the UI framework and the rich text above them, and
 // the application's.
 MonoManager* NewScriptManager()
 {

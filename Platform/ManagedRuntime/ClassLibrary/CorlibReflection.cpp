@@ -510,10 +510,14 @@ DravikClass* corlib_type_from_qualified_name(const std::string& qualified)
         if (!image)
             return nullptr;
     }
-    DravikType* t = dravik_type_from_name(name.c_str(), image);
-    if (!t || (image && dravik_class_get_image(dravik_type_get_class(t)) != image &&
-               dravik_class_get_rank(dravik_type_get_class(t)) == 0))
+    // "!0" and "!!0" are the definition syntax's type parameters, which name
+    // no class (and past their range stop the process): never a type's name.
+    if (name.find('!') != std::string::npos)
         return nullptr;
-    return dravik_type_get_class(t);
+    DravikType* t = dravik_type_from_name(name.c_str(), image);
+    DravikClass* klass = t ? dravik_type_get_class(t) : nullptr;
+    if (!klass || (image && dravik_class_get_image(klass) != image && dravik_class_get_rank(klass) == 0))
+        return nullptr;
+    return klass;
 }
 

@@ -222,6 +222,12 @@ TEST_F(ReflectionTests, GenericConstructionActivatorAndQualifiedNames)
                               std::array<DravikClass*, 1>{CorlibClass("System", "Int32")})},
         {"ReflectionTests.Nothing", nullptr},
         {"", nullptr},
+        // Type parameters of the definition syntax name no class, in or out of their range.
+        {"!0", nullptr},
+        {"!!1, ReflectionTests", nullptr},
+        {"!!99999", nullptr},
+        {"!-3", nullptr},
+        {"System.Collections.Generic.List`1<!!70>", nullptr},
     };
     for (const Case& c : cases)
         EXPECT_EQ(dravik_class_from_qualified_name(c.name), c.expected) << c.name;
