@@ -229,8 +229,7 @@ int32_t TrackablePropertyGetHashCode(TrackablePropertyScript* self)
     {
         auto* field = *static_cast<FieldWithTargetScript**>(dravik_list_element_addr(fields, i));
         dravik_raise_if_null(field);
-        const int32_t nameHash = *static_cast<int32_t*>(dravik_object_unbox(CallMethod(reinterpret_cast<DravikObject*>(field->m_ParamName), "GetHashCode")));
-        hash = hash * 23u + static_cast<uint32_t>(nameHash);
+        hash = hash * 23u + static_cast<uint32_t>(ObjectHash(reinterpret_cast<DravikObject*>(field->m_ParamName)));
     }
     return static_cast<int32_t>(hash);
 }

@@ -129,7 +129,7 @@ bool TestByEnum(TriggerRuleScript* self, DravikString* value)
 bool TestByObject(TriggerRuleScript* self, DravikObject* value)
 {
     DravikObject* c = reinterpret_cast<DravikObject*>(PropertyValue(self->m_Value));
-    auto equals = [&] { return *static_cast<bool*>(dravik_object_unbox(CallMethod(value, "Equals", {c}))); };
+    auto equals = [&] { return ObjectEquals(value, c); };
     switch (self->m_Operator)
     {
         case kOperatorEquals: return equals();

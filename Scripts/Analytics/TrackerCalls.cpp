@@ -26,9 +26,32 @@ DravikObject* CallMethod(DravikObject* target, const char* name, std::initialize
     return dravik_runtime_invoke_virtual(method, target, parameters.empty() ? nullptr : parameters.data(), nullptr);
 }
 
+namespace
+{
+// The class library's overloads of a name must not be taken for the Object slot.
+DravikObject* CallObjectSlot(DravikObject* value, const char* name, std::initializer_list<void*> arguments)
+{
+    dravik_raise_if_null(value);
+    DravikClass* object = dravik_class_from_name(dravik_get_corlib(), "System", "Object");
+    std::vector<void*> parameters(arguments);
+    return dravik_runtime_invoke_virtual(dravik_class_get_method_from_name(object, name, static_cast<int>(arguments.size())), value,
+                                         parameters.empty() ? nullptr : parameters.data(), nullptr);
+}
+} // namespace
+
 DravikString* TextOf(DravikObject* value)
 {
-    return reinterpret_cast<DravikString*>(CallMethod(value, "ToString"));
+    return reinterpret_cast<DravikString*>(CallObjectSlot(value, "ToString", {}));
+}
+
+bool ObjectEquals(DravikObject* value, DravikObject* other)
+{
+    return *static_cast<bool*>(dravik_object_unbox(CallObjectSlot(value, "Equals", {other})));
+}
+
+int32_t ObjectHash(DravikObject* value)
+{
+    return *static_cast<int32_t*>(dravik_object_unbox(CallObjectSlot(value, "GetHashCode", {})));
 }
 
 bool IsMissingEngineObject(DravikObject* object)

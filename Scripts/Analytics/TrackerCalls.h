@@ -7,6 +7,7 @@
 #include "Platform/ManagedRuntime/DravikObject.h"
 #include "Scripts/Analytics/AnalyticsPackageScriptClasses.h"
 
+#include <cstdint>
 #include <initializer_list>
 
 struct DravikClass;
@@ -21,8 +22,11 @@ DravikClass* TrackerClass(const char* name);
 // and NullReferenceException for a null target.
 DravikObject* CallMethod(DravikObject* target, const char* name, std::initializer_list<void*> arguments = {});
 
-// ToString() through its override; raises for null.
+// System.Object's ToString(), Equals(object) and GetHashCode() through the
+// value's overrides; each raises NullReferenceException for a null value.
 DravikString* TextOf(DravikObject* value);
+bool ObjectEquals(DravikObject* value, DravikObject* other);
+int32_t ObjectHash(DravikObject* value);
 // The engine's null test: null, or an engine object whose native object is gone.
 bool IsMissingEngineObject(DravikObject* object);
 } // namespace AnalyticsScripts
