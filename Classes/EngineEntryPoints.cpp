@@ -228,7 +228,8 @@ const char* CrashReportCloudUserId()
     return KeepText(s_Text, VorlaEngine::PlatformWrapper::GetCloudUserId());
 }
 
-// Null without the client: the reporter then asks the shell.
+// Null without the client: the record then holds no device identifier (the
+// reporter asks the shell only when no source is installed at all).
 const char* CrashReportDeviceUniqueIdentifier()
 {
     static core::string s_Text;

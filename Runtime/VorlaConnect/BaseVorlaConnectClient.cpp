@@ -401,6 +401,25 @@ namespace Connect
         m_NewSession = false;
     }
 
+    void BaseVorlaConnectClient::HandOverPendingEventsAtStop()
+    {
+        CloudServiceHandler* handler = GetHandler();
+        if (handler == nullptr)
+            return;
+        Mutex::AutoLock lock(m_PendingMutex);
+        size_t kept = 0;
+        for (CloudWebService::CloudEventInfo* event : m_PendingEvents)
+        {
+            // A handler that never started refuses: the event waits for the
+            // next start in this run, as before.
+            if (handler->QueueEvent(event))
+                event->Release();
+            else
+                m_PendingEvents[kept++] = event;
+        }
+        m_PendingEvents.resize_uninitialized(kept);
+    }
+
     void BaseVorlaConnectClient::StartEventHandler()
     {
         if (GetHandler() == nullptr)
@@ -511,6 +530,10 @@ namespace Connect
     {
         if (GetState() == kStateStarted)
             OnEnteringStatePausedOrStopped();
+        // Events accepted while paused (the rendering report of the closing
+        // pause among them) would die with the session: they go into its last
+        // container, which the archive keeps for the next run.
+        HandOverPendingEventsAtStop();
         AppStopEvent stop;
         QueueCoreEvent(stop, true);
         if (GetHandler() != nullptr)

@@ -164,6 +164,7 @@ namespace Connect
         void LookForVersionChange(bool installedBefore);
         void OnDonePreparing();
         void ReleasePendingEvents();
+        void HandOverPendingEventsAtStop();
 
         // Set by the concrete client.
         uint32_t m_BaseProtocolVersion;

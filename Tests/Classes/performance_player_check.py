@@ -6,10 +6,10 @@ blocks are read with Python's json, base64 and struct.
 The server must hold a "perf.sceneLoadingTime.v1" for build index 0 with
 whole nanosecond times and at most one "perf.startupTime.v1" per run, at
 least one in all, whose members are positive microseconds, "scene_done"
-among them. A "perf.renderingInfo.v1" that arrives must carry "frame_bins" as
-Base64 of 480 bytes and one line feed (120 counts). (The one queued at the
-closing pause waits in the connect client's pending list, which the client
-has already paused, and goes with the process.)
+among them. By the end of the second run a "perf.renderingInfo.v1" must have
+arrived (the first run's closing pause queues it; the client archives it at
+the stop and the second run sends it), each carrying "frame_bins" as Base64 of
+480 bytes and one line feed (120 counts).
 
 Usage: performance_player_check.py DATABUILDER PLAYER WORK_FOLDER [FRAMES]
 Prints "ok", or what differs and exits 1.
@@ -63,6 +63,8 @@ def main():
             events += [(run, event) for event in block[1] if str(event.get("type", "")).startswith("perf.")]
 
     rendering = [e for _, e in events if e["type"] == "perf.renderingInfo.v1"]
+    if not rendering:
+        problems.append("no perf.renderingInfo.v1 by the end of the second run")
     for event in rendering:
         msg = event["msg"]
         if list(msg) != ["ts", "frame_bins", "frame_drops", "draw_calls", "batches"]:

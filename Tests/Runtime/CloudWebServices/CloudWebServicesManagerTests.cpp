@@ -15,6 +15,7 @@
 #include "Tests/Runtime/CloudWebServices/FileFlagRecorder.h"
 #include "Tests/Support/LoopbackProcess.h"
 #include "Tests/Support/TempFolder.h"
+#include "Tests/Support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -321,12 +322,12 @@ TEST_F(CloudWebServicesManagerTest, AListenerMayCloseAndReleaseListedHandlersDur
     ASSERT_TRUE(analytics->SaveFileFromServer(core::string("config"), core::string(server.URL("/config?body=x").c_str()), nullptr,
                                               core::string()));
     // The step walks on past the handlers the listener closed and destroyed.
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (listener.calls == 0 && std::chrono::steady_clock::now() < limit)
-    {
-        m_Manager->PlayerLoopHandler();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    ASSERT_TRUE(StepUntil(
+        [&] {
+            m_Manager->PlayerLoopHandler();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        },
+        [&] { return listener.calls != 0; }));
     ASSERT_EQ(listener.calls, 1);
     EXPECT_TRUE(m_Manager->GetPerFrameList().empty());
     EXPECT_EQ(m_Manager->GetCloudService(CloudServiceHandler::kAnalytics), analytics);

@@ -30,14 +30,8 @@ class Handler(loopback_http.Handler):
         reply = query.get("body", [""])[0].encode()
         if "hold" in query:
             time.sleep(float(query["hold"][0]))
-        self.send_response(status)
-        if "etag" in query:
-            self.send_header(query.get("etagname", ["ETag"])[0], query["etag"][0])
-        if status != 304:
-            self.send_header("Content-Length", str(len(reply)))
-        self.end_headers()
-        if status != 304:
-            self.wfile.write(reply)
+        headers = [(query.get("etagname", ["ETag"])[0], query["etag"][0])] if "etag" in query else []
+        self.reply(status, reply, headers)
 
     def do_GET(self):
         self.answer("GET")

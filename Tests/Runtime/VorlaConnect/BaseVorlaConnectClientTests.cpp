@@ -671,6 +671,41 @@ TEST_F(BaseVorlaConnectClientTest, StopQueuesAppStopAndCloseGivesTheHandlerBack)
     EXPECT_EQ(m_Client->GetHandler(), m_Handler);
 }
 
+TEST_F(BaseVorlaConnectClientTest, EventsHeldWhilePausedAreArchivedAtTheStopAndSentByTheNextStart)
+{
+    Serve("{}");
+    m_Values.m_AppInstalled = true;
+    m_Values.m_AppInfoHash = DeviceInfoEvent().GetDeviceInfoHash();
+    StartNewSession();
+    ASSERT_TRUE(m_Client->RequestStateChange(kPaused));
+    // Not immediate and not Started: held, as a report queued at the closing
+    // pause is.
+    m_Client->QueueAppRunningEvent(120, 0, 0, 0);
+    EXPECT_EQ(m_Client->GetPendingEventCount(), 1u);
+    EXPECT_TRUE(m_Client->CloseService());
+    EXPECT_EQ(m_Client->GetPendingEventCount(), 0u);
+    // The stop's last container is written on the handler's job thread.
+    const auto archived = [&] {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(ServiceFolder(), error))
+            if (entry.is_regular_file() && ReadAll(entry.path().string()).find("analytics.appRunning.v1") != std::string::npos)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(FramesUntil(archived));
+
+    // The next start (a new run) sends what the stop archived.
+    m_Client->InitializeSession(core::string("p1"), core::string("abc"), 0);
+    m_Client->SetNewSession(false);
+    ASSERT_TRUE(m_Client->RequestStateChange(kStarted));
+    ASSERT_TRUE(FramesUntilState(kStarted));
+    std::string posted;
+    EXPECT_TRUE(FramesUntil([&] {
+        posted = Python("connect_posted_events.py", m_Log);
+        return posted.find("analytics.appRunning.v1") != std::string::npos;
+    })) << posted;
+}
+
 TEST_F(BaseVorlaConnectClientTest, ReadFinishingAfterTheClientIsGoneIsIgnored)
 {
     Serve("{}");

@@ -27,8 +27,10 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <thread>
+#include <vector>
 
 using namespace VorlaEngine::Connect;
 
@@ -200,6 +202,87 @@ TEST_F(VorlaConnectClientTest, AStartAsksForTheAdvertisingIdUnlessTheAdsSettings
     }
 }
 
+namespace
+{
+uint64_t s_UTC = 0;
+uint64_t FakeUTC()
+{
+    return s_UTC;
+}
+
+// Keeps the envelope of every core event it is asked to queue.
+class CapturingClient : public VorlaConnectClient
+{
+public:
+    using VorlaConnectClient::SendAppRunningEvent;
+    bool QueueCoreEvent(VorlaEngine::CloudWebService::CloudServiceEvent& event, bool immediate) override
+    {
+        core::string text;
+        event.ToJsonString(text, 1, "analytics");
+        queued.push_back(text.c_str());
+        return VorlaConnectClient::QueueCoreEvent(event, immediate);
+    }
+    std::vector<std::string> queued;
+};
+
+// The number of the member, or -1 when the envelope has none.
+long long Member(const std::string& envelope, const char* name)
+{
+    std::smatch found;
+    const std::regex number(std::string("\"") + name + "\":(-?[0-9]+)[,}]");
+    return std::regex_search(envelope, found, number) ? std::stoll(found[1]) : -1;
+}
+} // namespace
+
+// The app-running event carries the session's foreground time in whole
+// seconds, cut short, and no focus, play or user durations.
+TEST_F(VorlaConnectClientTest, TheAppRunningEventCarriesTheSessionsWholeSeconds)
+{
+    VorlaConnectService& service = *GetVorlaConnectService();
+    s_UTC = 1767139200000ull;
+    service.SetUTCClock(&FakeUTC);
+    service.OnPlayerStateChanged(VorlaConnectService::kSessionStarted);
+    CapturingClient client;
+    const struct
+    {
+        uint64_t advance;
+        long long duration;
+    } steps[] = {{61999, 61}, {58001, 120}, {999, 120}};
+    for (const auto& step : steps)
+    {
+        s_UTC += step.advance;
+        SCOPED_TRACE(service.GetPlayerSessionElapsedTime());
+        client.SendAppRunningEvent();
+        ASSERT_FALSE(client.queued.empty());
+        const std::string& envelope = client.queued.back();
+        EXPECT_NE(envelope.find("\"type\":\"analytics.appRunning.v1\""), std::string::npos) << envelope;
+        EXPECT_EQ(Member(envelope, "duration"), step.duration) << envelope;
+        for (const char* unset : {"focus_duration", "play_duration", "user_duration"})
+            EXPECT_EQ(envelope.find(unset), std::string::npos) << envelope;
+    }
+    service.SetUTCClock(nullptr);
+}
+
+// The advertising identifier's answer becomes the advertising form of the
+// device event with the identifier and the tracking flag as answered.
+TEST_F(VorlaConnectClientTest, TheAdvertisingAnswerIsQueuedInTheAdvertisingForm)
+{
+    for (bool tracking : {true, false})
+    {
+        SCOPED_TRACE(tracking);
+        CapturingClient client;
+        client.OnAdsIdRequestDone(core::string("ad-2"), tracking, core::string());
+        ASSERT_EQ(client.queued.size(), 1u);
+        const std::string& envelope = client.queued[0];
+        EXPECT_NE(envelope.find("\"type\":\"analytics.deviceInfo.v1\""), std::string::npos) << envelope;
+        EXPECT_NE(envelope.find("\"adsid\":\"ad-2\""), std::string::npos) << envelope;
+        EXPECT_NE(envelope.find(tracking ? "\"ads_tracking\":true" : "\"ads_tracking\":false"), std::string::npos)
+            << envelope;
+        EXPECT_EQ(envelope.find("device_info_hash"), std::string::npos) << envelope;
+        EXPECT_EQ(client.GetPendingEventCount(), 1u);
+    }
+}
+
 TEST_F(VorlaConnectClientTest, AnEmptyAdvertisingIdOrAnErrorSendsNothing)
 {
     ASSERT_TRUE(Client().InitConnectClient());
@@ -246,14 +329,20 @@ TEST_F(VorlaConnectClientTest, TheTestInitModeReachesTheHandler)
     }
 }
 
-TEST_F(VorlaConnectClientTest, TheTestSettingsGiveTheUrlsAndTheSessionItsDeviceAndBuild)
+class VorlaConnectClientBuildTest : public WithBuildSettings<VorlaConnectClientTest>
 {
+};
+
+// The build GUID's text: each 32-bit word in order, low nibble first.
+TEST_F(VorlaConnectClientBuildTest, TheTestSettingsGiveTheUrlsAndTheSessionItsDeviceAndBuild)
+{
+    Build().buildGUID = VorlaGUID(0x12345678, 0, 0, 0xabcdef01);
     ASSERT_TRUE(Client().InitConnectClient());
     EXPECT_EQ(Client().GetConfigUrlOverride(), core::string(kConfigUrl));
     EXPECT_EQ(Client().GetLocalProjectId().size(), 32u);
     const ConnectSessionInfo& info = Client().GetSessionInfo();
     EXPECT_EQ(info.deviceId, core::string("device-7"));
-    EXPECT_EQ(info.buildGuid, VorlaEngine::PlatformWrapper::GetApplicationBuildGUID());
+    EXPECT_EQ(info.buildGuid, core::string("87654321000000000000000010fedcba"));
     EXPECT_EQ(info.appId, core::string("proj"));
 }
 

@@ -39,12 +39,7 @@ class Handler(loopback_http.Handler):
         if self.path == "/config":
             reply = read(CONFIG) or b""
             etag = read(CONFIG + ".etag")
-        self.send_response(200)
-        if etag:
-            self.send_header("ETag", etag.decode())
-        self.send_header("Content-Length", str(len(reply)))
-        self.end_headers()
-        self.wfile.write(reply)
+        self.reply(200, reply, [("ETag", etag.decode())] if etag else [])
 
     def do_GET(self):
         self.answer("GET")

@@ -23,6 +23,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -346,6 +347,16 @@ TEST_F(AnalyticsScriptsTest, FloatsArriveWithSevenSignificantDigits)
         ASSERT_NE(at, std::string::npos) << sent;
         EXPECT_EQ(std::strtod(sent.c_str() + at + key.size(), nullptr), std::strtod(want.c_str(), nullptr)) << key << " in " << sent;
     }
+
+    // As the decimal type has no room for them, a float beyond its range
+    // and one that is no number are refused, and the event is not sent.
+    for (float outside : {3.0e38f, std::numeric_limits<float>::quiet_NaN()})
+    {
+        DravikObject* refused = NewEventData();
+        Put<float>(refused, "f", "Single", outside);
+        EXPECT_EQ(CustomEvent(dravik_string_new("outside"), refused).ErrorClass(), "System.OverflowException");
+    }
+    EXPECT_EQ(m_Client->queued.size(), 1u);
 }
 
 // A list or an array is no parameter value: the walk stops with the
