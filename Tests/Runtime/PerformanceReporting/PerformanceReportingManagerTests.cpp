@@ -14,6 +14,7 @@
 #include "Runtime/VorlaConnect/ConfigHandler.h"
 #include "Runtime/VorlaConnect/VorlaConnectClient.h"
 #include "Runtime/VorlaConnect/VorlaConnectSettings.h"
+#include "Tests/Runtime/VorlaAnalytics/AnalyticsTestClasses.h"
 
 #include <gtest/gtest.h>
 
@@ -22,23 +23,6 @@ using VorlaEngine::Connect::VorlaConnectClient;
 
 namespace
 {
-void EnsureClasses()
-{
-    static bool s_Done = false;
-    if (s_Done)
-        return;
-    s_Done = true;
-    RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
-    RegisterAllClasses();
-    if (TypeManager::Get().FindTypeByPersistentTypeID(310) == nullptr)
-        RegisterClass_VorlaConnectSettings();
-    if (TypeManager::Get().FindTypeByPersistentTypeID(305) == nullptr)
-        RegisterClass_PerformanceReportingManager();
-    TypeManager::Get().InitializeAllTypes();
-    MessageHandler::Get().Initialize(TypeOf<Object>());
-    TypeManager::Get().CallInitializeTypes();
-}
-
 template<class T>
 T* Produce()
 {
@@ -50,7 +34,8 @@ class PerformanceManagerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        EnsureClasses();
+        // Initialised once with the analytics tests' classes, which share the executable.
+        EnsureAnalyticsTestClasses();
         // The client stays in its first state, so what the manager queues waits
         // in the client's pending list, where it can be counted.
         VorlaConnectClient::StaticInitialize();

@@ -9,7 +9,7 @@
 #include "Runtime/VorlaAnalytics/VorlaAnalytics.h"
 #include "Runtime/VorlaAnalytics/VorlaAnalyticsBindings.h"
 #include "Runtime/VorlaConnect/VorlaConnectClient.h"
-#include "Tests/Runtime/VorlaConnect/ConnectTestSupport.h"
+#include "Tests/Runtime/VorlaAnalytics/AnalyticsTestClasses.h"
 
 #include <gtest/gtest.h>
 
@@ -62,13 +62,7 @@ class AnalyticsManagerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        EnsureConnectTestClasses();
-        if (TypeManager::Get().FindTypeByPersistentTypeID(303) == nullptr)
-        {
-            RegisterClass_VorlaAnalyticsManager();
-            TypeManager::Get().InitializeAllTypes();
-            TypeManager::Get().CallInitializeTypes();
-        }
+        EnsureAnalyticsTestClasses();
         VorlaConnectClient::StaticInitialize();
     }
     void TearDown() override

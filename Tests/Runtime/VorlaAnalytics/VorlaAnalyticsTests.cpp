@@ -9,7 +9,7 @@
 #include "Runtime/VorlaConnect/ConfigHandler.h"
 #include "Runtime/VorlaConnect/PlatformWrapper.h"
 #include "Runtime/VorlaConnect/VorlaConnectClient.h"
-#include "Tests/Runtime/VorlaConnect/ConnectTestSupport.h"
+#include "Tests/Runtime/VorlaAnalytics/AnalyticsTestClasses.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +47,7 @@ class AnalyticsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        EnsureConnectTestClasses();
+        EnsureAnalyticsTestClasses();
         m_Client = new RecordingClient();
         m_Analytics = VORLA_NEW(VorlaAnalytics, kMemCloudService)(m_Client);
         m_Analytics->RegisterGlobalCallbacks();

@@ -18,7 +18,9 @@
 #include <map>
 #include <string>
 
-inline void EnsureConnectTestClasses()
+// The types are initialised once per process, so an executable that needs
+// more classes passes the same registration at every call.
+inline void EnsureConnectTestClasses(void (*registerMoreClasses)() = nullptr)
 {
     static bool s_Done = false;
     if (s_Done)
@@ -30,6 +32,8 @@ inline void EnsureConnectTestClasses()
         RegisterClass_VorlaConnectSettings();
     if (TypeManager::Get().FindTypeByPersistentTypeID(301) == nullptr)
         RegisterClass_CloudWebServicesManager();
+    if (registerMoreClasses != nullptr)
+        registerMoreClasses();
     TypeManager::Get().InitializeAllTypes();
     MessageHandler::Get().Initialize(TypeOf<Object>());
     TypeManager::Get().CallInitializeTypes();
