@@ -570,9 +570,6 @@ def check_contents(ck, files, app_scripts=None):
         # The analytics module's, where script code sends its custom events.
         ck.check(isinstance(names, list) and "VorlaEngine.VorlaAnalyticsModule.dll" in names,
                  "MonoManager assemblies %r" % (names,))
-        # The analytics package's, where the tracker components of a scene live.
-        for name in ("VorlaEngine.StandardEvents.dll", "VorlaEngine.Analytics.dll"):
-            ck.check(isinstance(names, list) and name in names, "MonoManager assemblies %r" % (names,))
         types = scripts[2].get("m_AssemblyTypes")
         ck.check(isinstance(types, list) and isinstance(names, list) and len(types) == len(names),
                  "MonoManager assembly types %r" % (types,))

@@ -1460,9 +1460,9 @@ ScriptMapper* MakeScriptMapper(SerializedFileWriter& writer)
 // (which forwards to its modules) first, then the core module, the canvas
 // module, the text module, the animation module, the physics module, the
 // social platform's module, the audio module, the web-request modules, the
-// connect and analytics modules, the analytics package (standard events,
-// payloads, trackers), the UI framework and the rich text above them, and
-// the application's.
+// connect and analytics modules, the UI framework and the rich text above
+// them, and the application's; with --analytics-tracker the analytics
+// package's after them.
 MonoManager* NewScriptManager()
 {
     MonoManager* scripts = New<MonoManager>();
@@ -1473,11 +1473,14 @@ MonoManager* NewScriptManager()
                              "VorlaEngine.AudioModule.dll", "VorlaEngine.VorlaWebRequestModule.dll",
                              "VorlaEngine.VorlaWebRequestWWWModule.dll", "VorlaEngine.VorlaConnectModule.dll",
                              "VorlaEngine.VorlaAnalyticsModule.dll",
-                             "VorlaEngine.StandardEvents.dll", "VorlaEngine.Analytics.dll",
                              "VorlaEngine.UI.dll",
                              RichTextAssets::kRichTextAssembly,
                              kApplicationAssembly})
         assemblies.push_back(core::string(name));
+    // The analytics package's, whose trackers a scene of the folder stores.
+    if (s_AnalyticsTracker)
+        for (const char* name : {"VorlaEngine.StandardEvents.dll", "VorlaEngine.Analytics.dll"})
+            assemblies.push_back(core::string(name));
     scripts->SetAssemblyNames(assemblies);
     return scripts;
 }

@@ -1,25 +1,30 @@
-// The standard-events layer and the event payload over the analytics
-// script classes: a recording native side stands in for the analytics
-// service's internal calls (whose own tests check its limits), so each test
-// sees the events as they reach native code and picks the service's answer.
+// The standard-events layer and the event payload on the managed runtime,
+// over the real analytics internal calls and a service whose connect client
+// records what it queues: each test sees the events as the service writes
+// them and reaches the service's answers through its own limits.
 #include "Scripts/Analytics/AnalyticsEvent.h"
 #include "Scripts/Analytics/AnalyticsPackageScriptClasses.h"
 #include "Scripts/Analytics/AnalyticsScriptClasses.h"
+#include "Scripts/Analytics/AnalyticsScripts.h"
 #include "Scripts/Analytics/StandardEventPayload.h"
 
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibCollections.h"
 #include "Platform/ManagedRuntime/DravikInvoke.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/CloudWebServices/CloudEventInfo.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/SerializationCommandQueue.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/TransferScriptingObject.h"
-#include "Runtime/Serialize/TypeTree.h"
-#include "Runtime/Scripting/ICallString.h"
 #include "Runtime/Scripting/Scripting.h"
+#include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/VorlaAnalytics/VorlaAnalytics.h"
+#include "Runtime/VorlaConnect/ConfigHandler.h"
+#include "Runtime/VorlaConnect/VorlaConnectClient.h"
 #include "Scripts/Engine/GameObjectScripts.h"
 #include "Tests/Runtime/ScriptingBackend/ScriptingTestEnvironment.h"
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 #include "Tests/Scripts/Engine/EngineScriptTestSupport.h"
+#include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -31,110 +36,57 @@ using namespace AnalyticsScripts;
 using EngineScriptTests::Call;
 using EngineScriptTests::Outcome;
 using ScriptingTests::LogEntries;
+using VorlaEngine::CloudWebService::CloudEventInfo;
 
 namespace
 {
-// ---- the recording native side ----
+// ---- the service ----
 
-struct SentEvent
+class RecordingClient : public VorlaEngine::Connect::VorlaConnectClient
 {
-    std::string name;
-    std::vector<std::pair<std::string, std::string>> parameters;
+public:
+    using VorlaConnectClient::QueueEvent;
+    bool QueueEvent(CloudEventInfo& event, bool) override
+    {
+        queued.push_back(event.GetJson().c_str());
+        event.Release();
+        return true;
+    }
+    std::vector<std::string> queued;
 };
 
-// Events being built, by their script object's field (index + 1), and those sent.
-std::vector<SentEvent> s_Building;
-std::vector<SentEvent> s_Sent;
-int32_t s_Answer = 0;
-
-void*& NativeField(ScriptingObjectPtr self)
+DravikField* HandlerField()
 {
-    return *reinterpret_cast<void**>(reinterpret_cast<char*>(self) + 16);
+    DravikClass* analytics = dravik_class_from_name(dravik_image_loaded(VorlaAnalyticsScripts::kVorlaAnalyticsModuleAssembly),
+                                                    kAnalyticsNamespace, "Analytics");
+    return dravik_class_get_field_from_name(analytics, "s_VorlaAnalyticsHandler");
 }
 
-SentEvent& Building(ScriptingObjectPtr self)
+// The process-wide handler of Analytics, bound to the service or not at all.
+__attribute__((noinline)) void SetHandler(VorlaAnalytics* service)
 {
-    return s_Building[reinterpret_cast<uintptr_t>(NativeField(self)) - 1];
+    auto* handler = reinterpret_cast<VorlaAnalyticsScripts::VorlaAnalyticsHandlerScript*>(
+        dravik_object_new(VorlaEngineScripts::ScriptClassOf<VorlaAnalyticsScripts::VorlaAnalyticsHandlerScript>()));
+    if (service != nullptr)
+    {
+        service->Retain();
+        handler->m_Ptr = service;
+    }
+    dravik_field_static_set_value(HandlerField(), &handler);
 }
 
-std::string Text(ICallString text)
+void ReleaseHandler(VorlaAnalytics* service)
 {
-    return text.ToUTF8().c_str();
+    VorlaAnalyticsScripts::VorlaAnalyticsHandlerScript* handler = nullptr;
+    dravik_field_static_get_value(HandlerField(), &handler);
+    if (handler != nullptr && handler->m_Ptr != nullptr)
+    {
+        handler->m_Ptr = nullptr;
+        service->Release();
+    }
+    handler = nullptr;
+    dravik_field_static_set_value(HandlerField(), &handler);
 }
-
-void EventCreate(ScriptingObjectPtr self, ICallString name)
-{
-    s_Building.push_back({Text(name), {}});
-    NativeField(self) = reinterpret_cast<void*>(uintptr_t(s_Building.size()));
-}
-
-void EventDestroy(ScriptingObjectPtr self)
-{
-    if (self != nullptr)
-        NativeField(self) = nullptr;
-}
-
-bool Add(ScriptingObjectPtr self, ICallString key, std::string value)
-{
-    Building(self).parameters.emplace_back(Text(key), std::move(value));
-    return true;
-}
-
-bool AddString(ScriptingObjectPtr self, ICallString key, ICallString value)
-{
-    return Add(self, key, Text(value));
-}
-template<class T>
-bool AddNumber(ScriptingObjectPtr self, ICallString key, T value)
-{
-    return Add(self, key, std::to_string(value));
-}
-
-void HandlerCreate(ScriptingObjectPtr self)
-{
-    NativeField(self) = &s_Answer;
-}
-
-void HandlerDestroy(ScriptingObjectPtr self)
-{
-    NativeField(self) = nullptr;
-}
-
-int32_t SendName(ScriptingObjectPtr, ICallString name)
-{
-    s_Sent.push_back({Text(name), {}});
-    return s_Answer;
-}
-
-int32_t SendData(ScriptingObjectPtr, ScriptingObjectPtr data)
-{
-    s_Sent.push_back(Building(data));
-    return s_Answer;
-}
-
-#define EVENT_CALL(name) "VorlaEngine.Analytics.CustomEventData::" name
-void RegisterRecordingService()
-{
-    scripting_add_internal_call<&EventCreate>(EVENT_CALL("InternalCreate"));
-    scripting_add_internal_call<&EventDestroy>(EVENT_CALL("InternalDestroy"));
-    scripting_add_internal_call<&AddString>(EVENT_CALL("AddString"));
-    scripting_add_internal_call<&AddNumber<bool>>(EVENT_CALL("AddBool"));
-    scripting_add_internal_call<&AddNumber<char16_t>>(EVENT_CALL("AddChar"));
-    scripting_add_internal_call<&AddNumber<uint8_t>>(EVENT_CALL("AddByte"));
-    scripting_add_internal_call<&AddNumber<int8_t>>(EVENT_CALL("AddSByte"));
-    scripting_add_internal_call<&AddNumber<int16_t>>(EVENT_CALL("AddInt16"));
-    scripting_add_internal_call<&AddNumber<uint16_t>>(EVENT_CALL("AddUInt16"));
-    scripting_add_internal_call<&AddNumber<int32_t>>(EVENT_CALL("AddInt32"));
-    scripting_add_internal_call<&AddNumber<uint32_t>>(EVENT_CALL("AddUInt32"));
-    scripting_add_internal_call<&AddNumber<int64_t>>(EVENT_CALL("AddInt64"));
-    scripting_add_internal_call<&AddNumber<uint64_t>>(EVENT_CALL("AddUInt64"));
-    scripting_add_internal_call<&AddNumber<double>>(EVENT_CALL("AddDouble"));
-    scripting_add_internal_call<&HandlerCreate>("VorlaEngine.Analytics.VorlaAnalyticsHandler::InternalCreate");
-    scripting_add_internal_call<&HandlerDestroy>("VorlaEngine.Analytics.VorlaAnalyticsHandler::InternalDestroy");
-    scripting_add_internal_call<&SendName>("VorlaEngine.Analytics.VorlaAnalyticsHandler::SendCustomEventName");
-    scripting_add_internal_call<&SendData>("VorlaEngine.Analytics.VorlaAnalyticsHandler::SendCustomEvent");
-}
-#undef EVENT_CALL
 
 // ---- script objects ----
 
@@ -262,16 +214,18 @@ constexpr uint32_t kLogTypeBits = 0x700;   // the scripting log, warning and err
 class StandardEvents : public EngineScriptTests::BatchDeleteTest
 {
 protected:
+    static void SetUpTestSuite()
+    {
+        LogCapture quiet;
+        RegisterAnalyticsScriptClasses();
+        RegisterAnalyticsPackageScriptClasses();
+        static const bool testClasses = dravik_image_add_classes(dravik_image_register("PayloadTests.dll"), kTestClasses);
+        (void)testClasses;
+    }
     void SetUp() override
     {
         BatchDeleteTest::SetUp();
-        RegisterAnalyticsScriptClasses();
-        RegisterAnalyticsPackageScriptClasses();
-        RegisterRecordingService();
-        static const bool testClasses = dravik_image_add_classes(dravik_image_register("PayloadTests.dll"), kTestClasses);
-        (void)testClasses;
-        s_Sent.clear();
-        s_Answer = 0;
+        StartService();
         SetDebugMode(false);
     }
     void TearDown() override
@@ -279,7 +233,33 @@ protected:
         for (int32_t id : m_Objects)
             if (Object* go = Object::IDToPointer(id))
                 DestroyObjectHighLevel(static_cast<GameObject*>(go));
+        StopService();
         BatchDeleteTest::TearDown();
+    }
+    void StartService()
+    {
+        m_Client = new RecordingClient();
+        m_Analytics = VORLA_NEW(VorlaAnalytics, kMemCloudService)(m_Client);
+        m_Analytics->RegisterGlobalCallbacks();
+        SetHandler(m_Analytics);
+    }
+    void StopService()
+    {
+        ReleaseHandler(m_Analytics);
+        m_Analytics->Release();
+        delete m_Client;
+    }
+    void Configure(const char* json) { m_Client->GetConfigHandler().ConfigChanged(json); }
+    // The queued events' texts from their names on.
+    std::vector<std::string> Sent() const
+    {
+        std::vector<std::string> sent;
+        for (const std::string& json : m_Client->queued)
+        {
+            const size_t at = json.find("\"name\"");
+            sent.push_back(at == std::string::npos ? json : json.substr(at));
+        }
+        return sent;
     }
     // A game object at (x, 2, 3) with no parent.
     VorlaEngineScripts::GameObjectScript* MakeGameObject(const char* name, float x)
@@ -293,42 +273,80 @@ protected:
         return go;
     }
     std::vector<int32_t> m_Objects;
+    RecordingClient* m_Client = nullptr;
+    VorlaAnalytics* m_Analytics = nullptr;
 };
+
+// The outcome lines AnalyticsEvent logged, without the service's own.
+std::vector<LogEntries::Entry> OutcomeLines(const LogEntries& log)
+{
+    std::vector<LogEntries::Entry> lines;
+    for (const LogEntries::Entry& entry : log.entries)
+        if (entry.message.rfind("Analytics event '", 0) == 0)
+            lines.push_back(entry);
+    return lines;
+}
 } // namespace
 
 TEST_F(StandardEvents, EachResultIsLoggedAtItsLevelAndReturned)
 {
     struct Case
     {
-        int32_t answer;
+        const char* what;
+        const char* config;   // the remote configuration's section, or null
+        bool unbound;
+        int parameters;
+        size_t nameLength;
+        bool sendFirst;       // one event before the one looked at
         bool debugMode;
-        uint32_t logType;   // 0: nothing logged
+        int32_t result;
+        uint32_t logType;     // 0: nothing logged
         const char* resultText;
     };
     const Case cases[] = {
-        {0, false, 0, nullptr},          {0, true, 0x400, "Ok"},
-        {1, false, 0x200, "NoService"},  {2, false, 0x200, "AnalyticsDisabled"},
-        {3, false, 0x100, "TooManyParameters"}, {4, false, 0x200, "SizeLimitReached"},
-        {5, false, 0x200, "HourlyLimitReached"}, {6, false, 0x100, "Reserved"},
-        {9, false, 0x200, "9"},
+        {"accepted", nullptr, false, 1, 10, false, false, 0, 0, nullptr},
+        {"accepted in debug mode", nullptr, false, 1, 10, false, true, 0, 0x400, "Ok"},
+        {"no service", nullptr, true, 1, 10, false, false, 1, 0x200, "NoService"},
+        {"switched off", R"({"analytics": {"enabled": false}})", false, 1, 10, false, false, 2, 0x200, "AnalyticsDisabled"},
+        {"11 parameters", nullptr, false, 11, 10, false, false, 3, 0x100, "TooManyParameters"},
+        {"101-byte name", nullptr, false, 1, 101, false, false, 4, 0x200, "SizeLimitReached"},
+        {"hourly limit", R"({"analytics": {"events": {"custom_event": {"max_event_per_hour": 1}}}})", false, 1, 10, true, false, 5, 0x200,
+         "HourlyLimitReached"},
     };
     for (const Case& c : cases)
     {
-        s_Answer = c.answer;
+        StopService();
+        StartService();
+        if (c.config != nullptr)
+            Configure(c.config);
+        if (c.unbound)
+        {
+            ReleaseHandler(m_Analytics);
+            SetHandler(nullptr);
+        }
+        const std::string name(c.nameLength, 'n');
+        if (c.sendFirst)
+        {
+            ASSERT_EQ(Custom(name.c_str(), nullptr).exception, nullptr) << c.what;
+        }
+        DravikObject* data = EventData({});
+        for (int i = 0; i < c.parameters; ++i)
+            dravik_dictionary_set(data, dravik_string_new(("p" + std::to_string(i)).c_str()), dravik_string_new("1"));
         SetDebugMode(c.debugMode);
         LogEntries log;
-        const Outcome sent = Custom("level_done", EventData({{"score", "10"}}));
-        ASSERT_EQ(sent.exception, nullptr) << sent.ExceptionMessage();
-        EXPECT_EQ(sent.Int(), c.answer);
+        const Outcome sent = Custom(name.c_str(), data);
+        ASSERT_EQ(sent.exception, nullptr) << c.what << ": " << sent.ExceptionMessage();
+        EXPECT_EQ(sent.Int(), c.result) << c.what;
+        const std::vector<LogEntries::Entry> lines = OutcomeLines(log);
         if (c.logType == 0)
         {
-            EXPECT_TRUE(log.entries.empty()) << c.answer;
+            EXPECT_TRUE(lines.empty()) << c.what;
             continue;
         }
-        ASSERT_EQ(log.entries.size(), 1u) << c.answer;
-        EXPECT_EQ(log.entries[0].mode & kLogTypeBits, c.logType) << c.answer;
-        EXPECT_NE(log.entries[0].message.find("'level_done'"), std::string::npos) << log.entries[0].message;
-        EXPECT_NE(log.entries[0].message.find(std::string(": ") + c.resultText), std::string::npos) << log.entries[0].message;
+        ASSERT_EQ(lines.size(), 1u) << c.what;
+        EXPECT_EQ(lines[0].mode & kLogTypeBits, c.logType) << c.what;
+        EXPECT_EQ(lines[0].message.rfind("Analytics event '" + name + "' ", 0), 0u) << lines[0].message;
+        EXPECT_NE(lines[0].message.find(std::string(": ") + c.resultText), std::string::npos) << lines[0].message;
     }
 }
 
@@ -338,13 +356,13 @@ TEST_F(StandardEvents, DebugModeDetailListsThePairsInOrder)
     LogEntries log;
     ASSERT_EQ(Custom("three", EventData({{"b", "1"}, {"a", "2"}, {"c", "3"}})).exception, nullptr);
     ASSERT_EQ(Custom("bare", nullptr).exception, nullptr);
-    ASSERT_EQ(log.entries.size(), 2u);
-    EXPECT_EQ(log.entries[0].message, "Analytics event 'three' sent: Ok\n3 parameters:\n  b: 1\n  a: 2\n  c: 3");
-    EXPECT_EQ(log.entries[1].message, "Analytics event 'bare' sent: Ok\nno parameters");
+    const std::vector<LogEntries::Entry> lines = OutcomeLines(log);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].message, "Analytics event 'three' sent: Ok\n3 parameters:\n  b: 1\n  a: 2\n  c: 3");
+    EXPECT_EQ(lines[1].message, "Analytics event 'bare' sent: Ok\nno parameters");
     // The data path and the name-only path reach the service as such.
-    ASSERT_EQ(s_Sent.size(), 2u);
-    EXPECT_EQ(s_Sent[0].parameters, (std::vector<std::pair<std::string, std::string>>{{"b", "1"}, {"a", "2"}, {"c", "3"}}));
-    EXPECT_EQ(s_Sent[1].name, "bare");
+    EXPECT_EQ(Sent(), (std::vector<std::string>{"\"name\":\"three\",\"custom_params\":{\"b\":\"1\",\"a\":\"2\",\"c\":\"3\"}}}",
+                                                "\"name\":\"bare\"}}"}));
 }
 
 TEST_F(StandardEvents, ANullOrEmptyNameRaisesTheArgumentErrorAndSendsNothing)
@@ -355,9 +373,9 @@ TEST_F(StandardEvents, ANullOrEmptyNameRaisesTheArgumentErrorAndSendsNothing)
         const Outcome sent = Custom(name, EventData({{"a", "1"}}));
         EXPECT_EQ(sent.ExceptionClass(), "System.ArgumentException");
         EXPECT_EQ(sent.ExceptionMessage(), "The event name must not be null or empty.");
-        EXPECT_TRUE(log.entries.empty());
+        EXPECT_TRUE(OutcomeLines(log).empty());
     }
-    EXPECT_TRUE(s_Sent.empty());
+    EXPECT_TRUE(m_Client->queued.empty());
 }
 
 TEST_F(StandardEvents, TheAnalyticsErrorForAnUnsupportedValuePassesThroughUnlogged)
@@ -369,8 +387,8 @@ TEST_F(StandardEvents, TheAnalyticsErrorForAnUnsupportedValuePassesThroughUnlogg
     LogEntries log;
     const Outcome sent = Custom("with_list", data);
     EXPECT_EQ(sent.ExceptionClass(), "System.ArgumentException");
-    EXPECT_TRUE(log.entries.empty());
-    EXPECT_TRUE(s_Sent.empty());
+    EXPECT_TRUE(OutcomeLines(log).empty());
+    EXPECT_TRUE(m_Client->queued.empty());
 }
 
 TEST_F(StandardEvents, PayloadRefusalsComeInOrderAndSendNothing)
@@ -396,17 +414,17 @@ TEST_F(StandardEvents, PayloadRefusalsComeInOrderAndSendNothing)
     };
     for (const Case& c : cases)
     {
-        s_Sent.clear();
+        m_Client->queued.clear();
         const Outcome sent = Send(c.payload);
         if (c.refusal == nullptr)
         {
             EXPECT_EQ(sent.exception, nullptr) << c.what << ": " << sent.ExceptionMessage();
-            EXPECT_EQ(s_Sent.size(), 1u) << c.what;
+            EXPECT_EQ(m_Client->queued.size(), 1u) << c.what;
             continue;
         }
         EXPECT_EQ(sent.ExceptionClass(), "System.Exception") << c.what;
         EXPECT_EQ(sent.ExceptionMessage(), c.refusal) << c.what;
-        EXPECT_TRUE(s_Sent.empty()) << c.what;
+        EXPECT_TRUE(m_Client->queued.empty()) << c.what;
     }
 }
 
@@ -438,12 +456,12 @@ TEST_F(StandardEvents, NamesAndValuesAreSentTrimmed)
 {
     auto* parameter = New<AnalyticsEventParamScript>("AnalyticsEventParam", {dravik_string_new("  score\t")});
     EXPECT_EQ(dravik_string_to_utf8(parameter->m_Name), "score");
+    DravikObject* unnamed = dravik_object_new(PackageClass("AnalyticsEventParam"));
+    EXPECT_EQ(Call(PackageClass("AnalyticsEventParam"), ".ctor", unnamed, {nullptr}).ExceptionClass(), "System.NullReferenceException");
     StandardEventPayloadScript* payload = Payload("  level_done ", {{"score", StaticValue("  42 ", "System.Int32")}});
     const Outcome sent = Send(payload);
     ASSERT_EQ(sent.exception, nullptr) << sent.ExceptionMessage();
-    ASSERT_EQ(s_Sent.size(), 1u);
-    EXPECT_EQ(s_Sent[0].name, "level_done");
-    EXPECT_EQ(s_Sent[0].parameters, (std::vector<std::pair<std::string, std::string>>{{"score", "42"}}));
+    EXPECT_EQ(Sent(), (std::vector<std::string>{"\"name\":\"level_done\",\"custom_params\":{\"score\":\"42\"}}}"}));
 }
 
 TEST_F(StandardEvents, MemberPathsFollowPropertiesThenFields)
@@ -456,9 +474,8 @@ TEST_F(StandardEvents, MemberPathsFollowPropertiesThenFields)
                                                             {"parent", DynamicValue(target, "transform.parent")}});
     const Outcome sent = Send(payload);
     ASSERT_EQ(sent.exception, nullptr) << sent.ExceptionMessage();
-    ASSERT_EQ(s_Sent.size(), 1u);
     // A member that holds null is invalid and left out.
-    EXPECT_EQ(s_Sent[0].parameters, (std::vector<std::pair<std::string, std::string>>{{"x", "1.5"}, {"who", "Player One"}}));
+    EXPECT_EQ(Sent(), (std::vector<std::string>{"\"name\":\"moved\",\"custom_params\":{\"x\":\"1.5\",\"who\":\"Player One\"}}}"}));
 
     for (const char* path : {"transform.parent.name", "transform.nothing", "transform.", "transform..position"})
     {
@@ -493,13 +510,12 @@ TEST_F(StandardEvents, MemberPathsFollowPropertiesThenFields)
     };
     for (const PathCase& c : paths)
     {
-        s_Sent.clear();
+        m_Client->queued.clear();
         ASSERT_EQ(Send(Payload("held", {{"v", DynamicValue(&holders[0]->base, c.path)}})).exception, nullptr) << c.path;
-        ASSERT_EQ(s_Sent.size(), 1u) << c.path;
-        if (c.sent == nullptr)
-            EXPECT_TRUE(s_Sent[0].parameters.empty()) << c.path;
-        else
-            EXPECT_EQ(s_Sent[0].parameters, (std::vector<std::pair<std::string, std::string>>{{"v", c.sent}})) << c.path;
+        // No valid parameter: an event without parameters.
+        const std::string expected = c.sent == nullptr ? "\"name\":\"held\"}}"
+                                                       : "\"name\":\"held\",\"custom_params\":{\"v\":\"" + std::string(c.sent) + "\"}}}";
+        EXPECT_EQ(Sent(), std::vector<std::string>{expected}) << c.path;
     }
 
     // Without a path, or once the target is gone, there is no value.
@@ -517,7 +533,7 @@ TEST_F(StandardEvents, DuplicateNamesRaiseTheDictionaryErrorAndSendNothing)
     const Outcome sent = Send(twice);
     EXPECT_EQ(sent.ExceptionClass(), "System.ArgumentException");
     EXPECT_EQ(sent.ExceptionMessage(), "An item with the same key has already been added.");
-    EXPECT_EQ(s_Sent.size(), 1u);
+    EXPECT_EQ(m_Client->queued.size(), 1u);
 }
 
 namespace
