@@ -126,7 +126,8 @@ void PerformanceReportingManager::RegisterGlobalCallbacks()
     GlobalCallbacks& callbacks = GlobalCallbacks::Get();
     callbacks.playerSessionStateChanged.Register(&OnSessionState, this);
     callbacks.playerGraphicsInitialized.Register(&OnGraphicsInitialized, this);
-    callbacks.didReloadScriptDomain.Register(&OnDomainReload, this);
+    // The reload as it begins; the finished one stops the player session instead.
+    callbacks.beforeScriptDomainReload.Register(&OnDomainReload, this);
     callbacks.assembliesLoaded.Register(&OnAssembliesLoaded, this);
     callbacks.playerLoadFirstScenePreAwake.Register(&OnFirstSceneLoaded, this);
     callbacks.sceneLoadedBeforeAwake.Register(&OnSceneBeforeAwake, this);
@@ -142,7 +143,7 @@ void PerformanceReportingManager::UnregisterGlobalCallbacks()
     GlobalCallbacks& callbacks = GlobalCallbacks::Get();
     callbacks.playerSessionStateChanged.Unregister(&OnSessionState, this);
     callbacks.playerGraphicsInitialized.Unregister(&OnGraphicsInitialized, this);
-    callbacks.didReloadScriptDomain.Unregister(&OnDomainReload, this);
+    callbacks.beforeScriptDomainReload.Unregister(&OnDomainReload, this);
     callbacks.assembliesLoaded.Unregister(&OnAssembliesLoaded, this);
     callbacks.playerLoadFirstScenePreAwake.Unregister(&OnFirstSceneLoaded, this);
     callbacks.sceneLoadedBeforeAwake.Unregister(&OnSceneBeforeAwake, this);

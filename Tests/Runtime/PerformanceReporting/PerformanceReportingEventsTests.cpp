@@ -117,8 +117,16 @@ TEST(PerformanceEvents, SceneTimesAreNanosecondsAndStartUpTimesMicrosecondsWithZ
     startup.SetAssembliesTimingInfo(1.5, 0.0);
     startup.SetSceneTimingInfo(2.5, 0.0, 3.75);
 
-    const std::vector<std::string> read = PythonRead({Envelope(scene), Envelope(negative), Envelope(startup)});
-    ASSERT_EQ(read.size(), 3u);
+    // A long start-up keeps whole microseconds (single precision would not);
+    // a time below one microsecond truncates to 0 and is absent.
+    StartupTimeEvent late;
+    late.SetGraphicsTimingInfo(1234.567891);
+    late.SetAssembliesTimingInfo(0.0000005, 0.000001);
+    late.SetSceneTimingInfo(0.0, 0.0, 86400.123456);
+
+    const std::vector<std::string> read =
+        PythonRead({Envelope(scene), Envelope(negative), Envelope(startup), Envelope(late)});
+    ASSERT_EQ(read.size(), 4u);
     const std::string ts = " ts=" + std::to_string(kStamp);
     // In single precision 1500.75 ms x 10^6 is 1500749952.
     EXPECT_EQ(read[0], "perf.sceneLoadingTime.v1" + ts +
@@ -130,4 +138,5 @@ TEST(PerformanceEvents, SceneTimesAreNanosecondsAndStartUpTimesMicrosecondsWithZ
                            " ts_integrate_time=0 total_time=0");
     EXPECT_EQ(read[2], "perf.startupTime.v1" + ts + " gfx_done=250000 assemblies_done=1500000 first_scene=2500000"
                                                     " scene_done=3750000");
+    EXPECT_EQ(read[3], "perf.startupTime.v1" + ts + " gfx_done=1234567891 domain_done=1 scene_done=86400123456");
 }

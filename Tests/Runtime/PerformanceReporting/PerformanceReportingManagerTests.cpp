@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using VorlaEngine::Connect::GetVorlaConnectClient;
 using VorlaEngine::Connect::VorlaConnectClient;
 
@@ -127,11 +129,61 @@ TEST_F(PerformanceManagerTest, APauseSceneLoadsAndTheFirstAfterAwakeQueueTheirEv
     GlobalCallbacks::Get().sceneLoadedAfterAwake.Invoke(2, nullptr, 0);
     EXPECT_EQ(Pending(), 3u);
 
-    // A stopped session closes reporting: scene loads are no longer heard.
+    // A stopped session closes reporting: scene loads are no longer heard, and
+    // the configuration handler is given back.
+    VorlaEngine::Connect::ConfigHandler& handler = GetVorlaConnectClient()->GetConfigHandler();
+    const int32_t references = handler.GetReferenceCount();
+    EXPECT_TRUE(Manager().GetConfig().IsRegistered());
     Manager().OnPlayerSessionStateChanged(0);
     EXPECT_FALSE(Manager().IsInitialized());
+    EXPECT_FALSE(Manager().GetConfig().IsRegistered());
+    EXPECT_EQ(handler.GetReferenceCount(), references - 1);
     RuntimeSceneManager::sceneTiming.Invoke(Timing(0), core::string("Measure"));
     EXPECT_EQ(Pending(), 3u);
+
+    // A later start initialises again and holds the handler once more; start-up stays sent.
+    Manager().OnPlayerSessionStateChanged(1);
+    ASSERT_TRUE(Manager().IsInitialized());
+    EXPECT_EQ(handler.GetReferenceCount(), references);
+    RuntimeSceneManager::sceneTiming.Invoke(Timing(0), core::string("Measure"));
+    GlobalCallbacks::Get().sceneLoadedAfterAwake.Invoke(3, nullptr, 0);
+    EXPECT_EQ(Pending(), 4u);
+}
+
+// Each start-up list notes its own time and no other; the reload noted is
+// the one beginning, not the finished one that stops the session.
+TEST_F(PerformanceManagerTest, EachStartUpCallbackNotesItsOwnTime)
+{
+    GlobalCallbacks& callbacks = GlobalCallbacks::Get();
+    PerformanceReportingManager& manager = Manager();
+    double* const times[] = {&manager.m_GraphicsTime, &manager.m_DomainTime, &manager.m_AssembliesTime,
+                             &manager.m_FirstSceneTime, &manager.m_SceneInitTime};
+    const struct
+    {
+        const char* list;
+        std::function<void()> raise;
+        int noted; // index into times, -1 for none
+    } cases[] = {
+        {"graphics initialised", [&] { callbacks.playerGraphicsInitialized.Invoke(); }, 0},
+        {"domain reloading", [&] { callbacks.beforeScriptDomainReload.Invoke(); }, 1},
+        {"assemblies loaded", [&] { callbacks.assembliesLoaded.Invoke(); }, 2},
+        {"first scene", [&] { callbacks.playerLoadFirstScenePreAwake.Invoke(); }, 3},
+        {"before awake", [&] { callbacks.sceneLoadedBeforeAwake.Invoke(1, nullptr, 0); }, 4},
+        {"domain reloaded", [&] { callbacks.didReloadScriptDomain.Invoke(); }, -1},
+    };
+    for (const auto& c : cases)
+    {
+        for (double* time : times)
+            *time = -1.0;
+        c.raise();
+        for (int i = 0; i < 5; ++i)
+        {
+            if (i == c.noted)
+                EXPECT_GE(*times[i], 0.0) << c.list;
+            else
+                EXPECT_EQ(*times[i], -1.0) << c.list << " set time " << i;
+        }
+    }
 }
 
 TEST_F(PerformanceManagerTest, WithoutEitherSettingReportingIsNotInitialised)
