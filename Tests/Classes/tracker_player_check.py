@@ -10,11 +10,9 @@ Each run must send "analytics.custom.v1" events named "tracker_tick" with
 "custom_params" {"source": "headless"}, one for each 5 s of headless time
 the run has lived through (two or three in 15 s: the last one falls in the
 closing frames), and exactly one "vorla.sceneLoad" with "level_num" 0 and
-"total_levels" 1. A "perf.renderingInfo.v1" that reaches the server must
-carry "frame_bins" as Base64 of 120 little-endian 32-bit counts and a line
-feed. (It is queued at the closing pause, when the connect client has
-already paused: it waits in the client's pending list and goes with the
-process, so with these runs none arrives; the check says so.)
+"total_levels" 1. By the end of the second run the server holds a
+"perf.renderingInfo.v1" (queued at a closing pause) whose "frame_bins" is
+Base64 of 120 little-endian 32-bit counts and a line feed.
 
 Usage: tracker_player_check.py DATABUILDER PLAYER WORK_FOLDER [FRAMES]
 Prints "ok", or what differs and exits 1.
@@ -84,7 +82,7 @@ def main():
 
     rendering = [e["msg"] for _, e in events if e.get("type") == "perf.renderingInfo.v1"]
     if not rendering:
-        print("note: no perf.renderingInfo.v1 reached the server")
+        problems.append("no perf.renderingInfo.v1 by the end of the second run")
     for msg in rendering:
         text = msg.get("frame_bins", "")
         try:
