@@ -40,6 +40,7 @@
 #include "Runtime/VorlaConnect/VorlaConnectModule.h"
 #include "Scripts/Analytics/AnalyticsPackageScriptClasses.h"
 #include "Scripts/Analytics/AnalyticsScriptClasses.h"
+#include "Scripts/Analytics/AnalyticsTrackerScriptClasses.h"
 #include "Scripts/App/AppScriptClasses.h"
 #include "Scripts/Audio/AudioScriptClasses.h"
 #include "Scripts/BleMeter/BleMeterPlugin.h"
@@ -260,6 +261,7 @@ void VorlaInitApplicationNoGraphics(const char* bundlePath)
     RegisterAudioScriptClasses();
     RegisterNetworkingScriptClasses();
     RegisterAnalyticsScriptClasses();
+    RegisterAnalyticsTrackerScriptClasses();
     RegisterUIScriptClasses();
     RegisterRichTextScriptClasses();
     BleMeter::RegisterBleMeterScriptClasses();

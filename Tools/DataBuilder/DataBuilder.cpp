@@ -10,7 +10,7 @@
 // "level0" refers to), and "level0.resource" (the sound banks of the scene's
 // audio clips, from their sources in Data/Audio).
 // --procedural the engine scene whose "Left" quad shows a procedural checker.
-// Usage: vorla-databuilder [--engine-scene] [--splash | --without-camera | --without-audio | --engine-splash | --procedural] [--metal] [--msaa] [--connect-test <config url> <events url>] <application folder>
+// Usage: vorla-databuilder [--engine-scene] [--splash | --without-camera | --without-audio | --engine-splash | --procedural] [--metal] [--msaa] [--connect-test <config url> <events url> [--performance-reporting] [--analytics-tracker]] <application folder>
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioListener.h"
@@ -52,6 +52,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Scripts/Analytics/AnalyticsTrackerScriptClasses.h"
 #include "Runtime/Mono/ScriptingRuntimeHooks.h"
 #include "Runtime/PreloadManager/PreloadData.h"
 #include "Runtime/Shaders/ScriptMapper.h"
@@ -72,6 +73,7 @@
 #include "Tools/AudioClips/ClipAssets.h"
 #include "Tools/AppScene/AppSceneWriter.h"
 #include "Tools/AppScene/SceneSource.h"
+#include "Tools/DataBuilder/TrackerObject.h"
 #include "Tools/RichTextAssets/RichTextResources.h"
 #include "Tools/ScenePreload/ScenePreload.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
@@ -981,6 +983,8 @@ const char* s_ConnectTestConfigUrl = nullptr;
 const char* s_ConnectTestEventUrl = nullptr;
 // Performance reporting switched on in the connect settings (a test folder of its own).
 bool s_PerformanceReporting = false;
+// A timed analytics event tracker in the first scene (--analytics-tracker, with --connect-test).
+bool s_AnalyticsTracker = false;
 
 // The defines a variant adds to its source (WithDefines' lines), or false
 // when the variant is not the source with defines added.
@@ -1457,7 +1461,8 @@ ScriptMapper* MakeScriptMapper(SerializedFileWriter& writer)
 // module, the text module, the animation module, the physics module, the
 // social platform's module, the audio module, the web-request modules, the
 // connect and analytics modules, the UI framework and the rich text above
-// them, and the application's.
+// them, and the application's; with --analytics-tracker the analytics
+// package's after them.
 MonoManager* NewScriptManager()
 {
     MonoManager* scripts = New<MonoManager>();
@@ -1472,6 +1477,10 @@ MonoManager* NewScriptManager()
                              RichTextAssets::kRichTextAssembly,
                              kApplicationAssembly})
         assemblies.push_back(core::string(name));
+    // The analytics package's, whose trackers a scene of the folder stores.
+    if (s_AnalyticsTracker)
+        for (const char* name : {"VorlaEngine.StandardEvents.dll", "VorlaEngine.Analytics.dll"})
+            assemblies.push_back(core::string(name));
     scripts->SetAssemblyNames(assemblies);
     return scripts;
 }
@@ -2009,6 +2018,7 @@ bool WriteAppLevel0(const std::string& data)
     if (s_BuiltinFont == nullptr || !ReadSceneSources(VORLA_APP_SCENE_SOURCES, statements))
         return false;
     RegisterAppScriptClasses();
+    RegisterAnalyticsTrackerScriptClasses();
     Object* previousManager = GetManagerPtrFromContext(kMonoManager);
     MonoManager* manager = NewScriptManager();
     SetManagerPtrInContext(kMonoManager, manager);
@@ -2023,6 +2033,11 @@ bool WriteAppLevel0(const std::string& data)
     bool ok = appscene::BuildScene(statements, fonts, scene, error);
     if (!ok)
         std::fprintf(stderr, "vorla-databuilder: %s\n", error.c_str());
+    if (ok && s_AnalyticsTracker && !trackerobject::AddTimedTracker(scene.scripts, scene.objects))
+    {
+        std::fprintf(stderr, "vorla-databuilder: the analytics tracker's classes are missing\n");
+        ok = false;
+    }
     SerializedFileWriter writer(true);
     FileIdentifier resources;
     resources.pathName = BuiltinResourceManager::kResourcePath;
@@ -2098,6 +2113,8 @@ int main(int argc, char** argv)
         }
         else if (std::strcmp(argv[i], "--performance-reporting") == 0)
             s_PerformanceReporting = true;
+        else if (std::strcmp(argv[i], "--analytics-tracker") == 0)
+            s_AnalyticsTracker = true;
         else
             argc = 0;
     }

@@ -1,0 +1,103 @@
+"""The analytics event tracker end to end: an application folder whose connect
+settings are in test mode against a server on 127.0.0.1, with performance
+reporting on and, in its first scene, a timed event tracker (the trigger's
+defaults: 5 s after its start, then every 5 s) whose payload "tracker_tick"
+has the fixed parameter "source" = "headless". The player runs on it twice,
+900 headless frames (15 s) each; the server's event blocks are read with
+Python's json, base64 and struct.
+
+Each run must send "analytics.custom.v1" events named "tracker_tick" with
+"custom_params" {"source": "headless"}, one for each 5 s of headless time
+the run has lived through (two or three in 15 s: the last one falls in the
+closing frames), and exactly one "vorla.sceneLoad" with "level_num" 0 and
+"total_levels" 1. By the end of the second run the server holds a
+"perf.renderingInfo.v1" (queued at a closing pause) whose "frame_bins" is
+Base64 of 120 little-endian 32-bit counts and a line feed.
+
+Usage: tracker_player_check.py DATABUILDER PLAYER WORK_FOLDER [FRAMES]
+Prints "ok", or what differs and exits 1.
+"""
+import base64
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import threading
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "Support"))
+import connect_player_check as connect  # noqa: E402
+import loopback_http  # noqa: E402
+
+
+def main():
+    databuilder, player, work = sys.argv[1], sys.argv[2], os.path.abspath(sys.argv[3])
+    frames = int(sys.argv[4]) if len(sys.argv) > 4 else 900
+    server = loopback_http.Server(("127.0.0.1", 0), connect.Handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    base = "http://127.0.0.1:%d" % server.server_address[1]
+
+    shutil.rmtree(work, ignore_errors=True)
+    app, persistent = os.path.join(work, "app"), os.path.join(work, "persistent")
+    library, caches = os.path.join(work, "library"), os.path.join(work, "caches")
+    for folder in (persistent, library, caches):
+        os.makedirs(folder)
+    subprocess.run([databuilder, "--connect-test", base + "/config", base + "/v1/events", "--performance-reporting",
+                    "--analytics-tracker", app], check=True, stdout=subprocess.DEVNULL)
+
+    problems = []
+    for run in (1, 2):
+        connect.current_run[0] = run
+        result = subprocess.run([player, "--bundle", app, "--persistent", persistent, "--library", library,
+                                 "--caches", caches, "--headless", "--frames", str(frames)],
+                                capture_output=True, text=True, timeout=600)
+        if result.returncode != 0:
+            problems.append("run %d: exit status %d\n%s" % (run, result.returncode, result.stdout[-2000:] +
+                                                              result.stderr[-2000:]))
+    server.shutdown()
+
+    events = []
+    for run, path, _, body in connect.received:
+        if path != "/v1/events":
+            continue
+        block = connect.lines_block(body)
+        if block is not None:
+            events += [(run, event) for event in block[1]]
+
+    customs = [(run, e["msg"]) for run, e in events if e.get("type") == "analytics.custom.v1"]
+    # One send per 5 s of headless time lived through; the closing frames may hold the last one back.
+    most = frames // 300
+    for run in (1, 2):
+        ticks = [msg for r, msg in customs if r == run and msg.get("name") == "tracker_tick"]
+        if not most - 1 <= len(ticks) <= most:
+            problems.append("run %d: %d tracker_tick events for %d frames" % (run, len(ticks), frames))
+        for msg in ticks:
+            if list(msg) != ["ts", "name", "custom_params"] or msg["custom_params"] != {"source": "headless"}:
+                problems.append("run %d: tracker_tick %r" % (run, msg))
+        loads = [msg for r, msg in customs if r == run and msg.get("name") == "vorla.sceneLoad"]
+        if len(loads) != 1 or loads[0].get("custom_params", {}).get("level_num") != 0 or \
+                loads[0]["custom_params"].get("total_levels") != 1:
+            problems.append("run %d: vorla.sceneLoad events %r" % (run, loads))
+
+    rendering = [e["msg"] for _, e in events if e.get("type") == "perf.renderingInfo.v1"]
+    if not rendering:
+        problems.append("no perf.renderingInfo.v1 by the end of the second run")
+    for msg in rendering:
+        text = msg.get("frame_bins", "")
+        try:
+            counts = struct.unpack("<120I", base64.b64decode(text[:-1], validate=True)) if text.endswith("\n") else None
+        except (ValueError, struct.error):
+            counts = None
+        if counts is None:
+            problems.append("frame_bins %r is no Base64 of 120 counts and a line feed" % text[:80])
+
+    if problems:
+        print("\n".join(problems))
+        return 1
+    print("ok")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
