@@ -351,10 +351,13 @@ TEST_F(AnalyticsScriptsTest, EachKindOfValueArrivesAsItsAdderWritesIt)
 }
 
 // A float keeps the seven significant digits the decimal type gives it:
-// the doubles that arrive are those Python finds by rounding to seven.
+// the doubles that arrive are those Python finds by rounding to seven, and
+// to the decimal type's 28 places when seven would need more.
 TEST_F(AnalyticsScriptsTest, FloatsArriveWithSevenSignificantDigits)
 {
-    const float values[] = {0.1f, 1.0f / 3.0f, 123456.7f, -2.5e-5f, 16777217.0f, 3.14159265f, 1e-28f, 7.0e20f};
+    RaiseLimits();
+    const float values[] = {0.1f,  1.0f / 3.0f, 123456.7f, -2.5e-5f, 16777217.0f, 3.14159265f,
+                            1e-28f, 7.0e20f,     1.5e-27f,  4.4e-28f, -5e-29f,     1e-30f};
     std::ostringstream bits;
     DravikObject* data = NewEventData();
     int index = 0;
@@ -370,10 +373,12 @@ TEST_F(AnalyticsScriptsTest, FloatsArriveWithSevenSignificantDigits)
     const std::string sent = Sent()[0];
 
     int status = 0;
-    const std::string reference = RunCommand(std::string(VORLA_NUMPY_PYTHON) + " -c \"import numpy as np; " +
-                                                 "v = np.array([" + bits.str() + "], dtype=np.uint32).view(np.float32); " +
-                                                 "print(' '.join(repr(float('%.7g' % float(x))) for x in v))\"",
-                                             &status);
+    const std::string reference =
+        RunCommand(std::string(VORLA_NUMPY_PYTHON) + " -c \"import numpy as np; from decimal import Decimal as D; " +
+                       "v = np.array([" + bits.str() + "], dtype=np.uint32).view(np.float32); " +
+                       "r = lambda x: D('%.7g' % x) if D('%.7g' % x).as_tuple().exponent >= -28 else D(x).quantize(D('1e-28')); " +
+                       "print(' '.join(repr(float(r(float(x)))) for x in v))\"",
+                   &status);
     ASSERT_EQ(status, 0);
     std::istringstream expected(reference);
     for (int i = 0; i < index; ++i)
