@@ -159,6 +159,21 @@ TEST_F(RemoteSettingsTest, AnnouncementWithoutScriptsIsQuiet)
     EXPECT_EQ(Values(), "a=0:1 ");
 }
 
+// A subscriber's error reaches the announcement, which logs it; the values
+// stay and the next update is announced again.
+TEST_F(RemoteSettingsTest, ASubscribersErrorIsLoggedByTheAnnouncement)
+{
+    AnalyticsTests::gUpdateFails = true;
+    {
+        LogCapture log;
+        EXPECT_EQ(UpdatesFor(R"({"prefs": {"a": 1}})"), 1);
+        EXPECT_EQ(log.Count("update refused"), 1u) << log.Text();
+    }
+    AnalyticsTests::gUpdateFails = false;
+    EXPECT_EQ(Values(), "a=0:1 ");
+    EXPECT_EQ(UpdatesFor(R"({"prefs": {"b": 2}})"), 1);
+}
+
 // Updates replace the values at once; every SetJSON asks for its own
 // announcement, which a worker's call also gets on the main thread.
 TEST_F(RemoteSettingsTest, EachSetGetsOneAnnouncementOnTheMainThread)

@@ -98,3 +98,21 @@ TEST_F(VorlaConnectServiceScriptTest, ScriptsSeeEachChangeAndWhetherItBeganASess
     EXPECT_TRUE(renewed.changed);
     EXPECT_EQ(AnalyticsTests::SessionChanges().size(), 5u);
 }
+
+// A subscriber's error reaches the service, which logs it and goes on.
+TEST_F(VorlaConnectServiceScriptTest, ASubscribersErrorIsLoggedAndTheSessionGoesOn)
+{
+    GlobalCallbacks& callbacks = GlobalCallbacks::Get();
+    callbacks.sceneLoadedBeforeAwake.Invoke(1, nullptr, 2);
+    AnalyticsTests::gSessionChangeFails = true;
+    {
+        LogCapture log;
+        callbacks.playerPauseChanged.Invoke(true);
+        EXPECT_EQ(log.Count("session change refused"), 1u) << log.Text();
+    }
+    AnalyticsTests::gSessionChangeFails = false;
+    EXPECT_EQ(Last().state, 2);
+    callbacks.playerPauseChanged.Invoke(false);
+    EXPECT_EQ(Last().state, 3);
+    EXPECT_EQ(AnalyticsTests::SessionChanges().size(), 3u);
+}

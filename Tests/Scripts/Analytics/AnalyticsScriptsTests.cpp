@@ -24,6 +24,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <mutex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -59,6 +61,42 @@ void RegisterCountingSends()
         "VorlaEngine.Analytics.VorlaAnalyticsHandler::SendCustomEvent(VorlaEngine.Analytics.CustomEventData)");
 }
 const bool s_CountingAdded = (AddInternalCallRegistration(&RegisterCountingSends), true);
+
+// The native events made while s_TrackEvents is set, and every native event
+// freed, which a finalizer does on the collector's thread.
+bool s_TrackEvents = false;
+std::set<void*> s_MadeEvents;
+std::set<void*> s_FreedEvents;
+std::mutex s_FreedMutex;
+
+void* NativeEventOf(ScriptingObjectPtr self)
+{
+    return self != nullptr ? reinterpret_cast<CustomEventDataScript*>(self)->m_Ptr : nullptr;
+}
+
+void TrackingCreate(ScriptingObjectPtr self, ICallString name)
+{
+    CustomEventData_CUSTOM_InternalCreate(self, name);
+    if (s_TrackEvents)
+        s_MadeEvents.insert(NativeEventOf(self));
+}
+
+void TrackingDestroy(ScriptingObjectPtr self)
+{
+    if (void* event = NativeEventOf(self))
+    {
+        std::lock_guard<std::mutex> lock(s_FreedMutex);
+        s_FreedEvents.insert(event);
+    }
+    CustomEventData_CUSTOM_InternalDestroy(self);
+}
+
+void RegisterTrackingEvents()
+{
+    scripting_add_internal_call<&TrackingCreate>("VorlaEngine.Analytics.CustomEventData::InternalCreate(System.String)");
+    scripting_add_internal_call<&TrackingDestroy>("VorlaEngine.Analytics.CustomEventData::InternalDestroy()");
+}
+const bool s_TrackingAdded = (AddInternalCallRegistration(&RegisterTrackingEvents), true);
 
 class RecordingClient : public VorlaEngine::Connect::VorlaConnectClient
 {
@@ -313,10 +351,13 @@ TEST_F(AnalyticsScriptsTest, EachKindOfValueArrivesAsItsAdderWritesIt)
 }
 
 // A float keeps the seven significant digits the decimal type gives it:
-// the doubles that arrive are those Python finds by rounding to seven.
+// the doubles that arrive are those Python finds by rounding to seven, and
+// to the decimal type's 28 places when seven would need more.
 TEST_F(AnalyticsScriptsTest, FloatsArriveWithSevenSignificantDigits)
 {
-    const float values[] = {0.1f, 1.0f / 3.0f, 123456.7f, -2.5e-5f, 16777217.0f, 3.14159265f, 1e-28f, 7.0e20f};
+    RaiseLimits();
+    const float values[] = {0.1f,  1.0f / 3.0f, 123456.7f, -2.5e-5f, 16777217.0f, 3.14159265f,
+                            1e-28f, 7.0e20f,     1.5e-27f,  4.4e-28f, -5e-29f,     1e-30f};
     std::ostringstream bits;
     DravikObject* data = NewEventData();
     int index = 0;
@@ -332,10 +373,12 @@ TEST_F(AnalyticsScriptsTest, FloatsArriveWithSevenSignificantDigits)
     const std::string sent = Sent()[0];
 
     int status = 0;
-    const std::string reference = RunCommand(std::string(VORLA_NUMPY_PYTHON) + " -c \"import numpy as np; " +
-                                                 "v = np.array([" + bits.str() + "], dtype=np.uint32).view(np.float32); " +
-                                                 "print(' '.join(repr(float('%.7g' % float(x))) for x in v))\"",
-                                             &status);
+    const std::string reference =
+        RunCommand(std::string(VORLA_NUMPY_PYTHON) + " -c \"import numpy as np; from decimal import Decimal as D; " +
+                       "v = np.array([" + bits.str() + "], dtype=np.uint32).view(np.float32); " +
+                       "r = lambda x: D('%.7g' % x) if D('%.7g' % x).as_tuple().exponent >= -28 else D(x).quantize(D('1e-28')); " +
+                       "print(' '.join(repr(float(r(float(x)))) for x in v))\"",
+                   &status);
     ASSERT_EQ(status, 0);
     std::istringstream expected(reference);
     for (int i = 0; i < index; ++i)
@@ -412,6 +455,43 @@ TEST_F(AnalyticsScriptsTest, TypedAddKeepsTheFirstValueAndFailsOnceDisposed)
     EXPECT_EQ(late.ErrorMessage(), "UserCustomEvent has already been destroyed");
     Call again = Invoke(Method(dataClass, "Add", kEventData), data, {NewEventData()});
     EXPECT_EQ(again.error, nullptr) << "an empty dictionary adds nothing";
+    Call lateSend = Invoke(Method(handlerClass, "CustomEvent", "VorlaEngine.Analytics.CustomEventData"), handler, {data});
+    EXPECT_EQ(lateSend.ErrorClass(), "System.NullReferenceException");
+    EXPECT_EQ(lateSend.ErrorMessage(), "UserCustomEvent is null");
+    EXPECT_EQ(m_Client->queued.size(), 1u);
+}
+
+namespace
+{
+__attribute__((noinline)) void SendDroppingTheEventData(int count)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        DravikObject* data = NewEventData();
+        Put<int32_t>(data, "i", "Int32", i);
+        EXPECT_EQ(CustomEvent(dravik_string_new("dropped"), data).Int(), 0);
+    }
+}
+} // namespace
+
+// A send with a dictionary leaves its event data to the collector, whose
+// finalizer frees the native event.
+TEST_F(AnalyticsScriptsTest, TheEventDataOfASendIsFreedWhenCollected)
+{
+    s_MadeEvents.clear();
+    {
+        std::lock_guard<std::mutex> lock(s_FreedMutex);
+        s_FreedEvents.clear();
+    }
+    s_TrackEvents = true;
+    SendDroppingTheEventData(3);
+    s_TrackEvents = false;
+    ASSERT_EQ(s_MadeEvents.size(), 3u);
+    EXPECT_EQ(m_Client->queued.size(), 3u);
+    ScriptingTests::CollectThoroughly();
+    std::lock_guard<std::mutex> lock(s_FreedMutex);
+    for (void* event : s_MadeEvents)
+        EXPECT_EQ(s_FreedEvents.count(event), 1u) << "native event " << event << " was not freed";
 }
 
 // Without the analytics manager the process handler is made unbound, once,

@@ -26,9 +26,14 @@ inline std::vector<SessionChange>& SessionChanges()
     return changes;
 }
 
+// Set, the recorder raises "session change refused" after keeping the change.
+inline bool gSessionChangeFails = false;
+
 inline void RecordSessionChange(int32_t state, int64_t sessionId, int64_t elapsed, bool changed)
 {
     SessionChanges().push_back({state, sessionId, elapsed, changed});
+    if (gSessionChangeFails)
+        dravik_raise_exception(dravik_get_exception_invalid_operation("session change refused"));
 }
 
 inline const DravikMethodDefinition kSessionRecorderMethods[] = {

@@ -1,6 +1,6 @@
 #pragma once
 // A script subscriber of RemoteSettings.Updated that counts the updates it
-// is told of and keeps the thread of the last, for tests of the remote
+// is told of and keeps the thread of the last (or fails on request), for tests of the remote
 // settings' announcement on its road from native code.
 
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibDelegates.h"
@@ -13,11 +13,15 @@ namespace AnalyticsTests
 {
 inline int gUpdates = 0;
 inline std::thread::id gUpdateThread;
+// Set, the recorder raises "update refused" after counting.
+inline bool gUpdateFails = false;
 
 inline void RecordUpdate()
 {
     ++gUpdates;
     gUpdateThread = std::this_thread::get_id();
+    if (gUpdateFails)
+        dravik_raise_exception(dravik_get_exception_invalid_operation("update refused"));
 }
 
 inline const DravikMethodDefinition kUpdateRecorderMethods[] = {
