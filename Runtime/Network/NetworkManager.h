@@ -12,6 +12,7 @@
 #include "Runtime/Core/String.h"
 #include "Runtime/Network/NetworkViewID.h"
 #include "Runtime/Network/NetworkViewIDAllocator.h"
+#include "Runtime/Utilities/LinkedList.h"
 #include "Runtime/Serialize/SerializeTraitsPPtr.h"
 #include "Runtime/Serialize/SerializeTraitsUtility.h"
 #include "Runtime/Utilities/VorlaGUID.h"
@@ -21,6 +22,7 @@
 #include <map>
 
 class GameObject;
+class NetworkView;
 class Transform;
 
 // One buffered RPC, replayed in arrival order to players who join later.
@@ -162,6 +164,21 @@ public:
     // The clone of the prefab the message names, placed and given its view
     // IDs, or null (logged).
     Object* NetworkInstantiateImpl(RakNet::BitStream& stream, const RakNet::SystemAddress& sender, RakNet::Time timestamp);
+    // Network views. A registered view stands in the synchronised or the
+    // unsynchronised list by its setting, and in the list of all views; a
+    // destroyed view leaves them by itself.
+    typedef List<ListNode<NetworkView>> ViewList;
+    void RegisterView(NetworkView& view);
+    // Puts a registered view in the list its synchronisation setting names.
+    void UpdateViewSyncState(NetworkView& view);
+    // The registered view with that ID; logs an error when there is none.
+    NetworkView* ViewIDToNetworkView(const NetworkViewID& viewID);
+    ViewList& GetSyncViews() { return m_SyncViews; }
+    ViewList& GetNonSyncViews() { return m_NonSyncViews; }
+    ViewList& GetAllViews() { return m_AllViews; }
+    // The init indices handed out so far (in use or free again).
+    size_t GetInitIndexCount() const { return m_UsedInitIndices.size(); }
+    bool GetUseProxy() const { return m_UseProxy; }
 
     // Writes and reads an address as the engine's messages carry it.
     static void WriteAddress(RakNet::BitStream& stream, const RakNet::SystemAddress& address);
@@ -176,6 +193,10 @@ private:
     void MsgNewConnection(const RakNet::SystemAddress& relayedAddress);
     void MsgClientInit();
     void MsgStateUpdate(const RakNet::SystemAddress& sender);
+    // The frame's round of state updates of the synchronised views.
+    void SendViewStates();
+    // Disconnect's part for the views.
+    void ResetViewsForDisconnect();
     void MsgRemoveRPCs();
     void MsgClientDidDisconnect(const RakNet::SystemAddress& address);
     void ClientConnectionDisconnected(int reason);
@@ -218,6 +239,9 @@ private:
     RPCBuffer m_RPCBuffer;
     NetworkViewIDAllocator m_ViewIDAllocator;
     dynamic_array<bool> m_UsedInitIndices;
+    ViewList m_SyncViews;
+    ViewList m_NonSyncViews;
+    ViewList m_AllViews;
     bool m_UseNat;
     RakNet::SystemAddress m_FacilitatorAddress;
     RakNet::SystemAddress m_PreviousFacilitatorAddress;
