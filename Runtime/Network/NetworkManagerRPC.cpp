@@ -10,6 +10,7 @@
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Network/BitstreamPacker.h"
 #include "Runtime/Network/NetworkRPC.h"
+#include "Runtime/Network/NetworkView.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Transform/Transform.h"
 
@@ -220,10 +221,18 @@ Object* NetworkManager::NetworkInstantiateImpl(RakNet::BitStream& stream, const 
     Object* clone = InstantiateObject(*original, nullptr, position, rotation, remapped);
     if (clone == nullptr)
         return nullptr;
-    // The received view IDs go to the clone's network views once they exist.
+    Transform* transform = TransformOf(clone);
+    if (transform != nullptr)
+    {
+        // Too few IDs end at -1, too many leave some over: the clone stays either way.
+        int remaining = int(count);
+        GetSetNetworkViewIDs(*transform, viewIDs.data(), remaining, true);
+        if (remaining != 0)
+            NetworkError(nullptr, "Network.Instantiate received non-matching number of view id's as contained in prefab");
+    }
     AwakeAndActivateClonedObjects(&clone, remapped);
-    if (Transform* transform = TransformOf(clone))
-        RecursiveOnNetworkInstantiate(*transform, timestamp, sender);
+    if (Transform* awoken = TransformOf(clone))
+        RecursiveOnNetworkInstantiate(*awoken, timestamp, sender);
     return clone;
 }
 
@@ -295,9 +304,15 @@ void NetworkManager::RPCNetworkDestroy(RakNet::RPCParameters* parameters)
     }
     NetworkLog(nullptr, "Network destroying view ID '%s'", viewID.ToString().c_str());
     uint32_t group = 0;
-    // The view is looked up here once network views exist.
-    NetworkError(nullptr, "Couldn't perform remote Network.Destroy because the network view '%s' could not be located.",
-                 viewID.ToString().c_str());
+    if (NetworkView* view = self->ViewIDToNetworkView(viewID))
+    {
+        group = uint32_t(view->GetGroup());
+        if (GameObject* gameObject = view->GetGameObjectPtr())
+            Scripting::DestroyObjectFromScripting(gameObject->GetInstanceID(), 0.0f);
+    }
+    else
+        NetworkError(nullptr, "Couldn't perform remote Network.Destroy because the network view '%s' could not be located.",
+                     viewID.ToString().c_str());
     stream.ResetReadPointer();
     if (self->m_PeerType == kNetworkServer)
         self->BroadcastRPC("__RPCNetworkDestroy", &stream, RakNet::kHighPriority, parameters->sender, nullptr, group);

@@ -3,8 +3,12 @@
 // to players who join later, between kit peers on 127.0.0.1; the buffer's
 // removal command; the instantiation message read from the Python writer's
 // streams; script components told of their instantiation.
+#include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/Misc/DelayedCallManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Network/NetworkView.h"
 #include "Runtime/Network/NetworkViewID.h"
 #include "Runtime/Transform/Transform.h"
 #include "Scripts/Engine/GameObjectScripts.h"
@@ -75,6 +79,35 @@ NetworkViewID AllocatedID(uint32_t id)
     return viewID;
 }
 
+// A script that hears of its instantiation.
+struct InstantiatedScript
+{
+    MonoBehaviourScript base;
+};
+std::vector<std::string> g_Instantiations;
+void OnNetworkInstantiate(InstantiatedScript*, NetworkMessageInfoScript info)
+{
+    g_Instantiations.push_back(std::to_string(info.timestamp) + " " + std::to_string(info.sender.index) + " " +
+                               std::to_string(info.viewID.id));
+}
+const DravikMethodDefinition kInstantiatedMethods[] = {
+    {"OnNetworkInstantiate", "System.Void", "VorlaEngine.NetworkMessageInfo", kDravikMethodPublic,
+     DravikInstanceThunkFor<&OnNetworkInstantiate>},
+};
+const DravikClassDefinition kClasses[] = {
+    {"NetworkRPCTests", "Instantiated", "VorlaEngine.MonoBehaviour", kDravikClassPublic, sizeof(InstantiatedScript), {},
+     kInstantiatedMethods},
+};
+ScriptingClassPtr InstantiatedClass()
+{
+    static DravikImage* image = [] {
+        DravikImage* testImage = dravik_image_register("ScriptingTests.dll");
+        dravik_image_add_classes(testImage, kClasses);
+        return testImage;
+    }();
+    return dravik_class_from_name(image, "NetworkRPCTests", "Instantiated");
+}
+
 class NetworkManagerRPCTest : public NetworkRPCTest
 {
 protected:
@@ -116,6 +149,17 @@ protected:
     {
         GameObject& prefab = Object("Prefab");
         GameObject& child = Object("Child");
+        child.QueryComponent<Transform>()->SetParent(prefab.QueryComponent<Transform>());
+        Manager().GetAssetToPrefab()[kPrefabGUID] = PPtr<GameObject>(&prefab);
+        return prefab;
+    }
+    // A prefab with a view on its root and one on its child.
+    GameObject& ViewedPrefab()
+    {
+        GameObject& prefab = CreateGameObject("Prefab", "Transform", "NetworkView", nullptr);
+        GameObject& child = CreateGameObject("Child", "Transform", "NetworkView", nullptr);
+        Keep(prefab.GetInstanceID());
+        Keep(child.GetInstanceID());
         child.QueryComponent<Transform>()->SetParent(prefab.QueryComponent<Transform>());
         Manager().GetAssetToPrefab()[kPrefabGUID] = PPtr<GameObject>(&prefab);
         return prefab;
@@ -317,4 +361,81 @@ TEST_F(NetworkManagerRPCTest, AClientSendsTheRemovalToTheServer)
     RakNet::BitStream expected = ReferenceStream("plain:u8=130,u32=3,va=9,u32=240");
     const std::vector<uint8_t>& bytes = server.First(kNetRemoveRPCs)->bytes;
     EXPECT_EQ(Hex(bytes.data(), bytes.size()), Hex(expected.GetData(), expected.GetNumberOfBytesUsed()));
+}
+
+TEST_F(NetworkManagerRPCTest, InstantiationHandsTheReceivedViewIDsToTheClonesViewsInOrder)
+{
+    ViewedPrefab();
+    struct Case
+    {
+        const char* viewIDs;
+        uint32_t root, child;
+        bool mismatch;
+    };
+    const Case cases[] = {
+        {"u32=2,va=7,va=8", 7, 8, false},
+        {"u32=1,va=7", 7, 0, true},
+        {"u32=3,va=7,va=8,va=9", 7, 8, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.viewIDs);
+        LogCapture log;
+        ::Object* made = Instantiate(InstantiationCommand(0, kGUIDWords, 255, c.viewIDs));
+        ASSERT_NE(made, nullptr);
+        GameObject& clone = *static_cast<GameObject*>(made);
+        Keep(clone.GetInstanceID());
+        Transform& transform = *clone.QueryComponent<Transform>();
+        EXPECT_EQ(clone.QueryComponent<NetworkView>()->GetViewID().id, c.root);
+        EXPECT_EQ(transform.GetChild(0).GetGameObject().QueryComponent<NetworkView>()->GetViewID().id, c.child);
+        EXPECT_EQ(log.Contains("Network.Instantiate received non-matching number of view id's as contained in prefab"), c.mismatch);
+    }
+}
+
+TEST_F(NetworkManagerRPCTest, InstantiatedScriptsHearOfItWithTheSenderAndTime)
+{
+    GameObject& prefab = Prefab();
+    GameObject& child = prefab.QueryComponent<Transform>()->GetChild(0).GetGameObject();
+    core::string error;
+    ASSERT_NE(AddScriptComponent(prefab, InstantiatedClass(), &error), nullptr) << error.c_str();
+    ASSERT_NE(AddScriptComponent(child, InstantiatedClass(), &error), nullptr) << error.c_str();
+    // A script component whose script is gone.
+    ASSERT_NE(AddComponentUnchecked(child, TypeOf<MonoBehaviour>()), nullptr);
+    g_Instantiations.clear();
+    LogCapture log;
+    RakNet::BitStream stream = ReferenceStream(InstantiationCommand(0, kGUIDWords, 255));
+    ::Object* made = Manager().NetworkInstantiateImpl(stream, RakNet::SystemAddress(0x0100007Fu, 9), 4250);
+    ASSERT_NE(made, nullptr);
+    // The root's component, then the child's; an unknown sender is player -1.
+    EXPECT_EQ(g_Instantiations, (std::vector<std::string>{"4.250000 -1 0", "4.250000 -1 0"}));
+    EXPECT_TRUE(log.Contains("Network instantiated object, Child, has a missing script component attached")) << log.Text();
+}
+
+TEST_F(NetworkManagerRPCTest, RemoteDestructionDestroysTheViewsGameObjectAndIsPassedOn)
+{
+    Manager().SetDebugLevel(2);
+    ASSERT_TRUE(Manager().StartServerForTests(4));
+    ViewedPrefab();
+    ::Object* made = Instantiate(InstantiationCommand(0, kGUIDWords, 255, "u32=2,va=7,va=8"));
+    ASSERT_NE(made, nullptr);
+    const int32_t cloneID = made->GetInstanceID();
+    static_cast<GameObject*>(made)->QueryComponent<NetworkView>()->SetGroup(2);
+
+    TestPeer sender, other;
+    const RakNet::SystemAddress server = Join(sender);
+    Join(other);
+    SetIsWorldPlaying(true);
+    LogCapture log;
+    RakNet::BitStream destroy;
+    AllocatedID(7).Write(destroy);
+    ASSERT_TRUE(sender.peer->RPC("__RPCNetworkDestroy", &destroy, RakNet::kHighPriority, RakNet::kReliableOrdered, 0, server, false,
+                                 nullptr));
+    EXPECT_TRUE(UpdateUntil({&sender, &other}, [&] {
+        GetDelayedCallManager().Update(DelayedCallManager::kDelayedFrame);
+        return ::Object::IDToPointer(cloneID) == nullptr && RPCsTo(other, "__RPCNetworkDestroy") > 0;
+    }));
+    SetIsWorldPlaying(false);
+    EXPECT_TRUE(log.Contains("Network destroying view ID 'AllocatedID: 7'"));
+    EXPECT_FALSE(log.Contains("could not be located"));
+    EXPECT_EQ(RPCsTo(sender, "__RPCNetworkDestroy"), 0u);
 }

@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Network/NetworkView.h"
 #include "Runtime/BaseClasses/BatchDelete.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Tests/Runtime/ScriptingBackend/ScriptingTestEnvironment.h"
@@ -16,6 +17,8 @@ void RegisterNetworkClasses()
 {
     if (TypeManager::Get().FindTypeByPersistentTypeID(149) == nullptr)
         RegisterClass_NetworkManager();
+    // Registered only where views are used; the player never makes one.
+    RegisterClass_NetworkView();
 }
 const bool s_ClassesAdded = (ScriptingTests::AddClassRegistration(&RegisterNetworkClasses), true);
 } // namespace
@@ -57,14 +60,15 @@ void NetworkRPCTest::SetUp()
     SetManagerPtrInContext(kNetworkManager, manager);
 }
 
+// The objects go first: their views leave the manager's lists.
 void NetworkRPCTest::TearDown()
 {
-    SetManagerPtrInContext(kNetworkManager, nullptr);
-    if (::Object* manager = ::Object::IDToPointer(m_ManagerID))
-        DestroySingleObject(manager);
     for (int32_t id : m_Objects)
         if (GameObject* go = dynamic_pptr_cast<GameObject>(::Object::IDToPointer(id)))
             DestroyObjectHighLevel(go);
+    SetManagerPtrInContext(kNetworkManager, nullptr);
+    if (::Object* manager = ::Object::IDToPointer(m_ManagerID))
+        DestroySingleObject(manager);
     CleanupBatchDelete();
 }
 
