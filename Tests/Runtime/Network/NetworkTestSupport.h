@@ -1,14 +1,40 @@
 #pragma once
-// What the network tests share: the Python writer of the wire forms, and a
-// stream's written bits as "<bit count> <hex>" to compare with it.
+// What the network tests share: the engine's classes with the network ones,
+// the Python writer of the wire forms, and a stream's written bits as
+// "<bit count> <hex>" to compare with it.
 
 #include "Platform/RakNet/BitStream.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Misc/RegisterAllClasses.h"
+#include "Runtime/Network/NetworkManager.h"
+#include "Runtime/Network/NetworkView.h"
+#include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 #include "Tests/Support/RunCommand.h"
 
 #include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
+
+// Registers and initialises the classes once per test process, whichever
+// network test runs first.
+inline void EnsureNetworkTestClasses()
+{
+    static bool s_Done = false;
+    if (s_Done)
+        return;
+    s_Done = true;
+    RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
+    RegisterAllClasses();
+    if (TypeManager::Get().FindTypeByPersistentTypeID(149) == nullptr)
+        RegisterClass_NetworkManager();
+    if (Vorla::Type::FindTypeByName("NetworkView") == nullptr)
+        RegisterClass_NetworkView();
+    TypeManager::Get().InitializeAllTypes();
+    MessageHandler::Get().Initialize(TypeOf<Object>());
+    TypeManager::Get().CallInitializeTypes();
+}
 
 inline std::vector<std::string> NetworkBitsReference(const std::vector<std::string>& commands)
 {
