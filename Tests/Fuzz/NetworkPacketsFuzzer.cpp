@@ -3,10 +3,16 @@
 // the sender (bits 1-2: someone, the proxy, the facilitator, the connection
 // tester); the rest is the packet. Whatever arrives, the peer type stays one
 // of the three, every player entry has a distinct index and a client knows
-// at most its server.
+// at most its server. Both managers hold network views (delta and plain,
+// observing transforms), and the usual sender is a player of the server, so
+// state updates reach the unpacking.
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Misc/RegisterAllClasses.h"
 #include "Runtime/Network/NetworkManager.h"
+#include "Runtime/Network/NetworkView.h"
+#include "Runtime/Transform/Transform.h"
 #include "Tests/Fuzz/FuzzStoredRecord.h"
 #include "Tests/Fuzz/FuzzSupport.h"
 
@@ -21,6 +27,7 @@ void RegisterNetworkClasses()
 {
     RegisterAllClasses();
     RegisterClass_NetworkManager();
+    RegisterClass_NetworkView();
 }
 
 struct Receivers
@@ -28,6 +35,37 @@ struct Receivers
     NetworkManager* server = nullptr;
     NetworkManager* client = nullptr;
 };
+
+const RakNet::SystemAddress kSomeone(0x0100007Fu, 40001);
+
+// Views with scene IDs 1 (delta) and 2 (plain) in `manager`'s lists.
+void AddViews(NetworkManager& manager)
+{
+    for (int sync : {kNetworkStateSyncReliableDeltaCompressed, kNetworkStateSyncUnreliable})
+    {
+        GameObject& gameObject = CreateGameObject("Viewed", "Transform", "NetworkView", nullptr);
+        NetworkView& view = *gameObject.QueryComponent<NetworkView>();
+        view.SetObserved(gameObject.QueryComponent<Transform>());
+        view.SetStateSynchronization(sync);
+        NetworkViewID viewID;
+        viewID.id = sync == kNetworkStateSyncUnreliable ? 2 : 1;
+        viewID.isSceneID = true;
+        view.SetViewID(viewID);
+        manager.RegisterView(view);
+    }
+}
+
+// Makes the usual sender a player of the server, as its 131 would.
+void JoinSomeone(NetworkManager& server)
+{
+    uint8_t request[] = {131, 0, 0, 0, 1};
+    RakNet::Packet packet;
+    packet.systemAddress = kSomeone;
+    packet.length = sizeof(request);
+    packet.bitSize = packet.length * 8;
+    packet.data = request;
+    server.DispatchPacket(&packet);
+}
 
 Receivers& Prepare()
 {
@@ -43,12 +81,13 @@ Receivers& Prepare()
         if (!r.server->StartServerForTests(8))
             std::abort();
         SetManagerPtrInContext(kNetworkManager, r.server);
+        AddViews(*r.server);
+        AddViews(*r.client);
+        JoinSomeone(*r.server);
         return r;
     }();
     return receivers;
 }
-
-const RakNet::SystemAddress kSomeone(0x0100007Fu, 40001);
 
 void Check(const NetworkManager& manager, bool isClient)
 {
@@ -96,6 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         receivers.server->Disconnect(0, true);
         if (!receivers.server->StartServerForTests(8))
             std::abort();
+        JoinSomeone(*receivers.server);
     }
     if (receivers.client->GetPlayers().size() > 64)
         receivers.client->Disconnect(0, true);
@@ -115,6 +155,12 @@ bool WriteFuzzSeeds(const std::string& folder)
         std::string("\x03\x88\x00\x01\x00\x00", 6),                           // relay set-up result
         std::string("\x01\x7f\x1b\x00\x00\x00\x00\x00\x00\x00\x01\x7f\x00", 13), // state update
         std::string("\x00\x45\x00\x00\x00\x00\x00\x00\x00\x09", 10),         // NAT target not connected
+        // A player's initial state and update for the delta view, and a plain update.
+        std::string("\x01\x1b\x00\x00\x00\x00\x00\x00\x13\x88\x80\x00\x04\x9f\xc0\x00\x00\x50\x00\x00\x00\x28"
+                    "\x08\x00\x00\x02\x7f\x00\x00\x01\x3f\x80\x00\x00\x9f\xc0\x00\x00\x4f\xe0\x00\x00\x00", 43),
+        std::string("\x01\x1b\x00\x00\x00\x00\x00\x00\x13\x88\x7f\x00\x04\x50\x20\x00\x00\x00\x00", 19),
+        std::string("\x01\x1b\x00\x00\x00\x00\x00\x00\x13\x88\x7f\x00\x08", 13) + std::string(24, '\0') +
+            std::string("\x3f\x80\x00\x00\x3f\x80\x00\x00\x3f\x80\x00\x00\x3f\x80\x00\x00", 16),
     };
     return SaveFuzzSeeds(folder, seeds);
 }
