@@ -12,6 +12,7 @@
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Network/ConnectionTester.h"
 #include "Runtime/Network/MasterServerInterface.h"
+#include "Runtime/Network/NetworkView.h"
 #include "Runtime/Network/NetworkViewID.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
@@ -188,6 +189,9 @@ void NetworkManager::MainThreadCleanup()
     if (m_Peer != nullptr)
         RakNet::PeerFactory::DestroyInstance(m_Peer);
     m_Peer = nullptr;
+    m_SyncViews.clear();
+    m_NonSyncViews.clear();
+    m_AllViews.clear();
     Super::MainThreadCleanup();
 }
 
@@ -231,6 +235,7 @@ void NetworkManager::Disconnect(unsigned timeoutMs, bool resetParameters)
     m_LastSendTime = -1.0;
     m_NatPending = false;
     m_UsedInitIndices.clear();
+    ResetViewsForDisconnect();
 }
 
 int NetworkManager::Connect(const char* host, uint16_t port, const char* password)
@@ -336,7 +341,7 @@ void NetworkManager::NetworkUpdate()
     double now = RealtimeNow();
     if (now > m_LastSendTime + 1.0 / double(m_Sendrate) && !m_Players.empty())
     {
-        // The state of synchronised views is sent here once network views exist.
+        SendViewStates();
         m_LastSendTime = now;
     }
     RakNet::SleepMS(0);
@@ -663,10 +668,19 @@ int NetworkManager::GetValidInitIndex()
         if (!m_UsedInitIndices[i])
         {
             m_UsedInitIndices[i] = true;
+            // A reused index starts over: no initial state yet, in scope.
+            for (ListNode<NetworkView>& view : m_AllViews)
+            {
+                view->SetInitState(unsigned(i), false);
+                view->SetScope(unsigned(i), true);
+            }
             return int(i);
         }
     m_UsedInitIndices.push_back(true);
-    return int(m_UsedInitIndices.size() - 1);
+    const unsigned index = unsigned(m_UsedInitIndices.size() - 1);
+    for (ListNode<NetworkView>& view : m_AllViews)
+        view->SetScope(index, true);
+    return int(index);
 }
 
 void NetworkManager::MsgNewConnection(const RakNet::SystemAddress& relayedAddress)
@@ -755,26 +769,6 @@ void NetworkManager::MsgClientInit()
         m_ServerAddress = m_ProxyAddress;
     AnnounceWithoutArgument(kConnectedToServer);
     NetworkInfo(nullptr, "Set player ID to %d\n", m_PlayerID);
-}
-
-void NetworkManager::MsgStateUpdate(const RakNet::SystemAddress& sender)
-{
-    uint8_t id = 0;
-    if (!m_BitStream.Read(id))
-        return;
-    if (id == RakNet::kIdTimestamp)
-    {
-        uint64_t time = 0;
-        m_BitStream.Read(time);
-        m_BitStream.Read(id);
-    }
-    NetworkViewID viewID;
-    if (!viewID.Read(m_BitStream))
-        return;
-    // No view is registered until network views exist, so every update is for
-    // a view that is not there; the sender's group checks come with them.
-    (void)sender;
-    NetworkWarning(nullptr, "Received state update for view id' %s' but the NetworkView doesn't exist", viewID.ToString().c_str());
 }
 
 void NetworkManager::MsgRemoveRPCs()

@@ -11,6 +11,7 @@
 #include "Runtime/Core/String.h"
 #include "Runtime/Jobs/JobFence.h"
 #include "Runtime/Network/NetworkViewIDAllocator.h"
+#include "Runtime/Utilities/LinkedList.h"
 #include "Runtime/Serialize/SerializeTraitsPPtr.h"
 #include "Runtime/Serialize/SerializeTraitsUtility.h"
 #include "Runtime/Utilities/VorlaGUID.h"
@@ -21,6 +22,8 @@
 class ConnectionTester;
 class GameObject;
 class Ping;
+class NetworkView;
+struct NetworkViewID;
 
 // The engine's own message IDs, after the kit's.
 enum NetworkMessageID : uint8_t
@@ -135,6 +138,22 @@ public:
     // far sides they play; no script reaches it).
     bool StartServerForTests(unsigned connections);
 
+    // Network views. A registered view stands in the synchronised or the
+    // unsynchronised list by its setting, and in the list of all views; a
+    // destroyed view leaves them by itself.
+    typedef List<ListNode<NetworkView>> ViewList;
+    void RegisterView(NetworkView& view);
+    // Puts a registered view in the list its synchronisation setting names.
+    void UpdateViewSyncState(NetworkView& view);
+    // The registered view with that ID; logs an error when there is none.
+    NetworkView* ViewIDToNetworkView(const NetworkViewID& viewID);
+    ViewList& GetSyncViews() { return m_SyncViews; }
+    ViewList& GetNonSyncViews() { return m_NonSyncViews; }
+    ViewList& GetAllViews() { return m_AllViews; }
+    // The init indices handed out so far (in use or free again).
+    size_t GetInitIndexCount() const { return m_UsedInitIndices.size(); }
+    bool GetUseProxy() const { return m_UseProxy; }
+
     // Writes and reads an address as the engine's messages carry it.
     static void WriteAddress(RakNet::BitStream& stream, const RakNet::SystemAddress& address);
     static bool ReadAddress(RakNet::BitStream& stream, RakNet::SystemAddress& address);
@@ -170,6 +189,10 @@ private:
     void MsgNewConnection(const RakNet::SystemAddress& relayedAddress);
     void MsgClientInit();
     void MsgStateUpdate(const RakNet::SystemAddress& sender);
+    // The frame's round of state updates of the synchronised views.
+    void SendViewStates();
+    // Disconnect's part for the views.
+    void ResetViewsForDisconnect();
     void MsgRemoveRPCs();
     void MsgClientDidDisconnect(const RakNet::SystemAddress& address);
     void ClientConnectionDisconnected(int reason);
@@ -207,6 +230,9 @@ private:
     dynamic_array<PlayerTable> m_Players;
     NetworkViewIDAllocator m_ViewIDAllocator;
     dynamic_array<bool> m_UsedInitIndices;
+    ViewList m_SyncViews;
+    ViewList m_NonSyncViews;
+    ViewList m_AllViews;
     bool m_UseNat;
     RakNet::SystemAddress m_FacilitatorAddress;
     RakNet::SystemAddress m_PreviousFacilitatorAddress;
