@@ -402,6 +402,7 @@ TEST_F(MasterServerTest, IdleQueryPeerStopsAfterTwentySecondsAndQuitResets)
 // The built data's global managers hold the client with nothing stored.
 TEST(MasterServerData, BuiltGlobalManagersHoldTheClientWithoutFields)
 {
+    EnsureClasses();
     std::ifstream in(std::string(VORLA_BUILT_PLAYER_DATA) + "/globalgamemanagers", std::ios::binary);
     ASSERT_TRUE(in.good());
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
