@@ -58,13 +58,13 @@ void EnsureClasses()
     if (s_Done)
         return;
     s_Done = true;
-    EnsureNetworkTestClasses();
+    EnsureNetworkClassesForTests();
     for (const MessageIdentifier* message : {&kConnectedToServer, &kServerInitialized, &kPlayerConnected, &kPlayerDisconnected,
                                              &kFailedToConnect, &kDisconnectedFromServer})
         MessageHandler::Get().RegisterMessageCallback(TypeOf<Transform>(), *message, &RecordAnnouncement, message->parameterType);
     MessageHandler::Get().ResolveCallbacks();
     // One listener for the whole run: every test's announcements reach it.
-    CreateGameObject("Listener", "Transform", nullptr);
+    NetworkTestListener();
 }
 
 // A manager in slot 13, gone with the fixture.

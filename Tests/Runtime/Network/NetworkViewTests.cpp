@@ -96,7 +96,7 @@ class NetworkViewTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        EnsureNetworkTestClasses();
+        EnsureNetworkClassesForTests();
         // Destroying game objects hands them to the batch-delete thread.
         if (!IsBatchDeleteInitialized())
             InitializeBatchDelete();
