@@ -149,6 +149,7 @@ NetworkManager::NetworkManager(MemLabelId label, ObjectCreationMode mode)
 NetworkManager::~NetworkManager()
 {
     ReleaseServices();
+    ClearRPCBuffer();
     if (m_Peer != nullptr)
         RakNet::PeerFactory::DestroyInstance(m_Peer);
     m_Peer = nullptr;
@@ -228,6 +229,7 @@ void NetworkManager::Disconnect(unsigned timeoutMs, bool resetParameters)
     m_PeerType = kNetworkDisconnected;
     m_ReceivingEnabled = true;
     m_SendGroups = 0;
+    ClearRPCBuffer();
     m_ServerAddress = RakNet::kUnassignedSystemAddress;
     m_ServerPassword.clear();
     m_PlayerID = -1;
@@ -728,7 +730,7 @@ void NetworkManager::MsgNewConnection(const RakNet::SystemAddress& relayedAddres
         NetworkInfo(nullptr, "Sent initalization to player %d", index);
     else
         NetError("Failed to send initialization message to new client");
-    // The buffered RPCs are replayed here once remote procedure calls exist.
+    SendRPCBuffer(m_Players.back());
     Announce(kPlayerConnected, index);
 }
 
@@ -780,7 +782,7 @@ void NetworkManager::MsgRemoveRPCs()
     uint32_t groups = 0;
     if (!m_BitStream.Read(player) || !viewID.Read(m_BitStream) || !m_BitStream.Read(groups))
         return;
-    // The RPC buffer they would be removed from comes with remote procedure calls.
+    RemoveRPCs(int(player), viewID, groups);
 }
 
 void NetworkManager::RelayedDispatch()
@@ -925,16 +927,6 @@ void NetworkManager::RPCReceiveViewIDBatch(RakNet::RPCParameters* parameters)
         self->m_ViewIDAllocator.FeedAvailableBatchOnClient(batch);
     else
         NetworkError(nullptr, "Failed receiving RPC batch index");
-}
-
-void NetworkManager::RPCNetworkInstantiate(RakNet::RPCParameters*)
-{
-    // Network instantiation arrives with remote procedure calls.
-}
-
-void NetworkManager::RPCNetworkDestroy(RakNet::RPCParameters*)
-{
-    // Network destruction arrives with remote procedure calls.
 }
 
 NetworkManager& GetNetworkManager()

@@ -8,8 +8,10 @@
 #include "Platform/RakNet/PeerInterface.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Containers/dynamic_array.h"
+#include "Runtime/Containers/stl_allocator.h"
 #include "Runtime/Core/String.h"
 #include "Runtime/Jobs/JobFence.h"
+#include "Runtime/Network/NetworkViewID.h"
 #include "Runtime/Network/NetworkViewIDAllocator.h"
 #include "Runtime/Utilities/LinkedList.h"
 #include "Runtime/Serialize/SerializeTraitsPPtr.h"
@@ -17,13 +19,25 @@
 #include "Runtime/Utilities/VorlaGUID.h"
 
 #include <cstdint>
+#include <list>
 #include <map>
 
 class ConnectionTester;
 class GameObject;
 class Ping;
 class NetworkView;
-struct NetworkViewID;
+class Transform;
+
+// One buffered RPC, replayed in arrival order to players who join later.
+// Owns `stream`, a copy of the call's argument bits.
+struct RPCMsg
+{
+    core::string name;
+    int sender = 0;
+    NetworkViewID viewID;
+    uint32_t group = 0;
+    RakNet::BitStream* stream = nullptr;
+};
 
 // The engine's own message IDs, after the kit's.
 enum NetworkMessageID : uint8_t
@@ -138,6 +152,24 @@ public:
     // far sides they play; no script reaches it).
     bool StartServerForTests(unsigned connections);
 
+    // Remote procedure calls (NetworkManagerRPC.cpp). `mode`: bit 4 buffers
+    // the call; low bits 1 or 2 relay it to the other players.
+    typedef std::list<RPCMsg, stl_allocator<RPCMsg, kMemNetworkId>> RPCBuffer;
+    void PeformRPCRelayAll(const char* name, int mode, const NetworkViewID& viewID, uint32_t group, RakNet::Time timestamp,
+                           const RakNet::SystemAddress& sender, RakNet::BitStream& stream);
+    // To every connected player but `excluded` that may receive `group`; a
+    // null time stamp sends none.
+    void BroadcastRPC(const char* name, const RakNet::BitStream* stream, RakNet::PacketPriority priority,
+                      const RakNet::SystemAddress& excluded, const RakNet::Time* timestamp, uint32_t group);
+    void AddRPC(const char* name, int sender, const NetworkViewID& viewID, uint32_t group, const RakNet::BitStream& stream);
+    void SendRPCBuffer(const PlayerTable& player);
+    // A client asks the server; otherwise removes the buffered calls of the
+    // mask's groups, of `viewID` (all zero: any) and of `player` (-1: any).
+    void RemoveRPCs(int player, const NetworkViewID& viewID, uint32_t groupMask);
+    const RPCBuffer& GetRPCBuffer() const { return m_RPCBuffer; }
+    // The clone of the prefab the message names, placed and given its view
+    // IDs, or null (logged).
+    Object* NetworkInstantiateImpl(RakNet::BitStream& stream, const RakNet::SystemAddress& sender, RakNet::Time timestamp);
     // Network views. A registered view stands in the synchronised or the
     // unsynchronised list by its setting, and in the list of all views; a
     // destroyed view leaves them by itself.
@@ -202,6 +234,10 @@ private:
     int GetValidInitIndex();
     void CopyPacketIntoStream();
     bool SendStream(const RakNet::SystemAddress& target);
+    void ClearRPCBuffer();
+    bool SendRPCTo(const PlayerTable& player, const char* name, const RakNet::BitStream* stream, RakNet::PacketPriority priority,
+                   const RakNet::Time* timestamp);
+    void RecursiveOnNetworkInstantiate(Transform& transform, RakNet::Time timestamp, const RakNet::SystemAddress& sender);
     static void RPCRequestViewIDBatch(RakNet::RPCParameters* parameters);
     static void RPCReceiveViewIDBatch(RakNet::RPCParameters* parameters);
     static void RPCNetworkInstantiate(RakNet::RPCParameters* parameters);
@@ -228,6 +264,7 @@ private:
     core::string m_ServerPassword;
     RakNet::NetGUID m_ServerGUID;
     dynamic_array<PlayerTable> m_Players;
+    RPCBuffer m_RPCBuffer;
     NetworkViewIDAllocator m_ViewIDAllocator;
     dynamic_array<bool> m_UsedInitIndices;
     ViewList m_SyncViews;
