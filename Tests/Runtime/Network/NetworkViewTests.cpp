@@ -471,3 +471,67 @@ TEST_F(NetworkViewTest, ViewIDsAreAssignedDepthFirstWhileTheyLast)
     EXPECT_EQ(grandchild.GetViewID(), ids[3]);
     EXPECT_EQ(a.GetViewID(), ids[3]);
 }
+
+TEST_F(NetworkViewTest, ServerRoundsSendEachViewToEveryoneButItsOwner)
+{
+    ASSERT_TRUE(Manager().StartServerForTests(4));
+    TestPeer& first = JoinClient();
+    TestPeer& second = JoinClient();
+    // Allocated 10 is in batch 0, the first client's; registered first, so
+    // its message would go before the server's view's in a round.
+    const int32_t clients = MakeView(AllocatedID(10));
+    const int32_t servers = MakeView(SceneID(5));
+    EXPECT_EQ(View(clients).GetOwnerAddress(), Manager().GetPlayers()[0].playerAddress);
+
+    ASSERT_TRUE(UpdateUntil({&first, &second}, [&] {
+        return CountFor(first, kNetStateInitial) >= 1 && CountFor(second, kNetStateInitial) >= 2;
+    }));
+    auto viewIDsOf = [](const TestPeer& peer) {
+        std::vector<std::string> ids;
+        for (const ReceivedPacket& packet : peer.received)
+            if (packet.bytes.size() > 11 && packet.bytes[0] == RakNet::kIdTimestamp)
+                ids.push_back(Hex(packet.bytes.data() + 10, 2));
+        return ids;
+    };
+    const std::string clientsID = ReferenceHex("alloc:10"), serversID = ReferenceHex("scene:0:5");
+    EXPECT_EQ(viewIDsOf(first), std::vector<std::string>{serversID});
+    EXPECT_EQ(viewIDsOf(second), (std::vector<std::string>{clientsID, serversID}));
+    (void)servers;
+}
+
+TEST_F(NetworkViewTest, RelayedPlayersGetTheirStatesThroughTheProxy)
+{
+    Manager().SetDebugLevel(2);
+    ASSERT_TRUE(Manager().StartServerForTests(4));
+    TestPeer proxy;
+    ASSERT_EQ(proxy.peer->Connect("127.0.0.1", Manager().GetPort(), "", 0), RakNet::ConnectResult::kStarted);
+    ASSERT_TRUE(UpdateUntil({&proxy}, [&] { return proxy.Count(RakNet::kIdConnectionRequestAccepted) > 0; }));
+    // The proxy relays a client's 131 (proxy version 7, protocol version 1).
+    const RakNet::SystemAddress relayedClient(0x0100007Fu, 41234);
+    RakNet::BitStream relayed;
+    relayed.Write(uint8_t(kNetProxyRelayed));
+    NetworkManager::WriteAddress(relayed, relayedClient);
+    relayed.Write(uint8_t(kNetRequestInit));
+    relayed.Write(int32_t(7));
+    relayed.Write(int32_t(1));
+    proxy.peer->Send(&relayed, RakNet::kHighPriority, RakNet::kReliableOrdered, 0, ServerAddressOf(proxy), false);
+    ASSERT_TRUE(UpdateUntil({&proxy}, [&] { return Manager().GetPlayers().size() == 1; }));
+    ASSERT_TRUE(Manager().GetPlayers()[0].relayed);
+
+    const int32_t id = MakeView(SceneID(5));
+    LogCapture log;
+    View(id).Send(Manager().GetPeer()->GetInternalID(), true);
+    auto relayedState = [&]() -> const ReceivedPacket* {
+        for (const ReceivedPacket& packet : proxy.received)
+            if (packet.id() == kNetProxyMessage && packet.bytes.size() > 16 && packet.bytes[7] == RakNet::kIdTimestamp)
+                return &packet;
+        return nullptr;
+    };
+    ASSERT_TRUE(PumpUntil({&proxy}, [&] { return relayedState() != nullptr; }));
+    const ReceivedPacket& packet = *relayedState();
+    // 134, the client's address (complemented, then the port), then the whole 128.
+    EXPECT_EQ(Hex(packet.bytes.data(), 7), "8680fffffea112");
+    EXPECT_EQ(Hex(packet.bytes.data() + 16, packet.bytes.size() - 16),
+              ReferenceHex("plain:u8=128,vs=0:5,b=0,b=0,b=0,b=0,b=0,b=0,b=1,f=1,b=1,f=1,b=1,f=1,b=1,f=1"));
+    EXPECT_TRUE(log.Contains("Sending initial state relay message through proxy, destination is 127.0.0.1:41234"));
+}
