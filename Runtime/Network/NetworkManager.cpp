@@ -10,6 +10,8 @@
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerEngineHooks.h"
 #include "Runtime/Misc/TimeManager.h"
+#include "Runtime/Network/ConnectionTester.h"
+#include "Runtime/Network/MasterServerInterface.h"
 #include "Runtime/Network/NetworkView.h"
 #include "Runtime/Network/NetworkViewID.h"
 #include "Runtime/Serialize/TransferFunctions.h"
@@ -22,6 +24,7 @@
 namespace
 {
 const int32_t kPersistentTypeID = 149;
+const int32_t kMasterServerPersistentTypeID = 155;
 const uint16_t kFacilitatorPort = 50005;
 const uint16_t kConnectionTesterPort = 10737;
 const uint16_t kProxyPort = 10746;
@@ -60,9 +63,7 @@ void NetNotice(const char* format, ...)
 
 double RealtimeNow()
 {
-    if (TimeManager* time = GetTimeManagerPtr())
-        return time->GetRealtime();
-    return double(RakNet::GetTimeMS()) / 1000.0;
+    return RealtimeSeconds();
 }
 
 void NetworkUpdateHook(int slot)
@@ -87,6 +88,8 @@ void RegisterNetworkClassesAtStartup()
         s_RegisterOtherClasses();
     if (TypeManager::Get().FindTypeByPersistentTypeID(kPersistentTypeID) == nullptr)
         RegisterClass_NetworkManager();
+    if (TypeManager::Get().FindTypeByPersistentTypeID(kMasterServerPersistentTypeID) == nullptr)
+        RegisterClass_MasterServerInterface();
 }
 
 RegisterRuntimeInitializeAndCleanup s_NetworkClassesRegistration(&InstallNetworkManagerClasses, nullptr, 0);
@@ -145,6 +148,7 @@ NetworkManager::NetworkManager(MemLabelId label, ObjectCreationMode mode)
 
 NetworkManager::~NetworkManager()
 {
+    ReleaseServices();
     ClearRPCBuffer();
     if (m_Peer != nullptr)
         RakNet::PeerFactory::DestroyInstance(m_Peer);
@@ -182,6 +186,7 @@ void NetworkManager::AwakeFromLoad(AwakeFromLoadMode mode)
 
 void NetworkManager::MainThreadCleanup()
 {
+    ReleaseServices();
     if (m_Peer != nullptr)
         RakNet::PeerFactory::DestroyInstance(m_Peer);
     m_Peer = nullptr;
@@ -210,7 +215,7 @@ void NetworkManager::FailedToConnect(int code)
 
 void NetworkManager::Disconnect(unsigned timeoutMs, bool resetParameters)
 {
-    // The master-server client joins here once it exists.
+    DisconnectMasterServer();
     if (m_Peer != nullptr)
         m_Peer->Shutdown(timeoutMs);
     if (m_PeerType == kNetworkServer || m_PeerType == kNetworkClient)
@@ -302,8 +307,10 @@ uint8_t NetworkManager::PacketMessageID(const RakNet::Packet& packet)
 void NetworkManager::DispatchPacket(RakNet::Packet* packet)
 {
     m_Packet = packet;
-    // The master server's packets go to its client, which joins here once it exists.
-    if (!(packet->systemAddress == m_MasterServerAddress) || m_MasterServerAddress.IsUnassigned())
+    MasterServerInterface* master = GetMasterServerInterfacePtr();
+    if (master != nullptr && packet->systemAddress == master->GetMasterServerAddress())
+        master->ProcessPacket(packet);
+    else
         ProcessPacket(PacketMessageID(*packet));
     m_Packet = nullptr;
 }
@@ -321,6 +328,7 @@ void NetworkManager::NetworkUpdate()
         NetworkError(nullptr, "Unable to connect internally to NAT target(s), no response.");
         FailedToConnect(-5);
     }
+    UpdateServices();
     while (packet != nullptr)
     {
         DispatchPacket(packet);
@@ -351,7 +359,7 @@ void NetworkManager::NetworkOnApplicationQuit()
     m_UseNat = false;
     m_FacilitatorAddress = RakNet::SystemAddress(0u, kFacilitatorPort);
     m_ConnectionTesterAddress = RakNet::SystemAddress(0u, kConnectionTesterPort);
-    m_ConnectionTestResult = -1;
+    QuitServices();
     m_MaxConnections = 0;
     m_ProxyAddress = RakNet::SystemAddress(0u, kProxyPort);
     m_UseProxy = false;
@@ -448,8 +456,11 @@ void NetworkManager::ProcessPacket(uint8_t id)
             FailedToConnect(id);
             break;
         case RakNet::kIdNewIncomingConnection:
-            if (sender == m_ConnectionTesterAddress)
-                m_ConnectionTestResult = 2;
+            if (sender == m_ConnectionTesterAddress && m_ConnectionTester != nullptr)
+            {
+                m_ConnectionTester->ReportConnectedBack();
+                m_ConnectionTestResult = m_ConnectionTester->GetResult();
+            }
             else if (m_PeerType == kNetworkServer)
                 NetworkInfo(nullptr, "New connection established (%s)", senderText.c_str());
             else

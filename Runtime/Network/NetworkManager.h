@@ -10,6 +10,7 @@
 #include "Runtime/Containers/dynamic_array.h"
 #include "Runtime/Containers/stl_allocator.h"
 #include "Runtime/Core/String.h"
+#include "Runtime/Jobs/JobFence.h"
 #include "Runtime/Network/NetworkViewID.h"
 #include "Runtime/Network/NetworkViewIDAllocator.h"
 #include "Runtime/Utilities/LinkedList.h"
@@ -21,7 +22,9 @@
 #include <list>
 #include <map>
 
+class ConnectionTester;
 class GameObject;
+class Ping;
 class NetworkView;
 class Transform;
 
@@ -64,6 +67,9 @@ void NetworkError(const Object* context, const char* format, ...) __attribute__(
 void NetworkWarning(const Object* context, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void NetworkInfo(const Object* context, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void NetworkLog(const Object* context, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// The networking's clock: the time manager's realtime, else the time since start-up.
+double RealtimeSeconds();
 
 class NetworkManager : public GlobalGameManager
 {
@@ -184,7 +190,29 @@ public:
     static void WriteAddress(RakNet::BitStream& stream, const RakNet::SystemAddress& address);
     static bool ReadAddress(RakNet::BitStream& stream, RakNet::SystemAddress& address);
 
+    // The outside services: master server, connection tester and pings.
+    bool GetUseNat() const { return m_UseNat; }
+    int GetMaxConnections() const { return m_MaxConnections; }
+    void SetMaxConnections(int count) { m_MaxConnections = count; }
+    const RakNet::SystemAddress& GetPreviousMasterServerAddress() const { return m_PreviousMasterServerAddress; }
+    void SetPreviousMasterServerAddress(const RakNet::SystemAddress& address) { m_PreviousMasterServerAddress = address; }
+    const RakNet::SystemAddress& GetPreviousFacilitatorAddress() const { return m_PreviousFacilitatorAddress; }
+    // A redirect moved the facilitator: leave the old one, reach the new one if we were connected.
+    void SwapFacilitatorID(const RakNet::SystemAddress& address);
+    // Starts a connection test (phase 1 the NAT type, else a connect-back to
+    // our port) unless one runs; the result so far, -1 before any.
+    int TestConnection(int phase);
+    int GetConnectionTestResult() const { return m_ConnectionTestResult; }
+    ConnectionTester* GetConnectionTester() const { return m_ConnectionTester; }
+    // Queues a measurement; the queue holds a reference until its job takes it over.
+    void QueuePing(Ping* ping);
+    size_t GetQueuedPingCount() const { return m_PingQueue.size(); }
+
 private:
+    void DisconnectMasterServer();
+    void UpdateServices();
+    void QuitServices();
+    void ReleaseServices();
     void ResetRunTimeState();
     void Announce(const struct MessageIdentifier& message, int value);
     void AnnounceWithoutArgument(const struct MessageIdentifier& message);
@@ -256,6 +284,9 @@ private:
     bool m_UseProxy;
     core::string m_ProxyPassword;
     uint16_t m_RelayPort;
+    ConnectionTester* m_ConnectionTester = nullptr;
+    dynamic_array<Ping*> m_PingQueue;
+    JobFence m_PingFence;
 };
 
 // The manager in slot 13; the pointer form is null when there is none or the

@@ -15,6 +15,7 @@
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 #include "Tests/Platform/RakNet/PeerTestSupport.h"
+#include "Tests/Runtime/Network/NetworkTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/RunCommand.h"
 
@@ -57,19 +58,13 @@ void EnsureClasses()
     if (s_Done)
         return;
     s_Done = true;
-    RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
-    RegisterAllClasses();
-    if (TypeManager::Get().FindTypeByPersistentTypeID(149) == nullptr)
-        RegisterClass_NetworkManager();
-    TypeManager::Get().InitializeAllTypes();
-    MessageHandler::Get().Initialize(TypeOf<Object>());
-    TypeManager::Get().CallInitializeTypes();
+    EnsureNetworkClassesForTests();
     for (const MessageIdentifier* message : {&kConnectedToServer, &kServerInitialized, &kPlayerConnected, &kPlayerDisconnected,
                                              &kFailedToConnect, &kDisconnectedFromServer})
         MessageHandler::Get().RegisterMessageCallback(TypeOf<Transform>(), *message, &RecordAnnouncement, message->parameterType);
     MessageHandler::Get().ResolveCallbacks();
     // One listener for the whole run: every test's announcements reach it.
-    CreateGameObject("Listener", "Transform", nullptr);
+    NetworkTestListener();
 }
 
 // A manager in slot 13, gone with the fixture.
