@@ -76,14 +76,19 @@ void JoinSomeone(NetworkManager& server)
     server.DispatchPacket(&packet);
 }
 
-// Instantiations leave clones behind: they go before the next input.
+// Instantiations leave clones behind: they go before the next input. By
+// instance ID, looked up again: destroying one clone may take others with it.
 void DestroyClones()
 {
     dynamic_array<Object*> objects(kMemTempAlloc);
     Object::FindObjectsOfType(TypeOf<GameObject>(), objects);
+    std::vector<int32_t> ids;
     for (Object* object : objects)
-        if (std::string(object->GetName()) == "Prefab(Clone)")
-            DestroyObjectHighLevel(object);
+        ids.push_back(object->GetInstanceID());
+    for (int32_t id : ids)
+        if (Object* object = Object::IDToPointer(id))
+            if (std::string(object->GetName()) == "Prefab(Clone)")
+                DestroyObjectHighLevel(object);
 }
 
 Receivers& Prepare()
