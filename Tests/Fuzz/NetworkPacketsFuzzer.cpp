@@ -13,7 +13,9 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/Misc/DelayedCallManager.h"
 #include "Runtime/Misc/RegisterAllClasses.h"
+#include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Network/MasterServerInterface.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Network/NetworkView.h"
@@ -114,6 +116,10 @@ Receivers& Prepare()
         r.master->SetMasterServerAddress(kMasterServer);
         if (!IsBatchDeleteInitialized())
             InitializeBatchDelete();
+        // The player's time and delayed-call managers, through which a remote
+        // destruction destroys; nothing runs the calls here, so views stay.
+        SetManagerPtrInContext(kTimeManager, ProduceFuzzObject<TimeManager>());
+        SetManagerPtrInContext(kDelayedCallManager, ProduceFuzzObject<DelayedCallManager>());
         GameObject& prefab = CreateGameObject("Prefab", "Transform", nullptr);
         GameObject& child = CreateGameObject("Child", "Transform", nullptr);
         child.QueryComponent<Transform>()->SetParent(prefab.QueryComponent<Transform>());
