@@ -35,19 +35,19 @@ bool IsOfClass(const Vorla::Component& component, const char* className)
     return type != nullptr && component.Is(type);
 }
 
-// The physics, animation and script classes may not be registered at all
-// (a process without them): they are told apart by their registered names.
+// A class that is not registered matches nothing. No animation component
+// class exists in this build: one registered later is found by its name.
 ObservedKind KindOf(const Vorla::Component* observed)
 {
     if (observed == nullptr)
         return kObservedNone;
-    if (IsOfClass(*observed, "Rigidbody"))
+    if (observed->Is<Rigidbody>())
         return kObservedRigidbody;
     if (observed->Is<Transform>())
         return kObservedTransform;
     if (IsOfClass(*observed, "Animation"))
         return kObservedAnimation;
-    if (IsOfClass(*observed, "MonoBehaviour"))
+    if (observed->Is<MonoBehaviour>())
         return kObservedScript;
     return kObservedUnsupported;
 }
