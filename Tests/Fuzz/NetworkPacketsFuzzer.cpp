@@ -2,10 +2,14 @@
 // picks the receiver (bit 0: the server, else the client, never started) and
 // the sender (bits 1-2: someone, the proxy, the facilitator, the connection
 // tester; bit 3: the master server, whose packets go to its client); the rest
-// is the packet. Whatever arrives, the peer type stays one of the three,
-// every player entry has a distinct index, a client knows at most its server
-// and every listed host address is a text of one 16-byte slot at most.
+// is the packet. The server knows "someone" as a player and has a prefab to
+// instantiate, so RPC packets (11) reach the instantiation and destruction
+// handlers. Whatever arrives, the peer type stays one of the three, every
+// player entry has a distinct index, a client knows at most its server and
+// every listed host address is a text of one 16-byte slot at most.
 #include "Platform/RakNet/DataTable.h"
+#include "Platform/RakNet/MessageIdentifiers.h"
+#include "Runtime/BaseClasses/BatchDelete.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
@@ -41,6 +45,7 @@ struct Receivers
 
 const RakNet::SystemAddress kMasterServer(0x0100007Fu, 23466);
 const RakNet::SystemAddress kSomeone(0x0100007Fu, 40001);
+const VorlaGUID kPrefabGUID(1, 2, 3, 4);
 
 // Views with scene IDs 1 (delta) and 2 (plain) in `manager`'s lists.
 void AddViews(NetworkManager& manager)
@@ -71,6 +76,16 @@ void JoinSomeone(NetworkManager& server)
     server.DispatchPacket(&packet);
 }
 
+// Instantiations leave clones behind: they go before the next input.
+void DestroyClones()
+{
+    dynamic_array<Object*> objects(kMemTempAlloc);
+    Object::FindObjectsOfType(TypeOf<GameObject>(), objects);
+    for (Object* object : objects)
+        if (std::string(object->GetName()) == "Prefab(Clone)")
+            DestroyObjectHighLevel(object);
+}
+
 Receivers& Prepare()
 {
     static Receivers receivers = [] {
@@ -92,6 +107,13 @@ Receivers& Prepare()
         r.master->Reset();
         SetManagerPtrInContext(kMasterServerInterface, r.master);
         r.master->SetMasterServerAddress(kMasterServer);
+        if (!IsBatchDeleteInitialized())
+            InitializeBatchDelete();
+        GameObject& prefab = CreateGameObject("Prefab", "Transform", nullptr);
+        GameObject& child = CreateGameObject("Child", "Transform", nullptr);
+        child.QueryComponent<Transform>()->SetParent(prefab.QueryComponent<Transform>());
+        r.server->GetAssetToPrefab()[kPrefabGUID] = PPtr<GameObject>(&prefab);
+        r.client->GetAssetToPrefab()[kPrefabGUID] = PPtr<GameObject>(&prefab);
         return r;
     }();
     return receivers;
@@ -145,7 +167,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     packet.bitSize = packet.length * 8;
     packet.data = bytes.empty() ? nullptr : bytes.data();
     if (!bytes.empty())
+    {
+        // The handlers find the manager in slot 13.
+        SetManagerPtrInContext(kNetworkManager, &manager);
         manager.DispatchPacket(&packet);
+        SetManagerPtrInContext(kNetworkManager, receivers.server);
+        if (bytes[0] == RakNet::kIdRPC || bytes[0] == kNetProxyRelayed)
+            DestroyClones();
+    }
     Check(manager, !toServer);
     CheckHosts(*receivers.master);
     // A redirect may have sent the client elsewhere: back to the one we play.
@@ -159,6 +188,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
         JoinSomeone(*receivers.server);
     }
+    // Every instantiation a server relays is buffered.
+    if (receivers.server->GetRPCBuffer().size() > 64)
+        receivers.server->RemoveRPCs(-1, NetworkViewID(), 0xFFFFFFFFu);
     if (receivers.client->GetPlayers().size() > 64)
         receivers.client->Disconnect(0, true);
     return 0;
@@ -192,6 +224,40 @@ std::string HostListSeed()
     table.Serialize(out);
     return std::string("\x08", 1) + std::string(reinterpret_cast<const char*>(out.GetData()), out.GetNumberOfBytesUsed());
 }
+
+// A kit RPC message: 11, a time-stamp flag, the name as a compressed string,
+// the argument bit count and, from the next byte, the arguments.
+std::string RPCSeed(uint8_t selector, const char* name, const RakNet::BitStream& arguments)
+{
+    RakNet::BitStream message;
+    message.Write(selector);
+    message.Write(uint8_t(RakNet::kIdRPC));
+    message.Write(uint8_t(0));
+    message.WriteCompressedString(name);
+    message.Write(uint32_t(arguments.GetNumberOfBitsUsed()));
+    message.AlignWriteToByteBoundary();
+    message.Write(arguments);
+    return std::string(reinterpret_cast<const char*>(message.GetData()), message.GetNumberOfBytesUsed());
+}
+
+std::string InstantiationSeed(uint8_t componentIndex, uint32_t viewIDs)
+{
+    RakNet::BitStream arguments;
+    arguments.Write(uint32_t(0));
+    for (uint32_t word : kPrefabGUID.data)
+        arguments.Write(word);
+    arguments.Write(componentIndex);
+    for (float value : {1.0f, 2.0f, 3.0f, 0.0f, 0.0f, 0.0f, 1.0f})
+        arguments.Write(value);
+    arguments.Write(viewIDs);
+    for (uint32_t i = 0; i < viewIDs; ++i)
+    {
+        NetworkViewID viewID;
+        viewID.id = 7 + i;
+        viewID.Write(arguments);
+    }
+    return RPCSeed(0x01, "__RPCNetworkInstantiate", arguments);
+}
 } // namespace
 
 bool WriteFuzzSeeds(const std::string& folder)
@@ -218,5 +284,16 @@ bool WriteFuzzSeeds(const std::string& folder)
         std::string("\x08\xc9\x80\xff\xff\xfe\x5b\xaa\x80\xff\xff\xfe\xc3\x55", 14), // redirect
         HostListSeed(),                                                       // host list of two rows
     };
+    seeds.push_back(InstantiationSeed(255, 0));
+    seeds.push_back(InstantiationSeed(0, 2));
+    seeds.push_back(InstantiationSeed(1, 1));
+    RakNet::BitStream destroy;
+    NetworkViewID viewID;
+    viewID.id = 7;
+    viewID.Write(destroy);
+    seeds.push_back(RPCSeed(0x01, "__RPCNetworkDestroy", destroy));
+    seeds.push_back(RPCSeed(0x00, "__RPCNetworkDestroy", destroy));
+    // 130: player -1, the zero view ID, every group.
+    seeds.push_back(std::string("\x01\x82\xff\xff\xff\xff\x40\x00\xff\xff\xff\xff", 12));
     return SaveFuzzSeeds(folder, seeds);
 }

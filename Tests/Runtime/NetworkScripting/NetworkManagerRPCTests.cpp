@@ -437,5 +437,112 @@ TEST_F(NetworkManagerRPCTest, RemoteDestructionDestroysTheViewsGameObjectAndIsPa
     SetIsWorldPlaying(false);
     EXPECT_TRUE(log.Contains("Network destroying view ID 'AllocatedID: 7'"));
     EXPECT_FALSE(log.Contains("could not be located"));
+
+    // Arguments without a view ID are dropped, not passed on; the next call still is.
+    RakNet::BitStream unknown;
+    AllocatedID(99).Write(unknown);
+    const RakNet::BitStream* const calls[] = {nullptr, &unknown};
+    for (const RakNet::BitStream* arguments : calls)
+        ASSERT_TRUE(sender.peer->RPC("__RPCNetworkDestroy", arguments, RakNet::kHighPriority, RakNet::kReliableOrdered, 0, server,
+                                     false, nullptr));
+    EXPECT_TRUE(UpdateUntil({&sender, &other}, [&] { return RPCsTo(other, "__RPCNetworkDestroy") == 2; }));
+    EXPECT_TRUE(log.Contains("Malformed Network.Destroy message from " + Manager().GetPlayers()[0].playerAddress.ToString()));
+    EXPECT_TRUE(log.Contains("View ID AllocatedID: 99 not found during lookup. Strange behaviour may occur"));
+    EXPECT_EQ(RPCsTo(other, "__RPCNetworkDestroy"), 2u);
     EXPECT_EQ(RPCsTo(sender, "__RPCNetworkDestroy"), 0u);
+}
+
+namespace
+{
+// A 131 as it arrives: straight from `from`, or relayed by it (135) for `relayed`.
+std::vector<uint8_t> JoinRequest(bool throughProxy, const RakNet::SystemAddress& relayed)
+{
+    RakNet::BitStream request;
+    if (throughProxy)
+    {
+        request.Write(uint8_t(kNetProxyRelayed));
+        NetworkManager::WriteAddress(request, relayed);
+    }
+    request.Write(uint8_t(kNetRequestInit));
+    request.Write(int32_t(1));
+    if (throughProxy)
+        request.Write(int32_t(1));
+    return std::vector<uint8_t>(request.GetData(), request.GetData() + request.GetNumberOfBytesUsed());
+}
+
+void Deliver(NetworkManager& manager, std::vector<uint8_t> bytes, const RakNet::SystemAddress& from)
+{
+    RakNet::Packet packet;
+    packet.systemAddress = from;
+    packet.data = bytes.data();
+    packet.length = uint32_t(bytes.size());
+    packet.bitSize = packet.length * 8;
+    manager.DispatchPacket(&packet);
+}
+} // namespace
+
+TEST_F(NetworkManagerRPCTest, BufferedCallsThatCannotGoOutAreReportedEachAndTheJoinGoesOn)
+{
+    ASSERT_TRUE(Manager().StartServerForTests(4));
+    RakNet::BitStream arguments;
+    arguments.Write(uint32_t(7));
+    Manager().AddRPC("__RPCNetworkInstantiate", 1, NetworkViewID(), 0, arguments);
+    Manager().AddRPC("__RPCNetworkInstantiate", 1, NetworkViewID(), 0, arguments);
+    // Nobody listens at these addresses: every send is refused.
+    const RakNet::SystemAddress stranger(0x0100007Fu, 40001), relayed(0x0100007Fu, 41234);
+    struct Case
+    {
+        bool throughProxy;
+        const char* message;
+    };
+    for (const Case& c : {Case{false, "Couldn't send buffered RPCs to client"}, Case{true, "Couldn't send buffered RPCs to proxied client"}})
+    {
+        SCOPED_TRACE(c.message);
+        const size_t players = Manager().GetPlayers().size();
+        LogCapture log;
+        Deliver(Manager(), JoinRequest(c.throughProxy, relayed), stranger);
+        EXPECT_EQ(log.Count(c.message), 2u);
+        EXPECT_EQ(Manager().GetPlayers().size(), players + 1);
+    }
+    EXPECT_EQ(Manager().GetRPCBuffer().size(), 2u);
+}
+
+TEST_F(NetworkManagerRPCTest, RelayedPlayersGetCallsThroughTheProxyWrappedForThem)
+{
+    ASSERT_TRUE(Manager().StartServerForTests(4));
+    Prefab();
+    RakNet::BitStream enabled = ReferenceStream(InstantiationCommand(4, kGUIDWords, 255));
+    Manager().AddRPC("__RPCNetworkInstantiate", 0, NetworkViewID(), 4, enabled);
+
+    // The proxy relays a client's request: the client is a relayed player and
+    // the buffered call goes to the proxy as 134, the client's address, the call.
+    TestPeer proxy, sender;
+    ASSERT_EQ(proxy.peer->Connect("127.0.0.1", Manager().GetPort(), "", 0), RakNet::ConnectResult::kStarted);
+    ASSERT_TRUE(UpdateUntil({&proxy}, [&] { return proxy.Count(RakNet::kIdConnectionRequestAccepted) > 0; }));
+    const RakNet::SystemAddress server = proxy.First(RakNet::kIdConnectionRequestAccepted)->from;
+    const RakNet::SystemAddress client(0x0100007Fu, 41234);
+    std::vector<uint8_t> request = JoinRequest(true, client);
+    ASSERT_NE(proxy.peer->Send(reinterpret_cast<const char*>(request.data()), int(request.size()), RakNet::kHighPriority,
+                               RakNet::kReliableOrdered, 0, server, false), 0u);
+    auto wrappedCalls = [&] {
+        std::vector<std::string> calls;
+        for (const ReceivedPacket& packet : proxy.received)
+            if (packet.id() == kNetProxyMessage && packet.bytes.size() > 7 && packet.bytes[7] == RakNet::kIdRPC)
+                calls.push_back(Hex(packet.bytes.data() + 1, 6));
+        return calls;
+    };
+    ASSERT_TRUE(UpdateUntil({&proxy}, [&] { return wrappedCalls().size() == 1; }));
+    // The client's address as the relay form writes it: complemented, then the port.
+    RakNet::BitStream address;
+    NetworkManager::WriteAddress(address, client);
+    EXPECT_EQ(wrappedCalls()[0], Hex(address.GetData(), 6));
+    ASSERT_EQ(Manager().GetPlayers().size(), 1u);
+    EXPECT_TRUE(Manager().GetPlayers()[0].relayed);
+
+    // A direct player's instantiation reaches the relayed one the same way.
+    Join(sender);
+    ASSERT_TRUE(sender.peer->RPC("__RPCNetworkInstantiate", &enabled, RakNet::kHighPriority, RakNet::kReliableOrdered, 0,
+                                 sender.First(RakNet::kIdConnectionRequestAccepted)->from, false, nullptr));
+    ASSERT_TRUE(UpdateUntil({&proxy, &sender}, [&] { return wrappedCalls().size() == 2; }));
+    EXPECT_EQ(wrappedCalls()[1], Hex(address.GetData(), 6));
 }
