@@ -736,6 +736,13 @@ void NetworkManager::MsgNewConnection(const RakNet::SystemAddress& relayedAddres
 
 void NetworkManager::MsgClientInit()
 {
+    // Initialisation is the server's answer to a client: sent to a server, it
+    // would make the server a client of whoever sent it.
+    if (m_PeerType == kNetworkServer)
+    {
+        NetworkError(nullptr, "Unhandled message %d from %s", int(kNetClientInit), AddressText(m_Packet->systemAddress).c_str());
+        return;
+    }
     CopyPacketIntoStream();
     m_BitStream.IgnoreBytes(1);
     int32_t unused = 0, serverIndex = 0, clientIndex = 0;
