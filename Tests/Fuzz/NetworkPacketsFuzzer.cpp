@@ -81,8 +81,13 @@ void DestroyClones()
 {
     dynamic_array<Object*> objects(kMemTempAlloc);
     Object::FindObjectsOfType(TypeOf<GameObject>(), objects);
+    // Destroying one clone can take others with it: look each one up again.
+    dynamic_array<int32_t> clones(kMemTempAlloc);
     for (Object* object : objects)
         if (std::string(object->GetName()) == "Prefab(Clone)")
+            clones.push_back(object->GetInstanceID());
+    for (int32_t id : clones)
+        if (Object* object = Object::IDToPointer(id))
             DestroyObjectHighLevel(object);
 }
 
