@@ -78,19 +78,19 @@ void JoinSomeone(NetworkManager& server)
     server.DispatchPacket(&packet);
 }
 
-// Instantiations leave clones behind: they go before the next input. By
-// instance ID, looked up again: destroying one clone may take others with it.
+// Instantiations leave clones behind: they go before the next input.
 void DestroyClones()
 {
     dynamic_array<Object*> objects(kMemTempAlloc);
     Object::FindObjectsOfType(TypeOf<GameObject>(), objects);
-    std::vector<int32_t> ids;
+    // Destroying one clone can take others with it: look each one up again.
+    dynamic_array<int32_t> clones(kMemTempAlloc);
     for (Object* object : objects)
-        ids.push_back(object->GetInstanceID());
-    for (int32_t id : ids)
+        if (std::string(object->GetName()) == "Prefab(Clone)")
+            clones.push_back(object->GetInstanceID());
+    for (int32_t id : clones)
         if (Object* object = Object::IDToPointer(id))
-            if (std::string(object->GetName()) == "Prefab(Clone)")
-                DestroyObjectHighLevel(object);
+            DestroyObjectHighLevel(object);
 }
 
 Receivers& Prepare()

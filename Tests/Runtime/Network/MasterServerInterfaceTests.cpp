@@ -480,7 +480,8 @@ TEST(MasterServerNamespace, RegistrationRunsInANamespaceOfItsOwn)
         GTEST_SKIP() << "network namespaces are not allowed on this machine";
     const std::pair<const char*, const char*> runs[] = {
         {"extra", "MasterServerInNamespace.RowIsSentOnceConnectedAndRefreshedOnlyWhenItChanges:"
-                  "MasterServerInNamespace.OneCharacterNameIsNeverRefreshed"},
+                  "MasterServerInNamespace.OneCharacterNameIsNeverRefreshed:"
+                  "MasterServerInNamespace.RedirectOnAServerRegistersWithTheNewMasterServer"},
         {"loopback", "MasterServerInNamespace.LoopbackOnlyRegistersWithoutAddresses"},
     };
     for (const auto& [kind, filter] : runs)
@@ -548,6 +549,39 @@ TEST_F(MasterServerInNamespace, RowIsSentOnceConnectedAndRefreshedOnlyWhenItChan
     EXPECT_FALSE(Master().IsRegistered());
     EXPECT_EQ(Master().GetHostDatabaseID(), -1);
     ASSERT_TRUE(PumpUntil({&farSide.Peer()}, [&] { return farSide.Database().GetTable(kGameType)->GetRowCount() == 0; }));
+}
+
+// A redirect on a server: the old master server is left and the row goes to
+// the new one once the game peer is connected there.
+TEST_F(MasterServerInNamespace, RedirectOnAServerRegistersWithTheNewMasterServer)
+{
+    if (std::string(NamespaceKind()) != "extra")
+        GTEST_SKIP() << "needs an address besides loopback";
+    Manager().SetDebugLevel(1);
+    RegisterAndWait("Bench", "");
+    const int firstID = Master().GetHostDatabaseID();
+    MasterServerFarSide second;
+    second.AddGameType(kGameType);
+    // The new master server numbers its rows apart from the first.
+    for (int i = 0; i < 5; ++i)
+        second.AddRow(kGameType);
+    RakNet::BitStream redirect;
+    redirect.Write(uint8_t(201));
+    NetworkManager::WriteAddress(redirect, second.Address());
+    NetworkManager::WriteAddress(redirect, RakNet::SystemAddress("127.0.0.1", 50124));
+    s_Now += 3.0;
+    LogCapture log;
+    ASSERT_TRUE(farSide.Send(std::vector<uint8_t>(redirect.GetData(), redirect.GetData() + redirect.GetNumberOfBytesUsed()),
+                             Manager().GetPeer()->GetInternalID()));
+    ASSERT_TRUE(FramesUntil([&] {
+        second.Pump();
+        return !second.updates.empty() && Master().GetHostDatabaseID() != firstID;
+    }));
+    EXPECT_TRUE(log.Contains("Redirecting master server host updates to " + second.Address().ToString()));
+    EXPECT_EQ(Manager().GetPreviousMasterServerAddress(), farSide.Address());
+    EXPECT_EQ(Master().GetHostDatabaseID(), int(second.updates[0].rowId));
+    EXPECT_TRUE(Master().IsRegistered());
+    ASSERT_TRUE(FramesUntil([&] { return !Manager().GetPeer()->IsConnected(farSide.Address()); }));
 }
 
 TEST_F(MasterServerInNamespace, OneCharacterNameIsNeverRefreshed)
