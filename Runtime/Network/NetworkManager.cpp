@@ -736,6 +736,12 @@ void NetworkManager::MsgNewConnection(const RakNet::SystemAddress& relayedAddres
 
 void NetworkManager::MsgClientInit()
 {
+    // Only a client is initialised: a server taking one would become the sender's client.
+    if (m_PeerType == kNetworkServer)
+    {
+        NetworkError(nullptr, "Unhandled message %d from %s", int(kNetClientInit), AddressText(m_Packet->systemAddress).c_str());
+        return;
+    }
     CopyPacketIntoStream();
     m_BitStream.IgnoreBytes(1);
     int32_t unused = 0, serverIndex = 0, clientIndex = 0;
