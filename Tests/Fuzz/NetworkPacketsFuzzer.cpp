@@ -81,8 +81,13 @@ void DestroyClones()
 {
     dynamic_array<Object*> objects(kMemTempAlloc);
     Object::FindObjectsOfType(TypeOf<GameObject>(), objects);
+    // Destroying a clone destroys its children too: look each one up again by its ID.
+    std::vector<int32_t> clones;
     for (Object* object : objects)
         if (std::string(object->GetName()) == "Prefab(Clone)")
+            clones.push_back(object->GetInstanceID());
+    for (int32_t id : clones)
+        if (Object* object = Object::IDToPointer(id))
             DestroyObjectHighLevel(object);
 }
 
