@@ -736,7 +736,8 @@ void NetworkManager::MsgNewConnection(const RakNet::SystemAddress& relayedAddres
 
 void NetworkManager::MsgClientInit()
 {
-    // Only a client is initialised: a server taking one would become the sender's client.
+    // Initialisation is the server's answer to a client: sent to a server, it
+    // would make the server a client of whoever sent it.
     if (m_PeerType == kNetworkServer)
     {
         NetworkError(nullptr, "Unhandled message %d from %s", int(kNetClientInit), AddressText(m_Packet->systemAddress).c_str());

@@ -9,9 +9,11 @@
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Network/BitstreamPacker.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Network/NetworkMessageInfo.h"
+#include "Runtime/Network/NetworkViewBindings.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Transform/Transform.h"
 
@@ -33,19 +35,19 @@ bool IsOfClass(const Vorla::Component& component, const char* className)
     return type != nullptr && component.Is(type);
 }
 
-// The physics, animation and script classes live in libraries above this one
-// and may not be there at all: they are told apart by their registered names.
+// A class that is not registered matches nothing. No animation component
+// class exists in this build: one registered later is found by its name.
 ObservedKind KindOf(const Vorla::Component* observed)
 {
     if (observed == nullptr)
         return kObservedNone;
-    if (IsOfClass(*observed, "Rigidbody"))
+    if (observed->Is<Rigidbody>())
         return kObservedRigidbody;
     if (observed->Is<Transform>())
         return kObservedTransform;
     if (IsOfClass(*observed, "Animation"))
         return kObservedAnimation;
-    if (IsOfClass(*observed, "MonoBehaviour"))
+    if (observed->Is<MonoBehaviour>())
         return kObservedScript;
     return kObservedUnsupported;
 }
@@ -361,7 +363,6 @@ void NetworkView::Unpack(RakNet::BitStream& stream, const NetworkMessageInfo& in
 
 bool NetworkView::Serialize(BitstreamPacker& packer, const NetworkMessageInfo& info)
 {
-    (void)info;
     Vorla::Component* observed = GetObserved();
     switch (KindOf(observed))
     {
@@ -372,9 +373,7 @@ bool NetworkView::Serialize(BitstreamPacker& packer, const NetworkMessageInfo& i
         case kObservedAnimation:
             return SerializeAnimation(*observed, packer);
         case kObservedScript:
-            // A script's "OnSerializeNetworkView" needs the script "BitStream"
-            // class bound to the packer, which the script layer does not offer yet.
-            return false;
+            return SerializeNetworkViewScript(*static_cast<MonoBehaviour*>(observed), packer, info);
         default:
             return false;
     }

@@ -585,3 +585,18 @@ TEST_F(NetworkManagerTest, RelaySetUpResultAnnouncesTheServerInitialisation)
     EXPECT_TRUE(log.Contains("Failed to initialize relay service from proxy server. No available ports reported."));
     EXPECT_EQ(g_Announced, (std::vector<std::string>{"OnServerInitialized -2", "OnServerInitialized -1"}));
 }
+
+TEST_F(NetworkManagerTest, ServerRefusesAClientInitialisationFromItsPlayers)
+{
+    ASSERT_TRUE(Manager().StartServerForTests(4));
+    Deliver({kNetRequestInit, 0, 0, 0, 1}, kSomeone);
+    ASSERT_EQ(Manager().GetPlayers().size(), 1u);
+    LogCapture log;
+    // 129 naming the sender's own index as the server's.
+    Deliver({kNetClientInit, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 50, 0, 0, 0, 1, 0, 0, 0, 7}, kSomeone);
+    EXPECT_TRUE(log.Contains("Unhandled message 129 from 127.0.0.1:40001"));
+    EXPECT_EQ(Manager().GetPeerType(), kNetworkServer);
+    EXPECT_EQ(Manager().GetPlayerID(), 0);
+    EXPECT_EQ(Manager().GetPlayers().size(), 1u);
+    EXPECT_TRUE(g_Announced == std::vector<std::string>{"OnPlayerConnected 1"});
+}

@@ -535,3 +535,29 @@ TEST_F(NetworkViewTest, RelayedPlayersGetTheirStatesThroughTheProxy)
               ReferenceHex("plain:u8=128,vs=0:5,b=0,b=0,b=0,b=0,b=0,b=0,b=1,f=1,b=1,f=1,b=1,f=1,b=1,f=1"));
     EXPECT_TRUE(log.Contains("Sending initial state relay message through proxy, destination is 127.0.0.1:41234"));
 }
+
+TEST_F(NetworkViewTest, PlayerReusingAFreedInitIndexGetsAnInitialStateAgain)
+{
+    Manager().SetDebugLevel(1);
+    ASSERT_TRUE(Manager().StartServerForTests(4));
+    TestPeer& leaving = JoinClient();
+    const int32_t id = MakeView(SceneID(5));
+    const RakNet::SystemAddress self = Manager().GetPeer()->GetInternalID();
+    View(id).Send(self, true);
+    ASSERT_TRUE(PumpUntil({&leaving}, [&] { return CountFor(leaving, kNetStateInitial) == 1; }));
+    ASSERT_TRUE(View(id).GetInitStateSent(0));
+
+    leaving.peer->CloseConnection(ServerAddressOf(leaving), true);
+    ASSERT_TRUE(UpdateUntil({&leaving}, [&] { return Manager().GetPlayers().empty(); }));
+    // Scoped out before it left: the index comes back in scope, with no initial state sent.
+    View(id).SetScope(0, false);
+    LogCapture log;
+    TestPeer& joining = JoinClient();
+    ASSERT_EQ(Manager().GetPlayers()[0].initIndex, 0);
+    EXPECT_TRUE(log.Contains("Initial state being sent to index 0"));
+    EXPECT_FALSE(View(id).GetInitStateSent(0));
+    EXPECT_TRUE(View(id).CheckScope(0));
+    View(id).Send(self, true);
+    ASSERT_TRUE(PumpUntil({&joining}, [&] { return CountFor(joining, kNetStateInitial) == 1; }));
+    EXPECT_EQ(CountFor(joining, kNetStateUpdate), 0u);
+}
