@@ -736,8 +736,8 @@ void NetworkManager::MsgNewConnection(const RakNet::SystemAddress& relayedAddres
 
 void NetworkManager::MsgClientInit()
 {
-    // Initialisation is the server's answer to a client: sent to a server, it
-    // would make the server a client of whoever sent it.
+    // A server is nobody's client: taking the message would make it one and
+    // list the sender beside its own players.
     if (m_PeerType == kNetworkServer)
     {
         NetworkError(nullptr, "Unhandled message %d from %s", int(kNetClientInit), AddressText(m_Packet->systemAddress).c_str());

@@ -152,8 +152,8 @@ public:
     // far sides they play; no script reaches it).
     bool StartServerForTests(unsigned connections);
 
-    // Remote procedure calls (NetworkManagerRPC.cpp). `mode`: bit 4 buffers
-    // the call; low bits 1 or 2 relay it to the other players.
+    // Remote procedure calls (NetworkManagerRPC.cpp). `mode`: its value-4 bit
+    // buffers the call; low two bits of 1 or 2 relay it to the other players.
     typedef std::list<RPCMsg, stl_allocator<RPCMsg, kMemNetworkId>> RPCBuffer;
     void PeformRPCRelayAll(const char* name, int mode, const NetworkViewID& viewID, uint32_t group, RakNet::Time timestamp,
                            const RakNet::SystemAddress& sender, RakNet::BitStream& stream);

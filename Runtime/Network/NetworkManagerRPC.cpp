@@ -4,6 +4,7 @@
 #include "Runtime/Network/NetworkManager.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/CloneObject.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -41,20 +42,6 @@ RakNet::BitStream ArgumentStream(const RakNet::RPCParameters& parameters)
 void LogError(const char* text)
 {
     DebugStringToFile(text, 0, __FILE__, __LINE__, kLogMessageFlagError, 0);
-}
-
-Transform* TransformOf(Object* object)
-{
-    if (object == nullptr)
-        return nullptr;
-    if (object->Is<Transform>())
-        return static_cast<Transform*>(object);
-    GameObject* gameObject = nullptr;
-    if (object->Is<GameObject>())
-        gameObject = static_cast<GameObject*>(object);
-    else if (object->Is<Vorla::Component>())
-        gameObject = static_cast<Vorla::Component*>(object)->GetGameObjectPtr();
-    return gameObject != nullptr ? gameObject->QueryComponent<Transform>() : nullptr;
 }
 } // namespace
 
@@ -221,7 +208,7 @@ Object* NetworkManager::NetworkInstantiateImpl(RakNet::BitStream& stream, const 
     Object* clone = InstantiateObject(*original, nullptr, position, rotation, remapped);
     if (clone == nullptr)
         return nullptr;
-    Transform* transform = TransformOf(clone);
+    Transform* transform = GetTransformFromComponentOrGameObject(clone);
     if (transform != nullptr)
     {
         // Too few IDs end at -1, too many leave some over: the clone stays either way.
@@ -231,7 +218,7 @@ Object* NetworkManager::NetworkInstantiateImpl(RakNet::BitStream& stream, const 
             NetworkError(nullptr, "Network.Instantiate received non-matching number of view id's as contained in prefab");
     }
     AwakeAndActivateClonedObjects(&clone, remapped);
-    if (Transform* awoken = TransformOf(clone))
+    if (Transform* awoken = GetTransformFromComponentOrGameObject(clone))
         RecursiveOnNetworkInstantiate(*awoken, timestamp, sender);
     return clone;
 }

@@ -76,19 +76,19 @@ void JoinSomeone(NetworkManager& server)
     server.DispatchPacket(&packet);
 }
 
-// Instantiations leave clones behind: they go before the next input.
+// Instantiations leave clones behind: they go before the next input. By
+// instance ID, looked up again: destroying one clone may take others with it.
 void DestroyClones()
 {
     dynamic_array<Object*> objects(kMemTempAlloc);
     Object::FindObjectsOfType(TypeOf<GameObject>(), objects);
-    // Destroying a clone destroys its children too: look each one up again by its ID.
-    std::vector<int32_t> clones;
+    std::vector<int32_t> ids;
     for (Object* object : objects)
-        if (std::string(object->GetName()) == "Prefab(Clone)")
-            clones.push_back(object->GetInstanceID());
-    for (int32_t id : clones)
+        ids.push_back(object->GetInstanceID());
+    for (int32_t id : ids)
         if (Object* object = Object::IDToPointer(id))
-            DestroyObjectHighLevel(object);
+            if (std::string(object->GetName()) == "Prefab(Clone)")
+                DestroyObjectHighLevel(object);
 }
 
 Receivers& Prepare()
