@@ -431,6 +431,22 @@ TEST_F(NetworkManagerTest, MalformedClientInitialisationIsDroppedWhole)
     EXPECT_TRUE(g_Announced.empty());
 }
 
+// A server keeps its role and players whatever initialisation reaches it.
+TEST_F(NetworkManagerTest, ServerRefusesAClientInitialisation)
+{
+    ASSERT_TRUE(Manager().StartServerForTests(4));
+    Deliver({131, 0, 0, 0, 1}, kSomeone);
+    ASSERT_EQ(Manager().GetPlayers().size(), 1u);
+    g_Announced.clear();
+    LogCapture log;
+    Deliver({129, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 5, 0, 0, 0, 50, 0, 0, 0, 0}, RakNet::SystemAddress("127.0.0.1", 40002));
+    EXPECT_TRUE(log.Contains("Unhandled message 129 from 127.0.0.1:40002"));
+    EXPECT_EQ(Manager().GetPeerType(), kNetworkServer);
+    EXPECT_EQ(Manager().GetPlayerID(), 0);
+    EXPECT_EQ(Manager().GetPlayers().size(), 1u);
+    EXPECT_TRUE(g_Announced.empty());
+}
+
 TEST_F(NetworkManagerTest, QuitResetsTheConnectionAndServicesOnlyWhenTheQuitStands)
 {
     InputManager* input = static_cast<InputManager*>(
