@@ -335,6 +335,11 @@ TEST_F(NetworkManagerRPCTest, RemovalTakesTheCallsOfTheGroupsViewAndPlayer)
     packet.bitSize = packet.length * 8;
     Manager().DispatchPacket(&packet);
     EXPECT_TRUE(Manager().GetRPCBuffer().empty());
+
+    // A disconnect empties the buffer too.
+    Manager().AddRPC("A", 1, AllocatedID(5), 0, arguments);
+    Manager().Disconnect(0, true);
+    EXPECT_TRUE(Manager().GetRPCBuffer().empty());
 }
 
 TEST_F(NetworkManagerRPCTest, AClientSendsTheRemovalToTheServer)
