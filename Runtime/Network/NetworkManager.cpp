@@ -10,6 +10,9 @@
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerEngineHooks.h"
 #include "Runtime/Misc/TimeManager.h"
+#include "Runtime/Network/ConnectionTester.h"
+#include "Runtime/Network/MasterServerInterface.h"
+#include "Runtime/Network/NetworkView.h"
 #include "Runtime/Network/NetworkViewID.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
@@ -21,6 +24,7 @@
 namespace
 {
 const int32_t kPersistentTypeID = 149;
+const int32_t kMasterServerPersistentTypeID = 155;
 const uint16_t kFacilitatorPort = 50005;
 const uint16_t kConnectionTesterPort = 10737;
 const uint16_t kProxyPort = 10746;
@@ -59,9 +63,7 @@ void NetNotice(const char* format, ...)
 
 double RealtimeNow()
 {
-    if (TimeManager* time = GetTimeManagerPtr())
-        return time->GetRealtime();
-    return double(RakNet::GetTimeMS()) / 1000.0;
+    return RealtimeSeconds();
 }
 
 void NetworkUpdateHook(int slot)
@@ -86,6 +88,8 @@ void RegisterNetworkClassesAtStartup()
         s_RegisterOtherClasses();
     if (TypeManager::Get().FindTypeByPersistentTypeID(kPersistentTypeID) == nullptr)
         RegisterClass_NetworkManager();
+    if (TypeManager::Get().FindTypeByPersistentTypeID(kMasterServerPersistentTypeID) == nullptr)
+        RegisterClass_MasterServerInterface();
 }
 
 RegisterRuntimeInitializeAndCleanup s_NetworkClassesRegistration(&InstallNetworkManagerClasses, nullptr, 0);
@@ -144,6 +148,8 @@ NetworkManager::NetworkManager(MemLabelId label, ObjectCreationMode mode)
 
 NetworkManager::~NetworkManager()
 {
+    ReleaseServices();
+    ClearRPCBuffer();
     if (m_Peer != nullptr)
         RakNet::PeerFactory::DestroyInstance(m_Peer);
     m_Peer = nullptr;
@@ -180,9 +186,13 @@ void NetworkManager::AwakeFromLoad(AwakeFromLoadMode mode)
 
 void NetworkManager::MainThreadCleanup()
 {
+    ReleaseServices();
     if (m_Peer != nullptr)
         RakNet::PeerFactory::DestroyInstance(m_Peer);
     m_Peer = nullptr;
+    m_SyncViews.clear();
+    m_NonSyncViews.clear();
+    m_AllViews.clear();
     Super::MainThreadCleanup();
 }
 
@@ -205,7 +215,7 @@ void NetworkManager::FailedToConnect(int code)
 
 void NetworkManager::Disconnect(unsigned timeoutMs, bool resetParameters)
 {
-    // The master-server client joins here once it exists.
+    DisconnectMasterServer();
     if (m_Peer != nullptr)
         m_Peer->Shutdown(timeoutMs);
     if (m_PeerType == kNetworkServer || m_PeerType == kNetworkClient)
@@ -219,6 +229,7 @@ void NetworkManager::Disconnect(unsigned timeoutMs, bool resetParameters)
     m_PeerType = kNetworkDisconnected;
     m_ReceivingEnabled = true;
     m_SendGroups = 0;
+    ClearRPCBuffer();
     m_ServerAddress = RakNet::kUnassignedSystemAddress;
     m_ServerPassword.clear();
     m_PlayerID = -1;
@@ -226,6 +237,7 @@ void NetworkManager::Disconnect(unsigned timeoutMs, bool resetParameters)
     m_LastSendTime = -1.0;
     m_NatPending = false;
     m_UsedInitIndices.clear();
+    ResetViewsForDisconnect();
 }
 
 int NetworkManager::Connect(const char* host, uint16_t port, const char* password)
@@ -295,8 +307,10 @@ uint8_t NetworkManager::PacketMessageID(const RakNet::Packet& packet)
 void NetworkManager::DispatchPacket(RakNet::Packet* packet)
 {
     m_Packet = packet;
-    // The master server's packets go to its client, which joins here once it exists.
-    if (!(packet->systemAddress == m_MasterServerAddress) || m_MasterServerAddress.IsUnassigned())
+    MasterServerInterface* master = GetMasterServerInterfacePtr();
+    if (master != nullptr && packet->systemAddress == master->GetMasterServerAddress())
+        master->ProcessPacket(packet);
+    else
         ProcessPacket(PacketMessageID(*packet));
     m_Packet = nullptr;
 }
@@ -314,6 +328,7 @@ void NetworkManager::NetworkUpdate()
         NetworkError(nullptr, "Unable to connect internally to NAT target(s), no response.");
         FailedToConnect(-5);
     }
+    UpdateServices();
     while (packet != nullptr)
     {
         DispatchPacket(packet);
@@ -328,7 +343,7 @@ void NetworkManager::NetworkUpdate()
     double now = RealtimeNow();
     if (now > m_LastSendTime + 1.0 / double(m_Sendrate) && !m_Players.empty())
     {
-        // The state of synchronised views is sent here once network views exist.
+        SendViewStates();
         m_LastSendTime = now;
     }
     RakNet::SleepMS(0);
@@ -344,7 +359,7 @@ void NetworkManager::NetworkOnApplicationQuit()
     m_UseNat = false;
     m_FacilitatorAddress = RakNet::SystemAddress(0u, kFacilitatorPort);
     m_ConnectionTesterAddress = RakNet::SystemAddress(0u, kConnectionTesterPort);
-    m_ConnectionTestResult = -1;
+    QuitServices();
     m_MaxConnections = 0;
     m_ProxyAddress = RakNet::SystemAddress(0u, kProxyPort);
     m_UseProxy = false;
@@ -441,8 +456,11 @@ void NetworkManager::ProcessPacket(uint8_t id)
             FailedToConnect(id);
             break;
         case RakNet::kIdNewIncomingConnection:
-            if (sender == m_ConnectionTesterAddress)
-                m_ConnectionTestResult = 2;
+            if (sender == m_ConnectionTesterAddress && m_ConnectionTester != nullptr)
+            {
+                m_ConnectionTester->ReportConnectedBack();
+                m_ConnectionTestResult = m_ConnectionTester->GetResult();
+            }
             else if (m_PeerType == kNetworkServer)
                 NetworkInfo(nullptr, "New connection established (%s)", senderText.c_str());
             else
@@ -652,10 +670,19 @@ int NetworkManager::GetValidInitIndex()
         if (!m_UsedInitIndices[i])
         {
             m_UsedInitIndices[i] = true;
+            // A reused index starts over: no initial state yet, in scope.
+            for (ListNode<NetworkView>& view : m_AllViews)
+            {
+                view->SetInitState(unsigned(i), false);
+                view->SetScope(unsigned(i), true);
+            }
             return int(i);
         }
     m_UsedInitIndices.push_back(true);
-    return int(m_UsedInitIndices.size() - 1);
+    const unsigned index = unsigned(m_UsedInitIndices.size() - 1);
+    for (ListNode<NetworkView>& view : m_AllViews)
+        view->SetScope(index, true);
+    return int(index);
 }
 
 void NetworkManager::MsgNewConnection(const RakNet::SystemAddress& relayedAddress)
@@ -703,12 +730,19 @@ void NetworkManager::MsgNewConnection(const RakNet::SystemAddress& relayedAddres
         NetworkInfo(nullptr, "Sent initalization to player %d", index);
     else
         NetError("Failed to send initialization message to new client");
-    // The buffered RPCs are replayed here once remote procedure calls exist.
+    SendRPCBuffer(m_Players.back());
     Announce(kPlayerConnected, index);
 }
 
 void NetworkManager::MsgClientInit()
 {
+    // Initialisation is the server's answer to a client: sent to a server, it
+    // would make the server a client of whoever sent it.
+    if (m_PeerType == kNetworkServer)
+    {
+        NetworkError(nullptr, "Unhandled message %d from %s", int(kNetClientInit), AddressText(m_Packet->systemAddress).c_str());
+        return;
+    }
     CopyPacketIntoStream();
     m_BitStream.IgnoreBytes(1);
     int32_t unused = 0, serverIndex = 0, clientIndex = 0;
@@ -746,26 +780,6 @@ void NetworkManager::MsgClientInit()
     NetworkInfo(nullptr, "Set player ID to %d\n", m_PlayerID);
 }
 
-void NetworkManager::MsgStateUpdate(const RakNet::SystemAddress& sender)
-{
-    uint8_t id = 0;
-    if (!m_BitStream.Read(id))
-        return;
-    if (id == RakNet::kIdTimestamp)
-    {
-        uint64_t time = 0;
-        m_BitStream.Read(time);
-        m_BitStream.Read(id);
-    }
-    NetworkViewID viewID;
-    if (!viewID.Read(m_BitStream))
-        return;
-    // No view is registered until network views exist, so every update is for
-    // a view that is not there; the sender's group checks come with them.
-    (void)sender;
-    NetworkWarning(nullptr, "Received state update for view id' %s' but the NetworkView doesn't exist", viewID.ToString().c_str());
-}
-
 void NetworkManager::MsgRemoveRPCs()
 {
     CopyPacketIntoStream();
@@ -775,7 +789,7 @@ void NetworkManager::MsgRemoveRPCs()
     uint32_t groups = 0;
     if (!m_BitStream.Read(player) || !viewID.Read(m_BitStream) || !m_BitStream.Read(groups))
         return;
-    // The RPC buffer they would be removed from comes with remote procedure calls.
+    RemoveRPCs(int(player), viewID, groups);
 }
 
 void NetworkManager::RelayedDispatch()
@@ -920,16 +934,6 @@ void NetworkManager::RPCReceiveViewIDBatch(RakNet::RPCParameters* parameters)
         self->m_ViewIDAllocator.FeedAvailableBatchOnClient(batch);
     else
         NetworkError(nullptr, "Failed receiving RPC batch index");
-}
-
-void NetworkManager::RPCNetworkInstantiate(RakNet::RPCParameters*)
-{
-    // Network instantiation arrives with remote procedure calls.
-}
-
-void NetworkManager::RPCNetworkDestroy(RakNet::RPCParameters*)
-{
-    // Network destruction arrives with remote procedure calls.
 }
 
 NetworkManager& GetNetworkManager()

@@ -8,16 +8,36 @@
 #include "Platform/RakNet/PeerInterface.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Containers/dynamic_array.h"
+#include "Runtime/Containers/stl_allocator.h"
 #include "Runtime/Core/String.h"
+#include "Runtime/Jobs/JobFence.h"
+#include "Runtime/Network/NetworkViewID.h"
 #include "Runtime/Network/NetworkViewIDAllocator.h"
+#include "Runtime/Utilities/LinkedList.h"
 #include "Runtime/Serialize/SerializeTraitsPPtr.h"
 #include "Runtime/Serialize/SerializeTraitsUtility.h"
 #include "Runtime/Utilities/VorlaGUID.h"
 
 #include <cstdint>
+#include <list>
 #include <map>
 
+class ConnectionTester;
 class GameObject;
+class Ping;
+class NetworkView;
+class Transform;
+
+// One buffered RPC, replayed in arrival order to players who join later.
+// Owns `stream`, a copy of the call's argument bits.
+struct RPCMsg
+{
+    core::string name;
+    int sender = 0;
+    NetworkViewID viewID;
+    uint32_t group = 0;
+    RakNet::BitStream* stream = nullptr;
+};
 
 // The engine's own message IDs, after the kit's.
 enum NetworkMessageID : uint8_t
@@ -47,6 +67,9 @@ void NetworkError(const Object* context, const char* format, ...) __attribute__(
 void NetworkWarning(const Object* context, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void NetworkInfo(const Object* context, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void NetworkLog(const Object* context, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// The networking's clock: the time manager's realtime, else the time since start-up.
+double RealtimeSeconds();
 
 class NetworkManager : public GlobalGameManager
 {
@@ -129,11 +152,67 @@ public:
     // far sides they play; no script reaches it).
     bool StartServerForTests(unsigned connections);
 
+    // Remote procedure calls (NetworkManagerRPC.cpp). `mode`: its value-4 bit
+    // buffers the call; low two bits of 1 or 2 relay it to the other players.
+    typedef std::list<RPCMsg, stl_allocator<RPCMsg, kMemNetworkId>> RPCBuffer;
+    void PeformRPCRelayAll(const char* name, int mode, const NetworkViewID& viewID, uint32_t group, RakNet::Time timestamp,
+                           const RakNet::SystemAddress& sender, RakNet::BitStream& stream);
+    // To every connected player but `excluded` that may receive `group`; a
+    // null time stamp sends none.
+    void BroadcastRPC(const char* name, const RakNet::BitStream* stream, RakNet::PacketPriority priority,
+                      const RakNet::SystemAddress& excluded, const RakNet::Time* timestamp, uint32_t group);
+    void AddRPC(const char* name, int sender, const NetworkViewID& viewID, uint32_t group, const RakNet::BitStream& stream);
+    void SendRPCBuffer(const PlayerTable& player);
+    // A client asks the server; otherwise removes the buffered calls of the
+    // mask's groups, of `viewID` (all zero: any) and of `player` (-1: any).
+    void RemoveRPCs(int player, const NetworkViewID& viewID, uint32_t groupMask);
+    const RPCBuffer& GetRPCBuffer() const { return m_RPCBuffer; }
+    // The clone of the prefab the message names, placed and given its view
+    // IDs, or null (logged).
+    Object* NetworkInstantiateImpl(RakNet::BitStream& stream, const RakNet::SystemAddress& sender, RakNet::Time timestamp);
+    // Network views. A registered view stands in the synchronised or the
+    // unsynchronised list by its setting, and in the list of all views; a
+    // destroyed view leaves them by itself.
+    typedef List<ListNode<NetworkView>> ViewList;
+    void RegisterView(NetworkView& view);
+    // Puts a registered view in the list its synchronisation setting names.
+    void UpdateViewSyncState(NetworkView& view);
+    // The registered view with that ID; logs an error when there is none.
+    NetworkView* ViewIDToNetworkView(const NetworkViewID& viewID);
+    ViewList& GetSyncViews() { return m_SyncViews; }
+    ViewList& GetNonSyncViews() { return m_NonSyncViews; }
+    ViewList& GetAllViews() { return m_AllViews; }
+    // The init indices handed out so far (in use or free again).
+    size_t GetInitIndexCount() const { return m_UsedInitIndices.size(); }
+    bool GetUseProxy() const { return m_UseProxy; }
+
     // Writes and reads an address as the engine's messages carry it.
     static void WriteAddress(RakNet::BitStream& stream, const RakNet::SystemAddress& address);
     static bool ReadAddress(RakNet::BitStream& stream, RakNet::SystemAddress& address);
 
+    // The outside services: master server, connection tester and pings.
+    bool GetUseNat() const { return m_UseNat; }
+    int GetMaxConnections() const { return m_MaxConnections; }
+    void SetMaxConnections(int count) { m_MaxConnections = count; }
+    const RakNet::SystemAddress& GetPreviousMasterServerAddress() const { return m_PreviousMasterServerAddress; }
+    void SetPreviousMasterServerAddress(const RakNet::SystemAddress& address) { m_PreviousMasterServerAddress = address; }
+    const RakNet::SystemAddress& GetPreviousFacilitatorAddress() const { return m_PreviousFacilitatorAddress; }
+    // A redirect moved the facilitator: leave the old one, reach the new one if we were connected.
+    void SwapFacilitatorID(const RakNet::SystemAddress& address);
+    // Starts a connection test (phase 1 the NAT type, else a connect-back to
+    // our port) unless one runs; the result so far, -1 before any.
+    int TestConnection(int phase);
+    int GetConnectionTestResult() const { return m_ConnectionTestResult; }
+    ConnectionTester* GetConnectionTester() const { return m_ConnectionTester; }
+    // Queues a measurement; the queue holds a reference until its job takes it over.
+    void QueuePing(Ping* ping);
+    size_t GetQueuedPingCount() const { return m_PingQueue.size(); }
+
 private:
+    void DisconnectMasterServer();
+    void UpdateServices();
+    void QuitServices();
+    void ReleaseServices();
     void ResetRunTimeState();
     void Announce(const struct MessageIdentifier& message, int value);
     void AnnounceWithoutArgument(const struct MessageIdentifier& message);
@@ -142,6 +221,10 @@ private:
     void MsgNewConnection(const RakNet::SystemAddress& relayedAddress);
     void MsgClientInit();
     void MsgStateUpdate(const RakNet::SystemAddress& sender);
+    // The frame's round of state updates of the synchronised views.
+    void SendViewStates();
+    // Disconnect's part for the views.
+    void ResetViewsForDisconnect();
     void MsgRemoveRPCs();
     void MsgClientDidDisconnect(const RakNet::SystemAddress& address);
     void ClientConnectionDisconnected(int reason);
@@ -151,6 +234,10 @@ private:
     int GetValidInitIndex();
     void CopyPacketIntoStream();
     bool SendStream(const RakNet::SystemAddress& target);
+    void ClearRPCBuffer();
+    bool SendRPCTo(const PlayerTable& player, const char* name, const RakNet::BitStream* stream, RakNet::PacketPriority priority,
+                   const RakNet::Time* timestamp);
+    void RecursiveOnNetworkInstantiate(Transform& transform, RakNet::Time timestamp, const RakNet::SystemAddress& sender);
     static void RPCRequestViewIDBatch(RakNet::RPCParameters* parameters);
     static void RPCReceiveViewIDBatch(RakNet::RPCParameters* parameters);
     static void RPCNetworkInstantiate(RakNet::RPCParameters* parameters);
@@ -177,8 +264,12 @@ private:
     core::string m_ServerPassword;
     RakNet::NetGUID m_ServerGUID;
     dynamic_array<PlayerTable> m_Players;
+    RPCBuffer m_RPCBuffer;
     NetworkViewIDAllocator m_ViewIDAllocator;
     dynamic_array<bool> m_UsedInitIndices;
+    ViewList m_SyncViews;
+    ViewList m_NonSyncViews;
+    ViewList m_AllViews;
     bool m_UseNat;
     RakNet::SystemAddress m_FacilitatorAddress;
     RakNet::SystemAddress m_PreviousFacilitatorAddress;
@@ -193,6 +284,9 @@ private:
     bool m_UseProxy;
     core::string m_ProxyPassword;
     uint16_t m_RelayPort;
+    ConnectionTester* m_ConnectionTester = nullptr;
+    dynamic_array<Ping*> m_PingQueue;
+    JobFence m_PingFence;
 };
 
 // The manager in slot 13; the pointer form is null when there is none or the

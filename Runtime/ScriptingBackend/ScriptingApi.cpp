@@ -169,6 +169,12 @@ ScriptingObjectPtr scripting_method_invoke(ScriptingMethodPtr method, ScriptingO
     return scripting_method_invoke(method, static_cast<void*>(target), arguments, exception, convertArguments);
 }
 
+ScriptingObjectPtr scripting_method_invoke_argument_array(ScriptingMethodPtr method, ScriptingObjectPtr target, void** arguments,
+                                                          ScriptingExceptionPtr* exception)
+{
+    return FromDravik(dravik_runtime_invoke(method, static_cast<void*>(target), arguments, ToDravik(exception)));
+}
+
 const char* scripting_field_get_name(ScriptingFieldPtr field) { return dravik_field_get_name(field); }
 int scripting_field_get_flags(ScriptingFieldPtr field) { return (int)dravik_field_get_flags(field); }
 ScriptingClassPtr scripting_field_get_parent(ScriptingFieldPtr field) { return dravik_field_get_parent(field); }

@@ -72,6 +72,10 @@ ScriptingObjectPtr scripting_method_invoke(ScriptingMethodPtr method, ScriptingO
 // As above with an explicit target address (value data of a value-type method).
 ScriptingObjectPtr scripting_method_invoke(ScriptingMethodPtr method, void* target, ScriptingArguments& arguments,
                                            ScriptingExceptionPtr* exception, bool convertArguments);
+// The runtime's uniform invoker: one argument pointer per parameter (values
+// by address, references as themselves); the caller gives exactly as many.
+ScriptingObjectPtr scripting_method_invoke_argument_array(ScriptingMethodPtr method, ScriptingObjectPtr target, void** arguments,
+                                                          ScriptingExceptionPtr* exception);
 
 // Fields and types.
 const char* scripting_field_get_name(ScriptingFieldPtr field);

@@ -1,6 +1,8 @@
 #include "Scripts/Engine/EngineScriptClasses.h"
 
 #include "Scripts/Engine/ModuleScriptClasses.h"
+#include "Scripts/Engine/NetworkingScripts.h"
+#include "Scripts/Engine/BitStreamScripts.h"
 #include "Scripts/Engine/SocialPlatforms/GameCenterScripts.h"
 #include "Scripts/Engine/TextRenderingModuleScripts.h"
 #include "Scripts/Engine/UIModuleScripts.h"
@@ -34,6 +36,7 @@ std::span<const std::span<const DravikClassDefinition>> GetEngineScriptClassGrou
         GetCoroutineScriptClasses(), GetAttributeScriptClasses(), GetEventScriptClasses(), GetMathScriptClasses(),
         GetGeometryScriptClasses(),  GetVorlaStringScriptClasses(), GetApplicationScriptClasses(), GetTransformScriptClasses(), GetInputScriptClasses(), GetPlayerConnectionScriptClasses(),
         GetTextureScriptClasses(), GetImageConversionScriptClasses(), GetRenderingScriptClasses(), GetMeshScriptClasses(), GetPlayableScriptClasses(), GetMouseEventScriptClasses(), GetJavaBridgeScriptClasses(),
+        GetNetworkingScriptClasses(), GetBitStreamScriptClasses(),
     };
     return groups;
 }

@@ -529,6 +529,7 @@ def check_contents(ck, files, app_scripts=None):
              6: (30, "GraphicsSettings"),
              7: (5, "TimeManager"), 8: (98, "DelayedCallManager"), 9: (55, "PhysicsManager"),
              10: (141, "BuildSettings"), 11: (47, "QualitySettings"), 12: (147, "ResourceManager"),
+             14: (155, "MasterServerInterface"),
              18: (300, "RuntimeInitializeOnLoadManager"), 19: (301, "CloudWebServicesManager"),
              20: (303, "VorlaAnalyticsManager"), 23: (305, "PerformanceReportingManager")}
     for slot, (class_id, class_name) in slots.items():

@@ -22,6 +22,7 @@
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/CloudWebServices/CloudWebServicesManager.h"
+#include "Runtime/Network/MasterServerInterface.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/PerformanceReporting/PerformanceReportingManager.h"
 #include "Runtime/VorlaAnalytics/VorlaAnalyticsManager.h"
@@ -1568,6 +1569,8 @@ bool WriteGlobalGameManagers(const std::string& data, bool showSplashScreen)
     writer.AddObject(*New<CloudWebServicesManager>(), kCloudWebServicesManager + 1);
     // The legacy networking's settings as a new project has them: debug level 0, 15 sends a second, no prefabs.
     writer.AddObject(*New<NetworkManager>(), kNetworkManager + 1);
+    // The master server's client stores nothing: its record is its class alone.
+    writer.AddObject(*New<MasterServerInterface>(), kMasterServerInterface + 1);
     // The cloud services' settings as a new project has them: off, no test
     // values; a connect test folder has them on, in test mode.
     VorlaConnectSettings* connect = New<VorlaConnectSettings>();
@@ -2143,6 +2146,7 @@ int main(int argc, char** argv)
         {180, RegisterClass_AudioBehaviour},  {81, RegisterClass_AudioListener},
         {82, RegisterClass_AudioSource},      {301, RegisterClass_CloudWebServicesManager},
         {310, RegisterClass_VorlaConnectSettings}, {149, RegisterClass_NetworkManager},
+        {155, RegisterClass_MasterServerInterface},
         {305, RegisterClass_PerformanceReportingManager}, {303, RegisterClass_VorlaAnalyticsManager},
     };
     for (const auto& [id, registerClass] : classes)

@@ -15,6 +15,7 @@
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 #include "Tests/Platform/RakNet/PeerTestSupport.h"
+#include "Tests/Runtime/Network/NetworkTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/RunCommand.h"
 
@@ -57,19 +58,13 @@ void EnsureClasses()
     if (s_Done)
         return;
     s_Done = true;
-    RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
-    RegisterAllClasses();
-    if (TypeManager::Get().FindTypeByPersistentTypeID(149) == nullptr)
-        RegisterClass_NetworkManager();
-    TypeManager::Get().InitializeAllTypes();
-    MessageHandler::Get().Initialize(TypeOf<Object>());
-    TypeManager::Get().CallInitializeTypes();
+    EnsureNetworkClassesForTests();
     for (const MessageIdentifier* message : {&kConnectedToServer, &kServerInitialized, &kPlayerConnected, &kPlayerDisconnected,
                                              &kFailedToConnect, &kDisconnectedFromServer})
         MessageHandler::Get().RegisterMessageCallback(TypeOf<Transform>(), *message, &RecordAnnouncement, message->parameterType);
     MessageHandler::Get().ResolveCallbacks();
     // One listener for the whole run: every test's announcements reach it.
-    CreateGameObject("Listener", "Transform", nullptr);
+    NetworkTestListener();
 }
 
 // A manager in slot 13, gone with the fixture.
@@ -436,6 +431,22 @@ TEST_F(NetworkManagerTest, MalformedClientInitialisationIsDroppedWhole)
     EXPECT_TRUE(g_Announced.empty());
 }
 
+// A server keeps its role and players whatever initialisation reaches it.
+TEST_F(NetworkManagerTest, ServerRefusesAClientInitialisation)
+{
+    ASSERT_TRUE(Manager().StartServerForTests(4));
+    Deliver({131, 0, 0, 0, 1}, kSomeone);
+    ASSERT_EQ(Manager().GetPlayers().size(), 1u);
+    g_Announced.clear();
+    LogCapture log;
+    Deliver({129, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 5, 0, 0, 0, 50, 0, 0, 0, 0}, RakNet::SystemAddress("127.0.0.1", 40002));
+    EXPECT_TRUE(log.Contains("Unhandled message 129 from 127.0.0.1:40002"));
+    EXPECT_EQ(Manager().GetPeerType(), kNetworkServer);
+    EXPECT_EQ(Manager().GetPlayerID(), 0);
+    EXPECT_EQ(Manager().GetPlayers().size(), 1u);
+    EXPECT_TRUE(g_Announced.empty());
+}
+
 TEST_F(NetworkManagerTest, QuitResetsTheConnectionAndServicesOnlyWhenTheQuitStands)
 {
     InputManager* input = static_cast<InputManager*>(
@@ -573,4 +584,19 @@ TEST_F(NetworkManagerTest, RelaySetUpResultAnnouncesTheServerInitialisation)
     Deliver({136, 0, 0, 0, 3, 0, 0}, kSomeone);
     EXPECT_TRUE(log.Contains("Failed to initialize relay service from proxy server. No available ports reported."));
     EXPECT_EQ(g_Announced, (std::vector<std::string>{"OnServerInitialized -2", "OnServerInitialized -1"}));
+}
+
+TEST_F(NetworkManagerTest, ServerRefusesAClientInitialisationFromItsPlayers)
+{
+    ASSERT_TRUE(Manager().StartServerForTests(4));
+    Deliver({kNetRequestInit, 0, 0, 0, 1}, kSomeone);
+    ASSERT_EQ(Manager().GetPlayers().size(), 1u);
+    LogCapture log;
+    // 129 naming the sender's own index as the server's.
+    Deliver({kNetClientInit, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 50, 0, 0, 0, 1, 0, 0, 0, 7}, kSomeone);
+    EXPECT_TRUE(log.Contains("Unhandled message 129 from 127.0.0.1:40001"));
+    EXPECT_EQ(Manager().GetPeerType(), kNetworkServer);
+    EXPECT_EQ(Manager().GetPlayerID(), 0);
+    EXPECT_EQ(Manager().GetPlayers().size(), 1u);
+    EXPECT_TRUE(g_Announced == std::vector<std::string>{"OnPlayerConnected 1"});
 }
