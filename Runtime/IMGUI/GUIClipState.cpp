@@ -11,6 +11,7 @@
 #include "Runtime/Input/InputEvent.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Utilities/Seam.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,7 +27,6 @@ constexpr int kEventUsed = 12;
 // "vorla_GUIClipTextureMatrix" in the device's built-in matrix table.
 constexpr BuiltinShaderMatrixParam kGUIClipTextureMatrixParam = static_cast<BuiltinShaderMatrixParam>(14);
 
-float (*s_PixelsPerPointSource)() = nullptr;
 Rectf s_GUIClipRect(0, 0, 1, 1);
 PPtr<Texture2D> s_GUIClipTexture;
 
@@ -260,7 +260,7 @@ void GUIClipState::ApplyRepaint(const InputEvent& event)
 
     SetGLViewport(Rectf(0, 0, width, height));
     const Vector2f q = MapProjective(combinedMatrix, Vector2f(-c.scrollOffset.x, -c.scrollOffset.y));
-    const float pixelsPerPoint = s_PixelsPerPointSource != nullptr ? s_PixelsPerPointSource() : 1.0f;
+    const float pixelsPerPoint = GetGUIClipHooks().pixelsPerPoint != nullptr ? GetGUIClipHooks().pixelsPerPoint() : 1.0f;
     const float left = s.x * q.x;
     const float topEdge = s.y * q.y;
     Matrix4x4f placed = t;
@@ -309,10 +309,7 @@ void GUIClipState::LoadPixelMatrix(float left, float right, float bottom, float 
     device.SetViewMatrix(Matrix4x4f::identity);
 }
 
-void SetGUIClipPixelsPerPointSource(float (*pixelsPerPoint)())
-{
-    s_PixelsPerPointSource = pixelsPerPoint;
-}
+VORLA_DEFINE_SEAM(GUIClipHooks)
 
 Matrix4x4f GUIClipTextureMatrixFor(const Rectf& rect)
 {

@@ -81,10 +81,15 @@ private:
     void ApplyRepaint(const InputEvent& event);
 };
 
-// The points-to-pixels factor of the current display's GUI state, read when a
-// repaint sets up its projection. Until the GUI manager installs its own, the
-// factor is 1. Null restores that default.
-void SetGUIClipPixelsPerPointSource(float (*pixelsPerPoint)());
+// What the clip stack reads of the GUI manager's per-display state.
+struct GUIClipHooks
+{
+    // The points-to-pixels factor of the current display's GUI state, read
+    // when a repaint sets up its projection; 1 while null.
+    float (*pixelsPerPoint)();
+};
+void SetGUIClipHooks(const GUIClipHooks& hooks);
+const GUIClipHooks& GetGUIClipHooks();
 
 // The current GUI clip rectangle and the device's built-in clip-texture matrix
 // ("vorla_GUIClipTextureMatrix") that maps it onto the clip texture's opaque

@@ -226,7 +226,7 @@ class GUIClipRepaintTest : public canvastests::CanvasDeviceTest
 protected:
     void TearDown() override
     {
-        SetGUIClipPixelsPerPointSource(nullptr);
+        SetGUIClipHooks(GUIClipHooks{});
         canvastests::CanvasDeviceTest::TearDown();
     }
     static float s_PixelsPerPoint;
@@ -258,7 +258,7 @@ TEST_F(GUIClipRepaintTest, DrawingInsideTheClipLandsOnTheDisplayPixelsOfItsAbsol
     for (const Case& c : cases)
     {
         s_PixelsPerPoint = c.pixelsPerPoint;
-        SetGUIClipPixelsPerPointSource([] { return s_PixelsPerPoint; });
+        SetGUIClipHooks(GUIClipHooks{[] { return s_PixelsPerPoint; }});
         Matrix4x4f user = Scaled(c.scale, c.scale, 1);
         user.Get(0, 3) = c.translate.x;
         user.Get(1, 3) = c.translate.y;
