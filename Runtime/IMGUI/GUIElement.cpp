@@ -1,5 +1,6 @@
 #include "Runtime/IMGUI/GUIElement.h"
 
+#include "Runtime/IMGUI/GUILayer.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 
 GUIElement::GUIElement(MemLabelId label, ObjectCreationMode mode) : Super(label, mode)
@@ -15,6 +16,18 @@ template<class TransferFunction>
 void GUIElement::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
+}
+
+void GUIElement::AddToManager()
+{
+    if (GUILayer::ms_GUIElements != nullptr)
+        GUILayer::ms_GUIElements->add_delayed(PPtr<GUIElement>(this));
+}
+
+void GUIElement::RemoveFromManager()
+{
+    if (GUILayer::ms_GUIElements != nullptr)
+        GUILayer::ms_GUIElements->remove_delayed(PPtr<GUIElement>(this));
 }
 
 bool GUIElement::HitTest(const Vector2f& point, const Rectf& cameraRect)

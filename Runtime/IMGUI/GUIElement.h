@@ -1,7 +1,7 @@
 #pragma once
 // A flat screen-space element of the legacy GUI layer, ordered by the z of
 // its transform's local position. Abstract: the concrete kinds draw and
-// place themselves.
+// place themselves; this system defines none.
 
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/Math/Rect.h"
@@ -14,6 +14,10 @@ class GUIElement : public Behaviour
     VORLA_DECLARE_OBJECT(GUIElement, Behaviour)
     VORLA_DECLARE_SERIALIZE_OBJECT(GUIElement)
 public:
+    // An active, enabled element is one of the GUI layers' elements.
+    void AddToManager() override;
+    void RemoveFromManager() override;
+
     virtual void DrawElement(const Rectf& cameraRect, ShaderPassContext& context) = 0;
     // The element's rectangle in screen pixels.
     virtual Rectf CalculateScreenRect(const Rectf& cameraRect) = 0;

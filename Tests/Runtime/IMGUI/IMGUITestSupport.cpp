@@ -4,6 +4,9 @@
 #include "Tests/Runtime/IMGUI/IMGUITestSupport.h"
 
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/IMGUI/GUILayer.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Tests/Runtime/GameCode/PlayerObjectTestSupport.h"
@@ -14,6 +17,13 @@ TestGUIElement::TestGUIElement(MemLabelId label, ObjectCreationMode mode) : Supe
 
 TestGUIElement::~TestGUIElement()
 {
+}
+
+std::vector<TestGUIElement::Draw> TestGUIElement::s_Drawn;
+
+void TestGUIElement::DrawElement(const Rectf&, ShaderPassContext&)
+{
+    s_Drawn.push_back(Draw{GetInstanceID(), GetGfxDevice().GetSRGBWrite()});
 }
 
 VORLA_IMPLEMENT_REGISTER_CLASS(TestGUIElement, 90331, "", kNoClassCallbacks)
@@ -33,6 +43,8 @@ void RegisterRealGUIClasses()
         RegisterClass_Texture2D();
     if (TypeManager::Get().FindTypeByPersistentTypeID(133) == nullptr)
         RegisterClass_GUIElement();
+    if (TypeManager::Get().FindTypeByPersistentTypeID(92) == nullptr)
+        RegisterClass_GUILayer();
     RegisterClass_TestGUIElement();
 }
 

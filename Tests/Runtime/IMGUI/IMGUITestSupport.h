@@ -4,15 +4,22 @@
 
 #include "Runtime/IMGUI/GUIElement.h"
 
+#include <vector>
+
 class TestGUIElement : public GUIElement
 {
     VORLA_DECLARE_OBJECT(TestGUIElement, GUIElement)
 public:
-    void AddToManager() override {}
-    void RemoveFromManager() override {}
-    void DrawElement(const Rectf&, ShaderPassContext&) override { ++draws; }
+    // Notes itself and the device's sRGB-write state in s_Drawn.
+    void DrawElement(const Rectf& cameraRect, ShaderPassContext& context) override;
     Rectf CalculateScreenRect(const Rectf&) override { return screenRect; }
 
     Rectf screenRect;
-    int draws = 0;
+
+    struct Draw
+    {
+        int instanceID;
+        bool sRGBWrite;
+    };
+    static std::vector<Draw> s_Drawn;
 };
