@@ -2,9 +2,13 @@
 // against a numpy reference of the drawing rule, the rounded-corner
 // properties, and draws on the recording device with their pass rules and
 // messages.
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/IMGUI/GUITexture.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Tests/Runtime/GameCode/PlayerObjectTestSupport.h"
 #include "Tests/Runtime/UI/CanvasTestSupport.h"
@@ -264,4 +268,57 @@ TEST_F(GUITextureDrawTest, RefusedDrawsLogAndDrawNothing)
         EXPECT_TRUE(Draw(nullptr, 5, material, -1).empty());
         EXPECT_EQ(log.Count("DrawGUITexture: texture is null"), 1u);
     }
+}
+
+TEST_F(GUITextureDrawTest, APaddedNonPowerOfTwoTextureIsSampledOnlyOverItsData)
+{
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const int savedNpot = caps.npotTextureSupport;
+    caps.npotTextureSupport = 0;
+    struct Case
+    {
+        int width, height;
+        Vector4f scaleOffset;
+    };
+    const Case cases[] = {
+        {100, 60, Vector4f(100 / 128.0f, 60 / 64.0f, 0, 0)},
+        {64, 32, Vector4f(1, 1, 0, 0)},
+    };
+    for (const Case& c : cases)
+    {
+        Texture2D* texture = NewTexture(c.width, c.height);
+        ShaderPropertySheet sheet(kMemDefault);
+        HandleGUITextureProps(sheet, texture);
+        const ShaderPropertySheet::TextureProperty* mainTex =
+            sheet.FindTextureProperty(Lumaq::FastPropertyName("_MainTex"));
+        ASSERT_NE(mainTex, nullptr);
+        EXPECT_EQ(mainTex->texEnv.textureID, texture->GetTextureID());
+        const int offset = sheet.FindVectorOffset(Lumaq::FastPropertyName("_MainTex_ST"));
+        ASSERT_GE(offset, 0);
+        const Vector4f st = *reinterpret_cast<const Vector4f*>(sheet.GetValueData(offset));
+        EXPECT_FLOAT_EQ(st.x, c.scaleOffset.x) << c.width;
+        EXPECT_FLOAT_EQ(st.y, c.scaleOffset.y) << c.height;
+        EXPECT_FLOAT_EQ(st.z, 0);
+        EXPECT_FLOAT_EQ(st.w, 0);
+    }
+    caps.npotTextureSupport = savedNpot;
+}
+
+TEST_F(GUITextureDrawTest, WithoutAMaterialTheGUITextureShadersMaterialDraws)
+{
+    ScriptMapper* mapper = NewPlayerTestObject<ScriptMapper>();
+    m_Assets.push_back(mapper);
+    Object* previous = GetManagerPtrFromContext(kScriptMapper);
+    SetManagerPtrInContext(kScriptMapper, mapper);
+    Shader* shader = NewPassShader("Hidden/Internal-GUITexture", 1);
+    mapper->AddShader(shader, "Hidden/Internal-GUITexture");
+    Texture2D* texture = NewTexture(16, 16);
+    Device().ClearRecord();
+    DrawGUITexture(Rectf(0, 0, 16, 16), texture, ColorRGBA32(255, 255, 255, 255));
+    ASSERT_NE(GetGUI2DMaterial(), nullptr);
+    EXPECT_EQ(GetGUI2DMaterial()->GetShader(), shader);
+    EXPECT_EQ(int(GetGUI2DMaterial()->GetHideFlags()), 61);
+    ASSERT_EQ(Device().GetDrawnRanges().size(), 1u);
+    EXPECT_EQ(Device().GetDrawnRanges()[0].indexCount, 6u);
+    SetManagerPtrInContext(kScriptMapper, previous);
 }
