@@ -304,7 +304,7 @@ TEST_F(GUITextureDrawTest, APaddedNonPowerOfTwoTextureIsSampledOnlyOverItsData)
     caps.npotTextureSupport = savedNpot;
 }
 
-TEST_F(GUITextureDrawTest, WithoutAMaterialTheGUITextureShadersMaterialDraws)
+TEST_F(GUITextureDrawTest, BothGUIMaterialsAreMadeOverTheirShadersAndTheDefaultOneDrawsWithoutAMaterial)
 {
     ScriptMapper* mapper = NewPlayerTestObject<ScriptMapper>();
     m_Assets.push_back(mapper);
@@ -312,6 +312,8 @@ TEST_F(GUITextureDrawTest, WithoutAMaterialTheGUITextureShadersMaterialDraws)
     SetManagerPtrInContext(kScriptMapper, mapper);
     Shader* shader = NewPassShader("Hidden/Internal-GUITexture", 1);
     mapper->AddShader(shader, "Hidden/Internal-GUITexture");
+    Shader* rounded = NewPassShader("Hidden/Internal-GUIRoundedRect", 1);
+    mapper->AddShader(rounded, "Hidden/Internal-GUIRoundedRect");
     Texture2D* texture = NewTexture(16, 16);
     Device().ClearRecord();
     DrawGUITexture(Rectf(0, 0, 16, 16), texture, ColorRGBA32(255, 255, 255, 255));
@@ -320,5 +322,20 @@ TEST_F(GUITextureDrawTest, WithoutAMaterialTheGUITextureShadersMaterialDraws)
     EXPECT_EQ(int(GetGUI2DMaterial()->GetHideFlags()), 61);
     ASSERT_EQ(Device().GetDrawnRanges().size(), 1u);
     EXPECT_EQ(Device().GetDrawnRanges()[0].indexCount, 6u);
+
+    // A rounded rectangle: the third form with its widths and radii.
+    Material* roundedMaterial = GetGUIRoundedRectMaterial();
+    ASSERT_NE(roundedMaterial, nullptr);
+    EXPECT_EQ(roundedMaterial->GetShader(), rounded);
+    const float widths[4] = {5, 0, 5, 0};
+    const float radii[4] = {100, 100, 100, 100};
+    Device().ClearRecord();
+    DrawGUITexture(Rectf(2, 3, 40, 20), texture, Rectf(0, 0, 1, 1), 0, 0, 0, 0, 1.0f, ColorRGBA32(255, 255, 255, 255),
+                   widths, radii, roundedMaterial, -1);
+    ASSERT_EQ(Device().GetDrawnRanges().size(), 1u);
+    const ShaderPropertySheet& sheet = roundedMaterial->GetSharedMaterialData()->GetProperties();
+    EXPECT_EQ(FloatArray(sheet, "_Rect"), (std::vector<float>{2, 3, 40, 20}));
+    EXPECT_EQ(FloatArray(sheet, "_BorderWidths"), (std::vector<float>{5, 0, 5, 0}));
+    EXPECT_EQ(FloatArray(sheet, "_CornerRadiuses"), (std::vector<float>{10, 10, 10, 10}));
     SetManagerPtrInContext(kScriptMapper, previous);
 }
