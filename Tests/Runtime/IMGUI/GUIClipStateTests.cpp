@@ -1,0 +1,353 @@
+// The GUI clip stack: clips cut to their parents with the cut moved into the
+// scroll, mouse values local to the innermost clip, the refused operations
+// with their messages, the repaint projection against an Eigen pixel
+// projection of the display, and the clip texture with its matrix.
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/IMGUI/GUIClipState.h"
+#include "Runtime/Input/InputEvent.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Tests/Runtime/UI/CanvasTestSupport.h"
+#include "Tests/Support/LogCapture.h"
+
+#include <Eigen/Dense>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+constexpr int kMouseDown = 0;
+constexpr int kScrollWheel = 6;
+constexpr int kRepaint = 7;
+constexpr int kIgnore = 11;
+constexpr int kUsed = 12;
+
+InputEvent EventAt(int type, Vector2f position, Vector2f delta = Vector2f(0, 0))
+{
+    InputEvent event;
+    event.type = type;
+    event.mousePosition = position;
+    event.delta = delta;
+    return event;
+}
+
+void ExpectRect(const Rectf& actual, const Rectf& expected)
+{
+    EXPECT_FLOAT_EQ(actual.x, expected.x);
+    EXPECT_FLOAT_EQ(actual.y, expected.y);
+    EXPECT_FLOAT_EQ(actual.width, expected.width);
+    EXPECT_FLOAT_EQ(actual.height, expected.height);
+}
+
+Matrix4x4f Scaled(float x, float y, float z)
+{
+    Matrix4x4f m;
+    m.SetScale(Vector3f(x, y, z));
+    return m;
+}
+} // namespace
+
+TEST(GUIClipState, AChildIsCutToItsParentAndTheCutMovesIntoItsScroll)
+{
+    struct Case
+    {
+        Rectf child;
+        Rectf screenRect;
+        Vector2f scroll;
+        Rectf visible;
+    };
+    const Case cases[] = {
+        // Sticks out left and right: cut to (0, 10, 60, 30), the 20 cut off on the left scrolls.
+        {Rectf(-20, 10, 100, 50), Rectf(0, 10, 60, 30), Vector2f(-20, 0), Rectf(20, 0, 60, 30)},
+        // Entirely right of the parent: no width, nothing visible.
+        {Rectf(70, 5, 10, 10), Rectf(70, 5, 0, 10), Vector2f(0, 0), Rectf(0, 0, 0, 0)},
+        // Above the parent: cut at the top edge, the bottom kept, never negative.
+        {Rectf(5, -30, 10, 20), Rectf(5, 0, 10, 0), Vector2f(0, -30), Rectf(0, 0, 0, 0)},
+    };
+    for (const Case& c : cases)
+    {
+        GUIClipState state;
+        InputEvent event = EventAt(kMouseDown, Vector2f(0, 0));
+        state.BeginOnGUI(event);
+        state.Push(event, Rectf(0, 0, 60, 40), Vector2f(0, 0), Vector2f(0, 0));
+        state.Push(event, c.child, Vector2f(0, 0), Vector2f(3, 4));
+        ASSERT_EQ(state.GetClips().size(), 2u);
+        const GUIClip& clip = state.GetClips().back();
+        ExpectRect(clip.screenRect, c.screenRect);
+        ExpectRect(clip.physicalRect, c.child);
+        EXPECT_FLOAT_EQ(clip.scrollOffset.x, c.scroll.x);
+        EXPECT_FLOAT_EQ(clip.scrollOffset.y, c.scroll.y);
+        EXPECT_FLOAT_EQ(clip.globalScrollOffset.x, c.scroll.x);
+        EXPECT_FLOAT_EQ(clip.renderOffset.x, 3);
+        ExpectRect(state.GetVisibleRect(), c.visible);
+        state.Pop(event);
+        state.Pop(event);
+        state.EndOnGUI(event);
+    }
+}
+
+TEST(GUIClipState, MouseValuesAreLocalToTheInnermostClipUntilTheCallEnds)
+{
+    struct Case
+    {
+        int type;
+        Vector2f absolute;
+        Vector2f delta;
+        Vector2f local;
+        Vector2f localDelta;
+        bool inside;
+    };
+    const Case cases[] = {
+        {kMouseDown, Vector2f(110, 60), Vector2f(4, 2), Vector2f(10, 10), Vector2f(4, 2), true},
+        {kMouseDown, Vector2f(100, 50), Vector2f(0, 0), Vector2f(0, 0), Vector2f(0, 0), true},
+        // The right and bottom edges are outside.
+        {kMouseDown, Vector2f(300, 60), Vector2f(0, 0), Vector2f(200, 10), Vector2f(0, 0), false},
+        {kMouseDown, Vector2f(110, 150), Vector2f(0, 0), Vector2f(10, 100), Vector2f(0, 0), false},
+        // A scroll wheel's delta is the scroll amount and stays.
+        {kScrollWheel, Vector2f(110, 60), Vector2f(0, -3), Vector2f(10, 10), Vector2f(0, -3), true},
+    };
+    for (const Case& c : cases)
+    {
+        GUIClipState state;
+        InputEvent event = EventAt(c.type, c.absolute, c.delta);
+        state.BeginOnGUI(event);
+        // At the root with the identity matrix nothing changes.
+        EXPECT_FLOAT_EQ(event.mousePosition.x, c.absolute.x);
+        EXPECT_FLOAT_EQ(event.mousePosition.y, c.absolute.y);
+        ExpectRect(state.GetVisibleRect(), GUIClipState::kRootClipRect);
+        EXPECT_TRUE(state.IsMouseInside());
+
+        state.Push(event, Rectf(100, 50, 200, 100), Vector2f(0, 0), Vector2f(0, 0));
+        EXPECT_FLOAT_EQ(event.mousePosition.x, c.local.x);
+        EXPECT_FLOAT_EQ(event.mousePosition.y, c.local.y);
+        EXPECT_FLOAT_EQ(event.delta.x, c.localDelta.x);
+        EXPECT_FLOAT_EQ(event.delta.y, c.localDelta.y);
+        EXPECT_EQ(state.IsMouseInside(), c.inside) << c.absolute.x << "," << c.absolute.y;
+        EXPECT_EQ(state.mouseInside, c.inside ? -1 : 0);
+
+        state.Pop(event);
+        state.EndOnGUI(event);
+        EXPECT_FLOAT_EQ(event.mousePosition.x, c.absolute.x);
+        EXPECT_FLOAT_EQ(event.mousePosition.y, c.absolute.y);
+        EXPECT_FLOAT_EQ(event.delta.x, c.delta.x);
+        EXPECT_FLOAT_EQ(event.delta.y, c.delta.y);
+    }
+}
+
+TEST(GUIClipState, TheUserMatrixMapsTheMouseAndSetsTheEstimate)
+{
+    GUIClipState state;
+    InputEvent event = EventAt(kMouseDown, Vector2f(220, 120));
+    state.BeginOnGUI(event);
+    state.SetUserMatrix(event, Scaled(2, 2, 1));
+    EXPECT_FLOAT_EQ(event.mousePosition.x, 110);
+    EXPECT_FLOAT_EQ(event.mousePosition.y, 60);
+    EXPECT_FLOAT_EQ(state.EstimatedPixelPerPointScale(), 2);
+    state.Push(event, Rectf(100, 50, 200, 100), Vector2f(0, 0), Vector2f(0, 0));
+    EXPECT_FLOAT_EQ(event.mousePosition.x, 10);
+    EXPECT_FLOAT_EQ(event.mousePosition.y, 10);
+    EXPECT_TRUE(state.IsMouseInside());
+    state.Pop(event);
+    state.EndOnGUI(event);
+    EXPECT_FLOAT_EQ(state.EstimatedPixelPerPointScale(), 1);
+    EXPECT_FLOAT_EQ(event.mousePosition.x, 220);
+}
+
+TEST(GUIClipState, RefusedOperationsLogAndLeaveTheStateAsItWas)
+{
+    GUIClipState state;
+    InputEvent event = EventAt(kMouseDown, Vector2f(10, 10));
+    state.BeginOnGUI(event);
+    {
+        LogCapture log;
+        state.Pop(event);
+        EXPECT_EQ(log.Count("Invalid GUIClip stack popping"), 1u);
+        EXPECT_TRUE(state.GetClips().empty());
+    }
+    {
+        state.SetUserMatrix(event, Scaled(3, 3, 1));
+        LogCapture log;
+        state.SetUserMatrix(event, Scaled(2, 2, 0));
+        EXPECT_EQ(log.Count("Ignoring invalid matrix assinged to GUI.matrix - the matrix needs to be invertible. "
+                            "Did you scale by 0 on Z-axis?"),
+                  1u);
+        EXPECT_FLOAT_EQ(state.GetUserMatrix().Get(0, 0), 3);
+        EXPECT_FLOAT_EQ(state.GetCombinedMatrix().Get(0, 0), 3);
+        EXPECT_FLOAT_EQ(state.EstimatedPixelPerPointScale(), 3);
+    }
+    // Unbalanced pushes: complained about and emptied, but not for Ignore and Used events.
+    struct Case
+    {
+        int type;
+        size_t messages;
+    };
+    for (const Case& c : {Case{kMouseDown, 1}, Case{kIgnore, 0}, Case{kUsed, 0}})
+    {
+        InputEvent other = EventAt(c.type, Vector2f(10, 10));
+        state.BeginOnGUI(other);
+        state.Push(other, Rectf(0, 0, 50, 50), Vector2f(0, 0), Vector2f(0, 0));
+        LogCapture log;
+        state.EndOnGUI(other);
+        EXPECT_EQ(log.Count("GUI Error: You are pushing more GUIClips than you are popping. Make sure they are "
+                            "balanced)"),
+                  c.messages)
+            << c.type;
+        EXPECT_EQ(state.GetClips().empty(), c.messages == 1u);
+    }
+}
+
+TEST(GUIClipState, TheClipTextureMatrixPutsTheRectangleOnTheOpaqueInterior)
+{
+    const Rectf rect(40, 20, 200, 100);
+    const Matrix4x4f m = GUIClipTextureMatrixFor(rect);
+    struct Case
+    {
+        Vector2f point;
+        Vector2f uv;
+    };
+    for (const Case& c : {Case{Vector2f(40, 20), Vector2f(0.0625f, 0.0625f)},
+                          Case{Vector2f(240, 120), Vector2f(0.9375f, 0.9375f)},
+                          Case{Vector2f(140, 70), Vector2f(0.5f, 0.5f)}})
+    {
+        const Vector3f uv = m.MultiplyPoint3(Vector3f(c.point.x, c.point.y, 5));
+        EXPECT_NEAR(uv.x, c.uv.x, 1e-6);
+        EXPECT_NEAR(uv.y, c.uv.y, 1e-6);
+        EXPECT_FLOAT_EQ(uv.z, 1);
+    }
+    EXPECT_TRUE(std::isinf(GUIClipTextureMatrixFor(Rectf(0, 0, 0, 10)).Get(0, 0)));
+    EXPECT_TRUE(std::isinf(GUIClipTextureMatrixFor(Rectf(0, 0, 10, -1)).Get(1, 1)));
+}
+
+namespace
+{
+class GUIClipRepaintTest : public canvastests::CanvasDeviceTest
+{
+protected:
+    void TearDown() override
+    {
+        SetGUIClipHooks(GUIClipHooks{});
+        canvastests::CanvasDeviceTest::TearDown();
+    }
+    static float s_PixelsPerPoint;
+};
+float GUIClipRepaintTest::s_PixelsPerPoint = 1;
+} // namespace
+
+// A point drawn in the clip's local coordinates lands on the display pixel of
+// its absolute position (through the GUI matrix, times the points-to-pixels
+// factor), by an orthographic pixel projection of the whole display with y down.
+TEST_F(GUIClipRepaintTest, DrawingInsideTheClipLandsOnTheDisplayPixelsOfItsAbsolutePosition)
+{
+    const int W = 1125, H = 2436;
+    SetScreenSize(W, H);
+    struct Case
+    {
+        float scale;
+        Vector2f translate;
+        float pixelsPerPoint;
+        Rectf clip;
+        Vector2f scroll;
+    };
+    const Case cases[] = {
+        {1, Vector2f(0, 0), 1, Rectf(100, 50, 200, 100), Vector2f(0, 0)},
+        {2, Vector2f(30, -7), 1, Rectf(100, 50, 200, 100), Vector2f(0, 0)},
+        {1, Vector2f(0, 0), 3, Rectf(10, 20, 300, 400), Vector2f(-15, -25)},
+        {1.5f, Vector2f(4, 9), 2, Rectf(60, 80, 120, 90), Vector2f(-5, 0)},
+    };
+    for (const Case& c : cases)
+    {
+        s_PixelsPerPoint = c.pixelsPerPoint;
+        SetGUIClipHooks(GUIClipHooks{[] { return s_PixelsPerPoint; }});
+        Matrix4x4f user = Scaled(c.scale, c.scale, 1);
+        user.Get(0, 3) = c.translate.x;
+        user.Get(1, 3) = c.translate.y;
+
+        GUIClipState state;
+        InputEvent event = EventAt(kRepaint, Vector2f(0, 0));
+        state.BeginOnGUI(event);
+        state.SetUserMatrix(event, user);
+        state.Push(event, c.clip, c.scroll, Vector2f(0, 0));
+
+        Eigen::Matrix4d pixels = Eigen::Matrix4d::Zero();
+        pixels(0, 0) = 2.0 / W;
+        pixels(1, 1) = -2.0 / H;
+        pixels(2, 2) = -2.0 / 101.0;
+        pixels(0, 3) = -1;
+        pixels(1, 3) = 1;
+        pixels(2, 3) = -99.0 / 101.0;
+        pixels(3, 3) = 1;
+        Eigen::Matrix4d userE = Eigen::Matrix4d::Identity();
+        userE(0, 0) = userE(1, 1) = c.scale;
+        userE(0, 3) = c.translate.x;
+        userE(1, 3) = c.translate.y;
+        const Matrix4x4f& projection = Device().GetProjectionMatrix();
+        for (const Vector2f local : {Vector2f(0, 0), Vector2f(17, 33), Vector2f(c.clip.width, c.clip.height)})
+        {
+            const Eigen::Vector4d absolute(local.x + c.clip.x + c.scroll.x, local.y + c.clip.y + c.scroll.y, 0, 1);
+            Eigen::Vector4d pixel = userE * absolute;
+            pixel.head<2>() *= c.pixelsPerPoint;
+            const Eigen::Vector4d expected = pixels * pixel;
+            for (int r = 0; r < 2; ++r)
+            {
+                double got = 0;
+                const double p[4] = {local.x, local.y, 0, 1};
+                for (int k = 0; k < 4; ++k)
+                    got += projection.Get(r, k) * p[k];
+                EXPECT_NEAR(got, expected(r), 1e-5) << "scale " << c.scale << " row " << r << " at " << local.x;
+            }
+        }
+        EXPECT_EQ(Device().GetViewport().x, 0);
+        EXPECT_EQ(Device().GetViewport().width, W);
+        EXPECT_EQ(Device().GetViewport().height, H);
+        for (int i = 0; i < 16; ++i)
+            EXPECT_EQ(Device().GetViewMatrix().m_Data[i], Matrix4x4f::identity.m_Data[i]);
+
+        // The clip texture matrix follows the visible rectangle.
+        ExpectRect(GetGUIClipRect(), state.GetVisibleRect());
+        const Matrix4x4f expectedClip = GUIClipTextureMatrixFor(state.GetVisibleRect());
+        const Matrix4x4f& builtin =
+            Device().GetBuiltinParamValues().GetMatrixParam(static_cast<BuiltinShaderMatrixParam>(14));
+        for (int i = 0; i < 16; ++i)
+            EXPECT_EQ(builtin.m_Data[i], expectedClip.m_Data[i]) << i;
+        state.Pop(event);
+        state.EndOnGUI(event);
+    }
+}
+
+TEST_F(GUIClipRepaintTest, OnlyARepaintTouchesTheDevice)
+{
+    GUIClipState state;
+    InputEvent event = EventAt(kMouseDown, Vector2f(0, 0));
+    const Matrix4x4f before = Device().GetProjectionMatrix();
+    state.BeginOnGUI(event);
+    state.Push(event, Rectf(100, 50, 200, 100), Vector2f(0, 0), Vector2f(0, 0));
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(Device().GetProjectionMatrix().m_Data[i], before.m_Data[i]);
+    state.Pop(event);
+    state.EndOnGUI(event);
+}
+
+TEST_F(GUIClipRepaintTest, TheClipTextureIsAnOpaqueInteriorInATransparentBorderBoundGlobally)
+{
+    Texture2D* texture = InitializeGUIClipTexture();
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(InitializeGUIClipTexture(), texture);
+    EXPECT_STREQ(texture->GetName(), "VorlaGUIClip");
+    EXPECT_EQ(int(texture->GetHideFlags()), 125);
+    EXPECT_EQ(texture->GetDataWidth(), 16);
+    EXPECT_EQ(texture->GetDataHeight(), 16);
+    EXPECT_EQ(texture->GetDataFormat(), kTexFormatAlpha8);
+    ImageReference view;
+    ASSERT_TRUE(texture->GetWriteImageReference(&view, 0, 0));
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+        {
+            const bool border = x == 0 || x == 15 || y == 0 || y == 15;
+            EXPECT_EQ(view.GetImageData()[y * view.GetRowBytes() + x], border ? 0 : 255) << x << "," << y;
+        }
+    const ShaderPropertySheet::TextureProperty* bound =
+        g_SharedPassContext->properties.FindTextureProperty(Lumaq::FastPropertyName("_GUIClipTexture"));
+    ASSERT_NE(bound, nullptr);
+    EXPECT_EQ(bound->texEnv.textureID, texture->GetTextureID());
+}
