@@ -284,12 +284,15 @@ TEST_F(AnalyticsTest, ASceneOfTheBuildSendsItsLoadWithoutTheLimits)
     VorlaScene* inBuild = scenes.CreateSceneForLoading(core::string("Assets/Scenes/Start.vorla"), core::string(),
                                                        VorlaGUID(), 0);
     VorlaScene* loose = scenes.CreateSceneForLoading(core::string("Assets/Loose.vorla"), core::string(), VorlaGUID(), -1);
+    // In the build but without a name: nothing to report it by.
+    VorlaScene* unnamed = scenes.CreateSceneForLoading(core::string(), core::string(), VorlaGUID(), 1);
     // Neither the hourly limit nor the size limits apply.
     Configure(R"({"events": {"custom_event": {"max_event_per_hour": 0, "max_name_size": 1, "max_num_of_items": 0}}})");
     OpenWindow(5);
 
     GlobalCallbacks::Get().sceneLoadedAfterAwake.Invoke(inBuild->GetHandle(), nullptr, 0);
     GlobalCallbacks::Get().sceneLoadedAfterAwake.Invoke(loose->GetHandle(), nullptr, 0);
+    GlobalCallbacks::Get().sceneLoadedAfterAwake.Invoke(unnamed->GetHandle(), nullptr, 0);
     GlobalCallbacks::Get().sceneLoadedAfterAwake.Invoke(-12345, nullptr, 0);
     ASSERT_EQ(m_Client->queued.size(), 1u);
     EXPECT_NE(m_Client->queued[0].find("\"type\":\"analytics.custom.v1\""), std::string::npos);
@@ -305,6 +308,7 @@ TEST_F(AnalyticsTest, ASceneOfTheBuildSendsItsLoadWithoutTheLimits)
 
     scenes.RemoveAndDeleteScene(inBuild);
     scenes.RemoveAndDeleteScene(loose);
+    scenes.RemoveAndDeleteScene(unnamed);
     SetManagerPtrInContext(kBuildSettings, nullptr);
     DestroySingleObject(Object::IDToPointer(buildID));
 }
