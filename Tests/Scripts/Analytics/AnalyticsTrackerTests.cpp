@@ -5,6 +5,11 @@
 #include "Platform/ManagedRuntime/DravikRuntime.h"
 #include "Runtime/BaseClasses/BatchDelete.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/CloudWebServices/CloudEventInfo.h"
+#include "Runtime/VorlaAnalytics/VorlaAnalytics.h"
+#include "Scripts/Analytics/AnalyticsScripts.h"
+#include "Runtime/VorlaConnect/VorlaConnectClient.h"
+#include "Scripts/Analytics/AnalyticsScriptClasses.h"
 #include "Scripts/Analytics/AnalyticsTracker.h"
 #include "Tests/Scripts/Analytics/TrackerTestSupport.h"
 #include "Tests/Scripts/Engine/EngineScriptTestSupport.h"
@@ -74,7 +79,90 @@ struct OldTrackerTest : TrackerTest
         dravik_list_add(tracker->m_TrackableProperty->m_Fields, field);
     }
 };
+
+// A connect client that keeps the events the service queues.
+class RecordingClient : public VorlaEngine::Connect::VorlaConnectClient
+{
+public:
+    using VorlaConnectClient::QueueEvent;
+    bool QueueEvent(VorlaEngine::CloudWebService::CloudEventInfo& event, bool) override
+    {
+        const std::string json = event.GetJson().c_str();
+        const size_t name = json.find("\"name\"");
+        queued.push_back(name == std::string::npos ? json : json.substr(name));
+        event.Release();
+        return true;
+    }
+    std::vector<std::string> queued;
+};
+
+// The older tracker over a running service: what its sends give
+// Analytics.CustomEvent arrives in the queued events.
+struct OldTrackerServiceTest : OldTrackerTest
+{
+    RecordingClient* client = nullptr;
+    VorlaAnalytics* service = nullptr;
+    static DravikField* HandlerField()
+    {
+        DravikClass* analytics =
+            dravik_class_from_name(dravik_image_loaded(VorlaAnalyticsScripts::kVorlaAnalyticsModuleAssembly), kAnalyticsNamespace, "Analytics");
+        return dravik_class_get_field_from_name(analytics, "s_VorlaAnalyticsHandler");
+    }
+    void SetUp() override
+    {
+        OldTrackerTest::SetUp();
+        client = new RecordingClient();
+        service = VORLA_NEW(VorlaAnalytics, kMemCloudService)(client);
+        auto* handler = reinterpret_cast<VorlaAnalyticsScripts::VorlaAnalyticsHandlerScript*>(dravik_object_new(
+            dravik_class_from_name(dravik_image_loaded(VorlaAnalyticsScripts::kVorlaAnalyticsModuleAssembly), kAnalyticsNamespace,
+                                   "VorlaAnalyticsHandler")));
+        service->Retain();
+        handler->m_Ptr = service;
+        dravik_field_static_set_value(HandlerField(), &handler);
+    }
+    void TearDown() override
+    {
+        VorlaAnalyticsScripts::VorlaAnalyticsHandlerScript* handler = nullptr;
+        dravik_field_static_get_value(HandlerField(), &handler);
+        if (handler != nullptr && handler->m_Ptr != nullptr)
+        {
+            handler->m_Ptr = nullptr;
+            service->Release();
+        }
+        handler = nullptr;
+        dravik_field_static_set_value(HandlerField(), &handler);
+        service->Release();
+        delete client;
+        OldTrackerTest::TearDown();
+    }
+};
 } // namespace
+
+TEST_F(OldTrackerServiceTest, SendsCarryTheEventNameAndTheParametersTextsAndItsArgumentErrorsLeaveTheMessage)
+{
+    GameObject& go = NewObject("player");
+    ProbeScript* probe = NewProbe(go);
+    probe->number = 7;
+    AnalyticsTrackerScript* tracker = NewTracker(go, kTrackerStart);
+    Add(tracker, NewField("score", probe, "number"));
+    Add(tracker, NewStatic("level", "2"));
+    go.SetSelfActive(true);
+    RunFrame();
+    // Texts, not numbers: each value is stored as its text form.
+    EXPECT_EQ(client->queued, (std::vector<std::string>{"\"name\":\"score_changed\",\"custom_params\":{\"score\":\"7\",\"level\":\"2\"}}}"}));
+
+    // An empty name: CustomEvent's argument error leaves TriggerEvent and the
+    // message handler alike, and nothing is queued.
+    tracker->m_EventName = dravik_string_empty();
+    EXPECT_EQ(TriggerEvent(tracker).ExceptionClass(), "System.ArgumentException");
+    GameObject& other = NewObject("unnamed");
+    AnalyticsTrackerScript* unnamed = NewTracker(other, kTrackerAwake);
+    unnamed->m_EventName = nullptr;
+    LogCapture log;
+    other.SetSelfActive(true);
+    EXPECT_NE(log.Text().find("Cannot send a custom event with a null or empty name"), std::string::npos) << log.Text();
+    EXPECT_EQ(client->queued.size(), 1u);
+}
 
 TEST_F(OldTrackerTest, EachTriggerSendsInItsMessageAndPauseSendsOnBothWays)
 {
