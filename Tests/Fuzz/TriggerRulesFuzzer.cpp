@@ -196,9 +196,13 @@ bool WriteFuzzSeeds(const std::string& folder)
     auto rule = [&](const string& path, char op, const string& type, const string& c, const string& c2) {
         return z + path + z + string(1, op) + z + type + z + c + z + c2;
     };
-    const string all("\x00\x03\x01", 3), any("\x01\x00\x01", 3), none("\x02\xff\x01", 3);
+    // The head is the first NUL-separated word: All is written 4 (4 % 4), as a NUL would end the head.
+    const string all("\x04\x03\x01", 3), any("\x01\x00\x01", 3), none("\x02\xff\x01", 3);
+    // A limit below the three tests of an input, so that one more pass would show.
+    const string once("\x04\x01\x01", 3);
     return SaveFuzzSeeds(folder, {
         all,
+        once,
         all + rule("number", 6, "System.Int32", "5", "10") + rule("number", 7, "System.Int32", "5", "10"),
         any + rule("ratio", 3, "System.Single", "0.5", "") + rule("small", 0, "System.Byte", "7", ""),
         none + rule("text", 2, "System.String", "a", "") + rule("flag", 1, "System.Boolean", "False", ""),
