@@ -163,6 +163,21 @@ TEST_F(EventTrackerTest, RepetitionLimitsOfTheTimedTrigger)
         EXPECT_EQ(Sends().size(), c.sends) << c.repetitions << (c.applyRules ? " with rules" : "");
         DestroyLast();
     }
+
+    // At the limit the coroutine goes on: a raised limit lets it send again.
+    Sends().clear();
+    GameObject& go = NewObject("limited");
+    EventTriggerScript* trigger = NewEventTracker(go)->m_Trigger;
+    trigger->m_Type = kTriggerTimed;
+    trigger->m_InitTime = trigger->m_RepeatTime = 0.0f;
+    trigger->m_Repetitions = 3;
+    trigger->m_ApplyRules = true;
+    go.SetSelfActive(true);
+    RunFrames(6);
+    ASSERT_EQ(Sends().size(), 3u);
+    trigger->m_Repetitions = 5;
+    RunFrames(5);
+    EXPECT_EQ(Sends().size(), 5u);
 }
 
 TEST_F(EventTrackerTest, ARefusedSendEndsTheTimedCoroutine)
