@@ -166,6 +166,13 @@ TEST_F(RuleTest, MissingValuesFailWithTheirMessagesAndWarnOnlyWhenTheyDo)
               std::string::npos)
         << log.Text();
     EXPECT_EQ(log.Text().find("rule 1"), std::string::npos);
+    for (const LogCapture::Line& line : log.Lines())
+    {
+        if (line.text.find("Analytics event trigger rule") != std::string::npos)
+        {
+            EXPECT_EQ(line.channel, LogType_Warning) << line.text;
+        }
+    }
     LogCapture quiet;
     EXPECT_FALSE(TestTrigger(trigger));
     EXPECT_NE(quiet.Text().find("Analytics event trigger rule 2 failed: The comparison value is missing.\n"), std::string::npos)
