@@ -640,4 +640,37 @@ TEST_F(StandardEvents, PayloadStoredFormRoundTripsUnderItsFieldNames)
           "m_Parameters/m_Parameters/Array/data/m_Value/m_Target/m_ValidTypeNames"})
         EXPECT_FALSE(FindNode(tree, path).IsNull()) << path;
     EXPECT_TRUE(FindNode(tree, "sharedEventData").IsNull());
+
+    // Scenes store the fields in this order.
+    auto childNames = [&](const char* path) {
+        std::vector<std::string> names;
+        for (TypeTreeIterator child = FindNode(tree, path).Children(); !child.IsNull(); child = child.Next())
+            names.push_back(child.Name());
+        return names;
+    };
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(childNames(""), (Names{"m_IsEventExpanded", "m_StandardEventType", "m_Parameters", "m_Name"}));
+    const std::string param = "m_Parameters/m_Parameters/Array/data";
+    EXPECT_EQ(childNames(param.c_str()), (Names{"m_RequirementType", "m_GroupID", "m_Tooltip", "m_Name", "m_Value"}));
+    EXPECT_EQ(childNames((param + "/m_Value").c_str()),
+              (Names{"m_EditingCustomValue", "m_PopupIndex", "m_CustomValue", "m_FixedType", "m_EnumType", "m_EnumTypeIsCustomizable",
+                     "m_CanDisable", "m_PropertyType", "m_ValueType", "m_Value", "m_Target"}));
+    EXPECT_EQ(childNames((param + "/m_Value/m_Target").c_str()), (Names{"m_Target", "m_Path", "m_ValidTypeNames", "m_Type", "m_EnumType"}));
+}
+
+TEST_F(StandardEvents, TrackableFieldKeepsTheTextFormsOfItsValidTypes)
+{
+    DravikClass* typeClass = dravik_class_from_name(dravik_get_corlib(), "System", "Type");
+    DravikArray* types = dravik_array_new(typeClass, 2);
+    dravik_array_set_ref(types, 0, dravik_class_get_type_object(dravik_class_from_name(dravik_get_corlib(), "System", "Int32")));
+    dravik_array_set_ref(types, 1, dravik_class_get_type_object(PackageClass("PropertyType")));
+    auto* field = New<TrackableFieldScript>("TrackableField", {types});
+    ASSERT_NE(field->m_ValidTypeNames, nullptr);
+    ASSERT_EQ(dravik_array_length(field->m_ValidTypeNames), 2u);
+    EXPECT_EQ(dravik_string_to_utf8(reinterpret_cast<DravikString*>(dravik_array_get_ref(field->m_ValidTypeNames, 0))), "System.Int32");
+    EXPECT_EQ(dravik_string_to_utf8(reinterpret_cast<DravikString*>(dravik_array_get_ref(field->m_ValidTypeNames, 1))),
+              "VorlaEngine.Analytics.PropertyType");
+    // No types, or none given: the names stay unset.
+    EXPECT_EQ(New<TrackableFieldScript>("TrackableField", {dravik_array_new(typeClass, 0)})->m_ValidTypeNames, nullptr);
+    EXPECT_EQ(New<TrackableFieldScript>("TrackableField", {nullptr})->m_ValidTypeNames, nullptr);
 }
