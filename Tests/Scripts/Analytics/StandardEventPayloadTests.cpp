@@ -478,7 +478,8 @@ TEST_F(StandardEvents, StaticValueValidityFollowsItsTypeWhenEmpty)
     };
     const Case cases[] = {
         {kPropertyStatic, "", "System.Int32", true},  {kPropertyStatic, "", "System.String", false},
-        {kPropertyStatic, nullptr, "System.String", false}, {kPropertyStatic, "", "No.Such.Type", true},
+        {kPropertyStatic, nullptr, "System.String", false}, {kPropertyStatic, nullptr, "System.Int32", true},
+        {kPropertyStatic, "", "No.Such.Type", true},
         {kPropertyStatic, "", "!!0", true},   // a type parameter's name finds no type
         {kPropertyStatic, "text", "System.String", true}, {kPropertyDisabled, "1", "System.Int32", false},
         {kPropertyDynamic, "1", "System.Int32", false},   // no target
@@ -501,20 +502,26 @@ TEST_F(StandardEvents, NamesAndValuesAreSentTrimmed)
     const Outcome sent = Send(payload);
     ASSERT_EQ(sent.exception, nullptr) << sent.ExceptionMessage();
     EXPECT_EQ(Sent(), (std::vector<std::string>{"\"name\":\"level_done\",\"custom_params\":{\"score\":\"42\"}}}"}));
+    // A missing fixed text of a number type is valid and has no value: it goes as the null text.
+    m_Client->queued.clear();
+    ASSERT_EQ(Send(Payload("unset", {{"n", StaticValue(nullptr, "System.Int32")}})).exception, nullptr);
+    EXPECT_EQ(Sent(), (std::vector<std::string>{"\"name\":\"unset\",\"custom_params\":{\"n\":\"null\"}}}"}));
 }
 
 TEST_F(StandardEvents, MemberPathsFollowPropertiesThenFields)
 {
     VorlaEngineScripts::GameObjectScript* go = MakeGameObject("Player One", 1.5f);
     auto* target = reinterpret_cast<VorlaEngineScripts::ObjectScript*>(go);
-    // transform and position are properties, x only a field of the position.
+    // transform and position are properties, x only a field of the position,
+    // sqrMagnitude a property of the boxed position.
     StandardEventPayloadScript* payload = Payload("moved", {{"x", DynamicValue(target, "transform.position.x")},
                                                             {"who", DynamicValue(target, "name")},
-                                                            {"parent", DynamicValue(target, "transform.parent")}});
+                                                            {"parent", DynamicValue(target, "transform.parent")},
+                                                            {"sq", DynamicValue(target, "transform.position.sqrMagnitude")}});
     const Outcome sent = Send(payload);
     ASSERT_EQ(sent.exception, nullptr) << sent.ExceptionMessage();
     // A member that holds null is invalid and left out.
-    EXPECT_EQ(Sent(), (std::vector<std::string>{"\"name\":\"moved\",\"custom_params\":{\"x\":\"1.5\",\"who\":\"Player One\"}}}"}));
+    EXPECT_EQ(Sent(), (std::vector<std::string>{"\"name\":\"moved\",\"custom_params\":{\"x\":\"1.5\",\"who\":\"Player One\",\"sq\":\"15.25\"}}}"}));
 
     for (const char* path : {"transform.parent.name", "transform.nothing", "transform.", "transform..position"})
     {
