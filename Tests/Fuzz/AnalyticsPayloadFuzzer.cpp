@@ -195,5 +195,6 @@ bool WriteFuzzSeeds(const std::string& folder)
         "read" + param("empty", "child.", "", "", 4) + param("numbers", "numbers", "", "", 4),
         "twice" + param("a", "1", "", "", 2) + param("a", "2", "", "", 2),
         "odd" + param("x", "1", "No.Such.Type", "", 6),
+        "boxed" + param("len", "numbers.Length", "", "", 4) + param("inner", "number.nothing", "", "", 4),
     });
 }
