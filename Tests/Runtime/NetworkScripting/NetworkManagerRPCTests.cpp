@@ -53,11 +53,11 @@ size_t RPCsTo(const TestPeer& peer, const char* name)
 
 const VorlaGUID kPrefabGUID(1, 2, 3, 4);
 // The instantiation message of the prefab above: group, GUID, component
-// index, position, rotation, view-ID count and IDs.
+// index, position, rotation (x, y, z, w: a turn about y), view-ID count and IDs.
 std::string InstantiationCommand(uint32_t group, const char* guid, int componentIndex, const char* viewIDs = "u32=0")
 {
     return "plain:u32=" + std::to_string(group) + "," + guid + ",u8=" + std::to_string(componentIndex) +
-           ",f=1,f=2,f=3,f=0,f=0,f=0,f=1," + viewIDs;
+           ",f=1,f=2,f=3,f=0,f=0.6,f=0,f=0.8," + viewIDs;
 }
 const char* const kGUIDWords = "u32=1,u32=2,u32=3,u32=4";
 
@@ -277,6 +277,11 @@ TEST_F(NetworkManagerRPCTest, InstantiationClonesThePrefabOrTheIndexedComponent)
         EXPECT_STREQ(clone.GetName(), "Prefab(Clone)");
         Transform& transform = *clone.QueryComponent<Transform>();
         EXPECT_EQ(transform.GetPosition(), Vector3f(1, 2, 3));
+        const Quaternionf rotation = transform.GetRotation();
+        EXPECT_NEAR(rotation.x, 0.0f, 1e-5f);
+        EXPECT_NEAR(rotation.y, 0.6f, 1e-5f);
+        EXPECT_NEAR(rotation.z, 0.0f, 1e-5f);
+        EXPECT_NEAR(rotation.w, 0.8f, 1e-5f);
         ASSERT_EQ(transform.GetChildrenCount(), 1);
         EXPECT_STREQ(transform.GetChild(0).GetGameObject().GetName(), "Child");
         EXPECT_EQ(log.Text(), "");
