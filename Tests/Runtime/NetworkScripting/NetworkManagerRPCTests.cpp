@@ -10,6 +10,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Network/NetworkView.h"
 #include "Runtime/Network/NetworkViewID.h"
+#include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Transform/Transform.h"
 #include "Scripts/Engine/GameObjectScripts.h"
 #include "Scripts/Engine/NetworkingScripts.h"
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -85,10 +87,13 @@ struct InstantiatedScript
     MonoBehaviourScript base;
 };
 std::vector<std::string> g_Instantiations;
+std::function<void()> g_OnInstantiate;
 void OnNetworkInstantiate(InstantiatedScript*, NetworkMessageInfoScript info)
 {
     g_Instantiations.push_back(std::to_string(info.timestamp) + " " + std::to_string(info.sender.index) + " " +
                                std::to_string(info.viewID.id));
+    if (g_OnInstantiate)
+        g_OnInstantiate();
 }
 const DravikMethodDefinition kInstantiatedMethods[] = {
     {"OnNetworkInstantiate", "System.Void", "VorlaEngine.NetworkMessageInfo", kDravikMethodPublic,
@@ -419,6 +424,31 @@ TEST_F(NetworkManagerRPCTest, InstantiatedScriptsHearOfItWithTheSenderAndTime)
     // The root's component, then the child's; an unknown sender is player -1.
     EXPECT_EQ(g_Instantiations, (std::vector<std::string>{"4.250000 -1 0", "4.250000 -1 0"}));
     EXPECT_TRUE(log.Contains("Network instantiated object, Child, has a missing script component attached")) << log.Text();
+}
+
+TEST_F(NetworkManagerRPCTest, AScriptThatDestroysTheCloneAtOnceEndsTheInstantiation)
+{
+    GameObject& prefab = Prefab();
+    GameObject& child = prefab.QueryComponent<Transform>()->GetChild(0).GetGameObject();
+    core::string error;
+    ASSERT_NE(AddScriptComponent(prefab, InstantiatedClass(), &error), nullptr) << error.c_str();
+    ASSERT_NE(AddScriptComponent(prefab, InstantiatedClass(), &error), nullptr) << error.c_str();
+    ASSERT_NE(AddScriptComponent(child, InstantiatedClass(), &error), nullptr) << error.c_str();
+    // The root's first script destroys the clone with its hierarchy at once:
+    // nobody else hears of it, and none is returned.
+    g_Instantiations.clear();
+    g_OnInstantiate = [] {
+        for (int32_t id : ClonesNamed("Prefab(Clone)"))
+            Scripting::DestroyObjectFromScriptingImmediate(::Object::IDToPointer(id), false);
+    };
+    LogCapture log;
+    RakNet::BitStream stream = ReferenceStream(InstantiationCommand(0, kGUIDWords, 255));
+    ::Object* made = Manager().NetworkInstantiateImpl(stream, RakNet::SystemAddress(0x0100007Fu, 9), 0);
+    g_OnInstantiate = nullptr;
+    EXPECT_EQ(made, nullptr);
+    EXPECT_EQ(g_Instantiations.size(), 1u);
+    EXPECT_TRUE(ClonesNamed("Prefab(Clone)").empty());
+    EXPECT_EQ(log.Text(), "");
 }
 
 TEST_F(NetworkManagerRPCTest, RemoteDestructionDestroysTheViewsGameObjectAndIsPassedOn)

@@ -4,6 +4,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Network/NetworkRPC.h"
 #include "Runtime/Network/NetworkViewID.h"
+#include "Runtime/Scripting/Scripting.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Scripts/Engine/GameObjectScripts.h"
 #include "Scripts/Engine/MathScripts.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -119,9 +121,12 @@ bool OneStepMoveNext(OneStepScript*)
 DravikObject* OneStepCurrent(OneStepScript*) { return nullptr; }
 void OneStepReset(OneStepScript*) {}
 ScriptingClassPtr ReceiverClass();
+std::function<void()> g_OnBegin;
 DravikObject* Begin(ReceiverScript*, int32_t)
 {
     ++g_Calls;
+    if (g_OnBegin)
+        g_OnBegin();
     return reinterpret_cast<DravikObject*>(
         scripting_object_new(scripting_class_from_name(scripting_class_get_image(ReceiverClass()), "NetworkRPCTests", "OneStep")));
 }
@@ -287,5 +292,17 @@ TEST_F(NetworkRPCInvocationTest, AReturnedEnumeratorRunsAsTheBehavioursCoroutine
     EXPECT_EQ(g_Steps, 1);
     // Refused calls start nothing.
     EXPECT_FALSE(Invoke("Begin", "plain:b=1"));
+    EXPECT_EQ(g_Steps, 1);
+
+    // A method that destroys its own behaviour at once leaves nothing to run
+    // the enumerator on.
+    const int32_t behaviourID = m_BehaviourID;
+    g_OnBegin = [behaviourID] { Scripting::DestroyObjectFromScriptingImmediate(::Object::IDToPointer(behaviourID), false); };
+    MonoBehaviour& behaviour = Behaviour();
+    RakNet::BitStream stream = ReferenceStream("plain:u32=1");
+    EXPECT_TRUE(UnpackAndInvokeRPCMethod(behaviour, Method("Begin"), stream, RakNet::SystemAddress(), NetworkViewID(), 0, nullptr));
+    g_OnBegin = nullptr;
+    EXPECT_EQ(g_Calls, 2);
+    EXPECT_EQ(::Object::IDToPointer(behaviourID), nullptr);
     EXPECT_EQ(g_Steps, 1);
 }
