@@ -219,11 +219,15 @@ TEST_F(NetworkManagerRPCTest, InstantiationFromADisabledGroupIsNeitherMadeNorRel
     EXPECT_EQ(Manager().GetRPCBuffer().front().group, 4u);
     EXPECT_TRUE(log.Contains("Added RPC '__RPCNetworkInstantiate' to buffer."));
 
-    // A player joining later gets the buffered call replayed.
+    // A player joining later gets the buffered call replayed, stamped with
+    // the kit's time of the replay.
     TestPeer late;
+    const RakNet::Time beforeJoin = RakNet::GetTimeMS();
     Join(late);
     ASSERT_TRUE(UpdateUntil({&sender, &other, &late}, [&] { return RPCsTo(late, "__RPCNetworkInstantiate") > 0; }));
     EXPECT_EQ(g_RPCs.back().arguments, Hex(enabled.GetData(), enabled.GetNumberOfBytesUsed()));
+    EXPECT_GE(g_RPCs.back().timestamp, beforeJoin);
+    EXPECT_LE(g_RPCs.back().timestamp, RakNet::GetTimeMS());
 
     // A destruction of a view nobody has is still passed on, without time stamp.
     RakNet::BitStream destroy;
