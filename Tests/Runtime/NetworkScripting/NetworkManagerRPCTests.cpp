@@ -549,6 +549,19 @@ TEST_F(NetworkManagerRPCTest, BufferedCallsThatCannotGoOutAreReportedEachAndTheJ
         EXPECT_EQ(Manager().GetPlayers().size(), players + 1);
     }
     EXPECT_EQ(Manager().GetRPCBuffer().size(), 2u);
+
+    // A relayed and buffered call (mode 5) to the same two: each refusal is
+    // reported and the call still buffered; the log shows the low mode bits.
+    Manager().SetDebugLevel(2);
+    const RakNet::SystemAddress caller(0x0100007Fu, 40999);
+    LogCapture log;
+    Manager().PeformRPCRelayAll("Call", 5, AllocatedID(3), 0, 77, caller, arguments);
+    EXPECT_TRUE(log.Contains("Relay RPC - name: Call - mode 1 - sender " + caller.ToString())) << log.Text();
+    EXPECT_EQ(log.Count("Couldn't send RPC function 'Call'\n"), 1u);
+    EXPECT_EQ(log.Count("Couldn't send RPC function 'Call' through proxy\n"), 1u);
+    ASSERT_EQ(Manager().GetRPCBuffer().size(), 3u);
+    EXPECT_EQ(Manager().GetRPCBuffer().back().name, "Call");
+    EXPECT_EQ(Manager().GetRPCBuffer().back().sender, -1);
 }
 
 TEST_F(NetworkManagerRPCTest, RelayedPlayersGetCallsThroughTheProxyWrappedForThem)
