@@ -48,8 +48,9 @@ public:
 
     // Starts the tester's peer and connects it to `testerAddress`; the test
     // itself starts once connected. `testPhase` 1 asks for NAT-type detection,
-    // any other positive value for a connect-back to `gamePort`. Without a
-    // clock the kit's millisecond clock is used.
+    // any other positive value for a connect-back to `gamePort` (or to the
+    // port source's port when one is set). Without a clock the kit's
+    // millisecond clock is used.
     ConnectionTester(const RakNet::SystemAddress& testerAddress, int testPhase, uint16_t gamePort,
                      Clock clock = nullptr);
     ~ConnectionTester();
