@@ -625,3 +625,35 @@ TEST_F(NetworkViewTest, AProxiedClientMarksItsStatesForTheProxy)
         EXPECT_EQ(hex.substr(head + 16), ReferenceHex("plain:u8=127,va=200,f=0,f=0,f=0,f=0,f=0,f=0,f=1,f=1,f=1,f=1")) << c.useProxy;
     }
 }
+
+TEST_F(NetworkViewTest, EachTransformValueHasItsOwnMaximumDelta)
+{
+    const int32_t id = MakeView(SceneID(5));
+    const Vector3f position(1, 0, 0), scale(1, 1, 1);
+    const Quaternionf rotation(0, 0, 0, 1);
+    struct Case
+    {
+        const char* name;
+        Vector3f position;
+        Quaternionf rotation;
+        Vector3f scale;
+        bool changed;
+    };
+    const Case cases[] = {
+        {"position within 1e-05", Vector3f(1.000005f, 0, 0), rotation, scale, false},
+        {"position beyond 1e-05", Vector3f(1.000015f, 0, 0), rotation, scale, true},
+        {"rotation within 1e-04", position, Quaternionf(0.00005f, 0, 0, 1), scale, false},
+        {"rotation beyond 1e-04", position, Quaternionf(0.00015f, 0, 0, 1), scale, true},
+        {"scale within 1e-05", position, rotation, Vector3f(1, 1, 1.000005f), false},
+        {"scale beyond 1e-05", position, rotation, Vector3f(1, 1, 1.000015f), true},
+    };
+    for (const Case& c : cases)
+    {
+        RakNet::BitStream stream;
+        dynamic_array<uint8_t> previous(kMemTempAlloc), next(kMemTempAlloc);
+        TransformOf(id).SetLocalTRS(position, rotation, scale);
+        View(id).Pack(stream, &previous, nullptr, 0, kNetStateInitial);
+        TransformOf(id).SetLocalTRS(c.position, c.rotation, c.scale);
+        EXPECT_EQ(View(id).Pack(stream, &next, previous.data(), int(previous.size()), kNetStateUpdate), c.changed) << c.name;
+    }
+}
