@@ -4,6 +4,7 @@
 #include "Runtime/Network/NetworkManager.h"
 
 #include "Platform/RakNet/MessageIdentifiers.h"
+#include "Platform/RakNet/PluginMessageIDs.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
@@ -431,20 +432,35 @@ TEST_F(NetworkManagerTest, MalformedClientInitialisationIsDroppedWhole)
     EXPECT_TRUE(g_Announced.empty());
 }
 
-// A server keeps its role and players whatever initialisation reaches it.
+// A server keeps its role and players whatever initialisation reaches it,
+// from a stranger or from one of its players.
 TEST_F(NetworkManagerTest, ServerRefusesAClientInitialisation)
 {
+    const struct
+    {
+        RakNet::SystemAddress from;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {RakNet::SystemAddress("127.0.0.1", 40002), {129, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 5, 0, 0, 0, 50, 0, 0, 0, 0}},
+        // Naming the sender's own index as the server's, with one batch.
+        {kSomeone, {129, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 50, 0, 0, 0, 1, 0, 0, 0, 7}},
+    };
     ASSERT_TRUE(Manager().StartServerForTests(4));
-    Deliver({131, 0, 0, 0, 1}, kSomeone);
+    Deliver({kNetRequestInit, 0, 0, 0, 1}, kSomeone);
     ASSERT_EQ(Manager().GetPlayers().size(), 1u);
     g_Announced.clear();
-    LogCapture log;
-    Deliver({129, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 5, 0, 0, 0, 50, 0, 0, 0, 0}, RakNet::SystemAddress("127.0.0.1", 40002));
-    EXPECT_TRUE(log.Contains("Unhandled message 129 from 127.0.0.1:40002"));
-    EXPECT_EQ(Manager().GetPeerType(), kNetworkServer);
-    EXPECT_EQ(Manager().GetPlayerID(), 0);
-    EXPECT_EQ(Manager().GetPlayers().size(), 1u);
-    EXPECT_TRUE(g_Announced.empty());
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.from.ToString());
+        LogCapture log;
+        Deliver(c.bytes, c.from);
+        EXPECT_TRUE(log.Contains("Unhandled message 129 from " + c.from.ToString()));
+        EXPECT_EQ(Manager().GetPeerType(), kNetworkServer);
+        EXPECT_EQ(Manager().GetPlayerID(), 0);
+        EXPECT_EQ(Manager().GetPlayers().size(), 1u);
+        EXPECT_TRUE(Manager().GetViewIDAllocator().GetReceivedBatches().empty());
+        EXPECT_TRUE(g_Announced.empty());
+    }
 }
 
 TEST_F(NetworkManagerTest, QuitResetsTheConnectionAndServicesOnlyWhenTheQuitStands)
@@ -586,17 +602,30 @@ TEST_F(NetworkManagerTest, RelaySetUpResultAnnouncesTheServerInitialisation)
     EXPECT_EQ(g_Announced, (std::vector<std::string>{"OnServerInitialized -2", "OnServerInitialized -1"}));
 }
 
-TEST_F(NetworkManagerTest, ServerRefusesAClientInitialisationFromItsPlayers)
+// A client set for NAT punchthrough asks the facilitator to open the way to
+// the server's GUID once connected to it; a direct connect leaves NAT behind.
+TEST_F(NetworkManagerTest, ClientAtTheFacilitatorOpensNatToTheServer)
 {
-    ASSERT_TRUE(Manager().StartServerForTests(4));
-    Deliver({kNetRequestInit, 0, 0, 0, 1}, kSomeone);
-    ASSERT_EQ(Manager().GetPlayers().size(), 1u);
+    Manager().SetDebugLevel(1);
+    TestPeer facilitator;
+    ASSERT_TRUE(facilitator.started);
+    RakNet::SocketDescriptor descriptor;
+    ASSERT_EQ(Manager().GetPeer()->Startup(2, 1, &descriptor, 1), RakNet::StartupResult::kStarted);
+    Manager().SetFacilitatorAddress(facilitator.Address());
+    Manager().UseNatForTests(RakNet::NetGUID(77));
+    ASSERT_EQ(Manager().GetNatClient().GetPeer(), Manager().GetPeer());
     LogCapture log;
-    // 129 naming the sender's own index as the server's.
-    Deliver({kNetClientInit, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 50, 0, 0, 0, 1, 0, 0, 0, 7}, kSomeone);
-    EXPECT_TRUE(log.Contains("Unhandled message 129 from 127.0.0.1:40001"));
-    EXPECT_EQ(Manager().GetPeerType(), kNetworkServer);
-    EXPECT_EQ(Manager().GetPlayerID(), 0);
-    EXPECT_EQ(Manager().GetPlayers().size(), 1u);
-    EXPECT_TRUE(g_Announced == std::vector<std::string>{"OnPlayerConnected 1"});
+    ASSERT_EQ(Manager().GetPeer()->Connect("127.0.0.1", facilitator.Port(), "", 0), RakNet::ConnectResult::kStarted);
+    ASSERT_TRUE(UpdateUntil({&facilitator}, [&] { return facilitator.Count(RakNet::kIdNatPunchthroughRequest) > 0; }));
+    // The request carries the server's GUID as u64; no 131 goes to the facilitator.
+    EXPECT_EQ(Hex(facilitator.First(RakNet::kIdNatPunchthroughRequest)->bytes), Hex({RakNet::kIdNatPunchthroughRequest, 0, 0, 0, 0, 0, 0, 0, 77}));
+    EXPECT_EQ(facilitator.Count(kNetRequestInit), 0u);
+    EXPECT_TRUE(log.Contains("Connected to facilitator at " + facilitator.Address().ToString()));
+    EXPECT_TRUE(log.Contains("Doing NAT punch through to 77 using " + facilitator.Address().ToString()));
+    EXPECT_TRUE(Manager().GetServerAddress().IsUnassigned());
+
+    TestPeer server;
+    EXPECT_EQ(Manager().Connect("127.0.0.1", server.Port(), ""), 0);
+    EXPECT_FALSE(Manager().GetUseNat());
+    EXPECT_EQ(Manager().GetNatClient().GetPeer(), nullptr);
 }
