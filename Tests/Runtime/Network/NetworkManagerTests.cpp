@@ -11,8 +11,10 @@
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/RegisterAllClasses.h"
+#include "Runtime/Serialize/GenerateTypeTreeTransfer.h"
 #include "Runtime/Serialize/MemoryCacherReadBlocks.h"
 #include "Runtime/Serialize/SerializedFile.h"
+#include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 #include "Tests/Platform/RakNet/PeerTestSupport.h"
@@ -24,6 +26,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -628,4 +631,41 @@ TEST_F(NetworkManagerTest, ClientAtTheFacilitatorOpensNatToTheServer)
     EXPECT_EQ(Manager().Connect("127.0.0.1", server.Port(), ""), 0);
     EXPECT_FALSE(Manager().GetUseNat());
     EXPECT_EQ(Manager().GetNatClient().GetPeer(), nullptr);
+}
+
+// The stored record: the three fields in order, the prefab table as an array
+// of GUID and prefab-pointer pairs under meta flag 1.
+TEST_F(NetworkManagerTest, TypeTreeHoldsTheThreeFieldsAndThePrefabPairs)
+{
+    TypeTree tree;
+    GenerateTypeTreeTransfer transfer(tree, 0, &Manager(), sizeof(NetworkManager));
+    Manager().VirtualRedirectTransfer(transfer);
+    std::vector<std::string> nodes;
+    std::function<void(TypeTreeIterator, int)> walk = [&](TypeTreeIterator it, int depth) {
+        for (TypeTreeIterator child = it.Children(); !child.IsNull(); child = child.Next())
+        {
+            nodes.push_back(std::to_string(depth) + " " + child.Type() + " " + child.Name() + " " +
+                            std::to_string(child.GetNode().m_MetaFlag & 1u));
+            walk(child, depth + 1);
+        }
+    };
+    walk(tree.Root(), 0);
+    // depth, type, name, meta flag 1 set
+    const std::vector<std::string> expected = {
+        "0 int m_DebugLevel 0",
+        "0 float m_Sendrate 0",
+        "0 map m_AssetToPrefab 1",
+        "1 Array Array 1",
+        "2 int size 1",
+        "2 pair data 1",
+        "3 GUID first 1",
+        "4 unsigned int data[0] 1",
+        "4 unsigned int data[1] 1",
+        "4 unsigned int data[2] 1",
+        "4 unsigned int data[3] 1",
+        "3 PPtr<GameObject> second 1",
+        "4 int m_FileID 1",
+        "4 SInt64 m_PathID 1",
+    };
+    EXPECT_EQ(nodes, expected);
 }
