@@ -261,6 +261,16 @@ TEST_F(NetworkManagerTest, RefusedConnectionsAreAnnouncedWithTheKitID)
     // New connections are for servers: a client closes them.
     Deliver({17}, kSomeone);
     EXPECT_TRUE(log.Contains("New incoming connection but not a server."));
+    // Notices that refuse nothing.
+    Deliver({26}, kSomeone);
+    EXPECT_TRUE(log.Contains("A packet has been tampered with in transit."));
+    Deliver({28, 0, 0, 0, 0, 0, 0, 0, 1}, kSomeone);
+    EXPECT_TRUE(log.Contains("Received pong from 127.0.0.1:40001"));
+    // The proxy refusing our password is told apart from the server refusing it.
+    Manager().SetProxyAddress(kSomeone);
+    Deliver({23}, kSomeone);
+    EXPECT_TRUE(log.Contains("The proxy server is using a password and has refused our connection because we did not set it correctly."));
+    expected.push_back("OnFailedToConnect 23");
     EXPECT_EQ(g_Announced, expected);
     Deliver({200, 1, 2}, kSomeone);
     EXPECT_TRUE(log.Contains("Unhandled message 200 from 127.0.0.1:40001"));
