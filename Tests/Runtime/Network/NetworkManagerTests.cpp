@@ -679,3 +679,56 @@ TEST_F(NetworkManagerTest, TypeTreeHoldsTheThreeFieldsAndThePrefabPairs)
     };
     EXPECT_EQ(nodes, expected);
 }
+
+// Disconnection notices by sender: the outside services' are theirs, a
+// lost facilitator is reached again, a lost proxy ends a client's session only
+// by its notice.
+TEST_F(NetworkManagerTest, DisconnectionNoticesAreHandledBySender)
+{
+    Manager().SetDebugLevel(2);
+    const RakNet::SystemAddress tester(0x0100007Fu, 40011), previousMaster(0x0100007Fu, 40012),
+        facilitator(0x0100007Fu, 40013), proxy(0x0100007Fu, 40014), server(0x0100007Fu, 40015);
+    Manager().SetConnectionTesterAddress(tester);
+    Manager().SetPreviousMasterServerAddress(previousMaster);
+    Manager().SetFacilitatorAddress(facilitator);
+    Manager().SetProxyAddress(proxy);
+
+    ASSERT_TRUE(Manager().StartServerForTests(4));
+    const struct
+    {
+        RakNet::SystemAddress from;
+        const char* text; // null: nothing logged
+    } onServer[] = {
+        {tester, nullptr},
+        {previousMaster, nullptr},
+        {facilitator, "Connection lost to NAT facilitator, reconnecting.\n"},
+        {proxy, "Lost connection to proxy server at 127.0.0.1:40014"},
+    };
+    for (const auto& c : onServer)
+    {
+        SCOPED_TRACE(c.from.ToString());
+        LogCapture log;
+        Deliver({RakNet::kIdConnectionLost}, c.from);
+        EXPECT_EQ(log.Text().empty(), c.text == nullptr) << log.Text();
+        if (c.text != nullptr)
+        {
+            EXPECT_TRUE(log.Contains(c.text)) << log.Text();
+        }
+        EXPECT_EQ(Manager().GetPeerType(), kNetworkServer);
+    }
+    EXPECT_TRUE(g_Announced.empty());
+
+    Manager().Disconnect(0, true);
+    g_Announced.clear();
+    Deliver({129, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 50, 0, 0, 0, 0}, server);
+    ASSERT_EQ(Manager().GetPeerType(), kNetworkClient);
+    LogCapture log;
+    Deliver({RakNet::kIdConnectionLost}, proxy);
+    EXPECT_TRUE(log.Contains("Lost connection to proxy server at 127.0.0.1:40014"));
+    EXPECT_EQ(Manager().GetPeerType(), kNetworkClient);
+    Deliver({RakNet::kIdDisconnectionNotification}, server);
+    EXPECT_TRUE(log.Contains("The server has disconnected from the client. Most likely the server has shut down."));
+    EXPECT_EQ(Manager().GetPeerType(), kNetworkDisconnected);
+    EXPECT_TRUE(Manager().GetPlayers().empty());
+    EXPECT_EQ(g_Announced, (std::vector<std::string>{"OnConnectedToServer", "OnDisconnectedFromServer 20", "OnDisconnectedFromServer 19"}));
+}
