@@ -732,3 +732,37 @@ TEST_F(NetworkManagerTest, DisconnectionNoticesAreHandledBySender)
     EXPECT_TRUE(Manager().GetPlayers().empty());
     EXPECT_EQ(g_Announced, (std::vector<std::string>{"OnConnectedToServer", "OnDisconnectedFromServer 20", "OnDisconnectedFromServer 19"}));
 }
+
+// A server behind the proxy: accepted by the proxy, it asks for a relay port
+// with 136 and announces what the proxy answers.
+TEST_F(NetworkManagerTest, ServerBehindTheProxyAsksForItsRelayPort)
+{
+    Manager().SetDebugLevel(2);
+    TestPeer proxy;
+    ASSERT_TRUE(proxy.started);
+    ASSERT_TRUE(Manager().StartServerForTests(4));
+    Manager().SetProxyAddress(proxy.Address());
+    {
+        // Without proxy support the proxy's acceptance is refused.
+        LogCapture log;
+        Deliver({RakNet::kIdConnectionRequestAccepted}, proxy.Address());
+        EXPECT_TRUE(log.Contains("Connected to proxy server but proxy support not enabled."));
+    }
+    Manager().SetUseProxy(true);
+    LogCapture log;
+    ASSERT_EQ(Manager().GetPeer()->Connect("127.0.0.1", proxy.Port(), "", 0), RakNet::ConnectResult::kStarted);
+    ASSERT_TRUE(UpdateUntil({&proxy}, [&] { return proxy.Count(kNetProxyInit) > 0; }));
+    EXPECT_EQ(Hex(proxy.First(kNetProxyInit)->bytes), "8800000001");
+    EXPECT_TRUE(log.Contains("Sending init req. to proxy server at " + proxy.Address().ToString()));
+    EXPECT_EQ(proxy.Count(kNetRequestInit), 0u);
+
+    RakNet::BitStream answer;
+    answer.Write(uint8_t(kNetProxyInit));
+    answer.Write(int32_t(2));
+    answer.Write(uint16_t(9000));
+    ASSERT_NE(proxy.peer->Send(&answer, RakNet::kHighPriority, RakNet::kReliableOrdered, 0, proxy.First(kNetProxyInit)->from, false), 0u);
+    ASSERT_TRUE(UpdateUntil({&proxy}, [&] { return Manager().GetRelayPort() == 9000; }));
+    EXPECT_TRUE(log.Contains("Proxy version 2"));
+    EXPECT_EQ(g_Announced, std::vector<std::string>{"OnServerInitialized -2"});
+    EXPECT_EQ(Manager().GetPeerType(), kNetworkServer);
+}
