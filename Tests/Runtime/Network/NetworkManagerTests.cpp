@@ -424,6 +424,18 @@ TEST_F(NetworkManagerTest, ClientConnectsThroughAcceptRequestAndInitialisation)
     EXPECT_EQ(g_Announced, std::vector<std::string>{"OnConnectedToServer"});
     EXPECT_TRUE(log.Contains("Set player ID to 3"));
 
+    // One more batch from the server is fed; one without its number is refused.
+    RakNet::BitStream batch;
+    batch.Write(uint32_t(11));
+    ASSERT_TRUE(server.peer->RPC("__RPCReceiveViewIDBatch", &batch, RakNet::kHighPriority, RakNet::kReliableOrdered, 0,
+                                 request.from, false, nullptr));
+    ASSERT_TRUE(UpdateUntil({&server}, [&] { return Manager().GetViewIDAllocator().GetReceivedBatches().size() == 3; }));
+    EXPECT_EQ(Manager().GetViewIDAllocator().GetReceivedBatches()[2], 11u);
+    ASSERT_TRUE(server.peer->RPC("__RPCReceiveViewIDBatch", nullptr, RakNet::kHighPriority, RakNet::kReliableOrdered, 0,
+                                 request.from, false, nullptr));
+    ASSERT_TRUE(UpdateUntil({&server}, [&] { return log.Contains("Failed receiving RPC batch index"); }));
+    EXPECT_EQ(Manager().GetViewIDAllocator().GetReceivedBatches().size(), 3u);
+
     // The server goes: the client announces the notice and forgets it.
     server.peer->CloseConnection(request.from, true);
     ASSERT_TRUE(UpdateUntil({&server}, [&] { return Manager().GetPeerType() == kNetworkDisconnected; }));
