@@ -23,6 +23,7 @@
 #include "Scripts/Engine/GameObjectScripts.h"
 #include "Tests/Runtime/ScriptingBackend/ScriptingTestEnvironment.h"
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
+#include "Tests/Runtime/VorlaAnalytics/RecordingClient.h"
 #include "Tests/Scripts/Engine/EngineScriptTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -42,18 +43,7 @@ namespace
 {
 // ---- the service ----
 
-class RecordingClient : public VorlaEngine::Connect::VorlaConnectClient
-{
-public:
-    using VorlaConnectClient::QueueEvent;
-    bool QueueEvent(CloudEventInfo& event, bool) override
-    {
-        queued.push_back(event.GetJson().c_str());
-        event.Release();
-        return true;
-    }
-    std::vector<std::string> queued;
-};
+using AnalyticsTestSupport::RecordingClient;
 
 DravikField* HandlerField()
 {
