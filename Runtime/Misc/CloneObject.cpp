@@ -210,6 +210,9 @@ Object* CloneObjectImpl(Object* source, Transform* parent, TempRemapTable& table
 
 void AwakeAndActivateClonedObjects(Object** inOutObject, const TempRemapTable& table)
 {
+    // Awake runs script code, which may destroy the result: it is looked up
+    // again afterwards.
+    const int32_t resultID = *inOutObject != nullptr ? (*inOutObject)->GetInstanceID() : 0;
     AwakeFromLoadQueue queue(kMemTempAlloc);
     queue.Reserve(table.size());
     for (const auto& pair : table)
@@ -222,7 +225,8 @@ void AwakeAndActivateClonedObjects(Object** inOutObject, const TempRemapTable& t
     }
     queue.AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad, false);
 
-    Object* result = *inOutObject;
+    Object* result = *inOutObject != nullptr ? Object::IDToPointer(resultID) : nullptr;
+    *inOutObject = result;
     if (result != nullptr && result->Is<Transform>())
     {
         GameObject* gameObject = static_cast<Transform*>(result)->GetGameObjectPtr();

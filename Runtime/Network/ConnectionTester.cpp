@@ -147,11 +147,12 @@ void ConnectionTester::StartTest()
         m_NatTypeDetection->DetectNATType(m_TesterAddress);
         return;
     }
+    const uint16_t port = m_GamePortSource != nullptr ? m_GamePortSource() : m_GamePort;
     RakNet::BitStream request;
     request.Write(uint8_t(kIdTestRequest));
-    request.Write(int32_t(m_GamePort));
+    request.Write(int32_t(port));
     m_Peer->Send(&request, RakNet::kHighPriority, RakNet::kReliable, 0, m_TesterAddress, false);
-    Info("Connection Tester requesting test on external IP and port %d", int(m_GamePort));
+    Info("Connection Tester requesting test on external IP and port %d", int(port));
 }
 
 void ConnectionTester::ReportConnectedBack()

@@ -43,11 +43,14 @@ public:
 
     // Seconds of the clock a test is timed by; the manager hands its realtime.
     using Clock = double (*)();
+    // The game peer's port as it is now.
+    using PortSource = uint16_t (*)();
 
     // Starts the tester's peer and connects it to `testerAddress`; the test
     // itself starts once connected. `testPhase` 1 asks for NAT-type detection,
-    // any other positive value for a connect-back to `gamePort`. Without a
-    // clock the kit's millisecond clock is used.
+    // any other positive value for a connect-back to `gamePort` (or to the
+    // port source's port when one is set). Without a clock the kit's
+    // millisecond clock is used.
     ConnectionTester(const RakNet::SystemAddress& testerAddress, int testPhase, uint16_t gamePort,
                      Clock clock = nullptr);
     ~ConnectionTester();
@@ -63,6 +66,9 @@ public:
 
     // Info messages print from level 1 on, errors always (the manager's "m_DebugLevel").
     void SetDebugLevel(int level) { m_DebugLevel = level; }
+    // The connect-back request names the game port when it is sent: the game
+    // may start its server after asking for the test.
+    void SetGamePortSource(PortSource source) { m_GamePortSource = source; }
 
     int GetResult() const { return m_Result; }
     int GetTestPhase() const { return m_TestPhase; }
@@ -88,5 +94,6 @@ private:
 
     uint16_t m_GamePort = 0;
     Clock m_Clock = nullptr;
+    PortSource m_GamePortSource = nullptr;
     int m_DebugLevel = 1;
 };

@@ -244,8 +244,7 @@ int NetworkManager::Connect(const char* host, uint16_t port, const char* passwor
 {
     if (m_Peer == nullptr)
         return -3;
-    if (m_UseNat)
-        m_UseNat = false;
+    StopUsingNat();
     const char* pass = password != nullptr ? password : "";
     if (m_UseProxy)
     {
@@ -292,6 +291,23 @@ bool NetworkManager::StartServerForTests(unsigned connections)
     m_PeerType = kNetworkServer;
     m_SendGroups = 0xFFFFFFFFu;
     return true;
+}
+
+void NetworkManager::UseNatForTests(const RakNet::NetGUID& server)
+{
+    m_ServerGUID = server;
+    m_UseNat = true;
+    if (m_Peer != nullptr && m_NatClient.GetPeer() == nullptr)
+        m_Peer->AttachPlugin(&m_NatClient);
+}
+
+void NetworkManager::StopUsingNat()
+{
+    if (!m_UseNat)
+        return;
+    m_UseNat = false;
+    if (m_Peer != nullptr && m_NatClient.GetPeer() == m_Peer)
+        m_Peer->DetachPlugin(&m_NatClient);
 }
 
 uint8_t NetworkManager::PacketMessageID(const RakNet::Packet& packet)
@@ -356,7 +372,7 @@ void NetworkManager::NetworkOnApplicationQuit()
         return;
     Disconnect(100, true);
     m_MinimumViewIDs = 100;
-    m_UseNat = false;
+    StopUsingNat();
     m_FacilitatorAddress = RakNet::SystemAddress(0u, kFacilitatorPort);
     m_ConnectionTesterAddress = RakNet::SystemAddress(0u, kConnectionTesterPort);
     QuitServices();
@@ -589,8 +605,8 @@ void NetworkManager::ConnectionAccepted()
         NetworkInfo(nullptr, "Connected to facilitator at %s\n", senderText.c_str());
         if (m_UseNat && !isServer)
         {
-            // Opening the NAT to the server's GUID waits for the punchthrough client.
             NetworkInfo(nullptr, "Doing NAT punch through to %s using %s\n", m_ServerGUID.ToString().c_str(), senderText.c_str());
+            m_NatClient.OpenNAT(m_ServerGUID, sender);
         }
         return;
     }

@@ -5,6 +5,7 @@
 // nothing here; the manager handles what arrives. Main thread only.
 
 #include "Platform/RakNet/BitStream.h"
+#include "Platform/RakNet/NatPunchthroughClient.h"
 #include "Platform/RakNet/PeerInterface.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Containers/dynamic_array.h"
@@ -151,6 +152,10 @@ public:
     // Makes this peer a server of up to `connections` players (tests and the
     // far sides they play; no script reaches it).
     bool StartServerForTests(unsigned connections);
+    // Has the next connection go through NAT punchthrough to `server` (the
+    // operation that starts one is no script's in this build).
+    void UseNatForTests(const RakNet::NetGUID& server);
+    const RakNet::NatPunchthroughClient& GetNatClient() const { return m_NatClient; }
 
     // Remote procedure calls (NetworkManagerRPC.cpp). `mode`: its value-4 bit
     // buffers the call; low two bits of 1 or 2 relay it to the other players.
@@ -214,6 +219,7 @@ private:
     void QuitServices();
     void ReleaseServices();
     void ResetRunTimeState();
+    void StopUsingNat();
     void Announce(const struct MessageIdentifier& message, int value);
     void AnnounceWithoutArgument(const struct MessageIdentifier& message);
     void ConnectionAccepted();
@@ -271,6 +277,7 @@ private:
     ViewList m_NonSyncViews;
     ViewList m_AllViews;
     bool m_UseNat;
+    RakNet::NatPunchthroughClient m_NatClient;
     RakNet::SystemAddress m_FacilitatorAddress;
     RakNet::SystemAddress m_PreviousFacilitatorAddress;
     RakNet::SystemAddress m_PreviousMasterServerAddress;

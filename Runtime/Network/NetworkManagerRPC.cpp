@@ -217,10 +217,14 @@ Object* NetworkManager::NetworkInstantiateImpl(RakNet::BitStream& stream, const 
         if (remaining != 0)
             NetworkError(nullptr, "Network.Instantiate received non-matching number of view id's as contained in prefab");
     }
+    // Awake and the scripts told below may destroy the clone at once: it is
+    // looked up again rather than trusted.
+    const int32_t cloneID = clone->GetInstanceID();
     AwakeAndActivateClonedObjects(&clone, remapped);
-    if (Transform* awoken = GetTransformFromComponentOrGameObject(clone))
+    clone = Object::IDToPointer(cloneID);
+    if (Transform* awoken = clone != nullptr ? GetTransformFromComponentOrGameObject(clone) : nullptr)
         RecursiveOnNetworkInstantiate(*awoken, timestamp, sender);
-    return clone;
+    return Object::IDToPointer(cloneID);
 }
 
 void NetworkManager::RecursiveOnNetworkInstantiate(Transform& transform, RakNet::Time timestamp, const RakNet::SystemAddress& sender)
@@ -228,8 +232,15 @@ void NetworkManager::RecursiveOnNetworkInstantiate(Transform& transform, RakNet:
     GameObject* gameObject = transform.GetGameObjectPtr();
     if (gameObject == nullptr)
         return;
-    for (int i = 0; i < gameObject->GetComponentCount(); ++i)
+    // A script may destroy its object, or the whole clone, at once: the
+    // objects are looked up again after every call and the walk ends with them.
+    const int32_t transformID = transform.GetInstanceID();
+    const int32_t gameObjectID = gameObject->GetInstanceID();
+    for (int i = 0;; ++i)
     {
+        gameObject = dynamic_instanceID_cast<GameObject>(gameObjectID);
+        if (gameObject == nullptr || i >= gameObject->GetComponentCount())
+            break;
         Vorla::Component* component = gameObject->GetComponentPtrAtIndex(i);
         if (component == nullptr || !component->Is<MonoBehaviour>())
             continue;
@@ -248,8 +259,13 @@ void NetworkManager::RecursiveOnNetworkInstantiate(Transform& transform, RakNet:
         UnpackAndInvokeRPCMethod(behaviour, method, empty, sender, NetworkViewID(), timestamp, nullptr);
     }
     // A script may have changed the hierarchy: children are counted afresh each step.
-    for (int i = 0; i < transform.GetChildrenCount(); ++i)
-        RecursiveOnNetworkInstantiate(transform.GetChild(i), timestamp, sender);
+    for (int i = 0;; ++i)
+    {
+        Transform* current = dynamic_instanceID_cast<Transform>(transformID);
+        if (current == nullptr || i >= current->GetChildrenCount())
+            break;
+        RecursiveOnNetworkInstantiate(current->GetChild(i), timestamp, sender);
+    }
 }
 
 void NetworkManager::RPCNetworkInstantiate(RakNet::RPCParameters* parameters)

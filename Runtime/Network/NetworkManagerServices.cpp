@@ -14,6 +14,12 @@
 namespace
 {
 const char* const kDefaultConnectionTesterHost = "localhost";
+
+uint16_t CurrentGamePort()
+{
+    const NetworkManager* manager = GetNetworkManagerPtr();
+    return manager != nullptr ? manager->GetPort() : 0;
+}
 }
 
 double RealtimeSeconds()
@@ -62,6 +68,7 @@ int NetworkManager::TestConnection(int phase)
     delete m_ConnectionTester;
     m_ConnectionTester = new ConnectionTester(m_ConnectionTesterAddress, phase, GetPort(), &RealtimeSeconds);
     m_ConnectionTester->SetDebugLevel(m_DebugLevel);
+    m_ConnectionTester->SetGamePortSource(&CurrentGamePort);
     return m_ConnectionTestResult;
 }
 

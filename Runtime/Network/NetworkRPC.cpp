@@ -287,15 +287,18 @@ bool UnpackAndInvokeRPCMethod(MonoBehaviour& behaviour, ScriptingMethodPtr metho
         return false;
     }
 
+    // The method may destroy its own behaviour at once: only its ID is kept.
+    const int32_t behaviourID = behaviour.GetInstanceID();
     ScriptingExceptionPtr exception = nullptr;
     ScriptingObjectPtr result = scripting_method_invoke_argument_array(method, behaviour.GetInstance(), arguments, &exception);
     asm volatile("" ::"r"(keepAlive) : "memory");
     if (exception != nullptr)
     {
-        Scripting::LogException(exception, behaviour.GetInstanceID());
+        Scripting::LogException(exception, behaviourID);
         return false;
     }
     if (result != nullptr)
-        behaviour.HandleCoroutineReturnValue(method, result);
+        if (MonoBehaviour* alive = dynamic_instanceID_cast<MonoBehaviour>(behaviourID))
+            alive->HandleCoroutineReturnValue(method, result);
     return true;
 }

@@ -24,6 +24,21 @@ namespace Analytics
         return 0;
     }
 
+    namespace
+    {
+        // One value of the tagged union, its tag and its member set together.
+        using CustomValue = UserCustomEvent::CustomValue;
+
+        template<typename Member, typename Value>
+        CustomValue MakeValue(CustomValue::Tag tag, Member CustomValue::* member, const Value& value)
+        {
+            CustomValue entry;
+            entry.tag = tag;
+            entry.*member = value;
+            return entry;
+        }
+    }
+
     UserCustomEvent::CustomParams::CustomParams() : counter(0) {}
 
     UserCustomEvent::UserCustomEvent(const core::string& name)
@@ -46,50 +61,32 @@ namespace Analytics
 
     bool UserCustomEvent::Add(const char* key, int32_t value)
     {
-        CustomValue entry;
-        entry.tag = CustomValue::kInt32;
-        entry.int32Value = value;
-        return Insert(key, entry);
+        return Insert(key, MakeValue(CustomValue::kInt32, &CustomValue::int32Value, value));
     }
 
     bool UserCustomEvent::Add(const char* key, uint32_t value)
     {
-        CustomValue entry;
-        entry.tag = CustomValue::kUInt32;
-        entry.uint32Value = value;
-        return Insert(key, entry);
+        return Insert(key, MakeValue(CustomValue::kUInt32, &CustomValue::uint32Value, value));
     }
 
     bool UserCustomEvent::Add(const char* key, uint64_t value)
     {
-        CustomValue entry;
-        entry.tag = CustomValue::kUInt64;
-        entry.uint64Value = value;
-        return Insert(key, entry);
+        return Insert(key, MakeValue(CustomValue::kUInt64, &CustomValue::uint64Value, value));
     }
 
     bool UserCustomEvent::Add(const char* key, double value)
     {
-        CustomValue entry;
-        entry.tag = CustomValue::kDouble;
-        entry.doubleValue = value;
-        return Insert(key, entry);
+        return Insert(key, MakeValue(CustomValue::kDouble, &CustomValue::doubleValue, value));
     }
 
     bool UserCustomEvent::Add(const char* key, bool value)
     {
-        CustomValue entry;
-        entry.tag = CustomValue::kBool;
-        entry.boolValue = value;
-        return Insert(key, entry);
+        return Insert(key, MakeValue(CustomValue::kBool, &CustomValue::boolValue, value));
     }
 
     bool UserCustomEvent::Add(const char* key, const core::string& value)
     {
-        CustomValue entry;
-        entry.tag = CustomValue::kString;
-        entry.stringValue = value;
-        return Insert(key, entry);
+        return Insert(key, MakeValue(CustomValue::kString, &CustomValue::stringValue, value));
     }
 
     void UserCustomEvent::ToJsonString(JSONWrite& writer)

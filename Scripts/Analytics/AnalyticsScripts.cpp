@@ -4,6 +4,7 @@
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibDecimal.h"
 #include "Platform/ManagedRuntime/DravikInvoke.h"
 #include "Scripts/Analytics/AnalyticsScriptClasses.h"
+#include "Scripts/Engine/FinalizeAfter.h"
 
 #include <string>
 
@@ -11,6 +12,7 @@ namespace VorlaAnalyticsScripts
 {
 namespace
 {
+using VorlaEngineScripts::FinalizeAfter;
 using VorlaEngineScripts::ScriptClassOf;
 
 DravikObject* Object(void* self)
@@ -21,28 +23,6 @@ DravikObject* Object(void* self)
 DravikClass* CorlibClass(const char* name)
 {
     return dravik_class_from_name(dravik_get_corlib(), "System", name);
-}
-
-// The class library's finalizer of the object after our own clean-up; an
-// exception of the clean-up is raised again once it has run.
-template<void (*CleanUp)(DravikObject*)>
-void FinalizeAfter(DravikObject* self)
-{
-    static DravikMethod* const baseFinalize = dravik_class_get_method_from_name(CorlibClass("Object"), "Finalize", 0);
-    auto runBase = [self] {
-        if (dravik_method_get_thunk(baseFinalize) != nullptr)
-            dravik_runtime_invoke(baseFinalize, self, nullptr, nullptr);
-    };
-    try
-    {
-        CleanUp(self);
-    }
-    catch (const DravikManagedException&)
-    {
-        runBase();
-        throw;
-    }
-    runBase();
 }
 
 // ---- internal calls ----

@@ -2,6 +2,7 @@
 
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibChar.h"
 #include "Scripts/Engine/EngineScriptClasses.h"
+#include "Scripts/Engine/FinalizeAfter.h"
 #include "Scripts/Networking/WebRequestUtils.h"
 
 #include <string>
@@ -10,6 +11,7 @@ namespace VorlaNetworkingScripts
 {
 namespace
 {
+using VorlaEngineScripts::FinalizeAfter;
 using VorlaEngineScripts::ScriptClassOf;
 
 DravikObject* Object(void* self)
@@ -17,36 +19,9 @@ DravikObject* Object(void* self)
     return static_cast<DravikObject*>(self);
 }
 
-DravikClass* CorlibClass(const char* nameSpace, const char* name)
-{
-    return dravik_class_from_name(dravik_get_corlib(), nameSpace, name);
-}
-
 [[noreturn]] void RaiseInvalidOperation(const char* message)
 {
     dravik_raise_exception(dravik_get_exception_invalid_operation(message));
-}
-
-// The class library's finalizer of the object after our own clean-up; an
-// exception of the clean-up is raised again once it has run.
-template<void (*CleanUp)(DravikObject*)>
-void FinalizeAfter(DravikObject* self)
-{
-    static DravikMethod* const baseFinalize = dravik_class_get_method_from_name(CorlibClass("System", "Object"), "Finalize", 0);
-    auto runBase = [self] {
-        if (dravik_method_get_thunk(baseFinalize) != nullptr)
-            dravik_runtime_invoke(baseFinalize, self, nullptr, nullptr);
-    };
-    try
-    {
-        CleanUp(self);
-    }
-    catch (const DravikManagedException&)
-    {
-        runBase();
-        throw;
-    }
-    runBase();
 }
 
 #define REQUEST_CALL(name) "VorlaEngine.Networking.VorlaWebRequest::" name

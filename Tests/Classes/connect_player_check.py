@@ -81,31 +81,67 @@ def lines_block(body):
     return lines[0]["common"], lines[1:]
 
 
-def main():
-    databuilder, player, work = sys.argv[1], sys.argv[2], os.path.abspath(sys.argv[3])
-    frames = sys.argv[4] if len(sys.argv) > 4 else "600"
-    server = loopback_http.Server(("127.0.0.1", 0), Handler)
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    base = "http://127.0.0.1:%d" % server.server_address[1]
+class Session:
+    """A server on 127.0.0.1 taking what Handler takes, and an application
+    folder, built in connect test mode against it, with the player's own
+    folders beside it; the other player checks share it."""
 
-    shutil.rmtree(work, ignore_errors=True)
-    app, persistent = os.path.join(work, "app"), os.path.join(work, "persistent")
-    library, caches = os.path.join(work, "library"), os.path.join(work, "caches")
-    for folder in (persistent, library, caches):
-        os.makedirs(folder)
-    subprocess.run([databuilder, "--connect-test", base + "/config", base + "/v1/events", app],
-                   check=True, stdout=subprocess.DEVNULL)
+    def __init__(self, databuilder, work, *builder_options):
+        self.server = loopback_http.Server(("127.0.0.1", 0), Handler)
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+        base = "http://127.0.0.1:%d" % self.server.server_address[1]
+        shutil.rmtree(work, ignore_errors=True)
+        self.app, self.persistent = os.path.join(work, "app"), os.path.join(work, "persistent")
+        self.library, self.caches = os.path.join(work, "library"), os.path.join(work, "caches")
+        for folder in (self.persistent, self.library, self.caches):
+            os.makedirs(folder)
+        subprocess.run([databuilder, "--connect-test", base + "/config", base + "/v1/events"] +
+                       list(builder_options) + [self.app], check=True, stdout=subprocess.DEVNULL)
 
-    problems = []
-    for run in (1, 2):
+    def run_player(self, player, run, frames, problems):
+        """Runs the headless player once as run RUN; a failed exit goes to PROBLEMS."""
         current_run[0] = run
-        result = subprocess.run([player, "--bundle", app, "--persistent", persistent, "--library", library,
-                                 "--caches", caches, "--headless", "--frames", frames],
-                                capture_output=True, text=True, timeout=600)
+        result = subprocess.run([player, "--bundle", self.app, "--persistent", self.persistent,
+                                 "--library", self.library, "--caches", self.caches, "--headless",
+                                 "--frames", str(frames)], capture_output=True, text=True, timeout=600)
         if result.returncode != 0:
             problems.append("run %d: exit status %d\n%s" % (run, result.returncode, result.stdout[-2000:] +
                                                               result.stderr[-2000:]))
-    server.shutdown()
+
+    def shutdown(self):
+        self.server.shutdown()
+
+
+def posted_events():
+    """(run, event) for every event of the lines blocks posted to "/v1/events"."""
+    events = []
+    for run, path, _, body in received:
+        if path != "/v1/events":
+            continue
+        block = lines_block(body)
+        if block is not None:
+            events += [(run, event) for event in block[1]]
+    return events
+
+
+def report(problems):
+    """Prints the problems, or "ok"; the exit status."""
+    if problems:
+        print("\n".join(problems))
+        return 1
+    print("ok")
+    return 0
+
+
+def main():
+    databuilder, player, work = sys.argv[1], sys.argv[2], os.path.abspath(sys.argv[3])
+    frames = sys.argv[4] if len(sys.argv) > 4 else "600"
+    session = Session(databuilder, work)
+
+    problems = []
+    for run in (1, 2):
+        session.run_player(player, run, frames, problems)
+    session.shutdown()
     if os.environ.get("CONNECT_CHECK_DUMP"):
         for entry in received:
             print(entry)
@@ -166,11 +202,7 @@ def main():
             durations != sorted(durations) or durations[-1] <= durations[0]:
         problems.append("app-running durations %r" % durations)
 
-    if problems:
-        print("\n".join(problems))
-        return 1
-    print("ok")
-    return 0
+    return report(problems)
 
 
 if __name__ == "__main__":

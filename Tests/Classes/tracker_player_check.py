@@ -11,8 +11,12 @@ Each run must send "analytics.custom.v1" events named "tracker_tick" with
 the run has lived through (two or three in 15 s: the last one falls in the
 closing frames), and exactly one "vorla.sceneLoad" with "level_num" 0 and
 "total_levels" 1. By the end of the second run the server holds a
-"perf.renderingInfo.v1" (queued at a closing pause) whose "frame_bins" is
+"perf.renderingInfo.v1" made in the first two runs (queued at a closing pause) whose "frame_bins" is
 Base64 of 120 little-endian 32-bit counts and a line feed.
+A run's events may reach the server only with the next run (the quit
+archives what its last upload did not finish), so events go to the run they
+were made in by their time stamps, and a short third run carries the second
+run's archive out; its own events are not counted.
 
 Usage: tracker_player_check.py DATABUILDER PLAYER WORK_FOLDER [FRAMES]
 Prints "ok", or what differs and exits 1.
@@ -24,6 +28,7 @@ import struct
 import subprocess
 import sys
 import threading
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "Support"))
@@ -47,23 +52,29 @@ def main():
                     "--analytics-tracker", app], check=True, stdout=subprocess.DEVNULL)
 
     problems = []
-    for run in (1, 2):
+    starts = {}
+    for run in (1, 2, 3):
         connect.current_run[0] = run
+        starts[run] = time.time() * 1000
         result = subprocess.run([player, "--bundle", app, "--persistent", persistent, "--library", library,
-                                 "--caches", caches, "--headless", "--frames", str(frames)],
+                                 "--caches", caches, "--headless", "--frames", str(frames if run < 3 else 240)],
                                 capture_output=True, text=True, timeout=600)
         if result.returncode != 0:
             problems.append("run %d: exit status %d\n%s" % (run, result.returncode, result.stdout[-2000:] +
                                                               result.stderr[-2000:]))
     server.shutdown()
 
+    def made_in(event):
+        stamp = event.get("msg", {}).get("ts", 0)
+        return max([run for run, start in starts.items() if start <= stamp] or [1])
+
     events = []
-    for run, path, _, body in connect.received:
+    for _, path, _, body in connect.received:
         if path != "/v1/events":
             continue
         block = connect.lines_block(body)
         if block is not None:
-            events += [(run, event) for event in block[1]]
+            events += [(made_in(event), event) for event in block[1]]
 
     customs = [(run, e["msg"]) for run, e in events if e.get("type") == "analytics.custom.v1"]
     # One send per 5 s of headless time lived through; the closing frames may hold the last one back.
@@ -80,7 +91,7 @@ def main():
                 loads[0]["custom_params"].get("total_levels") != 1:
             problems.append("run %d: vorla.sceneLoad events %r" % (run, loads))
 
-    rendering = [e["msg"] for _, e in events if e.get("type") == "perf.renderingInfo.v1"]
+    rendering = [e["msg"] for run, e in events if run < 3 and e.get("type") == "perf.renderingInfo.v1"]
     if not rendering:
         problems.append("no perf.renderingInfo.v1 by the end of the second run")
     for msg in rendering:

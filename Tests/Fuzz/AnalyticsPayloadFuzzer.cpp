@@ -8,11 +8,11 @@
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibChar.h"
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibCollections.h"
 #include "Platform/ManagedRuntime/DravikInvoke.h"
-#include "Runtime/BaseClasses/GameObject.h"
 #include "Scripts/Analytics/AnalyticsPackageScriptClasses.h"
 #include "Scripts/Analytics/AnalyticsScriptClasses.h"
 #include "Scripts/Analytics/StandardEventPayload.h"
 #include "Tests/Fuzz/FuzzScriptRuntime.h"
+#include "Tests/Fuzz/FuzzScriptTargets.h"
 #include "Tests/Fuzz/FuzzSupport.h"
 
 #include <cstdio>
@@ -39,16 +39,6 @@ struct Target
     DravikArray* numbers;
 };
 
-Target* TargetChild(Target* self)
-{
-    return self->child;
-}
-
-DravikString* TargetRaises(Target*)
-{
-    dravik_raise_exception(dravik_get_exception_invalid_operation("getter"));
-}
-
 const DravikFieldDefinition kTargetFields[] = {
     {"child", "FuzzAnalytics.Target", offsetof(Target, child)},
     {"text", "System.String", offsetof(Target, text)},
@@ -57,9 +47,9 @@ const DravikFieldDefinition kTargetFields[] = {
 };
 constexpr uint32_t kAccessor = kDravikMethodPublic | kDravikMethodSpecialName;
 const DravikMethodDefinition kTargetMethods[] = {
-    {"get_next", "FuzzAnalytics.Target", "", kAccessor, DravikInstanceThunkFor<&TargetChild>},
+    {"get_next", "FuzzAnalytics.Target", "", kAccessor, DravikInstanceThunkFor<&FuzzTargetChild<Target>>},
     // A property whose getter raises: its field of the same name is read instead.
-    {"get_text", "System.String", "", kAccessor, DravikInstanceThunkFor<&TargetRaises>},
+    {"get_text", "System.String", "", kAccessor, DravikInstanceThunkFor<&FuzzTargetRaises<Target>>},
 };
 const DravikClassDefinition kClasses[] = {
     {"FuzzAnalytics", "Target", "VorlaEngine.Object", kDravikClassPublic, sizeof(Target), kTargetFields, kTargetMethods},
@@ -81,20 +71,11 @@ DravikClass* PackageClass(const char* name)
 // Two linked targets over one live native object, the second with a null child.
 Target* NewTargets()
 {
-    static GameObject* native = static_cast<GameObject*>(
-        Object::Produce(TypeOf<GameObject>(), TypeOf<GameObject>(), 0, kMemBaseObject, kCreateObjectDefault));
-    DravikClass* klass = dravik_class_from_name(dravik_image_loaded("FuzzAnalytics.dll"), "FuzzAnalytics", "Target");
-    auto* first = reinterpret_cast<Target*>(dravik_object_new(klass));
-    auto* second = reinterpret_cast<Target*>(dravik_object_new(klass));
-    for (Target* t : {first, second})
-    {
-        t->base.m_CachedPtr = native;
+    return NewFuzzTargets<Target>("FuzzAnalytics.dll", "FuzzAnalytics", "Target", [](Target* t) {
         t->text = dravik_string_new("  spaced text ");
         t->number = -7;
         t->numbers = dravik_array_new(dravik_class_from_name(dravik_get_corlib(), "System", "Int32"), 2);
-    }
-    first->child = second;
-    return first;
+    });
 }
 
 template<class T>
@@ -195,5 +176,6 @@ bool WriteFuzzSeeds(const std::string& folder)
         "read" + param("empty", "child.", "", "", 4) + param("numbers", "numbers", "", "", 4),
         "twice" + param("a", "1", "", "", 2) + param("a", "2", "", "", 2),
         "odd" + param("x", "1", "No.Such.Type", "", 6),
+        "boxed" + param("len", "numbers.Length", "", "", 4) + param("inner", "number.nothing", "", "", 4),
     });
 }

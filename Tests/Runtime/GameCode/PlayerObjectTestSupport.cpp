@@ -81,10 +81,14 @@ TestReferencer::~TestReferencer()
 {
 }
 
+void (*TestReferencer::s_OnAwake)(TestReferencer&) = nullptr;
+
 void TestReferencer::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeFromLoad(mode);
     awakeModes.push_back(mode);
+    if (s_OnAwake != nullptr)
+        s_OnAwake(*this);
 }
 
 void TestReferencer::Deactivate(DeactivateOperation operation)

@@ -61,6 +61,9 @@ public:
     PPtr<Object> m_Target;
     // The modes of every awake, in order.
     std::vector<int> awakeModes;
+    // Called at the end of every awake (a test's stand-in for script code
+    // running there); may destroy the referencer's game object.
+    static void (*s_OnAwake)(TestReferencer&);
 };
 
 // A plain object with a stored number, like an asset.

@@ -210,6 +210,18 @@ TEST_F(CloneObjectTest, ClonesClearHideFlagsAndAwakeAsCreatedFromCode)
     EXPECT_EQ(ReferencerOf(clone).awakeModes, (std::vector<int>{kInstantiateOrCreateFromCodeAwakeFromLoad}));
 }
 
+TEST_F(CloneObjectTest, ACloneDestroyedByItsOwnAwakeGivesNoResult)
+{
+    GameObject* root = Make("root");
+    // As a script's Awake destroying its own object at once.
+    TestReferencer::s_OnAwake = [](TestReferencer& referencer) { DestroyTree(referencer.GetGameObjectPtr()); };
+    Object* result = CloneObject(TransformOf(root));
+    TestReferencer::s_OnAwake = nullptr;
+    EXPECT_EQ(result, nullptr);
+    // The original is untouched.
+    EXPECT_EQ(TransformOf(root).GetGameObjectPtr(), root);
+}
+
 TEST_F(CloneObjectTest, PlainObjectClonesAloneWithItsFields)
 {
     TestAsset* asset = NewPlayerTestObject<TestAsset>();

@@ -85,6 +85,18 @@ TEST_F(NetworkServicesTest, ConnectBackToTheGamePortIsReportedToTheTester)
     EXPECT_EQ((request[3] << 8) | request[4], Manager().GetPort());
 }
 
+// A test asked for before the server starts names the port the server has
+// when the request goes out.
+TEST_F(NetworkServicesTest, ConnectBackNamesThePortOfAServerStartedAfterTheTestWasAskedFor)
+{
+    EXPECT_EQ(Manager().TestConnection(2), -1);
+    ASSERT_TRUE(Manager().StartServerForTests(4));
+    ASSERT_TRUE(FramesUntil([&] { return Manager().GetConnectionTestResult() != -1; }));
+    EXPECT_EQ(Manager().GetConnectionTestResult(), 2);
+    ASSERT_EQ(service.requests.size(), 1u);
+    EXPECT_EQ((service.requests[0][3] << 8) | service.requests[0][4], Manager().GetPort());
+}
+
 // Without a tester, a connection from the tester's address is only a new
 // connection; the result stays as it was.
 TEST_F(NetworkServicesTest, ConnectionFromTheTesterAddressWithoutATesterIsNoResult)

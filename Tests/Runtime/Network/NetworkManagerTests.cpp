@@ -4,14 +4,17 @@
 #include "Runtime/Network/NetworkManager.h"
 
 #include "Platform/RakNet/MessageIdentifiers.h"
+#include "Platform/RakNet/PluginMessageIDs.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/RegisterAllClasses.h"
+#include "Runtime/Serialize/GenerateTypeTreeTransfer.h"
 #include "Runtime/Serialize/MemoryCacherReadBlocks.h"
 #include "Runtime/Serialize/SerializedFile.h"
+#include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 #include "Tests/Platform/RakNet/PeerTestSupport.h"
@@ -23,6 +26,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -257,6 +261,16 @@ TEST_F(NetworkManagerTest, RefusedConnectionsAreAnnouncedWithTheKitID)
     // New connections are for servers: a client closes them.
     Deliver({17}, kSomeone);
     EXPECT_TRUE(log.Contains("New incoming connection but not a server."));
+    // Notices that refuse nothing.
+    Deliver({26}, kSomeone);
+    EXPECT_TRUE(log.Contains("A packet has been tampered with in transit."));
+    Deliver({28, 0, 0, 0, 0, 0, 0, 0, 1}, kSomeone);
+    EXPECT_TRUE(log.Contains("Received pong from 127.0.0.1:40001"));
+    // The proxy refusing our password is told apart from the server refusing it.
+    Manager().SetProxyAddress(kSomeone);
+    Deliver({23}, kSomeone);
+    EXPECT_TRUE(log.Contains("The proxy server is using a password and has refused our connection because we did not set it correctly."));
+    expected.push_back("OnFailedToConnect 23");
     EXPECT_EQ(g_Announced, expected);
     Deliver({200, 1, 2}, kSomeone);
     EXPECT_TRUE(log.Contains("Unhandled message 200 from 127.0.0.1:40001"));
@@ -410,6 +424,18 @@ TEST_F(NetworkManagerTest, ClientConnectsThroughAcceptRequestAndInitialisation)
     EXPECT_EQ(g_Announced, std::vector<std::string>{"OnConnectedToServer"});
     EXPECT_TRUE(log.Contains("Set player ID to 3"));
 
+    // One more batch from the server is fed; one without its number is refused.
+    RakNet::BitStream batch;
+    batch.Write(uint32_t(11));
+    ASSERT_TRUE(server.peer->RPC("__RPCReceiveViewIDBatch", &batch, RakNet::kHighPriority, RakNet::kReliableOrdered, 0,
+                                 request.from, false, nullptr));
+    ASSERT_TRUE(UpdateUntil({&server}, [&] { return Manager().GetViewIDAllocator().GetReceivedBatches().size() == 3; }));
+    EXPECT_EQ(Manager().GetViewIDAllocator().GetReceivedBatches()[2], 11u);
+    ASSERT_TRUE(server.peer->RPC("__RPCReceiveViewIDBatch", nullptr, RakNet::kHighPriority, RakNet::kReliableOrdered, 0,
+                                 request.from, false, nullptr));
+    ASSERT_TRUE(UpdateUntil({&server}, [&] { return log.Contains("Failed receiving RPC batch index"); }));
+    EXPECT_EQ(Manager().GetViewIDAllocator().GetReceivedBatches().size(), 3u);
+
     // The server goes: the client announces the notice and forgets it.
     server.peer->CloseConnection(request.from, true);
     ASSERT_TRUE(UpdateUntil({&server}, [&] { return Manager().GetPeerType() == kNetworkDisconnected; }));
@@ -431,20 +457,35 @@ TEST_F(NetworkManagerTest, MalformedClientInitialisationIsDroppedWhole)
     EXPECT_TRUE(g_Announced.empty());
 }
 
-// A server keeps its role and players whatever initialisation reaches it.
+// A server keeps its role and players whatever initialisation reaches it,
+// from a stranger or from one of its players.
 TEST_F(NetworkManagerTest, ServerRefusesAClientInitialisation)
 {
+    const struct
+    {
+        RakNet::SystemAddress from;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {RakNet::SystemAddress("127.0.0.1", 40002), {129, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 5, 0, 0, 0, 50, 0, 0, 0, 0}},
+        // Naming the sender's own index as the server's, with one batch.
+        {kSomeone, {129, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 50, 0, 0, 0, 1, 0, 0, 0, 7}},
+    };
     ASSERT_TRUE(Manager().StartServerForTests(4));
-    Deliver({131, 0, 0, 0, 1}, kSomeone);
+    Deliver({kNetRequestInit, 0, 0, 0, 1}, kSomeone);
     ASSERT_EQ(Manager().GetPlayers().size(), 1u);
     g_Announced.clear();
-    LogCapture log;
-    Deliver({129, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 5, 0, 0, 0, 50, 0, 0, 0, 0}, RakNet::SystemAddress("127.0.0.1", 40002));
-    EXPECT_TRUE(log.Contains("Unhandled message 129 from 127.0.0.1:40002"));
-    EXPECT_EQ(Manager().GetPeerType(), kNetworkServer);
-    EXPECT_EQ(Manager().GetPlayerID(), 0);
-    EXPECT_EQ(Manager().GetPlayers().size(), 1u);
-    EXPECT_TRUE(g_Announced.empty());
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.from.ToString());
+        LogCapture log;
+        Deliver(c.bytes, c.from);
+        EXPECT_TRUE(log.Contains("Unhandled message 129 from " + c.from.ToString()));
+        EXPECT_EQ(Manager().GetPeerType(), kNetworkServer);
+        EXPECT_EQ(Manager().GetPlayerID(), 0);
+        EXPECT_EQ(Manager().GetPlayers().size(), 1u);
+        EXPECT_TRUE(Manager().GetViewIDAllocator().GetReceivedBatches().empty());
+        EXPECT_TRUE(g_Announced.empty());
+    }
 }
 
 TEST_F(NetworkManagerTest, QuitResetsTheConnectionAndServicesOnlyWhenTheQuitStands)
@@ -586,17 +627,154 @@ TEST_F(NetworkManagerTest, RelaySetUpResultAnnouncesTheServerInitialisation)
     EXPECT_EQ(g_Announced, (std::vector<std::string>{"OnServerInitialized -2", "OnServerInitialized -1"}));
 }
 
-TEST_F(NetworkManagerTest, ServerRefusesAClientInitialisationFromItsPlayers)
+// A client set for NAT punchthrough asks the facilitator to open the way to
+// the server's GUID once connected to it; a direct connect leaves NAT behind.
+TEST_F(NetworkManagerTest, ClientAtTheFacilitatorOpensNatToTheServer)
 {
-    ASSERT_TRUE(Manager().StartServerForTests(4));
-    Deliver({kNetRequestInit, 0, 0, 0, 1}, kSomeone);
-    ASSERT_EQ(Manager().GetPlayers().size(), 1u);
+    Manager().SetDebugLevel(1);
+    TestPeer facilitator;
+    ASSERT_TRUE(facilitator.started);
+    RakNet::SocketDescriptor descriptor;
+    ASSERT_EQ(Manager().GetPeer()->Startup(2, 1, &descriptor, 1), RakNet::StartupResult::kStarted);
+    Manager().SetFacilitatorAddress(facilitator.Address());
+    Manager().UseNatForTests(RakNet::NetGUID(77));
+    ASSERT_EQ(Manager().GetNatClient().GetPeer(), Manager().GetPeer());
     LogCapture log;
-    // 129 naming the sender's own index as the server's.
-    Deliver({kNetClientInit, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 50, 0, 0, 0, 1, 0, 0, 0, 7}, kSomeone);
-    EXPECT_TRUE(log.Contains("Unhandled message 129 from 127.0.0.1:40001"));
+    ASSERT_EQ(Manager().GetPeer()->Connect("127.0.0.1", facilitator.Port(), "", 0), RakNet::ConnectResult::kStarted);
+    ASSERT_TRUE(UpdateUntil({&facilitator}, [&] { return facilitator.Count(RakNet::kIdNatPunchthroughRequest) > 0; }));
+    // The request carries the server's GUID as u64; no 131 goes to the facilitator.
+    EXPECT_EQ(Hex(facilitator.First(RakNet::kIdNatPunchthroughRequest)->bytes), Hex({RakNet::kIdNatPunchthroughRequest, 0, 0, 0, 0, 0, 0, 0, 77}));
+    EXPECT_EQ(facilitator.Count(kNetRequestInit), 0u);
+    EXPECT_TRUE(log.Contains("Connected to facilitator at " + facilitator.Address().ToString()));
+    EXPECT_TRUE(log.Contains("Doing NAT punch through to 77 using " + facilitator.Address().ToString()));
+    EXPECT_TRUE(Manager().GetServerAddress().IsUnassigned());
+
+    TestPeer server;
+    EXPECT_EQ(Manager().Connect("127.0.0.1", server.Port(), ""), 0);
+    EXPECT_FALSE(Manager().GetUseNat());
+    EXPECT_EQ(Manager().GetNatClient().GetPeer(), nullptr);
+}
+
+// The stored record: the three fields in order, the prefab table as an array
+// of GUID and prefab-pointer pairs under meta flag 1.
+TEST_F(NetworkManagerTest, TypeTreeHoldsTheThreeFieldsAndThePrefabPairs)
+{
+    TypeTree tree;
+    GenerateTypeTreeTransfer transfer(tree, 0, &Manager(), sizeof(NetworkManager));
+    Manager().VirtualRedirectTransfer(transfer);
+    std::vector<std::string> nodes;
+    std::function<void(TypeTreeIterator, int)> walk = [&](TypeTreeIterator it, int depth) {
+        for (TypeTreeIterator child = it.Children(); !child.IsNull(); child = child.Next())
+        {
+            nodes.push_back(std::to_string(depth) + " " + child.Type() + " " + child.Name() + " " +
+                            std::to_string(child.GetNode().m_MetaFlag & 1u));
+            walk(child, depth + 1);
+        }
+    };
+    walk(tree.Root(), 0);
+    // depth, type, name, meta flag 1 set
+    const std::vector<std::string> expected = {
+        "0 int m_DebugLevel 0",
+        "0 float m_Sendrate 0",
+        "0 map m_AssetToPrefab 1",
+        "1 Array Array 1",
+        "2 int size 1",
+        "2 pair data 1",
+        "3 GUID first 1",
+        "4 unsigned int data[0] 1",
+        "4 unsigned int data[1] 1",
+        "4 unsigned int data[2] 1",
+        "4 unsigned int data[3] 1",
+        "3 PPtr<GameObject> second 1",
+        "4 int m_FileID 1",
+        "4 SInt64 m_PathID 1",
+    };
+    EXPECT_EQ(nodes, expected);
+}
+
+// Disconnection notices by sender: the outside services' are theirs, a
+// lost facilitator is reached again, a lost proxy ends a client's session only
+// by its notice.
+TEST_F(NetworkManagerTest, DisconnectionNoticesAreHandledBySender)
+{
+    Manager().SetDebugLevel(2);
+    const RakNet::SystemAddress tester(0x0100007Fu, 40011), previousMaster(0x0100007Fu, 40012),
+        facilitator(0x0100007Fu, 40013), proxy(0x0100007Fu, 40014), server(0x0100007Fu, 40015);
+    Manager().SetConnectionTesterAddress(tester);
+    Manager().SetPreviousMasterServerAddress(previousMaster);
+    Manager().SetFacilitatorAddress(facilitator);
+    Manager().SetProxyAddress(proxy);
+
+    ASSERT_TRUE(Manager().StartServerForTests(4));
+    const struct
+    {
+        RakNet::SystemAddress from;
+        const char* text; // null: nothing logged
+    } onServer[] = {
+        {tester, nullptr},
+        {previousMaster, nullptr},
+        {facilitator, "Connection lost to NAT facilitator, reconnecting.\n"},
+        {proxy, "Lost connection to proxy server at 127.0.0.1:40014"},
+    };
+    for (const auto& c : onServer)
+    {
+        SCOPED_TRACE(c.from.ToString());
+        LogCapture log;
+        Deliver({RakNet::kIdConnectionLost}, c.from);
+        EXPECT_EQ(log.Text().empty(), c.text == nullptr) << log.Text();
+        if (c.text != nullptr)
+        {
+            EXPECT_TRUE(log.Contains(c.text)) << log.Text();
+        }
+        EXPECT_EQ(Manager().GetPeerType(), kNetworkServer);
+    }
+    EXPECT_TRUE(g_Announced.empty());
+
+    Manager().Disconnect(0, true);
+    g_Announced.clear();
+    Deliver({129, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 50, 0, 0, 0, 0}, server);
+    ASSERT_EQ(Manager().GetPeerType(), kNetworkClient);
+    LogCapture log;
+    Deliver({RakNet::kIdConnectionLost}, proxy);
+    EXPECT_TRUE(log.Contains("Lost connection to proxy server at 127.0.0.1:40014"));
+    EXPECT_EQ(Manager().GetPeerType(), kNetworkClient);
+    Deliver({RakNet::kIdDisconnectionNotification}, server);
+    EXPECT_TRUE(log.Contains("The server has disconnected from the client. Most likely the server has shut down."));
+    EXPECT_EQ(Manager().GetPeerType(), kNetworkDisconnected);
+    EXPECT_TRUE(Manager().GetPlayers().empty());
+    EXPECT_EQ(g_Announced, (std::vector<std::string>{"OnConnectedToServer", "OnDisconnectedFromServer 20", "OnDisconnectedFromServer 19"}));
+}
+
+// A server behind the proxy: accepted by the proxy, it asks for a relay port
+// with 136 and announces what the proxy answers.
+TEST_F(NetworkManagerTest, ServerBehindTheProxyAsksForItsRelayPort)
+{
+    Manager().SetDebugLevel(2);
+    TestPeer proxy;
+    ASSERT_TRUE(proxy.started);
+    ASSERT_TRUE(Manager().StartServerForTests(4));
+    Manager().SetProxyAddress(proxy.Address());
+    {
+        // Without proxy support the proxy's acceptance is refused.
+        LogCapture log;
+        Deliver({RakNet::kIdConnectionRequestAccepted}, proxy.Address());
+        EXPECT_TRUE(log.Contains("Connected to proxy server but proxy support not enabled."));
+    }
+    Manager().SetUseProxy(true);
+    LogCapture log;
+    ASSERT_EQ(Manager().GetPeer()->Connect("127.0.0.1", proxy.Port(), "", 0), RakNet::ConnectResult::kStarted);
+    ASSERT_TRUE(UpdateUntil({&proxy}, [&] { return proxy.Count(kNetProxyInit) > 0; }));
+    EXPECT_EQ(Hex(proxy.First(kNetProxyInit)->bytes), "8800000001");
+    EXPECT_TRUE(log.Contains("Sending init req. to proxy server at " + proxy.Address().ToString()));
+    EXPECT_EQ(proxy.Count(kNetRequestInit), 0u);
+
+    RakNet::BitStream answer;
+    answer.Write(uint8_t(kNetProxyInit));
+    answer.Write(int32_t(2));
+    answer.Write(uint16_t(9000));
+    ASSERT_NE(proxy.peer->Send(&answer, RakNet::kHighPriority, RakNet::kReliableOrdered, 0, proxy.First(kNetProxyInit)->from, false), 0u);
+    ASSERT_TRUE(UpdateUntil({&proxy}, [&] { return Manager().GetRelayPort() == 9000; }));
+    EXPECT_TRUE(log.Contains("Proxy version 2"));
+    EXPECT_EQ(g_Announced, std::vector<std::string>{"OnServerInitialized -2"});
     EXPECT_EQ(Manager().GetPeerType(), kNetworkServer);
-    EXPECT_EQ(Manager().GetPlayerID(), 0);
-    EXPECT_EQ(Manager().GetPlayers().size(), 1u);
-    EXPECT_TRUE(g_Announced == std::vector<std::string>{"OnPlayerConnected 1"});
 }

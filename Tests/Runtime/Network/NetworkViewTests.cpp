@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -560,4 +561,99 @@ TEST_F(NetworkViewTest, PlayerReusingAFreedInitIndexGetsAnInitialStateAgain)
     View(id).Send(self, true);
     ASSERT_TRUE(PumpUntil({&joining}, [&] { return CountFor(joining, kNetStateInitial) == 1; }));
     EXPECT_EQ(CountFor(joining, kNetStateUpdate), 0u);
+}
+
+TEST_F(NetworkViewTest, RefusedSendsAreLoggedAndTheOtherPlayersStillGetTheirs)
+{
+    ASSERT_TRUE(Manager().StartServerForTests(4));
+    TestPeer& first = JoinClient();
+    TestPeer& second = JoinClient();
+    const int32_t id = MakeView(SceneID(5));
+    // The first player's entry names an address the kit has no connection to.
+    const RakNet::SystemAddress gone(0x0100007Fu, 40011);
+    Manager().GetPlayerEntry(Manager().GetPlayers()[0].playerAddress)->playerAddress = gone;
+    // Only a proxied client marks its states for the proxy, not a server using one.
+    Manager().SetUseProxy(true);
+    const RakNet::SystemAddress self = Manager().GetPeer()->GetInternalID();
+
+    LogCapture log;
+    View(id).Send(self, true);
+    EXPECT_TRUE(log.Contains("Failed to send initial update"));
+    ASSERT_TRUE(PumpUntil({&first, &second}, [&] { return CountFor(second, kNetStateInitial) == 1; }));
+
+    TransformOf(id).SetLocalTRS(Vector3f(0, 1, 0), Quaternionf(0, 0, 0, 1), Vector3f(1, 1, 1));
+    View(id).Send(self, true);
+    EXPECT_TRUE(log.Contains("Failed to send state update"));
+    EXPECT_FALSE(log.Contains("relayed"));
+    ASSERT_TRUE(PumpUntil({&first, &second}, [&] { return CountFor(second, kNetStateUpdate) == 1; }));
+    EXPECT_EQ(AfterTimeStamp(*LastFor(second, kNetStateUpdate)),
+              ReferenceHex("plain:u8=127,vs=0:5,b=0,b=1,f=1,b=0,b=0,b=0,b=0,b=0,b=0,b=0,b=0"));
+    EXPECT_EQ(CountFor(first, kNetStateInitial) + CountFor(first, kNetStateUpdate), 0u);
+}
+
+TEST_F(NetworkViewTest, AProxiedClientMarksItsStatesForTheProxy)
+{
+    TestPeer server;
+    RakNet::SocketDescriptor descriptor;
+    ASSERT_EQ(Manager().GetPeer()->Startup(2, 1, &descriptor, 1), RakNet::StartupResult::kStarted);
+    ASSERT_EQ(Manager().Connect("127.0.0.1", server.Port(), ""), 0);
+    ASSERT_TRUE(UpdateUntil({&server}, [&] { return server.Count(kNetRequestInit) > 0; }));
+    RakNet::BitStream init;
+    init.Write(uint8_t(kNetClientInit));
+    for (int32_t v : {1, 0, 3})
+        init.Write(v);
+    for (uint32_t v : {50u, 1u, 4u})
+        init.Write(v);
+    server.peer->Send(&init, RakNet::kHighPriority, RakNet::kReliableOrdered, 0, server.First(kNetRequestInit)->from, false);
+    ASSERT_TRUE(UpdateUntil({&server}, [&] { return Manager().GetPeerType() == kNetworkClient; }));
+    const int32_t own = MakeView(AllocatedID(200), kNetworkStateSyncUnreliable);
+
+    struct Case
+    {
+        bool useProxy;
+        const char* head;
+    };
+    for (const Case& c : {Case{false, "1b"}, Case{true, "851b"}})
+    {
+        Manager().SetUseProxy(c.useProxy);
+        RakNet::BitStream stream;
+        View(own).Pack(stream, nullptr, nullptr, 0, kNetStateUpdate);
+        const std::string hex = Hex(stream.GetData(), stream.GetNumberOfBytesUsed());
+        const size_t head = strlen(c.head);
+        EXPECT_EQ(hex.substr(0, head), c.head) << c.useProxy;
+        // After the 8-byte time: the update, the view ID and the plain transform.
+        EXPECT_EQ(hex.substr(head + 16), ReferenceHex("plain:u8=127,va=200,f=0,f=0,f=0,f=0,f=0,f=0,f=1,f=1,f=1,f=1")) << c.useProxy;
+    }
+}
+
+TEST_F(NetworkViewTest, EachTransformValueHasItsOwnMaximumDelta)
+{
+    const int32_t id = MakeView(SceneID(5));
+    const Vector3f position(1, 0, 0), scale(1, 1, 1);
+    const Quaternionf rotation(0, 0, 0, 1);
+    struct Case
+    {
+        const char* name;
+        Vector3f position;
+        Quaternionf rotation;
+        Vector3f scale;
+        bool changed;
+    };
+    const Case cases[] = {
+        {"position within 1e-05", Vector3f(1.000005f, 0, 0), rotation, scale, false},
+        {"position beyond 1e-05", Vector3f(1.000015f, 0, 0), rotation, scale, true},
+        {"rotation within 1e-04", position, Quaternionf(0.00005f, 0, 0, 1), scale, false},
+        {"rotation beyond 1e-04", position, Quaternionf(0.00015f, 0, 0, 1), scale, true},
+        {"scale within 1e-05", position, rotation, Vector3f(1, 1, 1.000005f), false},
+        {"scale beyond 1e-05", position, rotation, Vector3f(1, 1, 1.000015f), true},
+    };
+    for (const Case& c : cases)
+    {
+        RakNet::BitStream stream;
+        dynamic_array<uint8_t> previous(kMemTempAlloc), next(kMemTempAlloc);
+        TransformOf(id).SetLocalTRS(position, rotation, scale);
+        View(id).Pack(stream, &previous, nullptr, 0, kNetStateInitial);
+        TransformOf(id).SetLocalTRS(c.position, c.rotation, c.scale);
+        EXPECT_EQ(View(id).Pack(stream, &next, previous.data(), int(previous.size()), kNetStateUpdate), c.changed) << c.name;
+    }
 }

@@ -123,3 +123,42 @@ TEST_F(NetworkViewRigidbodyTest, BodyStateIsWrittenAndAppliedThroughThePhysicsMo
     EXPECT_EQ(now.velocity, Vector3f(0, 1, 0));
     EXPECT_EQ(now.angularVelocity, Vector3f(0, 0, 0));
 }
+
+TEST_F(NetworkViewRigidbodyTest, EachBodyValueHasItsOwnMaximumDelta)
+{
+    IPhysics& physics = *GetIPhysics();
+    IPhysics::RigidBodyState base;
+    base.position = Vector3f(1, 0, 0);
+    base.velocity = Vector3f(1, 0, 0);
+    base.angularVelocity = Vector3f(1, 0, 0);
+    struct Case
+    {
+        const char* name;
+        IPhysics::RigidBodyState state;
+        bool changed;
+    };
+    auto with = [&](auto change) {
+        IPhysics::RigidBodyState state = base;
+        change(state);
+        return state;
+    };
+    const Case cases[] = {
+        {"position within 1e-05", with([](auto& s) { s.position.x = 1.000005f; }), false},
+        {"position beyond 1e-05", with([](auto& s) { s.position.x = 1.000015f; }), true},
+        {"rotation within 1e-04", with([](auto& s) { s.rotation = Quaternionf(0.00005f, 0, 0, 1); }), false},
+        {"rotation beyond 1e-04", with([](auto& s) { s.rotation = Quaternionf(0.00015f, 0, 0, 1); }), true},
+        {"velocity within 1e-05", with([](auto& s) { s.velocity.x = 1.000005f; }), false},
+        {"velocity beyond 1e-05", with([](auto& s) { s.velocity.x = 1.000015f; }), true},
+        {"angular velocity within 1e-05", with([](auto& s) { s.angularVelocity.x = 1.000005f; }), false},
+        {"angular velocity beyond 1e-05", with([](auto& s) { s.angularVelocity.x = 1.000015f; }), true},
+    };
+    for (const Case& c : cases)
+    {
+        RakNet::BitStream stream;
+        dynamic_array<uint8_t> previous(kMemTempAlloc), next(kMemTempAlloc);
+        physics.SetRigidBodyState(*m_Body, base);
+        m_View->Pack(stream, &previous, nullptr, 0, kNetStateInitial);
+        physics.SetRigidBodyState(*m_Body, c.state);
+        EXPECT_EQ(m_View->Pack(stream, &next, previous.data(), int(previous.size()), kNetStateUpdate), c.changed) << c.name;
+    }
+}

@@ -10,6 +10,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Network/NetworkView.h"
 #include "Runtime/Network/NetworkViewID.h"
+#include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Transform/Transform.h"
 #include "Scripts/Engine/GameObjectScripts.h"
 #include "Scripts/Engine/NetworkingScripts.h"
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -53,11 +55,11 @@ size_t RPCsTo(const TestPeer& peer, const char* name)
 
 const VorlaGUID kPrefabGUID(1, 2, 3, 4);
 // The instantiation message of the prefab above: group, GUID, component
-// index, position, rotation, view-ID count and IDs.
+// index, position, rotation (x, y, z, w: a turn about y), view-ID count and IDs.
 std::string InstantiationCommand(uint32_t group, const char* guid, int componentIndex, const char* viewIDs = "u32=0")
 {
     return "plain:u32=" + std::to_string(group) + "," + guid + ",u8=" + std::to_string(componentIndex) +
-           ",f=1,f=2,f=3,f=0,f=0,f=0,f=1," + viewIDs;
+           ",f=1,f=2,f=3,f=0,f=0.6,f=0,f=0.8," + viewIDs;
 }
 const char* const kGUIDWords = "u32=1,u32=2,u32=3,u32=4";
 
@@ -85,10 +87,13 @@ struct InstantiatedScript
     MonoBehaviourScript base;
 };
 std::vector<std::string> g_Instantiations;
+std::function<void()> g_OnInstantiate;
 void OnNetworkInstantiate(InstantiatedScript*, NetworkMessageInfoScript info)
 {
     g_Instantiations.push_back(std::to_string(info.timestamp) + " " + std::to_string(info.sender.index) + " " +
                                std::to_string(info.viewID.id));
+    if (g_OnInstantiate)
+        g_OnInstantiate();
 }
 const DravikMethodDefinition kInstantiatedMethods[] = {
     {"OnNetworkInstantiate", "System.Void", "VorlaEngine.NetworkMessageInfo", kDravikMethodPublic,
@@ -214,11 +219,15 @@ TEST_F(NetworkManagerRPCTest, InstantiationFromADisabledGroupIsNeitherMadeNorRel
     EXPECT_EQ(Manager().GetRPCBuffer().front().group, 4u);
     EXPECT_TRUE(log.Contains("Added RPC '__RPCNetworkInstantiate' to buffer."));
 
-    // A player joining later gets the buffered call replayed.
+    // A player joining later gets the buffered call replayed, stamped with
+    // the kit's time of the replay.
     TestPeer late;
+    const RakNet::Time beforeJoin = RakNet::GetTimeMS();
     Join(late);
     ASSERT_TRUE(UpdateUntil({&sender, &other, &late}, [&] { return RPCsTo(late, "__RPCNetworkInstantiate") > 0; }));
     EXPECT_EQ(g_RPCs.back().arguments, Hex(enabled.GetData(), enabled.GetNumberOfBytesUsed()));
+    EXPECT_GE(g_RPCs.back().timestamp, beforeJoin);
+    EXPECT_LE(g_RPCs.back().timestamp, RakNet::GetTimeMS());
 
     // A destruction of a view nobody has is still passed on, without time stamp.
     RakNet::BitStream destroy;
@@ -277,6 +286,11 @@ TEST_F(NetworkManagerRPCTest, InstantiationClonesThePrefabOrTheIndexedComponent)
         EXPECT_STREQ(clone.GetName(), "Prefab(Clone)");
         Transform& transform = *clone.QueryComponent<Transform>();
         EXPECT_EQ(transform.GetPosition(), Vector3f(1, 2, 3));
+        const Quaternionf rotation = transform.GetRotation();
+        EXPECT_NEAR(rotation.x, 0.0f, 1e-5f);
+        EXPECT_NEAR(rotation.y, 0.6f, 1e-5f);
+        EXPECT_NEAR(rotation.z, 0.0f, 1e-5f);
+        EXPECT_NEAR(rotation.w, 0.8f, 1e-5f);
         ASSERT_EQ(transform.GetChildrenCount(), 1);
         EXPECT_STREQ(transform.GetChild(0).GetGameObject().GetName(), "Child");
         EXPECT_EQ(log.Text(), "");
@@ -416,6 +430,31 @@ TEST_F(NetworkManagerRPCTest, InstantiatedScriptsHearOfItWithTheSenderAndTime)
     EXPECT_TRUE(log.Contains("Network instantiated object, Child, has a missing script component attached")) << log.Text();
 }
 
+TEST_F(NetworkManagerRPCTest, AScriptThatDestroysTheCloneAtOnceEndsTheInstantiation)
+{
+    GameObject& prefab = Prefab();
+    GameObject& child = prefab.QueryComponent<Transform>()->GetChild(0).GetGameObject();
+    core::string error;
+    ASSERT_NE(AddScriptComponent(prefab, InstantiatedClass(), &error), nullptr) << error.c_str();
+    ASSERT_NE(AddScriptComponent(prefab, InstantiatedClass(), &error), nullptr) << error.c_str();
+    ASSERT_NE(AddScriptComponent(child, InstantiatedClass(), &error), nullptr) << error.c_str();
+    // The root's first script destroys the clone with its hierarchy at once:
+    // nobody else hears of it, and none is returned.
+    g_Instantiations.clear();
+    g_OnInstantiate = [] {
+        for (int32_t id : ClonesNamed("Prefab(Clone)"))
+            Scripting::DestroyObjectFromScriptingImmediate(::Object::IDToPointer(id), false);
+    };
+    LogCapture log;
+    RakNet::BitStream stream = ReferenceStream(InstantiationCommand(0, kGUIDWords, 255));
+    ::Object* made = Manager().NetworkInstantiateImpl(stream, RakNet::SystemAddress(0x0100007Fu, 9), 0);
+    g_OnInstantiate = nullptr;
+    EXPECT_EQ(made, nullptr);
+    EXPECT_EQ(g_Instantiations.size(), 1u);
+    EXPECT_TRUE(ClonesNamed("Prefab(Clone)").empty());
+    EXPECT_EQ(log.Text(), "");
+}
+
 TEST_F(NetworkManagerRPCTest, RemoteDestructionDestroysTheViewsGameObjectAndIsPassedOn)
 {
     Manager().SetDebugLevel(2);
@@ -510,6 +549,19 @@ TEST_F(NetworkManagerRPCTest, BufferedCallsThatCannotGoOutAreReportedEachAndTheJ
         EXPECT_EQ(Manager().GetPlayers().size(), players + 1);
     }
     EXPECT_EQ(Manager().GetRPCBuffer().size(), 2u);
+
+    // A relayed and buffered call (mode 5) to the same two: each refusal is
+    // reported and the call still buffered; the log shows the low mode bits.
+    Manager().SetDebugLevel(2);
+    const RakNet::SystemAddress caller(0x0100007Fu, 40999);
+    LogCapture log;
+    Manager().PeformRPCRelayAll("Call", 5, AllocatedID(3), 0, 77, caller, arguments);
+    EXPECT_TRUE(log.Contains("Relay RPC - name: Call - mode 1 - sender " + caller.ToString())) << log.Text();
+    EXPECT_EQ(log.Count("Couldn't send RPC function 'Call'\n"), 1u);
+    EXPECT_EQ(log.Count("Couldn't send RPC function 'Call' through proxy\n"), 1u);
+    ASSERT_EQ(Manager().GetRPCBuffer().size(), 3u);
+    EXPECT_EQ(Manager().GetRPCBuffer().back().name, "Call");
+    EXPECT_EQ(Manager().GetRPCBuffer().back().sender, -1);
 }
 
 TEST_F(NetworkManagerRPCTest, RelayedPlayersGetCallsThroughTheProxyWrappedForThem)

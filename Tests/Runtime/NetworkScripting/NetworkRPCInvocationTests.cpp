@@ -4,6 +4,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Network/NetworkRPC.h"
 #include "Runtime/Network/NetworkViewID.h"
+#include "Runtime/Scripting/Scripting.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Scripts/Engine/GameObjectScripts.h"
 #include "Scripts/Engine/MathScripts.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -105,7 +107,38 @@ void Throws(ReceiverScript*, int32_t)
     dravik_raise_exception(dravik_get_exception_invalid_operation("refused"));
 }
 
+// NetworkRPCTests.OneStep: an enumerator whose every step is counted and is the last.
+struct OneStepScript
+{
+    DravikObject header;
+};
+int g_Steps = 0;
+bool OneStepMoveNext(OneStepScript*)
+{
+    ++g_Steps;
+    return false;
+}
+DravikObject* OneStepCurrent(OneStepScript*) { return nullptr; }
+void OneStepReset(OneStepScript*) {}
+ScriptingClassPtr ReceiverClass();
+std::function<void()> g_OnBegin;
+DravikObject* Begin(ReceiverScript*, int32_t)
+{
+    ++g_Calls;
+    if (g_OnBegin)
+        g_OnBegin();
+    return reinterpret_cast<DravikObject*>(
+        scripting_object_new(scripting_class_from_name(scripting_class_get_image(ReceiverClass()), "NetworkRPCTests", "OneStep")));
+}
+
 constexpr uint32_t kInstance = kDravikMethodPublic;
+constexpr uint32_t kInterfaceMember = kDravikMethodPublic | kDravikMethodVirtual | kDravikMethodFinal | kDravikMethodNewSlot;
+const DravikMethodDefinition kOneStepMethods[] = {
+    {"MoveNext", "System.Boolean", "", kInterfaceMember, DravikInstanceThunkFor<&OneStepMoveNext>},
+    {"get_Current", "System.Object", "", kInterfaceMember | kDravikMethodSpecialName, DravikInstanceThunkFor<&OneStepCurrent>},
+    {"Reset", "System.Void", "", kInterfaceMember, DravikInstanceThunkFor<&OneStepReset>},
+};
+const char* const kEnumerator[] = {"System.Collections.IEnumerator"};
 const DravikMethodDefinition kReceiverMethods[] = {
     {"TakeValues", "System.Void",
      "System.Boolean,System.Int32,System.Single,System.String,VorlaEngine.NetworkPlayer,VorlaEngine.NetworkViewID,VorlaEngine.Vector3,"
@@ -118,9 +151,11 @@ const DravikMethodDefinition kReceiverMethods[] = {
     {"TakeDouble", "System.Void", "System.Double", kInstance, DravikInstanceThunkFor<&TakeDouble>},
     {"TakeString", "System.Void", "System.String", kInstance, DravikInstanceThunkFor<&TakeString>},
     {"Throws", "System.Void", "System.Int32", kInstance, DravikInstanceThunkFor<&Throws>},
+    {"Begin", "System.Collections.IEnumerator", "System.Int32", kInstance, DravikInstanceThunkFor<&Begin>},
 };
 const DravikClassDefinition kClasses[] = {
     {"NetworkRPCTests", "Receiver", "VorlaEngine.MonoBehaviour", kDravikClassPublic, sizeof(ReceiverScript), {}, kReceiverMethods},
+    {"NetworkRPCTests", "OneStep", nullptr, kDravikClassPublic, sizeof(OneStepScript), {}, kOneStepMethods, {}, kEnumerator},
 };
 
 ScriptingClassPtr ReceiverClass()
@@ -247,4 +282,27 @@ TEST_F(NetworkRPCInvocationTest, AnExceptionIsLoggedWithTheBehaviourAndFails)
     ASSERT_FALSE(entries.entries.empty());
     EXPECT_NE(entries.entries[0].message.find("refused"), std::string::npos) << entries.entries[0].message;
     EXPECT_EQ(entries.entries[0].instanceID, m_BehaviourID);
+}
+
+TEST_F(NetworkRPCInvocationTest, AReturnedEnumeratorRunsAsTheBehavioursCoroutine)
+{
+    g_Steps = 0;
+    EXPECT_TRUE(Invoke("Begin", "plain:u32=1"));
+    EXPECT_EQ(g_Calls, 1);
+    EXPECT_EQ(g_Steps, 1);
+    // Refused calls start nothing.
+    EXPECT_FALSE(Invoke("Begin", "plain:b=1"));
+    EXPECT_EQ(g_Steps, 1);
+
+    // A method that destroys its own behaviour at once leaves nothing to run
+    // the enumerator on.
+    const int32_t behaviourID = m_BehaviourID;
+    g_OnBegin = [behaviourID] { Scripting::DestroyObjectFromScriptingImmediate(::Object::IDToPointer(behaviourID), false); };
+    MonoBehaviour& behaviour = Behaviour();
+    RakNet::BitStream stream = ReferenceStream("plain:u32=1");
+    EXPECT_TRUE(UnpackAndInvokeRPCMethod(behaviour, Method("Begin"), stream, RakNet::SystemAddress(), NetworkViewID(), 0, nullptr));
+    g_OnBegin = nullptr;
+    EXPECT_EQ(g_Calls, 2);
+    EXPECT_EQ(::Object::IDToPointer(behaviourID), nullptr);
+    EXPECT_EQ(g_Steps, 1);
 }

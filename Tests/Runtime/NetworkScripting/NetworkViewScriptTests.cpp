@@ -7,6 +7,7 @@
 #include "Runtime/Network/NetworkMessageInfo.h"
 #include "Runtime/Network/NetworkView.h"
 #include "Runtime/Scripting/InternalCalls.h"
+#include "Runtime/Scripting/Scripting.h"
 #include "Scripts/Engine/BitStreamScripts.h"
 #include "Scripts/Engine/GameObjectScripts.h"
 #include "Tests/Runtime/NetworkScripting/NetworkScriptingTestSupport.h"
@@ -49,6 +50,17 @@ void RefusingOnSerializeNetworkView(SyncedScript*, BitStreamScript*)
     dravik_raise_exception(dravik_get_exception_invalid_operation("refused"));
 }
 
+// A script that keeps the stream it was given and uses it later.
+uint32_t g_KeptStream = 0;
+void KeepingOnSerializeNetworkView(SyncedScript*, BitStreamScript* stream)
+{
+    g_KeptStream = scripting_gchandle_new(reinterpret_cast<ScriptingObjectPtr>(stream), false);
+}
+void UseKeptStream(SyncedScript* self)
+{
+    BitStreamSerialize(reinterpret_cast<BitStreamScript*>(scripting_gchandle_get_target(g_KeptStream)), self->value, 0.0f);
+}
+
 const DravikFieldDefinition kSyncedFields[] = {
     {"value", "System.Single", offsetof(SyncedScript, value)},
     {"count", "System.Int32", offsetof(SyncedScript, count)},
@@ -62,11 +74,18 @@ const DravikMethodDefinition kRefusingMethods[] = {
     {"OnSerializeNetworkView", "System.Void", "VorlaEngine.BitStream", kDravikMethodPrivate,
      DravikInstanceThunkFor<&RefusingOnSerializeNetworkView>},
 };
+const DravikMethodDefinition kKeepingMethods[] = {
+    {"OnSerializeNetworkView", "System.Void", "VorlaEngine.BitStream", kDravikMethodPrivate,
+     DravikInstanceThunkFor<&KeepingOnSerializeNetworkView>},
+    {"UseKeptStream", "System.Void", "", kDravikMethodPublic, DravikInstanceThunkFor<&UseKeptStream>},
+};
 const DravikClassDefinition kClasses[] = {
     {"NetworkViewScriptTests", "Synced", "VorlaEngine.MonoBehaviour", kDravikClassPublic, sizeof(SyncedScript), kSyncedFields,
      kSyncedMethods},
     {"NetworkViewScriptTests", "Refusing", "VorlaEngine.MonoBehaviour", kDravikClassPublic, sizeof(SyncedScript), kSyncedFields,
      kRefusingMethods},
+    {"NetworkViewScriptTests", "Keeping", "VorlaEngine.MonoBehaviour", kDravikClassPublic, sizeof(SyncedScript), kSyncedFields,
+     kKeepingMethods},
 };
 
 ScriptingClassPtr TestClass(const char* name)
@@ -178,4 +197,25 @@ TEST_F(NetworkViewScriptTest, InactiveObjectsAreNotAskedAndExceptionsAreLogged)
     EXPECT_FALSE(View(refusing).Pack(stream, nullptr, nullptr, 0, kNetStateUpdate));
     EXPECT_EQ(g_Calls, 1);
     EXPECT_TRUE(log.Contains("refused"));
+}
+
+TEST_F(NetworkViewScriptTest, AStreamKeptPastTheCallIsUnboundFromThePacker)
+{
+    const int32_t id = MakeView("Keeping", kNetworkStateSyncUnreliable);
+    RakNet::BitStream stream;
+    View(id).Pack(stream, nullptr, nullptr, 0, kNetStateUpdate);
+    ASSERT_NE(g_KeptStream, 0u);
+
+    // The packer is gone: the kept stream raises instead of reaching it.
+    MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(View(id).GetObserved());
+    ScriptingMethodPtr use = scripting_class_get_method_from_name(TestClass("Keeping"), "UseKeptStream", 0);
+    ASSERT_NE(use, nullptr);
+    ScriptingExceptionPtr exception = nullptr;
+    scripting_method_invoke_argument_array(use, behaviour->GetInstance(), nullptr, &exception);
+    ASSERT_NE(exception, nullptr);
+    LogCapture log;
+    Scripting::LogException(exception, behaviour->GetInstanceID());
+    EXPECT_TRUE(log.Contains("The BitStream can only be used inside OnSerializeNetworkView."));
+    scripting_gchandle_free(g_KeptStream);
+    g_KeptStream = 0;
 }

@@ -10,6 +10,7 @@
 #include "Runtime/VorlaConnect/PlatformWrapper.h"
 #include "Runtime/VorlaConnect/VorlaConnectClient.h"
 #include "Tests/Runtime/VorlaAnalytics/AnalyticsTestClasses.h"
+#include "Tests/Runtime/VorlaAnalytics/RecordingClient.h"
 
 #include <gtest/gtest.h>
 
@@ -21,19 +22,7 @@ using VorlaEngine::CloudWebService::CloudEventInfo;
 
 namespace
 {
-// Every event the service hands over, as the envelope text.
-class RecordingClient : public VorlaEngine::Connect::VorlaConnectClient
-{
-public:
-    using VorlaConnectClient::QueueEvent;
-    bool QueueEvent(CloudEventInfo& event, bool) override
-    {
-        queued.push_back(event.GetJson().c_str());
-        event.Release();
-        return true;
-    }
-    std::vector<std::string> queued;
-};
+using AnalyticsTestSupport::RecordingClient;
 
 // The envelope's text from the event's name on: what follows "ts".
 std::string After(const std::string& json, const char* from)

@@ -16,6 +16,7 @@
 #include "Runtime/VorlaConnect/VorlaConnectClient.h"
 #include "Scripts/Analytics/AnalyticsScriptClasses.h"
 #include "Tests/Runtime/ScriptingBackend/ScriptingTestEnvironment.h"
+#include "Tests/Runtime/VorlaAnalytics/RecordingClient.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/RunCommand.h"
 
@@ -98,18 +99,7 @@ void RegisterTrackingEvents()
 }
 const bool s_TrackingAdded = (AddInternalCallRegistration(&RegisterTrackingEvents), true);
 
-class RecordingClient : public VorlaEngine::Connect::VorlaConnectClient
-{
-public:
-    using VorlaConnectClient::QueueEvent;
-    bool QueueEvent(CloudEventInfo& event, bool) override
-    {
-        queued.push_back(event.GetJson().c_str());
-        event.Release();
-        return true;
-    }
-    std::vector<std::string> queued;
-};
+using AnalyticsTestSupport::RecordingClient;
 
 DravikImage* Module()
 {

@@ -23,6 +23,7 @@
 #include "Scripts/Engine/GameObjectScripts.h"
 #include "Tests/Runtime/ScriptingBackend/ScriptingTestEnvironment.h"
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
+#include "Tests/Runtime/VorlaAnalytics/RecordingClient.h"
 #include "Tests/Scripts/Engine/EngineScriptTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -42,18 +43,7 @@ namespace
 {
 // ---- the service ----
 
-class RecordingClient : public VorlaEngine::Connect::VorlaConnectClient
-{
-public:
-    using VorlaConnectClient::QueueEvent;
-    bool QueueEvent(CloudEventInfo& event, bool) override
-    {
-        queued.push_back(event.GetJson().c_str());
-        event.Release();
-        return true;
-    }
-    std::vector<std::string> queued;
-};
+using AnalyticsTestSupport::RecordingClient;
 
 DravikField* HandlerField()
 {
@@ -125,11 +115,12 @@ ValuePropertyScript* DynamicValue(VorlaEngineScripts::ObjectScript* target, cons
     return property;
 }
 
+// A null name stands for a null entry in the list.
 struct ParamDesc
 {
     const char* name;
     ValuePropertyScript* value;
-    bool required = false;
+    int32_t requirement = kRequirementNone;
     const char* group = nullptr;
 };
 
@@ -139,9 +130,14 @@ StandardEventPayloadScript* Payload(const char* name, std::initializer_list<Para
     payload->m_Name = dravik_string_new(name);
     for (const ParamDesc& desc : parameters)
     {
+        if (desc.name == nullptr)
+        {
+            dravik_list_add(payload->m_Parameters->m_Parameters, nullptr);
+            continue;
+        }
         auto* parameter = New<AnalyticsEventParamScript>("AnalyticsEventParam", {dravik_string_new(desc.name)});
         parameter->m_Value = desc.value;
-        parameter->m_RequirementType = desc.required ? kRequirementRequired : kRequirementNone;
+        parameter->m_RequirementType = desc.requirement;
         parameter->m_GroupID = desc.group != nullptr ? dravik_string_new(desc.group) : nullptr;
         dravik_list_add(payload->m_Parameters->m_Parameters, parameter);
     }
@@ -154,6 +150,21 @@ Outcome Send(StandardEventPayloadScript* payload)
     DravikMethod* send = dravik_class_get_method_from_name(PackageClass("StandardEventPayload"), "Send", 0);
     outcome.result = dravik_runtime_invoke_virtual(send, &payload->header, nullptr, &outcome.exception);
     return outcome;
+}
+
+// The shared dictionary's pairs as "key=value", in order.
+std::vector<std::string> SharedEventData()
+{
+    DravikObject* data = nullptr;
+    dravik_field_static_get_value(dravik_class_get_field_from_name(PackageClass("StandardEventPayload"), "sharedEventData"), &data);
+    std::vector<std::string> pairs;
+    void* key = nullptr;
+    void* value = nullptr;
+    for (int32_t cursor = data ? dravik_dictionary_next(data, 0, &key, &value) : -1; cursor != -1;
+         cursor = dravik_dictionary_next(data, cursor, &key, &value))
+        pairs.push_back(dravik_string_to_utf8(*static_cast<DravikString**>(key)) + "=" +
+                        dravik_string_to_utf8(*static_cast<DravikString**>(value)));
+    return pairs;
 }
 
 void SetDebugMode(bool on)
@@ -184,7 +195,13 @@ struct Holder
     Holder* child;
     DravikString* text;
     int32_t count;
+    int32_t rank;   // behind a property of the same name that reads ten times it
 };
+
+int32_t HolderRank(Holder* self)
+{
+    return self->rank * 10;
+}
 
 Holder* HolderNext(Holder* self)
 {
@@ -200,10 +217,12 @@ const DravikFieldDefinition kHolderFields[] = {
     {"child", "PayloadTests.Holder", offsetof(Holder, child)},
     {"text", "System.String", offsetof(Holder, text)},
     {"count", "System.Int32", offsetof(Holder, count)},
+    {"rank", "System.Int32", offsetof(Holder, rank)},
 };
 const DravikMethodDefinition kHolderMethods[] = {
     {"get_next", "PayloadTests.Holder", "", kDravikMethodPublic | kDravikMethodSpecialName, DravikInstanceThunkFor<&HolderNext>},
     {"get_text", "System.String", "", kDravikMethodPublic | kDravikMethodSpecialName, DravikInstanceThunkFor<&HolderTextRaises>},
+    {"get_rank", "System.Int32", "", kDravikMethodPublic | kDravikMethodSpecialName, DravikInstanceThunkFor<&HolderRank>},
 };
 const DravikClassDefinition kTestClasses[] = {
     {"PayloadTests", "Holder", "VorlaEngine.Object", kDravikClassPublic, sizeof(Holder), kHolderFields, kHolderMethods},
@@ -411,10 +430,15 @@ TEST_F(StandardEvents, PayloadRefusalsComeInOrderAndSendNothing)
         {"no valid member of a group", Payload("e", {{"a", StaticValue(""), true, "g"}, {"b", StaticValue(""), true, "g"}}), kRequired},
         {"one invalid ungrouped", Payload("e", {{"a", StaticValue("1"), true}, {"b", StaticValue(""), true, ""}}), kRequired},
         {"invalid but not required", Payload("e", {{"a", StaticValue("1"), true}, {"b", StaticValue("")}}), nullptr},
+        {"requirement 2 is not required", Payload("e", {{"a", StaticValue("1"), true}, {"b", StaticValue(""), 2}}), nullptr},
+        {"null entries are skipped", Payload("e", {{nullptr, nullptr}, {"a", StaticValue("1"), true}, {nullptr, nullptr}}), nullptr},
     };
+    // A refusal leaves the shared dictionary as the last send filled it.
+    ASSERT_EQ(Send(Payload("warm", {{"kept", StaticValue("1")}})).exception, nullptr);
     for (const Case& c : cases)
     {
         m_Client->queued.clear();
+        const std::vector<std::string> shared = SharedEventData();
         const Outcome sent = Send(c.payload);
         if (c.refusal == nullptr)
         {
@@ -425,7 +449,12 @@ TEST_F(StandardEvents, PayloadRefusalsComeInOrderAndSendNothing)
         EXPECT_EQ(sent.ExceptionClass(), "System.Exception") << c.what;
         EXPECT_EQ(sent.ExceptionMessage(), c.refusal) << c.what;
         EXPECT_TRUE(m_Client->queued.empty()) << c.what;
+        EXPECT_EQ(SharedEventData(), shared) << c.what;
     }
+    // The editor always stores a value; without one the checks meet null.
+    m_Client->queued.clear();
+    EXPECT_EQ(Send(Payload("e", {{"a", nullptr}})).ExceptionClass(), "System.NullReferenceException");
+    EXPECT_TRUE(m_Client->queued.empty());
 }
 
 TEST_F(StandardEvents, StaticValueValidityFollowsItsTypeWhenEmpty)
@@ -439,7 +468,8 @@ TEST_F(StandardEvents, StaticValueValidityFollowsItsTypeWhenEmpty)
     };
     const Case cases[] = {
         {kPropertyStatic, "", "System.Int32", true},  {kPropertyStatic, "", "System.String", false},
-        {kPropertyStatic, nullptr, "System.String", false}, {kPropertyStatic, "", "No.Such.Type", true},
+        {kPropertyStatic, nullptr, "System.String", false}, {kPropertyStatic, nullptr, "System.Int32", true},
+        {kPropertyStatic, "", "No.Such.Type", true},
         {kPropertyStatic, "", "!!0", true},   // a type parameter's name finds no type
         {kPropertyStatic, "text", "System.String", true}, {kPropertyDisabled, "1", "System.Int32", false},
         {kPropertyDynamic, "1", "System.Int32", false},   // no target
@@ -462,20 +492,26 @@ TEST_F(StandardEvents, NamesAndValuesAreSentTrimmed)
     const Outcome sent = Send(payload);
     ASSERT_EQ(sent.exception, nullptr) << sent.ExceptionMessage();
     EXPECT_EQ(Sent(), (std::vector<std::string>{"\"name\":\"level_done\",\"custom_params\":{\"score\":\"42\"}}}"}));
+    // A missing fixed text of a number type is valid and has no value: it goes as the null text.
+    m_Client->queued.clear();
+    ASSERT_EQ(Send(Payload("unset", {{"n", StaticValue(nullptr, "System.Int32")}})).exception, nullptr);
+    EXPECT_EQ(Sent(), (std::vector<std::string>{"\"name\":\"unset\",\"custom_params\":{\"n\":\"null\"}}}"}));
 }
 
 TEST_F(StandardEvents, MemberPathsFollowPropertiesThenFields)
 {
     VorlaEngineScripts::GameObjectScript* go = MakeGameObject("Player One", 1.5f);
     auto* target = reinterpret_cast<VorlaEngineScripts::ObjectScript*>(go);
-    // transform and position are properties, x only a field of the position.
+    // transform and position are properties, x only a field of the position,
+    // sqrMagnitude a property of the boxed position.
     StandardEventPayloadScript* payload = Payload("moved", {{"x", DynamicValue(target, "transform.position.x")},
                                                             {"who", DynamicValue(target, "name")},
-                                                            {"parent", DynamicValue(target, "transform.parent")}});
+                                                            {"parent", DynamicValue(target, "transform.parent")},
+                                                            {"sq", DynamicValue(target, "transform.position.sqrMagnitude")}});
     const Outcome sent = Send(payload);
     ASSERT_EQ(sent.exception, nullptr) << sent.ExceptionMessage();
     // A member that holds null is invalid and left out.
-    EXPECT_EQ(Sent(), (std::vector<std::string>{"\"name\":\"moved\",\"custom_params\":{\"x\":\"1.5\",\"who\":\"Player One\"}}}"}));
+    EXPECT_EQ(Sent(), (std::vector<std::string>{"\"name\":\"moved\",\"custom_params\":{\"x\":\"1.5\",\"who\":\"Player One\",\"sq\":\"15.25\"}}}"}));
 
     for (const char* path : {"transform.parent.name", "transform.nothing", "transform.", "transform..position"})
     {
@@ -495,6 +531,7 @@ TEST_F(StandardEvents, MemberPathsFollowPropertiesThenFields)
         holders[i]->base.m_CachedPtr = target->m_CachedPtr;
         holders[i]->text = dravik_string_new(("  text " + std::to_string(i)).c_str());
         holders[i]->count = 10 + i;
+        holders[i]->rank = 10 + i;
     }
     holders[0]->child = holders[1];
     holders[1]->child = holders[2];
@@ -505,6 +542,7 @@ TEST_F(StandardEvents, MemberPathsFollowPropertiesThenFields)
     };
     const PathCase paths[] = {
         {"next.next.count", "12"},   // two properties, then a field
+        {"next.next.rank", "120"},   // a property wins over the field of its name
         {"child.next.text", "text 2"},   // a field, a property, then the field behind a raising getter
         {"next.next.next", nullptr},
     };
@@ -599,4 +637,37 @@ TEST_F(StandardEvents, PayloadStoredFormRoundTripsUnderItsFieldNames)
           "m_Parameters/m_Parameters/Array/data/m_Value/m_Target/m_ValidTypeNames"})
         EXPECT_FALSE(FindNode(tree, path).IsNull()) << path;
     EXPECT_TRUE(FindNode(tree, "sharedEventData").IsNull());
+
+    // Scenes store the fields in this order.
+    auto childNames = [&](const char* path) {
+        std::vector<std::string> names;
+        for (TypeTreeIterator child = FindNode(tree, path).Children(); !child.IsNull(); child = child.Next())
+            names.push_back(child.Name());
+        return names;
+    };
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(childNames(""), (Names{"m_IsEventExpanded", "m_StandardEventType", "m_Parameters", "m_Name"}));
+    const std::string param = "m_Parameters/m_Parameters/Array/data";
+    EXPECT_EQ(childNames(param.c_str()), (Names{"m_RequirementType", "m_GroupID", "m_Tooltip", "m_Name", "m_Value"}));
+    EXPECT_EQ(childNames((param + "/m_Value").c_str()),
+              (Names{"m_EditingCustomValue", "m_PopupIndex", "m_CustomValue", "m_FixedType", "m_EnumType", "m_EnumTypeIsCustomizable",
+                     "m_CanDisable", "m_PropertyType", "m_ValueType", "m_Value", "m_Target"}));
+    EXPECT_EQ(childNames((param + "/m_Value/m_Target").c_str()), (Names{"m_Target", "m_Path", "m_ValidTypeNames", "m_Type", "m_EnumType"}));
+}
+
+TEST_F(StandardEvents, TrackableFieldKeepsTheTextFormsOfItsValidTypes)
+{
+    DravikClass* typeClass = dravik_class_from_name(dravik_get_corlib(), "System", "Type");
+    DravikArray* types = dravik_array_new(typeClass, 2);
+    dravik_array_set_ref(types, 0, dravik_class_get_type_object(dravik_class_from_name(dravik_get_corlib(), "System", "Int32")));
+    dravik_array_set_ref(types, 1, dravik_class_get_type_object(PackageClass("PropertyType")));
+    auto* field = New<TrackableFieldScript>("TrackableField", {types});
+    ASSERT_NE(field->m_ValidTypeNames, nullptr);
+    ASSERT_EQ(dravik_array_length(field->m_ValidTypeNames), 2u);
+    EXPECT_EQ(dravik_string_to_utf8(reinterpret_cast<DravikString*>(dravik_array_get_ref(field->m_ValidTypeNames, 0))), "System.Int32");
+    EXPECT_EQ(dravik_string_to_utf8(reinterpret_cast<DravikString*>(dravik_array_get_ref(field->m_ValidTypeNames, 1))),
+              "VorlaEngine.Analytics.PropertyType");
+    // No types, or none given: the names stay unset.
+    EXPECT_EQ(New<TrackableFieldScript>("TrackableField", {dravik_array_new(typeClass, 0)})->m_ValidTypeNames, nullptr);
+    EXPECT_EQ(New<TrackableFieldScript>("TrackableField", {nullptr})->m_ValidTypeNames, nullptr);
 }
