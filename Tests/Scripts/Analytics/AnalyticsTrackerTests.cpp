@@ -5,12 +5,11 @@
 #include "Platform/ManagedRuntime/DravikRuntime.h"
 #include "Runtime/BaseClasses/BatchDelete.h"
 #include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/CloudWebServices/CloudEventInfo.h"
 #include "Runtime/VorlaAnalytics/VorlaAnalytics.h"
 #include "Scripts/Analytics/AnalyticsScripts.h"
-#include "Runtime/VorlaConnect/VorlaConnectClient.h"
 #include "Scripts/Analytics/AnalyticsScriptClasses.h"
 #include "Scripts/Analytics/AnalyticsTracker.h"
+#include "Tests/Runtime/VorlaAnalytics/RecordingClient.h"
 #include "Tests/Scripts/Analytics/TrackerTestSupport.h"
 #include "Tests/Scripts/Engine/EngineScriptTestSupport.h"
 #include "Tests/Support/LogCapture.h"
@@ -80,27 +79,11 @@ struct OldTrackerTest : TrackerTest
     }
 };
 
-// A connect client that keeps the events the service queues.
-class RecordingClient : public VorlaEngine::Connect::VorlaConnectClient
-{
-public:
-    using VorlaConnectClient::QueueEvent;
-    bool QueueEvent(VorlaEngine::CloudWebService::CloudEventInfo& event, bool) override
-    {
-        const std::string json = event.GetJson().c_str();
-        const size_t name = json.find("\"name\"");
-        queued.push_back(name == std::string::npos ? json : json.substr(name));
-        event.Release();
-        return true;
-    }
-    std::vector<std::string> queued;
-};
-
 // The older tracker over a running service: what its sends give
 // Analytics.CustomEvent arrives in the queued events.
 struct OldTrackerServiceTest : OldTrackerTest
 {
-    RecordingClient* client = nullptr;
+    AnalyticsTestSupport::RecordingClient* client = nullptr;
     VorlaAnalytics* service = nullptr;
     static DravikField* HandlerField()
     {
@@ -111,7 +94,7 @@ struct OldTrackerServiceTest : OldTrackerTest
     void SetUp() override
     {
         OldTrackerTest::SetUp();
-        client = new RecordingClient();
+        client = new AnalyticsTestSupport::RecordingClient();
         service = VORLA_NEW(VorlaAnalytics, kMemCloudService)(client);
         auto* handler = reinterpret_cast<VorlaAnalyticsScripts::VorlaAnalyticsHandlerScript*>(dravik_object_new(
             dravik_class_from_name(dravik_image_loaded(VorlaAnalyticsScripts::kVorlaAnalyticsModuleAssembly), kAnalyticsNamespace,
@@ -119,6 +102,14 @@ struct OldTrackerServiceTest : OldTrackerTest
         service->Retain();
         handler->m_Ptr = service;
         dravik_field_static_set_value(HandlerField(), &handler);
+    }
+    // The queued events' texts from their names on.
+    std::vector<std::string> Sent() const
+    {
+        std::vector<std::string> sent;
+        for (const std::string& json : client->queued)
+            sent.push_back(json.find("\"name\"") != std::string::npos ? json.substr(json.find("\"name\"")) : json);
+        return sent;
     }
     void TearDown() override
     {
@@ -149,7 +140,7 @@ TEST_F(OldTrackerServiceTest, SendsCarryTheEventNameAndTheParametersTextsAndItsA
     go.SetSelfActive(true);
     RunFrame();
     // Texts, not numbers: each value is stored as its text form.
-    EXPECT_EQ(client->queued, (std::vector<std::string>{"\"name\":\"score_changed\",\"custom_params\":{\"score\":\"7\",\"level\":\"2\"}}}"}));
+    EXPECT_EQ(Sent(), (std::vector<std::string>{"\"name\":\"score_changed\",\"custom_params\":{\"score\":\"7\",\"level\":\"2\"}}}"}));
 
     // An empty name: CustomEvent's argument error leaves TriggerEvent and the
     // message handler alike, and nothing is queued.
