@@ -113,14 +113,22 @@ class Session:
 
 
 def posted_events():
-    """(run, event) for every event of the lines blocks posted to "/v1/events"."""
-    events = []
+    """(run, event) for every event of the lines blocks posted to "/v1/events",
+    in arrival order. An event posted again counts once, in the run it first
+    arrived in: an upload whose answer a quit cut off is sent again from the
+    archive by the next run."""
+    events, seen = [], set()
     for run, path, _, body in received:
         if path != "/v1/events":
             continue
         block = lines_block(body)
-        if block is not None:
-            events += [(run, event) for event in block[1]]
+        if block is None:
+            continue
+        for event in block[1]:
+            key = json.dumps(event, sort_keys=True)
+            if key not in seen:
+                seen.add(key)
+                events.append((run, event))
     return events
 
 

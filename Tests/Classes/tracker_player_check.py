@@ -16,65 +16,40 @@ Base64 of 120 little-endian 32-bit counts and a line feed.
 A run's events may reach the server only with the next run (the quit
 archives what its last upload did not finish), so events go to the run they
 were made in by their time stamps, and a short third run carries the second
-run's archive out; its own events are not counted.
+run's archive out; its own events are not counted. An event posted twice
+(its first upload's answer cut off by the quit) counts once.
 
 Usage: tracker_player_check.py DATABUILDER PLAYER WORK_FOLDER [FRAMES]
 Prints "ok", or what differs and exits 1.
 """
 import base64
 import os
-import shutil
 import struct
-import subprocess
 import sys
-import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "Support"))
 import connect_player_check as connect  # noqa: E402
-import loopback_http  # noqa: E402
 
 
 def main():
     databuilder, player, work = sys.argv[1], sys.argv[2], os.path.abspath(sys.argv[3])
     frames = int(sys.argv[4]) if len(sys.argv) > 4 else 900
-    server = loopback_http.Server(("127.0.0.1", 0), connect.Handler)
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    base = "http://127.0.0.1:%d" % server.server_address[1]
-
-    shutil.rmtree(work, ignore_errors=True)
-    app, persistent = os.path.join(work, "app"), os.path.join(work, "persistent")
-    library, caches = os.path.join(work, "library"), os.path.join(work, "caches")
-    for folder in (persistent, library, caches):
-        os.makedirs(folder)
-    subprocess.run([databuilder, "--connect-test", base + "/config", base + "/v1/events", "--performance-reporting",
-                    "--analytics-tracker", app], check=True, stdout=subprocess.DEVNULL)
+    session = connect.Session(databuilder, work, "--performance-reporting", "--analytics-tracker")
 
     problems = []
     starts = {}
     for run in (1, 2, 3):
-        connect.current_run[0] = run
         starts[run] = time.time() * 1000
-        result = subprocess.run([player, "--bundle", app, "--persistent", persistent, "--library", library,
-                                 "--caches", caches, "--headless", "--frames", str(frames if run < 3 else 240)],
-                                capture_output=True, text=True, timeout=600)
-        if result.returncode != 0:
-            problems.append("run %d: exit status %d\n%s" % (run, result.returncode, result.stdout[-2000:] +
-                                                              result.stderr[-2000:]))
-    server.shutdown()
+        session.run_player(player, run, frames if run < 3 else 240, problems)
+    session.shutdown()
 
     def made_in(event):
         stamp = event.get("msg", {}).get("ts", 0)
         return max([run for run, start in starts.items() if start <= stamp] or [1])
 
-    events = []
-    for _, path, _, body in connect.received:
-        if path != "/v1/events":
-            continue
-        block = connect.lines_block(body)
-        if block is not None:
-            events += [(made_in(event), event) for event in block[1]]
+    events = [(made_in(event), event) for _, event in connect.posted_events()]
 
     customs = [(run, e["msg"]) for run, e in events if e.get("type") == "analytics.custom.v1"]
     # One send per 5 s of headless time lived through; the closing frames may hold the last one back.
@@ -103,11 +78,7 @@ def main():
         if counts is None:
             problems.append("frame_bins %r is no Base64 of 120 counts and a line feed" % text[:80])
 
-    if problems:
-        print("\n".join(problems))
-        return 1
-    print("ok")
-    return 0
+    return connect.report(problems)
 
 
 if __name__ == "__main__":
