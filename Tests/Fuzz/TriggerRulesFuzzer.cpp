@@ -16,6 +16,7 @@
 #include "Scripts/Analytics/EventTrigger.h"
 #include "Scripts/Analytics/ValueProperty.h"
 #include "Tests/Fuzz/FuzzScriptRuntime.h"
+#include "Tests/Fuzz/FuzzScriptTargets.h"
 #include "Tests/Fuzz/FuzzSupport.h"
 
 #include <cstdio>
@@ -46,16 +47,6 @@ struct Target
     int32_t mode;
 };
 
-Target* TargetChild(Target* self)
-{
-    return self->child;
-}
-
-DravikString* TargetRaises(Target*)
-{
-    dravik_raise_exception(dravik_get_exception_invalid_operation("getter"));
-}
-
 const DravikFieldDefinition kTargetFields[] = {
     {"child", "FuzzTriggers.Target", offsetof(Target, child)},
     {"text", "System.String", offsetof(Target, text)},
@@ -67,8 +58,8 @@ const DravikFieldDefinition kTargetFields[] = {
 };
 constexpr uint32_t kAccessor = kDravikMethodPublic | kDravikMethodSpecialName;
 const DravikMethodDefinition kTargetMethods[] = {
-    {"get_next", "FuzzTriggers.Target", "", kAccessor, DravikInstanceThunkFor<&TargetChild>},
-    {"get_raises", "System.String", "", kAccessor, DravikInstanceThunkFor<&TargetRaises>},
+    {"get_next", "FuzzTriggers.Target", "", kAccessor, DravikInstanceThunkFor<&FuzzTargetChild<Target>>},
+    {"get_raises", "System.String", "", kAccessor, DravikInstanceThunkFor<&FuzzTargetRaises<Target>>},
 };
 const DravikClassDefinition kClasses[] = {
     {"FuzzTriggers", "Target", "VorlaEngine.Object", kDravikClassPublic, sizeof(Target), kTargetFields, kTargetMethods},
@@ -88,23 +79,14 @@ DravikClass* PackageClass(const char* name)
 
 Target* NewTargets()
 {
-    static GameObject* native = static_cast<GameObject*>(
-        Object::Produce(TypeOf<GameObject>(), TypeOf<GameObject>(), 0, kMemBaseObject, kCreateObjectDefault));
-    DravikClass* klass = dravik_class_from_name(dravik_image_loaded("FuzzTriggers.dll"), "FuzzTriggers", "Target");
-    auto* first = reinterpret_cast<Target*>(dravik_object_new(klass));
-    auto* second = reinterpret_cast<Target*>(dravik_object_new(klass));
-    for (Target* t : {first, second})
-    {
-        t->base.m_CachedPtr = native;
+    return NewFuzzTargets<Target>("FuzzTriggers.dll", "FuzzTriggers", "Target", [](Target* t) {
         t->text = dravik_string_new(" Text ");
         t->number = 10;
         t->small = 7;
         t->flag = true;
         t->ratio = 0.5f;
         t->mode = kTriggerAny;
-    }
-    first->child = second;
-    return first;
+    });
 }
 
 DravikString* Text(const std::string& word)
