@@ -122,6 +122,8 @@ SCREEN_SPACE_SHADOW_FILTERS = [None, "PCF_SOFT", "PCF_SOFT_FORCE_INV_PROJECTION_
                                "HardShadow_FORCE_INV_PROJECTION_IN_PS"]
 MAPPED_SHADERS = {**BUILTIN_SHADERS, **{k: v[0] for k, v in LIT_SHADERS.items()},
                   10753: "Unlit/Color", 9000: "Hidden/Internal-GUITexture",
+                  9001: "Hidden/Internal-GUITextureClip", 9002: "Hidden/Internal-GUITextureClipText",
+                  9003: "Hidden/Internal-GUIRoundedRect",
                   **{k: v[0] for k, v in UI_SHADERS.items()}}
 
 

@@ -153,6 +153,10 @@ bool Write(SerializedFileWriter& writer, const std::string& path)
 
 constexpr int64_t kUnlitColorIdentifier = 10753;
 constexpr int64_t kGUITextureIdentifier = 9000;
+// The immediate-mode GUI's clipped texture, clipped text and rounded rectangle.
+constexpr int64_t kGUITextureClipIdentifier = 9001;
+constexpr int64_t kGUITextureClipTextIdentifier = 9002;
+constexpr int64_t kGUIRoundedRectIdentifier = 9003;
 // The engine logo the splash shows: its texture and its sprite.
 constexpr int64_t kSplashLogoTextureIdentifier = 10403;
 constexpr int64_t kSplashLogoSpriteIdentifier = 10404;
@@ -259,6 +263,12 @@ BuiltinShader s_BuiltinShaders[] = {
     {kBlitCopyIdentifier, "Internal-BlitCopy.shader", "Hidden/BlitCopy", "Internal-BlitCopy.glsl", nullptr},
     {kGUITextureIdentifier, "Internal-GUITexture.shader", "Hidden/Internal-GUITexture", "Internal-GUITexture.glsl",
      nullptr},
+    {kGUITextureClipIdentifier, "Internal-GUITextureClip.shader", "Hidden/Internal-GUITextureClip",
+     "Internal-GUITextureClip.glsl", nullptr},
+    {kGUITextureClipTextIdentifier, "Internal-GUITextureClipText.shader", "Hidden/Internal-GUITextureClipText",
+     "Internal-GUITextureClipText.glsl", nullptr},
+    {kGUIRoundedRectIdentifier, "Internal-GUIRoundedRect.shader", "Hidden/Internal-GUIRoundedRect",
+     "Internal-GUIRoundedRect.glsl", nullptr},
     {kStandardIdentifier, "Standard.shader", "Standard", "Standard.glsl", nullptr},
     {kHaloIdentifier, "Internal-Halo.shader", "Hidden/Internal-Halo", "Internal-Halo.glsl", nullptr},
     {kFlareIdentifier, "Internal-Flare.shader", "Hidden/Internal-Flare", "Internal-Flare.glsl", nullptr},
@@ -746,6 +756,15 @@ void AddColorProperty(Lumaq::SerializedShader& parsed, const char* name, const C
     parsed.m_PropInfo.m_Props.push_back(color);
 }
 
+// The GUI shaders that fade by the clip texture: drawn over what is there,
+// tinted by "_Color" on top of the vertex colour.
+void MakeGUIClipped(Lumaq::SerializedShader& parsed, Lumaq::SerializedSubShader& sub)
+{
+    AddTextureProperty(parsed, "_MainTex", "Texture", "white");
+    AddColorProperty(parsed, "_Color", ColorRGBAf(1, 1, 1, 1));
+    sub.m_Passes.push_back(AlphaOverlayPass());
+}
+
 // Skies are drawn behind everything already drawn, without depth writes and
 // from inside their meshes.
 Lumaq::SerializedPass SkyPass(uint32_t blobIndex)
@@ -1059,6 +1078,9 @@ bool MakeBuiltinShaders()
             MakeUnlitTexture(parsed, sub);
         else if (builtin.localIdentifier == kGUITextureIdentifier)
             MakeGUITexture(parsed, sub);
+        else if (builtin.localIdentifier >= kGUITextureClipIdentifier &&
+                 builtin.localIdentifier <= kGUIRoundedRectIdentifier)
+            MakeGUIClipped(parsed, sub);
         else if (builtin.localIdentifier == kStandardIdentifier)
             MakeStandard(parsed, sub);
         else if (builtin.localIdentifier == kHaloIdentifier)

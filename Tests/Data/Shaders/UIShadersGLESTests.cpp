@@ -298,7 +298,8 @@ TEST_F(UIShadersGLES, EveryVariantLinksAsGlslES100)
             programs.push_back({name, shaderwriter::UIShaderVariantText(shader, Source(shader), keywords)});
         }
     for (const char* source : {"Internal-Clear.glsl", "Internal-ErrorShader.glsl", "Unlit-Color.glsl", "Internal-BlitCopy.glsl",
-                               "Internal-GUITexture.glsl"})
+                               "Internal-GUITexture.glsl", "Internal-GUITextureClip.glsl", "Internal-GUITextureClipText.glsl",
+                               "Internal-GUIRoundedRect.glsl"})
         programs.push_back({source, shaderwriter::ReadShaderSource(std::string(VORLA_SOURCE_DIR) + "/Data/Shaders", source)});
     programs.push_back({"Unlit-Color.glsl VORLA_FULLSCREEN_TRIANGLE",
                         shaderwriter::ReadShaderSource(std::string(VORLA_SOURCE_DIR) + "/Data/Shaders", "Unlit-Color.glsl")});
