@@ -424,6 +424,72 @@ Texture2D* MakeSoftDiscTexture()
     return texture;
 }
 
+// The built-in game skin's images, at the built-in resources' identifiers:
+// a fill inside a one-texel edge (two for windows), on a transparent corner
+// texel so that nine-slice borders show the edge.
+struct GameSkinImage
+{
+    int64_t localIdentifier;
+    const char* name;
+    int size;
+    ColorRGBA32 fill;
+    ColorRGBA32 edge;
+    int edgeWidth;
+};
+const GameSkinImage kGameSkinImages[] = {
+    {11001, "GameSkin/box.png", 12, {60, 60, 60, 200}, {30, 30, 30, 255}, 1},
+    {11002, "GameSkin/button active.png", 12, {40, 40, 40, 255}, {90, 90, 90, 255}, 1},
+    {11003, "GameSkin/button hover.png", 12, {110, 110, 110, 255}, {30, 30, 30, 255}, 1},
+    {11004, "GameSkin/button on hover.png", 12, {80, 110, 150, 255}, {30, 30, 30, 255}, 1},
+    {11005, "GameSkin/button on.png", 12, {60, 90, 130, 255}, {30, 30, 30, 255}, 1},
+    {11006, "GameSkin/button.png", 12, {90, 90, 90, 255}, {30, 30, 30, 255}, 1},
+    {11007, "GameSkin/horizontal scrollbar thumb.png", 8, {120, 120, 120, 255}, {40, 40, 40, 255}, 1},
+    {11008, "GameSkin/horizontal scrollbar.png", 8, {40, 40, 40, 160}, {20, 20, 20, 255}, 1},
+    {11009, "GameSkin/horizontalslider.png", 8, {30, 30, 30, 200}, {20, 20, 20, 255}, 1},
+    {11010, "GameSkin/slider thumb active.png", 10, {200, 200, 200, 255}, {40, 40, 40, 255}, 1},
+    {11011, "GameSkin/slider thumb.png", 10, {160, 160, 160, 255}, {40, 40, 40, 255}, 1},
+    {11012, "GameSkin/slidert humb hover.png", 10, {180, 180, 180, 255}, {40, 40, 40, 255}, 1},
+    {11013, "GameSkin/toggle active.png", 12, {40, 40, 40, 255}, {90, 90, 90, 255}, 1},
+    {11014, "GameSkin/toggle hover.png", 12, {110, 110, 110, 255}, {30, 30, 30, 255}, 1},
+    {11015, "GameSkin/toggle on hover.png", 12, {190, 200, 120, 255}, {30, 30, 30, 255}, 1},
+    {11016, "GameSkin/toggle on.png", 12, {170, 180, 100, 255}, {30, 30, 30, 255}, 1},
+    {11017, "GameSkin/toggle on active.png", 12, {120, 130, 70, 255}, {30, 30, 30, 255}, 1},
+    {11018, "GameSkin/toggle.png", 12, {90, 90, 90, 255}, {30, 30, 30, 255}, 1},
+    {11019, "GameSkin/vertical scrollbar thumb.png", 8, {120, 120, 120, 255}, {40, 40, 40, 255}, 1},
+    {11020, "GameSkin/vertical scrollbar.png", 8, {40, 40, 40, 160}, {20, 20, 20, 255}, 1},
+    {11021, "GameSkin/verticalslider.png", 8, {30, 30, 30, 200}, {20, 20, 20, 255}, 1},
+    {11022, "GameSkin/window on.png", 32, {70, 70, 80, 240}, {150, 150, 170, 255}, 2},
+    {11023, "GameSkin/window.png", 32, {60, 60, 60, 230}, {20, 20, 20, 255}, 2},
+    {11024, "GameSkin/textfield.png", 12, {20, 20, 20, 255}, {70, 70, 70, 255}, 1},
+    {11025, "GameSkin/textfield on.png", 12, {20, 20, 20, 255}, {130, 150, 190, 255}, 1},
+    {11026, "GameSkin/textfield hover.png", 12, {30, 30, 30, 255}, {100, 100, 100, 255}, 1},
+};
+
+// The corner texels stay transparent so that edges look rounded by one texel.
+Texture2D* MakeGameSkinTexture(const GameSkinImage& image)
+{
+    Texture2D* texture = New<Texture2D>();
+    texture->SetName(image.name);
+    const int n = image.size;
+    if (!texture->InitTexture(n, n, kTexFormatRGBA32, Texture2D::kNoMipmap, 1, 1, 0, kTexDim2D))
+        return nullptr;
+    dynamic_array<ColorRGBA32> pixels(kMemTempAlloc);
+    pixels.resize_initialized(size_t(n) * n, image.fill);
+    const int e = image.edgeWidth;
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x)
+        {
+            const bool edgeX = x < e || x >= n - e, edgeY = y < e || y >= n - e;
+            ColorRGBA32& p = pixels[size_t(y) * n + x];
+            if ((x == 0 || x == n - 1) && (y == 0 || y == n - 1))
+                p = ColorRGBA32(0, 0, 0, 0);
+            else if (edgeX || edgeY)
+                p = image.edge;
+        }
+    texture->SetPixels32(0, pixels.data(), int(pixels.size()));
+    return texture;
+}
+
 // The unlit colour shader: "_Color" (white), and a full-screen-triangle
 // variant under its keyword for draws without a mesh.
 void MakeUnlitColor(Lumaq::SerializedShader& parsed, Lumaq::SerializedSubShader& sub)
@@ -1454,6 +1520,16 @@ bool WriteBuiltinResources(const std::string& data)
         return false;
     }
     AddBuiltinResource(writer, *soft, kSoftDiscIdentifier);
+    for (const GameSkinImage& image : kGameSkinImages)
+    {
+        Texture2D* texture = MakeGameSkinTexture(image);
+        if (texture == nullptr)
+        {
+            std::fprintf(stderr, "vorla-databuilder: could not make %s\n", image.name);
+            return false;
+        }
+        AddBuiltinResource(writer, *texture, image.localIdentifier);
+    }
     AddBuiltinResource(writer, *NewSphereMesh(), kSphereMeshIdentifier);
     AddBuiltinResource(writer, *NewLightSphere("icosahedron.fbx", 0), kIcosahedronMeshIdentifier);
     AddBuiltinResource(writer, *NewLightSphere("icosphere.fbx", 2), kIcosphereMeshIdentifier);
