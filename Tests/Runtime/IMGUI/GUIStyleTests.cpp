@@ -168,7 +168,7 @@ TEST(GUIStyleLayout, AlignmentFactorsFollowTheAnchorGrid)
     }
 }
 
-TEST_F(GUIStyleTest, BackgroundsDrawThroughTheBlendMaterialGrownByOverflowAndFixedWidth)
+TEST_F(GUIStyleTest, BackgroundsDrawAsNineSlicesThroughTheBlendMaterialAndBareStatesDrawNothing)
 {
     ScriptMapper* mapper = NewPlayerTestObject<ScriptMapper>();
     m_Assets.push_back(mapper);
@@ -201,6 +201,46 @@ TEST_F(GUIStyleTest, BackgroundsDrawThroughTheBlendMaterialGrownByOverflowAndFix
     Device().ClearRecord();
     bare.Draw(state, Rectf(0, 0, 200, 30), content, true, true, false, false);
     EXPECT_TRUE(Device().GetDrawnRanges().empty());
+    CleanupGUIStyle();
+    SetManagerPtrInContext(kScriptMapper, previous);
+}
+
+TEST_F(GUIStyleTest, ClippedContentOutsideTheVisibleRectangleDrawsNothingWhileUnclippedContentOverflows)
+{
+    ScriptMapper* mapper = NewPlayerTestObject<ScriptMapper>();
+    m_Assets.push_back(mapper);
+    Object* previous = GetManagerPtrFromContext(kScriptMapper);
+    SetManagerPtrInContext(kScriptMapper, mapper);
+    mapper->AddShader(NewPassShader("Hidden/Internal-GUITextureClip", 1), "Hidden/Internal-GUITextureClip");
+
+    // The icon size override makes a 100 x 100 image in a 20 x 20 element:
+    // content larger than the element, as clipping needs.
+    s_GUIStyleIconSizeX = s_GUIStyleIconSizeY = 100;
+    GUIContent& content = GUIContent::Temp();
+    content.SetText("");
+    content.m_Image = NewTexture(8, 8);
+    struct Case
+    {
+        int clipping;
+        Vector2f offset;
+        size_t draws;
+    };
+    for (const Case& c : {Case{1, {0, 0}, 1}, Case{1, {200, 0}, 0}, Case{0, {200, 0}, 1}, Case{1, {30, 30}, 1}})
+    {
+        GUIStyle style;
+        style.m_ImagePosition = kImageOnly;
+        style.m_TextClipping = c.clipping;
+        style.m_ContentOffset = c.offset;
+        GUIState state(0);
+        state.clipState.visibleRect = Rectf(0, 0, 50, 50);
+        Device().ClearRecord();
+        style.Draw(state, Rectf(0, 0, 20, 20), content, false, false, false, false);
+        EXPECT_EQ(Device().GetDrawnRanges().size(), c.draws) << c.clipping << " " << c.offset.x;
+        // The clip is the visible rectangle again afterwards.
+        EXPECT_EQ(GetGUIClipRect(), state.clipState.visibleRect) << c.clipping << " " << c.offset.x;
+    }
+    s_GUIStyleIconSizeX = s_GUIStyleIconSizeY = 0;
+    content.m_Image = PPtr<Texture>();
     CleanupGUIStyle();
     SetManagerPtrInContext(kScriptMapper, previous);
 }
