@@ -7,11 +7,16 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/GfxDeviceRecording.h"
+#include "Runtime/IMGUI/GUITexture.h"
 #include "Tests/Runtime/GameCode/PlayerObjectTestSupport.h"
 #include "Tests/Runtime/UI/CanvasTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace
 {
@@ -241,6 +246,70 @@ TEST_F(GUIStyleTest, ClippedContentOutsideTheVisibleRectangleDrawsNothingWhileUn
     }
     s_GUIStyleIconSizeX = s_GUIStyleIconSizeY = 0;
     content.m_Image = PPtr<Texture>();
+    CleanupGUIStyle();
+    SetManagerPtrInContext(kScriptMapper, previous);
+}
+
+TEST_F(GUIStyleTest, ABackgroundIsGrownByOverflowAtTheFixedWidthAndADisabledOnStyleDrawsOnNormalAtHalfAlpha)
+{
+    ScriptMapper* mapper = NewPlayerTestObject<ScriptMapper>();
+    m_Assets.push_back(mapper);
+    Object* previous = GetManagerPtrFromContext(kScriptMapper);
+    SetManagerPtrInContext(kScriptMapper, mapper);
+    mapper->AddShader(NewPassShader("Hidden/Internal-GUITextureClip", 1), "Hidden/Internal-GUITextureClip");
+
+    GUIStyle style;
+    Texture2D* onNormal = NewTexture(16, 16);
+    Texture2D* onHover = NewTexture(16, 16);
+    style.m_Normal.m_Background = NewTexture(16, 16);
+    style.m_OnNormal.m_Background = onNormal;
+    style.m_OnHover.m_Background = onHover;
+    style.m_Border = RectOffset{4, 4, 4, 4};
+    style.m_Overflow = RectOffset{2, 3, 4, 5};
+    style.m_FixedWidth = 50;
+    GUIContent& content = GUIContent::Temp();
+    content.SetText("");
+    content.m_Image = PPtr<Texture>();
+    struct Case
+    {
+        int enabled;
+        Texture2D* texture;
+        uint8_t alpha;
+    };
+    for (const Case& c : {Case{0, onNormal, 128}, Case{1, onHover, 255}})
+    {
+        GUIState state(0);
+        state.enabled = c.enabled;
+        state.clipState.visibleRect = Rectf(0, 0, 500, 500);
+        Device().ClearRecord();
+        style.Draw(state, Rectf(10, 20, 200, 30), content, true, false, true, false);
+        ASSERT_EQ(Device().GetDrawnRanges().size(), 1u) << c.enabled;
+        const DrawBuffersRange& range = Device().GetDrawnRanges()[0];
+        ASSERT_EQ(range.vertexCount, 16u);
+        const VertexStreamSource& stream = Device().GetLastDrawStreams()[0];
+        ASSERT_EQ(stream.stride, sizeof(GUIVertex));
+        const GUIVertex* v = reinterpret_cast<const GUIVertex*>(
+            GfxDeviceRecording::BufferBytes(stream.buffer) + size_t(range.baseVertex + range.firstVertex) * stream.stride);
+        float minX = 1e9f, maxX = -1e9f, minY = 1e9f, maxY = -1e9f;
+        for (uint32_t i = 0; i < range.vertexCount; ++i)
+        {
+            minX = std::min(minX, v[i].x);
+            maxX = std::max(maxX, v[i].x);
+            minY = std::min(minY, v[i].y);
+            maxY = std::max(maxY, v[i].y);
+            EXPECT_NEAR(v[i].color.a, c.alpha, 1) << c.enabled;
+        }
+        // 50 wide instead of 200; left and top grow outwards, right and bottom by their own.
+        EXPECT_EQ(minX, 8);
+        EXPECT_EQ(maxX, 63);
+        EXPECT_EQ(minY, 16);
+        EXPECT_EQ(maxY, 55);
+        const ShaderPropertySheet::TextureProperty* mainTex =
+            GetGUIBlendMaterial()->GetSharedMaterialData()->GetProperties().FindTextureProperty(
+                Lumaq::FastPropertyName("_MainTex"));
+        ASSERT_NE(mainTex, nullptr);
+        EXPECT_EQ(mainTex->texEnv.textureID, c.texture->GetTextureID()) << c.enabled;
+    }
     CleanupGUIStyle();
     SetManagerPtrInContext(kScriptMapper, previous);
 }
