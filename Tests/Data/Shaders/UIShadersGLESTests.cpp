@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -201,8 +202,10 @@ protected:
             for (const NamedValue& value : m_Values[&program])
                 if (value.nameID == param.nameID)
                     std::memcpy(given, value.value, sizeof(given));
-            word(uint32_t(i) | (1u << 16));
-            for (int k = 0; k < (param.colCount == 1 ? 1 : 4); ++k)
+            // Float arrays of up to four take the given values element by element.
+            const int elements = param.colCount == 1 && param.arraySize > 1 ? std::min(param.arraySize, 4) : 1;
+            word(uint32_t(i) | (uint32_t(elements) << 16));
+            for (int k = 0; k < (param.colCount == 1 ? elements : 4); ++k)
             {
                 uint32_t bits;
                 std::memcpy(&bits, &given[k], 4);
@@ -615,5 +618,55 @@ TEST_F(UIShadersGLES, GUIClipShadersMultiplyTexelVertexColourAndColorAndFadeByTh
         EXPECT_NEAR(left.b, c.b, 2) << c.source;
         EXPECT_NEAR(left.a, c.a, 2) << c.source;
         EXPECT_NEAR(right.a, 0, 1) << c.source;
+    }
+}
+
+// The GUI rounded rectangle in GUI pixels: outside the rectangle and beyond a
+// rounded corner nothing; with widths that reach across it is filled, with
+// a 6-pixel border only the band along the edge is.
+TEST_F(UIShadersGLES, GUIRoundedRectCutsItsCornersAndLeavesTheInsideOfItsBorderEmpty)
+{
+    BindTexture(1, 1, {255, 255, 255, 255});
+    BindTexture(1, 1, {255, 255, 255, 255}, true);
+    GfxDeviceGLES& device = m_Harness.Device();
+    // GUI space is the target's pixels.
+    Matrix4x4f view, projection;
+    view.SetIdentity();
+    view.Get(0, 0) = view.Get(1, 1) = kSize / 2.0f;
+    view.Get(0, 3) = view.Get(1, 3) = kSize / 2.0f;
+    projection.SetIdentity();
+    projection.Get(0, 0) = projection.Get(1, 1) = 2.0f / kSize;
+    projection.Get(0, 3) = projection.Get(1, 3) = -1.0f;
+    device.SetViewMatrix(view);
+    device.SetProjectionMatrix(projection);
+    device.UpdateViewProjectionMatrix();
+    ShaderPropertySheet none(kMemTempAlloc);
+    none.SetFloat(FastPropertyName(UI::kStencilComp), 8, 0);
+    none.SetFloat(FastPropertyName(UI::kColorMask), 15, 0);
+    none.SetFloat(FastPropertyName(UI::kStencilReadMask), 255, 0);
+    none.SetFloat(FastPropertyName(UI::kStencilWriteMask), 255, 0);
+
+    struct Case
+    {
+        float width;
+        // Alpha at the centre, beside the left edge inside, in the cut corner, left of the rectangle.
+        uint8_t centre, edge, corner, outside;
+    };
+    for (const Case& c : {Case{52, 255, 255, 0, 0}, Case{6, 0, 255, 0, 0}})
+    {
+        GlslGpuProgramGLES* program = ProgramFromSource("Internal-GUIRoundedRect.glsl");
+        ASSERT_NE(program, nullptr);
+        Uniform(program, "_Color", 1, 1, 1, 1);
+        Uniform(program, "_Rect", 6, 6, 52, 52);
+        Uniform(program, "_CornerRadiuses", 12, 12, 12, 12);
+        Uniform(program, "_BorderWidths", c.width, c.width, c.width, c.width);
+        device.Clear(kGfxClearAll, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
+        ApplyUIPassState(none, false);
+        Draw(Quad(-1, -1, 1, 1), *program);
+        const std::vector<uint8_t> pixels = m_Harness.ReadPixels();
+        EXPECT_EQ(At(pixels, 32, 32, kSize).a, c.centre) << c.width;
+        EXPECT_EQ(At(pixels, 8, 32, kSize).a, c.edge) << c.width;
+        EXPECT_EQ(At(pixels, 7, 7, kSize).a, c.corner) << c.width;
+        EXPECT_EQ(At(pixels, 3, 32, kSize).a, c.outside) << c.width;
     }
 }
