@@ -21,6 +21,7 @@
 #include "Runtime/Dynamics/PhysicsModule.h"
 #include "Runtime/Graphics/DisplayList.h"
 #include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/IMGUI/IMGUIModule.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/PlatformEvents.h"
 #include "Runtime/Input/Touch.h"
@@ -151,6 +152,7 @@ void RegisterShellLinkedModules()
     RegisterModule_ImageConversion();
     UI::RegisterModule_UI();
     RegisterModule_TextRendering();
+    RegisterModule_IMGUI();
     RegisterModule_GameCenter();
     RegisterModule_Audio();
     RegisterModule_VorlaWebRequest();

@@ -655,7 +655,8 @@ void Camera::RenderLensFlares(const Matrix4x4f& worldToCamera)
         GetFlareManager().RenderFlares(worldToCamera);
 }
 
-void Camera::DoRenderGUILayer(ShaderPassContext&, int)
+void Camera::DoRenderGUILayer(ShaderPassContext& context, int)
 {
-    // No legacy GUI layer component exists in this player.
+    if (GetCameraRenderHooks().renderGUILayer != nullptr)
+        GetCameraRenderHooks().renderGUILayer(*this, context);
 }

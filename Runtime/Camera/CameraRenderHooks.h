@@ -13,6 +13,7 @@ class Material;
 class RenderTexture;
 class Shader;
 struct CullResults;
+struct ShaderPassContext;
 struct RendererCullData;
 
 struct CameraRenderHooks
@@ -38,6 +39,10 @@ struct CameraRenderHooks
     // The realtime-GI debug overlay, installed by its manager; after a
     // camera's post-render callbacks.
     void (*renderGIOverlays)();
+
+    // The legacy GUI layer on the camera's game object, installed by the
+    // immediate-mode GUI: draws its elements when the layer is enabled.
+    void (*renderGUILayer)(Camera& camera, ShaderPassContext& context);
 };
 
 void SetCameraRenderHooks(const CameraRenderHooks& hooks);

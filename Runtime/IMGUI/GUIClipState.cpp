@@ -1,4 +1,5 @@
 #include "Runtime/IMGUI/GUIClipState.h"
+#include "Runtime/IMGUI/GUIState.h"
 
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
@@ -11,7 +12,6 @@
 #include "Runtime/Input/InputEvent.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
-#include "Runtime/Utilities/Seam.h"
 
 #include <algorithm>
 #include <cmath>
@@ -260,7 +260,7 @@ void GUIClipState::ApplyRepaint(const InputEvent& event)
 
     SetGLViewport(Rectf(0, 0, width, height));
     const Vector2f q = MapProjective(combinedMatrix, Vector2f(-c.scrollOffset.x, -c.scrollOffset.y));
-    const float pixelsPerPoint = GetGUIClipHooks().pixelsPerPoint != nullptr ? GetGUIClipHooks().pixelsPerPoint() : 1.0f;
+    const float pixelsPerPoint = GetCurrentGUIPixelsPerPoint();
     const float left = s.x * q.x;
     const float topEdge = s.y * q.y;
     Matrix4x4f placed = t;
@@ -308,8 +308,6 @@ void GUIClipState::LoadPixelMatrix(float left, float right, float bottom, float 
     device.SetProjectionMatrix(projection);
     device.SetViewMatrix(Matrix4x4f::identity);
 }
-
-VORLA_DEFINE_SEAM(GUIClipHooks)
 
 Matrix4x4f GUIClipTextureMatrixFor(const Rectf& rect)
 {

@@ -81,16 +81,6 @@ private:
     void ApplyRepaint(const InputEvent& event);
 };
 
-// What the clip stack reads of the GUI manager's per-display state.
-struct GUIClipHooks
-{
-    // The points-to-pixels factor of the current display's GUI state, read
-    // when a repaint sets up its projection; 1 while null.
-    float (*pixelsPerPoint)();
-};
-void SetGUIClipHooks(const GUIClipHooks& hooks);
-const GUIClipHooks& GetGUIClipHooks();
-
 // The current GUI clip rectangle and the device's built-in clip-texture matrix
 // ("vorla_GUIClipTextureMatrix") that maps it onto the clip texture's opaque
 // interior (texture coordinates 0.0625 to 0.9375); a width or height of 0 or

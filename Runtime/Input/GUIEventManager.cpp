@@ -14,6 +14,7 @@ bool GUIEventManager::PopEvent(InputEvent& event)
         return false;
     event = m_Events.front();
     m_Events.pop_front();
+    ++m_RemovedFromFront;
     return true;
 }
 

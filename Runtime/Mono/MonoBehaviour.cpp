@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Core/Modules/IAudio.h"
+#include "Runtime/Core/Modules/IIMGUI.h"
 #include "Runtime/Core/Modules/IPhysics.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -151,6 +152,8 @@ MonoBehaviour::MonoBehaviour(MemLabelId label, ObjectCreationMode mode)
 
 MonoBehaviour::~MonoBehaviour()
 {
+    if (m_GUIState != nullptr)
+        VORLA_DELETE(m_GUIState, kMemScriptManager);
 }
 
 void MonoBehaviour::InitializeClass()
@@ -524,7 +527,37 @@ void MonoBehaviour::AddBehaviourCallbacksToManagers()
     if (GetMethod(kSlotRenderObject) != nullptr && render.addRenderObjectCallback != nullptr)
         render.addRenderObjectCallback(m_RenderObjectNode);
     if (GetMethod(kSlotGUI) != nullptr)
-        printf_console("OnGUI function detected on MonoBehaviour, but not called, because IMGUI module is stripped.\n");
+    {
+        if (IIMGUI* gui = GetIIMGUI())
+        {
+            m_GUIDisplayTarget = gui->QueryGUIDisplayTarget(GetClass());
+            gui->AddGUIScript(m_GUINode);
+        }
+        else
+            printf_console("OnGUI function detected on MonoBehaviour, but not called, because IMGUI module is stripped.\n");
+    }
+}
+
+bool MonoBehaviour::DoGUI(int layoutType, int skinMode, int displayIndex)
+{
+    ScriptingObjectPtr instance = GetInstance();
+    if (instance == nullptr)
+        return false;
+    ScriptingMethodPtr onGUI = GetMethod(kSlotGUI);
+    if (onGUI == nullptr)
+        return false;
+    CallPendingStart();
+    IIMGUI* gui = GetIIMGUI();
+    if (gui == nullptr || !StillAlive(instance))
+        return false;
+    return gui->MonoBehaviourDoGUI(displayIndex, GetObjectGUIState(), layoutType, skinMode, onGUI, PPtr<MonoBehaviour>(this));
+}
+
+ObjectGUIState& MonoBehaviour::GetObjectGUIState()
+{
+    if (m_GUIState == nullptr)
+        m_GUIState = VORLA_NEW(ObjectGUIState, kMemScriptManager)();
+    return *m_GUIState;
 }
 
 void MonoBehaviour::RemoveFromManager()

@@ -24,6 +24,8 @@ namespace FMOD
 class DSP;
 }
 
+struct ObjectGUIState;
+
 class MonoBehaviour : public Behaviour
 {
     VORLA_DECLARE_OBJECT(MonoBehaviour, Behaviour)
@@ -131,6 +133,17 @@ public:
 
     List<ListNode<Coroutine>>& GetCoroutines() { return m_ActiveCoroutines; }
 
+    // Immediate-mode GUI: one OnGUI call for the current event through the
+    // GUI module (pending start methods first); false when the script object
+    // is gone, the class has no OnGUI or the module is absent.
+    bool DoGUI(int layoutType, int skinMode, int displayIndex);
+    // Made empty on first use.
+    ObjectGUIState& GetObjectGUIState();
+    bool GetUseGUILayout() const { return m_UseGUILayout; }
+    void SetUseGUILayout(bool use) { m_UseGUILayout = use; }
+    // The displays whose GUI events the script hears, one bit each.
+    int32_t GetGUIDisplayTarget() const { return m_GUIDisplayTarget; }
+
 private:
     friend class Coroutine;
     void RebuildMonoInstanceFromScriptChange(ScriptingClassPtr klass, ScriptingObjectPtr instance);
@@ -154,6 +167,7 @@ private:
     ListNode<MonoBehaviour> m_RenderObjectNode;
     AudioCustomFilter* m_AudioCustomFilter;
     int32_t m_GUIDisplayTarget;
+    ObjectGUIState* m_GUIState = nullptr;
     bool m_DidAwake;
     bool m_DidStart;
     bool m_UseGUILayout;

@@ -4,6 +4,7 @@
 #include "Scripts/Engine/GUIEventScripts.h"
 
 #include <cstddef>
+#include <string>
 
 // Incomplete: the callbacks that native code makes into the engine's script
 // modules, with their managed signatures. Until the modules' own script code
@@ -140,6 +141,14 @@ const DravikMethodDefinition kGUIUtilityMethods[] = {
     {"set_systemCopyBuffer", "System.Void", "System.String", kStaticAccessor, DravikThunkFor<&GUIUtilitySetSystemCopyBuffer>},
 };
 
+const DravikFieldDefinition kGUITargetFields[] = {
+    {"displayMask", "System.Int32", offsetof(GUITargetAttributeScript, displayMask), kDravikFieldPublic},
+};
+const DravikMethodDefinition kGUITargetMethods[] = {
+    {"GetGUITargetAttrValue", "System.Int32", "System.Type,System.String", kDravikMethodPrivate | kDravikMethodStatic,
+     DravikThunkFor<&GUITargetGetAttrValue>},
+};
+
 constexpr uint32_t kSealedDelegate = kDravikClassNestedPublic | kDravikClassSealed;
 
 const DravikClassDefinition kIMGUIModuleClasses[] = {
@@ -155,9 +164,37 @@ const DravikClassDefinition kIMGUIModuleClasses[] = {
      kGUIUtilityMethods, {}, {}, nullptr, sizeof(GUIUtilityStatics)},
     {"VorlaEngine", "ExitGUIException", "System.Exception", kDravikClassPublic | kDravikClassSealed,
      sizeof(CorlibException)},
+    {"VorlaEngine", "GUITargetAttribute", "System.Attribute", kDravikClassPublic, sizeof(GUITargetAttributeScript),
+     kGUITargetFields, kGUITargetMethods},
 };
 
 } // namespace
+
+int32_t GUITargetGetAttrValue(DravikObject* type, DravikString* methodName)
+{
+    DravikClass* klass = type != nullptr ? dravik_type_object_get_class(type) : nullptr;
+    DravikClass* target = dravik_class_from_name(dravik_image_loaded(kIMGUIModule), "VorlaEngine", "GUITargetAttribute");
+    if (klass == nullptr || methodName == nullptr || target == nullptr)
+        return -1;
+    const std::string name = dravik_string_to_utf8(methodName);
+    for (DravikClass* k = klass; k != nullptr; k = dravik_class_get_parent(k))
+    {
+        for (DravikMethod* method : dravik_class_get_methods(k))
+        {
+            if ((dravik_method_get_flags(method) & kDravikMethodStatic) != 0 || name != dravik_method_get_name(method))
+                continue;
+            DravikArray* attributes = dravik_method_get_custom_attributes(method);
+            for (uint32_t i = 0; attributes != nullptr && i < dravik_array_length(attributes); ++i)
+            {
+                DravikObject* attribute = dravik_array_get_ref(attributes, i);
+                if (attribute != nullptr && dravik_object_get_class(attribute) == target)
+                    return reinterpret_cast<GUITargetAttributeScript*>(attribute)->displayMask;
+            }
+            return -1;
+        }
+    }
+    return -1;
+}
 } // namespace VorlaEngineScripts
 
 void RegisterModuleScriptClasses()

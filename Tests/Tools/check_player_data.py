@@ -122,6 +122,8 @@ SCREEN_SPACE_SHADOW_FILTERS = [None, "PCF_SOFT", "PCF_SOFT_FORCE_INV_PROJECTION_
                                "HardShadow_FORCE_INV_PROJECTION_IN_PS"]
 MAPPED_SHADERS = {**BUILTIN_SHADERS, **{k: v[0] for k, v in LIT_SHADERS.items()},
                   10753: "Unlit/Color", 9000: "Hidden/Internal-GUITexture",
+                  9001: "Hidden/Internal-GUITextureClip", 9002: "Hidden/Internal-GUITextureClipText",
+                  9003: "Hidden/Internal-GUIRoundedRect",
                   **{k: v[0] for k, v in UI_SHADERS.items()}}
 
 
@@ -672,6 +674,7 @@ def check_contents(ck, files, app_scripts=None):
 
     check_builtin_shaders(ck, files)
     check_builtin_font(ck, files)
+    check_game_skin_images(ck, files)
     check_resources(ck, files)
 
     # Both assets files open with their preload data.
@@ -1228,6 +1231,32 @@ def check_builtin_font(ck, files):
     face = freetype.Face(io.BytesIO(bytes(font["m_FontData"])))
     ck.check(face.num_glyphs > 0 and abs(font["m_Descent"] - face.descender * 16 / face.units_per_EM) < 1e-4,
              "font file with %d glyphs, descent %r" % (face.num_glyphs, font["m_Descent"]))
+
+
+def check_game_skin_images(ck, files):
+    """The game skin's images: every "GameSkin/*.png" of the engine's built-in
+    resource table is an RGBA32 texture at its identifier, a frame whose
+    corner texels are transparent around an edge that differs from its fill."""
+    from PIL import Image
+    table = open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "Runtime", "Misc",
+                              "BuiltinResourceManager.cpp")).read()
+    wanted = {int(i): n for i, n in re.findall(r'\{(\d+), "(GameSkin/[^"]+\.png)"\}', table)}
+    ck.check(len(wanted) == 26, "built-in table lists %d game skin images" % len(wanted))
+    resources = files["vorla default resources"]["values"]
+    for path_id, name in sorted(wanted.items()):
+        entry = resources.get(path_id)
+        if not ck.check(entry is not None and entry[0] == 28, "vorla default resources: no Texture2D at %d" % path_id):
+            continue
+        t = entry[2]
+        w, h = t["m_Width"], t["m_Height"]
+        if not ck.check(t["m_Name"] == name and t["m_TextureFormat"] == 4 and len(t["image data"]) == w * h * 4,
+                        "texture %d: %r format %r" % (path_id, t["m_Name"], t["m_TextureFormat"])):
+            continue
+        image = Image.frombytes("RGBA", (w, h), bytes(t["image data"]))
+        corners = [image.getpixel(p)[3] for p in ((0, 0), (w - 1, 0), (0, h - 1), (w - 1, h - 1))]
+        edge, fill = image.getpixel((w // 2, 0)), image.getpixel((w // 2, h // 2))
+        ck.check(corners == [0, 0, 0, 0] and edge != fill and fill[3] > 0,
+                 "%s: corners %r, edge %r, fill %r" % (name, corners, edge, fill))
 
 
 if __name__ == "__main__":

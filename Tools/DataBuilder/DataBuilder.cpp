@@ -153,6 +153,10 @@ bool Write(SerializedFileWriter& writer, const std::string& path)
 
 constexpr int64_t kUnlitColorIdentifier = 10753;
 constexpr int64_t kGUITextureIdentifier = 9000;
+// The immediate-mode GUI's clipped texture, clipped text and rounded rectangle.
+constexpr int64_t kGUITextureClipIdentifier = 9001;
+constexpr int64_t kGUITextureClipTextIdentifier = 9002;
+constexpr int64_t kGUIRoundedRectIdentifier = 9003;
 // The engine logo the splash shows: its texture and its sprite.
 constexpr int64_t kSplashLogoTextureIdentifier = 10403;
 constexpr int64_t kSplashLogoSpriteIdentifier = 10404;
@@ -259,6 +263,12 @@ BuiltinShader s_BuiltinShaders[] = {
     {kBlitCopyIdentifier, "Internal-BlitCopy.shader", "Hidden/BlitCopy", "Internal-BlitCopy.glsl", nullptr},
     {kGUITextureIdentifier, "Internal-GUITexture.shader", "Hidden/Internal-GUITexture", "Internal-GUITexture.glsl",
      nullptr},
+    {kGUITextureClipIdentifier, "Internal-GUITextureClip.shader", "Hidden/Internal-GUITextureClip",
+     "Internal-GUITextureClip.glsl", nullptr},
+    {kGUITextureClipTextIdentifier, "Internal-GUITextureClipText.shader", "Hidden/Internal-GUITextureClipText",
+     "Internal-GUITextureClipText.glsl", nullptr},
+    {kGUIRoundedRectIdentifier, "Internal-GUIRoundedRect.shader", "Hidden/Internal-GUIRoundedRect",
+     "Internal-GUIRoundedRect.glsl", nullptr},
     {kStandardIdentifier, "Standard.shader", "Standard", "Standard.glsl", nullptr},
     {kHaloIdentifier, "Internal-Halo.shader", "Hidden/Internal-Halo", "Internal-Halo.glsl", nullptr},
     {kFlareIdentifier, "Internal-Flare.shader", "Hidden/Internal-Flare", "Internal-Flare.glsl", nullptr},
@@ -409,6 +419,72 @@ Texture2D* MakeSoftDiscTexture()
             const float dx = (x + 0.5f) / (n * 0.5f) - 1.0f, dy = (y + 0.5f) / (n * 0.5f) - 1.0f;
             const float falloff = std::max(0.0f, 1.0f - (dx * dx + dy * dy));
             pixels[size_t(y) * n + x].a = uint8_t(falloff * falloff * 255.0f + 0.5f);
+        }
+    texture->SetPixels32(0, pixels.data(), int(pixels.size()));
+    return texture;
+}
+
+// The built-in game skin's images, at the built-in resources' identifiers:
+// a fill inside a one-texel edge (two for windows), on a transparent corner
+// texel so that nine-slice borders show the edge.
+struct GameSkinImage
+{
+    int64_t localIdentifier;
+    const char* name;
+    int size;
+    ColorRGBA32 fill;
+    ColorRGBA32 edge;
+    int edgeWidth;
+};
+const GameSkinImage kGameSkinImages[] = {
+    {11001, "GameSkin/box.png", 12, {60, 60, 60, 200}, {30, 30, 30, 255}, 1},
+    {11002, "GameSkin/button active.png", 12, {40, 40, 40, 255}, {90, 90, 90, 255}, 1},
+    {11003, "GameSkin/button hover.png", 12, {110, 110, 110, 255}, {30, 30, 30, 255}, 1},
+    {11004, "GameSkin/button on hover.png", 12, {80, 110, 150, 255}, {30, 30, 30, 255}, 1},
+    {11005, "GameSkin/button on.png", 12, {60, 90, 130, 255}, {30, 30, 30, 255}, 1},
+    {11006, "GameSkin/button.png", 12, {90, 90, 90, 255}, {30, 30, 30, 255}, 1},
+    {11007, "GameSkin/horizontal scrollbar thumb.png", 8, {120, 120, 120, 255}, {40, 40, 40, 255}, 1},
+    {11008, "GameSkin/horizontal scrollbar.png", 8, {40, 40, 40, 160}, {20, 20, 20, 255}, 1},
+    {11009, "GameSkin/horizontalslider.png", 8, {30, 30, 30, 200}, {20, 20, 20, 255}, 1},
+    {11010, "GameSkin/slider thumb active.png", 10, {200, 200, 200, 255}, {40, 40, 40, 255}, 1},
+    {11011, "GameSkin/slider thumb.png", 10, {160, 160, 160, 255}, {40, 40, 40, 255}, 1},
+    {11012, "GameSkin/slidert humb hover.png", 10, {180, 180, 180, 255}, {40, 40, 40, 255}, 1},
+    {11013, "GameSkin/toggle active.png", 12, {40, 40, 40, 255}, {90, 90, 90, 255}, 1},
+    {11014, "GameSkin/toggle hover.png", 12, {110, 110, 110, 255}, {30, 30, 30, 255}, 1},
+    {11015, "GameSkin/toggle on hover.png", 12, {190, 200, 120, 255}, {30, 30, 30, 255}, 1},
+    {11016, "GameSkin/toggle on.png", 12, {170, 180, 100, 255}, {30, 30, 30, 255}, 1},
+    {11017, "GameSkin/toggle on active.png", 12, {120, 130, 70, 255}, {30, 30, 30, 255}, 1},
+    {11018, "GameSkin/toggle.png", 12, {90, 90, 90, 255}, {30, 30, 30, 255}, 1},
+    {11019, "GameSkin/vertical scrollbar thumb.png", 8, {120, 120, 120, 255}, {40, 40, 40, 255}, 1},
+    {11020, "GameSkin/vertical scrollbar.png", 8, {40, 40, 40, 160}, {20, 20, 20, 255}, 1},
+    {11021, "GameSkin/verticalslider.png", 8, {30, 30, 30, 200}, {20, 20, 20, 255}, 1},
+    {11022, "GameSkin/window on.png", 32, {70, 70, 80, 240}, {150, 150, 170, 255}, 2},
+    {11023, "GameSkin/window.png", 32, {60, 60, 60, 230}, {20, 20, 20, 255}, 2},
+    {11024, "GameSkin/textfield.png", 12, {20, 20, 20, 255}, {70, 70, 70, 255}, 1},
+    {11025, "GameSkin/textfield on.png", 12, {20, 20, 20, 255}, {130, 150, 190, 255}, 1},
+    {11026, "GameSkin/textfield hover.png", 12, {30, 30, 30, 255}, {100, 100, 100, 255}, 1},
+};
+
+// The corner texels stay transparent so that edges look rounded by one texel.
+Texture2D* MakeGameSkinTexture(const GameSkinImage& image)
+{
+    Texture2D* texture = New<Texture2D>();
+    texture->SetName(image.name);
+    const int n = image.size;
+    if (!texture->InitTexture(n, n, kTexFormatRGBA32, Texture2D::kNoMipmap, 1, 1, 0, kTexDim2D))
+        return nullptr;
+    dynamic_array<ColorRGBA32> pixels(kMemTempAlloc);
+    pixels.resize_initialized(size_t(n) * n, image.fill);
+    const int e = image.edgeWidth;
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x)
+        {
+            const bool edgeX = x < e || x >= n - e, edgeY = y < e || y >= n - e;
+            ColorRGBA32& p = pixels[size_t(y) * n + x];
+            if ((x == 0 || x == n - 1) && (y == 0 || y == n - 1))
+                p = ColorRGBA32(0, 0, 0, 0);
+            else if (edgeX || edgeY)
+                p = image.edge;
         }
     texture->SetPixels32(0, pixels.data(), int(pixels.size()));
     return texture;
@@ -746,6 +822,15 @@ void AddColorProperty(Lumaq::SerializedShader& parsed, const char* name, const C
     parsed.m_PropInfo.m_Props.push_back(color);
 }
 
+// The GUI shaders that fade by the clip texture: drawn over what is there,
+// tinted by "_Color" on top of the vertex colour.
+void MakeGUIClipped(Lumaq::SerializedShader& parsed, Lumaq::SerializedSubShader& sub)
+{
+    AddTextureProperty(parsed, "_MainTex", "Texture", "white");
+    AddColorProperty(parsed, "_Color", ColorRGBAf(1, 1, 1, 1));
+    sub.m_Passes.push_back(AlphaOverlayPass());
+}
+
 // Skies are drawn behind everything already drawn, without depth writes and
 // from inside their meshes.
 Lumaq::SerializedPass SkyPass(uint32_t blobIndex)
@@ -1059,6 +1144,9 @@ bool MakeBuiltinShaders()
             MakeUnlitTexture(parsed, sub);
         else if (builtin.localIdentifier == kGUITextureIdentifier)
             MakeGUITexture(parsed, sub);
+        else if (builtin.localIdentifier >= kGUITextureClipIdentifier &&
+                 builtin.localIdentifier <= kGUIRoundedRectIdentifier)
+            MakeGUIClipped(parsed, sub);
         else if (builtin.localIdentifier == kStandardIdentifier)
             MakeStandard(parsed, sub);
         else if (builtin.localIdentifier == kHaloIdentifier)
@@ -1432,6 +1520,16 @@ bool WriteBuiltinResources(const std::string& data)
         return false;
     }
     AddBuiltinResource(writer, *soft, kSoftDiscIdentifier);
+    for (const GameSkinImage& image : kGameSkinImages)
+    {
+        Texture2D* texture = MakeGameSkinTexture(image);
+        if (texture == nullptr)
+        {
+            std::fprintf(stderr, "vorla-databuilder: could not make %s\n", image.name);
+            return false;
+        }
+        AddBuiltinResource(writer, *texture, image.localIdentifier);
+    }
     AddBuiltinResource(writer, *NewSphereMesh(), kSphereMeshIdentifier);
     AddBuiltinResource(writer, *NewLightSphere("icosahedron.fbx", 0), kIcosahedronMeshIdentifier);
     AddBuiltinResource(writer, *NewLightSphere("icosphere.fbx", 2), kIcosphereMeshIdentifier);

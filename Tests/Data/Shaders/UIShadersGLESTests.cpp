@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -106,6 +107,8 @@ protected:
     {
         if (m_Texture != 0)
             m_Harness.Api().glDeleteTextures(1, &m_Texture);
+        if (m_SecondTexture != 0)
+            m_Harness.Api().glDeleteTextures(1, &m_SecondTexture);
         m_Harness.Device().DestroyRenderSurface(m_Depth);
         m_Harness.Stop();
     }
@@ -128,19 +131,37 @@ protected:
         m_Values[program].push_back({GetGfxShaderPropertyHooks().nameToID(name), {x, y, z, w}});
     }
 
-    // The texture on unit 0, RGBA8 with linear filtering.
-    void BindTexture(int width, int height, const std::vector<uint8_t>& rgba)
+    // A matrix the program reads that the device does not upload itself.
+    void MatrixUniform(GlslGpuProgramGLES* program, const char* name, const Matrix4x4f& value)
+    {
+        m_Matrices[program].push_back({GetGfxShaderPropertyHooks().nameToID(name), value});
+    }
+
+    // The texture on unit 0 (on unit 1 with second), RGBA8 with linear filtering.
+    void BindTexture(int width, int height, const std::vector<uint8_t>& rgba, bool second = false)
     {
         ApiGLES& api = m_Harness.Api();
-        api.glGenTextures(1, &m_Texture);
-        api.glActiveTexture(GL_TEXTURE0);
-        api.glBindTexture(GL_TEXTURE_2D, m_Texture);
+        GLuint& name = second ? m_SecondTexture : m_Texture;
+        api.glGenTextures(1, &name);
+        api.glActiveTexture(second ? GL_TEXTURE1 : GL_TEXTURE0);
+        api.glBindTexture(GL_TEXTURE_2D, name);
         api.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         api.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
         api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        api.glActiveTexture(GL_TEXTURE0);
+    }
+
+    GlslGpuProgramGLES* ProgramFromSource(const char* source)
+    {
+        const GpuProgramParameters* parameters = nullptr;
+        GlslGpuProgramGLES* program = m_Harness.MakeProgram(
+            shaderwriter::ReadShaderSource(std::string(VORLA_SOURCE_DIR) + "/Data/Shaders", source), &parameters);
+        EXPECT_NE(program, nullptr) << source;
+        m_Parameters[program] = parameters;
+        return program;
     }
 
     void Draw(const std::vector<Vertex>& vertices, GlslGpuProgramGLES& program)
@@ -160,14 +181,31 @@ protected:
         for (size_t i = 0; i < parameters.m_ValueParams.size(); ++i)
         {
             const GpuProgramParameters::ValueParameter& param = parameters.m_ValueParams[i];
-            if (param.nameID < 0 || (param.flags & GpuProgramParameters::ValueParameter::kMatrixFlag) != 0)
+            if ((param.flags & GpuProgramParameters::ValueParameter::kMatrixFlag) != 0)
+            {
+                for (const NamedMatrix& matrix : m_Matrices[&program])
+                    if (param.nameID == matrix.nameID)
+                    {
+                        word(uint32_t(i) | (1u << 16));
+                        for (int k = 0; k < 16; ++k)
+                        {
+                            uint32_t bits;
+                            std::memcpy(&bits, &matrix.value.m_Data[k], 4);
+                            word(bits);
+                        }
+                    }
+                continue;
+            }
+            if (param.nameID < 0)
                 continue;
             float given[4] = {0, 0, 0, 0};
             for (const NamedValue& value : m_Values[&program])
                 if (value.nameID == param.nameID)
                     std::memcpy(given, value.value, sizeof(given));
-            word(uint32_t(i) | (1u << 16));
-            for (int k = 0; k < (param.colCount == 1 ? 1 : 4); ++k)
+            // Float arrays of up to four take the given values element by element.
+            const int elements = param.colCount == 1 && param.arraySize > 1 ? std::min(param.arraySize, 4) : 1;
+            word(uint32_t(i) | (uint32_t(elements) << 16));
+            for (int k = 0; k < (param.colCount == 1 ? elements : 4); ++k)
             {
                 uint32_t bits;
                 std::memcpy(&bits, &given[k], 4);
@@ -193,6 +231,12 @@ protected:
         {
             m_Harness.Api().glActiveTexture(GL_TEXTURE0);
             m_Harness.Api().glBindTexture(GL_TEXTURE_2D, m_Texture);
+        }
+        if (m_SecondTexture != 0)
+        {
+            m_Harness.Api().glActiveTexture(GL_TEXTURE1);
+            m_Harness.Api().glBindTexture(GL_TEXTURE_2D, m_SecondTexture);
+            m_Harness.Api().glActiveTexture(GL_TEXTURE0);
         }
         GfxBufferDesc desc = {};
         desc.size = uint32_t(vertices.size() * sizeof(Vertex));
@@ -264,11 +308,19 @@ protected:
         float value[4];
     };
     std::map<GlslGpuProgramGLES*, std::vector<NamedValue>> m_Values;
+    struct NamedMatrix
+    {
+        int32_t nameID;
+        Matrix4x4f value;
+    };
+    std::map<GlslGpuProgramGLES*, std::vector<NamedMatrix>> m_Matrices;
     std::map<GlslGpuProgramGLES*, const GpuProgramParameters*> m_Parameters;
     std::map<GlslGpuProgramGLES*, std::vector<uint8_t>> m_Streams;
     GLESDeviceHarness m_Harness;
     RenderSurfaceHandle m_Depth;
     GLuint m_Texture = 0;
+    // Bound on unit 1 at every draw when set.
+    GLuint m_SecondTexture = 0;
 };
 
 struct Pixel
@@ -298,7 +350,8 @@ TEST_F(UIShadersGLES, EveryVariantLinksAsGlslES100)
             programs.push_back({name, shaderwriter::UIShaderVariantText(shader, Source(shader), keywords)});
         }
     for (const char* source : {"Internal-Clear.glsl", "Internal-ErrorShader.glsl", "Unlit-Color.glsl", "Internal-BlitCopy.glsl",
-                               "Internal-GUITexture.glsl"})
+                               "Internal-GUITexture.glsl", "Internal-GUITextureClip.glsl", "Internal-GUITextureClipText.glsl",
+                               "Internal-GUIRoundedRect.glsl"})
         programs.push_back({source, shaderwriter::ReadShaderSource(std::string(VORLA_SOURCE_DIR) + "/Data/Shaders", source)});
     programs.push_back({"Unlit-Color.glsl VORLA_FULLSCREEN_TRIANGLE",
                         shaderwriter::ReadShaderSource(std::string(VORLA_SOURCE_DIR) + "/Data/Shaders", "Unlit-Color.glsl")});
@@ -502,4 +555,118 @@ TEST(ShaderSourceIncludes, IncludeLinesAreReplacedAndMissingOrCyclicFilesGiveNot
     EXPECT_EQ(shaderwriter::ReadShaderSource(folder, "Main.glsl"), "a\nb\nc\nd #include \"Inner.glsl\"\n");
     EXPECT_EQ(shaderwriter::ReadShaderSource(folder, "Broken.glsl"), "");
     EXPECT_EQ(shaderwriter::ReadShaderSource(folder, "Cycle.glsl"), "");
+}
+
+// The GUI's clipped texture and text shaders: texel (or, for text, the
+// atlas's alpha) times the vertex colour and _Color, with the alpha faded by
+// the clip texture through the clip matrix; here the clip texture is opaque
+// over the left half of the target only.
+TEST_F(UIShadersGLES, GUIClipShadersMultiplyTexelVertexColourAndColorAndFadeByTheClipTexture)
+{
+    // A flat texel (200, 100, 50, 204); the 2 x 1 clip texture: opaque, then transparent.
+    std::vector<uint8_t> texel;
+    for (int i = 0; i < 4; ++i)
+        texel.insert(texel.end(), {200, 100, 50, 204});
+    BindTexture(2, 2, texel);
+    BindTexture(2, 1, {255, 255, 255, 255, 255, 255, 255, 0}, true);
+    ApiGLES& api = m_Harness.Api();
+    api.glActiveTexture(GL_TEXTURE1);
+    api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    api.glActiveTexture(GL_TEXTURE0);
+    GfxDeviceGLES& device = m_Harness.Device();
+    // Clip space x -1..1 onto u 0..1.
+    Matrix4x4f clip;
+    clip.SetIdentity();
+    clip.Get(0, 0) = 0.5f;
+    clip.Get(0, 3) = 0.5f;
+    clip.Get(1, 1) = 0.5f;
+    clip.Get(1, 3) = 0.5f;
+    ShaderPropertySheet none(kMemTempAlloc);
+    none.SetFloat(FastPropertyName(UI::kStencilComp), 8, 0);
+    none.SetFloat(FastPropertyName(UI::kColorMask), 15, 0);
+    none.SetFloat(FastPropertyName(UI::kStencilReadMask), 255, 0);
+    none.SetFloat(FastPropertyName(UI::kStencilWriteMask), 255, 0);
+
+    struct Case
+    {
+        const char* source;
+        // Expected left-half colour; the right half keeps only alpha 0.
+        float r, g, b, a;
+    };
+    // Vertex colour (0.5, 1, 1, 1), _Color (1, 0.5, 1, 0.5).
+    const Case cases[] = {
+        {"Internal-GUITextureClip.glsl", 100, 50, 50, 102},
+        {"Internal-GUITextureClipText.glsl", 127.5f, 127.5f, 255, 102},
+    };
+    for (const Case& c : cases)
+    {
+        GlslGpuProgramGLES* program = ProgramFromSource(c.source);
+        ASSERT_NE(program, nullptr);
+        Uniform(program, "_Color", 1, 0.5f, 1, 0.5f);
+        MatrixUniform(program, "vorla_GUIClipTextureMatrix", clip);
+        device.Clear(kGfxClearAll, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
+        ApplyUIPassState(none, false);
+        std::vector<Vertex> quad = Quad(-1, -1, 1, 1);
+        for (Vertex& v : quad)
+            v.r = 0.5f;
+        Draw(quad, *program);
+        const std::vector<uint8_t> pixels = m_Harness.ReadPixels();
+        const Pixel left = At(pixels, 16, 32, kSize), right = At(pixels, 48, 32, kSize);
+        EXPECT_NEAR(left.r, c.r, 2) << c.source;
+        EXPECT_NEAR(left.g, c.g, 2) << c.source;
+        EXPECT_NEAR(left.b, c.b, 2) << c.source;
+        EXPECT_NEAR(left.a, c.a, 2) << c.source;
+        EXPECT_NEAR(right.a, 0, 1) << c.source;
+    }
+}
+
+// The GUI rounded rectangle in GUI pixels: outside the rectangle and beyond a
+// rounded corner nothing; with widths that reach across it is filled, with
+// a 6-pixel border only the band along the edge is.
+TEST_F(UIShadersGLES, GUIRoundedRectCutsItsCornersAndLeavesTheInsideOfItsBorderEmpty)
+{
+    BindTexture(1, 1, {255, 255, 255, 255});
+    BindTexture(1, 1, {255, 255, 255, 255}, true);
+    GfxDeviceGLES& device = m_Harness.Device();
+    // GUI space is the target's pixels.
+    Matrix4x4f view, projection;
+    view.SetIdentity();
+    view.Get(0, 0) = view.Get(1, 1) = kSize / 2.0f;
+    view.Get(0, 3) = view.Get(1, 3) = kSize / 2.0f;
+    projection.SetIdentity();
+    projection.Get(0, 0) = projection.Get(1, 1) = 2.0f / kSize;
+    projection.Get(0, 3) = projection.Get(1, 3) = -1.0f;
+    device.SetViewMatrix(view);
+    device.SetProjectionMatrix(projection);
+    device.UpdateViewProjectionMatrix();
+    ShaderPropertySheet none(kMemTempAlloc);
+    none.SetFloat(FastPropertyName(UI::kStencilComp), 8, 0);
+    none.SetFloat(FastPropertyName(UI::kColorMask), 15, 0);
+    none.SetFloat(FastPropertyName(UI::kStencilReadMask), 255, 0);
+    none.SetFloat(FastPropertyName(UI::kStencilWriteMask), 255, 0);
+
+    struct Case
+    {
+        float width;
+        // Alpha at the centre, beside the left edge inside, in the cut corner, left of the rectangle.
+        uint8_t centre, edge, corner, outside;
+    };
+    for (const Case& c : {Case{52, 255, 255, 0, 0}, Case{6, 0, 255, 0, 0}})
+    {
+        GlslGpuProgramGLES* program = ProgramFromSource("Internal-GUIRoundedRect.glsl");
+        ASSERT_NE(program, nullptr);
+        Uniform(program, "_Color", 1, 1, 1, 1);
+        Uniform(program, "_Rect", 6, 6, 52, 52);
+        Uniform(program, "_CornerRadiuses", 12, 12, 12, 12);
+        Uniform(program, "_BorderWidths", c.width, c.width, c.width, c.width);
+        device.Clear(kGfxClearAll, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
+        ApplyUIPassState(none, false);
+        Draw(Quad(-1, -1, 1, 1), *program);
+        const std::vector<uint8_t> pixels = m_Harness.ReadPixels();
+        EXPECT_EQ(At(pixels, 32, 32, kSize).a, c.centre) << c.width;
+        EXPECT_EQ(At(pixels, 8, 32, kSize).a, c.edge) << c.width;
+        EXPECT_EQ(At(pixels, 7, 7, kSize).a, c.corner) << c.width;
+        EXPECT_EQ(At(pixels, 3, 32, kSize).a, c.outside) << c.width;
+    }
 }

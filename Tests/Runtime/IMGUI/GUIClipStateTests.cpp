@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/IMGUI/GUIClipState.h"
+#include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/Input/InputEvent.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Tests/Runtime/UI/CanvasTestSupport.h"
@@ -221,17 +222,22 @@ TEST(GUIClipState, TheClipTextureMatrixPutsTheRectangleOnTheOpaqueInterior)
 
 namespace
 {
+// The projection reads the factor of display 0's GUI state.
 class GUIClipRepaintTest : public canvastests::CanvasDeviceTest
 {
 protected:
+    void SetUp() override
+    {
+        canvastests::CanvasDeviceTest::SetUp();
+        InitGUIState(0);
+    }
     void TearDown() override
     {
-        SetGUIClipHooks(GUIClipHooks{});
+        CleanupGUIState(0);
+        CleanupGlobalGUIState();
         canvastests::CanvasDeviceTest::TearDown();
     }
-    static float s_PixelsPerPoint;
 };
-float GUIClipRepaintTest::s_PixelsPerPoint = 1;
 } // namespace
 
 // A point drawn in the clip's local coordinates lands on the display pixel of
@@ -257,8 +263,7 @@ TEST_F(GUIClipRepaintTest, DrawingInsideTheClipLandsOnTheDisplayPixelsOfItsAbsol
     };
     for (const Case& c : cases)
     {
-        s_PixelsPerPoint = c.pixelsPerPoint;
-        SetGUIClipHooks(GUIClipHooks{[] { return s_PixelsPerPoint; }});
+        GetSpecificGUIState(0).pixelsPerPoint = c.pixelsPerPoint;
         Matrix4x4f user = Scaled(c.scale, c.scale, 1);
         user.Get(0, 3) = c.translate.x;
         user.Get(1, 3) = c.translate.y;

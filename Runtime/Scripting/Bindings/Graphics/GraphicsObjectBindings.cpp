@@ -1,4 +1,5 @@
 #include "Runtime/Scripting/Bindings/Graphics/GraphicsBindings.h"
+#include "Runtime/Scripting/Bindings/Graphics/GUILayerBindingHooks.h"
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Camera/CullingGroupManager.h"
@@ -8,10 +9,13 @@
 #include "Runtime/Scripting/Bindings/CoreModuleBindings.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Scripting/ScriptingObjectOfType.h"
+#include "Runtime/Utilities/Seam.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+
+VORLA_DEFINE_SEAM(GUILayerBindingHooks)
 
 namespace
 {
@@ -52,11 +56,16 @@ void CullingGroup_CUSTOM_FinalizerFailure(ScriptingObjectPtr self)
 
 // ---- GUILayer ----
 
-// No GUI layer exists in the player yet, so nothing is ever hit.
-ScriptingObjectPtr GUILayer_CUSTOM_INTERNAL_CALL_HitTest(ScriptingObjectPtr self, const void*)
+// The position is a Vector3 passed by reference; its z is not used.
+ScriptingObjectPtr GUILayer_CUSTOM_INTERNAL_CALL_HitTest(ScriptingObjectPtr self, const void* position)
 {
-    ScriptingObjectOfType<Object>(self).GetReference();
-    return nullptr;
+    Object* layer = ScriptingObjectOfType<Object>(self).GetReference();
+    const GUILayerBindingHooks& hooks = GetGUILayerBindingHooks();
+    if (hooks.hitTest == nullptr || position == nullptr)
+        return nullptr;
+    float xy[2];
+    std::memcpy(xy, position, sizeof(xy));
+    return layer != nullptr ? hooks.hitTest(*layer, xy[0], xy[1]) : nullptr;
 }
 
 // ---- Gradient ----

@@ -1,0 +1,529 @@
+// The GUI manager's dispatch of queued and repaint events to OnGUI scripts
+// on the managed runtime: the script components join it through their
+// managers, the windows' part is observed through the window hooks.
+#include "Platform/ManagedRuntime/DravikRuntime.h"
+#include "Runtime/BaseClasses/BatchDelete.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Runtime/GfxDevice/GfxDeviceHooks.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/IMGUI/GUIManager.h"
+#include "Runtime/IMGUI/IMGUIModule.h"
+#include "Runtime/Input/GUIEventManager.h"
+#include "Runtime/Misc/PlayerLoopCallbacks.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Scripting/Scripting.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Scripts/Engine/GUIEventScripts.h"
+#include "Scripts/Engine/GameObjectScripts.h"
+#include "Scripts/Engine/ModuleScriptClasses.h"
+#include "Tests/Runtime/ScriptingBackend/ScriptingTestEnvironment.h"
+#include "Tests/Support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+extern ScreenManager* gScreenManager;
+
+namespace
+{
+using VorlaEngineScripts::MonoBehaviourScript;
+
+// What a test OnGUI does, set per component before the dispatch.
+struct GUIScript
+{
+    MonoBehaviourScript base;
+    int32_t tag;
+    int32_t depth;
+    // The raw event type it uses (marks Used); -1: none.
+    int32_t useType;
+    int32_t disable;
+    // Pops one event off the queue (through Event.PopEvent) in its next call.
+    int32_t popOnce;
+    // Sets its ID list's focus and previous control (-1: leaves them).
+    int32_t previousControl;
+};
+
+std::vector<std::string> gLog;
+std::vector<Vector2f> gMouse;
+
+void TestOnGUI(GUIScript* self)
+{
+    GUIState& state = GetGUIState();
+    if (self->disable != 0)
+        state.enabled = 0;
+    InputEvent& event = *state.currentEvent;
+    gLog.push_back(std::to_string(self->tag) + ":" + std::to_string(IMGUI::GetEventType(state, event)));
+    gMouse.push_back(event.mousePosition);
+    state.depth = self->depth;
+    if (self->previousControl != -1 && state.currentObjectState != nullptr)
+    {
+        state.currentObjectState->idList.hasKeyboardFocus = true;
+        state.currentObjectState->idList.previousKeyboardControl = self->previousControl;
+    }
+    if (self->popOnce != 0)
+    {
+        self->popOnce = 0;
+        VorlaEngineScripts::GUIEventPop(VorlaEngineScripts::NewGUIEvent());
+    }
+    if (event.type == self->useType)
+        event.type = 12;
+}
+
+const DravikFieldDefinition kGUIScriptFields[] = {
+    {"tag", "System.Int32", offsetof(GUIScript, tag)},
+    {"depth", "System.Int32", offsetof(GUIScript, depth)},
+    {"useType", "System.Int32", offsetof(GUIScript, useType)},
+    {"disable", "System.Int32", offsetof(GUIScript, disable)},
+    {"popOnce", "System.Int32", offsetof(GUIScript, popOnce)},
+    {"previousControl", "System.Int32", offsetof(GUIScript, previousControl)},
+};
+const DravikMethodDefinition kGUIScriptMethods[] = {
+    {"OnGUI", "System.Void", "", kDravikMethodPrivate, DravikInstanceThunkFor<&TestOnGUI>},
+};
+const DravikAttributeDefinition kSecondDisplay[] = {
+    {"VorlaEngine.GUITargetAttribute", &VorlaEngineScripts::InitGUITarget<2>},
+};
+const DravikMethodDefinition kSecondDisplayMethods[] = {
+    {"OnGUI", "System.Void", "", kDravikMethodPrivate, DravikInstanceThunkFor<&TestOnGUI>, kSecondDisplay},
+};
+const DravikClassDefinition kClasses[] = {
+    {"GUITests", "Painter", "VorlaEngine.MonoBehaviour", kDravikClassPublic, sizeof(GUIScript), kGUIScriptFields, kGUIScriptMethods},
+    {"GUITests", "SecondDisplayPainter", "VorlaEngine.MonoBehaviour", kDravikClassPublic, sizeof(GUIScript), kGUIScriptFields,
+     kSecondDisplayMethods},
+};
+
+DravikClass* TestClass(const char* name)
+{
+    static DravikImage* image = [] {
+        DravikImage* i = dravik_image_register("GUIDispatchTests.dll");
+        dravik_image_add_classes(i, kClasses);
+        ScriptingTests::ReplaceMonoManager({"VorlaEngine.dll", "VorlaEngine.CoreModule.dll", "VorlaEngine.IMGUIModule.dll",
+                                            "ScriptingTests.dll", "GUIDispatchTests.dll"});
+        return i;
+    }();
+    return dravik_class_from_name(image, "GUITests", name);
+}
+
+InputEvent Event(int type, int display = 0, uint16_t character = 0)
+{
+    InputEvent event;
+    event.Init(display);
+    event.type = type;
+    event.character = character;
+    event.mousePosition = Vector2f(5, 5);
+    return event;
+}
+
+std::string Joined(const std::vector<std::string>& items)
+{
+    std::string out;
+    for (const std::string& item : items)
+        out += (out.empty() ? "" : ",") + item;
+    return out;
+}
+
+// The windows' passes as the dispatch calls them, logged with the event type.
+GUIWindowHooks RecordingWindows()
+{
+    GUIWindowHooks hooks{};
+    hooks.beginWindows = [](GUIState& state, bool, bool) { gLog.push_back("begin:" + std::to_string(state.currentEvent->type)); };
+    hooks.endWindows = [](GUIState& state, bool) { gLog.push_back("end:" + std::to_string(state.currentEvent->type)); };
+    return hooks;
+}
+
+class GUIDispatchTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        TestClass("Painter");
+        InitializeBatchDelete();
+        // Repaints set up their projection on a device: the recording one.
+        ShaderPassContextInitialize();
+        m_SavedShell = GetGfxDeviceShellHooks();
+        GfxDeviceShellHooks shell = m_SavedShell;
+        shell.getSelectedRenderingAPI = [] { return 3; };
+        SetGfxDeviceShellHooks(shell);
+        ASSERT_NE(InitializeGfxDevice(), nullptr);
+        gLog.clear();
+        gMouse.clear();
+        GetGUIEventManager().ClearEvents();
+        InitializeModule_IMGUI();
+    }
+    void TearDown() override
+    {
+        for (int32_t id : m_GameObjects)
+        {
+            if (Object* gameObject = Object::IDToPointer(id))
+                DestroyObjectHighLevel(gameObject);
+        }
+        m_GameObjects.clear();
+        m_Behaviours.clear();
+        CleanupBatchDelete();
+        DestroyGfxDevice();
+        SetGfxDeviceShellHooks(m_SavedShell);
+        CleanupModule_IMGUI();
+        SetGUIWindowHooks(GUIWindowHooks{});
+        GetGUIEventManager().ClearEvents();
+    }
+
+    // A painter on a fresh game object; the script object's fields.
+    GUIScript* AddPainter(int tag, int depth = 0, const char* className = "Painter")
+    {
+        GameObject& gameObject = MonoCreateGameObject(("painter" + std::to_string(tag)).c_str());
+        m_GameObjects.push_back(gameObject.GetInstanceID());
+        core::string error;
+        Vorla::Component* component = AddScriptComponent(gameObject, TestClass(className), &error);
+        EXPECT_TRUE(error.empty()) << error.c_str();
+        GUIScript* script = reinterpret_cast<GUIScript*>(Scripting::ScriptingWrapperFor(component));
+        script->tag = tag;
+        script->depth = depth;
+        script->useType = -1;
+        script->previousControl = -1;
+        m_Behaviours.push_back(component->GetInstanceID());
+        return script;
+    }
+    MonoBehaviour& Behaviour(int index) { return *static_cast<MonoBehaviour*>(Object::IDToPointer(m_Behaviours[index])); }
+
+    static void Queue(const std::vector<InputEvent>& events)
+    {
+        for (const InputEvent& event : events)
+            GetGUIEventManager().QueueEvent(event);
+    }
+    static std::vector<int> QueuedCharacters()
+    {
+        std::vector<int> out;
+        for (int i = 0; i < GetGUIEventManager().GetEventCount(); ++i)
+            out.push_back(GetGUIEventManager().GetEventAtIndex(i).character);
+        return out;
+    }
+    // The log without the layout pass's calls.
+    static std::string InputLog()
+    {
+        std::vector<std::string> out;
+        for (const std::string& line : gLog)
+            if (line.size() < 2 || line.compare(line.size() - 2, 2, ":8") != 0)
+                out.push_back(line);
+        return Joined(out);
+    }
+
+    std::vector<int32_t> m_GameObjects;
+    std::vector<int32_t> m_Behaviours;
+    GfxDeviceShellHooks m_SavedShell;
+};
+
+TEST_F(GUIDispatchTest, TheModuleInstallsItsInterfaceAndFrameStepsAndTakesThemAway)
+{
+    EXPECT_NE(GetIIMGUI(), nullptr);
+    EXPECT_NE(gPlayerLoopCallbacks.PreUpdate.IMGUISendQueuedEvents, nullptr);
+    EXPECT_NE(gPlayerLoopCallbacks.UIEvents.IMGUIRenderOverlays, nullptr);
+    for (int d = 0; d < kGUIDisplayCount; ++d)
+    {
+        ASSERT_NE(GetSpecificGUIStatePtr(d), nullptr);
+        EXPECT_EQ(GetSpecificGUIState(d).displayIndex, d);
+        EXPECT_EQ(GetSpecificGUIState(d).currentEvent->type, InputEvent::kIgnore);
+        EXPECT_TRUE(GetSpecificGUIState(d).ownsCurrentEvent);
+    }
+    CleanupModule_IMGUI();
+    EXPECT_EQ(GetIIMGUI(), nullptr);
+    EXPECT_EQ(gPlayerLoopCallbacks.PreUpdate.IMGUISendQueuedEvents, nullptr);
+    EXPECT_EQ(gPlayerLoopCallbacks.UIEvents.IMGUIRenderOverlays, nullptr);
+    EXPECT_EQ(GetSpecificGUIStatePtr(0), nullptr);
+    InitializeModule_IMGUI();
+}
+
+// Used events leave the queue, unused ones and MouseMove stay for other
+// readers; MouseMove is never dispatched; without any OnGUI script the queue
+// is left as it is.
+TEST_F(GUIDispatchTest, UsedQueuedEventsLeaveTheQueueAndTheOthersStay)
+{
+    Queue({Event(4, 0, 'a'), Event(4, 0, 'b'), Event(4, 0, 'c')});
+    GUIManager::SendQueuedEvents();
+    EXPECT_EQ(QueuedCharacters(), (std::vector<int>{'a', 'b', 'c'})) << "no script has OnGUI";
+
+    GUIScript* painter = AddPainter(1);
+    painter->useType = 4;
+    GUIManager::SendQueuedEvents();
+    EXPECT_EQ(QueuedCharacters(), std::vector<int>{});
+
+    GetGUIEventManager().ClearEvents();
+    gLog.clear();
+    InputEvent third = Event(5, 0, 'c');
+    Queue({Event(6, 0, 'a'), Event(InputEvent::kMouseMove, 0, 'm'), Event(3, 0, 'b'), third});
+    painter->useType = 5;
+    GUIManager::SendQueuedEvents();
+    EXPECT_EQ(QueuedCharacters(), (std::vector<int>{'a', 'm', 'b'})) << "only the third, used, leaves";
+    EXPECT_EQ(InputLog(), "1:6,1:3,1:5") << "MouseMove is not dispatched";
+}
+
+// Mend: an OnGUI that pops an event off the queue shifts the events behind
+// it; the used events themselves leave, not whatever sits at their old index.
+TEST_F(GUIDispatchTest, AnOnGUIPoppingAQueuedEventLeavesTheUnusedOnesQueued)
+{
+    GUIScript* painter = AddPainter(1);
+    painter->useType = 5;
+    painter->popOnce = 1;
+    Queue({Event(4, 0, 'a'), Event(4, 0, 'b'), Event(5, 0, 'c')});
+    GUIManager::SendQueuedEvents();
+    EXPECT_EQ(InputLog(), "1:4,1:4,1:5") << "every event is dispatched once";
+    EXPECT_EQ(QueuedCharacters(), std::vector<int>{'b'}) << "'a' was popped, 'c' used";
+
+    GetGUIEventManager().ClearEvents();
+    gLog.clear();
+    painter->useType = 4;
+    painter->popOnce = 1;
+    Queue({Event(5, 0, 'a'), Event(4, 0, 'b'), Event(5, 0, 'c')});
+    GUIManager::SendQueuedEvents();
+    EXPECT_EQ(QueuedCharacters(), std::vector<int>{'c'}) << "'a' popped, 'b' used";
+}
+
+// Two layout scripts of depths 0 and 5 (registered back one first): input
+// reaches depth 0, the windows, depth 5 and stops at the first user; the
+// repaint draws depth 5, the windows, depth 0.
+TEST_F(GUIDispatchTest, ScriptsAndWindowsTakeInputFrontToBackAndDrawBackToFront)
+{
+    SetGUIWindowHooks(RecordingWindows());
+    AddPainter(5, 5);
+    AddPainter(0, 0);
+
+    GUIManager::SendQueuedEvents();
+    Queue({Event(0)});
+    GUIManager::SendQueuedEvents();
+    EXPECT_EQ(Joined(gLog), "begin:8,5:8,0:8,end:8,0:0,begin:0,5:0,end:0");
+
+    gLog.clear();
+    GUIManager::Repaint(0);
+    EXPECT_EQ(Joined(gLog), "begin:8,5:8,0:8,end:8,begin:7,5:7,end:7,0:7");
+
+    struct Case
+    {
+        int depthA, depthB, useBy;
+        const char* input;
+        const char* repaint;
+    };
+    // Tags are the registration order; the sorted order is by depth, stable.
+    const Case cases[] = {
+        {0, 5, 1, "1:0", "begin:7,2:7,end:7,1:7"},
+        {-3, 0, -1, "1:0,begin:0,2:0,end:0", "begin:7,2:7,end:7,1:7"},
+        {2, 2, -1, "begin:0,1:0,end:0,2:0", "begin:7,2:7,1:7,end:7"},
+        {7, 1, 1, "begin:0,2:0,end:0,1:0", "begin:7,1:7,2:7,end:7"},
+    };
+    for (const Case& c : cases)
+    {
+        TearDown();
+        SetUp();
+        SetGUIWindowHooks(RecordingWindows());
+        GUIScript* a = AddPainter(1, c.depthA);
+        AddPainter(2, c.depthB);
+        if (c.useBy == 1)
+            a->useType = 0;
+        GUIManager::Repaint(0);
+        EXPECT_EQ(InputLog(), c.repaint) << c.depthA << " " << c.depthB;
+        gLog.clear();
+        Queue({Event(0)});
+        GUIManager::SendQueuedEvents();
+        EXPECT_EQ(InputLog(), c.input) << c.depthA << " " << c.depthB;
+    }
+}
+
+TEST_F(GUIDispatchTest, AnUnusedMouseDownClearsTheFocusOfItsOwnDisplayOnly)
+{
+    GUIScript* painter = AddPainter(1);
+    GUIManager& manager = *GetGUIManagerPtr();
+    manager.GetKeyboardState(0).keyboardControl = 42;
+    manager.GetKeyboardState(1).keyboardControl = 43;
+    Queue({Event(0, 1)});
+    GUIManager::SendQueuedEvents();
+    EXPECT_EQ(manager.GetKeyboardState(0).keyboardControl, 42);
+    EXPECT_EQ(manager.GetKeyboardState(1).keyboardControl, 0);
+
+    painter->useType = 0;
+    Queue({Event(0, 0)});
+    GUIManager::SendQueuedEvents();
+    EXPECT_EQ(manager.GetKeyboardState(0).keyboardControl, 42) << "a used MouseDown keeps the focus";
+    Queue({Event(1, 0)});
+    GUIManager::SendQueuedEvents();
+    EXPECT_EQ(manager.GetKeyboardState(0).keyboardControl, 42) << "MouseUp never clears it";
+    painter->useType = -1;
+    Queue({Event(0, 0)});
+    GUIManager::SendQueuedEvents();
+    EXPECT_EQ(manager.GetKeyboardState(0).keyboardControl, 0);
+}
+
+// Tab (9) or back-tab (25) on KeyDown cycles the focus over the scripts' ID
+// lists; shift reverses it.
+TEST_F(GUIDispatchTest, ShiftTabTakesTheFocusedListsPreviousControl)
+{
+    GUIScript* painter = AddPainter(1);
+    GUIManager& manager = *GetGUIManagerPtr();
+    struct Case
+    {
+        int previous;
+        uint16_t character;
+        int modifiers;
+        int expected;
+    };
+    const Case cases[] = {
+        {17, 9, 1, 17},
+        {17, 25, 1, 17},
+        {17, 'x', 1, 99},
+        {-1, 9, 1, 0},
+    };
+    for (const Case& c : cases)
+    {
+        painter->previousControl = c.previous;
+        manager.GetKeyboardState(0).keyboardControl = 99;
+        InputEvent event = Event(4, 0, c.character);
+        event.modifiers = c.modifiers;
+        Queue({event});
+        GUIManager::SendQueuedEvents();
+        GetGUIEventManager().ClearEvents();
+        EXPECT_EQ(manager.GetKeyboardState(0).keyboardControl, c.expected) << c.previous << " " << c.character;
+    }
+}
+
+TEST_F(GUIDispatchTest, TheNextKeyboardControlWalksTheListsCyclically)
+{
+    IDList lists[3];
+    lists[0].firstKeyboardControl = 1;
+    lists[0].lastKeyboardControl = 2;
+    lists[2].firstKeyboardControl = 5;
+    lists[2].lastKeyboardControl = 6;
+    dynamic_array<IDList*> all;
+    for (IDList& list : lists)
+        all.push_back(&list);
+    const GUIState& state = GetSpecificGUIState(0);
+    EXPECT_EQ(state.GetNextKeyboardControlID(all, true), 1) << "no focus: the first list's first";
+    EXPECT_EQ(state.GetNextKeyboardControlID(all, false), 6) << "no focus: the last list's last";
+    lists[0].hasKeyboardFocus = true;
+    EXPECT_EQ(state.GetNextKeyboardControlID(all, true), 5) << "the empty list is skipped";
+    EXPECT_EQ(state.GetNextKeyboardControlID(all, false), 6) << "backwards wraps to the end";
+    lists[0].nextKeyboardControl = 2;
+    EXPECT_EQ(state.GetNextKeyboardControlID(all, true), 2);
+    lists[0].hasKeyboardFocus = false;
+    lists[2].hasKeyboardFocus = true;
+    EXPECT_EQ(state.GetNextKeyboardControlID(all, true), 1) << "forward wraps to the start";
+    EXPECT_EQ(state.GetNextKeyboardControlID(all, false), 2);
+}
+
+// Disabled, a script sees every event but Repaint, Layout and Used as Ignore.
+TEST_F(GUIDispatchTest, ADisabledGUISeesIgnoreButForRepaintLayoutAndUsed)
+{
+    AddPainter(1)->disable = 1;
+    Queue({Event(0), Event(3), Event(4), Event(6), Event(12), Event(13)});
+    GUIManager::SendQueuedEvents();
+    GUIManager::Repaint(0);
+    EXPECT_EQ(Joined(gLog), "1:8,1:11,1:8,1:11,1:8,1:11,1:8,1:11,1:8,1:12,1:8,1:11,1:8,1:7");
+}
+
+TEST_F(GUIDispatchTest, ALockedCursorDispatchesTheMouseFarOutside)
+{
+    struct LockedScreen : ScreenManager
+    {
+        CursorLockMode GetLockCursor() const override { return kCursorLocked; }
+        int GetWidth() const override { return 1125; }
+        int GetHeight() const override { return 2436; }
+    } locked;
+    ScreenManager* saved = gScreenManager;
+    gScreenManager = &locked;
+    AddPainter(1);
+    Queue({Event(0), Event(3)});
+    GUIManager::SendQueuedEvents();
+    GUIManager::Repaint(0);
+    gScreenManager = saved;
+    ASSERT_EQ(gMouse.size(), 6u);
+    for (const Vector2f& mouse : gMouse)
+        EXPECT_EQ(mouse, Vector2f(-10000, -10000));
+}
+
+TEST_F(GUIDispatchTest, AScriptTargetingDisplayOneHearsOnlyItsEvents)
+{
+    AddPainter(1);
+    AddPainter(2, 0, "SecondDisplayPainter");
+    EXPECT_EQ(Behaviour(0).GetGUIDisplayTarget(), 1);
+    EXPECT_EQ(Behaviour(1).GetGUIDisplayTarget(), 2);
+    Queue({Event(4, 0), Event(4, 1), Event(4, 2)});
+    GUIManager::SendQueuedEvents();
+    GUIManager::Repaint(1);
+    EXPECT_EQ(InputLog(), "1:4,2:4,2:7");
+}
+
+TEST_F(GUIDispatchTest, NoOnGUIRunsDuringADomainReload)
+{
+    AddPainter(1)->useType = 4;
+    GlobalCallbacks::Get().beforeScriptDomainReload.Invoke();
+    Queue({Event(4, 0, 'a')});
+    GUIManager::SendQueuedEvents();
+    GUIManager::Repaint(0);
+    EXPECT_EQ(Joined(gLog), "");
+    EXPECT_EQ(QueuedCharacters(), std::vector<int>{'a'});
+    GlobalCallbacks::Get().assembliesLoaded.Invoke();
+    GUIManager::SendQueuedEvents();
+    EXPECT_EQ(InputLog(), "1:4");
+    EXPECT_EQ(QueuedCharacters(), std::vector<int>{});
+}
+
+TEST_F(GUIDispatchTest, TheLastEventOfEachDisplayBecomesItsRepaint)
+{
+    AddPainter(1);
+    InputEvent moved = Event(InputEvent::kMouseMove, 0);
+    moved.mousePosition = Vector2f(30, 40);
+    InputEvent other = Event(4, 1);
+    other.mousePosition = Vector2f(7, 8);
+    Queue({Event(0, 0), moved, other});
+    GUIManager::SendQueuedEvents();
+    gMouse.clear();
+    GUIManager::Repaint(0);
+    ASSERT_FALSE(gMouse.empty());
+    EXPECT_EQ(gMouse.back(), Vector2f(30, 40));
+    EXPECT_EQ(GetGUIManagerPtr()->GetLastEvent(1).mousePosition, Vector2f(7, 8));
+}
+
+// Mend: an event of a display outside 0 to 7 touches no state and is not
+// dispatched (it stays queued); no display index outside them is pushed.
+TEST_F(GUIDispatchTest, DisplayIndicesOutsideTheEightStatesAreRefused)
+{
+    AddPainter(1)->useType = 4;
+    Queue({Event(4, 8, 'x'), Event(4, -1, 'y'), Event(4, 0, 'a')});
+    GUIManager::SendQueuedEvents();
+    EXPECT_EQ(InputLog(), "1:4");
+    EXPECT_EQ(QueuedCharacters(), (std::vector<int>{'x', 'y'}));
+
+    InputEvent direct = Event(4, 8);
+    GetGUIManagerPtr()->DoGUIEvent(direct, true);
+    EXPECT_EQ(direct.type, 4);
+    GUIManager::Repaint(8);
+    GUIManager::Repaint(-1);
+    EXPECT_EQ(InputLog(), "1:4");
+
+    InputEvent managed;
+    EXPECT_FALSE(SetManagedEventForDisplay(8, &managed));
+    EXPECT_FALSE(SetManagedEventForDisplay(-1, &managed));
+    EXPECT_EQ(GetSpecificGUIStatePtr(8), nullptr);
+    LogCapture log;
+    EXPECT_FALSE(GUIStatePushDisplayIndex(8));
+    EXPECT_EQ(GUIStateDisplayStackDepth(), 0);
+    EXPECT_NE(log.Text().find("outside 0 to 7"), std::string::npos);
+}
+
+TEST_F(GUIDispatchTest, TheDisplayStackRefusesAPushBeyondItsSize)
+{
+    for (int i = 0; i < kGUIDisplayStackSize; ++i)
+        ASSERT_TRUE(GUIStatePushDisplayIndex(i % kGUIDisplayCount));
+    EXPECT_EQ(&GetGUIState(), &GetSpecificGUIState((kGUIDisplayStackSize - 1) % kGUIDisplayCount));
+    {
+        LogCapture log;
+        EXPECT_FALSE(GUIStatePushDisplayIndex(0));
+        EXPECT_NE(log.Text().find("display stack"), std::string::npos);
+    }
+    for (int i = kGUIDisplayStackSize - 1; i >= 0; --i)
+        EXPECT_EQ(GUIStatePopDisplayIndex(), i % kGUIDisplayCount);
+    EXPECT_EQ(GUIStatePopDisplayIndex(), -1);
+    EXPECT_EQ(&GetGUIState(), &GetSpecificGUIState(0));
+}
+} // namespace
