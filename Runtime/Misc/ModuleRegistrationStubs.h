@@ -5,15 +5,12 @@
 // the system is registered in one generated step.
 
 void RegisterModuleICalls_Animation();
-void RegisterModuleICalls_Audio();
 void RegisterModuleICalls_CloudWebServices();
 void RegisterModuleICalls_IMGUI();
 void RegisterModuleICalls_PerformanceReporting();
 void RegisterModuleICalls_TextRendering();
 void RegisterModuleICalls_UI();
 void RegisterModuleICalls_VorlaAnalytics();
-void RegisterModuleICalls_VorlaConnect();
-void RegisterModuleICalls_VorlaWebRequest();
 
 // Called by the registration of statically linked modules right after the
 // core module's; it has nothing to register.
