@@ -68,7 +68,9 @@ void TestOnGUI(GUIScript* self)
     if (self->popOnce != 0)
     {
         self->popOnce = 0;
-        VorlaEngineScripts::GUIEventPop(VorlaEngineScripts::NewGUIEvent());
+        VorlaEngineScripts::EventScript* popped = VorlaEngineScripts::NewGUIEvent();
+        VorlaEngineScripts::GUIEventPop(popped);
+        VorlaEngineScripts::GUIEventFinalize(popped);
     }
     if (event.type == self->useType)
         event.type = 12;
