@@ -4,7 +4,6 @@
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Core/Modules/ModuleManager.h"
 #include "Runtime/IMGUI/GUIManager.h"
-#include "Runtime/Misc/ModuleRegistrationStubs.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Scripting/ModuleScriptingClasses.h"
 #include "Runtime/Scripting/Scripting.h"
@@ -105,6 +104,10 @@ void CleanupModule_IMGUI()
     s_Module = nullptr;
     SetIIMGUI(nullptr);
 }
+
+// The module's internal calls are entered with every other internal call in
+// one step (GUIEventBindings.cpp); the manager's list only names this.
+void RegisterModuleICalls_IMGUI() {}
 
 void RegisterModule_IMGUI()
 {

@@ -17,6 +17,7 @@ public:
     int32_t QueryGUIDisplayTarget(ScriptingClassPtr klass) override;
 };
 
+void RegisterModuleICalls_IMGUI();
 void RegisterModule_IMGUI();
 void InitializeModule_IMGUI();
 void CleanupModule_IMGUI();

@@ -2,7 +2,6 @@
 
 void RegisterModuleICalls_Animation() {}
 void RegisterModuleICalls_CloudWebServices() {}
-void RegisterModuleICalls_IMGUI() {}
 void RegisterModuleICalls_PerformanceReporting() {}
 void RegisterModuleICalls_TextRendering() {}
 void RegisterModuleICalls_UI() {}

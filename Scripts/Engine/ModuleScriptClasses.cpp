@@ -82,6 +82,13 @@ void GUIUtilityBeginGUI(int32_t skinMode, int32_t instanceID, int32_t useGUILayo
 
 void GUIUtilityEndGUI(int32_t layoutType) { GUIUtility().s_LayoutType = layoutType; }
 
+// No container, process-event or capture callbacks are set in this program:
+// the answers are the ones for none.
+bool GUIUtilityEndContainerGUIFromException(DravikObject*) { return false; }
+bool GUIUtilityProcessEvent(int32_t, void*) { return false; }
+void GUIUtilityTakeCapture() {}
+void GUIUtilityRemoveCapture() {}
+
 // An exit of the GUI is rethrown; any other exception is handled.
 bool GUIUtilityEndGUIFromException(DravikObject* exception)
 {
@@ -137,6 +144,12 @@ const DravikMethodDefinition kGUIUtilityMethods[] = {
     {"EndGUI", "System.Void", "System.Int32", kDravikMethodPrivate | kDravikMethodStatic, DravikThunkFor<&GUIUtilityEndGUI>},
     {"EndGUIFromException", "System.Boolean", "System.Exception", kDravikMethodPrivate | kDravikMethodStatic,
      DravikThunkFor<&GUIUtilityEndGUIFromException>},
+    {"EndContainerGUIFromException", "System.Boolean", "System.Exception", kDravikMethodPrivate | kDravikMethodStatic,
+     DravikThunkFor<&GUIUtilityEndContainerGUIFromException>},
+    {"ProcessEvent", "System.Boolean", "System.Int32,System.IntPtr", kDravikMethodPrivate | kDravikMethodStatic,
+     DravikThunkFor<&GUIUtilityProcessEvent>},
+    {"TakeCapture", "System.Void", "", kDravikMethodPublic | kDravikMethodStatic, DravikThunkFor<&GUIUtilityTakeCapture>},
+    {"RemoveCapture", "System.Void", "", kDravikMethodPublic | kDravikMethodStatic, DravikThunkFor<&GUIUtilityRemoveCapture>},
     {"get_systemCopyBuffer", "System.String", "", kStaticAccessor, DravikThunkFor<&GUIUtilityGetSystemCopyBuffer>},
     {"set_systemCopyBuffer", "System.Void", "System.String", kStaticAccessor, DravikThunkFor<&GUIUtilitySetSystemCopyBuffer>},
 };

@@ -570,6 +570,9 @@ def check_contents(ck, files, app_scripts=None):
         # The connect module's, where the session service and the remote settings call back.
         ck.check(isinstance(names, list) and "VorlaEngine.VorlaConnectModule.dll" in names,
                  "MonoManager assemblies %r" % (names,))
+        # The immediate-mode GUI module's, where the GUI manager calls its scripts.
+        ck.check(isinstance(names, list) and "VorlaEngine.IMGUIModule.dll" in names,
+                 "MonoManager assemblies %r" % (names,))
         # The analytics module's, where script code sends its custom events.
         ck.check(isinstance(names, list) and "VorlaEngine.VorlaAnalyticsModule.dll" in names,
                  "MonoManager assemblies %r" % (names,))

@@ -1557,17 +1557,18 @@ ScriptMapper* MakeScriptMapper(SerializedFileWriter& writer)
 
 // The player's script manager: the engine's script assemblies, the main one
 // (which forwards to its modules) first, then the core module, the canvas
-// module, the text module, the animation module, the physics module, the
-// social platform's module, the audio module, the web-request modules, the
-// connect and analytics modules, the UI framework and the rich text above
-// them, and the application's; with --analytics-tracker the analytics
-// package's after them.
+// module, the text module, the immediate-mode GUI module, the animation
+// module, the physics module, the social platform's module, the audio
+// module, the web-request modules, the connect and analytics modules, the UI
+// framework and the rich text above them, and the application's; with
+// --analytics-tracker the analytics package's after them.
 MonoManager* NewScriptManager()
 {
     MonoManager* scripts = New<MonoManager>();
     dynamic_array<core::string> assemblies(kMemTempAlloc);
     for (const char* name : {"VorlaEngine.dll", "VorlaEngine.CoreModule.dll", "VorlaEngine.UIModule.dll",
-                             "VorlaEngine.TextRenderingModule.dll", "VorlaEngine.AnimationModule.dll",
+                             "VorlaEngine.TextRenderingModule.dll", "VorlaEngine.IMGUIModule.dll",
+                             "VorlaEngine.AnimationModule.dll",
                              "VorlaEngine.PhysicsModule.dll", "VorlaEngine.GameCenterModule.dll",
                              "VorlaEngine.AudioModule.dll", "VorlaEngine.VorlaWebRequestModule.dll",
                              "VorlaEngine.VorlaWebRequestWWWModule.dll", "VorlaEngine.VorlaConnectModule.dll",

@@ -46,6 +46,8 @@ struct GUIScript
     int32_t popOnce;
     // Sets its ID list's focus and previous control (-1: leaves them).
     int32_t previousControl;
+    // Throws after pushing a clip: 1 an ordinary exception, 2 the GUI's exit.
+    int32_t throwKind;
 };
 
 std::vector<std::string> gLog;
@@ -68,10 +70,18 @@ void TestOnGUI(GUIScript* self)
     if (self->popOnce != 0)
     {
         self->popOnce = 0;
-        VorlaEngineScripts::GUIEventPop(VorlaEngineScripts::NewGUIEvent());
+        VorlaEngineScripts::EventScript* popped = VorlaEngineScripts::NewGUIEvent();
+        VorlaEngineScripts::GUIEventPop(popped);
+        VorlaEngineScripts::GUIEventFinalize(popped);
     }
     if (event.type == self->useType)
         event.type = 12;
+    if (self->throwKind != 0)
+    {
+        state.clipState.Push(event, Rectf(0, 0, 10, 10), Vector2f(0, 0), Vector2f(0, 0));
+        DravikClass* exit = dravik_class_from_name(dravik_image_loaded("VorlaEngine.IMGUIModule.dll"), "VorlaEngine", "ExitGUIException");
+        dravik_raise_exception(self->throwKind == 2 ? dravik_object_new(exit) : dravik_get_exception_invalid_operation("painter failed"));
+    }
 }
 
 const DravikFieldDefinition kGUIScriptFields[] = {
@@ -81,6 +91,7 @@ const DravikFieldDefinition kGUIScriptFields[] = {
     {"disable", "System.Int32", offsetof(GUIScript, disable)},
     {"popOnce", "System.Int32", offsetof(GUIScript, popOnce)},
     {"previousControl", "System.Int32", offsetof(GUIScript, previousControl)},
+    {"throwKind", "System.Int32", offsetof(GUIScript, throwKind)},
 };
 const DravikMethodDefinition kGUIScriptMethods[] = {
     {"OnGUI", "System.Void", "", kDravikMethodPrivate, DravikInstanceThunkFor<&TestOnGUI>},
@@ -419,6 +430,51 @@ TEST_F(GUIDispatchTest, ADisabledGUISeesIgnoreButForRepaintLayoutAndUsed)
     GUIManager::SendQueuedEvents();
     GUIManager::Repaint(0);
     EXPECT_EQ(Joined(gLog), "1:8,1:11,1:8,1:11,1:8,1:11,1:8,1:11,1:8,1:12,1:8,1:11,1:8,1:7");
+}
+
+// An exception out of OnGUI is logged with the script's instance ID and
+// counts as not used; the GUI's exit is silent and reports the event as it
+// stands (used here: the walk stops). Either way the clip stack is emptied
+// and the call bracket closed before the next script runs.
+TEST_F(GUIDispatchTest, AnExceptionFromOnGUIIsLoggedUnlessItIsTheGUIsExit)
+{
+    struct Case
+    {
+        int throwKind;
+        int useType;
+        bool logged;
+        const char* heard;
+        int queuedAfter;
+    };
+    const Case cases[] = {
+        {1, -1, true, "1:4,2:4", 1},
+        {2, 4, false, "1:4", 0},
+    };
+    for (const Case& c : cases)
+    {
+        TearDown();
+        SetUp();
+        GUIScript* thrower = AddPainter(1);
+        thrower->throwKind = c.throwKind;
+        thrower->useType = c.useType;
+        AddPainter(2);
+        const int32_t throwerID = m_Behaviours[0];
+        Queue({Event(4)});
+        ScriptingTests::LogEntries entries;
+        {
+            LogCapture log;
+            GUIManager::SendQueuedEvents();
+        }
+        bool logged = false;
+        for (const ScriptingTests::LogEntries::Entry& entry : entries.entries)
+            logged = logged || (entry.message.find("painter failed") != std::string::npos && entry.instanceID == throwerID);
+        EXPECT_EQ(logged, c.logged) << c.throwKind;
+        EXPECT_EQ(InputLog(), c.heard) << c.throwKind;
+        EXPECT_EQ(GetGUIEventManager().GetEventCount(), c.queuedAfter) << c.throwKind;
+        EXPECT_TRUE(GetSpecificGUIState(0).clipState.GetClips().empty());
+        EXPECT_EQ(GetSpecificGUIState(0).onGUIDepth, 0);
+        EXPECT_EQ(GetSpecificGUIState(0).currentObjectState, nullptr);
+    }
 }
 
 TEST_F(GUIDispatchTest, ALockedCursorDispatchesTheMouseFarOutside)
