@@ -388,20 +388,11 @@ namespace Connect
         LookForVersionChange(installedBefore);
         SaveSessionValues();
 
-        if (GetHandler() != nullptr)
-        {
-            Mutex::AutoLock lock(m_PendingMutex);
-            for (CloudWebService::CloudEventInfo* event : m_PendingEvents)
-            {
-                GetHandler()->QueueEvent(event);
-                event->Release();
-            }
-            m_PendingEvents.clear();
-        }
+        HandOverPendingEvents(false);
         m_NewSession = false;
     }
 
-    void BaseVorlaConnectClient::HandOverPendingEventsAtStop()
+    void BaseVorlaConnectClient::HandOverPendingEvents(bool keepRefused)
     {
         CloudServiceHandler* handler = GetHandler();
         if (handler == nullptr)
@@ -410,9 +401,7 @@ namespace Connect
         size_t kept = 0;
         for (CloudWebService::CloudEventInfo* event : m_PendingEvents)
         {
-            // A handler that never started refuses: the event waits for the
-            // next start in this run, as before.
-            if (handler->QueueEvent(event))
+            if (handler->QueueEvent(event) || !keepRefused)
                 event->Release();
             else
                 m_PendingEvents[kept++] = event;
@@ -532,8 +521,9 @@ namespace Connect
             OnEnteringStatePausedOrStopped();
         // Events accepted while paused (the rendering report of the closing
         // pause among them) would die with the session: they go into its last
-        // container, which the archive keeps for the next run.
-        HandOverPendingEventsAtStop();
+        // container, which the archive keeps for the next run. A handler that
+        // never started refuses them: they wait for the next start.
+        HandOverPendingEvents(true);
         AppStopEvent stop;
         QueueCoreEvent(stop, true);
         if (GetHandler() != nullptr)

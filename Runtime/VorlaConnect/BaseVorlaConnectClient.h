@@ -164,7 +164,9 @@ namespace Connect
         void LookForVersionChange(bool installedBefore);
         void OnDonePreparing();
         void ReleasePendingEvents();
-        void HandOverPendingEventsAtStop();
+        // Hands the held events to the handler, oldest first; with
+        // keepRefused, those it refuses stay held.
+        void HandOverPendingEvents(bool keepRefused);
 
         // Set by the concrete client.
         uint32_t m_BaseProtocolVersion;
