@@ -5,6 +5,7 @@
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibCollections.h"
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibDelegates.h"
 #include "Platform/ManagedRuntime/DravikInvoke.h"
+#include "Scripts/Engine/FinalizeAfter.h"
 #include "Platform/ManagedRuntime/DravikMonitor.h"
 
 #include <atomic>
@@ -396,26 +397,10 @@ void DestroyRemote(void* record)
     VORLA_INTERNAL_CALL(void, "VorlaEngine.iOS.NotificationHelper::DestroyRemote(System.IntPtr)", record);
 }
 
-void RunBaseFinalizer(DravikObject* self)
-{
-    static DravikMethod* const baseFinalize = dravik_class_get_method_from_name(CorlibClass("System", "Object"), "Finalize", 0);
-    if (baseFinalize != nullptr && dravik_method_get_thunk(baseFinalize) != nullptr)
-        dravik_runtime_invoke(baseFinalize, self, nullptr, nullptr);
-}
-
 template<void (*Destroy)(void*)>
-void FinalizeNotification(NotificationScript* self)
+void DestroyNotificationRecord(NotificationScript* self)
 {
-    try
-    {
-        Destroy(self->notificationWrapper);
-    }
-    catch (const DravikManagedException&)
-    {
-        RunBaseFinalizer(&self->header);
-        throw;
-    }
-    RunBaseFinalizer(&self->header);
+    Destroy(self->notificationWrapper);
 }
 
 // 2001-01-01 00:00:00 UTC in 100 ns ticks since 0001-01-01.
@@ -678,10 +663,10 @@ const DravikFieldDefinition kLocalNotificationFields[] = {
 };
 const DravikMethodDefinition kLocalNotificationMethods[] = {
     {".cctor", "System.Void", "", kCctor, DravikThunkFor<&LocalNotificationClassConstructor>},
-    {"Finalize", "System.Void", "", kFinalizer, DravikInstanceThunkFor<&FinalizeNotification<&DestroyLocal>>},
+    {"Finalize", "System.Void", "", kFinalizer, DravikInstanceThunkFor<&FinalizeAfter<&DestroyNotificationRecord<&DestroyLocal>>>},
 };
 const DravikMethodDefinition kRemoteNotificationMethods[] = {
-    {"Finalize", "System.Void", "", kFinalizer, DravikInstanceThunkFor<&FinalizeNotification<&DestroyRemote>>},
+    {"Finalize", "System.Void", "", kFinalizer, DravikInstanceThunkFor<&FinalizeAfter<&DestroyNotificationRecord<&DestroyRemote>>>},
 };
 const DravikMethodDefinition kNotificationHelperMethods[] = {
     {"DestroyLocal", "System.Void", "System.IntPtr", kInternalStatic, DravikThunkFor<&DestroyLocal>},

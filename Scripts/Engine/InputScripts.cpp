@@ -1,6 +1,7 @@
 #include "Scripts/Engine/InputScripts.h"
 
 #include "Scripts/Engine/ApplicationScripts.h"
+#include "Scripts/Engine/FinalizeAfter.h"
 #include "Scripts/Engine/GeometryScripts.h"
 #include "Platform/ManagedRuntime/DravikInvoke.h"
 
@@ -124,31 +125,11 @@ void KeyboardConstruct(TouchScreenKeyboardScript* self, DravikString* text, int3
                         &self->header, &arguments, text, placeholder);
 }
 
+// Also the finalizer's clean-up, on the finalizer thread: it only frees the
+// native record, which never reaches the platform keyboard.
 void KeyboardDestroy(TouchScreenKeyboardScript* self)
 {
     VORLA_INTERNAL_CALL(void, "VorlaEngine.TouchScreenKeyboard::Destroy()", &self->header);
-}
-
-// Runs on the finalizer thread: Destroy only frees the native record, which
-// never reaches the platform keyboard.
-void KeyboardFinalize(TouchScreenKeyboardScript* self)
-{
-    static DravikMethod* const baseFinalize =
-        dravik_class_get_method_from_name(dravik_class_from_name(dravik_get_corlib(), "System", "Object"), "Finalize", 0);
-    auto runBase = [self] {
-        if (baseFinalize != nullptr && dravik_method_get_thunk(baseFinalize) != nullptr)
-            dravik_runtime_invoke(baseFinalize, &self->header, nullptr, nullptr);
-    };
-    try
-    {
-        KeyboardDestroy(self);
-    }
-    catch (const DravikManagedException&)
-    {
-        runBase();
-        throw;
-    }
-    runBase();
 }
 
 TouchScreenKeyboardScript* OpenFive(DravikString* text, int32_t keyboardType, bool autocorrection, bool multiline, bool secure)
@@ -289,7 +270,7 @@ const char* const kOpenParameters =
     "System.String,VorlaEngine.TouchScreenKeyboardType,System.Boolean,System.Boolean,System.Boolean,System.Boolean,System.String";
 const DravikMethodDefinition kKeyboardMethods[] = {
     {".ctor", "System.Void", kOpenParameters, kAccessor, DravikInstanceThunkFor<&KeyboardConstruct>},
-    {"Finalize", "System.Void", "", kDravikMethodFamily | kDravikMethodVirtual, DravikInstanceThunkFor<&KeyboardFinalize>},
+    {"Finalize", "System.Void", "", kDravikMethodFamily | kDravikMethodVirtual, DravikInstanceThunkFor<&FinalizeAfter<&KeyboardDestroy>>},
     {"Destroy", "System.Void", "", kDravikMethodPrivate, DravikInstanceThunkFor<&KeyboardDestroy>},
     {"Open", "VorlaEngine.TouchScreenKeyboard", kOpenParameters, kPublicStatic, DravikThunkFor<&OpenTouchScreenKeyboard>},
     {"Open", "VorlaEngine.TouchScreenKeyboard", "System.String,VorlaEngine.TouchScreenKeyboardType,System.Boolean,System.Boolean,System.Boolean",

@@ -1,6 +1,7 @@
 #include "Scripts/Engine/PlayableScripts.h"
 
 #include "Platform/ManagedRuntime/DravikInvoke.h"
+#include "Scripts/Engine/FinalizeAfter.h"
 
 #include <cstddef>
 #include <cstring>
@@ -221,28 +222,6 @@ DravikObject* PlayableBehaviourClone(DravikObject* self)
 
 // ---- AnimationCurve and Gradient ----
 
-void RunBaseFinalizer(DravikObject* self)
-{
-    static DravikMethod* const baseFinalize =
-        dravik_class_get_method_from_name(dravik_class_from_name(dravik_get_corlib(), "System", "Object"), "Finalize", 0);
-    if (baseFinalize != nullptr && dravik_method_get_thunk(baseFinalize) != nullptr)
-        dravik_runtime_invoke(baseFinalize, self, nullptr, nullptr);
-}
-
-template<void (*Cleanup)(DravikObject*)>
-void FinalizeRecordOwner(DravikObject* self)
-{
-    try
-    {
-        Cleanup(self);
-    }
-    catch (const DravikManagedException&)
-    {
-        RunBaseFinalizer(self);
-        throw;
-    }
-    RunBaseFinalizer(self);
-}
 
 void AnimationCurveConstructWithKeys(AnimationCurveScript* self, DravikArray* keys)
 {
@@ -450,14 +429,14 @@ const DravikFieldDefinition kAnimationCurveFields[] = {
 const DravikMethodDefinition kAnimationCurveMethods[] = {
     {".ctor", "System.Void", "VorlaEngine.Keyframe[]", kCtor, DravikInstanceThunkFor<&AnimationCurveConstructWithKeys>},
     {".ctor", "System.Void", "", kCtor, DravikInstanceThunkFor<&AnimationCurveConstruct>},
-    {"Finalize", "System.Void", "", kFinalizer, DravikInstanceThunkFor<&FinalizeRecordOwner<&AnimationCurveCleanup>>},
+    {"Finalize", "System.Void", "", kFinalizer, DravikInstanceThunkFor<&FinalizeAfter<&AnimationCurveCleanup>>},
 };
 const DravikFieldDefinition kGradientFields[] = {
     {"m_Ptr", "System.IntPtr", offsetof(GradientScript, m_Ptr), kDravikFieldFamily},
 };
 const DravikMethodDefinition kGradientMethods[] = {
     {".ctor", "System.Void", "", kCtor, DravikInstanceThunkFor<&GradientConstruct>},
-    {"Finalize", "System.Void", "", kFinalizer, DravikInstanceThunkFor<&FinalizeRecordOwner<&GradientCleanup>>},
+    {"Finalize", "System.Void", "", kFinalizer, DravikInstanceThunkFor<&FinalizeAfter<&GradientCleanup>>},
 };
 
 constexpr uint32_t kValue = kDravikClassPublic | kDravikClassSealed;

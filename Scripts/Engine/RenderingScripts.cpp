@@ -2,6 +2,7 @@
 
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibDelegates.h"
 #include "Platform/ManagedRuntime/DravikInvoke.h"
+#include "Scripts/Engine/FinalizeAfter.h"
 
 #include <cstddef>
 
@@ -274,28 +275,11 @@ void CullingGroupFinalizerFailure(CullingGroupScript* self)
     VORLA_INTERNAL_CALL(void, "VorlaEngine.CullingGroup::FinalizerFailure()", Object(self));
 }
 
-void RunBaseFinalizer(DravikObject* self)
-{
-    static DravikMethod* const baseFinalize =
-        dravik_class_get_method_from_name(dravik_class_from_name(dravik_get_corlib(), "System", "Object"), "Finalize", 0);
-    if (baseFinalize != nullptr && dravik_method_get_thunk(baseFinalize) != nullptr)
-        dravik_runtime_invoke(baseFinalize, self, nullptr, nullptr);
-}
-
 // Finalizer thread.
-void CullingGroupFinalize(CullingGroupScript* self)
+void CullingGroupCleanUp(CullingGroupScript* self)
 {
-    try
-    {
-        if (self->m_Ptr != nullptr)
-            CullingGroupFinalizerFailure(self);
-    }
-    catch (const DravikManagedException&)
-    {
-        RunBaseFinalizer(&self->header);
-        throw;
-    }
-    RunBaseFinalizer(&self->header);
+    if (self->m_Ptr != nullptr)
+        CullingGroupFinalizerFailure(self);
 }
 
 // ---- RenderPipelineManager ----
@@ -493,7 +477,7 @@ const DravikFieldDefinition kCullingGroupFields[] = {
 };
 const DravikMethodDefinition kCullingGroupMethods[] = {
     {"Dispose", "System.Void", "", kPublic, DravikInstanceThunkFor<&CullingGroupDispose>},
-    {"Finalize", "System.Void", "", kFinalizer, DravikInstanceThunkFor<&CullingGroupFinalize>},
+    {"Finalize", "System.Void", "", kFinalizer, DravikInstanceThunkFor<&FinalizeAfter<&CullingGroupCleanUp>>},
     {"FinalizerFailure", "System.Void", "", kPrivate, DravikInstanceThunkFor<&CullingGroupFinalizerFailure>},
     {"SendEvents", "System.Void", "VorlaEngine.CullingGroup,System.IntPtr,System.Int32", kPrivateStatic,
      DravikThunkFor<&CullingGroupSendEvents>, kRequiredByNativeCode},
