@@ -274,6 +274,36 @@ TEST_F(GUITextureDrawTest, RefusedDrawsLogAndDrawNothing)
     }
 }
 
+namespace
+{
+// A recording device whose transient buffers cannot be written: it has no chunk to give.
+class NoChunkDevice : public canvastests::CanvasRecordingDevice
+{
+public:
+    using CanvasRecordingDevice::CanvasRecordingDevice;
+    void* BeginBufferWrite(GfxBuffer*, size_t, size_t) override { return nullptr; }
+};
+} // namespace
+
+TEST_F(GUITextureDrawTest, WithoutAVertexChunkNothingIsDrawn)
+{
+    DestroyGfxDevice();
+    GfxDeviceBackendHooks backend = GetGfxDeviceBackendHooks();
+    backend.createGLESDevice = [](GfxDeviceRenderer renderer) -> GfxDevice* {
+        return VORLA_NEW(NoChunkDevice, kMemGfxDevice)(renderer);
+    };
+    SetGfxDeviceBackendHooks(backend);
+    ASSERT_NE(InitializeGfxDevice(), nullptr);
+    Material* material = NewMaterialWithPasses(1);
+    Texture2D* texture = NewTexture(64, 64);
+    for (int border : {0, 5})
+    {
+        LogCapture log;
+        EXPECT_TRUE(Draw(texture, border, material, -1).empty()) << border;
+        EXPECT_TRUE(log.Text().empty()) << log.Text();
+    }
+}
+
 TEST_F(GUITextureDrawTest, APassThatCannotBeSetUpIsSkipped)
 {
     // A grab pass sets up no program: it answers no channels. The device
