@@ -30,6 +30,12 @@ float Depth(const GUIElement& element)
     const Transform* transform = go != nullptr ? go->QueryComponent<Transform>() : nullptr;
     return transform != nullptr ? transform->GetLocalPosition().z : 0.0f;
 }
+
+// Back to front by the z of the local position.
+bool SortGUIByDepth(const GUIElement* a, const GUIElement* b)
+{
+    return Depth(*a) < Depth(*b);
+}
 } // namespace
 
 GUILayer::GUILayer(MemLabelId label, ObjectCreationMode mode) : Super(label, mode)
@@ -70,8 +76,7 @@ void GUILayer::RenderGUILayer(const Rectf& cameraRect, uint32_t cullingMask, Sha
     for (const PPtr<GUIElement>& reference : *ms_GUIElements)
         if (GUIElement* element = reference)
             elements.push_back(element);
-    std::stable_sort(elements.begin(), elements.end(),
-                     [](const GUIElement* a, const GUIElement* b) { return Depth(*a) < Depth(*b); });
+    std::stable_sort(elements.begin(), elements.end(), SortGUIByDepth);
 
     GfxDevice& device = GetGfxDevice();
     const bool sRGBWrite = device.GetSRGBWrite();

@@ -40,6 +40,7 @@ protected:
 TEST_F(GUILayerCameraTest, TheCameraStepDrawsItsEnabledLayerThroughItsCullingMask)
 {
     Camera* camera = NewCamera("camera");
+    camera->SetNormalizedViewportRect(Rectf(0.5f, 0, 0.5f, 1));
     TestGUIElement* seen = NewElement(0);
     NewElement(4);
     camera->SetCullingMask(~(1u << 4));
@@ -51,6 +52,8 @@ TEST_F(GUILayerCameraTest, TheCameraStepDrawsItsEnabledLayerThroughItsCullingMas
     camera->DoRenderGUILayer(*g_SharedPassContext, 0);
     ASSERT_EQ(TestGUIElement::s_Drawn.size(), 1u);
     EXPECT_EQ(TestGUIElement::s_Drawn[0].instanceID, seen->GetInstanceID());
+    EXPECT_EQ(TestGUIElement::s_Drawn[0].cameraRect, camera->GetCameraRect(true, true));
+    EXPECT_EQ(TestGUIElement::s_Drawn[0].cameraRect.x, 562.5f);
 
     TestGUIElement::s_Drawn.clear();
     layer->SetEnabled(false);

@@ -1,6 +1,9 @@
 // The legacy GUI layer: elements join and leave through delayed operations,
 // draw back to front on the layers in the mask with sRGB writing off, and the
 // hit test picks the frontmost element under a point seen through the camera.
+#include "Runtime/BaseClasses/BatchDelete.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/IMGUI/GUILayer.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Tests/Runtime/IMGUI/IMGUITestSupport.h"
@@ -111,4 +114,47 @@ TEST_F(GUILayerTest, TheHitTestTakesTheFrontmostElementUnderThePointInsideTheVie
     };
     for (const Case& c : cases)
         EXPECT_EQ(layer->HitTest(c.point), c.hit) << c.point.x << "," << c.point.y;
+}
+
+TEST_F(GUILayerTest, TheHitTestStretchesTheCamerasViewportOverTheScreenAndKeepsToItsCullingMask)
+{
+    Camera* camera = NewCamera("right half");
+    camera->SetNormalizedViewportRect(Rectf(0.5f, 0, 0.5f, 1));
+    camera->SetCullingMask(~(1u << 4));
+    GUILayer* layer = Add<GUILayer>(camera->GetGameObject());
+    const ScreenManager& screen = GetScreenManager();
+    ASSERT_EQ(screen.GetWidth(), 1125);
+    ASSERT_EQ(camera->GetCameraRect(true, true), Rectf(562.5f, 0, 562.5f, float(screen.GetHeight())));
+
+    // Everything under any point, at the back.
+    TestGUIElement* everywhere = NewElement(-10, Rectf(-10000, -10000, 20000, 20000));
+    // (700, 120) is 0.2444 across the viewport: 275 across the screen.
+    TestGUIElement* mapped = NewElement(1, Rectf(250, 100, 50, 50));
+    // Under (700, 120) itself and in front of the mapped one: not hit.
+    NewElement(2, Rectf(680, 100, 50, 50));
+    // A layer the camera does not see, in front of everything.
+    NewElement(50, Rectf(-10000, -10000, 20000, 20000), 4);
+    GUILayer::ms_GUIElements->apply_delayed();
+
+    struct Case
+    {
+        Vector2f point;
+        GUIElement* hit;
+    };
+    const Case cases[] = {
+        {Vector2f(700, 120), mapped},
+        {Vector2f(562.5f, 0), everywhere},
+        // Outside the viewport nothing is hit, though an element covers the point.
+        {Vector2f(500, 120), nullptr},
+        {Vector2f(1125, 120), nullptr},
+        {Vector2f(700, -1), nullptr},
+        {Vector2f(700, float(screen.GetHeight())), nullptr},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(layer->HitTest(c.point), c.hit) << c.point.x << "," << c.point.y;
+
+    // A destroyed element waits in the set for its leave to apply; the hit test passes over it.
+    DestroyObjectHighLevel(mapped);
+    EXPECT_GT(GUILayer::ms_GUIElements->pending_count(), 0u);
+    EXPECT_EQ(layer->HitTest(Vector2f(700, 120)), everywhere);
 }

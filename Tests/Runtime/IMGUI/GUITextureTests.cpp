@@ -196,18 +196,20 @@ namespace
 class GUITextureDrawTest : public canvastests::CanvasDeviceTest
 {
 protected:
-    Texture2D* NewTexture(int width, int height)
+    Texture2D* NewTexture(int width, int height, int mipCount = 1)
     {
         Texture2D* texture = NewPlayerTestObject<Texture2D>();
-        texture->InitTexture(width, height, kTexFormatRGBA32, Texture2D::kNoMipmap, 1, -1, 0, kTexDim2D);
+        texture->InitTexture(width, height, kTexFormatRGBA32,
+                             mipCount > 1 ? Texture2D::EInitFlags(Texture2D::kMipmapMask) : Texture2D::kNoMipmap, 1,
+                             mipCount, 0, kTexDim2D);
         m_Assets.push_back(texture);
         return texture;
     }
-    Material* NewMaterialWithPasses(int passes)
+    Material* NewMaterialWithPasses(int passes, int grabPass = -1)
     {
         Material* material = NewPlayerTestObject<Material>();
         material->SetName("two passes");
-        material->SetShader(NewPassShader("gui test", passes));
+        material->SetShader(NewPassShader("gui test", passes, grabPass));
         m_Assets.push_back(material);
         return material;
     }
@@ -257,11 +259,13 @@ TEST_F(GUITextureDrawTest, EachChosenPassDrawsTheWholeMesh)
 TEST_F(GUITextureDrawTest, RefusedDrawsLogAndDrawNothing)
 {
     Material* material = NewMaterialWithPasses(2);
+    for (int pass : {3, 2})
     {
         LogCapture log;
-        EXPECT_TRUE(Draw(NewTexture(64, 64), 5, material, 3).empty());
-        EXPECT_EQ(log.Count("Invalid pass number (3) for Graphics.DrawTexture. Material=two passes, npasses=2"), 1u)
-            << log.Text();
+        EXPECT_TRUE(Draw(NewTexture(64, 64), 5, material, pass).empty());
+        const std::string message = "Invalid pass number (" + std::to_string(pass) +
+                                    ") for Graphics.DrawTexture. Material=two passes, npasses=2";
+        EXPECT_EQ(log.Count(message.c_str()), 1u) << log.Text();
     }
     {
         LogCapture log;
@@ -270,25 +274,116 @@ TEST_F(GUITextureDrawTest, RefusedDrawsLogAndDrawNothing)
     }
 }
 
+namespace
+{
+// A recording device whose transient buffers cannot be written: it has no chunk to give.
+class NoChunkDevice : public canvastests::CanvasRecordingDevice
+{
+public:
+    using CanvasRecordingDevice::CanvasRecordingDevice;
+    void* BeginBufferWrite(GfxBuffer*, size_t, size_t) override { return nullptr; }
+};
+} // namespace
+
+TEST_F(GUITextureDrawTest, WithoutAVertexChunkNothingIsDrawn)
+{
+    DestroyGfxDevice();
+    GfxDeviceBackendHooks backend = GetGfxDeviceBackendHooks();
+    backend.createGLESDevice = [](GfxDeviceRenderer renderer) -> GfxDevice* {
+        return VORLA_NEW(NoChunkDevice, kMemGfxDevice)(renderer);
+    };
+    SetGfxDeviceBackendHooks(backend);
+    ASSERT_NE(InitializeGfxDevice(), nullptr);
+    Material* material = NewMaterialWithPasses(1);
+    Texture2D* texture = NewTexture(64, 64);
+    for (int border : {0, 5})
+    {
+        LogCapture log;
+        EXPECT_TRUE(Draw(texture, border, material, -1).empty()) << border;
+        EXPECT_TRUE(log.Text().empty()) << log.Text();
+    }
+}
+
+TEST_F(GUITextureDrawTest, APassThatCannotBeSetUpIsSkipped)
+{
+    // A grab pass sets up no program: it answers no channels. The device
+    // must grab into a screen-sized target to offer one.
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const int savedSupport = caps.npotRenderTextureSupport;
+    caps.npotRenderTextureSupport = 1;
+    Material* material = NewMaterialWithPasses(3, 1);
+    caps.npotRenderTextureSupport = savedSupport;
+    ASSERT_EQ(material->GetPassCount(), 3);
+    Texture2D* texture = NewTexture(64, 64);
+    struct Case
+    {
+        int pass;
+        size_t draws;
+    };
+    for (const Case& c : {Case{-1, 2}, Case{1, 0}, Case{2, 1}})
+    {
+        LogCapture log;
+        EXPECT_EQ(Draw(texture, 0, material, c.pass).size(), c.draws) << c.pass;
+        EXPECT_TRUE(log.Text().empty()) << log.Text();
+    }
+}
+
+TEST_F(GUITextureDrawTest, ADrawWritesOnlyTheMaterialsOwnData)
+{
+    Material* material = NewMaterialWithPasses(1);
+    Texture2D* first = NewTexture(64, 64);
+    Texture2D* second = NewTexture(32, 32);
+    Draw(first, 0, material, -1);
+    // A holder, as the render side is, keeps what it took.
+    const SharedMaterialData* held = material->AcquireSharedMaterialData();
+    ASSERT_NE(held, nullptr);
+    Draw(second, 0, material, -1);
+    const auto boundTexture = [](const SharedMaterialData& data) {
+        const ShaderPropertySheet::TextureProperty* mainTex =
+            data.GetProperties().FindTextureProperty(Lumaq::FastPropertyName("_MainTex"));
+        return mainTex != nullptr ? mainTex->texEnv.textureID : TextureID();
+    };
+    EXPECT_EQ(boundTexture(*held), first->GetTextureID());
+    EXPECT_EQ(boundTexture(*material->GetSharedMaterialData()), second->GetTextureID());
+    held->Release();
+}
+
 TEST_F(GUITextureDrawTest, APaddedNonPowerOfTwoTextureIsSampledOnlyOverItsData)
 {
     GraphicsCaps& caps = GetGraphicsCaps();
     const int savedNpot = caps.npotTextureSupport;
-    caps.npotTextureSupport = 0;
+    const int savedLimit = Texture::GetMasterTextureLimit();
     struct Case
     {
-        int width, height;
+        int width, height, mipCount;
+        // Device support when the texture is made and when it is drawn.
+        int npotAtInit, npotAtDraw;
+        TextureUsageMode usage;
+        int masterLimit;
         Vector4f scaleOffset;
     };
     const Case cases[] = {
-        {100, 60, Vector4f(100 / 128.0f, 60 / 64.0f, 0, 0)},
-        {64, 32, Vector4f(1, 1, 0, 0)},
+        {100, 60, 1, 0, 0, kTexUsageNone, 0, Vector4f(100 / 128.0f, 60 / 64.0f, 0, 0)},
+        {64, 32, 1, 0, 0, kTexUsageNone, 0, Vector4f(1, 1, 0, 0)},
+        // Padded, but the device now samples it as it is.
+        {100, 60, 1, 0, 1, kTexUsageNone, 0, Vector4f(1, 1, 0, 0)},
+        // Padded textures of this usage carry their own coordinates.
+        {100, 60, 1, 0, 0, kTexUsageAlwaysPadded, 0, Vector4f(1, 1, 0, 0)},
+        // Skipped top mip levels shift data and device sizes alike: 101 >> 1 = 50 of 128 >> 1 = 64.
+        {101, 61, 3, 0, 0, kTexUsageNone, 1, Vector4f(50 / 64.0f, 30 / 32.0f, 0, 0)},
+        // Without mip maps the limit does not apply.
+        {101, 61, 1, 0, 0, kTexUsageNone, 1, Vector4f(101 / 128.0f, 61 / 64.0f, 0, 0)},
     };
     for (const Case& c : cases)
     {
-        Texture2D* texture = NewTexture(c.width, c.height);
+        caps.npotTextureSupport = c.npotAtInit;
+        Texture2D* texture = NewTexture(c.width, c.height, c.mipCount);
+        texture->SetUsageMode(c.usage);
+        caps.npotTextureSupport = c.npotAtDraw;
+        Texture::SetMasterTextureLimit(c.masterLimit, false);
         ShaderPropertySheet sheet(kMemDefault);
         HandleGUITextureProps(sheet, texture);
+        Texture::SetMasterTextureLimit(savedLimit, false);
         const ShaderPropertySheet::TextureProperty* mainTex =
             sheet.FindTextureProperty(Lumaq::FastPropertyName("_MainTex"));
         ASSERT_NE(mainTex, nullptr);
@@ -296,10 +391,12 @@ TEST_F(GUITextureDrawTest, APaddedNonPowerOfTwoTextureIsSampledOnlyOverItsData)
         const int offset = sheet.FindVectorOffset(Lumaq::FastPropertyName("_MainTex_ST"));
         ASSERT_GE(offset, 0);
         const Vector4f st = *reinterpret_cast<const Vector4f*>(sheet.GetValueData(offset));
-        EXPECT_FLOAT_EQ(st.x, c.scaleOffset.x) << c.width;
-        EXPECT_FLOAT_EQ(st.y, c.scaleOffset.y) << c.height;
-        EXPECT_FLOAT_EQ(st.z, 0);
-        EXPECT_FLOAT_EQ(st.w, 0);
+        const std::string name = std::to_string(c.width) + "x" + std::to_string(c.height) + " mips " +
+                                 std::to_string(c.mipCount) + " usage " + std::to_string(int(c.usage));
+        EXPECT_FLOAT_EQ(st.x, c.scaleOffset.x) << name;
+        EXPECT_FLOAT_EQ(st.y, c.scaleOffset.y) << name;
+        EXPECT_FLOAT_EQ(st.z, 0) << name;
+        EXPECT_FLOAT_EQ(st.w, 0) << name;
     }
     caps.npotTextureSupport = savedNpot;
 }

@@ -21,9 +21,9 @@ TestGUIElement::~TestGUIElement()
 
 std::vector<TestGUIElement::Draw> TestGUIElement::s_Drawn;
 
-void TestGUIElement::DrawElement(const Rectf&, ShaderPassContext&)
+void TestGUIElement::DrawElement(const Rectf& cameraRect, ShaderPassContext&)
 {
-    s_Drawn.push_back(Draw{GetInstanceID(), GetGfxDevice().GetSRGBWrite()});
+    s_Drawn.push_back(Draw{GetInstanceID(), GetGfxDevice().GetSRGBWrite(), cameraRect});
 }
 
 VORLA_IMPLEMENT_REGISTER_CLASS(TestGUIElement, 90331, "", kNoClassCallbacks)

@@ -10,7 +10,7 @@ class TestGUIElement : public GUIElement
 {
     VORLA_DECLARE_OBJECT(TestGUIElement, GUIElement)
 public:
-    // Notes itself and the device's sRGB-write state in s_Drawn.
+    // Notes itself, the camera rectangle and the device's sRGB-write state in s_Drawn.
     void DrawElement(const Rectf& cameraRect, ShaderPassContext& context) override;
     Rectf CalculateScreenRect(const Rectf&) override { return screenRect; }
 
@@ -20,6 +20,7 @@ public:
     {
         int instanceID;
         bool sRGBWrite;
+        Rectf cameraRect;
     };
     static std::vector<Draw> s_Drawn;
 };

@@ -289,7 +289,7 @@ void CanvasDeviceTest::TearDown()
     SetGfxDeviceBackendHooks(m_SavedBackend);
 }
 
-Shader* CanvasDeviceTest::NewPassShader(const char* name, int passes)
+Shader* CanvasDeviceTest::NewPassShader(const char* name, int passes, int grabPass)
 {
     Shader* shader = NewPlayerTestObject<Shader>();
     Lumaq::SerializedShader& parsed = *shader->GetParsedForm();
@@ -299,6 +299,7 @@ Shader* CanvasDeviceTest::NewPassShader(const char* name, int passes)
     {
         Lumaq::SerializedPass pass;
         pass.m_Name = "P";
+        pass.m_Type = i == grabPass ? 2 : 0;
         pass.m_State.m_Name = "P";
         pass.m_State.stencilOp.comp.val = 8;
         pass.m_State.stencilOpFront.comp.val = 8;

@@ -101,8 +101,8 @@ protected:
     void TearDown() override;
     CanvasRecordingDevice& Device() { return static_cast<CanvasRecordingDevice&>(GetGfxDevice()); }
     // A shader of the passes, each of a vertex and a fragment program the
-    // recording device accepts.
-    Shader* NewPassShader(const char* name, int passes = 1);
+    // recording device accepts; the pass at grabPass, if any, is a grab pass.
+    Shader* NewPassShader(const char* name, int passes = 1, int grabPass = -1);
     Material* NewDrawingMaterial(const char* name = "drawing material");
 
     GfxDeviceShellHooks m_SavedShell;
