@@ -145,6 +145,14 @@ TEST(GUIStyleLayout, ImageAndTextArePlacedByPositionAndAnchor)
          {0, 40, 60, 10}, 60, 50},
         {"image only, fitted to the height", Rectf(0, 0, 100, 16), {32, 32}, {60, 10}, 2, 1, {0, 0}, {16, 16},
          {42, 0, 16, 16}, {0, 0, 0, 0}, 16, 16},
+        // f = min(100 / 41, (50 - 20) / 41): 30 x 30, centred over the 61-wide text at floor(15.5 + 0.5).
+        {"image above, fitted beside the text height", Rectf(0, 0, 100, 50), {41, 41}, {61, 20}, 1, 0, {0, 0},
+         {30, 30}, {16, 0, 30, 30}, {0, 30, 61, 20}, 61, 50},
+        // f = 13 / 30: width floor(20 f + 0.5) = 9, at floor(0.5 (100 - 9) + 0.5).
+        {"image only, fitted size rounded", Rectf(0, 0, 100, 13), {20, 30}, {0, 0}, 2, 1, {0, 0}, {9, 13},
+         {46, 0, 9, 13}, {0, 0, 0, 0}, 9, 13},
+        {"image only never grows", Rectf(0, 0, 100, 16), {8, 8}, {0, 0}, 2, 0, {0, 0}, {8, 8}, {0, 0, 8, 8},
+         {0, 0, 0, 0}, 8, 8},
         {"unknown position places nothing", r, {8, 8}, {40, 10}, 7, 0, {0, 0}, {8, 8}, {0, 0, 0, 0}, {0, 0, 0, 0}, 0,
          0},
     };
