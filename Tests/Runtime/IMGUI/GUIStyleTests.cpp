@@ -534,6 +534,9 @@ TEST_F(GUIStyleDrawTest, ClippedTextIsCutAtThePaddedRectangleMovedByBothOffsetsA
         {"upper right", 0, 2, {0, 0}, {0, 0}, visible, {45, 5}},
         // At (5 + 0.5 (40 - 80), 5 + 0.5 (20 - 16)); the layout starts at its middle.
         {"middle center", 0, 4, {0, 0}, {0, 0}, visible, {25, 7}},
+        {"anchor 9 reads as upper left", 0, 9, {0, 0}, {0, 0}, visible, {5, 5}},
+        {"anchor 12 reads as upper left", 0, 12, {0, 0}, {0, 0}, visible, {5, 5}},
+        {"anchor -1 reads as upper left", 0, -1, {0, 0}, {0, 0}, visible, {5, 5}},
     };
     for (const Case& c : cases)
     {
