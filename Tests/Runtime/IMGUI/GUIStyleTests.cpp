@@ -89,6 +89,52 @@ TEST_F(GUIStyleTest, OnlyStatesWithABackgroundArePaintedAndADisabledOnStyleShows
     }
 }
 
+TEST(GUIStyleRecord, ANewStyleStartsFromItsDefaultsAndACopyKeepsEveryField)
+{
+    GUIStyle style;
+    EXPECT_TRUE(style.m_Name.empty());
+    for (const GUIStyleState* state : {&style.m_Normal, &style.m_Hover, &style.m_Active, &style.m_Focused,
+                                       &style.m_OnNormal, &style.m_OnHover, &style.m_OnActive, &style.m_OnFocused})
+    {
+        EXPECT_EQ(state->m_Background.GetInstanceID(), 0);
+        EXPECT_EQ(state->m_TextColor, ColorRGBAf(0, 0, 0, 1));
+    }
+    for (const RectOffset* offset : {&style.m_Border, &style.m_Margin, &style.m_Padding, &style.m_Overflow})
+        EXPECT_TRUE(offset->left == 0 && offset->right == 0 && offset->top == 0 && offset->bottom == 0);
+    EXPECT_EQ(style.m_Font.GetInstanceID(), 0);
+    EXPECT_EQ(style.m_Alignment, 0);
+    EXPECT_FALSE(style.m_WordWrap);
+    EXPECT_TRUE(style.m_RichText);
+    EXPECT_EQ(style.m_TextClipping, 0);
+    EXPECT_EQ(style.m_ImagePosition, kImageLeft);
+    EXPECT_EQ(style.m_ContentOffset, Vector2f(0, 0));
+    EXPECT_EQ(style.clipOffset, Vector2f(0, 0));
+    EXPECT_EQ(style.m_FixedWidth, 0);
+    EXPECT_EQ(style.m_FixedHeight, 0);
+    EXPECT_EQ(style.m_FontSize, 0);
+    EXPECT_EQ(style.m_FontStyle, 0);
+    EXPECT_TRUE(style.m_StretchWidth);
+    EXPECT_FALSE(style.m_StretchHeight);
+
+    style.m_Name = "button";
+    style.m_OnFocused.m_TextColor = ColorRGBAf(0.25f, 0.5f, 0.75f, 1);
+    style.m_Overflow = RectOffset{1, 2, 3, 4};
+    style.m_Alignment = 4;
+    style.m_ImagePosition = kTextOnly;
+    style.m_FixedHeight = 12;
+    style.m_StretchHeight = true;
+    GUIStyle copy;
+    copy = style;
+    style.m_Name = "changed";
+    EXPECT_EQ(copy.m_Name, "button");
+    EXPECT_EQ(copy.m_OnFocused.m_TextColor, ColorRGBAf(0.25f, 0.5f, 0.75f, 1));
+    EXPECT_EQ(copy.m_Overflow.bottom, 4);
+    EXPECT_EQ(copy.m_Alignment, 4);
+    EXPECT_EQ(copy.m_ImagePosition, kTextOnly);
+    EXPECT_EQ(copy.m_FixedHeight, 12);
+    EXPECT_TRUE(copy.m_StretchHeight);
+}
+
 TEST(GUIStyleTints, ADisabledGUIHalvesEveryAlpha)
 {
     GUIStyleState styleState;
