@@ -1,6 +1,7 @@
 // GUI styles: which state paints, the tints of a disabled GUI, where image
-// and text sit inside an element, and backgrounds drawn through the GUI
-// blend material on the recording device.
+// and text sit inside an element, backgrounds and images drawn through the
+// GUI blend material and text through the text material and the text cache
+// on the recording device, clipping, and the font fallbacks.
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/IMGUI/GUIClipState.h"
 #include "Runtime/IMGUI/GUIState.h"
