@@ -573,6 +573,7 @@ TEST_F(GUIStyleDrawTest, ClippedTextIsCutAtThePaddedRectangleMovedByBothOffsetsA
     const Rectf visible(0, 0, 30, 100);
     const Case cases[] = {
         {"clipped", 1, 0, {0, 0}, {0, 0}, {5, 5, 25, 20}, {5, 5}},
+        {"any nonzero clipping clips", 2, 0, {0, 0}, {0, 0}, {5, 5, 25, 20}, {5, 5}},
         {"overflowing", 0, 0, {0, 0}, {0, 0}, visible, {5, 5}},
         {"content offset moves text and clip", 1, 0, {2, 3}, {0, 0}, {7, 8, 23, 20}, {7, 8}},
         {"clip offset moves the clip only", 1, 0, {0, 0}, {-3, 1}, {2, 6, 28, 20}, {5, 5}},
