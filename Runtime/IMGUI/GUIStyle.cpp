@@ -349,8 +349,12 @@ TextMeshGenerator* IMGUI::GetGenerator(const Rectf& rect, const GUIContent& cont
             }
         }
     }
-    return text->TMGenGet(content.m_Text, font, alignment, 3, wrapWidth, 16, 1, richText, true, color,
-                          pixelsPerPoint, fontSize, fontStyle);
+    // The text module lays out nothing for an anchor it does not know (and 9
+    // would match any cached anchor): such alignments read as upper left, as
+    // they do where the content is placed.
+    const int anchor = alignment >= 0 && alignment < 9 ? alignment : 0;
+    return text->TMGenGet(content.m_Text, font, anchor, 3, wrapWidth, 16, 1, richText, true, color, pixelsPerPoint,
+                          fontSize, fontStyle);
 }
 
 void GUIStyle::RenderText(const Rectf& rect, TextMeshGenerator& generator) const

@@ -1,6 +1,6 @@
-// The GUI tests draw real textures: the real texture classes take the place
-// of the player tests' stand-ins in this executable, and the GUI element
-// classes join them.
+// The GUI tests draw real textures and text: the real texture and font
+// classes take the place of the player tests' stand-ins in this executable,
+// and the GUI element classes join them.
 #include "Tests/Runtime/IMGUI/IMGUITestSupport.h"
 
 #include "Runtime/BaseClasses/TypeManager.h"
@@ -9,6 +9,7 @@
 #include "Runtime/IMGUI/GUILayer.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/TextRendering/Font.h"
 #include "Tests/Runtime/GameCode/PlayerObjectTestSupport.h"
 
 TestGUIElement::TestGUIElement(MemLabelId label, ObjectCreationMode mode) : Super(label, mode)
@@ -41,6 +42,8 @@ void RegisterRealGUIClasses()
         RegisterClass_Texture();
     if (TypeManager::Get().FindTypeByPersistentTypeID(28) == nullptr)
         RegisterClass_Texture2D();
+    if (TypeManager::Get().FindTypeByPersistentTypeID(128) == nullptr)
+        TextRendering::RegisterClass_Font();
     if (TypeManager::Get().FindTypeByPersistentTypeID(133) == nullptr)
         RegisterClass_GUIElement();
     if (TypeManager::Get().FindTypeByPersistentTypeID(92) == nullptr)

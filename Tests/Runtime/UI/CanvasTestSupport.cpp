@@ -241,6 +241,7 @@ void CanvasTest::UpdateCanvases()
 
 Material* CanvasRecordingDevice::s_Watched = nullptr;
 std::vector<bool> CanvasRecordingDevice::s_ClipKeywordAtDraws;
+std::function<void(const VertexStreamSource*, const DrawBuffersRange*, int)> CanvasRecordingDevice::s_AtDraw;
 
 void CanvasRecordingDevice::DrawBuffers(GfxBuffer* indexBuffer, int indexStride, const VertexStreamSource* streams,
                                         int streamCount, const DrawBuffersRange* ranges, int rangeCount,
@@ -248,6 +249,8 @@ void CanvasRecordingDevice::DrawBuffers(GfxBuffer* indexBuffer, int indexStride,
 {
     if (s_Watched != nullptr)
         s_ClipKeywordAtDraws.push_back(s_Watched->IsKeywordEnabled("VORLA_UI_CLIP_RECT"));
+    if (s_AtDraw)
+        s_AtDraw(streams, ranges, rangeCount);
     GfxDeviceRecording::DrawBuffers(indexBuffer, indexStride, streams, streamCount, ranges, rangeCount, declaration,
                                     channels);
 }
@@ -278,12 +281,14 @@ void CanvasDeviceTest::SetUp()
         caps.supportedGLProgramTypes[caps.supportedGLProgramTypeCount++] = 4;
     CanvasRecordingDevice::s_Watched = nullptr;
     CanvasRecordingDevice::s_ClipKeywordAtDraws.clear();
+    CanvasRecordingDevice::s_AtDraw = nullptr;
 }
 
 void CanvasDeviceTest::TearDown()
 {
     CanvasTest::TearDown();
     CanvasRecordingDevice::s_Watched = nullptr;
+    CanvasRecordingDevice::s_AtDraw = nullptr;
     DestroyGfxDevice();
     SetGfxDeviceShellHooks(m_SavedShell);
     SetGfxDeviceBackendHooks(m_SavedBackend);

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,10 @@ public:
                      ShaderChannelMask channels) override;
     static Material* s_Watched;
     static std::vector<bool> s_ClipKeywordAtDraws;
+    // Sees every draw while the state it was made under is still current;
+    // empty after each test's set-up.
+    static std::function<void(const VertexStreamSource* streams, const DrawBuffersRange* ranges, int rangeCount)>
+        s_AtDraw;
 };
 
 class CanvasDeviceTest : public CanvasTest
