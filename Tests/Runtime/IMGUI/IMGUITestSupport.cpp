@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/IMGUI/GUILayer.h"
 #include "Runtime/Graphics/Texture.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Tests/Runtime/GameCode/PlayerObjectTestSupport.h"
 
@@ -41,6 +42,9 @@ void RegisterRealGUIClasses()
         RegisterClass_Texture();
     if (TypeManager::Get().FindTypeByPersistentTypeID(28) == nullptr)
         RegisterClass_Texture2D();
+    // The clip stack sizes its projection by the active render texture.
+    if (TypeManager::Get().FindTypeByPersistentTypeID(84) == nullptr)
+        RegisterClass_RenderTexture();
     if (TypeManager::Get().FindTypeByPersistentTypeID(133) == nullptr)
         RegisterClass_GUIElement();
     if (TypeManager::Get().FindTypeByPersistentTypeID(92) == nullptr)
