@@ -8,6 +8,7 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/IMGUI/GUIClipState.h"
 #include "Runtime/IMGUI/GUIState.h"
+#include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/Input/InputEvent.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Tests/Runtime/UI/CanvasTestSupport.h"
@@ -519,7 +520,7 @@ TEST_F(GUIClipRepaintTest, SettingTheClipRectMarksTheBuiltinValuesChanged)
     BuiltinShaderParamValues& values = Device().GetBuiltinParamValues();
     values.isDirty = false;
     const Rectf rect(5, 6, 70, 80);
-    SetGUIClipRect(rect);
+    GUIStyle::SetGUIClipRect(rect);
     EXPECT_TRUE(values.isDirty);
     ExpectRect(GetGUIClipRect(), rect);
     const Matrix4x4f expected = GUIClipTextureMatrixFor(rect);
