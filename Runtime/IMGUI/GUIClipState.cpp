@@ -1,5 +1,6 @@
 #include "Runtime/IMGUI/GUIClipState.h"
 #include "Runtime/IMGUI/GUIState.h"
+#include "Runtime/IMGUI/GUIStyle.h"
 
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
@@ -267,7 +268,7 @@ void GUIClipState::ApplyRepaint(const InputEvent& event)
     placed *= combinedMatrix;
     LoadPixelMatrix(left, left + c.screenRect.width / pixelsPerPoint, topEdge + c.screenRect.height / pixelsPerPoint,
                     topEdge, placed);
-    SetGUIClipRect(visibleRect);
+    GUIStyle::SetGUIClipRect(visibleRect);
 }
 
 Vector2f GUIClipState::Clip(const Vector2f& absolute) const
@@ -325,7 +326,7 @@ Matrix4x4f GUIClipTextureMatrixFor(const Rectf& rect)
     return m;
 }
 
-void SetGUIClipRect(const Rectf& rect)
+void GUIStyle::SetGUIClipRect(const Rectf& rect)
 {
     s_GUIClipRect = rect;
     if (GfxDevice* device = GetUncheckedGfxDevice())

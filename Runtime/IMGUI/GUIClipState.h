@@ -28,6 +28,7 @@ struct GUIClip
     Vector2f globalScrollOffset;
     Vector2f renderOffset;
 };
+static_assert(sizeof(GUIClip) == 14 * sizeof(float), "a GUIClip is 14 floats");
 
 class GUIClipState
 {
@@ -81,13 +82,13 @@ private:
     void ApplyRepaint(const InputEvent& event);
 };
 
-// The current GUI clip rectangle and the device's built-in clip-texture matrix
-// ("vorla_GUIClipTextureMatrix") that maps it onto the clip texture's opaque
-// interior (texture coordinates 0.0625 to 0.9375); a width or height of 0 or
-// less gives an infinite scale on that axis.
-void SetGUIClipRect(const Rectf& rect);
+// GUIStyle::SetGUIClipRect stores the current GUI clip rectangle and writes
+// the device's built-in clip-texture matrix ("vorla_GUIClipTextureMatrix")
+// that maps it onto the clip texture's opaque interior (texture coordinates
+// 0.0625 to 0.9375); a width or height of 0 or less gives an infinite scale on
+// that axis.
 const Rectf& GetGUIClipRect();
-// The matrix SetGUIClipRect writes for rect.
+// The matrix GUIStyle::SetGUIClipRect writes for rect.
 Matrix4x4f GUIClipTextureMatrixFor(const Rectf& rect);
 
 // The 16 x 16 alpha texture "VorlaGUIClip" (opaque inside a one-texel

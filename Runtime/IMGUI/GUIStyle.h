@@ -89,6 +89,10 @@ public:
     void RenderText(const Rectf& rect, TextRendering::TextMeshGenerator& generator) const;
 
     TextRendering::Font* GetCurrentFont() const;
+    // The current GUI clip rectangle and the device's clip-texture matrix for
+    // it (see GUIClipState.h).
+    static void SetGUIClipRect(const Rectf& rect);
+
     static TextRendering::Font* GetBuiltinFont();
     static void SetDefaultFont(TextRendering::Font* font);
 

@@ -54,6 +54,9 @@ bool IMGUIModule::MonoBehaviourDoGUI(int displayIndex, ObjectGUIState& objectSta
         ScriptingExceptionPtr endException = nullptr;
         const bool isExit = IMGUIScriptingClasses::EndGUIFromException(exception, &endException) && endException == nullptr;
         S.clipState.EndThroughException();
+        // The event goes on to the next script: with the stack emptied this only
+        // gives it back its absolute mouse values.
+        S.clipState.EndOnGUI(*S.currentEvent);
         S.EndOnGUI();
         if (!isExit)
         {

@@ -3,9 +3,12 @@
 // with their messages, the repaint projection against an Eigen pixel
 // projection of the display, and the clip texture with its matrix.
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/IMGUI/GUIClipState.h"
 #include "Runtime/IMGUI/GUIState.h"
+#include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/Input/InputEvent.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Tests/Runtime/UI/CanvasTestSupport.h"
@@ -88,6 +91,37 @@ TEST(GUIClipState, AChildIsCutToItsParentAndTheCutMovesIntoItsScroll)
     }
 }
 
+// A parent with scroll and render offsets: the child's cut goes into its own
+// scroll on top of the pushed one, offsets add up, and popping gives the
+// parent's values back.
+TEST(GUIClipState, NestedClipsAddUpTheirOffsetsAndPoppingRestoresTheParent)
+{
+    GUIClipState state;
+    InputEvent event = EventAt(kMouseDown, Vector2f(12, 11));
+    state.BeginOnGUI(event);
+    state.Push(event, Rectf(10, 10, 100, 100), Vector2f(-5, -7), Vector2f(1, 2));
+    state.Push(event, Rectf(0, 0, 20, 20), Vector2f(2, 3), Vector2f(3, 4));
+    const GUIClip& child = state.GetClips().back();
+    ExpectRect(child.screenRect, Rectf(10, 10, 15, 13));
+    EXPECT_FLOAT_EQ(child.scrollOffset.x, -3);
+    EXPECT_FLOAT_EQ(child.scrollOffset.y, -4);
+    EXPECT_FLOAT_EQ(child.globalScrollOffset.x, -8);
+    EXPECT_FLOAT_EQ(child.globalScrollOffset.y, -11);
+    EXPECT_FLOAT_EQ(child.renderOffset.x, 4);
+    EXPECT_FLOAT_EQ(child.renderOffset.y, 6);
+    ExpectRect(state.GetVisibleRect(), Rectf(3, 4, 15, 13));
+    EXPECT_FLOAT_EQ(event.mousePosition.x, 5);
+    EXPECT_FLOAT_EQ(event.mousePosition.y, 5);
+    EXPECT_TRUE(state.IsMouseInside());
+
+    state.Pop(event);
+    ExpectRect(state.GetVisibleRect(), Rectf(5, 7, 100, 100));
+    EXPECT_FLOAT_EQ(event.mousePosition.x, 7);
+    EXPECT_FLOAT_EQ(event.mousePosition.y, 8);
+    state.Pop(event);
+    state.EndOnGUI(event);
+}
+
 TEST(GUIClipState, MouseValuesAreLocalToTheInnermostClipUntilTheCallEnds)
 {
     struct Case
@@ -136,23 +170,122 @@ TEST(GUIClipState, MouseValuesAreLocalToTheInnermostClipUntilTheCallEnds)
     }
 }
 
+// The delta goes through the matrix like the position, except a scroll
+// wheel's, which is a scroll amount.
 TEST(GUIClipState, TheUserMatrixMapsTheMouseAndSetsTheEstimate)
 {
-    GUIClipState state;
-    InputEvent event = EventAt(kMouseDown, Vector2f(220, 120));
-    state.BeginOnGUI(event);
-    state.SetUserMatrix(event, Scaled(2, 2, 1));
-    EXPECT_FLOAT_EQ(event.mousePosition.x, 110);
-    EXPECT_FLOAT_EQ(event.mousePosition.y, 60);
-    EXPECT_FLOAT_EQ(state.EstimatedPixelPerPointScale(), 2);
-    state.Push(event, Rectf(100, 50, 200, 100), Vector2f(0, 0), Vector2f(0, 0));
-    EXPECT_FLOAT_EQ(event.mousePosition.x, 10);
-    EXPECT_FLOAT_EQ(event.mousePosition.y, 10);
-    EXPECT_TRUE(state.IsMouseInside());
-    state.Pop(event);
-    state.EndOnGUI(event);
-    EXPECT_FLOAT_EQ(state.EstimatedPixelPerPointScale(), 1);
-    EXPECT_FLOAT_EQ(event.mousePosition.x, 220);
+    struct Case
+    {
+        int type;
+        Vector2f delta;
+        Vector2f localDelta;
+    };
+    for (const Case& c : {Case{kMouseDown, Vector2f(4, 2), Vector2f(2, 1)},
+                          Case{kScrollWheel, Vector2f(0, -3), Vector2f(0, -3)}})
+    {
+        GUIClipState state;
+        InputEvent event = EventAt(c.type, Vector2f(220, 120), c.delta);
+        state.BeginOnGUI(event);
+        state.SetUserMatrix(event, Scaled(2, 2, 1));
+        EXPECT_FLOAT_EQ(event.mousePosition.x, 110);
+        EXPECT_FLOAT_EQ(event.mousePosition.y, 60);
+        EXPECT_FLOAT_EQ(event.delta.x, c.localDelta.x) << c.type;
+        EXPECT_FLOAT_EQ(event.delta.y, c.localDelta.y) << c.type;
+        EXPECT_FLOAT_EQ(state.EstimatedPixelPerPointScale(), 2);
+        state.Push(event, Rectf(100, 50, 200, 100), Vector2f(0, 0), Vector2f(0, 0));
+        EXPECT_FLOAT_EQ(event.mousePosition.x, 10);
+        EXPECT_FLOAT_EQ(event.mousePosition.y, 10);
+        EXPECT_FLOAT_EQ(event.delta.x, c.localDelta.x) << c.type;
+        EXPECT_FLOAT_EQ(event.delta.y, c.localDelta.y) << c.type;
+        EXPECT_TRUE(state.IsMouseInside());
+        state.Pop(event);
+        state.EndOnGUI(event);
+        EXPECT_FLOAT_EQ(state.EstimatedPixelPerPointScale(), 1);
+        EXPECT_FLOAT_EQ(event.mousePosition.x, 220);
+        EXPECT_FLOAT_EQ(event.delta.x, c.delta.x);
+        EXPECT_FLOAT_EQ(event.delta.y, c.delta.y);
+    }
+}
+
+// At the root the visible rectangle is the whole GUI seen through the inverse
+// matrix; inside a clip it is that cut to the clip. At the root the mouse also
+// counts as inside where that rectangle and the root rectangle together cover
+// it, as long as the two overlap.
+TEST(GUIClipState, TheVisibleRectIsTheWholeGUISeenThroughTheMatrix)
+{
+    struct Case
+    {
+        Vector2f scale;
+        Vector2f translate;
+        bool push;
+        Vector2f scroll;
+        Vector2f mouse;
+        Rectf visible;
+        float estimate;
+        bool inside;
+    };
+    const Case cases[] = {
+        {Vector2f(1, 1), Vector2f(0, 0), false, Vector2f(0, 0), Vector2f(0, 0), GUIClipState::kRootClipRect, 1, true},
+        {Vector2f(1, 1), Vector2f(0, 0), false, Vector2f(0, 0), Vector2f(30000, 0), GUIClipState::kRootClipRect, 1,
+         false},
+        {Vector2f(2, 4), Vector2f(0, 0), false, Vector2f(0, 0), Vector2f(0, 0), Rectf(-5000, -2500, 20000, 10000), 3,
+         true},
+        // Seen through the matrix the whole GUI is (-10, -10, 40, 40): it cuts the clip.
+        {Vector2f(1000, 1000), Vector2f(0, 0), true, Vector2f(0, 0), Vector2f(0, 0), Rectf(0, 0, 30, 30), 1000, true},
+        {Vector2f(1000, 1000), Vector2f(0, 0), true, Vector2f(-5, -5), Vector2f(0, 0), Rectf(5, 5, 30, 30), 1000,
+         true},
+        // Moved, it is (10, 10, 40, 40): the clip is cut on all sides.
+        {Vector2f(1000, 1000), Vector2f(-20000, -20000), true, Vector2f(0, 0), Vector2f(0, 0), Rectf(10, 10, 40, 40),
+         1000, true},
+        // (10000, -10000, 40000, 40000) overlaps the root rectangle: (5000, 0) is covered by the two together.
+        {Vector2f(1, 1), Vector2f(-20000, 0), false, Vector2f(0, 0), Vector2f(-15000, 0),
+         Rectf(10000, -10000, 40000, 40000), 1, true},
+        // (40000, -10000, 40000, 40000) does not: (35000, 0) is outside.
+        {Vector2f(1, 1), Vector2f(-50000, 0), false, Vector2f(0, 0), Vector2f(-15000, 0),
+         Rectf(40000, -10000, 40000, 40000), 1, false},
+    };
+    for (const Case& c : cases)
+    {
+        Matrix4x4f user = Scaled(c.scale.x, c.scale.y, 1);
+        user.Get(0, 3) = c.translate.x;
+        user.Get(1, 3) = c.translate.y;
+        GUIClipState state;
+        InputEvent event = EventAt(kMouseDown, c.mouse);
+        state.BeginOnGUI(event);
+        state.SetUserMatrix(event, user);
+        if (c.push)
+            state.Push(event, Rectf(0, 0, 100, 50), c.scroll, Vector2f(0, 0));
+        ExpectRect(state.GetVisibleRect(), c.visible);
+        EXPECT_FLOAT_EQ(state.EstimatedPixelPerPointScale(), c.estimate);
+        EXPECT_EQ(state.IsMouseInside(), c.inside) << c.mouse.x << " through " << c.translate.x;
+        if (c.push)
+            state.Pop(event);
+        state.EndOnGUI(event);
+    }
+}
+
+// This matrix is its own inverse and sends points with x = 2 to w = 0.
+TEST(GUIClipState, AMouseMappedToAZeroWLandsOnTheOrigin)
+{
+    Matrix4x4f projective(Matrix4x4f::identity);
+    projective.Get(3, 0) = 0.5f;
+    projective.Get(3, 3) = -1;
+    struct Case
+    {
+        Vector2f absolute;
+        Vector2f local;
+    };
+    for (const Case& c : {Case{Vector2f(2, 5), Vector2f(0, 0)}, Case{Vector2f(6, 3), Vector2f(3, 1.5f)}})
+    {
+        GUIClipState state;
+        InputEvent event = EventAt(kMouseDown, c.absolute);
+        state.BeginOnGUI(event);
+        state.SetUserMatrix(event, projective);
+        EXPECT_FLOAT_EQ(event.mousePosition.x, c.local.x) << c.absolute.x;
+        EXPECT_FLOAT_EQ(event.mousePosition.y, c.local.y) << c.absolute.x;
+        EXPECT_FLOAT_EQ(state.Clip(c.absolute).x, c.local.x);
+        state.EndOnGUI(event);
+    }
 }
 
 TEST(GUIClipState, RefusedOperationsLogAndLeaveTheStateAsItWas)
@@ -186,7 +319,15 @@ TEST(GUIClipState, RefusedOperationsLogAndLeaveTheStateAsItWas)
     for (const Case& c : {Case{kMouseDown, 1}, Case{kIgnore, 0}, Case{kUsed, 0}})
     {
         InputEvent other = EventAt(c.type, Vector2f(10, 10));
-        state.BeginOnGUI(other);
+        {
+            // Starting a call drops the matrix and what an Ignore call left on the stack, silently.
+            LogCapture begin;
+            state.BeginOnGUI(other);
+            EXPECT_EQ(begin.Text(), "");
+        }
+        EXPECT_TRUE(state.GetClips().empty()) << c.type;
+        EXPECT_FLOAT_EQ(state.GetUserMatrix().Get(0, 0), 1);
+        EXPECT_FLOAT_EQ(other.mousePosition.x, 10);
         state.Push(other, Rectf(0, 0, 50, 50), Vector2f(0, 0), Vector2f(0, 0));
         LogCapture log;
         state.EndOnGUI(other);
@@ -195,6 +336,13 @@ TEST(GUIClipState, RefusedOperationsLogAndLeaveTheStateAsItWas)
                   c.messages)
             << c.type;
         EXPECT_EQ(state.GetClips().empty(), c.messages == 1u);
+    }
+    {
+        ASSERT_FALSE(state.GetClips().empty());
+        LogCapture log;
+        state.EndThroughException();
+        EXPECT_TRUE(state.GetClips().empty());
+        EXPECT_EQ(log.Text(), "");
     }
 }
 
@@ -254,12 +402,18 @@ TEST_F(GUIClipRepaintTest, DrawingInsideTheClipLandsOnTheDisplayPixelsOfItsAbsol
         float pixelsPerPoint;
         Rectf clip;
         Vector2f scroll;
+        // Drawing moves back by it.
+        Vector2f render = Vector2f(0, 0);
+        // Without a clip the root stands in: local is absolute.
+        bool push = true;
     };
     const Case cases[] = {
         {1, Vector2f(0, 0), 1, Rectf(100, 50, 200, 100), Vector2f(0, 0)},
         {2, Vector2f(30, -7), 1, Rectf(100, 50, 200, 100), Vector2f(0, 0)},
         {1, Vector2f(0, 0), 3, Rectf(10, 20, 300, 400), Vector2f(-15, -25)},
         {1.5f, Vector2f(4, 9), 2, Rectf(60, 80, 120, 90), Vector2f(-5, 0)},
+        {1.5f, Vector2f(4, 9), 2, Rectf(60, 80, 120, 90), Vector2f(-5, 0), Vector2f(7, -11)},
+        {2, Vector2f(30, -7), 3, Rectf(0, 0, 0, 0), Vector2f(0, 0), Vector2f(0, 0), false},
     };
     for (const Case& c : cases)
     {
@@ -268,11 +422,13 @@ TEST_F(GUIClipRepaintTest, DrawingInsideTheClipLandsOnTheDisplayPixelsOfItsAbsol
         user.Get(0, 3) = c.translate.x;
         user.Get(1, 3) = c.translate.y;
 
+        Device().SetViewport(RectT<int>(7, 8, 9, 10));
         GUIClipState state;
         InputEvent event = EventAt(kRepaint, Vector2f(0, 0));
         state.BeginOnGUI(event);
         state.SetUserMatrix(event, user);
-        state.Push(event, c.clip, c.scroll, Vector2f(0, 0));
+        if (c.push)
+            state.Push(event, c.clip, c.scroll, c.render);
 
         Eigen::Matrix4d pixels = Eigen::Matrix4d::Zero();
         pixels(0, 0) = 2.0 / W;
@@ -289,11 +445,12 @@ TEST_F(GUIClipRepaintTest, DrawingInsideTheClipLandsOnTheDisplayPixelsOfItsAbsol
         const Matrix4x4f& projection = Device().GetProjectionMatrix();
         for (const Vector2f local : {Vector2f(0, 0), Vector2f(17, 33), Vector2f(c.clip.width, c.clip.height)})
         {
-            const Eigen::Vector4d absolute(local.x + c.clip.x + c.scroll.x, local.y + c.clip.y + c.scroll.y, 0, 1);
+            const Eigen::Vector4d absolute(local.x + c.clip.x + c.scroll.x - c.render.x,
+                                           local.y + c.clip.y + c.scroll.y - c.render.y, 0, 1);
             Eigen::Vector4d pixel = userE * absolute;
             pixel.head<2>() *= c.pixelsPerPoint;
             const Eigen::Vector4d expected = pixels * pixel;
-            for (int r = 0; r < 2; ++r)
+            for (int r = 0; r < 3; ++r)
             {
                 double got = 0;
                 const double p[4] = {local.x, local.y, 0, 1};
@@ -303,6 +460,7 @@ TEST_F(GUIClipRepaintTest, DrawingInsideTheClipLandsOnTheDisplayPixelsOfItsAbsol
             }
         }
         EXPECT_EQ(Device().GetViewport().x, 0);
+        EXPECT_EQ(Device().GetViewport().y, 0);
         EXPECT_EQ(Device().GetViewport().width, W);
         EXPECT_EQ(Device().GetViewport().height, H);
         for (int i = 0; i < 16; ++i)
@@ -315,9 +473,59 @@ TEST_F(GUIClipRepaintTest, DrawingInsideTheClipLandsOnTheDisplayPixelsOfItsAbsol
             Device().GetBuiltinParamValues().GetMatrixParam(static_cast<BuiltinShaderMatrixParam>(14));
         for (int i = 0; i < 16; ++i)
             EXPECT_EQ(builtin.m_Data[i], expectedClip.m_Data[i]) << i;
-        state.Pop(event);
+        if (c.push)
+            state.Pop(event);
         state.EndOnGUI(event);
     }
+}
+
+// An active render texture, not the display, is what the clip's pixels land in.
+TEST_F(GUIClipRepaintTest, WithARenderTextureActiveItsSizeIsTheTarget)
+{
+    GraphicsCaps& caps = GetGraphicsCaps();
+    caps.maxRenderTextureSize = 4096;
+    caps.npotRenderTextureSupport = 2;
+    caps.supportsRenderTextureFormat[kRTFormatARGB32] = true;
+    RenderTexture* target = static_cast<RenderTexture*>(
+        Object::Produce(TypeOf<RenderTexture>(), TypeOf<RenderTexture>(), 0, kMemBaseObject, kCreateObjectDefault));
+    target->Reset();
+    target->SetWidth(256);
+    target->SetHeight(128);
+    target->SetColorFormat(kRTFormatARGB32);
+    ASSERT_TRUE(RenderTexture::SetActive(target));
+    ASSERT_EQ(RenderTexture::GetActive(), target);
+
+    GUIClipState state;
+    InputEvent event = EventAt(kRepaint, Vector2f(0, 0));
+    state.BeginOnGUI(event);
+    state.Push(event, Rectf(10, 20, 100, 50), Vector2f(0, 0), Vector2f(0, 0));
+    EXPECT_EQ(Device().GetViewport().width, 256);
+    EXPECT_EQ(Device().GetViewport().height, 128);
+    const Matrix4x4f& projection = Device().GetProjectionMatrix();
+    // Local (0, 0) is pixel (10, 20), local (100, 50) pixel (110, 70), y down.
+    const Vector3f origin = projection.MultiplyPoint3(Vector3f(0, 0, 0));
+    const Vector3f corner = projection.MultiplyPoint3(Vector3f(100, 50, 0));
+    EXPECT_NEAR(origin.x, 2.0 * 10 / 256 - 1, 1e-5);
+    EXPECT_NEAR(origin.y, 1 - 2.0 * 20 / 128, 1e-5);
+    EXPECT_NEAR(corner.x, 2.0 * 110 / 256 - 1, 1e-5);
+    EXPECT_NEAR(corner.y, 1 - 2.0 * 70 / 128, 1e-5);
+    state.Pop(event);
+    state.EndOnGUI(event);
+    RenderTexture::SetActive(nullptr);
+    DestroySingleObject(target);
+}
+
+TEST_F(GUIClipRepaintTest, SettingTheClipRectMarksTheBuiltinValuesChanged)
+{
+    BuiltinShaderParamValues& values = Device().GetBuiltinParamValues();
+    values.isDirty = false;
+    const Rectf rect(5, 6, 70, 80);
+    GUIStyle::SetGUIClipRect(rect);
+    EXPECT_TRUE(values.isDirty);
+    ExpectRect(GetGUIClipRect(), rect);
+    const Matrix4x4f expected = GUIClipTextureMatrixFor(rect);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(values.GetMatrixParam(static_cast<BuiltinShaderMatrixParam>(14)).m_Data[i], expected.m_Data[i]);
 }
 
 TEST_F(GUIClipRepaintTest, OnlyARepaintTouchesTheDevice)
@@ -343,6 +551,10 @@ TEST_F(GUIClipRepaintTest, TheClipTextureIsAnOpaqueInteriorInATransparentBorderB
     EXPECT_EQ(texture->GetDataWidth(), 16);
     EXPECT_EQ(texture->GetDataHeight(), 16);
     EXPECT_EQ(texture->GetDataFormat(), kTexFormatAlpha8);
+    EXPECT_EQ(texture->GetMipmapCount(), 1);
+    EXPECT_EQ(texture->GetSettings().m_FilterMode, 0);
+    EXPECT_EQ(texture->GetSettings().m_WrapU, kTexWrapClamp);
+    EXPECT_EQ(texture->GetSettings().m_WrapV, kTexWrapClamp);
     ImageReference view;
     ASSERT_TRUE(texture->GetWriteImageReference(&view, 0, 0));
     for (int y = 0; y < 16; ++y)

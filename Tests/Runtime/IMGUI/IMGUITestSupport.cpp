@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/IMGUI/GUILayer.h"
 #include "Runtime/Graphics/Texture.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/TextRendering/Font.h"
 #include "Tests/Runtime/GameCode/PlayerObjectTestSupport.h"
@@ -44,6 +45,9 @@ void RegisterRealGUIClasses()
         RegisterClass_Texture2D();
     if (TypeManager::Get().FindTypeByPersistentTypeID(128) == nullptr)
         TextRendering::RegisterClass_Font();
+    // The clip stack sizes its projection by the active render texture.
+    if (TypeManager::Get().FindTypeByPersistentTypeID(84) == nullptr)
+        RegisterClass_RenderTexture();
     if (TypeManager::Get().FindTypeByPersistentTypeID(133) == nullptr)
         RegisterClass_GUIElement();
     if (TypeManager::Get().FindTypeByPersistentTypeID(92) == nullptr)

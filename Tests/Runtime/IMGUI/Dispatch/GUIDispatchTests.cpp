@@ -78,7 +78,7 @@ void TestOnGUI(GUIScript* self)
         event.type = 12;
     if (self->throwKind != 0)
     {
-        state.clipState.Push(event, Rectf(0, 0, 10, 10), Vector2f(0, 0), Vector2f(0, 0));
+        state.clipState.Push(event, Rectf(2, 3, 10, 10), Vector2f(0, 0), Vector2f(0, 0));
         DravikClass* exit = dravik_class_from_name(dravik_image_loaded("VorlaEngine.IMGUIModule.dll"), "VorlaEngine", "ExitGUIException");
         dravik_raise_exception(self->throwKind == 2 ? dravik_object_new(exit) : dravik_get_exception_invalid_operation("painter failed"));
     }
@@ -435,7 +435,8 @@ TEST_F(GUIDispatchTest, ADisabledGUISeesIgnoreButForRepaintLayoutAndUsed)
 // An exception out of OnGUI is logged with the script's instance ID and
 // counts as not used; the GUI's exit is silent and reports the event as it
 // stands (used here: the walk stops). Either way the clip stack is emptied
-// and the call bracket closed before the next script runs.
+// and the call bracket closed before the next script runs, and the event
+// goes on with its absolute mouse position, not the one local to the clip.
 TEST_F(GUIDispatchTest, AnExceptionFromOnGUIIsLoggedUnlessItIsTheGUIsExit)
 {
     struct Case
@@ -474,6 +475,8 @@ TEST_F(GUIDispatchTest, AnExceptionFromOnGUIIsLoggedUnlessItIsTheGUIsExit)
         EXPECT_TRUE(GetSpecificGUIState(0).clipState.GetClips().empty());
         EXPECT_EQ(GetSpecificGUIState(0).onGUIDepth, 0);
         EXPECT_EQ(GetSpecificGUIState(0).currentObjectState, nullptr);
+        for (const Vector2f& mouse : gMouse)
+            EXPECT_EQ(mouse, Vector2f(5, 5)) << c.throwKind;
     }
 }
 
