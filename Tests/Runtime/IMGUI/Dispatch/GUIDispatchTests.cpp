@@ -44,7 +44,8 @@ struct GUIScript
     // The raw event type it uses (marks Used); -1: none.
     int32_t useType;
     int32_t disable;
-    // Pops one event off the queue (through Event.PopEvent) in its next call.
+    // Pops one event off the queue (through Event.PopEvent) in its N-th call
+    // from now (layout calls included).
     int32_t popOnce;
     // Sets its ID list's focus and previous control (-1: leaves them).
     int32_t previousControl;
@@ -95,9 +96,8 @@ void TestOnGUI(GUIScript* self)
         state.currentObjectState->idList.hasKeyboardFocus = true;
         state.currentObjectState->idList.previousKeyboardControl = self->previousControl;
     }
-    if (self->popOnce != 0)
+    if (self->popOnce != 0 && --self->popOnce == 0)
     {
-        self->popOnce = 0;
         VorlaEngineScripts::EventScript* popped = VorlaEngineScripts::NewGUIEvent();
         VorlaEngineScripts::GUIEventPop(popped);
         VorlaEngineScripts::GUIEventFinalize(popped);
@@ -132,10 +132,28 @@ const DravikAttributeDefinition kSecondDisplay[] = {
 const DravikMethodDefinition kSecondDisplayMethods[] = {
     {"OnGUI", "System.Void", "", kDravikMethodPrivate, DravikInstanceThunkFor<&TestOnGUI>, kSecondDisplay},
 };
+// A virtual OnGUI declared with the attribute, an override without it (which
+// inherits it) and a hiding non-virtual one (which does not).
+constexpr uint32_t kDeclaredVirtual = kDravikMethodFamily | kDravikMethodVirtual | kDravikMethodNewSlot;
+const DravikMethodDefinition kVirtualSecondDisplayMethods[] = {
+    {"OnGUI", "System.Void", "", kDeclaredVirtual, DravikInstanceThunkFor<&TestOnGUI>, kSecondDisplay},
+};
+const DravikMethodDefinition kOverridingMethods[] = {
+    {"OnGUI", "System.Void", "", kDravikMethodFamily | kDravikMethodVirtual, DravikInstanceThunkFor<&TestOnGUI>},
+};
+const DravikMethodDefinition kHidingMethods[] = {
+    {"OnGUI", "System.Void", "", kDravikMethodFamily, DravikInstanceThunkFor<&TestOnGUI>},
+};
 const DravikClassDefinition kClasses[] = {
     {"GUITests", "Painter", "VorlaEngine.MonoBehaviour", kDravikClassPublic, sizeof(GUIScript), kGUIScriptFields, kGUIScriptMethods},
     {"GUITests", "SecondDisplayPainter", "VorlaEngine.MonoBehaviour", kDravikClassPublic, sizeof(GUIScript), kGUIScriptFields,
      kSecondDisplayMethods},
+    {"GUITests", "VirtualSecondDisplayPainter", "VorlaEngine.MonoBehaviour", kDravikClassPublic, sizeof(GUIScript),
+     kGUIScriptFields, kVirtualSecondDisplayMethods},
+    {"GUITests", "OverridingPainter", "GUITests.VirtualSecondDisplayPainter", kDravikClassPublic, sizeof(GUIScript), {},
+     kOverridingMethods},
+    {"GUITests", "HidingPainter", "GUITests.VirtualSecondDisplayPainter", kDravikClassPublic, sizeof(GUIScript), {},
+     kHidingMethods},
 };
 
 DravikClass* TestClass(const char* name)
@@ -324,6 +342,17 @@ TEST_F(GUIDispatchTest, AnOnGUIPoppingAQueuedEventLeavesTheUnusedOnesQueued)
     Queue({Event(5, 0, 'a'), Event(4, 0, 'b'), Event(5, 0, 'c')});
     GUIManager::SendQueuedEvents();
     EXPECT_EQ(QueuedCharacters(), std::vector<int>{'c'}) << "'a' popped, 'b' used";
+
+    // The pop comes while a later event is handled, after 'a' was used: 'a'
+    // is gone already, 'b' and 'c' stay, and 'c' is still dispatched.
+    GetGUIEventManager().ClearEvents();
+    gLog.clear();
+    painter->useType = 5;
+    painter->popOnce = 3;
+    Queue({Event(5, 0, 'a'), Event(4, 0, 'b'), Event(4, 0, 'c')});
+    GUIManager::SendQueuedEvents();
+    EXPECT_EQ(InputLog(), "1:5,1:4,1:4");
+    EXPECT_EQ(QueuedCharacters(), (std::vector<int>{'b', 'c'}));
 }
 
 // Two layout scripts of depths 0 and 5 (registered back one first): input
@@ -546,6 +575,14 @@ TEST_F(GUIDispatchTest, AScriptTargetingDisplayOneHearsOnlyItsEvents)
     GUIManager::SendQueuedEvents();
     GUIManager::Repaint(1);
     EXPECT_EQ(InputLog(), "1:4,2:4,2:7");
+
+    const std::pair<const char*, int> inherited[] = {
+        {"VirtualSecondDisplayPainter", 2}, {"OverridingPainter", 2}, {"HidingPainter", 1}};
+    for (const auto& [className, mask] : inherited)
+    {
+        AddPainter(3, 0, className);
+        EXPECT_EQ(Behaviour(static_cast<int>(m_Behaviours.size()) - 1).GetGUIDisplayTarget(), mask) << className;
+    }
 }
 
 TEST_F(GUIDispatchTest, NoOnGUIRunsDuringADomainReload)
