@@ -82,6 +82,11 @@ bool GUIObjectWrapper::DoGUI(int layoutType, int skinMode, int displayIndex) con
     return object != nullptr && doGUI != nullptr && doGUI(object, layoutType, skinMode, displayIndex);
 }
 
+bool OldSortScript(const SortedScript& a, const SortedScript& b)
+{
+    return a.depth < b.depth;
+}
+
 GUIObjectWrapper WrapGUIScript(MonoBehaviour& behaviour)
 {
     GUIObjectWrapper wrapper;
@@ -259,8 +264,7 @@ void GUIManager::DoGUIEvent(InputEvent& callerEvent, bool isInputEvent)
             m_SortedScripts.push_back(SortedScript{GetSpecificGUIState(d).depth, wrapper});
         }
         EndWindowsClipped(S, !hasModal);
-        std::stable_sort(m_SortedScripts.begin(), m_SortedScripts.end(),
-                         [](const SortedScript& a, const SortedScript& b) { return a.depth < b.depth; });
+        std::stable_sort(m_SortedScripts.begin(), m_SortedScripts.end(), &OldSortScript);
         E.type = T;
     }
 
@@ -338,6 +342,8 @@ void GUIManager::DoGUIEvent(InputEvent& callerEvent, bool isInputEvent)
     m_LastMouseUsed = S.mouseUsed != 0;
     if (m_LastMouseUsed)
         SendMouseMoved();
-    callerEvent.type = E.type;
+    // The layout pass gives the event its arrival type back, which would
+    // hide a use by a script without layout from the queue.
+    callerEvent.type = isInputEvent && used ? kEventUsed : E.type;
     GUIStatePopDisplayIndex();
 }

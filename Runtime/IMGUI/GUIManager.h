@@ -42,6 +42,8 @@ struct SortedScript
     int32_t depth;
     GUIObjectWrapper wrapper;
 };
+// The dispatch order: ascending depth (lower is in front); used with a stable sort.
+bool OldSortScript(const SortedScript& a, const SortedScript& b);
 
 class GUIManager
 {

@@ -190,11 +190,17 @@ int32_t GUITargetGetAttrValue(DravikObject* type, DravikString* methodName)
     if (klass == nullptr || methodName == nullptr || target == nullptr)
         return -1;
     const std::string name = dravik_string_to_utf8(methodName);
+    // Once the method is found, an override also carries the attributes of
+    // the declarations it overrides further up.
+    bool inOverrides = false;
     for (DravikClass* k = klass; k != nullptr; k = dravik_class_get_parent(k))
     {
         for (DravikMethod* method : dravik_class_get_methods(k))
         {
-            if ((dravik_method_get_flags(method) & kDravikMethodStatic) != 0 || name != dravik_method_get_name(method))
+            const uint32_t flags = dravik_method_get_flags(method);
+            if ((flags & kDravikMethodStatic) != 0 || name != dravik_method_get_name(method))
+                continue;
+            if (inOverrides && (flags & kDravikMethodVirtual) == 0)
                 continue;
             DravikArray* attributes = dravik_method_get_custom_attributes(method);
             for (uint32_t i = 0; attributes != nullptr && i < dravik_array_length(attributes); ++i)
@@ -203,7 +209,10 @@ int32_t GUITargetGetAttrValue(DravikObject* type, DravikString* methodName)
                 if (attribute != nullptr && dravik_object_get_class(attribute) == target)
                     return reinterpret_cast<GUITargetAttributeScript*>(attribute)->displayMask;
             }
-            return -1;
+            if ((flags & kDravikMethodVirtual) == 0 || (flags & kDravikMethodNewSlot) != 0)
+                return -1;
+            inOverrides = true;
+            break;
         }
     }
     return -1;

@@ -19,11 +19,13 @@
 #include "Scripts/Engine/GUIEventScripts.h"
 #include "Scripts/Engine/GameObjectScripts.h"
 #include "Scripts/Engine/ModuleScriptClasses.h"
+#include "Scripts/Engine/MouseEventScripts.h"
 #include "Tests/Runtime/ScriptingBackend/ScriptingTestEnvironment.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -42,20 +44,47 @@ struct GUIScript
     // The raw event type it uses (marks Used); -1: none.
     int32_t useType;
     int32_t disable;
-    // Pops one event off the queue (through Event.PopEvent) in its next call.
+    // Pops one event off the queue (through Event.PopEvent) in its N-th call
+    // from now (layout calls included).
     int32_t popOnce;
     // Sets its ID list's focus and previous control (-1: leaves them).
     int32_t previousControl;
     // Throws after pushing a clip: 1 an ordinary exception, 2 the GUI's exit.
     int32_t throwKind;
+    // Leaves tinted colours and a set changed flag behind.
+    int32_t scribble;
+    // Destroys the game object of the painter with this tag (0: none) once.
+    int32_t destroyTag;
 };
 
 std::vector<std::string> gLog;
 std::vector<Vector2f> gMouse;
+// The state each call starts from: enabled, changed, depth, all colours
+// white, OnGUI nesting, the own ID list current, its focus and previous control.
+std::vector<std::string> gEntry;
+std::map<int, int32_t> gTagObjects;
 
 void TestOnGUI(GUIScript* self)
 {
     GUIState& state = GetGUIState();
+    const ColorRGBAf white(1, 1, 1, 1);
+    const bool allWhite = state.color == white && state.backgroundColor == white && state.contentColor == white;
+    const IDList* ids = state.currentObjectState != nullptr ? &state.currentObjectState->idList : nullptr;
+    gEntry.push_back(std::to_string(state.enabled) + std::to_string(state.changed) + std::to_string(state.depth) +
+                     (allWhite ? "w" : "c") + std::to_string(state.onGUIDepth) + (ids != nullptr ? "o" : "-") +
+                     (ids != nullptr && ids->hasKeyboardFocus ? "f" : "") +
+                     (ids != nullptr ? std::to_string(ids->previousKeyboardControl) : ""));
+    if (self->scribble != 0)
+    {
+        state.color = state.backgroundColor = state.contentColor = ColorRGBAf(1, 0, 0, 0.5f);
+        state.changed = 1;
+    }
+    if (self->destroyTag != 0)
+    {
+        const int32_t victim = gTagObjects[self->destroyTag];
+        self->destroyTag = 0;
+        DestroyObjectHighLevel(Object::IDToPointer(victim));
+    }
     if (self->disable != 0)
         state.enabled = 0;
     InputEvent& event = *state.currentEvent;
@@ -67,9 +96,8 @@ void TestOnGUI(GUIScript* self)
         state.currentObjectState->idList.hasKeyboardFocus = true;
         state.currentObjectState->idList.previousKeyboardControl = self->previousControl;
     }
-    if (self->popOnce != 0)
+    if (self->popOnce != 0 && --self->popOnce == 0)
     {
-        self->popOnce = 0;
         VorlaEngineScripts::EventScript* popped = VorlaEngineScripts::NewGUIEvent();
         VorlaEngineScripts::GUIEventPop(popped);
         VorlaEngineScripts::GUIEventFinalize(popped);
@@ -92,6 +120,8 @@ const DravikFieldDefinition kGUIScriptFields[] = {
     {"popOnce", "System.Int32", offsetof(GUIScript, popOnce)},
     {"previousControl", "System.Int32", offsetof(GUIScript, previousControl)},
     {"throwKind", "System.Int32", offsetof(GUIScript, throwKind)},
+    {"scribble", "System.Int32", offsetof(GUIScript, scribble)},
+    {"destroyTag", "System.Int32", offsetof(GUIScript, destroyTag)},
 };
 const DravikMethodDefinition kGUIScriptMethods[] = {
     {"OnGUI", "System.Void", "", kDravikMethodPrivate, DravikInstanceThunkFor<&TestOnGUI>},
@@ -102,10 +132,28 @@ const DravikAttributeDefinition kSecondDisplay[] = {
 const DravikMethodDefinition kSecondDisplayMethods[] = {
     {"OnGUI", "System.Void", "", kDravikMethodPrivate, DravikInstanceThunkFor<&TestOnGUI>, kSecondDisplay},
 };
+// A virtual OnGUI declared with the attribute, an override without it (which
+// inherits it) and a hiding non-virtual one (which does not).
+constexpr uint32_t kDeclaredVirtual = kDravikMethodFamily | kDravikMethodVirtual | kDravikMethodNewSlot;
+const DravikMethodDefinition kVirtualSecondDisplayMethods[] = {
+    {"OnGUI", "System.Void", "", kDeclaredVirtual, DravikInstanceThunkFor<&TestOnGUI>, kSecondDisplay},
+};
+const DravikMethodDefinition kOverridingMethods[] = {
+    {"OnGUI", "System.Void", "", kDravikMethodFamily | kDravikMethodVirtual, DravikInstanceThunkFor<&TestOnGUI>},
+};
+const DravikMethodDefinition kHidingMethods[] = {
+    {"OnGUI", "System.Void", "", kDravikMethodFamily, DravikInstanceThunkFor<&TestOnGUI>},
+};
 const DravikClassDefinition kClasses[] = {
     {"GUITests", "Painter", "VorlaEngine.MonoBehaviour", kDravikClassPublic, sizeof(GUIScript), kGUIScriptFields, kGUIScriptMethods},
     {"GUITests", "SecondDisplayPainter", "VorlaEngine.MonoBehaviour", kDravikClassPublic, sizeof(GUIScript), kGUIScriptFields,
      kSecondDisplayMethods},
+    {"GUITests", "VirtualSecondDisplayPainter", "VorlaEngine.MonoBehaviour", kDravikClassPublic, sizeof(GUIScript),
+     kGUIScriptFields, kVirtualSecondDisplayMethods},
+    {"GUITests", "OverridingPainter", "GUITests.VirtualSecondDisplayPainter", kDravikClassPublic, sizeof(GUIScript), {},
+     kOverridingMethods},
+    {"GUITests", "HidingPainter", "GUITests.VirtualSecondDisplayPainter", kDravikClassPublic, sizeof(GUIScript), {},
+     kHidingMethods},
 };
 
 DravikClass* TestClass(const char* name)
@@ -163,6 +211,8 @@ protected:
         ASSERT_NE(InitializeGfxDevice(), nullptr);
         gLog.clear();
         gMouse.clear();
+        gEntry.clear();
+        gTagObjects.clear();
         GetGUIEventManager().ClearEvents();
         InitializeModule_IMGUI();
     }
@@ -188,6 +238,7 @@ protected:
     {
         GameObject& gameObject = MonoCreateGameObject(("painter" + std::to_string(tag)).c_str());
         m_GameObjects.push_back(gameObject.GetInstanceID());
+        gTagObjects[tag] = gameObject.GetInstanceID();
         core::string error;
         Vorla::Component* component = AddScriptComponent(gameObject, TestClass(className), &error);
         EXPECT_TRUE(error.empty()) << error.c_str();
@@ -291,6 +342,17 @@ TEST_F(GUIDispatchTest, AnOnGUIPoppingAQueuedEventLeavesTheUnusedOnesQueued)
     Queue({Event(5, 0, 'a'), Event(4, 0, 'b'), Event(5, 0, 'c')});
     GUIManager::SendQueuedEvents();
     EXPECT_EQ(QueuedCharacters(), std::vector<int>{'c'}) << "'a' popped, 'b' used";
+
+    // The pop comes while a later event is handled, after 'a' was used: 'a'
+    // is gone already, 'b' and 'c' stay, and 'c' is still dispatched.
+    GetGUIEventManager().ClearEvents();
+    gLog.clear();
+    painter->useType = 5;
+    painter->popOnce = 3;
+    Queue({Event(5, 0, 'a'), Event(4, 0, 'b'), Event(4, 0, 'c')});
+    GUIManager::SendQueuedEvents();
+    EXPECT_EQ(InputLog(), "1:5,1:4,1:4");
+    EXPECT_EQ(QueuedCharacters(), (std::vector<int>{'b', 'c'}));
 }
 
 // Two layout scripts of depths 0 and 5 (registered back one first): input
@@ -378,16 +440,22 @@ TEST_F(GUIDispatchTest, ShiftTabTakesTheFocusedListsPreviousControl)
         uint16_t character;
         int modifiers;
         int expected;
+        bool used = false;
     };
     const Case cases[] = {
         {17, 9, 1, 17},
         {17, 25, 1, 17},
         {17, 'x', 1, 99},
         {-1, 9, 1, 0},
+        // Forward: no next control and no list with a first one.
+        {17, 9, 0, 0},
+        // A used tab moves nothing.
+        {17, 9, 1, 99, true},
     };
     for (const Case& c : cases)
     {
         painter->previousControl = c.previous;
+        painter->useType = c.used ? 4 : -1;
         manager.GetKeyboardState(0).keyboardControl = 99;
         InputEvent event = Event(4, 0, c.character);
         event.modifiers = c.modifiers;
@@ -510,6 +578,14 @@ TEST_F(GUIDispatchTest, AScriptTargetingDisplayOneHearsOnlyItsEvents)
     GUIManager::SendQueuedEvents();
     GUIManager::Repaint(1);
     EXPECT_EQ(InputLog(), "1:4,2:4,2:7");
+
+    const std::pair<const char*, int> inherited[] = {
+        {"VirtualSecondDisplayPainter", 2}, {"OverridingPainter", 2}, {"HidingPainter", 1}};
+    for (const auto& [className, mask] : inherited)
+    {
+        AddPainter(3, 0, className);
+        EXPECT_EQ(Behaviour(static_cast<int>(m_Behaviours.size()) - 1).GetGUIDisplayTarget(), mask) << className;
+    }
 }
 
 TEST_F(GUIDispatchTest, NoOnGUIRunsDuringADomainReload)
@@ -584,5 +660,170 @@ TEST_F(GUIDispatchTest, TheDisplayStackRefusesAPushBeyondItsSize)
         EXPECT_EQ(GUIStatePopDisplayIndex(), i % kGUIDisplayCount);
     EXPECT_EQ(GUIStatePopDisplayIndex(), -1);
     EXPECT_EQ(&GetGUIState(), &GetSpecificGUIState(0));
+}
+// Whatever one OnGUI leaves in the state (depth, colours, disabled, changed,
+// the focus found in its ID list), the next call starts from the defaults.
+TEST_F(GUIDispatchTest, EveryOnGUIStartsFromTheDefaultState)
+{
+    GUIScript* messy = AddPainter(1, 5);
+    messy->disable = 1;
+    messy->scribble = 1;
+    messy->previousControl = 17;
+    AddPainter(2, 0);
+    Queue({Event(4, 0, 'x')});
+    GUIManager::SendQueuedEvents();
+    GUIManager::Repaint(0);
+    EXPECT_EQ(gEntry.size(), 8u);
+    EXPECT_EQ(Joined(gEntry), "101w1o-1,101w1o-1,101w1o-1,101w1o-1,101w1o-1,101w1o-1,101w1o-1,101w1o-1");
+    EXPECT_EQ(GetSpecificGUIState(0).onGUIDepth, 0);
+    EXPECT_EQ(GetSpecificGUIState(0).currentObjectState, nullptr);
+}
+
+// Scripts without automatic layout are called during the walk over the
+// registered scripts, with the event as it came, until one uses it; the
+// layout scripts follow (layout pass, then the event unless already used).
+TEST_F(GUIDispatchTest, NoLayoutScriptsAreCalledAtOnceUntilOneUsesTheEvent)
+{
+    struct Case
+    {
+        int type;
+        int useByTag;
+        const char* heard;
+        int queuedAfter;
+    };
+    const Case cases[] = {
+        {4, 0, "1:4,3:4,4:4,2:8,2:4", 1},
+        // Mend: the layout pass that follows must not hide this use from the queue.
+        {4, 3, "1:4,3:4,2:8", 0},
+        {4, 2, "1:4,3:4,4:4,2:8,2:4", 0},
+        // The repaint draws the layout scripts even after a no-layout user.
+        {7, 3, "1:7,3:7,2:8,2:7", -1},
+    };
+    for (const Case& c : cases)
+    {
+        TearDown();
+        SetUp();
+        GUIScript* painters[4];
+        for (int tag = 1; tag <= 4; ++tag)
+        {
+            painters[tag - 1] = AddPainter(tag);
+            Behaviour(tag - 1).SetUseGUILayout(tag == 2);
+        }
+        if (c.useByTag != 0)
+            painters[c.useByTag - 1]->useType = c.type;
+        if (c.type == 7)
+            GUIManager::Repaint(0);
+        else
+        {
+            Queue({Event(c.type)});
+            GUIManager::SendQueuedEvents();
+            EXPECT_EQ(GetGUIEventManager().GetEventCount(), c.queuedAfter) << c.useByTag;
+        }
+        EXPECT_EQ(Joined(gLog), c.heard) << c.type << " " << c.useByTag;
+    }
+}
+
+// With a modal window the windows take an input event before the front-most
+// script; the modal window is drawn after everything else. Neither pass
+// ignores the modal window then.
+TEST_F(GUIDispatchTest, AModalWindowTakesInputFirstAndIsDrawnLast)
+{
+    GUIWindowHooks hooks{};
+    hooks.beginWindows = [](GUIState& state, bool, bool ignoreModal) {
+        gLog.push_back("begin:" + std::to_string(state.currentEvent->type) + (ignoreModal ? "i" : ""));
+    };
+    hooks.endWindows = [](GUIState& state, bool ignoreModal) {
+        gLog.push_back("end:" + std::to_string(state.currentEvent->type) + (ignoreModal ? "i" : ""));
+    };
+    hooks.hasModalWindow = [](const GUIState&) { return true; };
+    hooks.repaintModalWindow = [](GUIState& state) { gLog.push_back("modal:" + std::to_string(state.currentEvent->type)); };
+    SetGUIWindowHooks(hooks);
+    // The windows are kept only as a pointer the hooks never follow.
+    int windows = 0;
+    GUIKeyboardState& keyboard = GetGUIManagerPtr()->GetKeyboardState(0);
+    keyboard.windowState = reinterpret_cast<IMGUI::GUIWindowState*>(&windows);
+    AddPainter(5, 5);
+    AddPainter(0, 0);
+
+    Queue({Event(0)});
+    GUIManager::SendQueuedEvents();
+    EXPECT_EQ(Joined(gLog), "begin:8,5:8,0:8,end:8,begin:0,0:0,end:0,5:0");
+    gLog.clear();
+    GUIManager::Repaint(0);
+    EXPECT_EQ(Joined(gLog), "begin:8,5:8,0:8,end:8,begin:7,5:7,end:7,0:7,modal:7");
+
+    // Without a window state there is no modal window.
+    keyboard.windowState = nullptr;
+    gLog.clear();
+    GUIManager::Repaint(0);
+    EXPECT_EQ(Joined(gLog), "begin:8i,5:8,0:8,end:8i,begin:7i,5:7,end:7i,0:7");
+}
+
+// The GUI used the mouse when a press or release was used since the last
+// repaint; then the mouse messages hear that it moved.
+TEST_F(GUIDispatchTest, TheMouseCountsAsUsedFromAUsedPressUntilTheNextRepaint)
+{
+    GUIScript* painter = AddPainter(1);
+    struct Step
+    {
+        int type;
+        bool used;
+        bool mouseUsed;
+    };
+    const Step steps[] = {
+        {0, false, false}, {0, true, true}, {4, false, true}, {1, false, true},
+        {7, false, false}, {4, true, false}, {3, true, false}, {1, true, true},
+    };
+    for (const Step& step : steps)
+    {
+        VorlaEngineScripts::MouseEvents().mouseUsed = false;
+        painter->useType = step.used ? step.type : -1;
+        if (step.type == 7)
+            GUIManager::Repaint(0);
+        else
+        {
+            Queue({Event(step.type)});
+            GUIManager::SendQueuedEvents();
+            GetGUIEventManager().ClearEvents();
+        }
+        EXPECT_EQ(GetGUIManagerPtr()->GetLastMouseUsed(), step.mouseUsed) << step.type << " " << step.used;
+        EXPECT_EQ(VorlaEngineScripts::MouseEvents().mouseUsed, step.mouseUsed) << step.type << " " << step.used;
+    }
+}
+
+// Outside the current clip area the clip-bound mouse events read as Ignore;
+// inside it every type reads as stored.
+TEST_F(GUIDispatchTest, ClipBoundEventsOutsideTheClipAreaReadAsIgnore)
+{
+    GUIState& state = GetSpecificGUIState(0);
+    for (int type = 0; type <= 21; ++type)
+    {
+        InputEvent event = Event(type);
+        event.mousePosition = Vector2f(50, 50);
+        state.clipState.BeginOnGUI(event);
+        EXPECT_EQ(IMGUI::GetEventType(state, event), type) << "inside, " << type;
+        state.clipState.Push(event, Rectf(0, 0, 10, 10), Vector2f(0, 0), Vector2f(0, 0));
+        const bool clipBound = type == 0 || type == 1 || type == 9 || type == 10 || type == 16;
+        EXPECT_EQ(IMGUI::GetEventType(state, event), clipBound ? InputEvent::kIgnore : type) << "outside, " << type;
+        state.clipState.EndThroughException();
+    }
+}
+
+// A script destroyed by another one during the dispatch is skipped from then
+// on, in the layout pass, the event and the tab cycling.
+TEST_F(GUIDispatchTest, AScriptDestroyedDuringTheDispatchIsSkipped)
+{
+    GUIScript* destroyer = AddPainter(1);
+    AddPainter(2);
+    AddPainter(3)->previousControl = 31;
+    destroyer->destroyTag = 2;
+    InputEvent tab = Event(4, 0, 9);
+    tab.modifiers = 1;
+    Queue({tab});
+    GUIManager::SendQueuedEvents();
+    EXPECT_EQ(Object::IDToPointer(gTagObjects[2]), nullptr);
+    EXPECT_EQ(Joined(gLog), "1:8,3:8,1:4,3:4");
+    EXPECT_EQ(GetGUIManagerPtr()->GetKeyboardState(0).keyboardControl, 31);
+    EXPECT_EQ(GetGUIManagerPtr()->GetGUIScriptCount(), 2);
 }
 } // namespace
