@@ -515,7 +515,7 @@ TEST_F(GUIStyleDrawTest, BackgroundTextAndImageDrawInThatOrderInsideThePaddingWi
 
     // Something else is current before: each layer must set its own clip and
     // the text must leave the device's matrices as it found them.
-    SetGUIClipRect(Rectf(1, 2, 3, 4));
+    GUIStyle::SetGUIClipRect(Rectf(1, 2, 3, 4));
     Matrix4x4f view, world;
     view.SetTranslate(Vector3f(7, 8, 0));
     world.SetTranslate(Vector3f(0, 0, 3));
