@@ -121,33 +121,9 @@ void BitstreamPacker::Serialize(bool& value)
     }
 }
 
-void BitstreamPacker::Serialize(uint8_t& value)
+template<class T>
+void BitstreamPacker::SerializeWhole(T& value)
 {
-    if (IsDelta())
-    {
-        uint8_t previous = 0;
-        ReadPrevious(&previous, 1);
-        if (m_IsReading)
-        {
-            uint8_t read = previous;
-            if (ReadChangedBit() && !m_BitStream.Read(read))
-            {
-                m_NoErrors = false;
-                read = previous;
-            }
-            value = read;
-        }
-        else if (value == previous)
-            m_BitStream.Write0();
-        else
-        {
-            m_BitStream.Write1();
-            m_BitStream.Write(value);
-            m_DeltaChangeFound = true;
-        }
-        RecordNew(&value, 1);
-        return;
-    }
     if (m_IsReading)
     {
         if (!m_BitStream.Read(value))
@@ -160,43 +136,45 @@ void BitstreamPacker::Serialize(uint8_t& value)
     }
 }
 
-void BitstreamPacker::Serialize(uint32_t& value)
+template<class T>
+void BitstreamPacker::SerializeExact(T& value)
 {
-    if (IsDelta())
+    if (!IsDelta())
     {
-        uint32_t previous = 0;
-        ReadPrevious(&previous, 4);
-        if (m_IsReading)
-        {
-            uint32_t read = previous;
-            if (ReadChangedBit() && !m_BitStream.Read(read))
-            {
-                m_NoErrors = false;
-                read = previous;
-            }
-            value = read;
-        }
-        else if (value == previous)
-            m_BitStream.Write0();
-        else
-        {
-            m_BitStream.Write1();
-            m_BitStream.Write(value);
-            m_DeltaChangeFound = true;
-        }
-        RecordNew(&value, 4);
+        SerializeWhole(value);
         return;
     }
+    T previous = 0;
+    ReadPrevious(&previous, sizeof(T));
     if (m_IsReading)
     {
-        if (!m_BitStream.Read(value))
+        T read = previous;
+        if (ReadChangedBit() && !m_BitStream.Read(read))
+        {
             m_NoErrors = false;
+            read = previous;
+        }
+        value = read;
     }
+    else if (value == previous)
+        m_BitStream.Write0();
     else
     {
+        m_BitStream.Write1();
         m_BitStream.Write(value);
         m_DeltaChangeFound = true;
     }
+    RecordNew(&value, sizeof(T));
+}
+
+void BitstreamPacker::Serialize(uint8_t& value)
+{
+    SerializeExact(value);
+}
+
+void BitstreamPacker::Serialize(uint32_t& value)
+{
+    SerializeExact(value);
 }
 
 void BitstreamPacker::Serialize(float& value, float maxDelta)
@@ -230,16 +208,7 @@ void BitstreamPacker::Serialize(float& value, float maxDelta)
         }
         return;
     }
-    if (m_IsReading)
-    {
-        if (!m_BitStream.Read(value))
-            m_NoErrors = false;
-    }
-    else
-    {
-        m_BitStream.Write(value);
-        m_DeltaChangeFound = true;
-    }
+    SerializeWhole(value);
 }
 
 void BitstreamPacker::Serialize(Vector3f& value, float maxDelta)

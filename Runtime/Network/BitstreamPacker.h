@@ -50,6 +50,12 @@ private:
     void ReadPrevious(void* out, int size);
     void RecordNew(const void* value, int size);
     bool ReadChangedBit();
+    // A whole value, without delta state.
+    template<class T>
+    void SerializeWhole(T& value);
+    // A value sent only when it differs from the previous state's.
+    template<class T>
+    void SerializeExact(T& value);
 
     RakNet::BitStream& m_BitStream;
     int m_DeltaReadPos;
