@@ -76,7 +76,6 @@ struct WorldText : ComponentTest
 {
     std::vector<SCV_FontAsset*> fonts;
     dynamic_array<SCV_FontAsset*> fallbacks{kMemRichText};
-    std::vector<GameObject*> objects;
     TagManager* tags = nullptr;
 
     // Sorting layers go through the player's tag manager.
@@ -94,8 +93,6 @@ struct WorldText : ComponentTest
     void TearDown() override
     {
         settings.fallbackFontAssets = nullptr;
-        for (GameObject* go : objects)
-            UITests::DestroyNow(*go);
         ComponentTest::TearDown();
         for (SCV_FontAsset* font : fonts)
             delete font;
@@ -104,45 +101,11 @@ struct WorldText : ComponentTest
             DestroySingleObject(tags);
     }
 
-    // Woken with the test font, whose material (on a new atlas) is the
-    // renderer's; laid out once by a first pre-cull.
-    ScrivaneScript* NewWorldText(const char16_t* content)
-    {
-        TextScript* probe = NewText(u"");
-        FontAssetScript* fontScript = probe != nullptr ? probe->m_fontAsset : nullptr;
-        GameObject& object = UITests::NewUIObject("world text");
-        objects.push_back(&object);
-        ScrivaneScript* text = nullptr;
-        {
-            LogCapture fontless;
-            text = reinterpret_cast<ScrivaneScript*>(UITests::AddScript(object, CountingWorldClass()));
-        }
-        EXPECT_NE(text, nullptr);
-        if (text == nullptr || fontScript == nullptr)
-            return nullptr;
-        text->base.m_fontAsset = fontScript;
-        Material* face = NewPlainMaterial("World face");
-        ObjectScript* atlas = NewAtlas();
-        face->SetTexture(Lumaq::FastPropertyName(UI::kMainTex), dynamic_pptr_cast<Texture>(atlas->m_CachedPtr));
-        fontScript->atlas = atlas;
-        fontScript->asset.material = reinterpret_cast<ObjectScript*>(Scripting::ScriptingWrapperFor(face));
-        UITests::Call(ScrivaneClass(), "Awake", text);
-        UITests::Call(ScrivaneClass(), "OnEnable", text);
-        TextScript* t = &text->base;
-        t->m_fontSize = 10.0f;
-        t->m_enableWordWrapping = false;
-        t->m_isOrthographic = true;
-        t->m_margin = Vector4Script{0.0f, 0.0f, 0.0f, 0.0f};
-        SetText(text, content);
-        PreCull();
-        return text;
-    }
+    ScrivaneScript* NewWorldText(const char16_t* content) { return NewWorldComponent(content, &TestFont(), CountingWorldClass()); }
     static void SetText(ScrivaneScript* t, const std::u16string_view content)
     {
         TextSetText(&t->base, dravik_string_new_utf16(content.data(), content.size()));
     }
-    // What a camera does before it culls.
-    static void PreCull() { CameraFireOnPreCull(nullptr); }
     static SCV_TextInfo& Info(ScrivaneScript* t) { return TextStateOf(&t->base)->textInfo; }
     static bool QueuedForGraphics(ScrivaneScript* t)
     {
@@ -404,5 +367,70 @@ TEST_F(WorldText, AVerticalLayoutQueryLaysOutAtTheCurrentSizeAndRestoresAutoSizi
     EXPECT_FALSE(text->m_isCalculateSizeRequired);
     EXPECT_TRUE(text->m_isLayoutDirty);
     EXPECT_EQ(text->m_renderMode, kTextRenderAll);
+}
+} // namespace
+
+namespace
+{
+float FloatOf(ObjectScript* material, const char* name)
+{
+    Material* native = Native<Material>(material);
+    return native != nullptr ? native->GetFloat(Lumaq::FastPropertyName(name)) : -1.0f;
+}
+
+ObjectScript* RendererShared(ScrivaneScript* t)
+{
+    return reinterpret_cast<ObjectScript*>(RendererSharedMaterial(t->m_renderer));
+}
+
+TEST_F(WorldText, LoadingReplacesARendererMaterialOfAnotherAtlasWithTheFontsMaterialAtDepthTestFour)
+{
+    ScrivaneScript* t = NewWorldText(u"a");
+    ASSERT_NE(t, nullptr);
+    ObjectScript* fontMaterial = t->base.m_fontAsset->asset.material;
+    Material* other = NewPlainMaterial("Other atlas");
+    other->SetTexture(Lumaq::FastPropertyName(UI::kMainTex), dynamic_pptr_cast<Texture>(NewAtlas()->m_CachedPtr));
+    auto* otherScript = reinterpret_cast<ObjectScript*>(Scripting::ScriptingWrapperFor(other));
+    RendererSetSharedMaterial(t->m_renderer, reinterpret_cast<MaterialScript*>(otherScript));
+    t->base.m_sharedMaterial = otherScript;
+    UITests::Call(ScrivaneClass(), "UpdateFontAsset", t);
+    EXPECT_EQ(GetInstanceID(RendererShared(t)), GetInstanceID(fontMaterial));
+    EXPECT_EQ(GetInstanceID(t->base.m_sharedMaterial), GetInstanceID(fontMaterial));
+    EXPECT_FLOAT_EQ(FloatOf(fontMaterial, UI::kZTestMode), 4.0f);
+}
+
+TEST_F(WorldText, ShaderSettersWriteTheRenderersOwnInstanceAndLeaveTheFontMaterialAlone)
+{
+    ScrivaneScript* t = NewWorldText(u"a");
+    ASSERT_NE(t, nullptr);
+    ObjectScript* fontMaterial = t->base.m_fontAsset->asset.material;
+    struct Case
+    {
+        float thickness, stored;
+    };
+    for (const Case& c : {Case{1.7f, 1.0f}, Case{-0.5f, 0.0f}, Case{0.25f, 0.25f}})
+    {
+        float thickness = c.thickness;
+        TextSetProperty(&t->base, "set_outlineWidth", &thickness);
+        ObjectScript* instance = reinterpret_cast<ObjectScript*>(RendererMaterial(t->m_renderer));
+        ASSERT_NE(GetInstanceID(instance), GetInstanceID(fontMaterial));
+        EXPECT_FLOAT_EQ(FloatOf(instance, UI::kOutlineWidth), c.stored) << c.thickness;
+        EXPECT_EQ(GetInstanceID(t->base.m_sharedMaterial), GetInstanceID(instance));
+        EXPECT_EQ(GetInstanceID(t->base.m_fontMaterial), GetInstanceID(instance));
+    }
+    EXPECT_FLOAT_EQ(FloatOf(fontMaterial, UI::kOutlineWidth), 0.0f);
+
+    for (bool culling : {true, false})
+    {
+        t->base.m_isCullingEnabled = culling;
+        UITests::Call(ScrivaneClass(), "SetCulling", t);
+        EXPECT_FLOAT_EQ(FloatOf(reinterpret_cast<ObjectScript*>(RendererMaterial(t->m_renderer)), UI::kCullMode), culling ? 2.0f : 0.0f);
+    }
+    for (bool orthographic : {false, true})
+    {
+        t->base.m_isOrthographic = orthographic;
+        UITests::Call(ScrivaneClass(), "SetPerspectiveCorrection", t);
+        EXPECT_FLOAT_EQ(FloatOf(t->base.m_sharedMaterial, UI::kPerspectiveCorrection), orthographic ? 0.0f : 0.875f);
+    }
 }
 } // namespace
