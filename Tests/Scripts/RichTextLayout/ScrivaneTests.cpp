@@ -22,6 +22,7 @@
 #include "Scripts/Engine/ObjectScripts.h"
 #include "Scripts/Engine/RenderingScripts.h"
 #include "Scripts/Engine/TransformScripts.h"
+#include "Scripts/RichText/Core/MaterialManager.h"
 #include "Scripts/RichText/Core/TextConstants.h"
 #include "Scripts/RichText/RichTextScriptClasses.h"
 #include "Scripts/RichText/Text/Scrivane.h"
@@ -93,6 +94,18 @@ struct WorldText : ComponentTest
     void TearDown() override
     {
         settings.fallbackFontAssets = nullptr;
+        // Every fallback copy goes, whatever its count.
+        MaterialManagerStatics& manager = SCV_MaterialManager::State();
+        void* key = nullptr;
+        void* value = nullptr;
+        for (int32_t c = dravik_dictionary_next(manager.m_fallbackMaterials, 0, &key, &value); c != -1;
+             c = dravik_dictionary_next(manager.m_fallbackMaterials, c, &key, &value))
+        {
+            auto* entry = *static_cast<FallbackMaterialScript**>(value);
+            entry->count = 0;
+            dravik_list_add(manager.m_fallbackCleanupList, entry);
+        }
+        SCV_MaterialManager::CleanupFallbackMaterials();
         ComponentTest::TearDown();
         for (SCV_FontAsset* font : fonts)
             delete font;
@@ -432,5 +445,65 @@ TEST_F(WorldText, ShaderSettersWriteTheRenderersOwnInstanceAndLeaveTheFontMateri
         UITests::Call(ScrivaneClass(), "SetPerspectiveCorrection", t);
         EXPECT_FLOAT_EQ(FloatOf(t->base.m_sharedMaterial, UI::kPerspectiveCorrection), orthographic ? 0.0f : 0.875f);
     }
+}
+} // namespace
+
+namespace
+{
+int32_t FallbackCount(ObjectScript* material)
+{
+    MaterialManagerStatics& s = SCV_MaterialManager::State();
+    void* key = nullptr;
+    void* value = nullptr;
+    for (int32_t c = dravik_dictionary_next(s.m_fallbackMaterials, 0, &key, &value); c != -1; c = dravik_dictionary_next(s.m_fallbackMaterials, c, &key, &value))
+    {
+        auto* entry = *static_cast<FallbackMaterialScript**>(value);
+        if (entry->fallbackMaterial == material)
+            return entry->count;
+    }
+    return -100;
+}
+
+TEST_F(WorldText, AWorldChildHoldsOneFallbackReferenceUntilDisabledAndKeepsOneOwnInstance)
+{
+    SCV_FontAsset* omega = FallbackFont(0x3A9, "Omega face");
+    ScrivaneScript* t = NewWorldText(u"");
+    ASSERT_NE(t, nullptr);
+    SetText(t, u"a\u03A9");
+    PreCull();
+    SubMeshScript* sub = ScrivaneSubObject(t, 1);
+    ASSERT_NE(sub, nullptr);
+    ObjectScript* target = reinterpret_cast<ObjectScript*>(Scripting::ScriptingWrapperFor(omega->material));
+    ObjectScript* first = SCV_MaterialManager::GetFallbackMaterial(t->base.m_sharedMaterial, target);
+    ObjectScript* other =
+        SCV_MaterialManager::GetFallbackMaterial(reinterpret_cast<ObjectScript*>(Scripting::ScriptingWrapperFor(NewPlainMaterial("Other"))), target);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(other, nullptr);
+    auto assign = [&](ObjectScript* material) { UITests::Call(SubMeshClass(), "set_fallbackMaterial", sub, {material}); };
+    const int32_t before = FallbackCount(first), otherBefore = FallbackCount(other);
+    assign(first);
+    assign(first);
+    EXPECT_EQ(FallbackCount(first), before + 1) << "the same material twice counts once";
+    assign(other);
+    EXPECT_EQ(FallbackCount(first), before);
+    EXPECT_EQ(FallbackCount(other), otherBefore + 1);
+    EXPECT_EQ(GetInstanceID(sub->m_sharedMaterial), GetInstanceID(other));
+    EXPECT_EQ(Native<Material>(reinterpret_cast<ObjectScript*>(RendererSharedMaterial(SubMeshRenderer(sub)))), Native<Material>(other))
+        << "the child's renderer draws it";
+
+    // Disabling forgets the reference.
+    DravikClass* behaviour = dravik_class_from_name(dravik_image_loaded("VorlaEngine.CoreModule.dll"), "VorlaEngine", "Behaviour");
+    bool off = false;
+    UITests::Call(behaviour, "set_enabled", sub, {&off});
+    EXPECT_EQ(FallbackCount(other), otherBefore);
+    EXPECT_EQ(sub->m_fallbackMaterial, nullptr);
+    EXPECT_EQ(Native<MeshFilter>(sub->m_meshFilter)->GetSharedMesh().GetInstanceID(), 0);
+
+    // Its own instance is made once.
+    ObjectScript* a = reinterpret_cast<ObjectScript*>(UITests::Call(SubMeshClass(), "get_material", sub).result);
+    ObjectScript* b = reinterpret_cast<ObjectScript*>(UITests::Call(SubMeshClass(), "get_material", sub).result);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(GetInstanceID(a), GetInstanceID(b));
+    EXPECT_NE(GetInstanceID(a), GetInstanceID(other));
 }
 } // namespace
