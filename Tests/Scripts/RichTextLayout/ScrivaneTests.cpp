@@ -507,3 +507,40 @@ TEST_F(WorldText, AWorldChildHoldsOneFallbackReferenceUntilDisabledAndKeepsOneOw
     EXPECT_NE(GetInstanceID(a), GetInstanceID(other));
 }
 } // namespace
+
+namespace
+{
+TEST_F(WorldText, AMaskWithCoordinatesAndSoftnessWritesThemIntoTheSharedMaterial)
+{
+    ScrivaneScript* t = NewWorldText(u"a");
+    ASSERT_NE(t, nullptr);
+    Material* material = Native<Material>(t->base.m_sharedMaterial);
+    ASSERT_NE(material, nullptr);
+    int32_t soft = 2;
+    Vector4Script clip{1.0f, 2.0f, 30.0f, 40.0f};
+    float softX = 0.5f, softY = 0.25f;
+    UITests::Call(ScrivaneClass(), "SetMask", t, {&soft, &clip, &softX, &softY});
+    const ColorRGBAf written = material->GetColor(Lumaq::FastPropertyName(UI::kMaskRect));
+    EXPECT_EQ(written, ColorRGBAf(1.0f, 2.0f, 30.0f, 40.0f));
+    EXPECT_FLOAT_EQ(material->GetFloat(Lumaq::FastPropertyName(UI::kMaskSoftnessX)), 0.5f);
+    EXPECT_FLOAT_EQ(material->GetFloat(Lumaq::FastPropertyName(UI::kMaskSoftnessY)), 0.25f);
+    EXPECT_TRUE(material->IsKeywordEnabled(UI::kMaskSoftKeyword));
+}
+
+TEST_F(WorldText, ClearingTheSubObjectsDestroysEachChildWithALogLine)
+{
+    FallbackFont(0x3A9, "Omega face");
+    ScrivaneScript* t = NewWorldText(u"");
+    ASSERT_NE(t, nullptr);
+    SetText(t, u"a\u03A9");
+    PreCull();
+    SubMeshScript* sub = ScrivaneSubObject(t, 1);
+    ASSERT_NE(sub, nullptr);
+    const int32_t childID = ObjectOf(sub).GetInstanceID();
+    LogCapture log;
+    UITests::Call(ScrivaneClass(), "ClearSubMeshObjects", t);
+    EXPECT_EQ(Object::IDToPointer(childID), nullptr) << "destroyed at once";
+    EXPECT_EQ(ScrivaneSubObject(t, 1), nullptr);
+    EXPECT_TRUE(log.Contains(std::string(kSubMeshDestroyedLog) + "1")) << log.Text();
+}
+} // namespace
