@@ -4,18 +4,27 @@
 // that runs after the update manager's finds the new glyphs in the mesh
 // the renderer is about to cull and draw, and later pre-culls find no more
 // layouts owed), and frame 3's capture shows its green glyphs where
-// frame 2's shows none.
+// frame 2's shows none. A child of it fits a box collider (with a
+// rigidbody) around its mesh, and asked to destroy itself stays for a second
+// of frames.
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibDelegates.h"
 #include "Platform/ManagedRuntime/DravikRuntime.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/Dynamics/BoxCollider.h"
+#include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
+#include "Runtime/Misc/TimeManager.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Transform/Transform.h"
 #include "Scripts/BleMeter/BleMeterPlugin.h"
 #include "Scripts/Engine/GameObjectScripts.h"
 #include "Scripts/Engine/RenderingScripts.h"
+#include "Scripts/RichText/Core/MaterialReference.h"
 #include "Scripts/RichText/Text/Scrivane.h"
+#include "Scripts/RichText/Text/SubMesh.h"
 #include "Scripts/UI/GraphicCalls.h"
 #include "Tests/Support/PlayerFrames.h"
 #include "Tests/Support/RunCommand.h"
@@ -105,6 +114,55 @@ class WorldTextController : public CountingController
     }
 };
 
+// A child made as sizing makes one, its mesh a 2 by 1 quad at (3, -1); at
+// frame 2 it fits its collider and is asked to go; the frames it still exists.
+class ChildController : public CountingController
+{
+    void AfterFrame(uint64_t frame) override
+    {
+        if (frame == 1)
+        {
+            GameObject& object = CreateGameObject("World parent", "RectTransform", nullptr);
+            auto* text = reinterpret_cast<ScrivaneScript*>(AddComponent(reinterpret_cast<GameObjectScript*>(Scripting::ScriptingWrapperFor(&object)),
+                                                                        dravik_class_get_type_object(ScrivaneClass())));
+            Material* material = text != nullptr ? Native(text->base.m_sharedMaterial) : nullptr;
+            if (material == nullptr)
+                return;
+            MaterialReference reference(1, nullptr, nullptr, material, 0.0f);
+            child = SubMeshAddSubTextObject(text, reference);
+            childID = child != nullptr ? reinterpret_cast<ObjectScript*>(child)->m_CachedPtr->GetInstanceID() : 0;
+        }
+        if (frame == 2 && child != nullptr)
+        {
+            Mesh* mesh = dynamic_pptr_cast<Mesh>(reinterpret_cast<ObjectScript*>(SubMeshMesh(child))->m_CachedPtr);
+            const Vector3f quad[] = {{3.0f, -1.0f, 0.0f}, {3.0f, 0.0f, 0.0f}, {5.0f, 0.0f, 0.0f}, {5.0f, -1.0f, 0.0f}, {90.0f, 90.0f, 0.0f}};
+            mesh->SetVertices(quad, 5);
+            SubMeshUpdateColliders(child, 4);
+            GameObject& go = dynamic_pptr_cast<Vorla::Component>(reinterpret_cast<ObjectScript*>(child)->m_CachedPtr)->GetGameObject();
+            BoxCollider* box = go.QueryComponent<BoxCollider>();
+            if (box != nullptr)
+                std::snprintf(fitted, sizeof(fitted), "box=%g,%g,%g size=%g,%g,%g rigidbody=%d", box->GetCenter().x, box->GetCenter().y,
+                              box->GetCenter().z, box->GetSize().x, box->GetSize().y, box->GetSize().z, go.QueryComponent<Rigidbody>() != nullptr ? 1 : 0);
+            dravik_runtime_invoke(dravik_class_get_method_from_name(SubMeshClass(), "DestroySelf", 0), child, nullptr, nullptr);
+            askedAt = GetTimeManager().GetCurTime();
+        }
+        if (frame > 2 && Object::IDToPointer(childID) != nullptr)
+            lastAlive = GetTimeManager().GetCurTime();
+        if (frame == kChildFrames)
+            std::fprintf(stderr, "%s stayed %s\n", fitted, lastAlive - askedAt < 1.0 && lastAlive - askedAt > 0.9 ? "under a second" : "wrong");
+    }
+    static Material* Native(ObjectScript* material) { return material != nullptr ? dynamic_pptr_cast<Material>(material->m_CachedPtr) : nullptr; }
+
+public:
+    static constexpr uint64_t kChildFrames = 90;
+
+private:
+    SubMeshScript* child = nullptr;
+    int32_t childID = 0;
+    double askedAt = 0.0, lastAlive = 0.0;
+    char fitted[128] = "no collider";
+};
+
 constexpr const char* kGreenInk = "import sys\n"
                                   "import numpy as np\n"
                                   "from PIL import Image\n"
@@ -129,4 +187,12 @@ TEST(PlayerWorldRichTextDeathTest, ATextChangedInAFrameIsLaidOutBeforeTheFirstCu
     ASSERT_EQ(std::sscanf(out.c_str(), "%d %d", &before, &after), 2) << out;
     EXPECT_EQ(before, 0) << out;
     EXPECT_GT(after, 100) << "the glyphs' green ink in the frame they changed in: " << out;
+}
+
+TEST(PlayerWorldRichTextDeathTest, AChildFitsABoxColliderToItsFirstVerticesAndStaysASecondAfterAskingToGo)
+{
+    // The fifth vertex lies outside the count given. Still there in the last
+    // frame before a second of engine time has passed, gone after.
+    EXPECT_EXIT(std::exit(RunBuiltPlayerHere(*new ChildController(), ChildController::kChildFrames)), ::testing::ExitedWithCode(0),
+                "box=4,-0.5,0 size=2,1,0.1 rigidbody=1 stayed under a second\n");
 }
