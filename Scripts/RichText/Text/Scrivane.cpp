@@ -510,7 +510,9 @@ Vector2Script CalculatePreferredValues(Self* self, float fontSize, Vector2Script
     return CalculatePreferredValuesBase(AsText(self), fontSize, margin, ignoreAutoSizing);
 }
 
-// The world text has no measuring path of its own: both queries lay it out.
+// The world text has no measuring path of its own: both queries lay it out,
+// without geometry, so the drawn mesh is not replaced by one laid out
+// without limits; the next rebuild lays it out in its rectangle again.
 void CalculateLayoutInputHorizontal(Self* self)
 {
     TextScript* text = AsText(self);
@@ -527,6 +529,7 @@ void CalculateLayoutInputHorizontal(Self* self)
     text->m_marginHeight = kLargePositiveFloat;
     if (text->m_isInputParsingRequired || text->m_isTextTruncated)
         TextParseInputText(text);
+    text->m_renderMode = kTextRenderLayoutOnly;
     TextGenerateTextMesh(text);
     text->m_renderMode = kTextRenderAll;
     TextComputeMarginSize(text);
@@ -551,6 +554,7 @@ void CalculateLayoutInputVertical(Self* self)
         text->m_enableAutoSizing = false;
     }
     text->m_marginHeight = kLargePositiveFloat;
+    text->m_renderMode = kTextRenderLayoutOnly;
     TextGenerateTextMesh(text);
     text->m_enableAutoSizing = self->m_savedAutoSizeMode;
     text->m_renderMode = kTextRenderAll;

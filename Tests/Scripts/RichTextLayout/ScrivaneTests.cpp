@@ -28,6 +28,7 @@
 #include "Scripts/RichText/Text/Scrivane.h"
 #include "Scripts/RichText/Text/SubMesh.h"
 #include "Scripts/RichText/Text/UpdateManager.h"
+#include "Scripts/UI/GraphicCalls.h"
 #include "Tests/Scripts/RichTextLayout/ComponentTestSupport.h"
 #include "Tests/Scripts/UI/UITestSupport.h"
 #include "Tests/Support/LogCapture.h"
@@ -542,5 +543,40 @@ TEST_F(WorldText, ClearingTheSubObjectsDestroysEachChildWithALogLine)
     EXPECT_EQ(Object::IDToPointer(childID), nullptr) << "destroyed at once";
     EXPECT_EQ(ScrivaneSubObject(t, 1), nullptr);
     EXPECT_TRUE(log.Contains(std::string(kSubMeshDestroyedLog) + "1")) << log.Text();
+}
+} // namespace
+
+namespace
+{
+// The queries measure without limits; the mesh on screen keeps the text's
+// own layout until its next rebuild.
+TEST_F(WorldText, LayoutQueriesLeaveTheDrawnMeshAsTheLastRebuildLaidItOut)
+{
+    ScrivaneScript* t = NewWorldText(u"");
+    ASSERT_NE(t, nullptr);
+    t->base.m_enableWordWrapping = true;
+    UIScripts::RectTransformSetSizeDeltaTo(TextRectTransform(&t->base), {35.0f, 100.0f});
+    UITests::Call(ScrivaneClass(), "ComputeMarginSize", t);
+    SetText(t, u"abc def");
+    PreCull();
+    ASSERT_EQ(Info(t).lineCount, 2) << "wrapped in the narrow rectangle";
+    Mesh* mesh = OwnMesh(t);
+    auto positions = [&] {
+        std::vector<Vector3f> out;
+        for (auto v = mesh->GetChannelBegin<Vector3f>(kShaderChannelVertex, kVertexFormatFloat, 3);
+             v != mesh->GetChannelEnd<Vector3f>(kShaderChannelVertex, kVertexFormatFloat, 3); ++v)
+            out.push_back(*v);
+        return out;
+    };
+    const std::vector<Vector3f> drawn = positions();
+    for (const char* query : {"CalculateLayoutInputHorizontal", "CalculateLayoutInputVertical"})
+    {
+        SCOPED_TRACE(query);
+        t->base.m_isCalculateSizeRequired = true;
+        UITests::Call(ScrivaneClass(), query, t);
+        EXPECT_EQ(positions(), drawn);
+        EXPECT_TRUE(t->base.m_isLayoutDirty);
+        EXPECT_EQ(t->base.m_renderMode, kTextRenderAll);
+    }
 }
 } // namespace
