@@ -61,11 +61,6 @@ ObjectScript* ScriptMesh(Mesh* mesh)
     return mesh != nullptr ? reinterpret_cast<ObjectScript*>(Scripting::ScriptingWrapperFor(mesh)) : nullptr;
 }
 
-ObjectScript* WrapObject(Object* object)
-{
-    return object != nullptr ? reinterpret_cast<ObjectScript*>(Scripting::ScriptingWrapperFor(object)) : nullptr;
-}
-
 void SetHideFlags(void* object, int32_t flags)
 {
     if (!IsNull(object))
@@ -88,29 +83,6 @@ void SetActiveSubMeshes(Self* self, bool state)
     for (int32_t i = 1; SubMeshScript* sub = ScrivaneSubObject(self, i); ++i)
         if (GetEnabled(&sub->base.base) != state)
             SetEnabled(&sub->base.base, state);
-}
-
-// The children's world sub-objects, active ones, depth first.
-void AdoptSubObjects(Self* self, TransformScript* transform, int32_t& next)
-{
-    for (int32_t i = 0; i < TransformChildCount(transform); ++i)
-    {
-        TransformScript* child = TransformGetChild(transform, i);
-        if (!GetActiveInHierarchy(GetGameObject(reinterpret_cast<ComponentScript*>(child))))
-            continue;
-        auto* sub = reinterpret_cast<SubMeshScript*>(
-            GetComponentFastPath(reinterpret_cast<ComponentScript*>(child), dravik_class_get_type_object(SubMeshClass())));
-        if (!IsNull(sub))
-            SetSubObject(self, next++, sub);
-        AdoptSubObjects(self, child, next);
-    }
-}
-
-void WarnWithoutFont(Self* self)
-{
-    const std::string name = UIScripts::ObjectName(GetGameObject(AsComponent(self)));
-    const std::string message = kTextWithoutFontWarning[0] + name + kTextWithoutFontWarning[1];
-    DebugLogText(kScriptLogWarning, message.c_str(), reinterpret_cast<ObjectScript*>(self));
 }
 
 // ---- managed bodies ----
@@ -156,11 +128,11 @@ void Awake(Self* self)
     }
     if (IsNull(text->m_fontAsset))
     {
-        WarnWithoutFont(self);
+        TextWarnWithoutFont(AsText(self));
         return;
     }
     int32_t next = 1;
-    AdoptSubObjects(self, GetTransform(AsComponent(self)), next);
+    TextAdoptSubObjects(self->m_subTextObjects, SubMeshClass(), GetTransform(AsComponent(self)), next);
     text->m_isInputParsingRequired = true;
     text->m_havePropertiesChanged = true;
     text->m_isCalculateSizeRequired = true;
@@ -425,23 +397,8 @@ public:
             SetSubObject(self, j, sub);
             created = true;
         }
-        ObjectScript* material = WrapObject(reference.material);
-        if (IsNull(sub->m_sharedMaterial) || !SameEngineObject(sub->m_sharedMaterial, material))
-        {
-            sub->m_isDefaultMaterial = reference.isDefaultMaterial;
-            if (!reference.isDefaultMaterial || IsNull(sub->m_sharedMaterial) ||
-                !SameEngineObject(UIScripts::MaterialMainTextureOf(sub->m_sharedMaterial), UIScripts::MaterialMainTextureOf(material)))
-            {
-                SubMeshSetSharedMaterial(sub, material);
-                SubMeshSetAssets(sub, reference.fontAsset, reference.spriteAsset);
-            }
-        }
-        if (reference.isFallbackMaterial)
-        {
-            SubMeshSetFallbackMaterial(sub, material);
-            sub->m_fallbackSourceMaterial =
-                WrapObject(reference.fallbackMaterial);
-        }
+        WorldSubMaterials subs(self);
+        TextAssignSubObjectMaterial(subs, j, reference);
         return NativeMesh(SubMeshMesh(sub));
     }
     void ClearUnusedSubObjects(TextScript* text, int32_t materialCount) override
@@ -588,18 +545,8 @@ void UpdateSDFScaleManaged(Self* self, float scaleY) { ScrivaneUpdateSDFScale(se
 
 TextInfoScript* GetTextInfo(Self* self, DravikString* value)
 {
-    TextScript* text = AsText(self);
-    SCV_TextState* state = TextStateOf(text);
-    if (state == nullptr)
-        return nullptr;
-    TextPrepareState(text);
-    state->input.StringToCharArray(value != nullptr ? dravik_string_chars(value) : nullptr, value != nullptr ? dravik_string_length(value) : 0);
-    TextSetArraySizes(text);
-    text->m_renderMode = kTextRenderLayoutOnly;
-    TextComputeMarginSize(text);
-    TextGenerateTextMesh(text);
-    text->m_renderMode = kTextRenderAll;
-    return NewTextInfoScript(text, &state->textInfo);
+    const SCV_TextInfo* info = TextLayOutOther(AsText(self), value);
+    return info != nullptr ? NewTextInfoScript(AsText(self), info) : nullptr;
 }
 
 void UpdateFontAsset(Self* self) { TextLoadFontAsset(AsText(self)); }

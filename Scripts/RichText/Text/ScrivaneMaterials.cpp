@@ -89,30 +89,6 @@ void WarnFontWithoutMaterial(Self* self)
     DebugLogText(kScriptLogWarning, message.c_str(), reinterpret_cast<ObjectScript*>(self));
 }
 
-void WarnWithoutFont(Self* self)
-{
-    const std::string name = UIScripts::ObjectName(GetGameObject(reinterpret_cast<ComponentScript*>(self)));
-    const std::string message = kTextWithoutFontWarning[0] + name + kTextWithoutFontWarning[1];
-    DebugLogText(kScriptLogWarning, message.c_str(), reinterpret_cast<ObjectScript*>(self));
-}
-
-class WorldSubMaterials final : public SubObjectMaterials
-{
-public:
-    explicit WorldSubMaterials(Self* self) : m_Self(self) {}
-    bool Exists(int32_t i) override { return ScrivaneSubObject(m_Self, i) != nullptr; }
-    ObjectScript* Instance(int32_t i) override { return SubMeshGetMaterial(ScrivaneSubObject(m_Self, i)); }
-    ObjectScript* Shared(int32_t i) override
-    {
-        SubMeshScript* sub = ScrivaneSubObject(m_Self, i);
-        return sub != nullptr ? sub->m_sharedMaterial : nullptr;
-    }
-    bool UsesDefaultMaterial(int32_t i) override { return ScrivaneSubObject(m_Self, i)->m_isDefaultMaterial; }
-    void SetShared(int32_t i, ObjectScript* material) override { SubMeshSetSharedMaterial(ScrivaneSubObject(m_Self, i), material); }
-
-private:
-    Self* m_Self;
-};
 
 void AcceptOwnMaterial(TextScript* text, ObjectScript* material)
 {
@@ -130,6 +106,23 @@ Vector4f ToVector(Vector4Script v) { return Vector4f(v.x, v.y, v.z, v.w); }
 ColorRGBAf FromColor32(Color32Script c) { return ColorRGBAf(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f); }
 } // namespace
 
+bool WorldSubMaterials::Exists(int32_t i) { return ScrivaneSubObject(m_Self, i) != nullptr; }
+ObjectScript* WorldSubMaterials::Instance(int32_t i) { return SubMeshGetMaterial(ScrivaneSubObject(m_Self, i)); }
+ObjectScript* WorldSubMaterials::Shared(int32_t i)
+{
+    SubMeshScript* sub = ScrivaneSubObject(m_Self, i);
+    return sub != nullptr ? sub->m_sharedMaterial : nullptr;
+}
+bool WorldSubMaterials::UsesDefaultMaterial(int32_t i) { return ScrivaneSubObject(m_Self, i)->m_isDefaultMaterial; }
+void WorldSubMaterials::SetShared(int32_t i, ObjectScript* material) { SubMeshSetSharedMaterial(ScrivaneSubObject(m_Self, i), material); }
+void WorldSubMaterials::SetDefaultMaterialFlag(int32_t i, bool isDefault) { ScrivaneSubObject(m_Self, i)->m_isDefaultMaterial = isDefault; }
+void WorldSubMaterials::SetAssets(int32_t i, SCV_FontAsset* font, SCV_SpriteAsset* sprites) { SubMeshSetAssets(ScrivaneSubObject(m_Self, i), font, sprites); }
+void WorldSubMaterials::SetFallback(int32_t i, ObjectScript* material, ObjectScript* source)
+{
+    SubMeshSetFallbackMaterial(ScrivaneSubObject(m_Self, i), material);
+    ScrivaneSubObject(m_Self, i)->m_fallbackSourceMaterial = source;
+}
+
 // The font asset and the material 0 draws with: the renderer's material
 // stays only while it is made for the font's atlas.
 void ScrivaneLoadFontAsset(ScrivaneScript* self)
@@ -138,15 +131,10 @@ void ScrivaneLoadFontAsset(ScrivaneScript* self)
     TextScript* text = AsText(self);
     if (IsNull(text->m_fontAsset))
     {
-        SettingsScript* settings = SettingsInstance();
-        if (settings != nullptr && !IsNull(settings->m_defaultFontAsset))
-            text->m_fontAsset = settings->m_defaultFontAsset;
-        else
-            text->m_fontAsset = reinterpret_cast<FontAssetScript*>(
-                ResourcesLoad(dravik_string_new(kDefaultFontAssetResourcePath), dravik_class_get_type_object(RichTextClass("SCV_FontAsset"))));
+        text->m_fontAsset = TextDefaultFontAsset();
         if (IsNull(text->m_fontAsset))
         {
-            WarnWithoutFont(self);
+            TextWarnWithoutFont(AsText(self));
             return;
         }
         if (SCV_FontAsset* font = TextFontAsset(text))

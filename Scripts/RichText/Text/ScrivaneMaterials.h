@@ -7,6 +7,7 @@
 
 #include "Scripts/Engine/GeometryScripts.h"
 #include "Scripts/Engine/MathScripts.h"
+#include "Scripts/RichText/Text/TextComponentCommon.h"
 
 #include <cstdint>
 
@@ -20,6 +21,24 @@ struct ObjectScript;
 namespace Scrivo
 {
 struct ScrivaneScript;
+
+// The world text's children as the material lists and array sizing see them.
+class WorldSubMaterials final : public SubObjectMaterials
+{
+public:
+    explicit WorldSubMaterials(ScrivaneScript* text) : m_Self(text) {}
+    bool Exists(int32_t i) override;
+    VorlaEngineScripts::ObjectScript* Instance(int32_t i) override;
+    VorlaEngineScripts::ObjectScript* Shared(int32_t i) override;
+    bool UsesDefaultMaterial(int32_t i) override;
+    void SetShared(int32_t i, VorlaEngineScripts::ObjectScript* material) override;
+    void SetDefaultMaterialFlag(int32_t i, bool isDefault) override;
+    void SetAssets(int32_t i, SCV_FontAsset* font, SCV_SpriteAsset* sprites) override;
+    void SetFallback(int32_t i, VorlaEngineScripts::ObjectScript* material, VorlaEngineScripts::ObjectScript* source) override;
+
+private:
+    ScrivaneScript* m_Self;
+};
 
 void ScrivaneLoadFontAsset(ScrivaneScript* text);
 void ScrivaneSetSharedMaterial(ScrivaneScript* text, VorlaEngineScripts::ObjectScript* material);

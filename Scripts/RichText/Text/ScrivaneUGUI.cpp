@@ -100,13 +100,6 @@ void RendererSetMesh(ComponentScript* renderer, ObjectScript* mesh)
         VORLA_INTERNAL_CALL(void, "VorlaEngine.CanvasRenderer::SetMesh(VorlaEngine.Mesh)", AsObject(renderer), AsObject(mesh));
 }
 
-void WarnWithoutFont(Self* self)
-{
-    const std::string name = UIScripts::ObjectName(GetGameObject(AsComponent(self)));
-    const std::string message = kTextWithoutFontWarning[0] + name + kTextWithoutFontWarning[1];
-    DebugLogText(kScriptLogWarning, message.c_str(), reinterpret_cast<ObjectScript*>(self));
-}
-
 // The first active and enabled canvas on the object or above it.
 BehaviourScript* FindCanvas(Self* self)
 {
@@ -169,22 +162,6 @@ void UpdateSubObjectPadding(Self* self)
             SubMeshUIUpdateMeshPadding(sub, text->m_enableExtraPadding, state != nullptr && state->m_isUsingBold);
 }
 
-// The children's canvas rich-text sub-objects, active ones, depth first.
-void AdoptSubObjects(Self* self, TransformScript* transform, int32_t& next)
-{
-    for (int32_t i = 0; i < TransformChildCount(transform); ++i)
-    {
-        TransformScript* child = TransformGetChild(transform, i);
-        if (!GetActiveInHierarchy(GetGameObject(reinterpret_cast<ComponentScript*>(child))))
-            continue;
-        auto* sub = reinterpret_cast<SubMeshUIScript*>(
-            GetComponentFastPath(reinterpret_cast<ComponentScript*>(child), dravik_class_get_type_object(SubMeshUIClass())));
-        if (!IsNull(sub))
-            SetSubObject(self, next++, sub);
-        AdoptSubObjects(self, child, next);
-    }
-}
-
 void InternalCrossFadeColor(Self* self, ColorScript target, float duration, bool ignoreTimeScale, bool useAlpha)
 {
     const int32_t count = UsedMaterialCount(self);
@@ -237,11 +214,11 @@ void Awake(Self* self)
     }
     if (IsNull(text->m_fontAsset))
     {
-        WarnWithoutFont(self);
+        TextWarnWithoutFont(AsText(self));
         return;
     }
     int32_t next = 1;
-    AdoptSubObjects(self, GetTransform(AsComponent(self)), next);
+    TextAdoptSubObjects(self->m_subTextObjects, SubMeshUIClass(), GetTransform(AsComponent(self)), next);
     text->m_isInputParsingRequired = true;
     text->m_havePropertiesChanged = true;
     text->m_isCalculateSizeRequired = true;
@@ -505,6 +482,13 @@ public:
     }
     bool UsesDefaultMaterial(int32_t i) override { return SubObject(m_Self, i)->m_isDefaultMaterial; }
     void SetShared(int32_t i, ObjectScript* material) override { SubMeshUISetSharedMaterial(SubObject(m_Self, i), material); }
+    void SetDefaultMaterialFlag(int32_t i, bool isDefault) override { SubObject(m_Self, i)->m_isDefaultMaterial = isDefault; }
+    void SetAssets(int32_t i, SCV_FontAsset* font, SCV_SpriteAsset* sprites) override { SubMeshUISetAssets(SubObject(m_Self, i), font, sprites); }
+    void SetFallback(int32_t i, ObjectScript* material, ObjectScript* source) override
+    {
+        SubMeshUISetFallbackMaterial(SubObject(m_Self, i), material);
+        SubObject(m_Self, i)->m_fallbackSourceMaterial = source;
+    }
 
 private:
     Self* m_Self;
@@ -720,15 +704,10 @@ void LoadFontAsset(Self* self)
     TextScript* text = AsText(self);
     if (IsNull(text->m_fontAsset))
     {
-        SettingsScript* settings = SettingsInstance();
-        if (settings != nullptr && !IsNull(settings->m_defaultFontAsset))
-            text->m_fontAsset = settings->m_defaultFontAsset;
-        else
-            text->m_fontAsset = reinterpret_cast<FontAssetScript*>(
-                ResourcesLoad(dravik_string_new(kDefaultFontAssetResourcePath), dravik_class_get_type_object(RichTextClass("SCV_FontAsset"))));
+        text->m_fontAsset = TextDefaultFontAsset();
         if (IsNull(text->m_fontAsset))
         {
-            WarnWithoutFont(self);
+            TextWarnWithoutFont(AsText(self));
             return;
         }
         text->m_sharedMaterial = text->m_fontAsset->asset.material;
@@ -943,23 +922,8 @@ public:
         const Vector2Script childPivot = UIScripts::RectTransformPivot(child);
         if (pivot.x != childPivot.x || pivot.y != childPivot.y)
             SubMeshUISetPivotDirty(sub);
-        ObjectScript* material = reference.material != nullptr ? reinterpret_cast<ObjectScript*>(Scripting::ScriptingWrapperFor(reference.material)) : nullptr;
-        if (IsNull(sub->m_sharedMaterial) || !SameEngineObject(sub->m_sharedMaterial, material))
-        {
-            sub->m_isDefaultMaterial = reference.isDefaultMaterial;
-            if (!reference.isDefaultMaterial || IsNull(sub->m_sharedMaterial) ||
-                !SameEngineObject(MainTexture(sub->m_sharedMaterial), MainTexture(material)))
-            {
-                SubMeshUISetSharedMaterial(sub, material);
-                SubMeshUISetAssets(sub, reference.fontAsset, reference.spriteAsset);
-            }
-        }
-        if (reference.isFallbackMaterial)
-        {
-            SubMeshUISetFallbackMaterial(sub, material);
-            sub->m_fallbackSourceMaterial =
-                reference.fallbackMaterial != nullptr ? reinterpret_cast<ObjectScript*>(Scripting::ScriptingWrapperFor(reference.fallbackMaterial)) : nullptr;
-        }
+        CanvasSubMaterials subs(self);
+        TextAssignSubObjectMaterial(subs, j, reference);
         return NativeMesh(SubMeshUIMesh(sub));
     }
     void ClearUnusedSubObjects(TextScript* text, int32_t materialCount) override
@@ -1270,20 +1234,9 @@ DravikClass* ScrivaneUGUIClass()
 
 const SCV_TextInfo* ScrivaneUGUIGetTextInfo(ScrivaneUGUIScript* self, DravikString* value)
 {
-    TextScript* text = AsText(self);
-    SCV_TextState* state = TextStateOf(text);
-    if (state == nullptr)
-        return nullptr;
-    TextPrepareState(text);
-    state->input.StringToCharArray(value != nullptr ? dravik_string_chars(value) : nullptr, value != nullptr ? dravik_string_length(value) : 0);
-    TextSetArraySizes(text);
-    text->m_renderMode = kTextRenderLayoutOnly;
-    TextComputeMarginSize(text);
     if (IsNull(self->m_canvas))
         self->m_canvas = UIScripts::GraphicCanvas(AsGraphic(self));
-    TextGenerateTextMesh(text);
-    text->m_renderMode = kTextRenderAll;
-    return &state->textInfo;
+    return TextLayOutOther(AsText(self), value);
 }
 
 void ScrivaneUGUIUpdateSDFScale(ScrivaneUGUIScript* self, float scaleY)

@@ -4,14 +4,22 @@
 #include "Platform/ManagedRuntime/DravikRuntime.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Scripting/Scripting.h"
+#include "Scripts/Engine/CoroutineScripts.h"
 #include "Scripts/Engine/EngineScriptClasses.h"
+#include "Scripts/Engine/GameObjectScripts.h"
+#include "Scripts/Engine/LoggingScripts.h"
 #include "Scripts/Engine/ObjectScripts.h"
 #include "Scripts/Engine/RenderingScripts.h"
+#include "Scripts/Engine/TransformScripts.h"
+#include "Scripts/RichText/Core/MaterialReference.h"
 #include "Scripts/RichText/Core/ShaderUtilities.h"
+#include "Scripts/RichText/Core/TextConstants.h"
+#include "Scripts/RichText/RichTextScriptClasses.h"
 #include "Scripts/RichText/Text/Text.h"
 #include "Scripts/UI/GraphicCalls.h"
 
 #include <algorithm>
+#include <string>
 
 namespace Scrivo
 {
@@ -48,6 +56,21 @@ void TextRunOwedLayout(TextScript* text)
     TextGenerateTextMesh(text);
 }
 
+const SCV_TextInfo* TextLayOutOther(TextScript* text, DravikString* value)
+{
+    SCV_TextState* state = TextStateOf(text);
+    if (state == nullptr)
+        return nullptr;
+    TextPrepareState(text);
+    state->input.StringToCharArray(value != nullptr ? dravik_string_chars(value) : nullptr, value != nullptr ? dravik_string_length(value) : 0);
+    TextSetArraySizes(text);
+    text->m_renderMode = kTextRenderLayoutOnly;
+    TextComputeMarginSize(text);
+    TextGenerateTextMesh(text);
+    text->m_renderMode = kTextRenderAll;
+    return &state->textInfo;
+}
+
 void TextWriteSDFScale(TextScript* text, float scale)
 {
     SCV_TextState* state = TextStateOf(text);
@@ -69,6 +92,37 @@ void TextWriteSDFScale(TextScript* text, float scale)
             continue;
         for (int32_t k = 0; k < 4; ++k)
             mesh.uvs2[c.vertexIndex + k].y = v;
+    }
+}
+
+void TextWarnWithoutFont(TextScript* text)
+{
+    const std::string name = UIScripts::ObjectName(GetGameObject(reinterpret_cast<ComponentScript*>(text)));
+    const std::string message = kTextWithoutFontWarning[0] + name + kTextWithoutFontWarning[1];
+    DebugLogText(kScriptLogWarning, message.c_str(), reinterpret_cast<ObjectScript*>(text));
+}
+
+FontAssetScript* TextDefaultFontAsset()
+{
+    SettingsScript* settings = SettingsInstance();
+    if (settings != nullptr && !IsNull(settings->m_defaultFontAsset))
+        return settings->m_defaultFontAsset;
+    auto* loaded = reinterpret_cast<FontAssetScript*>(
+        ResourcesLoad(dravik_string_new(kDefaultFontAssetResourcePath), dravik_class_get_type_object(RichTextClass("SCV_FontAsset"))));
+    return IsNull(loaded) ? nullptr : loaded;
+}
+
+void TextAdoptSubObjects(DravikArray*& slots, DravikClass* klass, TransformScript* transform, int32_t& next)
+{
+    for (int32_t i = 0; i < TransformChildCount(transform); ++i)
+    {
+        TransformScript* child = TransformGetChild(transform, i);
+        if (!GetActiveInHierarchy(GetGameObject(reinterpret_cast<ComponentScript*>(child))))
+            continue;
+        ComponentScript* sub = GetComponentFastPath(reinterpret_cast<ComponentScript*>(child), dravik_class_get_type_object(klass));
+        if (!IsNull(sub))
+            SetSubObjectAt(slots, klass, next++, reinterpret_cast<DravikObject*>(sub));
+        TextAdoptSubObjects(slots, klass, child, next);
     }
 }
 
@@ -278,6 +332,25 @@ void TextApplySharedMaterials(TextScript* text, DravikArray* materials, SubObjec
         dravik_array_data<ObjectScript*>(text->m_fontSharedMaterials)[i] = material;
         subs.SetShared(i, material);
     }
+}
+
+void TextAssignSubObjectMaterial(SubObjectMaterials& subs, int32_t i, const MaterialReference& reference)
+{
+    auto wrap = [](Object* object) { return object != nullptr ? reinterpret_cast<ObjectScript*>(Scripting::ScriptingWrapperFor(object)) : nullptr; };
+    ObjectScript* material = wrap(reference.material);
+    ObjectScript* shared = subs.Shared(i);
+    if (IsNull(shared) || !SameEngineObject(shared, material))
+    {
+        subs.SetDefaultMaterialFlag(i, reference.isDefaultMaterial);
+        if (!reference.isDefaultMaterial || IsNull(shared) ||
+            !SameEngineObject(UIScripts::MaterialMainTextureOf(shared), UIScripts::MaterialMainTextureOf(material)))
+        {
+            subs.SetShared(i, material);
+            subs.SetAssets(i, reference.fontAsset, reference.spriteAsset);
+        }
+    }
+    if (reference.isFallbackMaterial)
+        subs.SetFallback(i, material, wrap(reference.fallbackMaterial));
 }
 
 DravikObject* SubObjectAt(DravikArray* array, int32_t index)

@@ -23,16 +23,36 @@ struct TransformScript;
 namespace Scrivo
 {
 struct TextScript;
+struct FontAssetScript;
+struct SCV_TextInfo;
+struct MaterialReference;
+class SCV_FontAsset;
+class SCV_SpriteAsset;
 
 // A pre-render pass that found a property or the layout changed: padding
 // when flagged, a parse when flagged or cut last time, the auto-size start
 // size, the size search and change flags reset, then GenerateTextMesh.
 void TextRunOwedLayout(TextScript* text);
 
+// Lays another text out in the component's buffers without uploading (the
+// parse, the sizing and the layout of GetTextInfo); the records describe it
+// until the next layout, and m_text and the drawn meshes stay. Null once the
+// component is gone.
+const SCV_TextInfo* TextLayOutOther(TextScript* text, DravikString* value);
+
 // Writes scale x record scale x (1 - width reduction) into the second
 // coordinates' y of every visible glyph (negated for bold in the main face);
 // sprites keep theirs. Nothing is uploaded.
 void TextWriteSDFScale(TextScript* text, float scale);
+
+// The missing-font warning naming the text's object, with the text as context.
+void TextWarnWithoutFont(TextScript* text);
+// The settings' default font asset, else the one stored under the fixed
+// resources path; null when neither exists.
+FontAssetScript* TextDefaultFontAsset();
+// The sub-objects of klass found in the transform's active children, depth
+// first, stored from entry next on.
+void TextAdoptSubObjects(DravikArray*& slots, DravikClass* klass, VorlaEngineScripts::TransformScript* transform, int32_t& next);
 
 // Null for null and for a destroyed material.
 Material* NativeMaterialOf(VorlaEngineScripts::ObjectScript* material);
@@ -83,7 +103,16 @@ public:
     virtual VorlaEngineScripts::ObjectScript* Shared(int32_t i) = 0;
     virtual bool UsesDefaultMaterial(int32_t i) = 0;
     virtual void SetShared(int32_t i, VorlaEngineScripts::ObjectScript* material) = 0;
+    virtual void SetDefaultMaterialFlag(int32_t i, bool isDefault) = 0;
+    virtual void SetAssets(int32_t i, SCV_FontAsset* font, SCV_SpriteAsset* sprites) = 0;
+    // The reference-counted fallback assignment and the material it was made from.
+    virtual void SetFallback(int32_t i, VorlaEngineScripts::ObjectScript* material, VorlaEngineScripts::ObjectScript* source) = 0;
 };
+// What array sizing gives an existing sub-object i for its reference: a
+// different material (with its assets), unless only the default flag differs
+// and the atlas is the same; the fallback material every time the reference
+// is a fallback one.
+void TextAssignSubObjectMaterial(SubObjectMaterials& subs, int32_t i, const MaterialReference& reference);
 // The text's material count, at least 1.
 int32_t TextMaterialCount(TextScript* text);
 // m_fontMaterials sized to the count: entry 0 = own, entry i = sub-object
