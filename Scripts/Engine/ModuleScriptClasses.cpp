@@ -2,6 +2,7 @@
 
 #include "Platform/ManagedRuntime/DravikRuntime.h"
 #include "Scripts/Engine/GUIEventScripts.h"
+#include "Scripts/Engine/GUILayoutScripts.h"
 
 #include <cstddef>
 #include <string>
@@ -215,4 +216,5 @@ void RegisterModuleScriptClasses()
     using namespace VorlaEngineScripts;
     static const bool registered = dravik_image_add_classes(dravik_image_register(kIMGUIModule), kIMGUIModuleClasses);
     (void)registered;
+    RegisterGUILayoutScriptClasses();
 }
