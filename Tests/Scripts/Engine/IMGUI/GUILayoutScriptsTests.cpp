@@ -395,7 +395,9 @@ TEST(GUIScrollGroup, ContentWiderThanTheViewGetsAHorizontalBarAndItsFullWidth)
     GUILayoutEntryScript* content = NewEntry(300, 300, 50, 50, nullptr);
     Add(scroll, content);
 
-    Measure(scroll, 0, 200, 0, 150);
+    float x = 0, width = 200, y = 0, height = 150;
+    Virtual(scroll, "CalcWidth");
+    Virtual(scroll, "SetHorizontal", {&x, &width});
     EXPECT_TRUE(scroll->needsHorizontalScrollbar);
     EXPECT_EQ(scroll->calcMinWidth, 300);
     EXPECT_EQ(scroll->clientWidth, 300);
@@ -403,8 +405,14 @@ TEST(GUIScrollGroup, ContentWiderThanTheViewGetsAHorizontalBarAndItsFullWidth)
     EXPECT_EQ(scroll->base.base.rect.m_Width, 200);
     // The bar's height and top margin join the measured height, then the
     // scrolling minimum applies.
+    Virtual(scroll, "CalcHeight");
+    EXPECT_EQ(scroll->calcMinHeight, 50);
     EXPECT_EQ(scroll->base.base.maxHeight, 50 + 15 + 1);
     EXPECT_EQ(scroll->base.base.minHeight, 32);
+    // The content's height fits beside the bar.
+    Virtual(scroll, "SetVertical", {&y, &height});
+    EXPECT_EQ(scroll->clientHeight, 150 - 16);
+    EXPECT_EQ(scroll->base.base.rect.m_Height, 150);
 
     // Given room, the bar goes again.
     Measure(scroll, 0, 320, 0, 150);
