@@ -846,8 +846,7 @@ void PointCurrentAt(const LayoutCacheScript& cache)
 
 bool CurrentEventIsLayout()
 {
-    static DravikMethod* const getCurrent = dravik_class_get_method_from_name(ScriptClassOf<EventScript>(), "get_current", 0);
-    auto* event = reinterpret_cast<EventScript*>(dravik_runtime_invoke(getCurrent, nullptr, nullptr, nullptr));
+    EventScript* event = GUIEventCurrent();
     return event != nullptr && GUIEventType(event) == kLayoutEventType;
 }
 
@@ -1099,14 +1098,14 @@ void GUILayoutUtilityBegin(int32_t instanceID)
         RestartLayout(cache);
 }
 
-void GUILayoutUtilityBeginWindow(int32_t windowID, GUIStyleScript* style, DravikArray* options)
+void GUILayoutUtilityBeginWindow(int32_t windowID, DravikObject* style, DravikArray* options)
 {
     LayoutCacheScript* cache = GUILayoutUtilitySelectIDList(windowID, true);
     if (!CurrentEventIsLayout())
         return;
     RestartLayout(cache);
     GUILayoutGroupScript* topLevel = cache->topLevel;
-    EntrySetStyle(&topLevel->base, style);
+    EntrySetStyle(&topLevel->base, reinterpret_cast<GUIStyleScript*>(style));
     topLevel->windowID = windowID;
     if (options != nullptr)
     {

@@ -122,9 +122,9 @@ LayoutCacheScript* GUILayoutUtilitySelectIDList(int32_t id, bool isWindow);
 // Start of a script's GUI: a Layout event gets fresh top-level and windows
 // groups, other events reuse those of the last Layout event.
 void GUILayoutUtilityBegin(int32_t instanceID);
-// The same for a window's function; style may be null (GUIStyle.none),
-// options may be null (GUILayoutOption[]).
-void GUILayoutUtilityBeginWindow(int32_t windowID, GUIStyleScript* style, DravikArray* options);
+// The same for a window's function; style (a VorlaEngine.GUIStyle) may be
+// null for GUIStyle.none, options (GUILayoutOption[]) may be null.
+void GUILayoutUtilityBeginWindow(int32_t windowID, DravikObject* style, DravikArray* options);
 // End of a Layout event: measures the current tree into the screen (or a
 // window's rectangle), then the free-floating windows.
 void GUILayoutUtilityLayout();

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 class GUIStyle;
 struct GUIStyleState;
@@ -112,8 +113,18 @@ static_assert(offsetof(GUISkinScript, m_Font) == 24);
 static_assert(offsetof(GUISkinScript, m_ScrollView) == 184);
 static_assert(offsetof(GUISkinScript, m_Styles) == 208);
 
+// A class of "VorlaEngine.IMGUIModule.dll" by its name in VorlaEngine
+// ("GUISkin", "GUI/WindowFunction").
+DravikClass* IMGUIClass(const char* name);
+
 // GUIStyle.none: made on first access over a fresh native style.
 GUIStyleScript* GUIStyleGetNone();
+// GUISkin.current = skin, the skin's font becomes the default font, then the
+// skin-changed callback runs when one is set.
+void GUISkinMakeCurrent(GUISkinScript* skin);
+GUISkinScript* GUISkinCurrent();
+// The three scratch contents drop their texts and images.
+void GUIContentClearStaticCache();
 // GUI.skin: raises the argument exception outside OnGUI.
 GUISkinScript* GUIGetSkin();
 void GUISetSkin(GUISkinScript* skin);
@@ -121,4 +132,19 @@ void GUISetSkin(GUISkinScript* skin);
 GUISkinScript* GUIUtilityGetDefaultSkin();
 // Raises the argument exception unless an OnGUI call runs on the current display.
 void GUIUtilityCheckOnGUI();
+
+// The style records hold references and have no native form: marshalling
+// one raises System.Runtime.InteropServices.MarshalDirectiveException. An
+// Event crosses as its native event pointer. Called only from managed code.
+struct GUIContentNative;
+struct GUIStyleNative;
+struct GUIStyleStateNative;
+[[noreturn]] void MarshalToNative(const GUIContentScript& value, GUIContentNative& native);
+[[noreturn]] void MarshalToNative(const GUIStyleScript& value, GUIStyleNative& native);
+[[noreturn]] void MarshalToNative(const GUIStyleStateScript& value, GUIStyleStateNative& native);
+
+// The class tables, registered by RegisterModuleScriptClasses.
+std::span<const DravikClassDefinition> GetGUIStyleScriptClasses();
+std::span<const DravikClassDefinition> GetGUIScriptClasses();
+std::span<const DravikClassDefinition> GetGUIEventScriptClasses();
 } // namespace VorlaEngineScripts
