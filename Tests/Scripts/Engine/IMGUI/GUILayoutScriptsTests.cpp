@@ -425,6 +425,22 @@ TEST(GUIScrollGroup, ContentWiderThanTheViewGetsAHorizontalBarAndItsFullWidth)
     EXPECT_EQ(scroll->clientWidth, 320);
 }
 
+// The scroll view that owns a group gives it its bar styles; until it does,
+// a bar that becomes needed takes no room.
+TEST(GUIScrollGroup, BarsWithoutStylesTakeNoRoom)
+{
+    auto* scroll = NewGroup<GUIScrollGroupScript>(true, nullptr, 0, "GUIScrollGroup");
+    ASSERT_EQ(scroll->horizontalScrollbar, nullptr);
+    ASSERT_EQ(scroll->verticalScrollbar, nullptr);
+    GUILayoutEntryScript* content = NewEntry(300, 300, 300, 300, nullptr);
+    Add(scroll, content);
+    Measure(scroll, 0, 200, 0, 100);
+    EXPECT_TRUE(scroll->needsHorizontalScrollbar);
+    EXPECT_EQ(scroll->clientWidth, 300);
+    EXPECT_EQ(scroll->clientHeight, 300);
+    EXPECT_EQ(content->rect.m_Height, 300);
+}
+
 TEST(GUIScrollGroup, ScrollingAxisAsksForASmallMinimumUnlessGivenOne)
 {
     struct Case
@@ -614,6 +630,18 @@ TEST_F(GUILayoutOnDisplayTest, AWindowsLayoutEventGivesItsTopLevelTheStyleIDAndO
     Run("BeginWindow", {&id, nullptr, nullptr});
     EXPECT_EQ(Current()->topLevel, topLevel);
     EXPECT_EQ(topLevel->base.m_Style, style);
+}
+
+TEST(GUILayoutGroup, ANullEntryIsANullReferenceNotACrash)
+{
+    auto* group = NewGroup(false);
+    Add(group, NewEntry(10, 10, 10, 10, nullptr));
+    dravik_list_add(group->entries, nullptr);
+    DravikObject* exception = nullptr;
+    dravik_runtime_invoke_virtual(dravik_class_get_method_from_name(IMGUIClass("GUILayoutEntry"), "CalcWidth", 0),
+                                  &group->base.header, nullptr, &exception);
+    ASSERT_NE(exception, nullptr);
+    EXPECT_EQ(dravik_class_get_full_name(dravik_object_get_class(exception)), "System.NullReferenceException");
 }
 
 TEST(GUILayoutUtility, SelectIDListKeepsOneCachePerScriptAndPerWindow)
