@@ -8,6 +8,7 @@
 // static and main thread only.
 
 #include "Scripts/Engine/GeometryScripts.h"
+#include "Scripts/Engine/IMGUIScripts.h"
 
 namespace VorlaEngineScripts
 {
@@ -51,7 +52,7 @@ struct GUILayoutEntryScript
     RectScript rect;
     int32_t stretchWidth;
     int32_t stretchHeight;
-    DravikObject* m_Style;   // VorlaEngine.GUIStyle
+    GUIStyleScript* m_Style;
     static constexpr const char* kScriptClassName = "VorlaEngine.GUILayoutEntry";
 };
 static_assert(offsetof(GUILayoutEntryScript, rect) == 32);
@@ -96,8 +97,8 @@ struct GUIScrollGroupScript
     bool allowVerticalScroll;
     bool needsHorizontalScrollbar;
     bool needsVerticalScrollbar;
-    DravikObject* horizontalScrollbar;   // VorlaEngine.GUIStyle
-    DravikObject* verticalScrollbar;     // VorlaEngine.GUIStyle
+    GUIStyleScript* horizontalScrollbar;
+    GUIStyleScript* verticalScrollbar;
     static constexpr const char* kScriptClassName = "VorlaEngine.GUIScrollGroup";
 };
 
@@ -121,8 +122,8 @@ LayoutCacheScript* GUILayoutUtilitySelectIDList(int32_t id, bool isWindow);
 // Start of a script's GUI: a Layout event gets fresh top-level and windows
 // groups, other events reuse those of the last Layout event.
 void GUILayoutUtilityBegin(int32_t instanceID);
-// The same for a window's function; style may be null (GUIStyle.none),
-// options may be null (GUILayoutOption[]).
+// The same for a window's function; style (a VorlaEngine.GUIStyle) may be
+// null for GUIStyle.none, options (GUILayoutOption[]) may be null.
 void GUILayoutUtilityBeginWindow(int32_t windowID, DravikObject* style, DravikArray* options);
 // End of a Layout event: measures the current tree into the screen (or a
 // window's rectangle), then the free-floating windows.
@@ -133,7 +134,7 @@ void GUILayoutUtilityLayoutFromEditorWindow();
 void GUILayoutUtilityLayoutFreeGroup(GUILayoutGroupScript* f);
 void GUILayoutUtilityLayoutSingleGroup(GUILayoutGroupScript* g);
 // The style of space entries, made on first use.
-DravikObject* GUILayoutUtilitySpaceStyle();
+GUIStyleScript* GUILayoutUtilitySpaceStyle();
 
 GUILayoutOptionScript* GUILayoutWidth(float width);
 GUILayoutOptionScript* GUILayoutHeight(float height);

@@ -2,6 +2,7 @@
 
 #include "Platform/ManagedRuntime/DravikRuntime.h"
 #include "Scripts/Engine/GUIEventScripts.h"
+#include "Scripts/Engine/GUILayoutScripts.h"
 #include "Scripts/Engine/IMGUIScripts.h"
 
 #include <cstddef>
@@ -66,4 +67,5 @@ void RegisterModuleScriptClasses()
                dravik_image_add_classes(image, GetGUIScriptClasses()) && dravik_image_add_classes(image, kGUITargetClasses);
     }();
     (void)registered;
+    RegisterGUILayoutScriptClasses();
 }

@@ -23,6 +23,7 @@
 #include "Scripts/Engine/IMGUIScripts.h"
 #include "Tests/Runtime/ScriptingBackend/ScriptingTestEnvironment.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/ScopedTestScreen.h"
 
 #include <gtest/gtest.h>
 
@@ -233,6 +234,8 @@ protected:
     }
 
     std::vector<int32_t> m_Objects;
+    // Automatic layout at the end of every OnGUI call reads the screen.
+    ScopedTestScreen m_Screen{640, 480};
 };
 
 // Bit 5 (caps lock) never tells two events apart, the rest of the modifiers
@@ -445,6 +448,8 @@ TEST_F(IMGUIScriptAPITest, AStylesMarginIsTheSameWrapperOverItsNativeRecordEvery
     EXPECT_EQ(exception, nullptr);
     EXPECT_EQ(style->m_Ptr->m_Margin.left, 7);
     EXPECT_EQ(GUIStyleGetNone(), style) << "GUIStyle.none is made once";
+    // GUIStyle.none is shared by the whole process: later layout measures it.
+    style->m_Ptr->m_Margin.left = 0;
 }
 
 TEST_F(IMGUIScriptAPITest, StyleAccessorsReadAndWriteTheNativeStyle)
