@@ -5,6 +5,7 @@
 #include "Platform/ManagedRuntime/DravikRuntime.h"
 #include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/IMGUI/IMGUIModule.h"
+#include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/SerializationCommandQueue.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/TransferScriptingObject.h"
 #include "Runtime/Scripting/ModuleScriptingClasses.h"
 #include "Runtime/Serialize/StdConverters.h"
