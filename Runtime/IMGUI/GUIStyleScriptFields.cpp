@@ -36,8 +36,30 @@ template<class TransferFunction, bool kArray>
 void Transfer_GUIStyle(const SerializationCommandArguments& arguments, RuntimeSerializationCommandInfo& info)
 {
     typedef TransferFunction TF;
+    if constexpr (TF::IsRemapPPtrTransfer())
+    {
+        // The styles' own references (state backgrounds, then the font) in place.
+        TF& transfer = info.Transfer<TF>();
+        const char* name = arguments.staticInfo.fieldName;
+        if constexpr (!kArray)
+        {
+            if (info.target.HasBase())
+                if (GUIStyle* native = NativeOfWrapper<GUIStyle>(LoadScriptingReference(info.target.FieldAddress(arguments.staticInfo.fieldOffset))))
+                    transfer.Transfer(*native, name);
+        }
+        else
+        {
+            const ArrayInfo& array = *info.arrayInfo;
+            const uint32_t count = array.array != nullptr ? scripting_array_length(array.array) : 0;
+            for (uint32_t i = 0; i < count; ++i)
+                if (GUIStyle* native = NativeOfWrapper<GUIStyle>(
+                        *reinterpret_cast<ScriptingObjectPtr*>(ArrayElementBytes(array.array, i, sizeof(ScriptingObjectPtr)))))
+                    transfer.Transfer(*native, name);
+        }
+        return;
+    }
     Transfer_SimpleNativeClass<TF, GUIStyle, kArray>(arguments, info);
-    if constexpr (!TF::IsReading() || TF::IsGeneratingTypeTree() || TF::IsRemapPPtrTransfer())
+    if constexpr (!TF::IsReading() || TF::IsGeneratingTypeTree())
         return;
     else if constexpr (!kArray)
     {

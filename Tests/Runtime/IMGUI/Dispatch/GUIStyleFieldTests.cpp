@@ -8,6 +8,7 @@
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/SerializationCommandQueue.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/TransferScriptingObject.h"
 #include "Runtime/Scripting/ModuleScriptingClasses.h"
+#include "Runtime/Serialize/RemapPPtrTransfer.h"
 #include "Runtime/Serialize/StdConverters.h"
 #include "Scripts/Engine/IMGUIScripts.h"
 #include "Tests/Runtime/ScriptingBackend/ScriptingTestEnvironment.h"
@@ -243,6 +244,43 @@ TEST_F(GUIStyleFieldTest, ReadingGivesNullStyleFieldsNewStylesWithTheStoredValue
         EXPECT_TRUE(SameStyle(*readElement->m_Ptr, *element->m_Ptr)) << c.reader;
         EXPECT_EQ(target->after, -5) << c.reader;
     }
+}
+
+// Reference remapping visits each style's eight backgrounds, then its font,
+// and stores what the remapper answers.
+TEST_F(GUIStyleFieldTest, RemappingVisitsTheBackgroundsThenTheFontOfEveryStyle)
+{
+    struct Shift : GenerateIDFunctor
+    {
+        int32_t GenerateInstanceID(int32_t instanceID, uint32_t) override
+        {
+            seen.push_back(instanceID);
+            return instanceID + 1000;
+        }
+        std::vector<int32_t> seen;
+    } shift;
+    StyleHolderScript* holder = NewHolder();
+    holder->style = NewStyle();
+    GUIStyle& style = *holder->style->m_Ptr;
+    GUIStyleState* states[] = {&style.m_Normal, &style.m_Hover, &style.m_Active, &style.m_Focused,
+                               &style.m_OnNormal, &style.m_OnHover, &style.m_OnActive, &style.m_OnFocused};
+    for (int i = 0; i < 8; ++i)
+        states[i]->m_Background = PPtr<Texture2D>(10 + i);
+    style.m_Font = PPtr<TextRendering::Font>(20);
+    holder->styles = dravik_array_new(IMGUIClass("GUIStyle"), 2);
+    GUIStyleScript* element = NewStyle();
+    element->m_Ptr->m_Font = PPtr<TextRendering::Font>(30);
+    dravik_array_set_ref(holder->styles, 1, &element->header);
+
+    RemapPPtrTransfer remap(0, true);
+    remap.SetGenerateIDFunctor(&shift);
+    Fields fields{reinterpret_cast<ScriptingObjectPtr>(holder)};
+    fields.Transfer(remap);
+    EXPECT_EQ(shift.seen, (std::vector<int32_t>{10, 11, 12, 13, 14, 15, 16, 17, 20, 0, 0, 0, 0, 0, 0, 0, 0, 30}))
+        << "the null element is skipped";
+    EXPECT_EQ(style.m_OnFocused.m_Background.GetInstanceID(), 1017);
+    EXPECT_EQ(style.m_Font.GetInstanceID(), 1020);
+    EXPECT_EQ(element->m_Ptr->m_Font.GetInstanceID(), 1030);
 }
 
 TEST_F(GUIStyleFieldTest, TheTypeTreeDescribesTheStylesForm)
