@@ -77,20 +77,27 @@ void Transfer_GUIStyle(const SerializationCommandArguments& arguments, RuntimeSe
 }
 
 template<class TransferFunction>
-void Install()
+ScriptingCommandGroupFunctions RowOf()
 {
-    SetGUIStyleCommandFunctions(ScriptingTransferTypeOf<TransferFunction>::value,
-                                ScriptingCommandGroupFunctions{&Transfer_GUIStyle<TransferFunction, false>,
-                                                               &Transfer_GUIStyle<TransferFunction, true>, nullptr});
+    return ScriptingCommandGroupFunctions{&Transfer_GUIStyle<TransferFunction, false>, &Transfer_GUIStyle<TransferFunction, true>, nullptr};
+}
+
+ScriptingCommandGroupFunctions FunctionsForTransferType(uint8_t transferType)
+{
+    switch (transferType)
+    {
+        case kTransferTypeStreamedBinaryRead: return RowOf<StreamedBinaryRead<false>>();
+        case kTransferTypeStreamedBinaryReadSwap: return RowOf<StreamedBinaryRead<true>>();
+        case kTransferTypeStreamedBinaryWrite: return RowOf<StreamedBinaryWrite<false>>();
+        case kTransferTypeSafeBinaryRead: return RowOf<SafeBinaryRead>();
+        case kTransferTypeGenerateTypeTree: return RowOf<GenerateTypeTreeTransfer>();
+        case kTransferTypeRemapPPtr: return RowOf<RemapPPtrTransfer>();
+        default: return {};
+    }
 }
 } // namespace
 
 void InstallGUIStyleCommandFunctions()
 {
-    Install<StreamedBinaryRead<false>>();
-    Install<StreamedBinaryRead<true>>();
-    Install<StreamedBinaryWrite<false>>();
-    Install<SafeBinaryRead>();
-    Install<GenerateTypeTreeTransfer>();
-    Install<RemapPPtrTransfer>();
+    SetGUIStyleFieldCommandHooks(GUIStyleFieldCommandHooks{&FunctionsForTransferType});
 }

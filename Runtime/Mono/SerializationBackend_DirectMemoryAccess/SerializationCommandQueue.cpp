@@ -17,10 +17,10 @@
 #include "Runtime/ScriptingBackend/ScriptingFieldAttributes.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/RuntimeStatic.h"
+#include "Runtime/Utilities/Seam.h"
 
 #include <algorithm>
 #include <cstring>
-#include <iterator>
 
 namespace
 {
@@ -365,21 +365,12 @@ void FillTransferFunctionScriptingTraits(TransferFunctionScriptingTraits& traits
         engine(&CoreScriptingClasses::object), functions.engineObject.single, functions.engineObject.array, nullptr, 0, true};
 }
 
-namespace
-{
-ScriptingCommandGroupFunctions gGUIStyleCommandFunctions[16];
-} // namespace
-
-void SetGUIStyleCommandFunctions(uint8_t transferType, const ScriptingCommandGroupFunctions& functions)
-{
-    if (transferType < std::size(gGUIStyleCommandFunctions))
-        gGUIStyleCommandFunctions[transferType] = functions;
-}
+VORLA_DEFINE_SEAM(GUIStyleFieldCommandHooks)
 
 ScriptingCommandGroupFunctions GetGUIStyleCommandFunctions(uint8_t transferType)
 {
-    return transferType < std::size(gGUIStyleCommandFunctions) ? gGUIStyleCommandFunctions[transferType]
-                                                                : ScriptingCommandGroupFunctions{};
+    const GUIStyleFieldCommandHooks& hooks = GetGUIStyleFieldCommandHooks();
+    return hooks.functionsForTransferType != nullptr ? hooks.functionsForTransferType(transferType) : ScriptingCommandGroupFunctions{};
 }
 
 void AddTransferFunctionScriptingTraitsToCache(uint8_t transferType, TransferFunctionScriptingTraits* traits)

@@ -186,10 +186,15 @@ struct ScriptingTraitsFunctions
 };
 void FillTransferFunctionScriptingTraits(TransferFunctionScriptingTraits& traits, const ScriptingTraitsFunctions& functions);
 
-// The GUI-style row's functions of one transfer kind. The immediate-mode GUI
-// module owns the native style, so it installs them (at start-up, before the
-// kinds are filled); a kind with none installed has no GUI-style commands.
-void SetGUIStyleCommandFunctions(uint8_t transferType, const ScriptingCommandGroupFunctions& functions);
+// The GUI-style row's functions. The immediate-mode GUI module owns the
+// native style, so it installs them at start-up, before the kinds are
+// filled; while null, or for a kind it answers empty, no GUI-style commands.
+struct GUIStyleFieldCommandHooks
+{
+    ScriptingCommandGroupFunctions (*functionsForTransferType)(uint8_t transferType);
+};
+void SetGUIStyleFieldCommandHooks(const GUIStyleFieldCommandHooks& hooks);
+const GUIStyleFieldCommandHooks& GetGUIStyleFieldCommandHooks();
 ScriptingCommandGroupFunctions GetGUIStyleCommandFunctions(uint8_t transferType);
 
 // One per transfer kind; defined beside the kind's command functions.
