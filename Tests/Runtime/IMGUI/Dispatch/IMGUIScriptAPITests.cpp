@@ -448,6 +448,17 @@ TEST_F(IMGUIScriptAPITest, AStylesMarginIsTheSameWrapperOverItsNativeRecordEvery
     EXPECT_EQ(exception, nullptr);
     EXPECT_EQ(style->m_Ptr->m_Margin.left, 7);
     EXPECT_EQ(GUIStyleGetNone(), style) << "GUIStyle.none is made once";
+    // The four records by index; any other index names none rather than memory past them.
+    const struct
+    {
+        int32_t index;
+        const void* record;
+    } offsets[] = {{0, &style->m_Ptr->m_Border}, {1, &style->m_Ptr->m_Margin}, {2, &style->m_Ptr->m_Padding},
+                   {3, &style->m_Ptr->m_Overflow}, {4, nullptr}, {-1, nullptr}};
+    for (const auto& o : offsets)
+        EXPECT_EQ(VORLA_INTERNAL_CALL(void*, "VorlaEngine.GUIStyle::INTERNAL_CALL_GetRectOffsetPtr(System.Int32)", &style->header, o.index),
+                  o.record)
+            << o.index;
     // GUIStyle.none is shared by the whole process: later layout measures it.
     style->m_Ptr->m_Margin.left = 0;
 }
