@@ -599,3 +599,59 @@ TEST_F(IMGUIScriptAPITest, NewRecordsStartWithTheirDocumentedDefaults)
     EXPECT_EQ(*reinterpret_cast<int32_t*>(field("m_CursorIndex")), 0);
 }
 } // namespace
+
+namespace
+{
+// The constructors fill what they are not given with empty texts and no
+// image; clearing the static cache drops the text scratch's text, the image
+// scratch's image and both of the text-and-image scratch, the rest kept.
+TEST_F(IMGUIScriptAPITest, ContentsStartEmptyAndTheScratchContentsAreCleared)
+{
+    DravikClass* klass = IMGUIClass("GUIContent");
+    auto make = [&](int parameters, void** arguments) {
+        auto* content = reinterpret_cast<GUIContentScript*>(dravik_object_new(klass));
+        EXPECT_EQ(Throws("GUIContent", ".ctor", parameters, content, arguments), nullptr);
+        return content;
+    };
+    auto text = [](DravikString* s) { return s != nullptr ? ScriptingTests::Utf8(AsScripting(reinterpret_cast<DravikObject*>(s))) : "(null)"; };
+    GUIContentScript* empty = make(0, nullptr);
+    EXPECT_EQ(text(empty->m_Text), "");
+    EXPECT_EQ(text(empty->m_Tooltip), "");
+    EXPECT_EQ(empty->m_Image, nullptr);
+    DravikString* title = dravik_string_new("title");
+    void* one[] = {title};
+    GUIContentScript* titled = make(1, one);
+    EXPECT_EQ(text(titled->m_Text), "title");
+    EXPECT_EQ(text(titled->m_Tooltip), "");
+    DravikString* tip = dravik_string_new("tip");
+    DravikObject* image = dravik_object_new(IMGUIClass("GUIStyle"));
+    void* three[] = {title, image, tip};
+    GUIContentScript* full = make(3, three);
+    EXPECT_EQ(full->m_Image, image);
+    EXPECT_EQ(text(full->m_Tooltip), "tip");
+
+    struct Scratch
+    {
+        const char* field;
+        const char* text;
+        bool image;
+        const char* tooltip;
+    };
+    const Scratch scratches[] = {{"s_Text", "(null)", true, ""}, {"s_Image", "title", false, ""}, {"s_TextImage", "(null)", false, "tip"}};
+    for (const Scratch& s : scratches)
+    {
+        GUIContentScript* scratch = make(3, three);
+        dravik_field_static_set_value(dravik_class_get_field_from_name(klass, s.field), &scratch);
+    }
+    ASSERT_EQ(Throws("GUIContent", "ClearStaticCache", 0, nullptr, nullptr), nullptr);
+    for (const Scratch& s : scratches)
+    {
+        GUIContentScript* scratch = nullptr;
+        dravik_field_static_get_value(dravik_class_get_field_from_name(klass, s.field), &scratch);
+        ASSERT_NE(scratch, nullptr) << s.field;
+        EXPECT_EQ(text(scratch->m_Text), s.text) << s.field;
+        EXPECT_EQ(scratch->m_Image != nullptr, s.image) << s.field;
+        EXPECT_EQ(text(scratch->m_Tooltip), s.tooltip) << s.field;
+    }
+}
+} // namespace
