@@ -61,6 +61,7 @@ void GUISetChanged(bool changed)
 void GUICallWindowDelegate(DravikObject* function, int32_t id, int32_t instanceID, GUISkinScript* skin, int32_t forceRect,
                            float width, float height, GUIStyleScript* style)
 {
+    // The window's layout cache goes by its ID; the owner's instance ID is not needed here.
     (void)instanceID;
     GUILayoutUtilitySelectIDList(id, true);
     GUISkinScript* remembered = GUIGetSkin();

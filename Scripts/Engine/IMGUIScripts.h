@@ -16,9 +16,9 @@ struct GUIStyleState;
 
 namespace VorlaEngineScripts
 {
-// Owns its native style (m_Ptr) until finalized. The state and offset
+// Owns its native style (m_Ptr) until finalized. The margin and padding
 // wrappers are made on first access and kept, so every access answers the
-// same object.
+// same object; the other wrapper slots stay empty, no accessor makes them.
 struct GUIStyleStateScript;
 struct GUIStyleScript
 {
