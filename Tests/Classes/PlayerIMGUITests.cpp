@@ -1,13 +1,19 @@
 // The immediate-mode GUI in a whole player run on the built folder: a script
 // component with OnGUI, added by script before the first frame, hears the
 // touches as MouseDown and MouseUp in the PreUpdate step and one Repaint per
-// rendered frame.
+// rendered frame; inside OnGUI the current skin is the built-in game skin.
 #include "Classes/VorlaAppController.h"
 #include "Platform/ManagedRuntime/DravikRuntime.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/IMGUI/GUIState.h"
+#include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/Input/InputEvent.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Scripting/Scripting.h"
+#include "Runtime/TextRendering/Font.h"
 #include "Scripts/BleMeter/BleMeterPlugin.h"
 #include "Scripts/Engine/GameObjectScripts.h"
+#include "Scripts/Engine/IMGUIScripts.h"
 
 #include "Tests/Classes/ShellProcessTestSupport.h"
 #include "Tests/Support/PlayerFrames.h"
@@ -49,16 +55,56 @@ void PainterOnGUI(PainterScript*)
     s_Input.push_back(std::to_string(s_Frame) + ":" + std::to_string(event.type));
 }
 
+// What the skin looked like from inside OnGUI, first call only.
+std::string s_SkinSeen;
+
+std::string NameOf(Object* object)
+{
+    return object != nullptr ? object->GetName() : "(none)";
+}
+
+void SkinReaderOnGUI(PainterScript*)
+{
+    if (!s_SkinSeen.empty())
+        return;
+    GUISkinScript* skin = GUIGetSkin();
+    GUISkinScript* builtin = GUIUtilityGetDefaultSkin();
+    if (skin == nullptr || skin != builtin)
+    {
+        s_SkinSeen = "no default skin";
+        return;
+    }
+    Object* native = Scripting::GetCachedPtrFromScriptingWrapper(reinterpret_cast<ScriptingObjectPtr>(&skin->base.base.header));
+    Object* font = Scripting::GetCachedPtrFromScriptingWrapper(reinterpret_cast<ScriptingObjectPtr>(skin->m_Font));
+    const GUIStyle* window = skin->m_window != nullptr ? skin->m_window->m_Ptr : nullptr;
+    const GUIStyle* button = skin->m_button != nullptr ? skin->m_button->m_Ptr : nullptr;
+    if (window == nullptr || button == nullptr)
+    {
+        s_SkinSeen = "styles missing";
+        return;
+    }
+    TextRendering::Font* defaultFont = GUIStyle_Static::s_DefaultFont;
+    s_SkinSeen = NameOf(native) + "|" + NameOf(font) + "|" + (defaultFont == font ? "default font" : "other font") + "|" +
+                 window->m_Name.c_str() + ":" + NameOf(window->m_Normal.m_Background) + ":" +
+                 NameOf(window->m_OnNormal.m_Background) + ":" + std::to_string(window->m_Border.top) + "|" +
+                 button->m_Name.c_str() + ":" + NameOf(button->m_Hover.m_Background);
+}
+
 const DravikMethodDefinition kPainterMethods[] = {
     {"OnGUI", "System.Void", "", kDravikMethodPrivate, DravikInstanceThunkFor<&PainterOnGUI>},
 };
+const DravikMethodDefinition kSkinReaderMethods[] = {
+    {"OnGUI", "System.Void", "", kDravikMethodPrivate, DravikInstanceThunkFor<&SkinReaderOnGUI>},
+};
 const DravikClassDefinition kPainterClasses[] = {
     {"", "GUIPainter", "VorlaEngine.MonoBehaviour", kDravikClassPublic, sizeof(PainterScript), {}, kPainterMethods},
+    {"", "GUISkinReader", "VorlaEngine.MonoBehaviour", kDravikClassPublic, sizeof(PainterScript), {}, kSkinReaderMethods},
 };
 
 class PainterController : public VorlaAppController
 {
 public:
+    explicit PainterController(const char* className = "GUIPainter") : scriptClass(className) {}
     void repaintDisplayLink() override
     {
         s_Frame = ++ticks;
@@ -66,13 +112,14 @@ public:
         {
             DravikImage* image = dravik_image_loaded(BleMeter::kBleMeterAssembly);
             dravik_image_add_classes(image, kPainterClasses);
-            DravikClass* painter = dravik_class_from_name(image, "", "GUIPainter");
+            DravikClass* painter = dravik_class_from_name(image, "", scriptClass);
             GameObjectScript* gameObject = NewGameObject(dravik_string_new("GUI painter"));
             added = AddComponent(gameObject, dravik_class_get_type_object(painter)) != nullptr;
         }
         VorlaAppController::repaintDisplayLink();
     }
 
+    const char* scriptClass;
     int ticks = 0;
     bool added = false;
 };
@@ -104,5 +151,25 @@ void PaintThroughThePlayer()
 TEST(PlayerIMGUIDeathTest, AnOnGUIScriptHearsTouchesAndRepaintsEveryFrame)
 {
     EXPECT_EXIT(PaintThroughThePlayer(), ::testing::ExitedWithCode(0), "");
+}
+
+// The skin the data builder stored loads from the built-in resources with its
+// styles, images and font, and every OnGUI starts on it.
+void ReadTheSkinThroughThePlayer()
+{
+    shellprocesstest::PrepareProcess();
+    LogCapture log;
+    log.passThrough = true;
+    PainterController* controller = new PainterController("GUISkinReader");
+    const int status = shellprocesstest::RunApplication(*controller, 4);
+    std::fprintf(stderr, "status=%d added=%d skin=%s\n", status, controller->added, s_SkinSeen.c_str());
+    const std::string expected = "GameSkin|Arial.ttf|default font|window:GameSkin/window.png:GameSkin/window on.png:18|"
+                                 "button:GameSkin/button hover.png";
+    std::exit(status == 0 && controller->added && s_SkinSeen == expected ? 0 : 1);
+}
+
+TEST(PlayerIMGUIDeathTest, OnGUIStartsOnTheBuiltInSkinFromTheBuiltFolder)
+{
+    EXPECT_EXIT(ReadTheSkinThroughThePlayer(), ::testing::ExitedWithCode(0), "");
 }
 } // namespace
