@@ -3,6 +3,8 @@
 // queue, and the engine's copy buffer. The rest of the immediate-mode GUI's
 // calls join this table as that GUI is built. Main thread.
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/IMGUI/GUIState.h"
+#include "Runtime/IMGUI/GUIWindow.h"
 #include "Runtime/Input/GUIEventManager.h"
 #include "Runtime/Input/InputEvent.h"
 #include "Runtime/Scripting/Bindings/CoreModuleBindings.h"
@@ -107,6 +109,20 @@ void GUIUtility_Set_Custom_PropSystemCopyBuffer(ICallString text)
     SetCopyBuffer(text.ToUTF8());
 }
 
+// Automatic layout reads and moves the windows of the current display.
+void GUILayoutUtility_CUSTOM_INTERNAL_CALL_Internal_GetWindowRect(int id, Rectf* value)
+{
+    if (value == nullptr)
+        return;
+    *value = HasGUIStates() ? IMGUI::GetWindowRect(GetGUIState(), id) : Rectf(0, 0, 0, 0);
+}
+
+void GUILayoutUtility_CUSTOM_INTERNAL_CALL_Internal_MoveWindow(int id, const Rectf* rect)
+{
+    if (rect != nullptr && HasGUIStates())
+        IMGUI::MoveWindowFromLayout(GetGUIState(), id, *rect);
+}
+
 const InternalCallEntry kIMGUICalls[] = {
     VORLA_ICALL_ENTRY("VorlaEngine.Event::Init", Event_CUSTOM_Init),
     VORLA_ICALL_ENTRY("VorlaEngine.Event::Cleanup", Event_CUSTOM_Cleanup),
@@ -119,6 +135,10 @@ const InternalCallEntry kIMGUICalls[] = {
     VORLA_ICALL_ENTRY("VorlaEngine.Event::PopEvent", Event_CUSTOM_PopEvent),
     VORLA_ICALL_ENTRY("VorlaEngine.GUIUtility::get_systemCopyBuffer", GUIUtility_Get_Custom_PropSystemCopyBuffer),
     VORLA_ICALL_ENTRY("VorlaEngine.GUIUtility::set_systemCopyBuffer", GUIUtility_Set_Custom_PropSystemCopyBuffer),
+    VORLA_ICALL_ENTRY("VorlaEngine.GUILayoutUtility::INTERNAL_CALL_Internal_GetWindowRect",
+                      GUILayoutUtility_CUSTOM_INTERNAL_CALL_Internal_GetWindowRect),
+    VORLA_ICALL_ENTRY("VorlaEngine.GUILayoutUtility::INTERNAL_CALL_Internal_MoveWindow",
+                      GUILayoutUtility_CUSTOM_INTERNAL_CALL_Internal_MoveWindow),
 };
 
 void RegisterIMGUIBindings()
