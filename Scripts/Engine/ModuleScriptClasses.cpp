@@ -1,5 +1,7 @@
 #include "Scripts/Engine/ModuleScriptClasses.h"
 
+#include "Platform/ManagedRuntime/ClassLibrary/CorlibDelegates.h"
+#include "Platform/ManagedRuntime/DravikInvoke.h"
 #include "Platform/ManagedRuntime/DravikRuntime.h"
 #include "Scripts/Engine/GUIEventScripts.h"
 
@@ -48,6 +50,7 @@ struct GUIStatics
     float s_Height;
 };
 
+// Keeps its arguments and runs the window function with the ID.
 void GUICallWindowDelegate(DravikObject* function, int32_t id, int32_t instanceID, DravikObject* skin, int32_t forceRect,
                            float width, float height, DravikObject* style)
 {
@@ -60,6 +63,13 @@ void GUICallWindowDelegate(DravikObject* function, int32_t id, int32_t instanceI
     s.s_Width = width;
     s.s_Height = height;
     s.s_Style = style;
+    if (function == nullptr)
+        dravik_raise_exception(dravik_get_exception_null_reference("The window function is null"));
+    void* arguments[] = {&id};
+    DravikObject* exception = nullptr;
+    dravik_delegate_invoke(function, arguments, &exception);
+    if (exception != nullptr)
+        dravik_raise_exception(exception);
 }
 
 struct GUIUtilityStatics
