@@ -77,6 +77,8 @@ struct WindowCall
 std::vector<WindowCall> gWindowCalls;
 // Set, a window function pushes a clip and throws: 1 an ordinary exception, 2 the GUI's exit.
 int gWindowThrowKind = 0;
+// Set, a window function gives its ID list the focus and this previous control.
+int gWindowPreviousControl = -1;
 
 void RaiseTestException(int kind, const char* message)
 {
@@ -95,6 +97,11 @@ void TestWindowFunction(int32_t id)
                                       state.eternalState->mouseHoverAllowed, state.onGUIDepth,
                                       current != nullptr && state.currentObjectState == &current->GetObjectGUIState(),
                                       current != nullptr && current->id == id});
+    if (gWindowPreviousControl != -1)
+    {
+        state.currentObjectState->idList.hasKeyboardFocus = true;
+        state.currentObjectState->idList.previousKeyboardControl = gWindowPreviousControl;
+    }
     if (gWindowThrowKind != 0)
     {
         state.clipState.Push(event, Rectf(0, 0, 10, 10), Vector2f(0, 0), Vector2f(0, 0));
@@ -226,6 +233,7 @@ protected:
         gMouse.clear();
         gWindowCalls.clear();
         gWindowThrowKind = 0;
+        gWindowPreviousControl = -1;
         GetGUIEventManager().ClearEvents();
         InitializeModule_IMGUI();
     }
@@ -664,6 +672,35 @@ TEST_F(GUIDispatchTest, ShiftTabTakesTheFocusedListsPreviousControl)
         GUIManager::SendQueuedEvents();
         GetGUIEventManager().ClearEvents();
         EXPECT_EQ(manager.GetKeyboardState(0).keyboardControl, c.expected) << c.previous << " " << c.character;
+    }
+}
+
+// With a window in focus, tab cycles over that window's controls alone.
+TEST_F(GUIDispatchTest, TabCyclesOverTheFocusedWindowsControls)
+{
+    GUIScript* painter = AddPainter(1);
+    painter->windowA = 1;
+    painter->previousControl = 17;
+    gWindowPreviousControl = 23;
+    GUIManager& manager = *GetGUIManagerPtr();
+    InputEvent backTab = Event(4, 0, 9);
+    backTab.modifiers = 1;
+    InputEvent outside = Event(0);
+    outside.mousePosition = Vector2f(300, 300);
+    struct Step
+    {
+        InputEvent click;
+        int expected;
+    };
+    for (const Step& step : {Step{Event(0), 23}, Step{outside, 17}})
+    {
+        Queue({step.click});
+        GUIManager::SendQueuedEvents();
+        GetGUIEventManager().ClearEvents();
+        Queue({backTab});
+        GUIManager::SendQueuedEvents();
+        GetGUIEventManager().ClearEvents();
+        EXPECT_EQ(manager.GetKeyboardState(0).keyboardControl, step.expected);
     }
 }
 
