@@ -24,6 +24,7 @@
 #include "Tests/Runtime/ScriptingBackend/ScriptingTestEnvironment.h"
 #include "Tests/Support/GUIWindowDeclare.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/ScopedTestScreen.h"
 
 #include <gtest/gtest.h>
 
@@ -312,6 +313,8 @@ protected:
     std::vector<int32_t> m_GameObjects;
     std::vector<int32_t> m_Behaviours;
     GfxDeviceShellHooks m_SavedShell;
+    // Automatic layout at the end of every OnGUI call reads the screen.
+    ScopedTestScreen m_Screen{640, 480};
 };
 
 TEST_F(GUIDispatchTest, TheModuleInstallsItsInterfaceAndFrameStepsAndTakesThemAway)
