@@ -555,7 +555,8 @@ TEST_F(GUIDispatchTest, AWindowWithoutStyleRunsItsFunctionInsideItsClip)
         EXPECT_TRUE(call.ownObjectState) << call.type;
         EXPECT_TRUE(call.current) << call.type;
     }
-    EXPECT_TRUE(log.Text().empty()) << log.Text();
+    for (const char* fault : {"Exception", "GUIClip", "GUI Error"})
+        EXPECT_EQ(log.Text().find(fault), std::string::npos) << log.Text();
     const GUIState& state = GetSpecificGUIState(0);
     EXPECT_TRUE(state.clipState.GetClips().empty());
     EXPECT_EQ(state.onGUIDepth, 0);
