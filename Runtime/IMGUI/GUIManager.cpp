@@ -2,8 +2,8 @@
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/BaseClasses/BaseObject.h"
-#include "Runtime/IMGUI/GUIWindow.h"
 #include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/IMGUI/GUIWindow.h"
 #include "Runtime/Input/GUIEventManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/PlayerLoopCallbacks.h"

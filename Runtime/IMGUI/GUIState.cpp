@@ -1,8 +1,8 @@
 #include "Runtime/IMGUI/GUIState.h"
 
 #include "Runtime/Allocator/MemoryMacros.h"
-#include "Runtime/IMGUI/GUIWindow.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/IMGUI/GUIWindow.h"
 #include "Runtime/Input/InputEvent.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Scripting/ModuleScriptingClasses.h"
