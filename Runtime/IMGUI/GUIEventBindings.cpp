@@ -5,6 +5,7 @@
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/GUIStyle.h"
+#include "Runtime/IMGUI/GUIWindow.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/TextRendering/Font.h"
@@ -260,6 +261,20 @@ void GUIUtility_Set_Custom_PropSystemCopyBuffer(ICallString text)
     SetCopyBuffer(text.ToUTF8());
 }
 
+// Automatic layout reads and moves the windows of the current display.
+void GUILayoutUtility_CUSTOM_INTERNAL_CALL_Internal_GetWindowRect(int id, Rectf* value)
+{
+    if (value == nullptr)
+        return;
+    *value = HasGUIStates() ? IMGUI::GetWindowRect(GetGUIState(), id) : Rectf(0, 0, 0, 0);
+}
+
+void GUILayoutUtility_CUSTOM_INTERNAL_CALL_Internal_MoveWindow(int id, const Rectf* rect)
+{
+    if (rect != nullptr && HasGUIStates())
+        IMGUI::MoveWindowFromLayout(GetGUIState(), id, *rect);
+}
+
 const InternalCallEntry kIMGUICalls[] = {
     VORLA_ICALL_ENTRY("VorlaEngine.Event::Init", Event_CUSTOM_Init),
     VORLA_ICALL_ENTRY("VorlaEngine.Event::Cleanup", Event_CUSTOM_Cleanup),
@@ -292,6 +307,10 @@ const InternalCallEntry kIMGUICalls[] = {
     VORLA_ICALL_ENTRY("VorlaEngine.GUIUtility::Internal_GetGUIDepth", GUIUtility_CUSTOM_Internal_GetGUIDepth),
     VORLA_ICALL_ENTRY("VorlaEngine.GUIUtility::get_systemCopyBuffer", GUIUtility_Get_Custom_PropSystemCopyBuffer),
     VORLA_ICALL_ENTRY("VorlaEngine.GUIUtility::set_systemCopyBuffer", GUIUtility_Set_Custom_PropSystemCopyBuffer),
+    VORLA_ICALL_ENTRY("VorlaEngine.GUILayoutUtility::INTERNAL_CALL_Internal_GetWindowRect",
+                      GUILayoutUtility_CUSTOM_INTERNAL_CALL_Internal_GetWindowRect),
+    VORLA_ICALL_ENTRY("VorlaEngine.GUILayoutUtility::INTERNAL_CALL_Internal_MoveWindow",
+                      GUILayoutUtility_CUSTOM_INTERNAL_CALL_Internal_MoveWindow),
 };
 
 void RegisterIMGUIBindings()

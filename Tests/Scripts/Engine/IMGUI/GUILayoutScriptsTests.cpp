@@ -12,6 +12,7 @@
 #include "Scripts/Engine/GUILayoutScripts.h"
 #include "Scripts/Engine/IMGUIScripts.h"
 #include "Tests/Scripts/Engine/EngineScriptTestSupport.h"
+#include "Tests/Support/GUIWindowDeclare.h"
 #include "Tests/Support/ScopedTestScreen.h"
 
 #include <gtest/gtest.h>
@@ -603,6 +604,31 @@ TEST_F(GUILayoutOnDisplayTest, TheTopLevelTakesTheScreenInPointsUpToItsMaximumTh
         EXPECT_EQ(current->windows->cursor, 0) << c.method;
         EXPECT_EQ(floating->base.rect.m_XMin, 7) << c.method;
     }
+}
+
+TEST_F(GUILayoutOnDisplayTest, WindowGroupIsPlacedAtItsWindowWithinItsLimitsAndMovesIt)
+{
+    GUIState& state = GetSpecificGUIState(0);
+    guiwindows::DeclareWindow(state, 0, {7, Rectf(10, 20, 300, 40)});
+    auto* group = NewGroup(true);
+    group->isWindow = true;
+    group->windowID = 7;
+    GUILayoutEntryScript* content = NewEntry(50, 50, 60, 60, NewStyle({}));
+    Add(group, content);
+
+    Run("LayoutSingleGroup", {group});
+    // The window's 300 x 40 held to what the content measures, 50 x 60.
+    const RectScript& r = group->base.rect;
+    EXPECT_EQ(r.m_XMin, 10);
+    EXPECT_EQ(r.m_YMin, 20);
+    EXPECT_EQ(r.m_Width, 50);
+    EXPECT_EQ(r.m_Height, 60);
+    EXPECT_EQ(content->rect.m_XMin, 10);
+    EXPECT_EQ(content->rect.m_YMin, 20);
+    ASSERT_NE(state.windowState, nullptr);
+    const IMGUI::GUIWindow& window = *state.windowState->windows[0];
+    EXPECT_EQ(window.position, Rectf(10, 20, 50, 60));
+    EXPECT_TRUE(window.moved);
 }
 
 TEST_F(GUILayoutOnDisplayTest, AWindowsLayoutEventGivesItsTopLevelTheStyleIDAndOptions)
