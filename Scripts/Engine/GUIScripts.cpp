@@ -74,7 +74,8 @@ void GUICallWindowDelegate(DravikObject* function, int32_t id, int32_t instanceI
             dravik_array_set_ref(options, 0, &GUILayoutWidth(width)->header);
             dravik_array_set_ref(options, 1, &GUILayoutHeight(height)->header);
         }
-        GUILayoutUtilityBeginWindow(id, &style->header, options);
+        // A window may come without a style.
+        GUILayoutUtilityBeginWindow(id, style != nullptr ? &style->header : nullptr, options);
     }
     else
     {

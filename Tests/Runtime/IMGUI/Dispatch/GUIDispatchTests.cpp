@@ -503,6 +503,9 @@ TEST_F(GUIDispatchTest, AClickFocusesItsWindowAndAnUndeclaredWindowIsDeleted)
     GUIManager::Repaint(0);
     ASSERT_NE(Windows(), nullptr);
     EXPECT_EQ(WindowOrder(), "1,2");
+    // Between dispatches the windows hold no script objects.
+    for (const IMGUI::GUIWindow* window : Windows()->windows)
+        EXPECT_EQ(window->windowFunction.GetHandle(), ScriptingGCHandle::kEmpty) << window->id;
 
     InputEvent back = Event(0);
     back.mousePosition = Vector2f(120, 120);
@@ -549,6 +552,10 @@ TEST_F(GUIDispatchTest, AModalWindowTakesTheClickWhichReachesTheScriptsAsIgnore)
     GUIManager::SendQueuedEvents();
     EXPECT_EQ(Joined(gLog), "1:8,w9:8,w1:8,w9:0,1:11,1:8,w9:8,w1:8,w9:4,1:4");
     EXPECT_EQ(Windows()->focusedWindow, 9);
+    // The windows keep their script objects through a modal input pass; the
+    // end of the dispatch lets them go.
+    EXPECT_EQ(Windows()->modalWindow->windowFunction.GetHandle(), ScriptingGCHandle::kEmpty);
+    EXPECT_EQ(Windows()->windows[0]->windowFunction.GetHandle(), ScriptingGCHandle::kEmpty);
 
     gLog.clear();
     GUIManager::Repaint(0);
