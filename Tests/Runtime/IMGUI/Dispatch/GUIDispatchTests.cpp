@@ -611,7 +611,8 @@ TEST_F(GUIDispatchTest, AnExceptionFromAWindowFunctionIsLoggedAndItsClipClosed)
         {
             LogCapture log;
             GUIManager::Repaint(0);
-            EXPECT_EQ(log.Text().find("pushing more GUIClips"), std::string::npos) << log.Text();
+            for (const char* fault : {"pushing more GUIClips", "Invalid GUIClip"})
+                EXPECT_EQ(log.Text().find(fault), std::string::npos) << log.Text();
         }
         int logged = 0, exits = 0;
         for (const ScriptingTests::LogEntries::Entry& entry : entries.entries)
