@@ -19,6 +19,7 @@
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Scripts/Engine/GUIEventScripts.h"
+#include "Scripts/Engine/GUILayoutScripts.h"
 #include "Scripts/Engine/GameObjectScripts.h"
 #include "Scripts/Engine/ModuleScriptClasses.h"
 #include "Scripts/Engine/MouseEventScripts.h"
@@ -65,6 +66,8 @@ struct GUIScript
     int32_t windowB;
     int32_t modalWindow;
     DravikObject* windowFunction;
+    // The windows it declares keep their width and height through layout.
+    int32_t forceRect;
 };
 
 std::vector<std::string> gLog;
@@ -85,6 +88,7 @@ struct WindowCall
     int onGUIDepth;
     bool ownObjectState;
     bool current;
+    int showKeyboardControl;
 };
 std::vector<WindowCall> gWindowCalls;
 // Set, a window function pushes a clip and throws: 1 an ordinary exception, 2 the GUI's exit.
@@ -108,7 +112,7 @@ void TestWindowFunction(int32_t id)
     gWindowCalls.push_back(WindowCall{id, event.type, clips.empty() ? Rectf(0, 0, 0, 0) : clips.back().screenRect, event.mousePosition,
                                       state.eternalState->mouseHoverAllowed, state.onGUIDepth,
                                       current != nullptr && state.currentObjectState == &current->GetObjectGUIState(),
-                                      current != nullptr && current->id == id});
+                                      current != nullptr && current->id == id, state.showKeyboardControl});
     if (gWindowPreviousControl != -1)
     {
         state.currentObjectState->idList.hasKeyboardFocus = true;
@@ -125,10 +129,11 @@ void DeclareWindows(GUIScript* self, GUIState& state)
 {
     const int32_t instanceID = Scripting::GetInstanceIDFor(reinterpret_cast<ScriptingObjectPtr>(self));
     ScriptingObjectPtr function = reinterpret_cast<ScriptingObjectPtr>(self->windowFunction);
+    const bool forceRect = self->forceRect != 0;
     if (self->windowA != 0)
-        guiwindows::DeclareWindow(state, instanceID, {self->windowA, Rectf(0, 0, 100, 100), "A", function});
+        guiwindows::DeclareWindow(state, instanceID, {self->windowA, Rectf(0, 0, 100, 100), "A", function, nullptr, nullptr, forceRect});
     if (self->windowB != 0)
-        guiwindows::DeclareWindow(state, instanceID, {self->windowB, Rectf(50, 50, 100, 100), "B", function});
+        guiwindows::DeclareWindow(state, instanceID, {self->windowB, Rectf(50, 50, 100, 100), "B", function, nullptr, nullptr, forceRect});
     if (self->modalWindow != 0)
         guiwindows::DeclareWindow(state, instanceID,
                                   {self->modalWindow, Rectf(200, 0, 50, 50), "M", function, nullptr, nullptr, false, true});
@@ -196,6 +201,7 @@ const DravikFieldDefinition kGUIScriptFields[] = {
     {"windowB", "System.Int32", offsetof(GUIScript, windowB)},
     {"modalWindow", "System.Int32", offsetof(GUIScript, modalWindow)},
     {"windowFunction", "VorlaEngine.GUI/WindowFunction", offsetof(GUIScript, windowFunction)},
+    {"forceRect", "System.Int32", offsetof(GUIScript, forceRect)},
 };
 const DravikMethodDefinition kGUIScriptMethods[] = {
     {"OnGUI", "System.Void", "", kDravikMethodPrivate, DravikInstanceThunkFor<&TestOnGUI>},
@@ -524,6 +530,24 @@ TEST_F(GUIDispatchTest, AClickFocusesItsWindowAndAnUndeclaredWindowIsDeleted)
     GetGUIEventManager().ClearEvents();
     EXPECT_EQ(InputLog(), "w2:0,1:0") << "the front window keeps the overlap";
     EXPECT_EQ(WindowOrder(), "2,1");
+    // Only the focused window shows its keyboard control, and that one only
+    // while the display shows it.
+    auto shownInRepaint = [] {
+        gWindowCalls.clear();
+        GUIManager::Repaint(0);
+        std::string shown;
+        for (const WindowCall& call : gWindowCalls)
+            if (call.type == 7)
+                shown += std::to_string(call.id) + ":" + std::to_string(call.showKeyboardControl) + " ";
+        return shown;
+    };
+    GUIKeyboardState& keyboard = GetGUIManagerPtr()->GetKeyboardState(0);
+    EXPECT_EQ(shownInRepaint(), "1:0 2:1 ");
+    EXPECT_EQ(keyboard.showKeyboardControl, 1);
+    keyboard.showKeyboardControl = 0;
+    EXPECT_EQ(shownInRepaint(), "1:0 2:0 ");
+    EXPECT_EQ(keyboard.showKeyboardControl, 0);
+    keyboard.showKeyboardControl = 1;
 
     // A key goes to the focused window; then window 2 is not declared again.
     painter->windowB = 0;
@@ -648,12 +672,17 @@ TEST_F(GUIDispatchTest, AnExceptionFromAWindowFunctionIsLoggedAndItsClipClosed)
         {
             LogCapture log;
             GUIManager::Repaint(0);
-            EXPECT_EQ(log.Text().find("pushing more GUIClips"), std::string::npos) << log.Text();
+            for (const char* fault : {"pushing more GUIClips", "Invalid GUIClip"})
+                EXPECT_EQ(log.Text().find(fault), std::string::npos) << log.Text();
         }
-        int logged = 0;
+        int logged = 0, exits = 0;
         for (const ScriptingTests::LogEntries::Entry& entry : entries.entries)
+        {
             logged += entry.message.find("window failed") != std::string::npos && entry.instanceID == 0 ? 1 : 0;
+            exits += entry.message.find("ExitGUIException") != std::string::npos ? 1 : 0;
+        }
         EXPECT_EQ(logged, kind == 1 ? 4 : 0) << "two windows, in the layout pass and the repaint";
+        EXPECT_EQ(exits, 0) << "the GUI's exit is not logged";
         EXPECT_EQ(InputLog(), "1:7,w2:7,w1:7") << kind;
         const GUIState& state = GetSpecificGUIState(0);
         EXPECT_TRUE(state.clipState.GetClips().empty());
@@ -689,6 +718,26 @@ TEST_F(GUIDispatchTest, TheLayoutsWindowCallsReadAndMoveTheCurrentDisplaysWindow
     EXPECT_TRUE(state.windowState->windows[0]->moved);
     get(2, &rect);
     EXPECT_EQ(rect, Rectf(0, 0, 0, 0));
+}
+
+// In its layout pass a window's function runs inside the window's layout
+// group, which the window's width and height bind when it forces its
+// rectangle and which is measured at the end of the function.
+TEST_F(GUIDispatchTest, AWindowThatForcesItsRectangleLaysOutAtItsSize)
+{
+    for (int force : {0, 1})
+    {
+        TearDown();
+        SetUp();
+        GUIScript* painter = AddPainter(1);
+        painter->windowB = 2;
+        painter->forceRect = force;
+        GUIManager::Repaint(0);
+        const VorlaEngineScripts::GUILayoutEntryScript& group = VorlaEngineScripts::GUILayoutUtilitySelectIDList(2, true)->topLevel->base;
+        const float size = force != 0 ? 100.0f : 0.0f;
+        EXPECT_EQ(group.rect.m_Width, size) << force << " (the empty content's size unforced)";
+        EXPECT_EQ(group.rect.m_Height, size) << force;
+    }
 }
 
 TEST_F(GUIDispatchTest, AnUnusedMouseDownClearsTheFocusOfItsOwnDisplayOnly)
