@@ -372,3 +372,8 @@ Texture2D* InitializeGUIClipTexture()
     }
     return texture;
 }
+
+void ForgetGUIClipTexture()
+{
+    s_GUIClipTexture = PPtr<Texture2D>();
+}
