@@ -7,6 +7,7 @@
 #include "Runtime/Core/UTF16String.h"
 #include "Runtime/Core/String.h"
 #include "Runtime/Math/Color.h"
+#include "Runtime/Math/RectOffset.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Math/Vector2.h"
 
@@ -30,14 +31,6 @@ struct GUIStyleState
     ColorRGBAf m_TextColor{0, 0, 0, 1};
 };
 
-// Left, right, top, bottom; scripts address them by index 0 to 3 in this order.
-struct RectOffset
-{
-    int32_t left = 0;
-    int32_t right = 0;
-    int32_t top = 0;
-    int32_t bottom = 0;
-};
 
 struct GUIContent
 {

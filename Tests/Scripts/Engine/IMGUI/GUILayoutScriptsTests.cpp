@@ -1,0 +1,551 @@
+// Automatic GUI layout on the managed runtime: trees of entries, groups and
+// scroll groups built as the control layer builds them, measured through the
+// classes' virtual operations. Expected numbers are worked out by hand from
+// the sizes, margins, paddings and spacings of each case.
+#include "Platform/ManagedRuntime/ClassLibrary/CorlibCollections.h"
+#include "Platform/ManagedRuntime/DravikRuntime.h"
+#include "Runtime/IMGUI/GUIStyle.h"
+#include "Scripts/Engine/GUILayoutScripts.h"
+#include "Scripts/Engine/IMGUIScripts.h"
+#include "Tests/Scripts/Engine/EngineScriptTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+using namespace VorlaEngineScripts;
+using EngineScriptTests::Outcome;
+
+DravikClass* IMGUIClass(const char* name)
+{
+    return dravik_class_from_name(dravik_image_loaded("VorlaEngine.IMGUIModule.dll"), "VorlaEngine", name);
+}
+
+DravikObject* Construct(DravikClass* klass, std::initializer_list<void*> arguments = {})
+{
+    return EngineScriptTests::New(klass, arguments);
+}
+
+struct StyleSettings
+{
+    RectOffset margin;
+    RectOffset padding;
+    float fixedWidth = 0;
+    float fixedHeight = 0;
+    bool stretchWidth = false;
+    bool stretchHeight = false;
+};
+
+GUIStyleScript* NewStyle(const StyleSettings& settings)
+{
+    auto* style = reinterpret_cast<GUIStyleScript*>(Construct(IMGUIClass("GUIStyle")));
+    GUIStyle& native = *style->m_Ptr;
+    native.m_Margin = settings.margin;
+    native.m_Padding = settings.padding;
+    native.m_FixedWidth = settings.fixedWidth;
+    native.m_FixedHeight = settings.fixedHeight;
+    native.m_StretchWidth = settings.stretchWidth;
+    native.m_StretchHeight = settings.stretchHeight;
+    return style;
+}
+
+RectOffset Uniform(int32_t side)
+{
+    return {side, side, side, side};
+}
+
+GUILayoutEntryScript* NewEntry(float minWidth, float maxWidth, float minHeight, float maxHeight, GUIStyleScript* style)
+{
+    return reinterpret_cast<GUILayoutEntryScript*>(
+        Construct(IMGUIClass("GUILayoutEntry"), {&minWidth, &maxWidth, &minHeight, &maxHeight, style}));
+}
+
+template<class Group = GUILayoutGroupScript>
+Group* NewGroup(bool vertical, GUIStyleScript* style = nullptr, float spacing = 0,
+                const char* className = "GUILayoutGroup")
+{
+    auto* group = reinterpret_cast<Group*>(Construct(IMGUIClass(className)));
+    auto* asGroup = reinterpret_cast<GUILayoutGroupScript*>(group);
+    asGroup->isVertical = vertical;
+    asGroup->spacing = spacing;
+    if (style != nullptr)
+        EngineScriptTests::Call(IMGUIClass("GUILayoutEntry"), "set_style", group, {style});
+    return group;
+}
+
+void Add(void* group, void* entry)
+{
+    dravik_list_add(reinterpret_cast<GUILayoutGroupScript*>(group)->entries, entry);
+}
+
+// A virtual operation of GUILayoutEntry on the entry's own class.
+Outcome Virtual(void* entry, const char* name, std::initializer_list<void*> arguments = {})
+{
+    Outcome outcome;
+    DravikMethod* method = dravik_class_get_method_from_name(IMGUIClass("GUILayoutEntry"), name, int(arguments.size()));
+    EXPECT_NE(method, nullptr) << name;
+    std::vector<void*> parameters(arguments);
+    outcome.result = dravik_runtime_invoke_virtual(method, static_cast<DravikObject*>(entry),
+                                                   parameters.empty() ? nullptr : parameters.data(), &outcome.exception);
+    EXPECT_EQ(outcome.exception, nullptr) << name << ": " << outcome.ExceptionClass() << " " << outcome.ExceptionMessage();
+    return outcome;
+}
+
+void Measure(void* group, float x, float width, float y, float height)
+{
+    Virtual(group, "CalcWidth");
+    Virtual(group, "SetHorizontal", {&x, &width});
+    Virtual(group, "CalcHeight");
+    Virtual(group, "SetVertical", {&y, &height});
+}
+
+RectOffset OwnMargin(GUILayoutGroupScript* group)
+{
+    return *static_cast<RectOffset*>(group->m_Margin->m_Ptr);
+}
+
+DravikArray* Options(std::initializer_list<GUILayoutOptionScript*> options)
+{
+    DravikArray* array = dravik_array_new(IMGUIClass("GUILayoutOption"), uint32_t(options.size()));
+    uint32_t i = 0;
+    for (GUILayoutOptionScript* option : options)
+        dravik_array_set_ref(array, i++, option != nullptr ? &option->header : nullptr);
+    return array;
+}
+
+GUILayoutOptionScript* Option(int32_t kind, float value)
+{
+    DravikObject* boxed = dravik_value_box(dravik_class_from_name(dravik_get_corlib(), "System", "Single"), &value);
+    return reinterpret_cast<GUILayoutOptionScript*>(Construct(IMGUIClass("GUILayoutOption"), {&kind, boxed}));
+}
+
+GUILayoutOptionScript* IntOption(int32_t kind, int32_t value)
+{
+    DravikObject* boxed = dravik_value_box(dravik_class_from_name(dravik_get_corlib(), "System", "Int32"), &value);
+    return reinterpret_cast<GUILayoutOptionScript*>(Construct(IMGUIClass("GUILayoutOption"), {&kind, boxed}));
+}
+
+TEST(GUILayoutGroup, HorizontalRowSumsWidthsWithOneGapPerMarginPairAndPassesOuterMarginsOn)
+{
+    GUIStyleScript* control = NewStyle({Uniform(4), {}});
+    auto* row = NewGroup(false, nullptr, 2);
+    GUILayoutEntryScript* first = NewEntry(20, 20, 10, 10, control);
+    GUILayoutEntryScript* second = NewEntry(30, 30, 10, 10, control);
+    Add(row, first);
+    Add(row, second);
+
+    Measure(row, 0, 100, 0, 40);
+    // 20 + spacing 2 + gap max(4, 4) + 30.
+    EXPECT_EQ(row->childMinWidth, 56);
+    EXPECT_EQ(row->childMaxWidth, 56);
+    EXPECT_EQ(row->base.minWidth, 56);
+    const RectOffset own = OwnMargin(row);
+    EXPECT_EQ(own.left, 4);
+    EXPECT_EQ(own.right, 4);
+    // Equal sums: no interpolation; nothing stretches: no extra width.
+    EXPECT_EQ(first->rect.m_XMin, 0);
+    EXPECT_EQ(first->rect.m_Width, 20);
+    EXPECT_EQ(second->rect.m_XMin, 26);
+    EXPECT_EQ(second->rect.m_Width, 30);
+    EXPECT_EQ(row->base.rect.m_Width, 100);
+}
+
+TEST(GUILayoutGroup, HorizontalRowTakesTheTallestControlWithoutItsVerticalMargins)
+{
+    GUIStyleScript* control = NewStyle({{0, 0, 10, 10}, {}});
+    auto* row = NewGroup(false);
+    Add(row, NewEntry(20, 20, 15, 15, control));
+    Add(row, NewEntry(20, 20, 25, 25, control));
+    Virtual(row, "CalcWidth");
+    Virtual(row, "CalcHeight");
+    EXPECT_EQ(row->childMinHeight, 25);
+    EXPECT_EQ(row->childMaxHeight, 25);
+    const RectOffset own = OwnMargin(row);
+    EXPECT_EQ(own.top, 10);
+    EXPECT_EQ(own.bottom, 10);
+}
+
+TEST(GUILayoutGroup, VerticalColumnSumsHeightsAndFitsWidthsInsideTheSmallestMargins)
+{
+    GUILayoutEntryScript* upper = NewEntry(20, 20, 10, 10, NewStyle({{4, 6, 4, 6}, {}}));
+    GUILayoutEntryScript* lower = NewEntry(30, 30, 15, 15, NewStyle({{2, 8, 2, 8}, {}}));
+    auto* column = NewGroup(true, nullptr, 3);
+    Add(column, upper);
+    Add(column, lower);
+
+    Measure(column, 10, 40, 5, 100);
+    // Widths: max(20 + 10, 30 + 10) less the smallest outer margins 2 and 6.
+    EXPECT_EQ(column->childMinWidth, 32);
+    // Heights: 10 + spacing 3 + gap max(6, 2) + 15.
+    EXPECT_EQ(column->childMinHeight, 34);
+    const RectOffset own = OwnMargin(column);
+    EXPECT_EQ(own.left, 2);
+    EXPECT_EQ(own.right, 6);
+    EXPECT_EQ(own.top, 4);
+    EXPECT_EQ(own.bottom, 8);
+    // Without a style the column's own margins are given back to each child:
+    // 10 - 2 + 4 for the upper one; widths are held to the fixed ones.
+    EXPECT_EQ(upper->rect.m_XMin, 12);
+    EXPECT_EQ(lower->rect.m_XMin, 10);
+    EXPECT_EQ(upper->rect.m_Width, 20);
+    EXPECT_EQ(lower->rect.m_Width, 30);
+    EXPECT_EQ(upper->rect.m_YMin, 5);
+    EXPECT_EQ(lower->rect.m_YMin, 5 + 10 + 3 + 6);
+}
+
+TEST(GUILayoutGroup, StyledGroupPadsByTheLargerOfPaddingAndChildMargin)
+{
+    GUIStyleScript* box = NewStyle({Uniform(1), {5, 7, 3, 1}});
+    auto* row = NewGroup(false, box);
+    GUILayoutEntryScript* control = NewEntry(20, 20, 10, 10, NewStyle({Uniform(4), {}}));
+    Add(row, control);
+
+    Measure(row, 0, 100, 0, 50);
+    EXPECT_EQ(row->base.minWidth, 20 + 5 + 7);
+    EXPECT_EQ(row->base.minHeight, 10 + 4 + 4);
+    EXPECT_EQ(control->rect.m_XMin, 5);
+    EXPECT_EQ(control->rect.m_YMin, 4);
+    // A styled group keeps its own margins from its style.
+    EXPECT_EQ(OwnMargin(row).left, 1);
+}
+
+TEST(GUILayoutGroup, EmptyGroupMeasuresAsItsPadding)
+{
+    for (bool vertical : {false, true})
+    {
+        auto* group = NewGroup(vertical, NewStyle({{}, {5, 7, 3, 1}}));
+        Virtual(group, "CalcWidth");
+        Virtual(group, "CalcHeight");
+        EXPECT_EQ(group->base.minWidth, 12) << vertical;
+        EXPECT_EQ(group->base.maxWidth, 12) << vertical;
+        EXPECT_EQ(group->base.minHeight, 4) << vertical;
+        EXPECT_EQ(group->base.maxHeight, 4) << vertical;
+    }
+}
+
+TEST(GUILayoutGroup, SpaceAddsItsSizeWithoutSpacingOrMargins)
+{
+    GUIStyleScript* control = NewStyle({Uniform(4), {}});
+    auto* row = NewGroup(false, nullptr, 2);
+    GUILayoutEntryScript* left = NewEntry(20, 20, 10, 10, control);
+    GUILayoutEntryScript* space = NewEntry(10, 10, 50, 50, GUILayoutUtilitySpaceStyle());
+    GUILayoutEntryScript* right = NewEntry(30, 30, 10, 10, control);
+    Add(row, left);
+    Add(row, space);
+    Add(row, right);
+
+    Measure(row, 0, 200, 0, 40);
+    // 20 + 2, the space's 10, then the gap 4 between the controls' margins + 30.
+    EXPECT_EQ(row->childMinWidth, 66);
+    EXPECT_EQ(space->rect.m_XMin, 22);
+    EXPECT_EQ(right->rect.m_XMin, 38);
+    // Across the row a space counts for nothing.
+    EXPECT_EQ(row->childMinHeight, 10);
+}
+
+TEST(GUILayoutUtility, SpaceStyleNeverStretchesItsWidth)
+{
+    GUIStyleScript* space = GUILayoutUtilitySpaceStyle();
+    space->m_Ptr->m_StretchWidth = true;
+    EXPECT_EQ(GUILayoutUtilitySpaceStyle(), space);
+    EXPECT_FALSE(space->m_Ptr->m_StretchWidth);
+}
+
+TEST(GUILayoutGroup, PlacementRoundsHalvesToEven)
+{
+    struct Case
+    {
+        float spacing;
+        float expectedX;
+    };
+    for (const Case& c : {Case{0.5f, 2}, Case{1.5f, 4}, Case{2.5f, 4}, Case{3.5f, 6}})
+    {
+        // Entries that do not stretch, so that the spacing alone decides the place.
+        GUIStyleScript* plain = NewStyle({});
+        auto* row = NewGroup(false, nullptr, c.spacing);
+        Add(row, NewEntry(2, 2, 1, 1, plain));
+        GUILayoutEntryScript* second = NewEntry(2, 2, 1, 1, plain);
+        Add(row, second);
+        Measure(row, 0, 100, 0, 10);
+        EXPECT_EQ(second->rect.m_XMin, c.expectedX) << c.spacing;
+    }
+}
+
+TEST(GUILayoutUtility, RoundTakesHalvesToTheEvenNeighbour)
+{
+    const std::pair<float, float> cases[] = {{0.5f, 0}, {1.5f, 2}, {2.5f, 2}, {3.5f, 4}, {-0.5f, 0},
+                                             {-1.5f, -2}, {2.49f, 2}, {2.51f, 3}, {-2.6f, -3}};
+    for (const auto& [value, expected] : cases)
+        EXPECT_EQ(GUILayoutRound(value), expected) << value;
+}
+
+TEST(GUILayoutEntry, OptionsApplyInOrder)
+{
+    using K = GUILayoutOptionKind;
+    struct Case
+    {
+        const char* name;
+        std::vector<GUILayoutOptionScript*> options;
+        float minWidth, maxWidth, minHeight, maxHeight;
+        int32_t stretchWidth, stretchHeight;
+    };
+    // The entries start at widths 40..60 and heights 10..20, stretching both ways.
+    const Case cases[] = {
+        {"fixed then min", {Option(K::kGUILayoutFixedWidth, 50), Option(K::kGUILayoutMinWidth, 80)}, 80, 80, 10, 20, 0, 1},
+        {"min then fixed", {Option(K::kGUILayoutMinWidth, 80), Option(K::kGUILayoutFixedWidth, 50)}, 50, 50, 10, 20, 0, 1},
+        {"max below min", {Option(K::kGUILayoutMaxWidth, 30)}, 30, 30, 10, 20, 0, 1},
+        {"fixed height", {GUILayoutHeight(25)}, 40, 60, 25, 25, 1, 0},
+        {"min height over max", {Option(K::kGUILayoutMinHeight, 35)}, 40, 60, 35, 35, 1, 1},
+        {"max height", {Option(K::kGUILayoutMaxHeight, 5)}, 40, 60, 5, 5, 1, 0},
+        {"stretch weights", {IntOption(K::kGUILayoutStretchWidth, 3), IntOption(K::kGUILayoutStretchHeight, 0)}, 40, 60, 10,
+         20, 3, 0},
+        {"no effect or unknown", {IntOption(K::kGUILayoutAlignMiddle, 1), IntOption(K::kGUILayoutSpacing, 9),
+                                  Option(99, 1), nullptr},
+         40, 60, 10, 20, 1, 1},
+    };
+    GUIStyleScript* stretching = NewStyle({{}, {}, 0, 0, true, true});
+    for (const Case& c : cases)
+    {
+        GUILayoutEntryScript* entry = NewEntry(40, 60, 10, 20, stretching);
+        ASSERT_EQ(entry->stretchWidth, 1);
+        DravikArray* options = dravik_array_new(IMGUIClass("GUILayoutOption"), uint32_t(c.options.size()));
+        for (uint32_t i = 0; i < c.options.size(); ++i)
+            dravik_array_set_ref(options, i, c.options[i] != nullptr ? &c.options[i]->header : nullptr);
+        Virtual(entry, "ApplyOptions", {options});
+        EXPECT_EQ(entry->minWidth, c.minWidth) << c.name;
+        EXPECT_EQ(entry->maxWidth, c.maxWidth) << c.name;
+        EXPECT_EQ(entry->minHeight, c.minHeight) << c.name;
+        EXPECT_EQ(entry->maxHeight, c.maxHeight) << c.name;
+        EXPECT_EQ(entry->stretchWidth, c.stretchWidth) << c.name;
+        EXPECT_EQ(entry->stretchHeight, c.stretchHeight) << c.name;
+    }
+}
+
+TEST(GUILayoutEntry, NullOptionsAreIgnoredAndAWronglyBoxedValueIsAnInvalidCast)
+{
+    GUILayoutEntryScript* entry = NewEntry(40, 60, 10, 20, nullptr);
+    auto* group = NewGroup(true);
+    Virtual(entry, "ApplyOptions", {nullptr});
+    Virtual(group, "ApplyOptions", {nullptr});
+    EXPECT_EQ(entry->minWidth, 40);
+    EXPECT_FALSE(group->userSpecifiedWidth);
+
+    DravikMethod* apply = dravik_class_get_method_from_name(IMGUIClass("GUILayoutEntry"), "ApplyOptions", 1);
+    void* arguments[] = {Options({IntOption(kGUILayoutFixedWidth, 50)})};
+    DravikObject* exception = nullptr;
+    dravik_runtime_invoke_virtual(apply, &entry->header, arguments, &exception);
+    ASSERT_NE(exception, nullptr);
+    EXPECT_EQ(dravik_class_get_full_name(dravik_object_get_class(exception)), "System.InvalidCastException");
+}
+
+TEST(GUILayoutGroup, OptionsMarkUserSizesAndSetSpacing)
+{
+    auto* group = NewGroup(true);
+    Virtual(group, "ApplyOptions", {Options({GUILayoutWidth(70), IntOption(kGUILayoutSpacing, 6)})});
+    EXPECT_TRUE(group->userSpecifiedWidth);
+    EXPECT_FALSE(group->userSpecifiedHeight);
+    EXPECT_EQ(group->spacing, 6);
+    EXPECT_EQ(group->base.minWidth, 70);
+    EXPECT_EQ(group->base.maxWidth, 70);
+
+    // A user-specified width keeps the children's margins inside the group.
+    Add(group, NewEntry(20, 20, 10, 10, NewStyle({Uniform(4), {}})));
+    Virtual(group, "CalcWidth");
+    EXPECT_EQ(OwnMargin(group).left, 0);
+    EXPECT_EQ(group->base.minWidth, 70);
+    EXPECT_EQ(group->base.maxWidth, 70);
+}
+
+TEST(GUILayoutGroup, DefaultsAndStyleSettings)
+{
+    auto* group = NewGroup(true);
+    EXPECT_TRUE(group->isVertical);
+    EXPECT_TRUE(group->sameSize);
+    EXPECT_EQ(group->windowID, -1);
+    EXPECT_EQ(group->stretchableCountX, 100);
+    EXPECT_EQ(group->childMaxHeight, 100);
+    EXPECT_EQ(group->base.m_Style, GUIStyleGetNone());
+
+    const std::pair<StyleSettings, std::pair<int32_t, int32_t>> cases[] = {
+        {{{}, {}, 0, 0, true, true}, {1, 1}},
+        {{{}, {}, 30, 0, true, true}, {0, 1}},
+        {{{}, {}, 0, 12, false, true}, {0, 0}},
+    };
+    for (const auto& [settings, stretch] : cases)
+    {
+        GUIStyleScript* style = NewStyle(settings);
+        style->m_Ptr->m_Margin = {1, 2, 3, 4};
+        EngineScriptTests::Call(IMGUIClass("GUILayoutEntry"), "set_style", group, {style});
+        EXPECT_EQ(group->base.stretchWidth, stretch.first);
+        EXPECT_EQ(group->base.stretchHeight, stretch.second);
+        EXPECT_EQ(group->base.m_Style, style);
+        const RectOffset own = OwnMargin(group);
+        EXPECT_EQ(own.left, 1);
+        EXPECT_EQ(own.bottom, 4);
+    }
+}
+
+TEST(GUIScrollGroup, ContentWiderThanTheViewGetsAHorizontalBarAndItsFullWidth)
+{
+    auto* scroll = NewGroup<GUIScrollGroupScript>(true, nullptr, 0, "GUIScrollGroup");
+    scroll->horizontalScrollbar = NewStyle({{0, 0, 1, 0}, {}, 0, 15});
+    GUILayoutEntryScript* content = NewEntry(300, 300, 50, 50, nullptr);
+    Add(scroll, content);
+
+    float x = 0, width = 200, y = 0, height = 150;
+    Virtual(scroll, "CalcWidth");
+    Virtual(scroll, "SetHorizontal", {&x, &width});
+    EXPECT_TRUE(scroll->needsHorizontalScrollbar);
+    EXPECT_EQ(scroll->calcMinWidth, 300);
+    EXPECT_EQ(scroll->clientWidth, 300);
+    EXPECT_EQ(content->rect.m_Width, 300);
+    EXPECT_EQ(scroll->base.base.rect.m_Width, 200);
+    // The bar's height and top margin join the measured height, then the
+    // scrolling minimum applies.
+    Virtual(scroll, "CalcHeight");
+    EXPECT_EQ(scroll->calcMinHeight, 50);
+    EXPECT_EQ(scroll->base.base.maxHeight, 50 + 15 + 1);
+    EXPECT_EQ(scroll->base.base.minHeight, 32);
+    // The content's height fits beside the bar.
+    Virtual(scroll, "SetVertical", {&y, &height});
+    EXPECT_EQ(scroll->clientHeight, 150 - 16);
+    EXPECT_EQ(scroll->base.base.rect.m_Height, 150);
+
+    // Given room, the bar goes again.
+    Measure(scroll, 0, 320, 0, 150);
+    EXPECT_FALSE(scroll->needsHorizontalScrollbar);
+    EXPECT_EQ(scroll->clientWidth, 320);
+}
+
+TEST(GUIScrollGroup, ScrollingAxisAsksForASmallMinimumUnlessGivenOne)
+{
+    struct Case
+    {
+        float contentWidth;
+        float givenMin, givenMax;
+        float minWidth, maxWidth;
+        int32_t stretchWidth;
+    };
+    const Case cases[] = {
+        {20, 0, 0, 20, 20, 1},
+        {50, 0, 0, 32, 50, 1},
+        {50, 40, 0, 40, 50, 1},
+        {50, 0, 120, 32, 120, 0},
+    };
+    for (const Case& c : cases)
+    {
+        // The content stretches (GUIStyle.none), the scroll group's style does not.
+        auto* scroll = NewGroup<GUIScrollGroupScript>(true, NewStyle({}), 0, "GUIScrollGroup");
+        scroll->base.base.minWidth = c.givenMin;
+        scroll->base.base.maxWidth = c.givenMax;
+        Add(scroll, NewEntry(c.contentWidth, c.contentWidth, 10, 10, nullptr));
+        Virtual(scroll, "CalcWidth");
+        EXPECT_EQ(scroll->calcMinWidth, c.contentWidth);
+        EXPECT_EQ(scroll->base.base.minWidth, c.minWidth) << c.contentWidth << " " << c.givenMin;
+        EXPECT_EQ(scroll->base.base.maxWidth, c.maxWidth) << c.contentWidth << " " << c.givenMax;
+        EXPECT_EQ(scroll->base.base.stretchWidth, c.stretchWidth) << c.givenMax;
+    }
+}
+
+TEST(GUIScrollGroup, ContentTallerThanTheViewMeasuresItsFullHeight)
+{
+    auto* scroll = NewGroup<GUIScrollGroupScript>(true, nullptr, 0, "GUIScrollGroup");
+    scroll->verticalScrollbar = NewStyle({{3, 0, 0, 0}, {}, 12});
+    GUILayoutEntryScript* content = NewEntry(40, 400, 300, 300, NewStyle({{}, {}, 0, 0, true, false}));
+    Add(scroll, content);
+
+    Measure(scroll, 0, 200, 0, 100);
+    EXPECT_EQ(scroll->clientHeight, 300);
+    EXPECT_EQ(content->rect.m_Height, 300);
+    EXPECT_EQ(scroll->base.base.rect.m_Height, 100);
+    // The width is laid out again beside the vertical bar: 200 - 12 - 3.
+    EXPECT_EQ(scroll->clientWidth, 185);
+    EXPECT_EQ(content->rect.m_Width, 185);
+    EXPECT_EQ(scroll->base.base.rect.m_Width, 200);
+}
+
+TEST(GUILayoutUtility, FreeGroupLaysOutEachGroupAndRefusesOtherEntries)
+{
+    auto* windows = NewGroup(true);
+    auto* floating = NewGroup(true);
+    floating->base.rect = {15, 25, 0, 0};
+    floating->base.maxWidth = 70;
+    floating->base.maxHeight = 30;
+    Add(floating, NewEntry(60, 60, 20, 20, nullptr));
+    Add(windows, floating);
+    windows->cursor = 3;
+
+    DravikClass* utility = IMGUIClass("GUILayoutUtility");
+    Outcome laidOut = EngineScriptTests::Call(utility, "LayoutFreeGroup", nullptr, {windows});
+    EXPECT_EQ(laidOut.exception, nullptr) << laidOut.ExceptionMessage();
+    EXPECT_EQ(windows->cursor, 0);
+    // Placed where it is, at its largest size within the limits it had before.
+    EXPECT_EQ(floating->base.rect.m_XMin, 15);
+    EXPECT_EQ(floating->base.rect.m_YMin, 25);
+    EXPECT_EQ(floating->base.rect.m_Width, 70);
+    EXPECT_EQ(floating->base.rect.m_Height, 30);
+
+    Add(windows, NewEntry(10, 10, 10, 10, nullptr));
+    Outcome refused = EngineScriptTests::Call(utility, "LayoutFreeGroup", nullptr, {windows});
+    EXPECT_EQ(refused.ExceptionClass(), "System.InvalidCastException");
+}
+
+TEST(GUILayoutUtility, SelectIDListKeepsOneCachePerScriptAndPerWindow)
+{
+    LayoutCacheScript* script = GUILayoutUtilitySelectIDList(4100, false);
+    LayoutCacheScript* window = GUILayoutUtilitySelectIDList(4100, true);
+    EXPECT_NE(script, window);
+    EXPECT_EQ(GUILayoutUtilitySelectIDList(4100, false), script);
+    ASSERT_NE(script->topLevel, nullptr);
+    ASSERT_EQ(dravik_list_count(script->layoutGroups), 1);
+    EXPECT_EQ(*static_cast<GUILayoutGroupScript**>(dravik_list_element_addr(script->layoutGroups, 0)), script->topLevel);
+    EXPECT_NE(script->windows, script->topLevel);
+}
+
+// A group kind of a script's own: its measuring override must be the one the
+// tree runs.
+void FixedCalcWidth(GUILayoutGroupScript* self)
+{
+    self->base.minWidth = self->base.maxWidth = 77;
+}
+
+const DravikMethodDefinition kFixedGroupMethods[] = {
+    {"CalcWidth", "System.Void", "", kDravikMethodPublic | kDravikMethodVirtual | kDravikMethodHideBySig,
+     DravikInstanceThunkFor<&FixedCalcWidth>},
+};
+const DravikClassDefinition kTestClasses[] = {
+    {"GUILayoutTests", "FixedGroup", "VorlaEngine.GUILayoutGroup", kDravikClassPublic, sizeof(GUILayoutGroupScript), {},
+     kFixedGroupMethods},
+};
+
+TEST(GUILayoutGroup, DerivedGroupsOverridesRunInTheTree)
+{
+    static DravikImage* image = [] {
+        DravikImage* i = dravik_image_register("GUILayoutTests.dll");
+        dravik_image_add_classes(i, kTestClasses);
+        return i;
+    }();
+    auto* inner = reinterpret_cast<GUILayoutGroupScript*>(Construct(dravik_class_from_name(image, "GUILayoutTests", "FixedGroup")));
+    auto* outer = NewGroup(true);
+    Add(outer, inner);
+    Virtual(outer, "CalcWidth");
+    EXPECT_EQ(outer->childMinWidth, 77);
+}
+
+TEST(GUILayoutGroup, DebugTextIndentsTheEntriesOfAGroup)
+{
+    auto* group = NewGroup(true);
+    Add(group, NewEntry(20, 30, 5, 5, nullptr));
+    Measure(group, 0, 100, 0, 100);
+    const std::string text = Virtual(group, "ToString").String();
+    const size_t line = text.find('\n');
+    ASSERT_NE(line, std::string::npos) << text;
+    EXPECT_NE(text.find("VorlaEngine.GUILayoutGroup"), std::string::npos) << text;
+    EXPECT_EQ(text.compare(line + 1, 4, "    "), 0) << text;
+    EXPECT_NE(text.find("VorlaEngine.GUILayoutEntry", line), std::string::npos) << text;
+    EXPECT_EQ(text.find('\n', line + 1), std::string::npos) << text;
+}
+} // namespace
