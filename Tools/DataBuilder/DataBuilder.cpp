@@ -74,6 +74,7 @@
 #include "Tools/AudioClips/ClipAssets.h"
 #include "Tools/AppScene/AppSceneWriter.h"
 #include "Tools/AppScene/SceneSource.h"
+#include "Tools/DataBuilder/GameSkin.h"
 #include "Tools/DataBuilder/TrackerObject.h"
 #include "Tools/RichTextAssets/RichTextResources.h"
 #include "Tools/ScenePreload/ScenePreload.h"
@@ -1523,6 +1524,7 @@ bool WriteBuiltinResources(const std::string& data)
         return false;
     }
     AddBuiltinResource(writer, *soft, kSoftDiscIdentifier);
+    std::map<int64_t, Texture2D*> skinImages;
     for (const GameSkinImage& image : kGameSkinImages)
     {
         Texture2D* texture = MakeGameSkinTexture(image);
@@ -1532,6 +1534,7 @@ bool WriteBuiltinResources(const std::string& data)
             return false;
         }
         AddBuiltinResource(writer, *texture, image.localIdentifier);
+        skinImages[image.localIdentifier] = texture;
     }
     AddBuiltinResource(writer, *NewSphereMesh(), kSphereMeshIdentifier);
     AddBuiltinResource(writer, *NewLightSphere("icosahedron.fbx", 0), kIcosahedronMeshIdentifier);
@@ -1540,6 +1543,11 @@ bool WriteBuiltinResources(const std::string& data)
     AddBuiltinResource(writer, *NewCubeMesh(), kCubeMeshIdentifier);
     if (!AddBuiltinFont(writer))
         return false;
+    const GameSkin skin = MakeGameSkin(skinImages, s_BuiltinFont);
+    if (skin.skin == nullptr)
+        return false;
+    AddBuiltinResource(writer, *skin.script, kGUISkinScriptIdentifier);
+    AddBuiltinResource(writer, *skin.skin, kGameSkinIdentifier);
     return Write(writer, data + "/vorla default resources");
 }
 

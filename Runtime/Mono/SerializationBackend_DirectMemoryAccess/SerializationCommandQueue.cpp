@@ -1,6 +1,8 @@
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/SerializationCommandQueue.h"
 
 #include "Runtime/Utilities/Word.h"
+#include "Runtime/Core/Modules/IIMGUI.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -18,6 +20,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace
 {
@@ -337,6 +340,7 @@ void FillTransferFunctionScriptingTraits(TransferFunctionScriptingTraits& traits
         system(&CommonScriptingClasses::sByte),        system(&CommonScriptingClasses::uInt16),
         system(&CommonScriptingClasses::uInt32),       system(&CommonScriptingClasses::uInt64),
         system(&CommonScriptingClasses::floatDouble),
+        GetIIMGUI() != nullptr ? GetIIMGUI()->GetGUIStyleScriptingClass() : nullptr,
     };
     traits.commandGroups.clear();
     for (int row = 0; row < kScriptingCommandGroupRowCount; ++row)
@@ -349,6 +353,8 @@ void FillTransferFunctionScriptingTraits(TransferFunctionScriptingTraits& traits
         group.arrayFunction = functions.rows[source].array;
         group.fixedBufferFunction = functions.rows[source].fixedBuffer;
         group.metaFlags = row == kGroupBoolean ? uint32_t(kScriptingBooleanMetaFlag) : row == kGroupChar ? uint32_t(kScriptingCharacterMetaFlag) : 0u;
+        // A style refers to its textures and font.
+        group.holdsReferences = row == kGroupGUIStyle;
         traits.commandGroups.push_back(group);
     }
     traits.invokeMethodFunction = functions.invokeMethod;
@@ -357,6 +363,23 @@ void FillTransferFunctionScriptingTraits(TransferFunctionScriptingTraits& traits
                                                                               functions.managedObject.array, nullptr, 0, false};
     traits.engineObjectGroup = TransferFunctionScriptingTraits::CommandGroup{
         engine(&CoreScriptingClasses::object), functions.engineObject.single, functions.engineObject.array, nullptr, 0, true};
+}
+
+namespace
+{
+ScriptingCommandGroupFunctions gGUIStyleCommandFunctions[16];
+} // namespace
+
+void SetGUIStyleCommandFunctions(uint8_t transferType, const ScriptingCommandGroupFunctions& functions)
+{
+    if (transferType < std::size(gGUIStyleCommandFunctions))
+        gGUIStyleCommandFunctions[transferType] = functions;
+}
+
+ScriptingCommandGroupFunctions GetGUIStyleCommandFunctions(uint8_t transferType)
+{
+    return transferType < std::size(gGUIStyleCommandFunctions) ? gGUIStyleCommandFunctions[transferType]
+                                                                : ScriptingCommandGroupFunctions{};
 }
 
 void AddTransferFunctionScriptingTraitsToCache(uint8_t transferType, TransferFunctionScriptingTraits* traits)

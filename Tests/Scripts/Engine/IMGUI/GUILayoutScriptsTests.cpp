@@ -4,10 +4,15 @@
 // the sizes, margins, paddings and spacings of each case.
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibCollections.h"
 #include "Platform/ManagedRuntime/DravikRuntime.h"
+#include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/GUIStyle.h"
+#include "Runtime/IMGUI/IMGUIModule.h"
+#include "Runtime/Input/InputEvent.h"
+#include "Scripts/Engine/GUIEventScripts.h"
 #include "Scripts/Engine/GUILayoutScripts.h"
 #include "Scripts/Engine/IMGUIScripts.h"
 #include "Tests/Scripts/Engine/EngineScriptTestSupport.h"
+#include "Tests/Support/ScopedTestScreen.h"
 
 #include <gtest/gtest.h>
 
@@ -420,6 +425,22 @@ TEST(GUIScrollGroup, ContentWiderThanTheViewGetsAHorizontalBarAndItsFullWidth)
     EXPECT_EQ(scroll->clientWidth, 320);
 }
 
+// The scroll view that owns a group gives it its bar styles; until it does,
+// a bar that becomes needed takes no room.
+TEST(GUIScrollGroup, BarsWithoutStylesTakeNoRoom)
+{
+    auto* scroll = NewGroup<GUIScrollGroupScript>(true, nullptr, 0, "GUIScrollGroup");
+    ASSERT_EQ(scroll->horizontalScrollbar, nullptr);
+    ASSERT_EQ(scroll->verticalScrollbar, nullptr);
+    GUILayoutEntryScript* content = NewEntry(300, 300, 300, 300, nullptr);
+    Add(scroll, content);
+    Measure(scroll, 0, 200, 0, 100);
+    EXPECT_TRUE(scroll->needsHorizontalScrollbar);
+    EXPECT_EQ(scroll->clientWidth, 300);
+    EXPECT_EQ(scroll->clientHeight, 300);
+    EXPECT_EQ(content->rect.m_Height, 300);
+}
+
 TEST(GUIScrollGroup, ScrollingAxisAsksForASmallMinimumUnlessGivenOne)
 {
     struct Case
@@ -491,6 +512,136 @@ TEST(GUILayoutUtility, FreeGroupLaysOutEachGroupAndRefusesOtherEntries)
     Add(windows, NewEntry(10, 10, 10, 10, nullptr));
     Outcome refused = EngineScriptTests::Call(utility, "LayoutFreeGroup", nullptr, {windows});
     EXPECT_EQ(refused.ExceptionClass(), "System.InvalidCastException");
+}
+
+constexpr int kRepaintEvent = 7;
+constexpr int kLayoutEvent = 8;
+
+// Layout on display 0 as during an OnGUI call: the master event is current,
+// the screen is 1125 x 2436 pixels at 3 pixels per point.
+class GUILayoutOnDisplayTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        InitializeModule_IMGUI();
+        GetSpecificGUIState(0).pixelsPerPoint = 3;
+        GUIEventInternalMakeMasterEventCurrent(0);
+    }
+    void TearDown() override { CleanupModule_IMGUI(); }
+
+    static void SetEventType(int type) { static_cast<InputEvent*>(GUIEventCurrent()->m_Ptr)->type = type; }
+    static void Run(const char* method, std::initializer_list<void*> arguments = {})
+    {
+        Outcome outcome = EngineScriptTests::Call(IMGUIClass("GUILayoutUtility"), method, nullptr, arguments);
+        EXPECT_EQ(outcome.exception, nullptr) << method << ": " << outcome.ExceptionClass() << " " << outcome.ExceptionMessage();
+    }
+    static LayoutCacheScript* Current()
+    {
+        LayoutCacheScript* current = nullptr;
+        dravik_field_static_get_value(dravik_class_get_field_from_name(IMGUIClass("GUILayoutUtility"), "current"), &current);
+        return current;
+    }
+
+    ScopedTestScreen m_Screen{1125, 2436};
+};
+
+TEST_F(GUILayoutOnDisplayTest, ALayoutEventStartsTheTreeAfreshAndOtherEventsReuseIt)
+{
+    int32_t id = 5100;
+    SetEventType(kLayoutEvent);
+    Run("Begin", {&id});
+    LayoutCacheScript* cache = GUILayoutUtilitySelectIDList(id, false);
+    GUILayoutGroupScript* laidOut = cache->topLevel;
+    GUILayoutGroupScript* windows = cache->windows;
+    Add(laidOut, NewEntry(10, 10, 10, 10, nullptr));
+
+    SetEventType(InputEvent::kMouseDown);
+    Run("Begin", {&id});
+    EXPECT_EQ(Current()->topLevel, laidOut);
+    EXPECT_EQ(Current()->windows, windows);
+    EXPECT_EQ(dravik_list_count(laidOut->entries), 1);
+
+    SetEventType(kLayoutEvent);
+    Run("Begin", {&id});
+    GUILayoutGroupScript* fresh = Current()->topLevel;
+    EXPECT_NE(fresh, laidOut);
+    EXPECT_EQ(cache->topLevel, fresh);
+    EXPECT_NE(Current()->windows, windows);
+    EXPECT_EQ(dravik_list_count(fresh->entries), 0);
+    ASSERT_EQ(dravik_list_count(cache->layoutGroups), 1);
+    EXPECT_EQ(*static_cast<GUILayoutGroupScript**>(dravik_list_element_addr(cache->layoutGroups, 0)), fresh);
+    EXPECT_EQ(Current()->layoutGroups, cache->layoutGroups);
+}
+
+TEST_F(GUILayoutOnDisplayTest, TheTopLevelTakesTheScreenInPointsUpToItsMaximumThenTheWindowsAreLaidOut)
+{
+    struct Case
+    {
+        const char* method;
+        float width, height;
+    };
+    // 1125 / 3 = 375 and 2436 / 3 = 812 points; the content stretches to 100 x 20 at most.
+    for (const Case& c : {Case{"Layout", 100, 20}, Case{"LayoutFromEditorWindow", 375, 812}})
+    {
+        int32_t id = 5200;
+        SetEventType(kLayoutEvent);
+        Run("Begin", {&id});
+        LayoutCacheScript* current = Current();
+        Add(current->topLevel, NewEntry(40, 100, 10, 20, nullptr));
+        auto* floating = NewGroup(true);
+        floating->base.rect = {7, 8, 0, 0};
+        Add(current->windows, floating);
+        current->windows->cursor = 2;
+
+        Run(c.method);
+        const RectScript& r = current->topLevel->base.rect;
+        EXPECT_EQ(r.m_XMin, 0) << c.method;
+        EXPECT_EQ(r.m_YMin, 0) << c.method;
+        EXPECT_EQ(r.m_Width, c.width) << c.method;
+        EXPECT_EQ(r.m_Height, c.height) << c.method;
+        EXPECT_EQ(current->windows->cursor, 0) << c.method;
+        EXPECT_EQ(floating->base.rect.m_XMin, 7) << c.method;
+    }
+}
+
+TEST_F(GUILayoutOnDisplayTest, AWindowsLayoutEventGivesItsTopLevelTheStyleIDAndOptions)
+{
+    int32_t id = 31;
+    GUIStyleScript* style = NewStyle({{1, 2, 3, 4}, {}});
+    DravikArray* options = Options({GUILayoutWidth(120), GUILayoutHeight(60)});
+    SetEventType(kLayoutEvent);
+    Run("BeginWindow", {&id, style, options});
+    LayoutCacheScript* cache = GUILayoutUtilitySelectIDList(id, true);
+    GUILayoutGroupScript* topLevel = cache->topLevel;
+    EXPECT_EQ(topLevel->base.m_Style, style);
+    EXPECT_EQ(topLevel->windowID, 31);
+    EXPECT_EQ(OwnMargin(topLevel).bottom, 4);
+    EXPECT_TRUE(topLevel->userSpecifiedWidth);
+    EXPECT_EQ(topLevel->base.minWidth, 120);
+    Add(topLevel, NewEntry(30, 30, 10, 10, nullptr));
+
+    // A window's top level is laid out within its own limits.
+    Run("Layout");
+    EXPECT_EQ(topLevel->base.rect.m_Width, 120);
+    EXPECT_EQ(topLevel->base.rect.m_Height, 60);
+
+    SetEventType(kRepaintEvent);
+    Run("BeginWindow", {&id, nullptr, nullptr});
+    EXPECT_EQ(Current()->topLevel, topLevel);
+    EXPECT_EQ(topLevel->base.m_Style, style);
+}
+
+TEST(GUILayoutGroup, ANullEntryIsANullReferenceNotACrash)
+{
+    auto* group = NewGroup(false);
+    Add(group, NewEntry(10, 10, 10, 10, nullptr));
+    dravik_list_add(group->entries, nullptr);
+    DravikObject* exception = nullptr;
+    dravik_runtime_invoke_virtual(dravik_class_get_method_from_name(IMGUIClass("GUILayoutEntry"), "CalcWidth", 0),
+                                  &group->base.header, nullptr, &exception);
+    ASSERT_NE(exception, nullptr);
+    EXPECT_EQ(dravik_class_get_full_name(dravik_object_get_class(exception)), "System.NullReferenceException");
 }
 
 TEST(GUILayoutUtility, SelectIDListKeepsOneCachePerScriptAndPerWindow)
