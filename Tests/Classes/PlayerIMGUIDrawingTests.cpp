@@ -30,7 +30,8 @@ namespace
 const Rectf kClip(100, 200, 600, 400);
 const Vector2f kScroll(-40, -30);
 const Rectf kBox(60, 50, 200, 120);
-const RectOffset kBoxBorder{4, 4, 4, 4};
+// The border the built-in skin's box style slices its image with.
+const RectOffset kBoxBorder{6, 6, 6, 6};
 const Rectf kWindow(460, 60, 220, 160);
 const int kWindowBorder = 8;
 const Rectf kRounded(80, 340, 300, 120);
