@@ -454,6 +454,7 @@ MonoBehaviour* GetDefaultSkin(int)
 
 void CleanupGUIStyle()
 {
+    ForgetGUIClipTexture();
     s_GUIBlendMaterial = PPtr<Material>();
     s_GUITextMaterial = PPtr<Material>();
     for (PPtr<MonoBehaviour>& slot : s_SkinObject)

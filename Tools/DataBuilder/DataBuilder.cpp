@@ -474,6 +474,9 @@ Texture2D* MakeGameSkinTexture(const GameSkinImage& image)
     const int n = image.size;
     if (!texture->InitTexture(n, n, kTexFormatRGBA32, Texture2D::kNoMipmap, 1, 1, 0, kTexDim2D))
         return nullptr;
+    // GUI images face the screen: no anisotropic taps, which the forced
+    // quality level would otherwise add and which blur them at 1:1.
+    texture->GetSettings().m_Aniso = 0;
     dynamic_array<ColorRGBA32> pixels(kMemTempAlloc);
     pixels.resize_initialized(size_t(n) * n, image.fill);
     const int e = image.edgeWidth;
