@@ -380,7 +380,6 @@ TEST_F(GUIStyleTest, ABackgroundIsGrownByOverflowAtTheFixedWidthAndADisabledOnSt
     SetManagerPtrInContext(kScriptMapper, previous);
 }
 
-<<<<<<< HEAD
 namespace
 {
 // What one draw was made under: the GUI clip, the device's view offset, and

@@ -223,6 +223,7 @@ const DravikMethodDefinition kOverridingMethods[] = {
 };
 const DravikMethodDefinition kHidingMethods[] = {
     {"OnGUI", "System.Void", "", kDravikMethodFamily, DravikInstanceThunkFor<&TestOnGUI>},
+};
 const DravikMethodDefinition kWindowMethods[] = {
     {"Draw", "System.Void", "System.Int32", kDravikMethodPublic | kDravikMethodStatic, DravikThunkFor<&TestWindowFunction>},
 };
@@ -1089,39 +1090,34 @@ TEST_F(GUIDispatchTest, NoLayoutScriptsAreCalledAtOnceUntilOneUsesTheEvent)
 }
 
 // With a modal window the windows take an input event before the front-most
-// script; the modal window is drawn after everything else. Neither pass
-// ignores the modal window then.
+// script; the modal window is drawn after everything else.
 TEST_F(GUIDispatchTest, AModalWindowTakesInputFirstAndIsDrawnLast)
 {
-    GUIWindowHooks hooks{};
-    hooks.beginWindows = [](GUIState& state, bool, bool ignoreModal) {
-        gLog.push_back("begin:" + std::to_string(state.currentEvent->type) + (ignoreModal ? "i" : ""));
-    };
-    hooks.endWindows = [](GUIState& state, bool ignoreModal) {
-        gLog.push_back("end:" + std::to_string(state.currentEvent->type) + (ignoreModal ? "i" : ""));
-    };
-    hooks.hasModalWindow = [](const GUIState&) { return true; };
-    hooks.repaintModalWindow = [](GUIState& state) { gLog.push_back("modal:" + std::to_string(state.currentEvent->type)); };
-    SetGUIWindowHooks(hooks);
-    // The windows are kept only as a pointer the hooks never follow.
-    int windows = 0;
-    GUIKeyboardState& keyboard = GetGUIManagerPtr()->GetKeyboardState(0);
-    keyboard.windowState = reinterpret_cast<IMGUI::GUIWindowState*>(&windows);
     AddPainter(5, 5);
-    AddPainter(0, 0);
+    GUIScript* front = AddPainter(0, 0);
+    front->modalWindow = 9;
+    GUIManager::Repaint(0);
+    ASSERT_NE(Windows(), nullptr);
+    ASSERT_NE(Windows()->modalWindow, nullptr);
 
-    Queue({Event(0)});
+    gLog.clear();
+    Queue({Event(4, 0, 'k')});
     GUIManager::SendQueuedEvents();
-    EXPECT_EQ(Joined(gLog), "begin:8,5:8,0:8,end:8,begin:0,0:0,end:0,5:0");
+    EXPECT_EQ(Joined(gLog), "5:8,0:8,w9:8,w9:4,0:4,5:4");
     gLog.clear();
     GUIManager::Repaint(0);
-    EXPECT_EQ(Joined(gLog), "begin:8,5:8,0:8,end:8,begin:7,5:7,end:7,0:7,modal:7");
+    EXPECT_EQ(Joined(gLog), "5:8,0:8,w9:8,5:7,0:7,w9:7");
 
-    // Without a window state there is no modal window.
-    keyboard.windowState = nullptr;
-    gLog.clear();
+    // Once no script declares it, the modal window is gone and the scripts
+    // come first again.
+    front->modalWindow = 0;
     GUIManager::Repaint(0);
-    EXPECT_EQ(Joined(gLog), "begin:8i,5:8,0:8,end:8i,begin:7i,5:7,end:7i,0:7");
+    EXPECT_EQ(Windows()->modalWindow, nullptr);
+    GetGUIEventManager().ClearEvents();
+    gLog.clear();
+    Queue({Event(4, 0, 'k')});
+    GUIManager::SendQueuedEvents();
+    EXPECT_EQ(Joined(gLog), "5:8,0:8,0:4,5:4");
 }
 
 // The GUI used the mouse when a press or release was used since the last
