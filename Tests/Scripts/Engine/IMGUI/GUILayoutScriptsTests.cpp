@@ -952,23 +952,63 @@ const DravikMethodDefinition kFixedGroupMethods[] = {
     {"CalcWidth", "System.Void", "", kDravikMethodPublic | kDravikMethodVirtual | kDravikMethodHideBySig,
      DravikInstanceThunkFor<&FixedCalcWidth>},
 };
+// An entry kind of a script's own that empties the group it is measured in.
+GUILayoutGroupScript* s_GroupToEmpty = nullptr;
+
+void EmptyingCalcWidth(GUILayoutEntryScript*)
+{
+    dravik_list_clear(s_GroupToEmpty->entries);
+}
+
+const DravikMethodDefinition kEmptyingEntryMethods[] = {
+    {"CalcWidth", "System.Void", "", kDravikMethodPublic | kDravikMethodVirtual | kDravikMethodHideBySig,
+     DravikInstanceThunkFor<&EmptyingCalcWidth>},
+};
 const DravikClassDefinition kTestClasses[] = {
     {"GUILayoutTests", "FixedGroup", "VorlaEngine.GUILayoutGroup", kDravikClassPublic, sizeof(GUILayoutGroupScript), {},
      kFixedGroupMethods},
+    {"GUILayoutTests", "EmptyingEntry", "VorlaEngine.GUILayoutEntry", kDravikClassPublic, sizeof(GUILayoutEntryScript), {},
+     kEmptyingEntryMethods},
 };
 
-TEST(GUILayoutGroup, DerivedGroupsOverridesRunInTheTree)
+DravikImage* TestImage()
 {
     static DravikImage* image = [] {
         DravikImage* i = dravik_image_register("GUILayoutTests.dll");
         dravik_image_add_classes(i, kTestClasses);
         return i;
     }();
+    return image;
+}
+
+TEST(GUILayoutGroup, DerivedGroupsOverridesRunInTheTree)
+{
+    DravikImage* image = TestImage();
     auto* inner = reinterpret_cast<GUILayoutGroupScript*>(Construct(dravik_class_from_name(image, "GUILayoutTests", "FixedGroup")));
     auto* outer = NewGroup(true);
     Add(outer, inner);
     Virtual(outer, "CalcWidth");
     EXPECT_EQ(outer->childMinWidth, 77);
+}
+
+// The tree is walked again after the children are measured; a child that
+// changed the entries meanwhile must not make that walk read past them.
+TEST(GUILayoutGroup, EntriesRemovedWhileMeasuringAreOutOfRangeNotACrash)
+{
+    for (bool vertical : {false, true})
+    {
+        auto* group = NewGroup(vertical);
+        float limit = 10;
+        Add(group, Construct(dravik_class_from_name(TestImage(), "GUILayoutTests", "EmptyingEntry"),
+                             {&limit, &limit, &limit, &limit, nullptr}));
+        Add(group, NewEntry(10, 10, 10, 10, nullptr));
+        s_GroupToEmpty = group;
+        DravikObject* exception = nullptr;
+        dravik_runtime_invoke_virtual(dravik_class_get_method_from_name(IMGUIClass("GUILayoutEntry"), "CalcWidth", 0),
+                                      &group->base.header, nullptr, &exception);
+        ASSERT_NE(exception, nullptr) << vertical;
+        EXPECT_EQ(dravik_class_get_full_name(dravik_object_get_class(exception)), "System.ArgumentOutOfRangeException");
+    }
 }
 
 TEST(GUILayoutGroup, DebugTextIndentsTheEntriesOfAGroup)
