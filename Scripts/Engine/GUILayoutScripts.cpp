@@ -155,11 +155,16 @@ int32_t EntryCount(GUILayoutGroupScript* group)
     return group->entries != nullptr ? dravik_list_count(group->entries) : 0;
 }
 
+// Measuring walks the entries again after the children ran, and a child of
+// a script's own may have changed them: read as the list's indexer does.
 GUILayoutEntryScript* EntryAt(GUILayoutGroupScript* group, int32_t index)
 {
-    auto* entry = *static_cast<GUILayoutEntryScript**>(dravik_list_element_addr(group->entries, index));
-    dravik_raise_if_null(entry);
-    return entry;
+    dravik_raise_if_null(group->entries);
+    auto* slot = static_cast<GUILayoutEntryScript**>(dravik_list_element_addr(group->entries, index));
+    if (slot == nullptr)
+        dravik_raise_exception(dravik_get_exception_argument_out_of_range("index"));
+    dravik_raise_if_null(*slot);
+    return *slot;
 }
 
 template<class T>

@@ -161,17 +161,30 @@ TEST(GUILayoutGroup, HorizontalRowSumsWidthsWithOneGapPerMarginPairAndPassesOute
 
 TEST(GUILayoutGroup, HorizontalRowTakesTheTallestControlWithoutItsVerticalMargins)
 {
-    GUIStyleScript* control = NewStyle({{0, 0, 10, 10}, {}});
-    auto* row = NewGroup(false);
-    Add(row, NewEntry(20, 20, 15, 15, control));
-    Add(row, NewEntry(20, 20, 25, 25, control));
-    Virtual(row, "CalcWidth");
-    Virtual(row, "CalcHeight");
-    EXPECT_EQ(row->childMinHeight, 25);
-    EXPECT_EQ(row->childMaxHeight, 25);
-    const RectOffset own = OwnMargin(row);
-    EXPECT_EQ(own.top, 10);
-    EXPECT_EQ(own.bottom, 10);
+    struct Case
+    {
+        RectOffset shortMargin, tallMargin;
+        int32_t top, bottom;
+    };
+    // Unequal margins show that none are added to the heights, nor the
+    // smallest taken off afterwards (max(15 + 20, 25 + 4) - 4 would be 31).
+    const Case cases[] = {
+        {{0, 0, 10, 10}, {0, 0, 10, 10}, 10, 10},
+        {{0, 0, 10, 10}, {0, 0, 2, 2}, 2, 2},
+    };
+    for (const Case& c : cases)
+    {
+        auto* row = NewGroup(false);
+        Add(row, NewEntry(20, 20, 15, 15, NewStyle({c.shortMargin, {}})));
+        Add(row, NewEntry(20, 20, 25, 25, NewStyle({c.tallMargin, {}})));
+        Virtual(row, "CalcWidth");
+        Virtual(row, "CalcHeight");
+        EXPECT_EQ(row->childMinHeight, 25) << c.tallMargin.top;
+        EXPECT_EQ(row->childMaxHeight, 25) << c.tallMargin.top;
+        const RectOffset own = OwnMargin(row);
+        EXPECT_EQ(own.top, c.top);
+        EXPECT_EQ(own.bottom, c.bottom);
+    }
 }
 
 TEST(GUILayoutGroup, VerticalColumnSumsHeightsAndFitsWidthsInsideTheSmallestMargins)
@@ -218,6 +231,118 @@ TEST(GUILayoutGroup, StyledGroupPadsByTheLargerOfPaddingAndChildMargin)
     EXPECT_EQ(OwnMargin(row).left, 1);
 }
 
+TEST(GUILayoutGroup, LimitsComeFromTheChildrenUnlessAMaximumOrAFixedSizeIsGiven)
+{
+    struct Case
+    {
+        const char* name;
+        StyleSettings style;
+        float givenMax;
+        float minWidth, maxWidth;
+        int32_t stretchWidth;
+    };
+    // A column without padding around one child of 30..50 that stretches.
+    const Case cases[] = {
+        {"measured", {}, 0, 30, 50, 1},
+        {"stretching style adds its own weight", {{}, {}, 0, 0, true}, 0, 30, 50, 1 + 1 + 1},
+        {"given maximum does not stretch", {{}, {}, 0, 0, true}, 40, 30, 40, 0},
+        {"given maximum below the content", {}, 20, 30, 30, 0},
+        {"fixed width", {{}, {}, 45, 0, true}, 0, 45, 45, 0},
+    };
+    for (const Case& c : cases)
+    {
+        auto* column = NewGroup(true, NewStyle(c.style));
+        column->base.maxWidth = c.givenMax;
+        Add(column, NewEntry(30, 50, 10, 10, NewStyle({{}, {}, 0, 0, true})));
+        Virtual(column, "CalcWidth");
+        EXPECT_EQ(column->base.minWidth, c.minWidth) << c.name;
+        EXPECT_EQ(column->base.maxWidth, c.maxWidth) << c.name;
+        EXPECT_EQ(column->base.stretchWidth, c.stretchWidth) << c.name;
+    }
+}
+
+TEST(GUILayoutGroup, RowSharesItsWidthAlongTheChildren)
+{
+    struct Child
+    {
+        float minWidth, maxWidth;
+        int32_t stretch;
+        RectOffset margin;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Child> children;
+        bool styled;
+        RectOffset padding;
+        float spacing;
+        bool resetCoords;
+        float x, width;
+        std::vector<float> xs, widths;
+    };
+    const Case cases[] = {
+        // Sums 34 and 94, 64 available after the spacing: half way.
+        {"between the sums", {{10, 30, 0, {}}, {20, 60, 0, {}}}, false, {}, 4, false, 0, 68, {0, 24}, {20, 40}},
+        // 40 more than the sum, shared 1 : 3.
+        {"extra by weight", {{10, 10, 1, {}}, {20, 20, 3, {}}}, false, {}, 0, false, 0, 70, {0, 20}, {20, 50}},
+        {"running position unrounded", {{2, 2, 0, {}}, {2, 2, 0, {}}, {2, 2, 0, {}}}, false, {}, 0.5f, false, 0, 100,
+         {0, 2, 5}, {2, 2, 2}},
+        // Padding 3 each side, but the first control's left margin is 5 and
+        // the last one's right margin 7: 88 inside, 48 of it extra.
+        {"styled row pads by the larger", {{20, 20, 0, {5, 0, 0, 0}}, {20, 20, 1, {0, 7, 0, 0}}}, true, {3, 3, 0, 0}, 0,
+         false, 0, 100, {5, 25}, {20, 68}},
+        {"reset coordinates", {{20, 20, 0, {}}}, false, {}, 0, true, 50, 100, {0}, {20}},
+    };
+    for (const Case& c : cases)
+    {
+        auto* row = NewGroup(false, c.styled ? NewStyle({{}, c.padding}) : nullptr, c.spacing);
+        row->resetCoords = c.resetCoords;
+        std::vector<GUILayoutEntryScript*> entries;
+        for (const Child& child : c.children)
+        {
+            entries.push_back(NewEntry(child.minWidth, child.maxWidth, 10, 10, NewStyle({child.margin, {}})));
+            entries.back()->stretchWidth = child.stretch;
+            Add(row, entries.back());
+        }
+        Measure(row, c.x, c.width, 0, 40);
+        EXPECT_EQ(row->base.rect.m_XMin, c.x) << c.name;
+        for (size_t i = 0; i < entries.size(); ++i)
+        {
+            EXPECT_EQ(entries[i]->rect.m_XMin, c.xs[i]) << c.name << " " << i;
+            EXPECT_EQ(entries[i]->rect.m_Width, c.widths[i]) << c.name << " " << i;
+        }
+    }
+}
+
+TEST(GUILayoutGroup, ColumnGivesEachChildItsWidthInsideMarginsAndPadding)
+{
+    struct Case
+    {
+        const char* name;
+        bool styled;
+        RectOffset padding;
+        RectOffset margin;
+        int32_t stretch;
+        float childX, childWidth;
+    };
+    // A child of 20..30 in a column at x 10, 100 wide.
+    const Case cases[] = {
+        {"stretching child is not held to its maximum", false, {}, {}, 1, 10, 100},
+        {"fixed child is", false, {}, {}, 0, 10, 30},
+        {"styled: the larger of margin and padding", true, {6, 2, 0, 0}, {4, 5, 0, 0}, 1, 16, 89},
+    };
+    for (const Case& c : cases)
+    {
+        auto* column = NewGroup(true, c.styled ? NewStyle({{}, c.padding}) : nullptr);
+        GUILayoutEntryScript* child = NewEntry(20, 30, 10, 10, NewStyle({c.margin, {}}));
+        child->stretchWidth = c.stretch;
+        Add(column, child);
+        Measure(column, 10, 100, 0, 50);
+        EXPECT_EQ(child->rect.m_XMin, c.childX) << c.name;
+        EXPECT_EQ(child->rect.m_Width, c.childWidth) << c.name;
+    }
+}
+
 TEST(GUILayoutGroup, EmptyGroupMeasuresAsItsPadding)
 {
     for (bool vertical : {false, true})
@@ -250,6 +375,28 @@ TEST(GUILayoutGroup, SpaceAddsItsSizeWithoutSpacingOrMargins)
     EXPECT_EQ(right->rect.m_XMin, 38);
     // Across the row a space counts for nothing.
     EXPECT_EQ(row->childMinHeight, 10);
+}
+
+// The gap after a space is still the one between the controls around it,
+// and a trailing space leaves the row's outer margin to the last control.
+TEST(GUILayoutGroup, SpaceBreaksNoMarginRun)
+{
+    auto* row = NewGroup(false, nullptr, 2);
+    GUILayoutEntryScript* left = NewEntry(20, 20, 10, 10, NewStyle({{0, 6, 0, 0}, {}}));
+    GUILayoutEntryScript* space = NewEntry(10, 10, 0, 0, GUILayoutUtilitySpaceStyle());
+    GUILayoutEntryScript* right = NewEntry(30, 30, 10, 10, NewStyle({{2, 5, 0, 0}, {}}));
+    GUILayoutEntryScript* trailing = NewEntry(4, 4, 0, 0, GUILayoutUtilitySpaceStyle());
+    for (GUILayoutEntryScript* entry : {left, space, right, trailing})
+        Add(row, entry);
+
+    Measure(row, 0, 200, 0, 40);
+    // 20 + 2, 10, gap max(6, 2) + 30 + 2, 4, less one spacing.
+    EXPECT_EQ(row->childMinWidth, 72);
+    EXPECT_EQ(OwnMargin(row).left, 0);
+    EXPECT_EQ(OwnMargin(row).right, 5);
+    EXPECT_EQ(space->rect.m_XMin, 22);
+    EXPECT_EQ(right->rect.m_XMin, 40);
+    EXPECT_EQ(trailing->rect.m_XMin, 72);
 }
 
 TEST(GUILayoutUtility, SpaceStyleNeverStretchesItsWidth)
@@ -327,6 +474,53 @@ TEST(GUILayoutEntry, OptionsApplyInOrder)
         EXPECT_EQ(entry->maxHeight, c.maxHeight) << c.name;
         EXPECT_EQ(entry->stretchWidth, c.stretchWidth) << c.name;
         EXPECT_EQ(entry->stretchHeight, c.stretchHeight) << c.name;
+    }
+}
+
+TEST(GUILayoutEntry, AfterTheOptionsAMaximumBelowTheMinimumIsRaisedUnlessItIsZero)
+{
+    using K = GUILayoutOptionKind;
+    struct Case
+    {
+        const char* name;
+        float minWidth, maxWidth, minHeight, maxHeight;
+        GUILayoutOptionScript* option;
+        float expectedMaxWidth, expectedMaxHeight;
+    };
+    const Case cases[] = {
+        {"min width without a maximum", 40, 0, 10, 0, Option(K::kGUILayoutMinWidth, 80), 80, 0},
+        {"maxima below the minima from the start", 40, 20, 10, 5, IntOption(K::kGUILayoutStretchWidth, 2), 40, 10},
+        {"no maxima", 40, 0, 10, 0, IntOption(K::kGUILayoutStretchWidth, 2), 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        GUILayoutEntryScript* entry = NewEntry(c.minWidth, c.maxWidth, c.minHeight, c.maxHeight, nullptr);
+        Virtual(entry, "ApplyOptions", {Options({c.option})});
+        EXPECT_EQ(entry->maxWidth, c.expectedMaxWidth) << c.name;
+        EXPECT_EQ(entry->maxHeight, c.expectedMaxHeight) << c.name;
+    }
+}
+
+TEST(GUILayoutGroup, SizeOptionsMarkTheAxisTheyLimit)
+{
+    using K = GUILayoutOptionKind;
+    struct Case
+    {
+        GUILayoutOptionScript* option;
+        bool width, height;
+    };
+    const Case cases[] = {
+        {Option(K::kGUILayoutFixedWidth, 50), true, false},  {Option(K::kGUILayoutFixedHeight, 50), false, true},
+        {Option(K::kGUILayoutMinWidth, 50), true, false},    {Option(K::kGUILayoutMaxWidth, 50), true, false},
+        {Option(K::kGUILayoutMinHeight, 50), false, true},   {Option(K::kGUILayoutMaxHeight, 50), false, true},
+        {IntOption(K::kGUILayoutStretchWidth, 1), false, false},
+    };
+    for (const Case& c : cases)
+    {
+        auto* group = NewGroup(true);
+        Virtual(group, "ApplyOptions", {Options({c.option})});
+        EXPECT_EQ(group->userSpecifiedWidth, c.width) << c.option->type;
+        EXPECT_EQ(group->userSpecifiedHeight, c.height) << c.option->type;
     }
 }
 
@@ -409,6 +603,8 @@ TEST(GUIScrollGroup, ContentWiderThanTheViewGetsAHorizontalBarAndItsFullWidth)
     EXPECT_EQ(scroll->clientWidth, 300);
     EXPECT_EQ(content->rect.m_Width, 300);
     EXPECT_EQ(scroll->base.base.rect.m_Width, 200);
+    EXPECT_EQ(scroll->base.base.minWidth, 300);
+    EXPECT_EQ(scroll->base.base.maxWidth, 300);
     // The bar's height and top margin join the measured height, then the
     // scrolling minimum applies.
     Virtual(scroll, "CalcHeight");
@@ -419,6 +615,7 @@ TEST(GUIScrollGroup, ContentWiderThanTheViewGetsAHorizontalBarAndItsFullWidth)
     Virtual(scroll, "SetVertical", {&y, &height});
     EXPECT_EQ(scroll->clientHeight, 150 - 16);
     EXPECT_EQ(scroll->base.base.rect.m_Height, 150);
+    EXPECT_EQ(scroll->base.base.minHeight, 50);
 
     // Given room, the bar goes again.
     Measure(scroll, 0, 320, 0, 150);
@@ -450,17 +647,22 @@ TEST(GUIScrollGroup, ScrollingAxisAsksForASmallMinimumUnlessGivenOne)
         float givenMin, givenMax;
         float minWidth, maxWidth;
         int32_t stretchWidth;
+        bool allowScroll = true;
     };
     const Case cases[] = {
         {20, 0, 0, 20, 20, 1},
         {50, 0, 0, 32, 50, 1},
         {50, 40, 0, 40, 50, 1},
+        {20, 40, 0, 40, 20, 1},
         {50, 0, 120, 32, 120, 0},
+        // Without scrolling the given limits take part in the measuring.
+        {50, 0, 120, 50, 120, 0, false},
     };
     for (const Case& c : cases)
     {
         // The content stretches (GUIStyle.none), the scroll group's style does not.
         auto* scroll = NewGroup<GUIScrollGroupScript>(true, NewStyle({}), 0, "GUIScrollGroup");
+        scroll->allowHorizontalScroll = c.allowScroll;
         scroll->base.base.minWidth = c.givenMin;
         scroll->base.base.maxWidth = c.givenMax;
         Add(scroll, NewEntry(c.contentWidth, c.contentWidth, 10, 10, nullptr));
@@ -474,19 +676,58 @@ TEST(GUIScrollGroup, ScrollingAxisAsksForASmallMinimumUnlessGivenOne)
 
 TEST(GUIScrollGroup, ContentTallerThanTheViewMeasuresItsFullHeight)
 {
-    auto* scroll = NewGroup<GUIScrollGroupScript>(true, nullptr, 0, "GUIScrollGroup");
-    scroll->verticalScrollbar = NewStyle({{3, 0, 0, 0}, {}, 12});
-    GUILayoutEntryScript* content = NewEntry(40, 400, 300, 300, NewStyle({{}, {}, 0, 0, true, false}));
-    Add(scroll, content);
+    struct Case
+    {
+        float contentMinWidth;
+        float clientWidth;
+    };
+    // The width is laid out again beside the vertical bar, 200 - 12 - 3,
+    // but never below what the content needs.
+    for (const Case& c : {Case{40, 185}, Case{190, 190}})
+    {
+        auto* scroll = NewGroup<GUIScrollGroupScript>(true, nullptr, 0, "GUIScrollGroup");
+        scroll->verticalScrollbar = NewStyle({{3, 0, 0, 0}, {}, 12});
+        GUILayoutEntryScript* content = NewEntry(c.contentMinWidth, 400, 300, 300, NewStyle({{}, {}, 0, 0, true, false}));
+        Add(scroll, content);
 
-    Measure(scroll, 0, 200, 0, 100);
-    EXPECT_EQ(scroll->clientHeight, 300);
-    EXPECT_EQ(content->rect.m_Height, 300);
-    EXPECT_EQ(scroll->base.base.rect.m_Height, 100);
-    // The width is laid out again beside the vertical bar: 200 - 12 - 3.
-    EXPECT_EQ(scroll->clientWidth, 185);
-    EXPECT_EQ(content->rect.m_Width, 185);
-    EXPECT_EQ(scroll->base.base.rect.m_Width, 200);
+        Measure(scroll, 0, 200, 0, 100);
+        EXPECT_EQ(scroll->clientHeight, 300) << c.contentMinWidth;
+        EXPECT_EQ(content->rect.m_Height, 300) << c.contentMinWidth;
+        EXPECT_EQ(scroll->base.base.rect.m_Height, 100) << c.contentMinWidth;
+        // The height limits lent to the placement are given back.
+        EXPECT_EQ(scroll->base.base.minHeight, 32) << c.contentMinWidth;
+        EXPECT_FALSE(scroll->needsHorizontalScrollbar) << c.contentMinWidth;
+        EXPECT_EQ(scroll->clientWidth, c.clientWidth) << c.contentMinWidth;
+        EXPECT_EQ(content->rect.m_Width, c.clientWidth) << c.contentMinWidth;
+        EXPECT_EQ(scroll->base.base.rect.m_Width, 200) << c.contentMinWidth;
+    }
+}
+
+// The owning scroll view decides the vertical bar; its width and left
+// margin come off the view before the content is fitted.
+TEST(GUIScrollGroup, AVerticalBarTakesItsRoomFromTheWidth)
+{
+    struct Case
+    {
+        float contentWidth;
+        bool needsHorizontalScrollbar;
+        float clientWidth;
+    };
+    for (const Case& c : {Case{100, false, 185}, Case{190, true, 190}})
+    {
+        auto* scroll = NewGroup<GUIScrollGroupScript>(true, nullptr, 0, "GUIScrollGroup");
+        scroll->verticalScrollbar = NewStyle({{3, 0, 0, 0}, {}, 12});
+        scroll->needsVerticalScrollbar = true;
+        Add(scroll, NewEntry(c.contentWidth, c.contentWidth, 10, 10, nullptr));
+        float x = 0, width = 200;
+        Virtual(scroll, "CalcWidth");
+        Virtual(scroll, "SetHorizontal", {&x, &width});
+        EXPECT_EQ(scroll->needsHorizontalScrollbar, c.needsHorizontalScrollbar) << c.contentWidth;
+        EXPECT_EQ(scroll->clientWidth, c.clientWidth) << c.contentWidth;
+        EXPECT_EQ(scroll->base.base.rect.m_Width, 200) << c.contentWidth;
+        // The limits are the measured ones again, not the scrolling minimum.
+        EXPECT_EQ(scroll->base.base.minWidth, c.contentWidth) << c.contentWidth;
+    }
 }
 
 TEST(GUILayoutUtility, FreeGroupLaysOutEachGroupAndRefusesOtherEntries)
@@ -498,6 +739,13 @@ TEST(GUILayoutUtility, FreeGroupLaysOutEachGroupAndRefusesOtherEntries)
     floating->base.maxHeight = 30;
     Add(floating, NewEntry(60, 60, 20, 20, nullptr));
     Add(windows, floating);
+    auto* cramped = NewGroup(true);
+    cramped->base.minWidth = 80;
+    cramped->base.maxWidth = 90;
+    cramped->base.minHeight = 10;
+    cramped->base.maxHeight = 15;
+    Add(cramped, NewEntry(100, 100, 20, 20, nullptr));
+    Add(windows, cramped);
     windows->cursor = 3;
 
     DravikClass* utility = IMGUIClass("GUILayoutUtility");
@@ -509,6 +757,9 @@ TEST(GUILayoutUtility, FreeGroupLaysOutEachGroupAndRefusesOtherEntries)
     EXPECT_EQ(floating->base.rect.m_YMin, 25);
     EXPECT_EQ(floating->base.rect.m_Width, 70);
     EXPECT_EQ(floating->base.rect.m_Height, 30);
+    // Content larger than those limits is cut to them.
+    EXPECT_EQ(cramped->base.rect.m_Width, 90);
+    EXPECT_EQ(cramped->base.rect.m_Height, 15);
 
     Add(windows, NewEntry(10, 10, 10, 10, nullptr));
     Outcome refused = EngineScriptTests::Call(utility, "LayoutFreeGroup", nullptr, {windows});
@@ -656,6 +907,14 @@ TEST_F(GUILayoutOnDisplayTest, AWindowsLayoutEventGivesItsTopLevelTheStyleIDAndO
     Run("BeginWindow", {&id, nullptr, nullptr});
     EXPECT_EQ(Current()->topLevel, topLevel);
     EXPECT_EQ(topLevel->base.m_Style, style);
+
+    // Not held to the screen's 375 points as a script's top level is.
+    int32_t wide = 32;
+    SetEventType(kLayoutEvent);
+    Run("BeginWindow", {&wide, style, Options({GUILayoutWidth(500)})});
+    Add(Current()->topLevel, NewEntry(30, 30, 10, 10, nullptr));
+    Run("Layout");
+    EXPECT_EQ(Current()->topLevel->base.rect.m_Width, 500);
 }
 
 TEST(GUILayoutGroup, ANullEntryIsANullReferenceNotACrash)
@@ -693,23 +952,63 @@ const DravikMethodDefinition kFixedGroupMethods[] = {
     {"CalcWidth", "System.Void", "", kDravikMethodPublic | kDravikMethodVirtual | kDravikMethodHideBySig,
      DravikInstanceThunkFor<&FixedCalcWidth>},
 };
+// An entry kind of a script's own that empties the group it is measured in.
+GUILayoutGroupScript* s_GroupToEmpty = nullptr;
+
+void EmptyingCalcWidth(GUILayoutEntryScript*)
+{
+    dravik_list_clear(s_GroupToEmpty->entries);
+}
+
+const DravikMethodDefinition kEmptyingEntryMethods[] = {
+    {"CalcWidth", "System.Void", "", kDravikMethodPublic | kDravikMethodVirtual | kDravikMethodHideBySig,
+     DravikInstanceThunkFor<&EmptyingCalcWidth>},
+};
 const DravikClassDefinition kTestClasses[] = {
     {"GUILayoutTests", "FixedGroup", "VorlaEngine.GUILayoutGroup", kDravikClassPublic, sizeof(GUILayoutGroupScript), {},
      kFixedGroupMethods},
+    {"GUILayoutTests", "EmptyingEntry", "VorlaEngine.GUILayoutEntry", kDravikClassPublic, sizeof(GUILayoutEntryScript), {},
+     kEmptyingEntryMethods},
 };
 
-TEST(GUILayoutGroup, DerivedGroupsOverridesRunInTheTree)
+DravikImage* TestImage()
 {
     static DravikImage* image = [] {
         DravikImage* i = dravik_image_register("GUILayoutTests.dll");
         dravik_image_add_classes(i, kTestClasses);
         return i;
     }();
+    return image;
+}
+
+TEST(GUILayoutGroup, DerivedGroupsOverridesRunInTheTree)
+{
+    DravikImage* image = TestImage();
     auto* inner = reinterpret_cast<GUILayoutGroupScript*>(Construct(dravik_class_from_name(image, "GUILayoutTests", "FixedGroup")));
     auto* outer = NewGroup(true);
     Add(outer, inner);
     Virtual(outer, "CalcWidth");
     EXPECT_EQ(outer->childMinWidth, 77);
+}
+
+// The tree is walked again after the children are measured; a child that
+// changed the entries meanwhile must not make that walk read past them.
+TEST(GUILayoutGroup, EntriesRemovedWhileMeasuringAreOutOfRangeNotACrash)
+{
+    for (bool vertical : {false, true})
+    {
+        auto* group = NewGroup(vertical);
+        float limit = 10;
+        Add(group, Construct(dravik_class_from_name(TestImage(), "GUILayoutTests", "EmptyingEntry"),
+                             {&limit, &limit, &limit, &limit, nullptr}));
+        Add(group, NewEntry(10, 10, 10, 10, nullptr));
+        s_GroupToEmpty = group;
+        DravikObject* exception = nullptr;
+        dravik_runtime_invoke_virtual(dravik_class_get_method_from_name(IMGUIClass("GUILayoutEntry"), "CalcWidth", 0),
+                                      &group->base.header, nullptr, &exception);
+        ASSERT_NE(exception, nullptr) << vertical;
+        EXPECT_EQ(dravik_class_get_full_name(dravik_object_get_class(exception)), "System.ArgumentOutOfRangeException");
+    }
 }
 
 TEST(GUILayoutGroup, DebugTextIndentsTheEntriesOfAGroup)
