@@ -35,6 +35,7 @@ void RegisterRichTextScriptClasses()
             GetScrivaneUGUIScriptClasses(),
             GetSubMeshUIScriptClasses(),
             GetTweenScriptClasses(),
+            GetDropdownScriptClasses(),
         };
         bool ok = true;
         for (std::span<const DravikClassDefinition> group : groups)
