@@ -8,6 +8,7 @@
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibDelegates.h"
 #include "Platform/ManagedRuntime/DravikInvoke.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Scripting/Scripting.h"
 #include "Scripts/Engine/ObjectScripts.h"
 #include "Scripts/RichText/Controls/ControlTexts.h"
 #include "Scripts/RichText/RichTextScriptClasses.h"
@@ -352,5 +353,62 @@ TEST_F(DropdownTest, ItemsSelectThemselvesOnEnterAndCancelClosesTheirDropdown)
     for (int i = 0; i < 20; ++i)
         Step();
     EXPECT_EQ(dropdown->m_Dropdown, list) << "an inactive dropdown stays expanded";
+}
+
+// The script-facing surface: options added from a list of texts, the value
+// and IsExpanded properties, a null list refused, and GetOrAddComponent<T>
+// adding the instantiation's type once.
+TEST_F(DropdownTest, ScriptsReachOptionsValueAndComponentsThroughTheClass)
+{
+    Build();
+    DravikClass* klass = RichTextClass("SCV_Dropdown");
+    DravikObject* texts = dravik_list_new(dravik_class_from_type(dravik_type_from_name("System.String", nullptr)), 0);
+    for (const char* t : {"A", "B", "C"})
+        dravik_list_add(texts, dravik_string_new(t));
+    DravikMethod* addTexts = nullptr;
+    for (DravikMethod* m : dravik_class_get_methods(klass))
+    {
+        if (std::string(dravik_method_get_name(m)) == "AddOptions" &&
+            dravik_type_get_name(dravik_method_get_param_type(m, 0)).find("System.String") != std::string::npos)
+            addTexts = m;
+    }
+    ASSERT_NE(addTexts, nullptr);
+    void* arguments[] = {texts};
+    DravikObject* exception = nullptr;
+    dravik_runtime_invoke(addTexts, reinterpret_cast<DravikObject*>(dropdown), arguments, &exception);
+    ASSERT_EQ(exception, nullptr);
+    EXPECT_EQ(DropdownOptionCount(dropdown), 3);
+    EXPECT_EQ(Caption(), "A");
+
+    int32_t seven = 7;
+    CallOn("set_value", {&seven});
+    Outcome value = Call(klass, "get_value", dropdown);
+    ASSERT_NE(value.result, nullptr);
+    EXPECT_EQ(*static_cast<int32_t*>(dravik_object_unbox(value.result)), 2);
+    EXPECT_EQ(chosen->count, 1);
+    Outcome expanded = Call(klass, "get_IsExpanded", dropdown);
+    EXPECT_FALSE(UIScripts::UnboxBool(expanded.result));
+    CallOn("Show");
+    EXPECT_TRUE(UIScripts::UnboxBool(Call(klass, "get_IsExpanded", dropdown).result));
+
+    void* none[] = {nullptr};
+    dravik_runtime_invoke(addTexts, reinterpret_cast<DravikObject*>(dropdown), none, &exception);
+    EXPECT_NE(exception, nullptr) << "a null list is the runtime's null reference";
+    EXPECT_EQ(DropdownOptionCount(dropdown), 3);
+
+    GameObject& bare = NewUIObject("bare");
+    DravikMethod* definition = dravik_class_get_method_from_name(klass, "GetOrAddComponent", 1);
+    ASSERT_NE(definition, nullptr);
+    DravikMethod* ofImage = dravik_method_inflate(definition, std::array<DravikClass*, 1>{UIScripts::UIClass("Image")});
+    ASSERT_NE(ofImage, nullptr);
+    auto* bareScript = reinterpret_cast<GameObjectScript*>(Scripting::ScriptingWrapperFor(&bare));
+    void* target[] = {bareScript};
+    exception = nullptr;
+    DravikObject* added = dravik_runtime_invoke(ofImage, nullptr, target, &exception);
+    ASSERT_EQ(exception, nullptr);
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(dravik_object_get_class(added), UIScripts::UIClass("Image"));
+    EXPECT_EQ(dravik_runtime_invoke(ofImage, nullptr, target, &exception), added) << "the same one the second time";
+    DestroyNow(bare);
 }
 } // namespace
