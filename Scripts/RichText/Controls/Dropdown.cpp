@@ -432,7 +432,7 @@ DropdownItemScript* AddItem(DropdownScript* self, DropdownOptionDataScript* data
 {
     void* arguments[] = {itemTemplate};
     auto* item = reinterpret_cast<DropdownItemScript*>(CallVirtual(VirtualOf("CreateItem", 1), Self(self), arguments));
-    if (IsNull(item))
+    if (IsNull(item) || item->m_RectTransform == nullptr)
         return nullptr;
     TransformSetParent(&item->m_RectTransform->base, TransformGetParent(&itemTemplate->m_RectTransform->base), false);
     GameObjectScript* itemObject = ObjectOf(item);
@@ -526,6 +526,13 @@ void Show(DropdownScript* self)
 
     auto* itemTemplate =
         reinterpret_cast<DropdownItemScript*>(GetComponentInChildren(self->m_Dropdown, ScriptTypeOf<DropdownItemScript>(), false));
+    // A list made by an override may lack the item; script code would stop
+    // here with a null reference, never read through it.
+    if (IsNull(itemTemplate) || itemTemplate->m_RectTransform == nullptr)
+    {
+        dravik_raise_exception(dravik_get_exception_null_reference(nullptr));
+        return;
+    }
     RectTransformScript* content = AsRect(TransformGetParent(&itemTemplate->m_RectTransform->base));
     SetActive(ObjectOf(itemTemplate), true);
 
@@ -553,6 +560,11 @@ void Show(DropdownScript* self)
             continue;
         choice->item = item;
         ToggleScript* toggle = item->m_Toggle;
+        if (IsNull(toggle))
+        {
+            dravik_raise_exception(dravik_get_exception_null_reference(nullptr));
+            return;
+        }
         UIScripts::ToggleSetIsOn(toggle, self->m_Value == i);
         AddVorlaEventListener(toggle->onValueChanged,
                               dravik_delegate_new(boolAction, &choice->header,

@@ -61,8 +61,19 @@ const DravikFieldDefinition kRecordFields[] = {
     {"last", "System.Int32", offsetof(ChosenRecord, last)},
     {"count", "System.Int32", offsetof(ChosenRecord, count)},
 };
+// A dropdown whose CreateItem fails for the second option it is asked for.
+int32_t gItemsAskedFor = 0;
+DropdownItemScript* CreateEveryItemButTheSecond(DropdownScript*, DropdownItemScript* itemTemplate)
+{
+    return ++gItemsAskedFor == 2 ? nullptr : Instantiate(itemTemplate);
+}
+const DravikMethodDefinition kPickyMethods[] = {
+    {"CreateItem", "Scrivo.SCV_Dropdown/DropdownItem", "Scrivo.SCV_Dropdown/DropdownItem",
+     kDravikMethodFamily | kDravikMethodVirtual | kDravikMethodHideBySig, DravikInstanceThunkFor<&CreateEveryItemButTheSecond>},
+};
 const DravikClassDefinition kRecordClasses[] = {
     {"RichTextControlsTests", "DropdownChosenRecord", nullptr, kDravikClassPublic, sizeof(ChosenRecord), kRecordFields, kRecordMethods},
+    {"RichTextControlsTests", "PickyDropdown", "Scrivo.SCV_Dropdown", kDravikClassPublic, sizeof(DropdownScript), {}, kPickyMethods},
 };
 
 struct DropdownTest : ControlsTest
@@ -84,14 +95,14 @@ struct DropdownTest : ControlsTest
 
     // A 160 x 30 dropdown with a template of the given height whose 28-high
     // content holds one 20-high toggle item with a rich-text label.
-    void Build(float templateHeight = 150.0f)
+    void Build(float templateHeight = 150.0f, DravikClass* dropdownClass = nullptr)
     {
         if (!haveEventSystem)
             NewEventSystem();
         haveEventSystem = true;
         GameObject& dropdownObject = NewUIObject("dropdown", canvasObject);
         AddScript(dropdownObject, UITests::TestClass("TestGraphic"));
-        dropdown = reinterpret_cast<DropdownScript*>(AddScript(dropdownObject, RichTextClass("SCV_Dropdown")));
+        dropdown = reinterpret_cast<DropdownScript*>(AddScript(dropdownObject, dropdownClass != nullptr ? dropdownClass : RichTextClass("SCV_Dropdown")));
         RectSetSizeDelta(RectOf(dropdownObject), {160, 30});
         GameObject& captionObject = NewUIObject("caption", &dropdownObject);
         caption = reinterpret_cast<TextScript*>(AddScript(captionObject, TextClass()));
@@ -410,5 +421,20 @@ TEST_F(DropdownTest, ScriptsReachOptionsValueAndComponentsThroughTheClass)
     EXPECT_EQ(dravik_object_get_class(added), UIScripts::UIClass("Image"));
     EXPECT_EQ(dravik_runtime_invoke(ofImage, nullptr, target, &exception), added) << "the same one the second time";
     DestroyNow(bare);
+}
+
+TEST_F(DropdownTest, AnItemThatCannotBeMadeIsSkipped)
+{
+    gItemsAskedFor = 0;
+    Build(150.0f, ControlTestClass("PickyDropdown"));
+    AddTexts({"A", "B", "C"});
+    CallOn("Show");
+    ASSERT_TRUE(DropdownIsExpanded(dropdown));
+    ASSERT_EQ(dravik_list_count(dropdown->m_Items), 2);
+    EXPECT_EQ(dravik_string_to_utf8(GetName(reinterpret_cast<ObjectScript*>(Item(0)))), "Item 0: A");
+    EXPECT_EQ(dravik_string_to_utf8(GetName(reinterpret_cast<ObjectScript*>(Item(1)))), "Item 1: C") << "numbered by the items made";
+    EXPECT_EQ(Item(0)->m_Toggle->base.m_Navigation.m_SelectOnDown, &Item(1)->m_Toggle->base);
+    auto* content = reinterpret_cast<RectTransformScript*>(TransformGetParent(&Item(0)->m_RectTransform->base));
+    EXPECT_FLOAT_EQ(RectSize(content, 1), 48.0f) << "2 x 20 + 4 + 4";
 }
 } // namespace
