@@ -34,6 +34,8 @@ void RegisterRichTextScriptClasses()
             GetUpdateManagerScriptClasses(),
             GetScrivaneUGUIScriptClasses(),
             GetSubMeshUIScriptClasses(),
+            GetTweenScriptClasses(),
+            GetDropdownScriptClasses(),
         };
         bool ok = true;
         for (std::span<const DravikClassDefinition> group : groups)
