@@ -373,3 +373,8 @@ Texture2D* InitializeGUIClipTexture()
     }
     return texture;
 }
+
+void ForgetGUIClipTexture()
+{
+    s_GUIClipTexture = PPtr<Texture2D>();
+}

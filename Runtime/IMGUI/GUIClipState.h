@@ -96,3 +96,6 @@ Matrix4x4f GUIClipTextureMatrixFor(const Rectf& rect);
 // "_GUIClipTexture" of the shared pass context. Null while textures cannot
 // be made.
 Texture2D* InitializeGUIClipTexture();
+// Clean-up forgets the clip texture (the object model owns it), so that the
+// next use after a new start makes and binds one on the device then present.
+void ForgetGUIClipTexture();

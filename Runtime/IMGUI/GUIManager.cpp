@@ -3,6 +3,7 @@
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/IMGUI/GUIWindow.h"
 #include "Runtime/Input/GUIEventManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/PlayerLoopCallbacks.h"
@@ -33,24 +34,12 @@ ObjectGUIState& BehaviourGUIState(Object* object)
     return static_cast<MonoBehaviour*>(object)->GetObjectGUIState();
 }
 
-void BeginWindows(GUIState& state, bool setupClipping, bool ignoreModal)
-{
-    if (GetGUIWindowHooks().beginWindows != nullptr)
-        GetGUIWindowHooks().beginWindows(state, setupClipping, ignoreModal);
-}
-
-void EndWindows(GUIState& state, bool ignoreModal)
-{
-    if (GetGUIWindowHooks().endWindows != nullptr)
-        GetGUIWindowHooks().endWindows(state, ignoreModal);
-}
-
 // The windows' pass over an event, inside the clip bracket they draw in.
 void EndWindowsClipped(GUIState& state, bool ignoreModal)
 {
     InputEvent& event = *state.currentEvent;
     state.clipState.BeginOnGUI(event);
-    EndWindows(state, ignoreModal);
+    IMGUI::EndWindows(state, ignoreModal);
     state.clipState.EndOnGUI(event);
 }
 
@@ -247,15 +236,14 @@ void GUIManager::DoGUIEvent(InputEvent& callerEvent, bool isInputEvent)
         }
     }
 
-    const GUIWindowHooks& windows = GetGUIWindowHooks();
-    const bool hasModal = S.windowState != nullptr && windows.hasModalWindow != nullptr && windows.hasModalWindow(S);
+    const bool hasModal = IMGUI::HasModalWindow(S);
 
     m_SortedScripts.clear();
     if (!layoutScripts.empty())
     {
         m_SortedScripts.reserve(layoutScripts.size());
         E.type = kEventLayout;
-        BeginWindows(S, true, !hasModal);
+        IMGUI::BeginWindows(S, true, !hasModal);
         for (const GUIObjectWrapper& wrapper : layoutScripts)
         {
             if (wrapper.object == nullptr)
@@ -281,11 +269,11 @@ void GUIManager::DoGUIEvent(InputEvent& callerEvent, bool isInputEvent)
                 const int p = i + 1;
                 const bool windowsHere = !windowsDone && (hasModal || p == count || script.depth >= 1);
                 if (windowsHere)
-                    BeginWindows(S, true, !hasModal);
+                    IMGUI::BeginWindows(S, true, !hasModal);
                 used = script.wrapper.DoGUI(kGUIAutoLayout, 0, d);
                 if (windowsHere)
                 {
-                    EndWindows(S, !hasModal);
+                    IMGUI::EndWindows(S, !hasModal);
                     windowsDone = true;
                 }
             }
@@ -299,7 +287,7 @@ void GUIManager::DoGUIEvent(InputEvent& callerEvent, bool isInputEvent)
     {
         S.mouseUsed = 0;
         m_LastMouseUsed = false;
-        BeginWindows(S, true, !hasModal);
+        IMGUI::BeginWindows(S, true, !hasModal);
         bool windowsDrawn = false;
         for (int i = count - 1; i >= 0; --i)
         {
@@ -311,10 +299,10 @@ void GUIManager::DoGUIEvent(InputEvent& callerEvent, bool isInputEvent)
                 windowsDrawn = true;
             }
         }
-        if (hasModal && windows.repaintModalWindow != nullptr)
+        if (hasModal)
         {
             S.clipState.BeginOnGUI(E);
-            windows.repaintModalWindow(S);
+            IMGUI::RepaintModalWindow(S);
             S.clipState.EndOnGUI(E);
         }
     }
@@ -322,9 +310,8 @@ void GUIManager::DoGUIEvent(InputEvent& callerEvent, bool isInputEvent)
     if (tabDirection != 0 && !used && count > 0)
     {
         dynamic_array<IDList*> lists(kMemTempAlloc);
-        IDList* focused = windows.focusedWindowIDList != nullptr ? windows.focusedWindowIDList(S) : nullptr;
-        if (focused != nullptr)
-            lists.push_back(focused);
+        if (IMGUI::GUIWindow* focused = IMGUI::GetFocusedWindow(S))
+            lists.push_back(&focused->idList);
         else
         {
             lists.reserve(count);

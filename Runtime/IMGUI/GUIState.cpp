@@ -2,13 +2,11 @@
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/IMGUI/GUIWindow.h"
 #include "Runtime/Input/InputEvent.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Scripting/ModuleScriptingClasses.h"
-#include "Runtime/Utilities/Seam.h"
 #include "Runtime/Utilities/Word.h"
-
-VORLA_DEFINE_SEAM(GUIWindowHooks)
 
 namespace
 {
@@ -64,6 +62,8 @@ GUIState::GUIState(int index) : eternalState(&GetEternalGUIState()), displayInde
 
 GUIState::~GUIState()
 {
+    if (windowState != nullptr)
+        VORLA_DELETE(windowState, kMemManager);
     if (ownsCurrentEvent)
         VORLA_DELETE(currentEvent, kMemInput);
     currentEvent = nullptr;
@@ -150,9 +150,8 @@ void GUIState::CycleKeyboardFocus(const dynamic_array<IDList*>& lists, bool forw
 
 GUIKeyboardState::~GUIKeyboardState()
 {
-    if (windowState != nullptr && GetGUIWindowHooks().deleteWindowState != nullptr)
-        GetGUIWindowHooks().deleteWindowState(windowState);
-    windowState = nullptr;
+    if (windowState != nullptr)
+        VORLA_DELETE(windowState, kMemManager);
     if (namedControls != nullptr)
         VORLA_DELETE(namedControls, kMemManager);
     namedControls = nullptr;
@@ -182,8 +181,8 @@ void GUIKeyboardState::SaveFromGUIState(GUIState& state)
 
 void GUIKeyboardState::EndFrame()
 {
-    if (windowState != nullptr && GetGUIWindowHooks().releaseScriptingObjects != nullptr)
-        GetGUIWindowHooks().releaseScriptingObjects(*windowState);
+    if (windowState != nullptr)
+        windowState->ReleaseScriptingObjects();
 }
 
 void InitGUIState(int displayIndex)

@@ -36,23 +36,6 @@ inline bool IsValidGUIDisplayIndex(int displayIndex)
     return displayIndex >= 0 && displayIndex < kGUIDisplayCount;
 }
 
-// What the dispatch needs of the windows, which a later step of the GUI
-// builds; every member is optional and does nothing (or answers none) while
-// null.
-struct GUIWindowHooks
-{
-    void (*beginWindows)(struct GUIState& state, bool setupClipping, bool ignoreModalWindow);
-    void (*endWindows)(struct GUIState& state, bool ignoreModalWindow);
-    void (*repaintModalWindow)(struct GUIState& state);
-    bool (*hasModalWindow)(const struct GUIState& state);
-    // The ID list of the focused window, or null.
-    IDList* (*focusedWindowIDList)(struct GUIState& state);
-    void (*releaseScriptingObjects)(IMGUI::GUIWindowState& windows);
-    void (*deleteWindowState)(IMGUI::GUIWindowState* windows);
-};
-void SetGUIWindowHooks(const GUIWindowHooks& hooks);
-const GUIWindowHooks& GetGUIWindowHooks();
-
 struct EternalGUIState
 {
     // The control that holds the mouse; 0 = none.

@@ -14,6 +14,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
@@ -433,8 +434,14 @@ void DrawClippedTexture(const Rectf& rect, Texture* texture, float left, float r
 MonoBehaviour* GetBuiltinSkin(int index)
 {
     if (static_cast<MonoBehaviour*>(s_SkinObject[0]) == nullptr)
-        s_SkinObject[0] = static_cast<MonoBehaviour*>(
-            GetBuiltinResourceManager().GetResource(TypeOf<MonoBehaviour>(), "GameSkin/GameSkin.guiskin"));
+    {
+        // The skin's script first: a script the skin's loading had to load
+        // itself would be a load inside a load, and the skin would lose its class.
+        BuiltinResourceManager& resources = GetBuiltinResourceManager();
+        if (resources.GetResourceInstanceID(TypeOf<MonoScript>(), "GUISkin") != 0)
+            resources.GetResource(TypeOf<MonoScript>(), "GUISkin");
+        s_SkinObject[0] = static_cast<MonoBehaviour*>(resources.GetResource(TypeOf<MonoBehaviour>(), "GameSkin/GameSkin.guiskin"));
+    }
     if (index < 0 || index >= 4)
         return nullptr;
     return s_SkinObject[index];
@@ -447,6 +454,7 @@ MonoBehaviour* GetDefaultSkin(int)
 
 void CleanupGUIStyle()
 {
+    ForgetGUIClipTexture();
     s_GUIBlendMaterial = PPtr<Material>();
     s_GUITextMaterial = PPtr<Material>();
     for (PPtr<MonoBehaviour>& slot : s_SkinObject)

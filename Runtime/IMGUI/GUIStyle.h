@@ -7,8 +7,10 @@
 #include "Runtime/Core/UTF16String.h"
 #include "Runtime/Core/String.h"
 #include "Runtime/Math/Color.h"
+#include "Runtime/Math/RectOffset.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Math/Vector2.h"
+#include "Runtime/Serialize/TransferFlags.h"
 
 #include <cstdint>
 
@@ -28,16 +30,18 @@ struct GUIStyleState
 {
     PPtr<Texture2D> m_Background;
     ColorRGBAf m_TextColor{0, 0, 0, 1};
+
+    static const char* GetTypeString() { return "GUIStyleState"; }
+    static constexpr bool AllowTransferOptimization() { return false; }
+    static constexpr bool MightContainPPtr() { return true; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Background, "m_Background");
+        transfer.Transfer(m_TextColor, "m_TextColor");
+    }
 };
 
-// Left, right, top, bottom; scripts address them by index 0 to 3 in this order.
-struct RectOffset
-{
-    int32_t left = 0;
-    int32_t right = 0;
-    int32_t top = 0;
-    int32_t bottom = 0;
-};
 
 struct GUIContent
 {
@@ -96,6 +100,13 @@ public:
     static TextRendering::Font* GetBuiltinFont();
     static void SetDefaultFont(TextRendering::Font* font);
 
+    // The stored form of a style, as script fields of GUI styles hold it.
+    static const char* GetTypeString() { return "GUIStyle"; }
+    static constexpr bool AllowTransferOptimization() { return false; }
+    static constexpr bool MightContainPPtr() { return true; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
     core::string m_Name;
     GUIStyleState m_Normal, m_Hover, m_Active, m_Focused;
     GUIStyleState m_OnNormal, m_OnHover, m_OnActive, m_OnFocused;
@@ -116,6 +127,39 @@ public:
     bool m_StretchWidth = true;
     bool m_StretchHeight = false;
 };
+
+template<class TransferFunction>
+void GUIStyle::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(m_Name, "m_Name");
+    transfer.Transfer(m_Normal, "m_Normal");
+    transfer.Transfer(m_Hover, "m_Hover");
+    transfer.Transfer(m_Active, "m_Active");
+    transfer.Transfer(m_Focused, "m_Focused");
+    transfer.Transfer(m_OnNormal, "m_OnNormal");
+    transfer.Transfer(m_OnHover, "m_OnHover");
+    transfer.Transfer(m_OnActive, "m_OnActive");
+    transfer.Transfer(m_OnFocused, "m_OnFocused");
+    transfer.Transfer(m_Border, "m_Border");
+    transfer.Transfer(m_Margin, "m_Margin");
+    transfer.Transfer(m_Padding, "m_Padding");
+    transfer.Transfer(m_Overflow, "m_Overflow");
+    transfer.Transfer(m_Font, "m_Font");
+    transfer.Transfer(m_FontSize, "m_FontSize");
+    transfer.Transfer(m_FontStyle, "m_FontStyle");
+    transfer.Transfer(m_Alignment, "m_Alignment");
+    transfer.Transfer(m_WordWrap, "m_WordWrap");
+    transfer.Transfer(m_RichText, "m_RichText");
+    transfer.Align();
+    transfer.Transfer(m_TextClipping, "m_TextClipping");
+    transfer.Transfer(m_ImagePosition, "m_ImagePosition");
+    transfer.Transfer(m_ContentOffset, "m_ContentOffset", kValueTypeField);
+    transfer.Transfer(m_FixedWidth, "m_FixedWidth");
+    transfer.Transfer(m_FixedHeight, "m_FixedHeight");
+    transfer.Transfer(m_StretchWidth, "m_StretchWidth");
+    transfer.Transfer(m_StretchHeight, "m_StretchHeight");
+    transfer.Align();
+}
 
 namespace GUIStyle_Static
 {

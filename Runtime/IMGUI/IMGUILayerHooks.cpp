@@ -1,6 +1,7 @@
 // Installs the legacy GUI into the player at start-up: the GUI element and
 // layer classes join the class registration, cameras draw their GUI layer,
-// and the layer's script hit test answers through it.
+// the layer's script hit test answers through it, and script fields of GUI
+// styles get their field commands.
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraRenderHooks.h"
@@ -12,6 +13,7 @@
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 
 void InstallIMGUILayerHooks(void*);
+void InstallGUIStyleCommandFunctions();
 
 namespace
 {
@@ -62,4 +64,6 @@ void InstallIMGUILayerHooks(void*)
     GUILayerBindingHooks binding = GetGUILayerBindingHooks();
     binding.hitTest = &HitTestLayer;
     SetGUILayerBindingHooks(binding);
+
+    InstallGUIStyleCommandFunctions();
 }

@@ -1,10 +1,10 @@
 #pragma once
-// The members of the script-side Event and GUIUtility that the UI widgets
-// use: an event record owning a native event, filled from the GUI event
-// queue, and the engine's copy buffer. Incomplete: the immediate-mode GUI
-// adds the rest of both classes. Main thread.
+// The script-side Event (a record owning a native event, filled from the GUI
+// event queue or installed as its display's current event) and GUIUtility's
+// copy-buffer members. Main thread.
 
 #include "Scripts/Engine/EngineScriptClasses.h"
+#include "Scripts/Engine/MathScripts.h"
 
 
 namespace VorlaEngineScripts
@@ -34,6 +34,21 @@ enum GUIEventModifierFlag : int32_t
 
 // A new event of display 0.
 EventScript* NewGUIEvent();
+// Event.current: null until native dispatch first makes the master event current.
+EventScript* GUIEventCurrent();
+// Made on first use for that display; then given that display, made current
+// and installed as the display's current native event.
+void GUIEventInternalMakeMasterEventCurrent(int32_t displayIndex);
+void GUIEventSetDisplayIndex(EventScript* self, int32_t displayIndex);
+Vector2Script GUIEventMousePosition(EventScript* self);
+bool GUIEventIsKey(EventScript* self);
+bool GUIEventIsMouse(EventScript* self);
+int32_t GUIEventGetHashCode(EventScript* self);
+// Same type, same modifiers but for caps lock, then the key code or the mouse
+// position; events of other types are never equal.
+bool GUIEventEquals(EventScript* self, DravikObject* other);
+DravikString* GUIEventToString(EventScript* self);
+void* MarshalToNative(const EventScript* event);
 // Moves the oldest queued GUI event into the record; false when none is queued.
 bool GUIEventPop(EventScript* outEvent);
 int32_t GUIEventRawType(EventScript* self);

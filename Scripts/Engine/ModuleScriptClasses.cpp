@@ -2,157 +2,17 @@
 
 #include "Platform/ManagedRuntime/DravikRuntime.h"
 #include "Scripts/Engine/GUIEventScripts.h"
+#include "Scripts/Engine/GUILayoutScripts.h"
+#include "Scripts/Engine/IMGUIScripts.h"
 
 #include <cstddef>
 #include <string>
 
-// Incomplete: the callbacks that native code makes into the engine's script
-// modules, with their managed signatures. Until the modules' own script code
-// lands, each callback keeps what it was given in its class's statics.
 namespace VorlaEngineScripts
 {
 namespace
 {
-template <class Statics>
-Statics& StaticsOf(const char* assembly, const char* nameSpace, const char* name)
-{
-    DravikClass* klass = dravik_class_from_name(dravik_image_loaded(assembly), nameSpace, name);
-    return *static_cast<Statics*>(dravik_class_get_static_data(klass));
-}
-
 constexpr const char* kIMGUIModule = "VorlaEngine.IMGUIModule.dll";
-
-constexpr uint32_t kPrivateStatic = kDravikFieldPrivate | kDravikFieldStatic;
-
-// ---- VorlaEngine.IMGUIModule ------------------------------------------------
-
-struct EventStatics
-{
-    int32_t s_MasterEventDisplayIndex;
-};
-
-void EventInternalMakeMasterEventCurrent(int32_t displayIndex)
-{
-    StaticsOf<EventStatics>(kIMGUIModule, "VorlaEngine", "Event").s_MasterEventDisplayIndex = displayIndex;
-}
-
-struct GUIStatics
-{
-    DravikObject* s_WindowFunction;
-    DravikObject* s_Skin;
-    DravikObject* s_Style;
-    int32_t s_WindowID;
-    int32_t s_WindowInstanceID;
-    int32_t s_ForceRect;
-    float s_Width;
-    float s_Height;
-};
-
-void GUICallWindowDelegate(DravikObject* function, int32_t id, int32_t instanceID, DravikObject* skin, int32_t forceRect,
-                           float width, float height, DravikObject* style)
-{
-    GUIStatics& s = StaticsOf<GUIStatics>(kIMGUIModule, "VorlaEngine", "GUI");
-    s.s_WindowFunction = function;
-    s.s_WindowID = id;
-    s.s_WindowInstanceID = instanceID;
-    s.s_Skin = skin;
-    s.s_ForceRect = forceRect;
-    s.s_Width = width;
-    s.s_Height = height;
-    s.s_Style = style;
-}
-
-struct GUIUtilityStatics
-{
-    int32_t s_SkinMode;
-    int32_t s_OriginalID;
-    int32_t s_UseGUILayout;
-    int32_t s_LayoutType;
-};
-
-GUIUtilityStatics& GUIUtility() { return StaticsOf<GUIUtilityStatics>(kIMGUIModule, "VorlaEngine", "GUIUtility"); }
-
-void GUIUtilityBeginGUI(int32_t skinMode, int32_t instanceID, int32_t useGUILayout)
-{
-    GUIUtilityStatics& s = GUIUtility();
-    s.s_SkinMode = skinMode;
-    s.s_OriginalID = instanceID;
-    s.s_UseGUILayout = useGUILayout;
-}
-
-void GUIUtilityEndGUI(int32_t layoutType) { GUIUtility().s_LayoutType = layoutType; }
-
-// No container, process-event or capture callbacks are set in this program:
-// the answers are the ones for none.
-bool GUIUtilityEndContainerGUIFromException(DravikObject*) { return false; }
-bool GUIUtilityProcessEvent(int32_t, void*) { return false; }
-void GUIUtilityTakeCapture() {}
-void GUIUtilityRemoveCapture() {}
-
-// An exit of the GUI is rethrown; any other exception is handled.
-bool GUIUtilityEndGUIFromException(DravikObject* exception)
-{
-    DravikClass* exitGUI = dravik_class_from_name(dravik_image_loaded(kIMGUIModule), "VorlaEngine", "ExitGUIException");
-    return exception != nullptr && dravik_object_isinst(exception, exitGUI) != nullptr;
-}
-
-constexpr uint32_t kAccessor = kDravikMethodPublic | kDravikMethodSpecialName;
-constexpr uint32_t kStaticAccessor = kDravikMethodPublic | kDravikMethodStatic | kDravikMethodSpecialName;
-const DravikFieldDefinition kEventFields[] = {
-    {"m_Ptr", "System.IntPtr", offsetof(EventScript, m_Ptr), kDravikFieldPrivate | kDravikFieldNotSerialized},
-    {"s_MasterEventDisplayIndex", "System.Int32", offsetof(EventStatics, s_MasterEventDisplayIndex), kPrivateStatic},
-};
-const DravikMethodDefinition kEventMethods[] = {
-    {"Internal_MakeMasterEventCurrent", "System.Void", "System.Int32", kDravikMethodPrivate | kDravikMethodStatic,
-     DravikThunkFor<&EventInternalMakeMasterEventCurrent>},
-    {".ctor", "System.Void", "", kAccessor, DravikInstanceThunkFor<&GUIEventConstruct>},
-    {".ctor", "System.Void", "System.Int32", kAccessor, DravikInstanceThunkFor<&GUIEventConstructForDisplay>},
-    {"Finalize", "System.Void", "", kDravikMethodFamily | kDravikMethodVirtual, DravikInstanceThunkFor<&GUIEventFinalize>},
-    {"PopEvent", "System.Boolean", "VorlaEngine.Event", kDravikMethodPublic | kDravikMethodStatic, DravikThunkFor<&GUIEventPop>},
-    {"get_rawType", "System.Int32", "", kAccessor, DravikInstanceThunkFor<&GUIEventRawType>},
-    {"get_type", "System.Int32", "", kAccessor, DravikInstanceThunkFor<&GUIEventType>},
-    {"get_keyCode", "System.Int32", "", kAccessor, DravikInstanceThunkFor<&GUIEventKeyCode>},
-    {"get_modifiers", "System.Int32", "", kAccessor, DravikInstanceThunkFor<&GUIEventModifiers>},
-    {"get_character", "System.Char", "", kAccessor, DravikInstanceThunkFor<&GUIEventCharacter>},
-    {"get_commandName", "System.String", "", kAccessor, DravikInstanceThunkFor<&GUIEventCommandName>},
-};
-const DravikFieldDefinition kGUIFields[] = {
-    {"s_WindowFunction", "VorlaEngine.GUI/WindowFunction", offsetof(GUIStatics, s_WindowFunction), kPrivateStatic},
-    {"s_Skin", "VorlaEngine.GUISkin", offsetof(GUIStatics, s_Skin), kPrivateStatic},
-    {"s_Style", "VorlaEngine.GUIStyle", offsetof(GUIStatics, s_Style), kPrivateStatic},
-    {"s_WindowID", "System.Int32", offsetof(GUIStatics, s_WindowID), kPrivateStatic},
-    {"s_WindowInstanceID", "System.Int32", offsetof(GUIStatics, s_WindowInstanceID), kPrivateStatic},
-    {"s_ForceRect", "System.Int32", offsetof(GUIStatics, s_ForceRect), kPrivateStatic},
-    {"s_Width", "System.Single", offsetof(GUIStatics, s_Width), kPrivateStatic},
-    {"s_Height", "System.Single", offsetof(GUIStatics, s_Height), kPrivateStatic},
-};
-const DravikMethodDefinition kGUIMethods[] = {
-    {"CallWindowDelegate", "System.Void",
-     "VorlaEngine.GUI/WindowFunction,System.Int32,System.Int32,VorlaEngine.GUISkin,System.Int32,System.Single,System."
-     "Single,VorlaEngine.GUIStyle",
-     kDravikMethodPrivate | kDravikMethodStatic, DravikThunkFor<&GUICallWindowDelegate>},
-};
-const DravikFieldDefinition kGUIUtilityFields[] = {
-    {"s_SkinMode", "System.Int32", offsetof(GUIUtilityStatics, s_SkinMode), kPrivateStatic},
-    {"s_OriginalID", "System.Int32", offsetof(GUIUtilityStatics, s_OriginalID), kPrivateStatic},
-    {"s_UseGUILayout", "System.Int32", offsetof(GUIUtilityStatics, s_UseGUILayout), kPrivateStatic},
-    {"s_LayoutType", "System.Int32", offsetof(GUIUtilityStatics, s_LayoutType), kPrivateStatic},
-};
-const DravikMethodDefinition kGUIUtilityMethods[] = {
-    {"BeginGUI", "System.Void", "System.Int32,System.Int32,System.Int32", kDravikMethodPrivate | kDravikMethodStatic,
-     DravikThunkFor<&GUIUtilityBeginGUI>},
-    {"EndGUI", "System.Void", "System.Int32", kDravikMethodPrivate | kDravikMethodStatic, DravikThunkFor<&GUIUtilityEndGUI>},
-    {"EndGUIFromException", "System.Boolean", "System.Exception", kDravikMethodPrivate | kDravikMethodStatic,
-     DravikThunkFor<&GUIUtilityEndGUIFromException>},
-    {"EndContainerGUIFromException", "System.Boolean", "System.Exception", kDravikMethodPrivate | kDravikMethodStatic,
-     DravikThunkFor<&GUIUtilityEndContainerGUIFromException>},
-    {"ProcessEvent", "System.Boolean", "System.Int32,System.IntPtr", kDravikMethodPrivate | kDravikMethodStatic,
-     DravikThunkFor<&GUIUtilityProcessEvent>},
-    {"TakeCapture", "System.Void", "", kDravikMethodPublic | kDravikMethodStatic, DravikThunkFor<&GUIUtilityTakeCapture>},
-    {"RemoveCapture", "System.Void", "", kDravikMethodPublic | kDravikMethodStatic, DravikThunkFor<&GUIUtilityRemoveCapture>},
-    {"get_systemCopyBuffer", "System.String", "", kStaticAccessor, DravikThunkFor<&GUIUtilityGetSystemCopyBuffer>},
-    {"set_systemCopyBuffer", "System.Void", "System.String", kStaticAccessor, DravikThunkFor<&GUIUtilitySetSystemCopyBuffer>},
-};
 
 const DravikFieldDefinition kGUITargetFields[] = {
     {"displayMask", "System.Int32", offsetof(GUITargetAttributeScript, displayMask), kDravikFieldPublic},
@@ -162,21 +22,7 @@ const DravikMethodDefinition kGUITargetMethods[] = {
      DravikThunkFor<&GUITargetGetAttrValue>},
 };
 
-constexpr uint32_t kSealedDelegate = kDravikClassNestedPublic | kDravikClassSealed;
-
-const DravikClassDefinition kIMGUIModuleClasses[] = {
-    {"VorlaEngine", "Event", nullptr, kDravikClassPublic | kDravikClassSealed, sizeof(EventScript), kEventFields,
-     kEventMethods, {}, {}, nullptr, sizeof(EventStatics)},
-    {"VorlaEngine", "GUISkin", "VorlaEngine.Object", kDravikClassPublic | kDravikClassSealed, sizeof(ObjectScript)},
-    {"VorlaEngine", "GUIStyle", nullptr, kDravikClassPublic | kDravikClassSealed, sizeof(DravikObject)},
-    {"VorlaEngine", "GUI", nullptr, kDravikClassPublic, sizeof(DravikObject), kGUIFields, kGUIMethods, {}, {}, nullptr,
-     sizeof(GUIStatics)},
-    {"VorlaEngine", "WindowFunction", "System.MulticastDelegate", kSealedDelegate, sizeof(CorlibDelegate), {}, {}, {}, {},
-     "VorlaEngine.GUI"},
-    {"VorlaEngine", "GUIUtility", nullptr, kDravikClassPublic, sizeof(DravikObject), kGUIUtilityFields,
-     kGUIUtilityMethods, {}, {}, nullptr, sizeof(GUIUtilityStatics)},
-    {"VorlaEngine", "ExitGUIException", "System.Exception", kDravikClassPublic | kDravikClassSealed,
-     sizeof(CorlibException)},
+const DravikClassDefinition kGUITargetClasses[] = {
     {"VorlaEngine", "GUITargetAttribute", "System.Attribute", kDravikClassPublic, sizeof(GUITargetAttributeScript),
      kGUITargetFields, kGUITargetMethods},
 };
@@ -222,6 +68,13 @@ int32_t GUITargetGetAttrValue(DravikObject* type, DravikString* methodName)
 void RegisterModuleScriptClasses()
 {
     using namespace VorlaEngineScripts;
-    static const bool registered = dravik_image_add_classes(dravik_image_register(kIMGUIModule), kIMGUIModuleClasses);
+    static const bool registered = [] {
+        DravikImage* image = dravik_image_register(kIMGUIModule);
+        // Enclosing classes come before their nested delegates, inside each table.
+        return dravik_image_add_classes(image, GetGUIEventScriptClasses()) &&
+               dravik_image_add_classes(image, GetGUIStyleScriptClasses()) &&
+               dravik_image_add_classes(image, GetGUIScriptClasses()) && dravik_image_add_classes(image, kGUITargetClasses);
+    }();
     (void)registered;
+    RegisterGUILayoutScriptClasses();
 }

@@ -34,6 +34,8 @@ void RegisterRichTextScriptClasses()
             GetUpdateManagerScriptClasses(),
             GetScrivaneUGUIScriptClasses(),
             GetSubMeshUIScriptClasses(),
+            GetTweenScriptClasses(),
+            GetDropdownScriptClasses(),
             GetScrivaneScriptClasses(),
             GetSubMeshScriptClasses(),
         };

@@ -27,6 +27,8 @@ std::span<const DravikClassDefinition> GetUpdateManagerScriptClasses();
 std::span<const DravikClassDefinition> GetScrivaneUGUIScriptClasses();
 std::span<const DravikClassDefinition> GetSubMeshUIScriptClasses();
 std::span<const DravikClassDefinition> GetTextInfoScriptClasses();
+std::span<const DravikClassDefinition> GetTweenScriptClasses();
+std::span<const DravikClassDefinition> GetDropdownScriptClasses();
 std::span<const DravikClassDefinition> GetScrivaneScriptClasses();
 std::span<const DravikClassDefinition> GetSubMeshScriptClasses();
 // The hit tests of SCV_TextUtilities, listed in its class.

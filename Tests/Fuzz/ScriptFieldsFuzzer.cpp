@@ -1,9 +1,12 @@
 // The tolerant reader of script fields: a stored type tree and the data of a
-// script object of a test class with fields of every kind, read through the
+// script object of a test class with fields of every kind, or of the GUI's
+// skin class (whose styles are stored in their own form), read through the
 // class's command queue. Byte 0: bit 7 swaps the tree blob's byte order, bit 6
-// marks the data as of the other byte order; then the tree's blob, then the data.
-// Seeds: the class's own tree and its fields as the streamed writer stores
-// them, filled and empty.
+// marks the data as of the other byte order, bit 5 reads into a skin; then
+// the tree's blob, then the data.
+// Seeds: the test class's own tree and its fields as the streamed writer
+// stores them, filled and empty; the built-in game skin's tree and data as
+// the built folder stores them.
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibTypes.h"
 #include "Platform/ManagedRuntime/DravikObject.h"
 #include "Platform/ManagedRuntime/DravikRuntime.h"
@@ -11,19 +14,23 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/IMGUI/IMGUIModule.h"
 #include "Runtime/Misc/RegisterAllClasses.h"
 #include "Runtime/Mono/DravikInitialization.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingRuntimeHooks.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/SerializationCommandQueue.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/TransferScriptingObject.h"
+#include "Runtime/Scripting/ModuleScriptingClasses.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
+#include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/MemoryCacherReadBlocks.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Scripts/Engine/EngineScriptClasses.h"
 #include "Tests/Fuzz/FuzzScriptRuntime.h"
 #include "Tests/Fuzz/FuzzSupport.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace
@@ -95,24 +102,35 @@ const DravikClassDefinition kClasses[] = {
 ScriptingClassPtr FieldsClass()
 {
     static ScriptingClassPtr klass = [] {
-        InitializeFuzzScriptRuntime("vorla_fuzz_scriptfields", "FuzzScripts.dll", kClasses);
+        InitializeFuzzScriptRuntime("vorla_fuzz_scriptfields", "FuzzScripts.dll", kClasses, nullptr, {"VorlaEngine.IMGUIModule.dll"});
+        // The GUI module gives the style fields their class, as in the player.
+        InitializeModule_IMGUI();
+        InitializeIMGUIScriptingClasses();
         AddCommonTransferFunctionsToScriptingTraitsCache();
         return dravik_class_from_name(dravik_image_loaded("FuzzScripts.dll"), "FuzzScripts", "Fields");
     }();
     return klass;
 }
 
-// The class's fields as a value the transfers run.
+ScriptingClassPtr SkinClass()
+{
+    FieldsClass();
+    static ScriptingClassPtr klass = dravik_class_from_name(dravik_image_loaded("VorlaEngine.IMGUIModule.dll"), "VorlaEngine", "GUISkin");
+    return klass;
+}
+
+// A script object's fields as a value the transfers run.
 struct ScriptObject
 {
     ScriptingObjectPtr object;
+    ScriptingClassPtr klass = FieldsClass();
     static const char* GetTypeString() { return "Fields"; }
     static constexpr bool AllowTransferOptimization() { return false; }
     static constexpr bool MightContainPPtr() { return true; }
     template<class T>
     void Transfer(T& transfer)
     {
-        TransferScriptingObject(transfer, object, FieldsClass(), nullptr);
+        TransferScriptingObject(transfer, object, klass, nullptr);
     }
 };
 
@@ -139,6 +157,38 @@ Fields* NewFilled()
     fields->leaves = dravik_array_new(leaf, 2);
     return fields;
 }
+
+// The skin object of the built folder's built-in resources: its stored type
+// tree and its data, as the player reads them.
+bool WriteGameSkinSeed(const std::string& folder)
+{
+    const std::string path = std::string(VORLA_BUILT_PLAYER_DATA) + "/vorla default resources";
+    std::string file;
+    SerializedFile* serialized = VORLA_NEW(SerializedFile, kMemTempAlloc)(kMemTempAlloc);
+    const bool opened =
+        ReadFuzzFile(path, file) && serialized->InitializeReadFromCacher(VORLA_NEW(MemoryCacheReader, kMemTempAlloc)(
+                                                                             reinterpret_cast<const uint8_t*>(file.data()), file.size(), 4096),
+                                                                         0) == 0;
+    const auto found = opened ? serialized->GetObjects().find(11000) : serialized->GetObjects().end();
+    bool ok = false;
+    if (found != serialized->GetObjects().end() && found->second.typeID < serialized->GetTypes().size())
+    {
+        const ObjectInfo& info = found->second;
+        const TypeTree* tree = serialized->GetTypes()[info.typeID].m_OldType;
+        if (tree != nullptr && size_t(info.byteStart) + info.byteSize <= file.size())
+        {
+            dynamic_array<uint8_t> bytes(kMemTempAlloc);
+            bytes.push_back(0x20);
+            tree->BlobWrite(bytes, false);
+            bytes.insert(bytes.end(), file.data() + info.byteStart, file.data() + info.byteStart + info.byteSize);
+            ok = SaveFuzzSeed(folder, "seed-game-skin", bytes.data(), bytes.size());
+        }
+    }
+    serialized->Release();
+    if (!ok)
+        std::fprintf(stderr, "vorla_fuzz_scriptfields: no game skin in %s\n", path.c_str());
+    return ok;
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -151,13 +201,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!tree.BlobRead(cursor, data + size, 17, (data[0] & 0x80) != 0))
         return 0;
     const size_t length = static_cast<size_t>(data + size - cursor);
-    ScriptObject target{scripting_object_new(klass)};
+    const bool skin = (data[0] & 0x20) != 0;
+    if (skin)
+        klass = SkinClass();
+    ScriptObject target{scripting_object_new(klass), klass};
     MemoryCacheReader reader(cursor, length, 64);
     SafeBinaryRead transfer;
     CachedReader& cache = transfer.Init(tree.Root(), 0, length, (data[0] & 0x40) != 0 ? uint32_t(kSwapEndianess) : 0u, kMemTempAlloc);
     cache.InitRead(reader, 0, length);
     ConversionFunction* converter = nullptr;
-    if (transfer.BeginTransfer("Base", "Fields", &converter, true) != 0)
+    // A skin's stored tree is its behaviour's, whose root names the behaviour's class.
+    const char* rootType = skin ? tree.Root().Type() : "Fields";
+    if (transfer.BeginTransfer("Base", rootType, &converter, true) != 0)
     {
         target.Transfer(transfer);
         transfer.EndTransfer();
@@ -194,5 +249,5 @@ bool WriteFuzzSeeds(const std::string& folder)
         if (!SaveFuzzSeed(folder, seed.name, bytes.data(), bytes.size()))
             return false;
     }
-    return true;
+    return WriteGameSkinSeed(folder);
 }

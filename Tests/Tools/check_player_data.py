@@ -678,6 +678,7 @@ def check_contents(ck, files, app_scripts=None):
     check_builtin_shaders(ck, files)
     check_builtin_font(ck, files)
     check_game_skin_images(ck, files)
+    check_game_skin(ck, files)
     check_resources(ck, files)
 
     # Both assets files open with their preload data.
@@ -1260,6 +1261,53 @@ def check_game_skin_images(ck, files):
         edge, fill = image.getpixel((w // 2, 0)), image.getpixel((w // 2, h // 2))
         ck.check(corners == [0, 0, 0, 0] and edge != fill and fill[3] > 0,
                  "%s: corners %r, edge %r, fill %r" % (name, corners, edge, fill))
+
+
+def check_game_skin(ck, files):
+    """The built-in game skin: a GUISkin script asset at 11000 whose script is
+    at 12001, whose font is the built-in one and whose styles are stored in
+    full, each named, the window's over the window images with its title in
+    the top border."""
+    resources = files["vorla default resources"]["values"]
+    script = resources.get(12001)
+    if not ck.check(script is not None and script[0] == 115, "vorla default resources: no MonoScript at 12001"):
+        return
+    s = script[2]
+    ck.check((s.get("m_ClassName"), s.get("m_Namespace"), s.get("m_AssemblyName")) ==
+             ("GUISkin", "VorlaEngine", "VorlaEngine.IMGUIModule.dll"), "skin script %r" % (s,))
+    entry = resources.get(11000)
+    if not ck.check(entry is not None and entry[0] == 114, "vorla default resources: no MonoBehaviour at 11000"):
+        return
+    skin = entry[2]
+    ck.check(skin.get("m_Name") == "GameSkin" and skin.get("m_Script") == {"m_FileID": 0, "m_PathID": 12001},
+             "skin named %r with script %r" % (skin.get("m_Name"), skin.get("m_Script")))
+    ck.check(skin.get("m_Font") == {"m_FileID": 0, "m_PathID": 10102}, "skin font %r" % (skin.get("m_Font"),))
+    names = {"m_box": "box", "m_button": "button", "m_toggle": "toggle", "m_label": "label",
+             "m_textField": "textfield", "m_textArea": "textarea", "m_window": "window",
+             "m_horizontalSlider": "horizontalslider", "m_horizontalSliderThumb": "horizontalsliderthumb",
+             "m_verticalSlider": "verticalslider", "m_verticalSliderThumb": "verticalsliderthumb",
+             "m_horizontalScrollbar": "horizontalscrollbar", "m_horizontalScrollbarThumb": "horizontalscrollbarthumb",
+             "m_horizontalScrollbarLeftButton": "horizontalscrollbarleftbutton",
+             "m_horizontalScrollbarRightButton": "horizontalscrollbarrightbutton",
+             "m_verticalScrollbar": "verticalscrollbar", "m_verticalScrollbarThumb": "verticalscrollbarthumb",
+             "m_verticalScrollbarUpButton": "verticalscrollbarupbutton",
+             "m_verticalScrollbarDownButton": "verticalscrollbardownbutton", "m_ScrollView": "scrollview"}
+    for field, name in names.items():
+        style = skin.get(field)
+        ck.check(isinstance(style, dict) and style.get("m_Name") == name, "skin style %s: %r" %
+                 (field, style.get("m_Name") if isinstance(style, dict) else style))
+    window = skin.get("m_window", {})
+    background = lambda state: window.get(state, {}).get("m_Background", {}).get("m_PathID")
+    ck.check((background("m_Normal"), background("m_OnNormal"), background("m_Hover")) == (11023, 11022, 0),
+             "window backgrounds %r" % ((background("m_Normal"), background("m_OnNormal")),))
+    ck.check(window.get("m_Border") == {"m_Left": 8, "m_Right": 8, "m_Top": 18, "m_Bottom": 8} and
+             window.get("m_Alignment") == 1 and window.get("m_ContentOffset") == {"x": 0.0, "y": -18.0},
+             "window border %r alignment %r offset %r" %
+             (window.get("m_Border"), window.get("m_Alignment"), window.get("m_ContentOffset")))
+    settings = skin.get("m_Settings", {})
+    ck.check(settings.get("m_CursorFlashSpeed") == -1.0 and settings.get("m_DoubleClickSelectsWord") == 1 and
+             len(skin.get("m_CustomStyles", [])) == 1, "skin settings %r, %d custom styles" %
+             (settings, len(skin.get("m_CustomStyles", []))))
 
 
 if __name__ == "__main__":

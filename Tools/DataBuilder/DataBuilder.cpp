@@ -74,6 +74,7 @@
 #include "Tools/AudioClips/ClipAssets.h"
 #include "Tools/AppScene/AppSceneWriter.h"
 #include "Tools/AppScene/SceneSource.h"
+#include "Tools/DataBuilder/GameSkin.h"
 #include "Tools/DataBuilder/TrackerObject.h"
 #include "Tools/RichTextAssets/RichTextResources.h"
 #include "Tools/ScenePreload/ScenePreload.h"
@@ -473,6 +474,9 @@ Texture2D* MakeGameSkinTexture(const GameSkinImage& image)
     const int n = image.size;
     if (!texture->InitTexture(n, n, kTexFormatRGBA32, Texture2D::kNoMipmap, 1, 1, 0, kTexDim2D))
         return nullptr;
+    // GUI images face the screen: no anisotropic taps, which the forced
+    // quality level would otherwise add and which blur them at 1:1.
+    texture->GetSettings().m_Aniso = 0;
     dynamic_array<ColorRGBA32> pixels(kMemTempAlloc);
     pixels.resize_initialized(size_t(n) * n, image.fill);
     const int e = image.edgeWidth;
@@ -1520,6 +1524,7 @@ bool WriteBuiltinResources(const std::string& data)
         return false;
     }
     AddBuiltinResource(writer, *soft, kSoftDiscIdentifier);
+    std::map<int64_t, Texture2D*> skinImages;
     for (const GameSkinImage& image : kGameSkinImages)
     {
         Texture2D* texture = MakeGameSkinTexture(image);
@@ -1529,6 +1534,7 @@ bool WriteBuiltinResources(const std::string& data)
             return false;
         }
         AddBuiltinResource(writer, *texture, image.localIdentifier);
+        skinImages[image.localIdentifier] = texture;
     }
     AddBuiltinResource(writer, *NewSphereMesh(), kSphereMeshIdentifier);
     AddBuiltinResource(writer, *NewLightSphere("icosahedron.fbx", 0), kIcosahedronMeshIdentifier);
@@ -1537,6 +1543,11 @@ bool WriteBuiltinResources(const std::string& data)
     AddBuiltinResource(writer, *NewCubeMesh(), kCubeMeshIdentifier);
     if (!AddBuiltinFont(writer))
         return false;
+    const GameSkin skin = MakeGameSkin(skinImages, s_BuiltinFont);
+    if (skin.skin == nullptr)
+        return false;
+    AddBuiltinResource(writer, *skin.script, kGUISkinScriptIdentifier);
+    AddBuiltinResource(writer, *skin.skin, kGameSkinIdentifier);
     return Write(writer, data + "/vorla default resources");
 }
 

@@ -89,6 +89,7 @@ ScriptingTraitsFunctions MakeScriptingTraitsFunctions()
     f.rows[kGroupUInt32] = BlittableRow<TF, uint32_t>(true);
     f.rows[kGroupUInt64] = BlittableRow<TF, uint64_t>(true);
     f.rows[kGroupDouble] = BlittableRow<TF, double>(true);
+    f.rows[kGroupGUIStyle] = GetGUIStyleCommandFunctions(ScriptingTransferTypeOf<TF>::value);
     f.invokeMethod = &C::InvokeMethod;
     f.linearCollection = &C::TransferField_LinearCollection;
     f.managedObject = ScriptingCommandGroupFunctions{&C::template Transfer_ManagedObject<false>, &C::template Transfer_ManagedObject<true>, nullptr};

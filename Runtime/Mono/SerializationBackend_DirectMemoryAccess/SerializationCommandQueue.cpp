@@ -1,6 +1,8 @@
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/SerializationCommandQueue.h"
 
 #include "Runtime/Utilities/Word.h"
+#include "Runtime/Core/Modules/IIMGUI.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -15,6 +17,7 @@
 #include "Runtime/ScriptingBackend/ScriptingFieldAttributes.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/RuntimeStatic.h"
+#include "Runtime/Utilities/Seam.h"
 
 #include <algorithm>
 #include <cstring>
@@ -337,6 +340,7 @@ void FillTransferFunctionScriptingTraits(TransferFunctionScriptingTraits& traits
         system(&CommonScriptingClasses::sByte),        system(&CommonScriptingClasses::uInt16),
         system(&CommonScriptingClasses::uInt32),       system(&CommonScriptingClasses::uInt64),
         system(&CommonScriptingClasses::floatDouble),
+        GetIIMGUI() != nullptr ? GetIIMGUI()->GetGUIStyleScriptingClass() : nullptr,
     };
     traits.commandGroups.clear();
     for (int row = 0; row < kScriptingCommandGroupRowCount; ++row)
@@ -349,6 +353,8 @@ void FillTransferFunctionScriptingTraits(TransferFunctionScriptingTraits& traits
         group.arrayFunction = functions.rows[source].array;
         group.fixedBufferFunction = functions.rows[source].fixedBuffer;
         group.metaFlags = row == kGroupBoolean ? uint32_t(kScriptingBooleanMetaFlag) : row == kGroupChar ? uint32_t(kScriptingCharacterMetaFlag) : 0u;
+        // A style refers to its textures and font.
+        group.holdsReferences = row == kGroupGUIStyle;
         traits.commandGroups.push_back(group);
     }
     traits.invokeMethodFunction = functions.invokeMethod;
@@ -357,6 +363,14 @@ void FillTransferFunctionScriptingTraits(TransferFunctionScriptingTraits& traits
                                                                               functions.managedObject.array, nullptr, 0, false};
     traits.engineObjectGroup = TransferFunctionScriptingTraits::CommandGroup{
         engine(&CoreScriptingClasses::object), functions.engineObject.single, functions.engineObject.array, nullptr, 0, true};
+}
+
+VORLA_DEFINE_SEAM(GUIStyleFieldCommandHooks)
+
+ScriptingCommandGroupFunctions GetGUIStyleCommandFunctions(uint8_t transferType)
+{
+    const GUIStyleFieldCommandHooks& hooks = GetGUIStyleFieldCommandHooks();
+    return hooks.functionsForTransferType != nullptr ? hooks.functionsForTransferType(transferType) : ScriptingCommandGroupFunctions{};
 }
 
 void AddTransferFunctionScriptingTraitsToCache(uint8_t transferType, TransferFunctionScriptingTraits* traits)

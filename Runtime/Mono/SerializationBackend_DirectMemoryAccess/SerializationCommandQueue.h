@@ -168,7 +168,7 @@ enum ScriptingCommandGroupRow
     kGroupInt32, kGroupBoolean, kGroupSingle, kGroupString, kGroupVector3, kGroupVector3Int, kGroupVector2, kGroupVector2Int,
     kGroupQuaternion, kGroupColor, kGroupBounds, kGroupBoundsInt, kGroupByte, kGroupInt16, kGroupInt64, kGroupChar, kGroupVector4,
     kGroupRect, kGroupRectInt, kGroupMatrix4x4, kGroupColor32, kGroupLayerMask, kGroupPropertyName, kGroupAnimationCurve,
-    kGroupGradient, kGroupRectOffset, kGroupSByte, kGroupUInt16, kGroupUInt32, kGroupUInt64, kGroupDouble,
+    kGroupGradient, kGroupRectOffset, kGroupSByte, kGroupUInt16, kGroupUInt32, kGroupUInt64, kGroupDouble, kGroupGUIStyle,
     kScriptingCommandGroupRowCount
 };
 
@@ -185,6 +185,17 @@ struct ScriptingTraitsFunctions
     ScriptingCommandGroupFunctions engineObject;
 };
 void FillTransferFunctionScriptingTraits(TransferFunctionScriptingTraits& traits, const ScriptingTraitsFunctions& functions);
+
+// The GUI-style row's functions. The immediate-mode GUI module owns the
+// native style, so it installs them at start-up, before the kinds are
+// filled; while null, or for a kind it answers empty, no GUI-style commands.
+struct GUIStyleFieldCommandHooks
+{
+    ScriptingCommandGroupFunctions (*functionsForTransferType)(uint8_t transferType);
+};
+void SetGUIStyleFieldCommandHooks(const GUIStyleFieldCommandHooks& hooks);
+const GUIStyleFieldCommandHooks& GetGUIStyleFieldCommandHooks();
+ScriptingCommandGroupFunctions GetGUIStyleCommandFunctions(uint8_t transferType);
 
 // One per transfer kind; defined beside the kind's command functions.
 template<class TransferFunction>

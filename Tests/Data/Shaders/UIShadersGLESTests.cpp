@@ -2,13 +2,18 @@
 // compiles and links; the UI pass's stencil and colour-mask state, read
 // from material properties as drawing reads it, tests and writes the
 // stencil; the distance-field text shader inks a numpy-made disc where numpy
-// puts its edge, with and without an outline.
+// puts its edge, with and without an outline; the GUI rounded rectangle's
+// Metal source draws on the Metal stand-in what its GL ES source draws.
+#include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Shaders/ShaderState.h"
 #include "Runtime/UI/UIShaderNames.h"
 #include "Tests/Support/GLESDeviceHarness.h"
 #include "Tests/Support/TempFolder.h"
+#include "Platform/Metal/Metal.h"
+#include "Tools/ShaderWriter/MetalShaderWriter.h"
 #include "Tools/ShaderWriter/ShaderWriter.h"
 #include "Tools/ShaderWriter/UIShaders.h"
 
@@ -16,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -669,4 +675,191 @@ TEST_F(UIShadersGLES, GUIRoundedRectCutsItsCornersAndLeavesTheInsideOfItsBorderE
         EXPECT_EQ(At(pixels, 7, 7, kSize).a, c.corner) << c.width;
         EXPECT_EQ(At(pixels, 3, 32, kSize).a, c.outside) << c.width;
     }
+}
+
+namespace
+{
+// The Metal source of a shader drawn on the Metal stand-in as its program
+// factory makes it: the clip-space quad with its uv, the vertex globals
+// (object-to-world, view, view-projection, clip-texture matrix) and the
+// fragment globals as the stored programs lay them out, white on both
+// texture slots. RGBA8 rows, top row first.
+std::vector<uint8_t> DrawMetalSource(const char* file, const std::vector<Vertex>& quad, const float vertexGlobals[64],
+                                     const std::vector<float>& fragmentGlobals, int size)
+{
+    using namespace mtl;
+    std::vector<uint8_t> pixels;
+    MTLAutoreleasePool pool;
+    MTLDevice* device = MTLCreateSystemDefaultDevice();
+    if (device == nullptr)
+    {
+        ADD_FAILURE() << "no Vulkan 1.3 device";
+        return pixels;
+    }
+    MTLCommandQueue* queue = device->newCommandQueue();
+    const std::string text = shaderwriter::ReadShaderSource(std::string(VORLA_SOURCE_DIR) + "/Data/Shaders", file);
+    const std::vector<uint8_t> v = shaderwriter::MetalProgramBlob("VERTEX", text);
+    const std::vector<uint8_t> f = shaderwriter::MetalProgramBlob("FRAGMENT", text);
+    GpuProgramMetal* vertex = CreateMetalShaderLumaq(device, kShaderGpuProgramMetalVS, v.data(), v.size());
+    GpuProgramMetal* fragment = CreateMetalShaderLumaq(device, kShaderGpuProgramMetalFS, f.data(), f.size());
+    EXPECT_TRUE(vertex->IsSupported() && fragment->IsSupported()) << file;
+
+    MTLVertexDescriptor* layout = MTLVertexDescriptor::vertexDescriptor();
+    const struct
+    {
+        int location;
+        MTLVertexFormat format;
+        size_t offset;
+    } attributes[] = {{0, MTLVertexFormatFloat3, offsetof(Vertex, x)},
+                      {2, MTLVertexFormatFloat4, offsetof(Vertex, r)},
+                      {3, MTLVertexFormatFloat2, offsetof(Vertex, u)}};
+    for (const auto& a : attributes)
+    {
+        layout->attributes()->objectAtIndexedSubscript(a.location)->setFormat(a.format);
+        layout->attributes()->objectAtIndexedSubscript(a.location)->setOffset(a.offset);
+        layout->attributes()->objectAtIndexedSubscript(a.location)->setBufferIndex(1);
+    }
+    layout->layouts()->objectAtIndexedSubscript(1)->setStride(sizeof(Vertex));
+    MTLRenderPipelineDescriptor* d = MTLRenderPipelineDescriptor::New();
+    d->setVertexFunction(vertex->GetShader(MetalIORemapState()));
+    d->setFragmentFunction(fragment->GetShader(MetalIORemapState()));
+    d->setVertexDescriptor(layout);
+    d->colorAttachments()->objectAtIndexedSubscript(0)->setPixelFormat(MTLPixelFormatRGBA8Unorm);
+    MTLError* error = nullptr;
+    MTLRenderPipelineState* pipeline = device->newRenderPipelineStateWithDescriptor(d, &error);
+    d->release();
+    EXPECT_NE(pipeline, nullptr) << (error != nullptr ? error->localizedFailureReason() : "");
+
+    MTLTextureDescriptor* td = MTLTextureDescriptor::New();
+    td->setPixelFormat(MTLPixelFormatRGBA8Unorm);
+    td->setWidth(1);
+    td->setHeight(1);
+    td->setUsage(MTLTextureUsageShaderRead);
+    MTLTexture* white = device->newTextureWithDescriptor(td);
+    const uint8_t texel[4] = {255, 255, 255, 255};
+    white->replaceRegion(MTLRegionMake2D(0, 0, 1, 1), 0, texel, 4);
+    td->setWidth(size);
+    td->setHeight(size);
+    td->setUsage(MTLTextureUsage(MTLTextureUsageShaderRead | MTLTextureUsageRenderTarget));
+    MTLTexture* target = device->newTextureWithDescriptor(td);
+    td->release();
+    MTLSamplerDescriptor* sd = MTLSamplerDescriptor::New();
+    MTLSamplerState* sampler = device->newSamplerStateWithDescriptor(sd);
+    sd->release();
+
+    if (pipeline != nullptr)
+    {
+        MTLRenderPassDescriptor* pass = MTLRenderPassDescriptor::renderPassDescriptor();
+        MTLRenderPassColorAttachmentDescriptor* colour = pass->colorAttachments()->objectAtIndexedSubscript(0);
+        colour->setTexture(target);
+        colour->setLoadAction(MTLLoadActionClear);
+        colour->setStoreAction(MTLStoreActionStore);
+        colour->setClearColor({0, 0, 0, 0});
+        MTLCommandBuffer* commands = queue->commandBuffer();
+        MTLRenderCommandEncoder* encoder = commands->renderCommandEncoderWithDescriptor(pass);
+        encoder->setRenderPipelineState(pipeline);
+        encoder->setVertexBytes(vertexGlobals, 64 * sizeof(float), 0);
+        encoder->setVertexBytes(quad.data(), quad.size() * sizeof(Vertex), 1);
+        encoder->setFragmentBytes(fragmentGlobals.data(), fragmentGlobals.size() * sizeof(float), 0);
+        for (int slot : {0, 1})
+        {
+            encoder->setFragmentTexture(white, slot);
+            encoder->setFragmentSamplerState(sampler, slot);
+        }
+        encoder->drawPrimitives(MTLPrimitiveTypeTriangle, 0, quad.size());
+        encoder->endEncoding();
+        commands->commit();
+        commands->waitUntilCompleted();
+        pixels.resize(size_t(size) * size * 4);
+        target->getBytes(pixels.data(), size_t(size) * 4, MTLRegionMake2D(0, 0, size, size), 0);
+        Release(pipeline);
+    }
+    Release(sampler);
+    white->release();
+    target->release();
+    VORLA_DELETE(vertex, kMemGfxDevice);
+    VORLA_DELETE(fragment, kMemGfxDevice);
+    Release(queue);
+    Release(device);
+    return pixels;
+}
+} // namespace
+
+// The rounded rectangle's Metal source, run on the Metal stand-in, draws
+// what its GL ES source draws on llvmpipe: the same rectangle, four
+// different corner radii and four different border widths, in GUI pixels
+// (so that a corner or a width taken from the wrong side would show).
+TEST_F(UIShadersGLES, GUIRoundedRectDrawsTheSameOnMetalAsOnGLES)
+{
+    BindTexture(1, 1, {255, 255, 255, 255});
+    BindTexture(1, 1, {255, 255, 255, 255}, true);
+    GfxDeviceGLES& device = m_Harness.Device();
+    Matrix4x4f view, projection;
+    view.SetIdentity();
+    view.Get(0, 0) = view.Get(1, 1) = kSize / 2.0f;
+    view.Get(0, 3) = view.Get(1, 3) = kSize / 2.0f;
+    projection.SetIdentity();
+    projection.Get(0, 0) = projection.Get(1, 1) = 2.0f / kSize;
+    projection.Get(0, 3) = projection.Get(1, 3) = -1.0f;
+    device.SetViewMatrix(view);
+    device.SetProjectionMatrix(projection);
+    device.UpdateViewProjectionMatrix();
+    ShaderPropertySheet none(kMemTempAlloc);
+    none.SetFloat(FastPropertyName(UI::kStencilComp), 8, 0);
+    none.SetFloat(FastPropertyName(UI::kColorMask), 15, 0);
+    none.SetFloat(FastPropertyName(UI::kStencilReadMask), 255, 0);
+    none.SetFloat(FastPropertyName(UI::kStencilWriteMask), 255, 0);
+
+    const float colour[4] = {0.8f, 0.4f, 0.2f, 1.0f};
+    const float rect[4] = {5, 9, 50, 40};
+    const float radii[4] = {4, 8, 12, 16};
+    const float widths[4] = {3, 5, 7, 2};
+    GlslGpuProgramGLES* program = ProgramFromSource("Internal-GUIRoundedRect.glsl");
+    ASSERT_NE(program, nullptr);
+    Uniform(program, "_Color", colour[0], colour[1], colour[2], colour[3]);
+    Uniform(program, "_Rect", rect[0], rect[1], rect[2], rect[3]);
+    Uniform(program, "_CornerRadiuses", radii[0], radii[1], radii[2], radii[3]);
+    Uniform(program, "_BorderWidths", widths[0], widths[1], widths[2], widths[3]);
+    device.Clear(kGfxClearAll, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
+    ApplyUIPassState(none, false);
+    const std::vector<Vertex> quad = Quad(-1, -1, 1, 1);
+    Draw(quad, *program);
+    const std::vector<uint8_t> gles = m_Harness.ReadPixels();
+
+    // The GL program reads no clip matrix either: both sample the white
+    // clip texture at (0, 0).
+    Matrix4x4f viewProjection = projection;
+    viewProjection *= view;
+    float vertexGlobals[64] = {};
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    std::memcpy(vertexGlobals, identity.m_Data, 64);
+    std::memcpy(vertexGlobals + 16, view.m_Data, 64);
+    std::memcpy(vertexGlobals + 32, viewProjection.m_Data, 64);
+    std::vector<float> fragmentGlobals(colour, colour + 4);
+    for (const float* values : {rect, radii, widths})
+        fragmentGlobals.insert(fragmentGlobals.end(), values, values + 4);
+    const std::vector<uint8_t> metal = DrawMetalSource("Internal-GUIRoundedRect.metal", quad, vertexGlobals,
+                                                       fragmentGlobals, kSize);
+    ASSERT_EQ(metal.size(), gles.size());
+
+    // GL reads rows bottom first, Metal top first.
+    int inked = 0, differing = 0;
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x)
+        {
+            const Pixel g = At(gles, x, kSize - 1 - y, kSize);
+            const Pixel m = At(metal, x, y, kSize);
+            inked += g.a > 0 ? 1 : 0;
+            const int difference = std::max({std::abs(g.r - m.r), std::abs(g.g - m.g), std::abs(g.b - m.b),
+                                             std::abs(g.a - m.a)});
+            if (difference > 1 && ++differing <= 8)
+                ADD_FAILURE() << "(" << x << ", " << y << "): GL ES (" << int(g.r) << ", " << int(g.g) << ", "
+                              << int(g.b) << ", " << int(g.a) << "), Metal (" << int(m.r) << ", " << int(m.g) << ", "
+                              << int(m.b) << ", " << int(m.a) << ")";
+        }
+    EXPECT_EQ(differing, 0);
+    // A ring, not nothing and not the whole rectangle.
+    EXPECT_GT(inked, 200);
+    EXPECT_LT(inked, 50 * 40 / 2);
 }

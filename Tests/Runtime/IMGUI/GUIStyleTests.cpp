@@ -738,3 +738,39 @@ TEST_F(GUIStyleDrawTest, TheFontIsTheStylesThenTheDefaultThenTheBuiltinOneWhoseA
     EXPECT_TRUE(m_Drawn.empty());
     EXPECT_TRUE(log.Contains("Couldn't load default font or font material!"));
 }
+
+// The module's clean-up forgets the clip texture with the GUI materials: the
+// next start (with a device of its own) makes and binds fresh ones instead of
+// drawing through objects of the first.
+TEST_F(GUIStyleTest, CleanUpForgetsTheClipTextureAndMaterialsSoTheNextUseMakesThemAfresh)
+{
+    ScriptMapper* mapper = NewPlayerTestObject<ScriptMapper>();
+    m_Assets.push_back(mapper);
+    Object* previous = GetManagerPtrFromContext(kScriptMapper);
+    SetManagerPtrInContext(kScriptMapper, mapper);
+    mapper->AddShader(NewPassShader("Hidden/Internal-GUITextureClip", 1), "Hidden/Internal-GUITextureClip");
+
+    Material* firstMaterial = GetGUIBlendMaterial();
+    Texture2D* firstTexture = InitializeGUIClipTexture();
+    ASSERT_NE(firstMaterial, nullptr);
+    ASSERT_NE(firstTexture, nullptr);
+    CleanupGUIStyle();
+
+    Material* secondMaterial = GetGUIBlendMaterial();
+    Texture2D* secondTexture = InitializeGUIClipTexture();
+    ASSERT_NE(secondMaterial, nullptr);
+    ASSERT_NE(secondTexture, nullptr);
+    EXPECT_NE(secondMaterial, firstMaterial);
+    EXPECT_NE(secondTexture, firstTexture);
+    EXPECT_STREQ(secondTexture->GetName(), "VorlaGUIClip");
+    const ShaderPropertySheet::TextureProperty* bound =
+        g_SharedPassContext->properties.FindTextureProperty(Lumaq::FastPropertyName("_GUIClipTexture"));
+    ASSERT_NE(bound, nullptr);
+    EXPECT_EQ(bound->texEnv.textureID, secondTexture->GetTextureID());
+    CleanupGUIStyle();
+    m_Assets.push_back(firstMaterial);
+    m_Assets.push_back(firstTexture);
+    m_Assets.push_back(secondMaterial);
+    m_Assets.push_back(secondTexture);
+    SetManagerPtrInContext(kScriptMapper, previous);
+}

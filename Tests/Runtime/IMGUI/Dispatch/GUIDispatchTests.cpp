@@ -1,6 +1,8 @@
 // The GUI manager's dispatch of queued and repaint events to OnGUI scripts
-// on the managed runtime: the script components join it through their
-// managers, the windows' part is observed through the window hooks.
+// and the windows they declare, on the managed runtime: the script
+// components join it through their managers, the windows' functions are
+// script delegates.
+#include "Platform/ManagedRuntime/ClassLibrary/CorlibDelegates.h"
 #include "Platform/ManagedRuntime/DravikRuntime.h"
 #include "Runtime/BaseClasses/BatchDelete.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -17,11 +19,14 @@
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Scripts/Engine/GUIEventScripts.h"
+#include "Scripts/Engine/GUILayoutScripts.h"
 #include "Scripts/Engine/GameObjectScripts.h"
 #include "Scripts/Engine/ModuleScriptClasses.h"
 #include "Scripts/Engine/MouseEventScripts.h"
 #include "Tests/Runtime/ScriptingBackend/ScriptingTestEnvironment.h"
+#include "Tests/Support/GUIWindowDeclare.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/ScopedTestScreen.h"
 
 #include <gtest/gtest.h>
 
@@ -55,6 +60,14 @@ struct GUIScript
     int32_t scribble;
     // Destroys the game object of the painter with this tag (0: none) once.
     int32_t destroyTag;
+    // IDs of the windows it declares in every call (0: none): A at
+    // (0, 0, 100, 100), B at (50, 50, 100, 100), the modal one at (200, 0, 50, 50).
+    int32_t windowA;
+    int32_t windowB;
+    int32_t modalWindow;
+    DravikObject* windowFunction;
+    // The windows it declares keep their width and height through layout.
+    int32_t forceRect;
 };
 
 std::vector<std::string> gLog;
@@ -63,6 +76,68 @@ std::vector<Vector2f> gMouse;
 // white, OnGUI nesting, the own ID list current, its focus and previous control.
 std::vector<std::string> gEntry;
 std::map<int, int32_t> gTagObjects;
+
+// What a window function saw, one record per call.
+struct WindowCall
+{
+    int id;
+    int type;
+    Rectf clip;
+    Vector2f mouse;
+    bool hoverAllowed;
+    int onGUIDepth;
+    bool ownObjectState;
+    bool current;
+    int showKeyboardControl;
+};
+std::vector<WindowCall> gWindowCalls;
+// Set, a window function pushes a clip and throws: 1 an ordinary exception, 2 the GUI's exit.
+int gWindowThrowKind = 0;
+// Set, a window function gives its ID list the focus and this previous control.
+int gWindowPreviousControl = -1;
+
+void RaiseTestException(int kind, const char* message)
+{
+    DravikClass* exit = dravik_class_from_name(dravik_image_loaded("VorlaEngine.IMGUIModule.dll"), "VorlaEngine", "ExitGUIException");
+    dravik_raise_exception(kind == 2 ? dravik_object_new(exit) : dravik_get_exception_invalid_operation(message));
+}
+
+void TestWindowFunction(int32_t id)
+{
+    GUIState& state = GetGUIState();
+    InputEvent& event = *state.currentEvent;
+    gLog.push_back("w" + std::to_string(id) + ":" + std::to_string(event.type));
+    IMGUI::GUIWindow* current = state.windowState != nullptr ? state.windowState->currentWindow : nullptr;
+    const dynamic_array<GUIClip>& clips = state.clipState.GetClips();
+    gWindowCalls.push_back(WindowCall{id, event.type, clips.empty() ? Rectf(0, 0, 0, 0) : clips.back().screenRect, event.mousePosition,
+                                      state.eternalState->mouseHoverAllowed, state.onGUIDepth,
+                                      current != nullptr && state.currentObjectState == &current->GetObjectGUIState(),
+                                      current != nullptr && current->id == id, state.showKeyboardControl});
+    if (gWindowPreviousControl != -1)
+    {
+        state.currentObjectState->idList.hasKeyboardFocus = true;
+        state.currentObjectState->idList.previousKeyboardControl = gWindowPreviousControl;
+    }
+    if (gWindowThrowKind != 0)
+    {
+        state.clipState.Push(event, Rectf(0, 0, 10, 10), Vector2f(0, 0), Vector2f(0, 0));
+        RaiseTestException(gWindowThrowKind, "window failed");
+    }
+}
+
+void DeclareWindows(GUIScript* self, GUIState& state)
+{
+    const int32_t instanceID = Scripting::GetInstanceIDFor(reinterpret_cast<ScriptingObjectPtr>(self));
+    ScriptingObjectPtr function = reinterpret_cast<ScriptingObjectPtr>(self->windowFunction);
+    const bool forceRect = self->forceRect != 0;
+    if (self->windowA != 0)
+        guiwindows::DeclareWindow(state, instanceID, {self->windowA, Rectf(0, 0, 100, 100), "A", function, nullptr, nullptr, forceRect});
+    if (self->windowB != 0)
+        guiwindows::DeclareWindow(state, instanceID, {self->windowB, Rectf(50, 50, 100, 100), "B", function, nullptr, nullptr, forceRect});
+    if (self->modalWindow != 0)
+        guiwindows::DeclareWindow(state, instanceID,
+                                  {self->modalWindow, Rectf(200, 0, 50, 50), "M", function, nullptr, nullptr, false, true});
+}
 
 void TestOnGUI(GUIScript* self)
 {
@@ -91,6 +166,7 @@ void TestOnGUI(GUIScript* self)
     gLog.push_back(std::to_string(self->tag) + ":" + std::to_string(IMGUI::GetEventType(state, event)));
     gMouse.push_back(event.mousePosition);
     state.depth = self->depth;
+    DeclareWindows(self, state);
     if (self->previousControl != -1 && state.currentObjectState != nullptr)
     {
         state.currentObjectState->idList.hasKeyboardFocus = true;
@@ -107,8 +183,7 @@ void TestOnGUI(GUIScript* self)
     if (self->throwKind != 0)
     {
         state.clipState.Push(event, Rectf(2, 3, 10, 10), Vector2f(0, 0), Vector2f(0, 0));
-        DravikClass* exit = dravik_class_from_name(dravik_image_loaded("VorlaEngine.IMGUIModule.dll"), "VorlaEngine", "ExitGUIException");
-        dravik_raise_exception(self->throwKind == 2 ? dravik_object_new(exit) : dravik_get_exception_invalid_operation("painter failed"));
+        RaiseTestException(self->throwKind, "painter failed");
     }
 }
 
@@ -122,6 +197,11 @@ const DravikFieldDefinition kGUIScriptFields[] = {
     {"throwKind", "System.Int32", offsetof(GUIScript, throwKind)},
     {"scribble", "System.Int32", offsetof(GUIScript, scribble)},
     {"destroyTag", "System.Int32", offsetof(GUIScript, destroyTag)},
+    {"windowA", "System.Int32", offsetof(GUIScript, windowA)},
+    {"windowB", "System.Int32", offsetof(GUIScript, windowB)},
+    {"modalWindow", "System.Int32", offsetof(GUIScript, modalWindow)},
+    {"windowFunction", "VorlaEngine.GUI/WindowFunction", offsetof(GUIScript, windowFunction)},
+    {"forceRect", "System.Int32", offsetof(GUIScript, forceRect)},
 };
 const DravikMethodDefinition kGUIScriptMethods[] = {
     {"OnGUI", "System.Void", "", kDravikMethodPrivate, DravikInstanceThunkFor<&TestOnGUI>},
@@ -144,7 +224,11 @@ const DravikMethodDefinition kOverridingMethods[] = {
 const DravikMethodDefinition kHidingMethods[] = {
     {"OnGUI", "System.Void", "", kDravikMethodFamily, DravikInstanceThunkFor<&TestOnGUI>},
 };
+const DravikMethodDefinition kWindowMethods[] = {
+    {"Draw", "System.Void", "System.Int32", kDravikMethodPublic | kDravikMethodStatic, DravikThunkFor<&TestWindowFunction>},
+};
 const DravikClassDefinition kClasses[] = {
+    {"GUITests", "Windows", nullptr, kDravikClassPublic, sizeof(DravikObject), {}, kWindowMethods},
     {"GUITests", "Painter", "VorlaEngine.MonoBehaviour", kDravikClassPublic, sizeof(GUIScript), kGUIScriptFields, kGUIScriptMethods},
     {"GUITests", "SecondDisplayPainter", "VorlaEngine.MonoBehaviour", kDravikClassPublic, sizeof(GUIScript), kGUIScriptFields,
      kSecondDisplayMethods},
@@ -186,15 +270,6 @@ std::string Joined(const std::vector<std::string>& items)
     return out;
 }
 
-// The windows' passes as the dispatch calls them, logged with the event type.
-GUIWindowHooks RecordingWindows()
-{
-    GUIWindowHooks hooks{};
-    hooks.beginWindows = [](GUIState& state, bool, bool) { gLog.push_back("begin:" + std::to_string(state.currentEvent->type)); };
-    hooks.endWindows = [](GUIState& state, bool) { gLog.push_back("end:" + std::to_string(state.currentEvent->type)); };
-    return hooks;
-}
-
 class GUIDispatchTest : public ::testing::Test
 {
 protected:
@@ -213,6 +288,9 @@ protected:
         gMouse.clear();
         gEntry.clear();
         gTagObjects.clear();
+        gWindowCalls.clear();
+        gWindowThrowKind = 0;
+        gWindowPreviousControl = -1;
         GetGUIEventManager().ClearEvents();
         InitializeModule_IMGUI();
     }
@@ -229,7 +307,6 @@ protected:
         DestroyGfxDevice();
         SetGfxDeviceShellHooks(m_SavedShell);
         CleanupModule_IMGUI();
-        SetGUIWindowHooks(GUIWindowHooks{});
         GetGUIEventManager().ClearEvents();
     }
 
@@ -247,8 +324,24 @@ protected:
         script->depth = depth;
         script->useType = -1;
         script->previousControl = -1;
+        script->windowFunction = NewWindowFunction();
         m_Behaviours.push_back(component->GetInstanceID());
         return script;
+    }
+    static DravikObject* NewWindowFunction()
+    {
+        DravikClass* delegateClass =
+            dravik_class_from_name(dravik_image_loaded("VorlaEngine.IMGUIModule.dll"), "VorlaEngine", "GUI/WindowFunction");
+        return dravik_delegate_new(delegateClass, nullptr, dravik_class_get_method_from_name(TestClass("Windows"), "Draw", 1));
+    }
+    // The display's windows between dispatches.
+    static IMGUI::GUIWindowState* Windows(int display = 0) { return GetGUIManagerPtr()->GetKeyboardState(display).windowState; }
+    static std::string WindowOrder(int display = 0)
+    {
+        std::string out;
+        for (const IMGUI::GUIWindow* window : Windows(display)->windows)
+            out += (out.empty() ? "" : ",") + std::to_string(window->id);
+        return out;
     }
     MonoBehaviour& Behaviour(int index) { return *static_cast<MonoBehaviour*>(Object::IDToPointer(m_Behaviours[index])); }
 
@@ -277,6 +370,8 @@ protected:
     std::vector<int32_t> m_GameObjects;
     std::vector<int32_t> m_Behaviours;
     GfxDeviceShellHooks m_SavedShell;
+    // Automatic layout at the end of every OnGUI call reads the screen.
+    ScopedTestScreen m_Screen{640, 480};
 };
 
 TEST_F(GUIDispatchTest, TheModuleInstallsItsInterfaceAndFrameStepsAndTakesThemAway)
@@ -355,23 +450,23 @@ TEST_F(GUIDispatchTest, AnOnGUIPoppingAQueuedEventLeavesTheUnusedOnesQueued)
     EXPECT_EQ(QueuedCharacters(), (std::vector<int>{'b', 'c'}));
 }
 
-// Two layout scripts of depths 0 and 5 (registered back one first): input
-// reaches depth 0, the windows, depth 5 and stops at the first user; the
-// repaint draws depth 5, the windows, depth 0.
+// Two layout scripts of depths 0 and 5 (registered back one first), the
+// front one declaring a window under the mouse: input reaches depth 0, the
+// window, depth 5 and stops at the first user; the repaint draws depth 5, the
+// window, depth 0. The windows run after the layout pass of every dispatch.
 TEST_F(GUIDispatchTest, ScriptsAndWindowsTakeInputFrontToBackAndDrawBackToFront)
 {
-    SetGUIWindowHooks(RecordingWindows());
     AddPainter(5, 5);
-    AddPainter(0, 0);
+    AddPainter(0, 0)->windowA = 1;
 
     GUIManager::SendQueuedEvents();
     Queue({Event(0)});
     GUIManager::SendQueuedEvents();
-    EXPECT_EQ(Joined(gLog), "begin:8,5:8,0:8,end:8,0:0,begin:0,5:0,end:0");
+    EXPECT_EQ(Joined(gLog), "5:8,0:8,w1:8,0:0,w1:0,5:0");
 
     gLog.clear();
     GUIManager::Repaint(0);
-    EXPECT_EQ(Joined(gLog), "begin:8,5:8,0:8,end:8,begin:7,5:7,end:7,0:7");
+    EXPECT_EQ(Joined(gLog), "5:8,0:8,w1:8,5:7,w1:7,0:7");
 
     struct Case
     {
@@ -381,17 +476,17 @@ TEST_F(GUIDispatchTest, ScriptsAndWindowsTakeInputFrontToBackAndDrawBackToFront)
     };
     // Tags are the registration order; the sorted order is by depth, stable.
     const Case cases[] = {
-        {0, 5, 1, "1:0", "begin:7,2:7,end:7,1:7"},
-        {-3, 0, -1, "1:0,begin:0,2:0,end:0", "begin:7,2:7,end:7,1:7"},
-        {2, 2, -1, "begin:0,1:0,end:0,2:0", "begin:7,2:7,1:7,end:7"},
-        {7, 1, 1, "begin:0,2:0,end:0,1:0", "begin:7,1:7,2:7,end:7"},
+        {0, 5, 1, "1:0", "2:7,w1:7,1:7"},
+        {-3, 0, -1, "1:0,w1:0,2:0", "2:7,w1:7,1:7"},
+        {2, 2, -1, "w1:0,1:0,2:0", "2:7,1:7,w1:7"},
+        {7, 1, 1, "w1:0,2:0,1:0", "1:7,2:7,w1:7"},
     };
     for (const Case& c : cases)
     {
         TearDown();
         SetUp();
-        SetGUIWindowHooks(RecordingWindows());
         GUIScript* a = AddPainter(1, c.depthA);
+        a->windowA = 1;
         AddPainter(2, c.depthB);
         if (c.useBy == 1)
             a->useType = 0;
@@ -401,6 +496,248 @@ TEST_F(GUIDispatchTest, ScriptsAndWindowsTakeInputFrontToBackAndDrawBackToFront)
         Queue({Event(0)});
         GUIManager::SendQueuedEvents();
         EXPECT_EQ(InputLog(), c.input) << c.depthA << " " << c.depthB;
+    }
+}
+
+// A click on the back window alone brings it to the front with focus, one in
+// the overlap leaves the front one in front; a window not declared again in
+// a layout pass is gone after it and takes the focus with it.
+TEST_F(GUIDispatchTest, AClickFocusesItsWindowAndAnUndeclaredWindowIsDeleted)
+{
+    GUIScript* painter = AddPainter(1);
+    painter->windowA = 1;
+    painter->windowB = 2;
+    GUIManager::Repaint(0);
+    ASSERT_NE(Windows(), nullptr);
+    EXPECT_EQ(WindowOrder(), "1,2");
+    // Between dispatches the windows hold no script objects.
+    for (const IMGUI::GUIWindow* window : Windows()->windows)
+        EXPECT_EQ(window->windowFunction.GetHandle(), ScriptingGCHandle::kEmpty) << window->id;
+
+    InputEvent back = Event(0);
+    back.mousePosition = Vector2f(120, 120);
+    InputEvent overlap = Event(0);
+    overlap.mousePosition = Vector2f(75, 75);
+    gLog.clear();
+    Queue({back});
+    GUIManager::SendQueuedEvents();
+    GetGUIEventManager().ClearEvents();
+    EXPECT_EQ(InputLog(), "w2:0,1:0");
+    EXPECT_EQ(WindowOrder(), "2,1");
+    EXPECT_EQ(Windows()->focusedWindow, 2);
+    gLog.clear();
+    Queue({overlap});
+    GUIManager::SendQueuedEvents();
+    GetGUIEventManager().ClearEvents();
+    EXPECT_EQ(InputLog(), "w2:0,1:0") << "the front window keeps the overlap";
+    EXPECT_EQ(WindowOrder(), "2,1");
+    // Only the focused window shows its keyboard control, and that one only
+    // while the display shows it.
+    auto shownInRepaint = [] {
+        gWindowCalls.clear();
+        GUIManager::Repaint(0);
+        std::string shown;
+        for (const WindowCall& call : gWindowCalls)
+            if (call.type == 7)
+                shown += std::to_string(call.id) + ":" + std::to_string(call.showKeyboardControl) + " ";
+        return shown;
+    };
+    GUIKeyboardState& keyboard = GetGUIManagerPtr()->GetKeyboardState(0);
+    EXPECT_EQ(shownInRepaint(), "1:0 2:1 ");
+    EXPECT_EQ(keyboard.showKeyboardControl, 1);
+    keyboard.showKeyboardControl = 0;
+    EXPECT_EQ(shownInRepaint(), "1:0 2:0 ");
+    EXPECT_EQ(keyboard.showKeyboardControl, 0);
+    keyboard.showKeyboardControl = 1;
+
+    // A key goes to the focused window; then window 2 is not declared again.
+    painter->windowB = 0;
+    gLog.clear();
+    Queue({Event(4, 0, 'k')});
+    GUIManager::SendQueuedEvents();
+    GetGUIEventManager().ClearEvents();
+    EXPECT_EQ(Joined(gLog), "1:8,w1:8,1:4") << "window 2 left in the layout pass, before the key";
+    EXPECT_EQ(WindowOrder(), "1");
+    EXPECT_EQ(Windows()->focusedWindow, -1);
+}
+
+// While a modal window exists it takes every event; a MouseDown then reaches
+// the scripts as Ignore, a KeyDown as it is. It is drawn over all windows.
+TEST_F(GUIDispatchTest, AModalWindowTakesTheClickWhichReachesTheScriptsAsIgnore)
+{
+    GUIScript* painter = AddPainter(1);
+    painter->windowA = 1;
+    painter->modalWindow = 9;
+    GUIManager::Repaint(0);
+    ASSERT_NE(Windows(), nullptr);
+    ASSERT_NE(Windows()->modalWindow, nullptr);
+
+    gLog.clear();
+    Queue({Event(0), Event(4, 0, 'k')});
+    GUIManager::SendQueuedEvents();
+    EXPECT_EQ(Joined(gLog), "1:8,w9:8,w1:8,w9:0,1:11,1:8,w9:8,w1:8,w9:4,1:4");
+    EXPECT_EQ(Windows()->focusedWindow, 9);
+    // The windows keep their script objects through a modal input pass; the
+    // end of the dispatch lets them go.
+    EXPECT_EQ(Windows()->modalWindow->windowFunction.GetHandle(), ScriptingGCHandle::kEmpty);
+    EXPECT_EQ(Windows()->windows[0]->windowFunction.GetHandle(), ScriptingGCHandle::kEmpty);
+
+    gLog.clear();
+    GUIManager::Repaint(0);
+    EXPECT_EQ(InputLog(), "1:7,w1:7,w9:7");
+}
+
+// In a repaint only the window under the mouse may show hover (the front one
+// in an overlap); with a modal window none of the others may, the modal one
+// may.
+TEST_F(GUIDispatchTest, OnlyTheWindowUnderTheMouseMayShowHover)
+{
+    struct Case
+    {
+        Vector2f mouse;
+        bool modal;
+        const char* hover;
+    };
+    const Case cases[] = {
+        {{120, 120}, false, "2:1,1:0"},
+        {{75, 75}, false, "2:0,1:1"},
+        {{300, 300}, false, "2:0,1:0"},
+        {{75, 75}, true, "2:0,1:0,9:1"},
+    };
+    for (const Case& c : cases)
+    {
+        TearDown();
+        SetUp();
+        GUIScript* painter = AddPainter(1);
+        painter->windowA = 1;
+        painter->windowB = 2;
+        painter->modalWindow = c.modal ? 9 : 0;
+        GUIManager::Repaint(0);
+        InputEvent moved = Event(InputEvent::kMouseMove);
+        moved.mousePosition = c.mouse;
+        Queue({moved});
+        GUIManager::SendQueuedEvents();
+        gWindowCalls.clear();
+        GUIManager::Repaint(0);
+        std::string hover;
+        for (const WindowCall& call : gWindowCalls)
+            if (call.type == 7)
+                hover += (hover.empty() ? "" : ",") + std::to_string(call.id) + ":" + std::to_string(call.hoverAllowed);
+        EXPECT_EQ(hover, c.hover) << c.mouse.x << " " << c.modal;
+        EXPECT_EQ(GetEternalGUIState().mouseHoverAllowed, true) << "the scripts in front may show hover again";
+    }
+}
+
+// A window without a style draws no frame; its function still runs inside
+// the window's clip, as the window's own object, in window coordinates.
+TEST_F(GUIDispatchTest, AWindowWithoutStyleRunsItsFunctionInsideItsClip)
+{
+    AddPainter(1)->windowB = 2;
+    InputEvent moved = Event(InputEvent::kMouseMove);
+    moved.mousePosition = Vector2f(60, 70);
+    Queue({moved});
+    GUIManager::SendQueuedEvents();
+    LogCapture log;
+    GUIManager::Repaint(0);
+    ASSERT_EQ(gWindowCalls.size(), 2u);
+    for (const WindowCall& call : gWindowCalls)
+    {
+        EXPECT_EQ(call.clip, Rectf(50, 50, 100, 100)) << call.type;
+        EXPECT_EQ(call.mouse, Vector2f(10, 20)) << call.type;
+        EXPECT_EQ(call.onGUIDepth, 1) << call.type;
+        EXPECT_TRUE(call.ownObjectState) << call.type;
+        EXPECT_TRUE(call.current) << call.type;
+    }
+    for (const char* fault : {"Exception", "GUIClip", "GUI Error"})
+        EXPECT_EQ(log.Text().find(fault), std::string::npos) << log.Text();
+    const GUIState& state = GetSpecificGUIState(0);
+    EXPECT_TRUE(state.clipState.GetClips().empty());
+    EXPECT_EQ(state.onGUIDepth, 0);
+    EXPECT_EQ(state.currentObjectState, nullptr);
+}
+
+// An exception out of a window function is logged unless it is the GUI's
+// exit; either way the window's clip closes (with any the function left
+// open) and the next window runs.
+TEST_F(GUIDispatchTest, AnExceptionFromAWindowFunctionIsLoggedAndItsClipClosed)
+{
+    for (int kind : {1, 2})
+    {
+        TearDown();
+        SetUp();
+        GUIScript* painter = AddPainter(1);
+        painter->windowA = 1;
+        painter->windowB = 2;
+        gWindowThrowKind = kind;
+        ScriptingTests::LogEntries entries;
+        {
+            LogCapture log;
+            GUIManager::Repaint(0);
+            for (const char* fault : {"pushing more GUIClips", "Invalid GUIClip"})
+                EXPECT_EQ(log.Text().find(fault), std::string::npos) << log.Text();
+        }
+        int logged = 0, exits = 0;
+        for (const ScriptingTests::LogEntries::Entry& entry : entries.entries)
+        {
+            logged += entry.message.find("window failed") != std::string::npos && entry.instanceID == 0 ? 1 : 0;
+            exits += entry.message.find("ExitGUIException") != std::string::npos ? 1 : 0;
+        }
+        EXPECT_EQ(logged, kind == 1 ? 4 : 0) << "two windows, in the layout pass and the repaint";
+        EXPECT_EQ(exits, 0) << "the GUI's exit is not logged";
+        EXPECT_EQ(InputLog(), "1:7,w2:7,w1:7") << kind;
+        const GUIState& state = GetSpecificGUIState(0);
+        EXPECT_TRUE(state.clipState.GetClips().empty());
+        EXPECT_EQ(state.onGUIDepth, 0);
+        EXPECT_EQ(state.currentObjectState, nullptr);
+    }
+}
+
+// Automatic layout reads and moves windows of the current display by ID;
+// without a window state it reads an empty rectangle and moves nothing.
+TEST_F(GUIDispatchTest, TheLayoutsWindowCallsReadAndMoveTheCurrentDisplaysWindows)
+{
+    auto get = reinterpret_cast<void (*)(int, Rectf*)>(
+        dravik_lookup_internal_call("VorlaEngine.GUILayoutUtility::INTERNAL_CALL_Internal_GetWindowRect(System.Int32,VorlaEngine.Rect&)"));
+    auto move = reinterpret_cast<void (*)(int, const Rectf*)>(
+        dravik_lookup_internal_call("VorlaEngine.GUILayoutUtility::INTERNAL_CALL_Internal_MoveWindow(System.Int32,VorlaEngine.Rect&)"));
+    ASSERT_NE(get, nullptr);
+    ASSERT_NE(move, nullptr);
+    GUIState& state = GetSpecificGUIState(0);
+    Rectf rect(9, 9, 9, 9);
+    get(1, &rect);
+    EXPECT_EQ(rect, Rectf(0, 0, 0, 0));
+    const Rectf moved(5, 6, 7, 8);
+    move(1, &moved);
+    EXPECT_EQ(state.windowState, nullptr);
+
+    guiwindows::DeclareWindow(state, 0, {1, Rectf(1, 2, 3, 4)});
+    get(1, &rect);
+    EXPECT_EQ(rect, Rectf(1, 2, 3, 4));
+    move(1, &moved);
+    get(1, &rect);
+    EXPECT_EQ(rect, moved);
+    EXPECT_TRUE(state.windowState->windows[0]->moved);
+    get(2, &rect);
+    EXPECT_EQ(rect, Rectf(0, 0, 0, 0));
+}
+
+// In its layout pass a window's function runs inside the window's layout
+// group, which the window's width and height bind when it forces its
+// rectangle and which is measured at the end of the function.
+TEST_F(GUIDispatchTest, AWindowThatForcesItsRectangleLaysOutAtItsSize)
+{
+    for (int force : {0, 1})
+    {
+        TearDown();
+        SetUp();
+        GUIScript* painter = AddPainter(1);
+        painter->windowB = 2;
+        painter->forceRect = force;
+        GUIManager::Repaint(0);
+        const VorlaEngineScripts::GUILayoutEntryScript& group = VorlaEngineScripts::GUILayoutUtilitySelectIDList(2, true)->topLevel->base;
+        const float size = force != 0 ? 100.0f : 0.0f;
+        EXPECT_EQ(group.rect.m_Width, size) << force << " (the empty content's size unforced)";
+        EXPECT_EQ(group.rect.m_Height, size) << force;
     }
 }
 
@@ -463,6 +800,35 @@ TEST_F(GUIDispatchTest, ShiftTabTakesTheFocusedListsPreviousControl)
         GUIManager::SendQueuedEvents();
         GetGUIEventManager().ClearEvents();
         EXPECT_EQ(manager.GetKeyboardState(0).keyboardControl, c.expected) << c.previous << " " << c.character;
+    }
+}
+
+// With a window in focus, tab cycles over that window's controls alone.
+TEST_F(GUIDispatchTest, TabCyclesOverTheFocusedWindowsControls)
+{
+    GUIScript* painter = AddPainter(1);
+    painter->windowA = 1;
+    painter->previousControl = 17;
+    gWindowPreviousControl = 23;
+    GUIManager& manager = *GetGUIManagerPtr();
+    InputEvent backTab = Event(4, 0, 9);
+    backTab.modifiers = 1;
+    InputEvent outside = Event(0);
+    outside.mousePosition = Vector2f(300, 300);
+    struct Step
+    {
+        InputEvent click;
+        int expected;
+    };
+    for (const Step& step : {Step{Event(0), 23}, Step{outside, 17}})
+    {
+        Queue({step.click});
+        GUIManager::SendQueuedEvents();
+        GetGUIEventManager().ClearEvents();
+        Queue({backTab});
+        GUIManager::SendQueuedEvents();
+        GetGUIEventManager().ClearEvents();
+        EXPECT_EQ(manager.GetKeyboardState(0).keyboardControl, step.expected);
     }
 }
 
@@ -724,39 +1090,34 @@ TEST_F(GUIDispatchTest, NoLayoutScriptsAreCalledAtOnceUntilOneUsesTheEvent)
 }
 
 // With a modal window the windows take an input event before the front-most
-// script; the modal window is drawn after everything else. Neither pass
-// ignores the modal window then.
+// script; the modal window is drawn after everything else.
 TEST_F(GUIDispatchTest, AModalWindowTakesInputFirstAndIsDrawnLast)
 {
-    GUIWindowHooks hooks{};
-    hooks.beginWindows = [](GUIState& state, bool, bool ignoreModal) {
-        gLog.push_back("begin:" + std::to_string(state.currentEvent->type) + (ignoreModal ? "i" : ""));
-    };
-    hooks.endWindows = [](GUIState& state, bool ignoreModal) {
-        gLog.push_back("end:" + std::to_string(state.currentEvent->type) + (ignoreModal ? "i" : ""));
-    };
-    hooks.hasModalWindow = [](const GUIState&) { return true; };
-    hooks.repaintModalWindow = [](GUIState& state) { gLog.push_back("modal:" + std::to_string(state.currentEvent->type)); };
-    SetGUIWindowHooks(hooks);
-    // The windows are kept only as a pointer the hooks never follow.
-    int windows = 0;
-    GUIKeyboardState& keyboard = GetGUIManagerPtr()->GetKeyboardState(0);
-    keyboard.windowState = reinterpret_cast<IMGUI::GUIWindowState*>(&windows);
     AddPainter(5, 5);
-    AddPainter(0, 0);
+    GUIScript* front = AddPainter(0, 0);
+    front->modalWindow = 9;
+    GUIManager::Repaint(0);
+    ASSERT_NE(Windows(), nullptr);
+    ASSERT_NE(Windows()->modalWindow, nullptr);
 
-    Queue({Event(0)});
+    gLog.clear();
+    Queue({Event(4, 0, 'k')});
     GUIManager::SendQueuedEvents();
-    EXPECT_EQ(Joined(gLog), "begin:8,5:8,0:8,end:8,begin:0,0:0,end:0,5:0");
+    EXPECT_EQ(Joined(gLog), "5:8,0:8,w9:8,w9:4,0:4,5:4");
     gLog.clear();
     GUIManager::Repaint(0);
-    EXPECT_EQ(Joined(gLog), "begin:8,5:8,0:8,end:8,begin:7,5:7,end:7,0:7,modal:7");
+    EXPECT_EQ(Joined(gLog), "5:8,0:8,w9:8,5:7,0:7,w9:7");
 
-    // Without a window state there is no modal window.
-    keyboard.windowState = nullptr;
-    gLog.clear();
+    // Once no script declares it, the modal window is gone and the scripts
+    // come first again.
+    front->modalWindow = 0;
     GUIManager::Repaint(0);
-    EXPECT_EQ(Joined(gLog), "begin:8i,5:8,0:8,end:8i,begin:7i,5:7,end:7i,0:7");
+    EXPECT_EQ(Windows()->modalWindow, nullptr);
+    GetGUIEventManager().ClearEvents();
+    gLog.clear();
+    Queue({Event(4, 0, 'k')});
+    GUIManager::SendQueuedEvents();
+    EXPECT_EQ(Joined(gLog), "5:8,0:8,0:4,5:4");
 }
 
 // The GUI used the mouse when a press or release was used since the last

@@ -1,0 +1,24 @@
+#include "Scripts/RichText/Controls/ControlTexts.h"
+
+namespace Scrivo
+{
+const char* const kTweenRunnerNoHostWarning = "No host behaviour to run the tween on; the tween is ignored.";
+} // namespace Scrivo
+
+namespace Scrivo
+{
+const char* const kDropdownListName = "Dropdown List";
+const char* const kDropdownBlockerName = "Blocker";
+const char* const kDropdownItemPrefix = "Item ";
+const char* const kDropdownItemSeparator = ": ";
+const char* const kDropdownNoTemplateError =
+    "The dropdown template is not assigned. The template needs to be assigned and must have a child GameObject with a Toggle component "
+    "serving as the item.";
+const char* const kDropdownNoItemToggleError =
+    "The dropdown template is not valid. The template must have a child GameObject with a Toggle component serving as the item.";
+const char* const kDropdownItemParentError =
+    "The dropdown template is not valid. The child GameObject with a Toggle component (the item) must have a RectTransform on its parent.";
+const char* const kDropdownItemTextError = "The dropdown template is not valid. The Item Text must be on the item GameObject or children of it.";
+const char* const kDropdownItemImageError =
+    "The dropdown template is not valid. The Item Image must be on the item GameObject or children of it.";
+} // namespace Scrivo
