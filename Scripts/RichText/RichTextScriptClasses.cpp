@@ -34,6 +34,7 @@ void RegisterRichTextScriptClasses()
             GetUpdateManagerScriptClasses(),
             GetScrivaneUGUIScriptClasses(),
             GetSubMeshUIScriptClasses(),
+            GetTextContainerScriptClasses(),
         };
         bool ok = true;
         for (std::span<const DravikClassDefinition> group : groups)

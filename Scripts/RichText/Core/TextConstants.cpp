@@ -37,6 +37,8 @@ const char* const kMaterialInstanceSuffix = " (Instance)";
 const char* const kSubMeshUIPrefix = "SCV SubMeshUI [";
 const char* const kSubMeshSuffix = "]";
 const char* const kSubMeshUIGeometryLog = "A rich-text sub-object's mesh comes from its text; it builds none.";
+const char* const kTextContainerAwakeWarning[2] = {
+    "The text container on \"", "\" is kept for older scenes: size the object's RectTransform and set the text's margins instead."};
 
 namespace
 {
