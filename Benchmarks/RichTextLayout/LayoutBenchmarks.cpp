@@ -229,6 +229,58 @@ void BM_ScrivaneUGUI_Rebuild_Cards(benchmark::State& state)
 }
 BENCHMARK(BM_ScrivaneUGUI_Rebuild_Cards);
 
+// The same seven cards as world texts: set, rebuilt at a camera's pre-cull,
+// their meshes filled.
+void BM_Scrivane_Rebuild_Cards(benchmark::State& state)
+{
+    Scrivo::SCV_FontAsset* font = BuiltRegularFont();
+    if (font == nullptr)
+    {
+        state.SkipWithError("the font file could not be rendered");
+        return;
+    }
+    Cards scene;
+    scene.countCalls = false;
+    scene.SetUp();
+    std::array<Scrivo::ScrivaneScript*, kCards> cards{};
+    for (auto& card : cards)
+    {
+        card = scene.NewWorldComponent(u"", font);
+        if (card == nullptr)
+        {
+            state.SkipWithError("no world text");
+            scene.TearDown();
+            return;
+        }
+        card->base.m_fontSize = kSize;
+        card->base.m_enableWordWrapping = true;
+        UIScripts::RectTransformSetSizeDeltaTo(Scrivo::TextRectTransform(&card->base), {kWrapWidth, 200.0f});
+    }
+    std::array<std::array<std::u16string, kCards>, 2> texts;
+    for (int round = 0; round < 2; ++round)
+        for (int card = 0; card < kCards; ++card)
+            texts[round][card] = std::u16string(Readings()[round][card].begin(), Readings()[round][card].end());
+    int64_t round = 0;
+    for (auto _ : state)
+    {
+        for (int card = 0; card < kCards; ++card)
+        {
+            const std::u16string& text = texts[round & 1][card];
+            Scrivo::TextSetText(&cards[card]->base, dravik_string_new_utf16(text.data(), text.size()));
+        }
+        LayoutTests::ComponentTest::PreCull();
+        ++round;
+    }
+    int32_t vertices = 0;
+    for (auto* card : cards)
+        vertices += Scrivo::TextStateOf(&card->base)->textInfo.meshInfo[0].vertexCount;
+    state.counters["vertices"] = vertices;
+    state.SetItemsProcessed(state.iterations() * kCards);
+    state.counters["per_text"] = benchmark::Counter(double(state.iterations() * kCards), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    scene.TearDown();
+}
+BENCHMARK(BM_Scrivane_Rebuild_Cards);
+
 void BM_ImGui_AddText_Cards(benchmark::State& state)
 {
     const Scrivo::SCV_FontAsset* built = BuiltRegularFont();

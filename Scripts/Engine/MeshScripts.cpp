@@ -282,6 +282,8 @@ void MeshMarkDynamic(MeshScript* self)
         VORLA_INTERNAL_CALL(void, "VorlaEngine.Mesh::MarkDynamicImpl()", Object(self));
 }
 
+} // namespace
+
 void MeshFilterSetSharedMesh(MeshFilterScript* self, MeshScript* mesh)
 {
     VORLA_INTERNAL_CALL(void, "VorlaEngine.MeshFilter::set_sharedMesh(VorlaEngine.Mesh)", Object(self), Object(mesh));
@@ -292,6 +294,8 @@ void MeshFilterSetMesh(MeshFilterScript* self, MeshScript* mesh)
     VORLA_INTERNAL_CALL(void, "VorlaEngine.MeshFilter::set_mesh(VorlaEngine.Mesh)", Object(self), Object(mesh));
 }
 
+namespace
+{
 // ---- Tables ----
 
 constexpr uint32_t kPublic = kDravikMethodPublic;

@@ -51,6 +51,9 @@ void MeshSetUVs(MeshScript* self, int32_t channel, DravikObject* uvs);
 void MeshSetTriangles(MeshScript* self, DravikArray* triangles);
 DravikArray* MeshGetIndices(MeshScript* self, int32_t subMesh);
 int32_t MeshSubMeshCount(MeshScript* self);
+// The mesh the object's renderer draws; null detaches it.
+void MeshFilterSetSharedMesh(MeshFilterScript* self, MeshScript* mesh);
+void MeshFilterSetMesh(MeshFilterScript* self, MeshScript* mesh);
 
 std::span<const DravikClassDefinition> GetMeshScriptClasses();
 } // namespace VorlaEngineScripts

@@ -213,6 +213,8 @@ void MaterialSetShaderKeywords(MaterialScript* self, DravikArray* keywords)
     VORLA_INTERNAL_CALL(void, "VorlaEngine.Material::set_shaderKeywords(System.String[])", Object(self), keywords);
 }
 
+} // namespace
+
 // ---- Renderer ----
 
 MaterialScript* RendererMaterial(RendererScript* self)
@@ -250,6 +252,8 @@ void RendererSetSortingLayerID(RendererScript* self, int32_t id)
     VORLA_INTERNAL_CALL(void, "VorlaEngine.Renderer::set_sortingLayerID(System.Int32)", Object(self), id);
 }
 
+namespace
+{
 // ---- SortingLayer, GUIElement, GUILayer ----
 
 int32_t SortingLayerGetLayerValueFromID(int32_t id)
@@ -538,6 +542,7 @@ const DravikClassDefinition kRenderingClasses[] = {
     {"VorlaEngine.Rendering", "ShadowCastingMode", "System.Enum", kSealedClass, 0, kShadowCastingModeFields, {}, {}, {}, nullptr, 0,
      "System.Int32"},
     {"VorlaEngine", "Renderer", "VorlaEngine.Component", kClass, sizeof(RendererScript), {}, kRendererMethods},
+    {"VorlaEngine", "MeshRenderer", "VorlaEngine.Renderer", kSealedClass, sizeof(MeshRendererScript)},
     {"VorlaEngine", "SortingLayer", nullptr, kStaticClass, sizeof(DravikObject), {}, kSortingLayerMethods},
     {"VorlaEngine", "GUIElement", "VorlaEngine.Behaviour", kClass, sizeof(GUIElementScript), {}, kGUIElementMethods},
     {"VorlaEngine", "GUILayer", "VorlaEngine.Behaviour", kSealedClass, sizeof(GUILayerScript), {}, kGUILayerMethods},

@@ -47,6 +47,12 @@ struct RendererScript
     static constexpr const char* kScriptClassName = "VorlaEngine.Renderer";
 };
 
+struct MeshRendererScript
+{
+    RendererScript base;
+    static constexpr const char* kScriptClassName = "VorlaEngine.MeshRenderer";
+};
+
 struct GUIElementScript
 {
     BehaviourScript base;
@@ -124,6 +130,13 @@ ColorScript MaterialGetColor(MaterialScript* self, int32_t id);
 void MaterialSetColor(MaterialScript* self, int32_t id, ColorScript value);
 
 // Renderer.
+MaterialScript* RendererMaterial(RendererScript* self);   // its own instance, made on first access
+MaterialScript* RendererSharedMaterial(RendererScript* self);
+void RendererSetSharedMaterial(RendererScript* self, MaterialScript* material);
+void RendererSetShadowCastingMode(RendererScript* self, int32_t mode);
+void RendererSetReceiveShadows(RendererScript* self, bool receive);
+int32_t RendererSortingLayerID(RendererScript* self);
+void RendererSetSortingLayerID(RendererScript* self, int32_t id);
 int32_t RendererSortingOrder(RendererScript* self);
 GUIElementScript* GUILayerHitTest(GUILayerScript* self, Vector3Script position);
 void RendererSetSortingOrder(RendererScript* self, int32_t order);

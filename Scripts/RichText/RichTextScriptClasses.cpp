@@ -34,6 +34,8 @@ void RegisterRichTextScriptClasses()
             GetUpdateManagerScriptClasses(),
             GetScrivaneUGUIScriptClasses(),
             GetSubMeshUIScriptClasses(),
+            GetScrivaneScriptClasses(),
+            GetSubMeshScriptClasses(),
             GetTextContainerScriptClasses(),
         };
         bool ok = true;

@@ -27,6 +27,8 @@ std::span<const DravikClassDefinition> GetUpdateManagerScriptClasses();
 std::span<const DravikClassDefinition> GetScrivaneUGUIScriptClasses();
 std::span<const DravikClassDefinition> GetSubMeshUIScriptClasses();
 std::span<const DravikClassDefinition> GetTextInfoScriptClasses();
+std::span<const DravikClassDefinition> GetScrivaneScriptClasses();
+std::span<const DravikClassDefinition> GetSubMeshScriptClasses();
 std::span<const DravikClassDefinition> GetTextContainerScriptClasses();
 // The hit tests of SCV_TextUtilities, listed in its class.
 std::span<const DravikMethodDefinition> GetTextHitTestingMethods();

@@ -56,6 +56,11 @@ extern const char* const kFontWithoutMaterialWarning[3];
 extern const char* const kSubMeshUIPrefix;
 extern const char* const kSubMeshSuffix;
 extern const char* const kSubMeshUIGeometryLog;
+// The world sub-object's name prefix (the suffix is shared); the line the
+// world text logs, followed by the entry's index, for each sub-object it
+// clears.
+extern const char* const kSubMeshPrefix;
+extern const char* const kSubMeshDestroyedLog;
 // The suffix of a text's own copy of its material.
 extern const char* const kMaterialInstanceSuffix;
 // The text container's waking warning: text 0, the object's name, text 1.

@@ -24,6 +24,7 @@
 #include "Scripts/RichText/RichTextScriptClasses.h"
 #include "Scripts/RichText/Text/ArraySizes.h"
 #include "Scripts/RichText/Text/SubMeshUI.h"
+#include "Scripts/RichText/Text/TextComponentCommon.h"
 #include "Scripts/RichText/Text/TextMeshGenerator.h"
 #include "Scripts/UI/Core/CanvasCalls.h"
 #include "Scripts/UI/Core/CanvasUpdateRegistry.h"
@@ -93,41 +94,10 @@ ObjectScript* ScriptMesh(Mesh* mesh)
     return mesh != nullptr ? reinterpret_cast<ObjectScript*>(Scripting::ScriptingWrapperFor(mesh)) : nullptr;
 }
 
-bool TransformHasChanged(TransformScript* transform)
-{
-    return VORLA_INTERNAL_CALL(bool, "VorlaEngine.Transform::get_hasChanged()", AsObject(transform));
-}
-
-void ClearTransformChanged(TransformScript* transform)
-{
-    VORLA_INTERNAL_CALL(void, "VorlaEngine.Transform::set_hasChanged(System.Boolean)", AsObject(transform), false);
-}
-
-Vector3Script LossyScale(TransformScript* transform)
-{
-    Vector3Script value{};
-    VORLA_INTERNAL_CALL(void, "VorlaEngine.Transform::INTERNAL_get_lossyScale(VorlaEngine.Vector3&)", AsObject(transform), &value);
-    return value;
-}
-
 void RendererSetMesh(ComponentScript* renderer, ObjectScript* mesh)
 {
     if (!IsNull(renderer))
         VORLA_INTERNAL_CALL(void, "VorlaEngine.CanvasRenderer::SetMesh(VorlaEngine.Mesh)", AsObject(renderer), AsObject(mesh));
-}
-
-void RecalculateBounds(ObjectScript* mesh)
-{
-    if (!IsNull(mesh))
-        VORLA_INTERNAL_CALL(void, "VorlaEngine.Mesh::RecalculateBoundsImpl()", AsObject(mesh));
-}
-
-BoundsScript MeshBounds(ObjectScript* mesh)
-{
-    BoundsScript bounds{};
-    if (!IsNull(mesh))
-        VORLA_INTERNAL_CALL(void, "VorlaEngine.Mesh::get_bounds_Injected(VorlaEngine.Bounds&)", AsObject(mesh), &bounds);
-    return bounds;
 }
 
 void WarnWithoutFont(Self* self)
@@ -160,26 +130,12 @@ int32_t SubObjectSlots(Self* self)
 // Entry index of m_subTextObjects, or null (also for a destroyed child).
 SubMeshUIScript* SubObject(Self* self, int32_t index)
 {
-    if (index < 1 || index >= SubObjectSlots(self))
-        return nullptr;
-    SubMeshUIScript* sub = dravik_array_data<SubMeshUIScript*>(self->m_subTextObjects)[index];
-    return IsNull(sub) ? nullptr : sub;
+    return reinterpret_cast<SubMeshUIScript*>(SubObjectAt(self->m_subTextObjects, index));
 }
 
 void SetSubObject(Self* self, int32_t index, SubMeshUIScript* sub)
 {
-    if (index >= SubObjectSlots(self))
-    {
-        // The next power of two above index + 1, keeping the entries.
-        uint32_t length = 1;
-        while (length < static_cast<uint32_t>(index) + 2)
-            length <<= 1;
-        DravikArray* grown = dravik_array_new(SubMeshUIClass(), length);
-        for (int32_t i = 0; i < SubObjectSlots(self); ++i)
-            dravik_array_data<SubMeshUIScript*>(grown)[i] = dravik_array_data<SubMeshUIScript*>(self->m_subTextObjects)[i];
-        self->m_subTextObjects = grown;
-    }
-    dravik_array_data<SubMeshUIScript*>(self->m_subTextObjects)[index] = sub;
+    SetSubObjectAt(self->m_subTextObjects, SubMeshUIClass(), index, AsObject(sub));
 }
 
 int32_t UsedMaterialCount(Self* self)
@@ -458,16 +414,6 @@ void UpdateMaterial(Self* self)
 
 // ---- fonts, materials and masking ----
 
-Material* NativeMaterial(ObjectScript* material)
-{
-    return IsNull(material) ? nullptr : dynamic_pptr_cast<Material>(material->m_CachedPtr);
-}
-
-bool SameObject(ObjectScript* a, ObjectScript* b)
-{
-    return !IsNull(a) && !IsNull(b) && GetInstanceID(a) == GetInstanceID(b);
-}
-
 ObjectScript* MainTexture(ObjectScript* material) { return UIScripts::MaterialMainTextureOf(material); }
 
 ObjectScript* NewInstanceOf(Self* self, ObjectScript* source)
@@ -491,41 +437,16 @@ void GiveRendererMaterial(Self* self, ObjectScript* material)
                         AsObject(MainTexture(material)));
 }
 
-bool IsMaskingMaterial(ObjectScript* material)
-{
-    Material* native = NativeMaterial(material);
-    if (native == nullptr)
-        return false;
-    NativeMaterialView view(*native);
-    return ShaderUtilities::IsMaskingEnabled(&view);
-}
-
-bool UsingBold(TextScript* text)
-{
-    SCV_TextState* state = TextStateOf(text);
-    return state != nullptr && state->m_isUsingBold;
-}
-
-float PaddingFor(TextScript* text, ObjectScript* material)
-{
-    Material* native = NativeMaterial(material);
-    if (native == nullptr)
-        return 0.0f;
-    NativeMaterialView view(*native);
-    return ShaderUtilities::GetPadding(&view, text->m_enableExtraPadding, UsingBold(text));
-}
-
 float GetPaddingForMaterialOf(Self* self, ObjectScript* material)
 {
     TextScript* text = AsText(self);
     SCV_TextState* state = TextStateOf(text);
-    const float padding = PaddingFor(text, material);
-    self->m_isMaskingEnabled = IsMaskingMaterial(text->m_sharedMaterial);
+    const float padding = TextMaterialPadding(text, material);
+    self->m_isMaskingEnabled = MaterialClipsToRect(text->m_sharedMaterial);
     if (state != nullptr)
     {
         state->m_padding = padding;
-        Material* native = NativeMaterial(material);
-        state->m_isSdfShader = native != nullptr && native->HasProperty(IDs().weightNormal);
+        state->m_isSdfShader = MaterialIsDistanceField(material);
     }
     return padding;
 }
@@ -542,8 +463,8 @@ void UpdateMeshPadding(Self* self)
 {
     TextScript* text = AsText(self);
     if (SCV_TextState* state = TextStateOf(text))
-        state->m_padding = PaddingFor(text, text->m_sharedMaterial);
-    self->m_isMaskingEnabled = IsMaskingMaterial(text->m_sharedMaterial);
+        state->m_padding = TextMaterialPadding(text, text->m_sharedMaterial);
+    self->m_isMaskingEnabled = MaterialClipsToRect(text->m_sharedMaterial);
     text->m_havePropertiesChanged = true;
     text->checkPaddingRequired = false;
     UpdateSubObjectPadding(self);
@@ -560,7 +481,7 @@ ObjectScript* GetMaterial(Self* self, ObjectScript* material)
 {
     IDs();
     TextScript* text = AsText(self);
-    if (IsNull(text->m_fontMaterial) || !SameObject(text->m_fontMaterial, material))
+    if (IsNull(text->m_fontMaterial) || !SameEngineObject(text->m_fontMaterial, material))
         text->m_fontMaterial = NewInstanceOf(self, material);
     text->m_sharedMaterial = text->m_fontMaterial;
     GetPaddingForMaterial(self);
@@ -570,101 +491,46 @@ ObjectScript* GetMaterial(Self* self, ObjectScript* material)
     return text->m_sharedMaterial;
 }
 
-int32_t MaterialCount(Self* self)
+// The canvas sub-objects as the material lists see them.
+class CanvasSubMaterials final : public SubObjectMaterials
 {
-    SCV_TextState* state = TextStateOf(AsText(self));
-    return state != nullptr ? std::max(state->textInfo.materialCount, 1) : 1;
-}
+public:
+    explicit CanvasSubMaterials(Self* self) : m_Self(self) {}
+    bool Exists(int32_t i) override { return SubObject(m_Self, i) != nullptr; }
+    ObjectScript* Instance(int32_t i) override { return SubMeshUIGetMaterial(SubObject(m_Self, i)); }
+    ObjectScript* Shared(int32_t i) override
+    {
+        SubMeshUIScript* sub = SubObject(m_Self, i);
+        return sub != nullptr ? sub->m_sharedMaterial : nullptr;
+    }
+    bool UsesDefaultMaterial(int32_t i) override { return SubObject(m_Self, i)->m_isDefaultMaterial; }
+    void SetShared(int32_t i, ObjectScript* material) override { SubMeshUISetSharedMaterial(SubObject(m_Self, i), material); }
 
-// Exactly count entries, keeping those that fit.
-DravikArray* SizedMaterialArray(DravikArray* array, int32_t count)
-{
-    if (array != nullptr && static_cast<int32_t>(dravik_array_length(array)) == count)
-        return array;
-    DravikArray* sized = dravik_array_new(ScriptClassOf<MaterialScript>(), static_cast<uint32_t>(count));
-    if (array != nullptr)
-        for (uint32_t i = 0; i < dravik_array_length(array) && i < static_cast<uint32_t>(count); ++i)
-            dravik_array_data<ObjectScript*>(sized)[i] = dravik_array_data<ObjectScript*>(array)[i];
-    return sized;
-}
+private:
+    Self* m_Self;
+};
 
 DravikArray* GetMaterials(Self* self, DravikArray*)
 {
-    TextScript* text = AsText(self);
-    const int32_t count = MaterialCount(self);
-    text->m_fontMaterials = SizedMaterialArray(text->m_fontMaterials, count);
-    for (int32_t i = 0; i < count; ++i)
-    {
-        ObjectScript* material = nullptr;
-        if (i == 0)
-            material = GetMaterial(self, text->m_sharedMaterial);
-        else if (SubMeshUIScript* sub = SubObject(self, i))
-            material = SubMeshUIGetMaterial(sub);
-        dravik_array_data<ObjectScript*>(text->m_fontMaterials)[i] = material;
-    }
-    text->m_fontSharedMaterials = text->m_fontMaterials;
-    return text->m_fontMaterials;
+    CanvasSubMaterials subs(self);
+    return TextFillMaterials(AsText(self), GetMaterial(self, AsText(self)->m_sharedMaterial), subs);
 }
 
 DravikArray* GetSharedMaterials(Self* self)
 {
-    TextScript* text = AsText(self);
-    const int32_t count = MaterialCount(self);
-    text->m_fontSharedMaterials = SizedMaterialArray(text->m_fontSharedMaterials, count);
-    for (int32_t i = 0; i < count; ++i)
-    {
-        ObjectScript* material = nullptr;
-        if (i == 0)
-            material = text->m_sharedMaterial;
-        else if (SubMeshUIScript* sub = SubObject(self, i))
-            material = sub->m_sharedMaterial;
-        dravik_array_data<ObjectScript*>(text->m_fontSharedMaterials)[i] = material;
-    }
-    return text->m_fontSharedMaterials;
+    CanvasSubMaterials subs(self);
+    return TextFillSharedMaterials(AsText(self), subs);
 }
 
-// A material is taken only for the atlas it was made for.
+void AcceptOwnMaterial(TextScript* text, ObjectScript* material)
+{
+    GetPaddingForMaterialOf(reinterpret_cast<Self*>(text), material);
+}
+
 void SetSharedMaterials(Self* self, DravikArray* materials)
 {
-    TextScript* text = AsText(self);
-    const int32_t count = MaterialCount(self);
-    text->m_fontSharedMaterials = SizedMaterialArray(text->m_fontSharedMaterials, count);
-    if (materials == nullptr)
-    {
-        dravik_raise_exception(dravik_get_exception_null_reference(nullptr));
-        return;
-    }
-    for (int32_t i = 0; i < count; ++i)
-    {
-        if (static_cast<uint32_t>(i) >= dravik_array_length(materials))
-        {
-            dravik_raise_exception(dravik_get_exception_index_out_of_range());
-            return;
-        }
-        ObjectScript* material = dravik_array_data<ObjectScript*>(materials)[i];
-        if (IsNull(material))
-        {
-            dravik_raise_exception(dravik_get_exception_null_reference(nullptr));
-            return;
-        }
-        ObjectScript* atlas = MainTexture(material);
-        if (IsNull(atlas))
-            continue;
-        if (i == 0)
-        {
-            if (!SameObject(atlas, MainTexture(text->m_sharedMaterial)))
-                continue;
-            dravik_array_data<ObjectScript*>(text->m_fontSharedMaterials)[0] = material;
-            text->m_sharedMaterial = material;
-            GetPaddingForMaterialOf(self, material);
-            continue;
-        }
-        SubMeshUIScript* sub = SubObject(self, i);
-        if (sub == nullptr || !sub->m_isDefaultMaterial || !SameObject(atlas, MainTexture(sub->m_sharedMaterial)))
-            continue;
-        dravik_array_data<ObjectScript*>(text->m_fontSharedMaterials)[i] = material;
-        SubMeshUISetSharedMaterial(sub, material);
-        }
+    CanvasSubMaterials subs(self);
+    TextApplySharedMaterials(AsText(self), materials, subs, &AcceptOwnMaterial);
 }
 
 // The stencil copy for the masks above the text.
@@ -706,7 +572,7 @@ void UpdateMask(Self* self)
         return;
     const ShaderUtilities::PropertyIDs& id = IDs();
     self->m_isScrollRegionSet = true;
-    Material* material = NativeMaterial(text->m_sharedMaterial);
+    Material* material = NativeMaterialOf(text->m_sharedMaterial);
     const Vector4Script m = text->m_margin;
     const RectScript r = UIScripts::RectTransformRect(rectTransform);
     const Vector2Script pivot = UIScripts::RectTransformPivot(rectTransform);
@@ -734,7 +600,7 @@ void EnableMasking(Self* self)
         GiveRendererMaterial(self, text->m_fontMaterial);
     }
     text->m_sharedMaterial = text->m_fontMaterial;
-    Material* material = NativeMaterial(text->m_sharedMaterial);
+    Material* material = NativeMaterialOf(text->m_sharedMaterial);
     if (material != nullptr && material->HasProperty(IDs().clipRect))
     {
         material->EnableKeyword(UI::kMaskSoftKeyword);
@@ -755,7 +621,7 @@ void DisableMasking(Self* self)
         ObjectScript* destroyed = text->m_fontMaterial;
         if (self->m_stencilID > 0)
             text->m_sharedMaterial = AsMaskable(self)->m_MaskMaterial;
-        else if (SameObject(text->m_sharedMaterial, destroyed) || IsNull(text->m_sharedMaterial))
+        else if (SameEngineObject(text->m_sharedMaterial, destroyed) || IsNull(text->m_sharedMaterial))
             text->m_sharedMaterial = IsNull(text->m_fontAsset) ? nullptr : text->m_fontAsset->asset.material;
         GiveRendererMaterial(self, text->m_sharedMaterial);
         text->m_fontMaterial = nullptr;
@@ -772,7 +638,7 @@ Material* OwnInstance(Self* self)
         text->m_fontMaterial = NewInstanceOf(self, text->m_sharedMaterial);
     text->m_sharedMaterial = text->m_fontMaterial;
     GetPaddingForMaterial(self);
-    return NativeMaterial(text->m_sharedMaterial);
+    return NativeMaterialOf(text->m_sharedMaterial);
 }
 
 ColorRGBAf FromColor32(Color32Script c) { return ColorRGBAf(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f); }
@@ -792,7 +658,7 @@ void SetOutlineColorOnMaterial(Self* self, Color32Script color)
 void SetOutlineThickness(Self* self, float thickness)
 {
     TextScript* text = AsText(self);
-    if (!IsNull(text->m_fontMaterial) && !SameObject(text->m_fontMaterial, text->m_sharedMaterial))
+    if (!IsNull(text->m_fontMaterial) && !SameEngineObject(text->m_fontMaterial, text->m_sharedMaterial))
         text->m_sharedMaterial = text->m_fontMaterial;
     else if (IsNull(text->m_fontMaterial))
     {
@@ -800,7 +666,7 @@ void SetOutlineThickness(Self* self, float thickness)
         text->m_sharedMaterial = text->m_fontMaterial;
     }
     GiveRendererMaterial(self, text->m_sharedMaterial);
-    if (Material* material = NativeMaterial(text->m_sharedMaterial))
+    if (Material* material = NativeMaterialOf(text->m_sharedMaterial))
         material->SetFloat(IDs().outlineWidth, std::clamp(thickness, 0.0f, 1.0f));
     GetPaddingForMaterial(self);
 }
@@ -808,7 +674,7 @@ void SetOutlineThickness(Self* self, float thickness)
 void SetShaderDepth(Self* self)
 {
     TextScript* text = AsText(self);
-    Material* material = NativeMaterial(text->m_sharedMaterial);
+    Material* material = NativeMaterialOf(text->m_sharedMaterial);
     if (IsNull(self->m_canvas) || material == nullptr)
         return;
     const bool overlay = UIScripts::CanvasGetRenderMode(self->m_canvas) == kRenderModeOverlay || text->m_isOverlay;
@@ -819,10 +685,10 @@ void SetCulling(Self* self)
 {
     const float mode = AsText(self)->m_isCullingEnabled ? 2.0f : 0.0f;
     const Lumaq::FastPropertyName cull(UI::kCullMode);
-    if (Material* material = NativeMaterial(MaterialForRendering(self)))
+    if (Material* material = NativeMaterialOf(MaterialForRendering(self)))
         material->SetFloat(cull, mode);
     for (int32_t i = 1; SubMeshUIScript* sub = SubObject(self, i); ++i)
-        if (Material* material = NativeMaterial(SubMeshUIMaterialForRendering(sub)))
+        if (Material* material = NativeMaterialOf(SubMeshUIMaterialForRendering(sub)))
             material->SetFloat(cull, mode);
 }
 
@@ -830,30 +696,18 @@ void SetCulling(Self* self)
 void UpdateEnvMapMatrix(Self* self)
 {
     ObjectScript* shared = AsText(self)->m_sharedMaterial;
-    Material* material = NativeMaterial(shared);
+    Material* material = NativeMaterialOf(shared);
     const ShaderUtilities::PropertyIDs& id = IDs();
     if (material == nullptr || !material->HasProperty(id.envMap) || material->GetTexture(id.envMap) == nullptr)
         return;
-    Vector4Script rotation{};
-    VORLA_INTERNAL_CALL(void, "VorlaEngine.Material::INTERNAL_CALL_GetVectorImpl(VorlaEngine.Material,System.Int32,VorlaEngine.Vector4&)",
-                        AsObject(shared), id.envRotation.index, &rotation);
-    constexpr float kRadians = 0.0174532924f;
-    Vector3Script euler{rotation.x * kRadians, rotation.y * kRadians, rotation.z * kRadians};
-    QuaternionScript turn{};
-    VORLA_INTERNAL_CALL(void, "VorlaEngine.Quaternion::INTERNAL_CALL_Internal_FromEulerRad(VorlaEngine.Vector3&,VorlaEngine.Quaternion&)", &euler,
-                        &turn);
-    Vector3Script zero{0.0f, 0.0f, 0.0f}, one{1.0f, 1.0f, 1.0f};
-    VORLA_INTERNAL_CALL(void,
-                        "VorlaEngine.Matrix4x4::INTERNAL_CALL_TRS(VorlaEngine.Vector3&,VorlaEngine.Quaternion&,VorlaEngine.Vector3&,"
-                        "VorlaEngine.Matrix4x4&)",
-                        &zero, &turn, &one, &self->m_envMapMatrix);
+    self->m_envMapMatrix = EnvironmentMatrixOf(shared);
     VORLA_INTERNAL_CALL(void, "VorlaEngine.Material::INTERNAL_CALL_SetMatrixImpl(VorlaEngine.Material,System.Int32,VorlaEngine.Matrix4x4&)",
                         AsObject(shared), id.envMatrix.index, &self->m_envMapMatrix);
 }
 
 void SetPerspectiveCorrection(Self* self)
 {
-    if (Material* material = NativeMaterial(AsText(self)->m_sharedMaterial))
+    if (Material* material = NativeMaterialOf(AsText(self)->m_sharedMaterial))
         material->SetFloat(IDs().perspectiveFilter, AsText(self)->m_isOrthographic ? 0.0f : 0.875f);
 }
 
@@ -889,7 +743,7 @@ void LoadFontAsset(Self* self)
             self->m_baseMaterial = nullptr;
         }
         ObjectScript* atlas = MainTexture(text->m_sharedMaterial);
-        if (IsNull(text->m_sharedMaterial) || IsNull(atlas) || !SameObject(atlas, text->m_fontAsset->atlas))
+        if (IsNull(text->m_sharedMaterial) || IsNull(atlas) || !SameEngineObject(atlas, text->m_fontAsset->atlas))
         {
             if (IsNull(text->m_fontAsset->asset.material))
             {
@@ -921,25 +775,7 @@ void OnPreRenderCanvas(Self* self)
     self->m_autoSizeIterationCount = 0;
     if (!text->m_havePropertiesChanged && !text->m_isLayoutDirty)
         return;
-    if (text->checkPaddingRequired)
-        TextUpdateMeshPadding(text);
-    if (text->m_isInputParsingRequired || text->m_isTextTruncated)
-        TextParseInputText(text);
-    if (text->m_enableAutoSizing)
-        text->m_fontSize = std::clamp(text->m_fontSizeBase, text->m_fontSizeMin, text->m_fontSizeMax);
-    if (SCV_TextState* state = TextStateOf(text))
-    {
-        state->m_maxFontSize = text->m_fontSizeMax;
-        state->m_minFontSize = text->m_fontSizeMin;
-        state->m_lineSpacingDelta = 0.0f;
-        state->m_charWidthAdjDelta = 0.0f;
-        state->m_isCharacterWrappingEnabled = false;
-    }
-    text->m_isTextTruncated = false;
-    text->m_havePropertiesChanged = false;
-    text->m_isLayoutDirty = false;
-    text->m_ignoreActiveState = false;
-    TextGenerateTextMesh(text);
+    TextRunOwedLayout(text);
 }
 
 void Rebuild(Self* self, int32_t update)
@@ -991,25 +827,12 @@ ComponentScript* GetCanvasRenderer(Self* self)
 
 DravikArray* GetTextContainerLocalCorners(Self* self)
 {
-    RectTransformScript* rect = TextRectTransform(AsText(self));
-    if (IsNull(rect))
-        return self->m_rectTransformCorners;
-    DravikMethod* corners = dravik_class_get_method_from_name(dravik_object_get_class(AsObject(rect)), "GetLocalCorners", 1);
-    void* params[] = {self->m_rectTransformCorners};
-    dravik_runtime_invoke(corners, rect, params, nullptr);
-    return self->m_rectTransformCorners;
+    return TextFillLocalCorners(AsText(self), self->m_rectTransformCorners);
 }
 
 void ComputeMarginSize(Self* self)
 {
-    TextScript* text = AsText(self);
-    RectTransformScript* rect = TextRectTransform(text);
-    if (IsNull(rect))
-        return;
-    const RectScript r = UIScripts::RectTransformRect(rect);
-    text->m_marginWidth = r.m_Width - text->m_margin.x - text->m_margin.z;
-    text->m_marginHeight = r.m_Height - text->m_margin.y - text->m_margin.w;
-    GetTextContainerLocalCorners(self);
+    TextComputeMarginSizeInto(AsText(self), self->m_rectTransformCorners);
 }
 
 void ForceMeshUpdate(Self* self)
@@ -1036,7 +859,7 @@ ComponentScript* RendererFor(Self* self, int32_t index)
 
 void UpdateGeometry(Self* self, ObjectScript* mesh, int32_t index)
 {
-    RecalculateBounds(mesh);
+    RecalculateMeshBounds(mesh);
     RendererSetMesh(RendererFor(self, index), mesh);
 }
 
@@ -1053,7 +876,7 @@ void UploadAll(Self* self, bool clearTails, int32_t flags = SCV_MeshInfo::kUploa
             mesh.ClearUnusedVertices();
         mesh.UploadVertexData(flags);
         ObjectScript* script = ScriptMesh(mesh.mesh);
-        RecalculateBounds(script);
+        RecalculateMeshBounds(script);
         RendererSetMesh(RendererFor(self, i), script);
     }
 }
@@ -1084,18 +907,10 @@ void ClearCanvasMesh(Self* self)
 // The own mesh's box widened in x and y by every sub-object's; no depth.
 BoundsScript GetCompoundBounds(Self* self)
 {
-    const BoundsScript own = MeshBounds(AsText(self)->m_mesh);
-    float minX = own.m_Center.x - own.m_Extents.x, maxX = own.m_Center.x + own.m_Extents.x;
-    float minY = own.m_Center.y - own.m_Extents.y, maxY = own.m_Center.y + own.m_Extents.y;
+    CompoundBox box(MeshBoundsOf(AsText(self)->m_mesh));
     for (int32_t i = 1; SubMeshUIScript* sub = SubObject(self, i); ++i)
-    {
-        const BoundsScript b = MeshBounds(SubMeshUIMesh(sub));
-        minX = std::min(minX, b.m_Center.x - b.m_Extents.x);
-        minY = std::min(minY, b.m_Center.y - b.m_Extents.y);
-        maxX = std::max(maxX, b.m_Center.x + b.m_Extents.x);
-        maxY = std::max(maxY, b.m_Center.y + b.m_Extents.y);
-    }
-    return BoundsScript{{(minX + maxX) / 2.0f, (minY + maxY) / 2.0f, own.m_Center.z}, {(maxX - minX) / 2.0f, (maxY - minY) / 2.0f, 0.0f}};
+        box.Add(MeshBoundsOf(SubMeshUIMesh(sub)));
+    return box.Result();
 }
 
 // What the canvas component does differently: four vertices per character,
@@ -1129,11 +944,11 @@ public:
         if (pivot.x != childPivot.x || pivot.y != childPivot.y)
             SubMeshUISetPivotDirty(sub);
         ObjectScript* material = reference.material != nullptr ? reinterpret_cast<ObjectScript*>(Scripting::ScriptingWrapperFor(reference.material)) : nullptr;
-        if (IsNull(sub->m_sharedMaterial) || !SameObject(sub->m_sharedMaterial, material))
+        if (IsNull(sub->m_sharedMaterial) || !SameEngineObject(sub->m_sharedMaterial, material))
         {
             sub->m_isDefaultMaterial = reference.isDefaultMaterial;
             if (!reference.isDefaultMaterial || IsNull(sub->m_sharedMaterial) ||
-                !SameObject(MainTexture(sub->m_sharedMaterial), MainTexture(material)))
+                !SameEngineObject(MainTexture(sub->m_sharedMaterial), MainTexture(material)))
             {
                 SubMeshUISetSharedMaterial(sub, material);
                 SubMeshUISetAssets(sub, reference.fontAsset, reference.spriteAsset);
@@ -1490,23 +1305,8 @@ void ScrivaneUGUIUpdateSDFScale(ScrivaneUGUIScript* self, float scaleY)
     else if (mode == kRenderModeCamera &&
              IsNull(VORLA_INTERNAL_CALL(DravikObject*, "VorlaEngine.Canvas::get_worldCamera()", AsObject(self->m_canvas))))
         s = 1.0f;
+    TextWriteSDFScale(text, s);
     SCV_TextInfo& info = state->textInfo;
-    for (int32_t i = 0; i < info.characterCount && i < static_cast<int32_t>(info.characterInfo.size()); ++i)
-    {
-        const SCV_CharacterInfo& c = info.characterInfo[i];
-        if (!c.isVisible || c.elementType != kTextElementTypeCharacter)
-            continue;
-        if (c.materialReferenceIndex < 0 || c.materialReferenceIndex >= static_cast<int32_t>(info.meshInfo.size()))
-            continue;
-        float v = s * c.scale * (1.0f - state->m_charWidthAdjDelta);
-        if (!c.isUsingAlternateTypeface && (c.style & kFontStyleBold) != 0)
-            v = -v;
-        SCV_MeshInfo& mesh = info.meshInfo[c.materialReferenceIndex];
-        if (c.vertexIndex < 0 || static_cast<size_t>(c.vertexIndex) + 4 > mesh.uvs2.size())
-            continue;
-        for (int32_t k = 0; k < 4; ++k)
-            mesh.uvs2[c.vertexIndex + k].y = v;
-    }
     for (int32_t i = 0; i < info.materialCount && i < static_cast<int32_t>(info.meshInfo.size()); ++i)
     {
         SCV_MeshInfo& mesh = info.meshInfo[i];

@@ -7,6 +7,7 @@
 #include "Runtime/UI/UIShaderNames.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Scripts/Engine/EngineScriptClasses.h"
+#include "Scripts/Engine/RenderingScripts.h"
 #include "Scripts/Engine/TextureScripts.h"
 #include "Scripts/RichText/RichTextScriptClasses.h"
 #include "Scripts/UI/Core/CanvasUpdateRegistry.h"
@@ -69,6 +70,9 @@ Counts& CallCounts(TextScript* text)
 
 void ComponentTest::TearDown()
 {
+    for (GameObject* go : worldObjects)
+        UITests::DestroyNow(*go);
+    worldObjects.clear();
     LayoutTest::TearDown();
     for (int32_t id : ownedMaterials)
         if (Object* object = Object::IDToPointer(id))
@@ -128,6 +132,44 @@ ScrivaneUGUIScript* ComponentTest::NewComponent(const char16_t* content, SCV_Fon
     TextSetText(t, dravik_string_new_utf16(view.data(), view.size()));
     Settle();
     return text;
+}
+
+ScrivaneScript* ComponentTest::NewWorldComponent(const char16_t* content, SCV_FontAsset* font, DravikClass* klass)
+{
+    TextScript* probe = NewText(u"", font);
+    FontAssetScript* fontScript = probe != nullptr ? probe->m_fontAsset : nullptr;
+    GameObject& object = UITests::NewUIObject("world text");
+    worldObjects.push_back(&object);
+    ScrivaneScript* text = nullptr;
+    {
+        LogCapture fontless;   // its own Awake finds no font yet
+        text = reinterpret_cast<ScrivaneScript*>(UITests::AddScript(object, klass != nullptr ? klass : ScrivaneClass()));
+    }
+    EXPECT_NE(text, nullptr);
+    if (text == nullptr || fontScript == nullptr)
+        return nullptr;
+    text->base.m_fontAsset = fontScript;
+    Material* face = NewPlainMaterial("World face");
+    ObjectScript* atlas = NewAtlas();
+    face->SetTexture(Lumaq::FastPropertyName(UI::kMainTex), dynamic_pptr_cast<Texture>(atlas->m_CachedPtr));
+    fontScript->atlas = atlas;
+    fontScript->asset.material = reinterpret_cast<ObjectScript*>(Scripting::ScriptingWrapperFor(face));
+    UITests::Call(ScrivaneClass(), "Awake", text);
+    UITests::Call(ScrivaneClass(), "OnEnable", text);
+    TextScript* t = &text->base;
+    t->m_fontSize = 10.0f;
+    t->m_enableWordWrapping = false;
+    t->m_isOrthographic = true;
+    t->m_margin = Vector4Script{0.0f, 0.0f, 0.0f, 0.0f};
+    const std::u16string_view view(content);
+    TextSetText(t, dravik_string_new_utf16(view.data(), view.size()));
+    PreCull();
+    return text;
+}
+
+void ComponentTest::PreCull()
+{
+    CameraFireOnPreCull(nullptr);
 }
 
 void ComponentTest::Settle()

@@ -2,6 +2,7 @@
 // The canvas rich-text component on the layout tests' canvas and font: a
 // test subclass that counts its SetArraySizes and GenerateTextMesh calls,
 // woken with the test font and a plain material of its own.
+#include "Scripts/RichText/Text/Scrivane.h"
 #include "Scripts/RichText/Text/ScrivaneUGUI.h"
 #include "Tests/Scripts/RichTextLayout/LayoutTestSupport.h"
 
@@ -23,6 +24,7 @@ Counts& CallCounts(Scrivo::TextScript* text);
 struct ComponentTest : LayoutTest
 {
     std::vector<int32_t> ownedMaterials;
+    std::vector<GameObject*> worldObjects;
     // Off: the components are of the plain class, whose calls are not counted.
     bool countCalls = true;
 
@@ -32,6 +34,11 @@ struct ComponentTest : LayoutTest
     // unless a parent is given.
     Scrivo::ScrivaneUGUIScript* NewComponent(const char16_t* content, Scrivo::SCV_FontAsset* font = &TestFont(),
                                              GameObject* parent = nullptr);
+    // A world text of the class (Scrivane when null) on a new root object,
+    // woken the same way, orthographic, and laid out by one camera pre-cull.
+    Scrivo::ScrivaneScript* NewWorldComponent(const char16_t* content, Scrivo::SCV_FontAsset* font = &TestFont(), DravikClass* klass = nullptr);
+    // What a camera does before it culls.
+    static void PreCull();
     Material* NewPlainMaterial(const char* name);
     VorlaEngineScripts::ObjectScript* NewAtlas();
     // One frame of the UI framework's rebuild scheduler.

@@ -1,0 +1,509 @@
+// The world rich text on its renderer: woken with a mesh filter and a mesh
+// renderer that draws its mesh, rebuilt once at the first camera pre-cull
+// after a change (later cameras find nothing), gone from the update
+// manager's queues and from its mesh filter while disabled, sorted by its
+// renderer without a relayout, its distance-field scale following the raw
+// lossy scale, its extra materials on children with mesh renderers, and its
+// own masking keywords.
+#include "Platform/ManagedRuntime/ClassLibrary/CorlibCollections.h"
+#include "Platform/ManagedRuntime/DravikInvoke.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshFilter.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer.h"
+#include "Runtime/Graphics/Texture.h"
+#include "Runtime/Scripting/Scripting.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/UI/UIShaderNames.h"
+#include "Scripts/Engine/GameObjectScripts.h"
+#include "Scripts/Engine/ObjectScripts.h"
+#include "Scripts/Engine/RenderingScripts.h"
+#include "Scripts/Engine/TransformScripts.h"
+#include "Scripts/RichText/Core/MaterialManager.h"
+#include "Scripts/RichText/Core/TextConstants.h"
+#include "Scripts/RichText/RichTextScriptClasses.h"
+#include "Scripts/RichText/Text/Scrivane.h"
+#include "Scripts/RichText/Text/SubMesh.h"
+#include "Scripts/RichText/Text/UpdateManager.h"
+#include "Tests/Scripts/RichTextLayout/ComponentTestSupport.h"
+#include "Tests/Scripts/UI/UITestSupport.h"
+#include "Tests/Support/LogCapture.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace Scrivo;
+using namespace VorlaEngineScripts;
+using namespace LayoutTests;
+
+namespace
+{
+std::map<const void*, int32_t> s_Layouts;
+
+void CountedLayout(TextScript* text)
+{
+    ++s_Layouts[text];
+    dravik_runtime_invoke(dravik_class_get_method_from_name(ScrivaneClass(), "GenerateTextMesh", 0), text, nullptr, nullptr);
+}
+
+constexpr uint32_t kOverride = kDravikMethodFamily | kDravikMethodVirtual | kDravikMethodHideBySig;
+const DravikMethodDefinition kCountingMethods[] = {
+    {"GenerateTextMesh", "System.Void", "", kOverride, DravikInstanceThunkFor<&CountedLayout>},
+};
+const DravikClassDefinition kCountingClasses[] = {
+    {"RichTextComponentTests", "CountingWorldText", "Scrivo.Scrivane", kDravikClassPublic, sizeof(ScrivaneScript), {}, kCountingMethods},
+};
+
+DravikClass* CountingWorldClass()
+{
+    static DravikImage* const image = [] {
+        DravikImage* loaded = dravik_image_loaded("RichTextLayoutTests.dll");
+        return loaded != nullptr && dravik_image_add_classes(loaded, kCountingClasses) ? loaded : nullptr;
+    }();
+    return image != nullptr ? dravik_class_from_name(image, "RichTextComponentTests", "CountingWorldText") : nullptr;
+}
+
+template<class T>
+T* Native(void* script)
+{
+    return script != nullptr ? dynamic_pptr_cast<T>(static_cast<ObjectScript*>(script)->m_CachedPtr) : nullptr;
+}
+
+struct WorldText : ComponentTest
+{
+    std::vector<SCV_FontAsset*> fonts;
+    dynamic_array<SCV_FontAsset*> fallbacks{kMemRichText};
+    TagManager* tags = nullptr;
+
+    // Sorting layers go through the player's tag manager.
+    void SetUp() override
+    {
+        ComponentTest::SetUp();
+        if (GetTagManagerPtr() == nullptr)
+        {
+            tags = static_cast<TagManager*>(Object::Produce(TypeOf<TagManager>(), TypeOf<TagManager>(), 0, kMemManager, kCreateObjectDefault));
+            tags->Reset();
+            SetManagerPtrInContext(kTagManager, tags);
+        }
+    }
+
+    void TearDown() override
+    {
+        settings.fallbackFontAssets = nullptr;
+        // Every fallback copy goes, whatever its count.
+        MaterialManagerStatics& manager = SCV_MaterialManager::State();
+        void* key = nullptr;
+        void* value = nullptr;
+        for (int32_t c = dravik_dictionary_next(manager.m_fallbackMaterials, 0, &key, &value); c != -1;
+             c = dravik_dictionary_next(manager.m_fallbackMaterials, c, &key, &value))
+        {
+            auto* entry = *static_cast<FallbackMaterialScript**>(value);
+            entry->count = 0;
+            dravik_list_add(manager.m_fallbackCleanupList, entry);
+        }
+        SCV_MaterialManager::CleanupFallbackMaterials();
+        ComponentTest::TearDown();
+        for (SCV_FontAsset* font : fonts)
+            delete font;
+        s_Layouts.clear();
+        if (tags != nullptr)
+            DestroySingleObject(tags);
+    }
+
+    ScrivaneScript* NewWorldText(const char16_t* content) { return NewWorldComponent(content, &TestFont(), CountingWorldClass()); }
+    static void SetText(ScrivaneScript* t, const std::u16string_view content)
+    {
+        TextSetText(&t->base, dravik_string_new_utf16(content.data(), content.size()));
+    }
+    static SCV_TextInfo& Info(ScrivaneScript* t) { return TextStateOf(&t->base)->textInfo; }
+    static bool QueuedForGraphics(ScrivaneScript* t)
+    {
+        int32_t id = GetInstanceID(reinterpret_cast<ObjectScript*>(t));
+        int32_t found = 0;
+        return dravik_dictionary_try_get(SCV_UpdateManager::instance()->m_GraphicQueueLookup, &id, &found);
+    }
+    static int32_t GraphicQueueLength() { return dravik_list_count(SCV_UpdateManager::instance()->m_GraphicRebuildQueue); }
+    static void SetEnabled(ScrivaneScript* t, bool enabled)
+    {
+        DravikClass* behaviour = dravik_class_from_name(dravik_image_loaded("VorlaEngine.CoreModule.dll"), "VorlaEngine", "Behaviour");
+        UITests::Call(behaviour, "set_enabled", t, {&enabled});
+    }
+    static MeshFilter* Filter(ScrivaneScript* t) { return Native<MeshFilter>(t->m_meshFilter); }
+    static Mesh* OwnMesh(ScrivaneScript* t) { return Native<Mesh>(t->base.m_mesh); }
+    static GameObject& ObjectOf(void* component) { return Native<Vorla::Component>(component)->GetGameObject(); }
+
+    // A global fallback font holding only the code, on an atlas and material of its own.
+    SCV_FontAsset* FallbackFont(int32_t code, const char* materialName)
+    {
+        auto* font = new SCV_FontAsset();
+        fonts.push_back(font);
+        FaceInfo face;
+        face.pointSize = 10;
+        face.scale = 1;
+        face.lineHeight = 12;
+        face.ascender = 8;
+        face.descender = -2;
+        font->AddFaceInfo(face);
+        font->AddKerningInfo(KerningTable());
+        SCV_Glyph g;
+        g.id = code;
+        g.width = 8;
+        g.height = 10;
+        g.yOffset = 8;
+        g.xAdvance = 10;
+        g.scale = 1;
+        font->AddGlyphInfo(&g, 1);
+        font->ReadFontDefinition();
+        Material* material = NewPlainMaterial(materialName);
+        material->SetTexture(Lumaq::FastPropertyName(UI::kMainTex), dynamic_pptr_cast<Texture>(NewAtlas()->m_CachedPtr));
+        font->material = material;
+        fallbacks.push_back(font);
+        settings.fallbackFontAssets = &fallbacks;
+        return font;
+    }
+};
+
+TEST_F(WorldText, AwakeGivesAMeshFilterAndAMeshRendererThatDrawTheTextsMeshWithTheFontMaterial)
+{
+    ScrivaneScript* t = NewWorldText(u"abc");
+    ASSERT_NE(t, nullptr);
+    ASSERT_TRUE(t->base.m_isAwake);
+    GameObject& go = ObjectOf(t);
+    auto* renderer = go.QueryComponent<MeshRenderer>();
+    ASSERT_NE(renderer, nullptr);
+    ASSERT_NE(Filter(t), nullptr);
+    Mesh* mesh = OwnMesh(t);
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(Filter(t)->GetSharedMesh().GetInstanceID(), mesh->GetInstanceID());
+    EXPECT_EQ(renderer->GetSharedMesh().GetInstanceID(), mesh->GetInstanceID()) << "the filter hands its mesh to the renderer";
+    ASSERT_GE(renderer->GetMaterialCount(), 1);
+    EXPECT_EQ(renderer->GetMaterial(0).GetInstanceID(), Native<Material>(t->base.m_sharedMaterial)->GetInstanceID());
+    // Three glyph quads, uploaded into the mesh the renderer draws.
+    EXPECT_EQ(Info(t).meshInfo[0].vertexCount, 12);
+    EXPECT_EQ(Info(t).meshInfo[0].mesh, mesh);
+    ASSERT_GE(mesh->GetVertexCount(), 12u);
+    const Vector3f first = *mesh->GetChannelBegin<Vector3f>(kShaderChannelVertex, kVertexFormatFloat, 3);
+    EXPECT_EQ(first, Info(t).meshInfo[0].vertices[0]);
+    EXPECT_EQ(UITests::Call(ScrivaneClass(), "get_textContainer", t).result, nullptr);
+}
+
+TEST_F(WorldText, AChangedTextIsLaidOutOnceAtTheFirstCamerasPreCull)
+{
+    ScrivaneScript* t = NewWorldText(u"start");
+    ASSERT_NE(t, nullptr);
+    s_Layouts.clear();
+    SetText(t, u"first");
+    SetText(t, u"second!");
+    EXPECT_EQ(GraphicQueueLength(), 1) << "registered once";
+    EXPECT_EQ(s_Layouts[t], 0) << "setters never lay out";
+    PreCull();   // the first camera
+    EXPECT_EQ(s_Layouts[t], 1);
+    EXPECT_EQ(Info(t).characterCount, 7);
+    EXPECT_EQ(Info(t).meshInfo[0].vertexCount, 28) << "the new text is in the mesh this camera draws";
+    EXPECT_GE(OwnMesh(t)->GetVertexCount(), 28u);
+    EXPECT_FALSE(QueuedForGraphics(t));
+    PreCull();   // a second camera in the same frame
+    EXPECT_EQ(s_Layouts[t], 1);
+    // The next change registers again.
+    SetText(t, u"third");
+    EXPECT_TRUE(QueuedForGraphics(t));
+    PreCull();
+    EXPECT_EQ(s_Layouts[t], 2);
+}
+
+TEST_F(WorldText, DisablingLeavesTheQueuesAndTheMeshFilterEmptyAndEnablingRestoresBoth)
+{
+    ScrivaneScript* t = NewWorldText(u"abc");
+    ASSERT_NE(t, nullptr);
+    t->base.m_autoSizeTextContainer = false;
+    bool on = true;
+    TextSetProperty(&t->base, "set_autoSizeTextContainer", &on);   // also queues it for layout
+    SetText(t, u"abcd");
+    ASSERT_TRUE(QueuedForGraphics(t));
+    ASSERT_EQ(dravik_list_count(SCV_UpdateManager::instance()->m_LayoutRebuildQueue), 1);
+    s_Layouts.clear();
+    SetEnabled(t, false);
+    EXPECT_FALSE(QueuedForGraphics(t));
+    EXPECT_EQ(GraphicQueueLength(), 0);
+    EXPECT_EQ(dravik_list_count(SCV_UpdateManager::instance()->m_LayoutRebuildQueue), 0);
+    EXPECT_EQ(Filter(t)->GetSharedMesh().GetInstanceID(), 0);
+    EXPECT_EQ(ObjectOf(t).QueryComponent<MeshRenderer>()->GetSharedMesh().GetInstanceID(), 0) << "nothing left to draw";
+    PreCull();
+    EXPECT_EQ(s_Layouts[t], 0);
+
+    SetEnabled(t, true);
+    EXPECT_EQ(Filter(t)->GetSharedMesh().GetInstanceID(), OwnMesh(t)->GetInstanceID());
+    EXPECT_TRUE(QueuedForGraphics(t));
+    PreCull();
+    EXPECT_EQ(s_Layouts[t], 1);
+    EXPECT_EQ(Info(t).meshInfo[0].vertexCount, 16);
+}
+
+TEST_F(WorldText, SortingOrderAndLayerReachTheRendererAtOnceWithoutARelayout)
+{
+    ScrivaneScript* t = NewWorldText(u"abc");
+    ASSERT_NE(t, nullptr);
+    s_Layouts.clear();
+    auto* renderer = ObjectOf(t).QueryComponent<MeshRenderer>();
+    struct Case
+    {
+        int32_t order;
+        int16_t stored;
+    };
+    for (const Case& c : {Case{7, 7}, Case{-3, -3}, Case{32767, 32767}})
+    {
+        int32_t order = c.order;
+        UITests::Call(ScrivaneClass(), "set_sortingOrder", t, {&order});
+        EXPECT_EQ(renderer->GetSortingOrder(), c.stored);
+        DravikObject* read = UITests::Call(ScrivaneClass(), "get_sortingOrder", t).result;
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(*static_cast<int32_t*>(dravik_object_unbox(read)), c.order);
+    }
+    EXPECT_FALSE(QueuedForGraphics(t));
+    EXPECT_FALSE(t->base.m_havePropertiesChanged);
+    PreCull();
+    EXPECT_EQ(s_Layouts[t], 0);
+}
+
+TEST_F(WorldText, ALossyScaleChangeRewritesTheRawScaleIntoTheSecondCoordinatesZeroIncluded)
+{
+    ScrivaneScript* t = NewWorldText(u"ab");
+    ASSERT_NE(t, nullptr);
+    const float recordScale = Info(t).characterInfo[0].scale;
+    ASSERT_GT(recordScale, 0.0f);
+    auto* transform = GetTransform(reinterpret_cast<ComponentScript*>(t));
+    s_Layouts.clear();
+    for (float scale : {2.0f, 0.5f, 0.0f})
+    {
+        SCOPED_TRACE(scale);
+        Vector3Script local{1.0f, scale, 1.0f};
+        VORLA_INTERNAL_CALL(void, "VorlaEngine.Transform::INTERNAL_set_localScale(VorlaEngine.Vector3&)", reinterpret_cast<DravikObject*>(transform), &local);
+        UITests::Call(ScrivaneClass(), "LateUpdate", t);
+        const SCV_MeshInfo& mesh = Info(t).meshInfo[0];
+        for (int32_t v = 0; v < 8; ++v)
+            EXPECT_FLOAT_EQ(mesh.uvs2[v].y, scale * recordScale) << "vertex " << v;
+        // The mesh the renderer draws holds them too.
+        auto uv = OwnMesh(t)->GetChannelBegin<Vector2f>(kShaderChannelTexCoord1, kVertexFormatFloat, 2);
+        for (int32_t v = 0; v < 8; ++v, ++uv)
+            EXPECT_FLOAT_EQ((*uv).y, scale * recordScale) << "mesh vertex " << v;
+        EXPECT_FLOAT_EQ(t->m_previousLossyScaleY, scale);
+    }
+    EXPECT_EQ(s_Layouts[t], 0) << "no layout for a scale change";
+}
+
+TEST_F(WorldText, AFallbackGlyphGetsAChildAtTheTextsOriginWithTheTextsLayerSortingAndItsOwnMesh)
+{
+    SCV_FontAsset* omega = FallbackFont(0x3A9, "Omega face");
+    ScrivaneScript* t = NewWorldText(u"a");
+    ASSERT_NE(t, nullptr);
+    int32_t order = 5;
+    UITests::Call(ScrivaneClass(), "set_sortingOrder", t, {&order});
+    ObjectOf(t).SetLayer(3);
+    SetText(t, u"a\u03A9b");
+    PreCull();
+    ASSERT_EQ(Info(t).materialCount, 2);
+    SubMeshScript* sub = ScrivaneSubObject(t, 1);
+    ASSERT_NE(sub, nullptr);
+    GameObject& child = ObjectOf(sub);
+    EXPECT_EQ(std::string(child.GetName()), std::string(kSubMeshPrefix) + omega->material->GetName() + kSubMeshSuffix);
+    Transform* transform = child.QueryComponent<Transform>();
+    EXPECT_EQ(transform->GetParent(), ObjectOf(t).QueryComponent<Transform>());
+    EXPECT_EQ(transform->GetLocalPosition(), Vector3f(0.0f, 0.0f, 0.0f));
+    EXPECT_EQ(transform->GetLocalScale(), Vector3f(1.0f, 1.0f, 1.0f));
+    EXPECT_EQ(child.GetLayer(), 3);
+    auto* renderer = child.QueryComponent<MeshRenderer>();
+    ASSERT_NE(renderer, nullptr);
+    EXPECT_EQ(renderer->GetSortingOrder(), 5);
+    EXPECT_EQ(renderer->GetMaterial(0).GetInstanceID(), omega->material->GetInstanceID());
+    Mesh* childMesh = Native<Mesh>(sub->m_mesh);
+    ASSERT_NE(childMesh, nullptr);
+    EXPECT_EQ(renderer->GetSharedMesh().GetInstanceID(), childMesh->GetInstanceID());
+    EXPECT_EQ(Info(t).meshInfo[1].mesh, childMesh);
+    EXPECT_EQ(Info(t).meshInfo[1].vertexCount, 4);
+    EXPECT_EQ(Info(t).meshInfo[0].vertexCount, 8);
+
+    // Disabling the text detaches the child's mesh as well; a text needing one material empties the child's.
+    SetEnabled(t, false);
+    EXPECT_EQ(child.QueryComponent<MeshFilter>()->GetSharedMesh().GetInstanceID(), 0);
+    SetEnabled(t, true);
+    EXPECT_EQ(child.QueryComponent<MeshFilter>()->GetSharedMesh().GetInstanceID(), childMesh->GetInstanceID());
+    SetText(t, u"ab");
+    PreCull();
+    EXPECT_EQ(Info(t).meshInfo[1].vertexCount, 0);
+    EXPECT_EQ(ScrivaneSubObject(t, 1), sub) << "kept for reuse";
+}
+
+TEST_F(WorldText, MaskTypesSetTheSoftAndHardKeywordsOfTheSharedMaterial)
+{
+    ScrivaneScript* t = NewWorldText(u"a");
+    ASSERT_NE(t, nullptr);
+    Material* material = Native<Material>(t->base.m_sharedMaterial);
+    ASSERT_NE(material, nullptr);
+    struct Case
+    {
+        int32_t type;
+        bool soft, hard;
+    };
+    const Case cases[] = {{2, true, false}, {1, false, true}, {0, false, false}, {7, false, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.type);
+        material->EnableKeyword(UI::kMaskTextureKeyword);
+        int32_t type = c.type;
+        UITests::Call(ScrivaneClass(), "set_maskType", t, {&type});
+        EXPECT_EQ(t->m_maskType, c.type);
+        EXPECT_EQ(material->IsKeywordEnabled(UI::kMaskSoftKeyword), c.soft);
+        EXPECT_EQ(material->IsKeywordEnabled(UI::kMaskHardKeyword), c.hard);
+        EXPECT_EQ(material->IsKeywordEnabled(UI::kMaskTextureKeyword), c.type == 7) << "an unknown type changes nothing";
+    }
+}
+
+TEST_F(WorldText, AVerticalLayoutQueryLaysOutAtTheCurrentSizeAndRestoresAutoSizing)
+{
+    ScrivaneScript* t = NewWorldText(u"abc");
+    ASSERT_NE(t, nullptr);
+    TextScript* text = &t->base;
+    text->m_enableAutoSizing = true;
+    text->m_fontSize = 10.0f;
+    text->m_fontSizeMin = 2.0f;
+    text->m_fontSizeMax = 50.0f;
+    text->m_isCalculateSizeRequired = true;
+    s_Layouts.clear();
+    UITests::Call(ScrivaneClass(), "CalculateLayoutInputVertical", t);
+    EXPECT_EQ(s_Layouts[t], 1);
+    EXPECT_TRUE(text->m_enableAutoSizing);
+    EXPECT_FLOAT_EQ(Info(t).characterInfo[0].pointSize, 10.0f) << "laid out without the size search";
+    EXPECT_FALSE(text->m_isCalculateSizeRequired);
+    EXPECT_TRUE(text->m_isLayoutDirty);
+    EXPECT_EQ(text->m_renderMode, kTextRenderAll);
+}
+} // namespace
+
+namespace
+{
+float FloatOf(ObjectScript* material, const char* name)
+{
+    Material* native = Native<Material>(material);
+    return native != nullptr ? native->GetFloat(Lumaq::FastPropertyName(name)) : -1.0f;
+}
+
+ObjectScript* RendererShared(ScrivaneScript* t)
+{
+    return reinterpret_cast<ObjectScript*>(RendererSharedMaterial(t->m_renderer));
+}
+
+TEST_F(WorldText, LoadingReplacesARendererMaterialOfAnotherAtlasWithTheFontsMaterialAtDepthTestFour)
+{
+    ScrivaneScript* t = NewWorldText(u"a");
+    ASSERT_NE(t, nullptr);
+    ObjectScript* fontMaterial = t->base.m_fontAsset->asset.material;
+    Material* other = NewPlainMaterial("Other atlas");
+    other->SetTexture(Lumaq::FastPropertyName(UI::kMainTex), dynamic_pptr_cast<Texture>(NewAtlas()->m_CachedPtr));
+    auto* otherScript = reinterpret_cast<ObjectScript*>(Scripting::ScriptingWrapperFor(other));
+    RendererSetSharedMaterial(t->m_renderer, reinterpret_cast<MaterialScript*>(otherScript));
+    t->base.m_sharedMaterial = otherScript;
+    UITests::Call(ScrivaneClass(), "UpdateFontAsset", t);
+    EXPECT_EQ(GetInstanceID(RendererShared(t)), GetInstanceID(fontMaterial));
+    EXPECT_EQ(GetInstanceID(t->base.m_sharedMaterial), GetInstanceID(fontMaterial));
+    EXPECT_FLOAT_EQ(FloatOf(fontMaterial, UI::kZTestMode), 4.0f);
+}
+
+TEST_F(WorldText, ShaderSettersWriteTheRenderersOwnInstanceAndLeaveTheFontMaterialAlone)
+{
+    ScrivaneScript* t = NewWorldText(u"a");
+    ASSERT_NE(t, nullptr);
+    ObjectScript* fontMaterial = t->base.m_fontAsset->asset.material;
+    struct Case
+    {
+        float thickness, stored;
+    };
+    for (const Case& c : {Case{1.7f, 1.0f}, Case{-0.5f, 0.0f}, Case{0.25f, 0.25f}})
+    {
+        float thickness = c.thickness;
+        TextSetProperty(&t->base, "set_outlineWidth", &thickness);
+        ObjectScript* instance = reinterpret_cast<ObjectScript*>(RendererMaterial(t->m_renderer));
+        ASSERT_NE(GetInstanceID(instance), GetInstanceID(fontMaterial));
+        EXPECT_FLOAT_EQ(FloatOf(instance, UI::kOutlineWidth), c.stored) << c.thickness;
+        EXPECT_EQ(GetInstanceID(t->base.m_sharedMaterial), GetInstanceID(instance));
+        EXPECT_EQ(GetInstanceID(t->base.m_fontMaterial), GetInstanceID(instance));
+    }
+    EXPECT_FLOAT_EQ(FloatOf(fontMaterial, UI::kOutlineWidth), 0.0f);
+
+    for (bool culling : {true, false})
+    {
+        t->base.m_isCullingEnabled = culling;
+        UITests::Call(ScrivaneClass(), "SetCulling", t);
+        EXPECT_FLOAT_EQ(FloatOf(reinterpret_cast<ObjectScript*>(RendererMaterial(t->m_renderer)), UI::kCullMode), culling ? 2.0f : 0.0f);
+    }
+    for (bool orthographic : {false, true})
+    {
+        t->base.m_isOrthographic = orthographic;
+        UITests::Call(ScrivaneClass(), "SetPerspectiveCorrection", t);
+        EXPECT_FLOAT_EQ(FloatOf(t->base.m_sharedMaterial, UI::kPerspectiveCorrection), orthographic ? 0.0f : 0.875f);
+    }
+}
+} // namespace
+
+namespace
+{
+int32_t FallbackCount(ObjectScript* material)
+{
+    MaterialManagerStatics& s = SCV_MaterialManager::State();
+    void* key = nullptr;
+    void* value = nullptr;
+    for (int32_t c = dravik_dictionary_next(s.m_fallbackMaterials, 0, &key, &value); c != -1; c = dravik_dictionary_next(s.m_fallbackMaterials, c, &key, &value))
+    {
+        auto* entry = *static_cast<FallbackMaterialScript**>(value);
+        if (entry->fallbackMaterial == material)
+            return entry->count;
+    }
+    return -100;
+}
+
+TEST_F(WorldText, AWorldChildHoldsOneFallbackReferenceUntilDisabledAndKeepsOneOwnInstance)
+{
+    SCV_FontAsset* omega = FallbackFont(0x3A9, "Omega face");
+    ScrivaneScript* t = NewWorldText(u"");
+    ASSERT_NE(t, nullptr);
+    SetText(t, u"a\u03A9");
+    PreCull();
+    SubMeshScript* sub = ScrivaneSubObject(t, 1);
+    ASSERT_NE(sub, nullptr);
+    ObjectScript* target = reinterpret_cast<ObjectScript*>(Scripting::ScriptingWrapperFor(omega->material));
+    ObjectScript* first = SCV_MaterialManager::GetFallbackMaterial(t->base.m_sharedMaterial, target);
+    ObjectScript* other =
+        SCV_MaterialManager::GetFallbackMaterial(reinterpret_cast<ObjectScript*>(Scripting::ScriptingWrapperFor(NewPlainMaterial("Other"))), target);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(other, nullptr);
+    auto assign = [&](ObjectScript* material) { UITests::Call(SubMeshClass(), "set_fallbackMaterial", sub, {material}); };
+    const int32_t before = FallbackCount(first), otherBefore = FallbackCount(other);
+    assign(first);
+    assign(first);
+    EXPECT_EQ(FallbackCount(first), before + 1) << "the same material twice counts once";
+    assign(other);
+    EXPECT_EQ(FallbackCount(first), before);
+    EXPECT_EQ(FallbackCount(other), otherBefore + 1);
+    EXPECT_EQ(GetInstanceID(sub->m_sharedMaterial), GetInstanceID(other));
+    EXPECT_EQ(Native<Material>(reinterpret_cast<ObjectScript*>(RendererSharedMaterial(SubMeshRenderer(sub)))), Native<Material>(other))
+        << "the child's renderer draws it";
+
+    // Disabling forgets the reference.
+    DravikClass* behaviour = dravik_class_from_name(dravik_image_loaded("VorlaEngine.CoreModule.dll"), "VorlaEngine", "Behaviour");
+    bool off = false;
+    UITests::Call(behaviour, "set_enabled", sub, {&off});
+    EXPECT_EQ(FallbackCount(other), otherBefore);
+    EXPECT_EQ(sub->m_fallbackMaterial, nullptr);
+    EXPECT_EQ(Native<MeshFilter>(sub->m_meshFilter)->GetSharedMesh().GetInstanceID(), 0);
+
+    // Its own instance is made once.
+    ObjectScript* a = reinterpret_cast<ObjectScript*>(UITests::Call(SubMeshClass(), "get_material", sub).result);
+    ObjectScript* b = reinterpret_cast<ObjectScript*>(UITests::Call(SubMeshClass(), "get_material", sub).result);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(GetInstanceID(a), GetInstanceID(b));
+    EXPECT_NE(GetInstanceID(a), GetInstanceID(other));
+}
+} // namespace
