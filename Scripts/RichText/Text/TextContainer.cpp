@@ -9,6 +9,7 @@
 #include "Scripts/Engine/ObjectScripts.h"
 #include "Scripts/RichText/Core/TextConstants.h"
 #include "Scripts/RichText/RichTextScriptClasses.h"
+#include "Scripts/RichText/Text/Scrivane.h"
 #include "Scripts/RichText/Text/Text.h"
 #include "Scripts/UI/Core/Graphic.h"
 #include "Scripts/UI/GraphicCalls.h"
@@ -46,25 +47,10 @@ bool SameRect(const RectScript& a, const RectScript& b)
     return a.m_XMin == b.m_XMin && a.m_YMin == b.m_YMin && a.m_Width == b.m_Width && a.m_Height == b.m_Height;
 }
 
-// The world text's class lives in this image once the world text is
-// registered; until then there is no text to drive.
-DravikClass* WorldTextClass()
-{
-    static DravikClass* found = nullptr;
-    if (found == nullptr)
-        found = RichTextClass("Scrivane");
-    return found;
-}
-
-TextScript* CachedText(Self* self)
+ScrivaneScript* CachedText(Self* self)
 {
     if (IsNull(self->m_textComponent))
-    {
-        DravikClass* klass = WorldTextClass();
-        DravikObject* component =
-            klass != nullptr ? AsObject(GetComponentFastPath(AsComponent(self), dravik_class_get_type_object(klass))) : nullptr;
-        self->m_textComponent = reinterpret_cast<TextScript*>(component != nullptr ? dravik_object_isinst(component, TextClass()) : nullptr);
-    }
+        self->m_textComponent = GetComponent<ScrivaneScript>(AsComponent(self));
     return IsNull(self->m_textComponent) ? nullptr : self->m_textComponent;
 }
 
@@ -113,11 +99,11 @@ void OnContainerChanged(Self* self)
         UIScripts::RectSetSizeDelta(rect, {self->m_rect.m_Width, self->m_rect.m_Height});
         MarkTransformChanged(rect);
     }
-    if (TextScript* text = CachedText(self))
+    if (ScrivaneScript* text = CachedText(self))
     {
-        UIScripts::GraphicSetVerticesDirty(reinterpret_cast<UIScripts::GraphicScript*>(text));
+        UIScripts::GraphicSetVerticesDirty(&text->base.base.base);
         Vector4Script margins = self->m_margins;
-        TextSetProperty(text, "set_margin", &margins);
+        TextSetProperty(&text->base, "set_margin", &margins);
     }
 }
 
@@ -289,8 +275,7 @@ const DravikFieldDefinition kFields[] = {
     {"m_worldCorners", "VorlaEngine.Vector3[]", offsetof(Self, m_worldCorners), kNotStored},
     {"m_margins", "VorlaEngine.Vector4", offsetof(Self, m_margins), kDravikFieldPrivate, kStored},
     {"m_rectTransform", "VorlaEngine.RectTransform", offsetof(Self, m_rectTransform), kNotStored},
-    // Typed by the text base until the world text's class is part of this image.
-    {"m_textComponent", "Scrivo.SCV_Text", offsetof(Self, m_textComponent), kNotStored},
+    {"m_textComponent", "Scrivo.Scrivane", offsetof(Self, m_textComponent), kNotStored},
 };
 
 const DravikMethodDefinition kMethods[] = {

@@ -17,7 +17,7 @@
 
 namespace Scrivo
 {
-struct TextScript;
+struct ScrivaneScript;
 
 // Scrivo.TextContainerAnchors; Custom stands for any pivot off the table.
 enum TextContainerAnchors : int32_t
@@ -48,7 +48,7 @@ struct TextContainerScript
     DravikArray* m_worldCorners;   // Vector3[4], never filled
     VorlaEngineScripts::Vector4Script m_margins;
     VorlaEngineScripts::RectTransformScript* m_rectTransform;
-    TextScript* m_textComponent;   // the world text of the object, fetched when null
+    ScrivaneScript* m_textComponent;   // the world text of the object, fetched when null
 
     static constexpr const char* kScriptClassName = "Scrivo.TextContainer";
 };

@@ -1,18 +1,18 @@
-// The text container: the anchor of a pivot and the pivot of an anchor, the
-// corners around the pivot, the rect transform kept in step, which setters
-// dirty the world text and hand it the margins, and the rect transform's own
-// changes taken over through the engine's dimension message.
+// The text container on a world text: the anchor of a pivot and the pivot of
+// an anchor, the corners around the pivot, the rect transform kept in step,
+// which setters queue the text for its next rebuild and hand it the margins,
+// and the rect transform's own changes taken over through the engine's
+// dimension message.
 #include "Scripts/RichText/Text/TextContainer.h"
 
+#include "Platform/ManagedRuntime/ClassLibrary/CorlibCollections.h"
 #include "Platform/ManagedRuntime/DravikInvoke.h"
-#include "Runtime/BaseClasses/BatchDelete.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Transform/RectTransform.h"
-#include "Scripts/RichText/RichTextScriptClasses.h"
-#include "Scripts/RichText/Text/Text.h"
-#include "Scripts/UI/Core/CanvasUpdateRegistry.h"
-#include "Scripts/UI/UIScriptClasses.h"
-#include "Tests/Runtime/ScriptingBackend/ScriptingTestEnvironment.h"
+#include "Scripts/Engine/ObjectScripts.h"
+#include "Scripts/RichText/Text/Scrivane.h"
+#include "Scripts/RichText/Text/UpdateManager.h"
+#include "Tests/Scripts/RichTextLayout/ComponentTestSupport.h"
 #include "Tests/Scripts/UI/UITestSupport.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -22,39 +22,10 @@
 using namespace UITests;
 using namespace Scrivo;
 using namespace VorlaEngineScripts;
+using namespace LayoutTests;
 
 namespace
 {
-// Until the world text's class is registered, a text that only raises the
-// flag the world text raises when its vertices are dirtied.
-void StandInSetVerticesDirty(TextScript* self)
-{
-    self->m_verticesAlreadyDirty = true;
-}
-
-const DravikMethodDefinition kStandInMethods[] = {
-    {"SetVerticesDirty", "System.Void", "", kDravikMethodPublic | kDravikMethodVirtual | kDravikMethodHideBySig,
-     DravikInstanceThunkFor<&StandInSetVerticesDirty>},
-};
-const DravikClassDefinition kStandInClasses[] = {
-    {kRichTextNamespace, "Scrivane", "Scrivo.SCV_Text", kDravikClassPublic, sizeof(TextScript), {}, kStandInMethods},
-};
-
-void EnsureClasses()
-{
-    static const bool done = [] {
-        EnsureUIClasses();
-        RegisterRichTextScriptClasses();
-        bool added = true;
-        if (RichTextClass("Scrivane") == nullptr)
-            added = dravik_image_add_classes(dravik_image_loaded(kRichTextAssembly), kStandInClasses);
-        ScriptingTests::ReplaceMonoManager({"VorlaEngine.dll", "VorlaEngine.CoreModule.dll", "VorlaEngine.UIModule.dll",
-                                            UIScripts::kUIAssembly, "ScriptingTests.dll", kRichTextAssembly});
-        return added;
-    }();
-    ASSERT_TRUE(done);
-}
-
 template<class T>
 T Unboxed(const Outcome& outcome)
 {
@@ -71,29 +42,38 @@ void ExpectVector(Vector3Script actual, Vector3Script expected, const char* what
     EXPECT_FLOAT_EQ(actual.z, expected.z) << what;
 }
 
-struct TextContainerTest : ::testing::Test
+bool QueuedForGraphics(ScrivaneScript* text)
 {
-    LogCapture log;   // the container's waking warning, kept off the output
+    int32_t id = GetInstanceID(reinterpret_cast<ObjectScript*>(text));
+    int32_t found = 0;
+    return dravik_dictionary_try_get(SCV_UpdateManager::instance()->m_GraphicQueueLookup, &id, &found);
+}
+
+struct TextContainerTest : ComponentTest
+{
     GameObject* object = nullptr;
     TextContainerScript* container = nullptr;
+    ScrivaneScript* text = nullptr;
+    std::string wakeLog;
 
-    void SetUp() override
+    // A world text, laid out once, and the object it is on.
+    void AddText()
     {
-        InitializeBatchDelete();
-        EnsureClasses();
-        object = &NewUIObject("Price label");
+        text = NewWorldComponent(u"Price");
+        ASSERT_NE(text, nullptr);
+        object = &dynamic_pptr_cast<Vorla::Component>(reinterpret_cast<ObjectScript*>(text)->m_CachedPtr)->GetGameObject();
     }
-    void TearDown() override
-    {
-        DestroyNow(*object);
-        UIScripts::CanvasUpdateRegistryPerformUpdate(UIScripts::CanvasUpdateRegistryInstance());
-        CleanupBatchDelete();
-    }
-
-    TextScript* AddText() { return reinterpret_cast<TextScript*>(AddScript(*object, RichTextClass("Scrivane"))); }
+    // On the text's object, or on a new one without a text.
     TextContainerScript* AddContainer()
     {
+        if (object == nullptr)
+        {
+            object = &NewUIObject("Price label");
+            worldObjects.push_back(object);
+        }
+        LogCapture log;
         container = reinterpret_cast<TextContainerScript*>(AddScript(*object, TextContainerClass()));
+        wakeLog = log.Text();
         EXPECT_NE(container, nullptr);
         return container;
     }
@@ -220,12 +200,11 @@ TEST_F(TextContainerTest, WithoutACachedRectTransformOnlyTheCornersChange)
     EXPECT_EQ(Rect().GetSizeDelta().x, 100.0f) << "the rect transform is driven only once cached";
 }
 
-// Each step starts from a clean text, as after its rebuild, and a clear
-// change flag.
+// Each step starts after a camera's pre-cull has rebuilt the text and with a
+// clear change flag; a step that dirties leaves the text queued for the next.
 TEST_F(TextContainerTest, OnlyRealChangesDirtyTheTextButWidthAndHeightAlwaysDo)
 {
-    TextScript* text = AddText();
-    ASSERT_NE(text, nullptr);
+    AddText();
     AddContainer();
     Vector2Script pivot{0.5f, 1.0f};
     int32_t anchor = kAnchorTop;
@@ -241,54 +220,55 @@ TEST_F(TextContainerTest, OnlyRealChangesDirtyTheTextButWidthAndHeightAlwaysDo)
         bool dirties;
     };
     const Step steps[] = {
-        {"pivot", &pivot, true},   {"pivot", &pivot, false},    {"anchorPosition", &anchor, false},
-        {"rect", &rect, true},     {"rect", &rect, false},      {"size", &size, false},
-        {"width", &width, true},   {"width", &width, true},     {"height", &height, true},
-        {"margins", &margins, true}, {"margins", &margins, false},
+        {"pivot", &pivot, true},     {"pivot", &pivot, false},    {"anchorPosition", &anchor, false},
+        {"rect", &rect, true},       {"rect", &rect, false},      {"size", &size, false},
+        {"width", &width, true},     {"width", &width, true},     {"height", &height, true},
+        {"height", &height, true},   {"margins", &margins, true}, {"margins", &margins, false},
     };
     for (const Step& step : steps)
     {
-        text->m_verticesAlreadyDirty = false;
+        PreCull();
+        ASSERT_FALSE(QueuedForGraphics(text));
         container->m_hasChanged = false;
         Set(step.property, step.value);
-        EXPECT_EQ(text->m_verticesAlreadyDirty, step.dirties) << step.property;
+        EXPECT_EQ(QueuedForGraphics(text), step.dirties) << step.property;
         EXPECT_EQ(container->m_hasChanged, step.dirties) << step.property;
     }
-    EXPECT_EQ(text->m_margin.x, 1.0f);
-    EXPECT_EQ(text->m_margin.w, 4.0f);
+    EXPECT_EQ(text->base.m_margin.x, 1.0f);
+    EXPECT_EQ(text->base.m_margin.w, 4.0f);
     EXPECT_EQ(container->m_rect.m_XMin, 1.0f) << "the size setters keep x and y";
 }
 
 TEST_F(TextContainerTest, EnablingHandsTheMarginsToTheText)
 {
-    TextScript* text = AddText();
+    AddText();
     AddContainer();
     Vector4Script margins{5.0f, 6.0f, 7.0f, 8.0f};
     Set("margins", &margins);
-    text->m_margin = {0.0f, 0.0f, 0.0f, 0.0f};
+    text->base.m_margin = {0.0f, 0.0f, 0.0f, 0.0f};
     SetEnabled(&container->base.base.base, false);
-    text->m_verticesAlreadyDirty = false;
+    PreCull();
     SetEnabled(&container->base.base.base, true);
-    EXPECT_TRUE(text->m_verticesAlreadyDirty);
-    EXPECT_EQ(text->m_margin.y, 6.0f);
-    EXPECT_EQ(text->m_margin.z, 7.0f);
+    EXPECT_TRUE(QueuedForGraphics(text));
+    EXPECT_EQ(text->base.m_margin.y, 6.0f);
+    EXPECT_EQ(text->base.m_margin.z, 7.0f);
 }
 
 TEST_F(TextContainerTest, RectTransformChangesAreTakenOverExceptTheDefaultSize)
 {
-    TextScript* text = AddText();
+    AddText();
     AddContainer();
     CacheRectTransform();
     Vector2Script size{200.0f, 100.0f};
     Set("size", &size);
 
     // A pivot moved on the rect transform reaches the container's pivot and anchor.
-    text->m_verticesAlreadyDirty = false;
+    PreCull();
     Rect().SetPivot(Vector2f(1.0f, 0.0f));
     EXPECT_EQ(container->m_pivot.x, 1.0f);
     EXPECT_EQ(container->m_pivot.y, 0.0f);
     EXPECT_EQ(container->m_anchorPosition, kAnchorBottomRight);
-    EXPECT_TRUE(text->m_verticesAlreadyDirty);
+    EXPECT_TRUE(QueuedForGraphics(text));
     ExpectVector(Corner(0), {-200.0f, 0.0f, 0.0f}, "bottom left");
 
     Rect().SetSizeDelta(Vector2f(300.0f, 40.0f));
@@ -297,12 +277,12 @@ TEST_F(TextContainerTest, RectTransformChangesAreTakenOverExceptTheDefaultSize)
 
     // Exactly the default size is not taken over, yet the message still
     // dirties the text and the container writes its own size back.
-    text->m_verticesAlreadyDirty = false;
+    PreCull();
     container->m_hasChanged = false;
     Rect().SetSizeDelta(Vector2f(100.0f, 100.0f));
     EXPECT_EQ(container->m_rect.m_Width, 300.0f);
     EXPECT_EQ(container->m_rect.m_Height, 40.0f);
-    EXPECT_TRUE(text->m_verticesAlreadyDirty);
+    EXPECT_TRUE(QueuedForGraphics(text));
     EXPECT_TRUE(container->m_hasChanged);
     EXPECT_EQ(Rect().GetSizeDelta().x, 300.0f);
 }
@@ -310,7 +290,7 @@ TEST_F(TextContainerTest, RectTransformChangesAreTakenOverExceptTheDefaultSize)
 TEST_F(TextContainerTest, WithoutATextTheContainerStillWorksAndWakingWarnsWithTheName)
 {
     AddContainer();
-    EXPECT_EQ(log.Count("Price label"), 1u) << log.Text();
+    EXPECT_NE(wakeLog.find("\"Price label\""), std::string::npos) << wakeLog;
     CacheRectTransform();
     Vector4Script margins{1.0f, 1.0f, 1.0f, 1.0f};
     Set("margins", &margins);
@@ -318,6 +298,7 @@ TEST_F(TextContainerTest, WithoutATextTheContainerStillWorksAndWakingWarnsWithTh
     EXPECT_EQ(container->m_rect.m_Width, 80.0f);
     EXPECT_EQ(container->m_textComponent, nullptr);
 }
+
 // The container requires a rect transform: on a plain object the engine swaps
 // the transform for one, which the dimension message then caches.
 TEST_F(TextContainerTest, APlainObjectGetsARectTransformThatTheMessageCaches)
@@ -328,8 +309,9 @@ TEST_F(TextContainerTest, APlainObjectGetsARectTransformThatTheMessageCaches)
     transform->Reset();
     plain.AddComponentInternal(transform);
     plain.Activate();
-    container = reinterpret_cast<TextContainerScript*>(AddScript(plain, TextContainerClass()));
-    ASSERT_NE(container, nullptr);
+    worldObjects.push_back(&plain);
+    object = &plain;
+    AddContainer();
     UI::RectTransform* rect = plain.QueryComponent<UI::RectTransform>();
     ASSERT_NE(rect, nullptr);
     EXPECT_EQ(container->m_rectTransform, nullptr);
@@ -337,6 +319,5 @@ TEST_F(TextContainerTest, APlainObjectGetsARectTransformThatTheMessageCaches)
     ASSERT_NE(container->m_rectTransform, nullptr);
     EXPECT_EQ(container->m_rectTransform->base.base.base.m_CachedPtr, rect);
     EXPECT_TRUE(container->m_hasChanged);
-    DestroyNow(plain);
 }
 } // namespace
