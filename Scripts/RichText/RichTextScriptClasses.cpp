@@ -38,6 +38,7 @@ void RegisterRichTextScriptClasses()
             GetDropdownScriptClasses(),
             GetScrivaneScriptClasses(),
             GetSubMeshScriptClasses(),
+            GetTextContainerScriptClasses(),
         };
         bool ok = true;
         for (std::span<const DravikClassDefinition> group : groups)

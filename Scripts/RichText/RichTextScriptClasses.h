@@ -31,6 +31,7 @@ std::span<const DravikClassDefinition> GetTweenScriptClasses();
 std::span<const DravikClassDefinition> GetDropdownScriptClasses();
 std::span<const DravikClassDefinition> GetScrivaneScriptClasses();
 std::span<const DravikClassDefinition> GetSubMeshScriptClasses();
+std::span<const DravikClassDefinition> GetTextContainerScriptClasses();
 // The hit tests of SCV_TextUtilities, listed in its class.
 std::span<const DravikMethodDefinition> GetTextHitTestingMethods();
 } // namespace Scrivo

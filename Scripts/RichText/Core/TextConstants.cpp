@@ -39,6 +39,8 @@ const char* const kSubMeshSuffix = "]";
 const char* const kSubMeshPrefix = "SCV SubMesh [";
 const char* const kSubMeshDestroyedLog = "Destroying the world text's sub-object ";
 const char* const kSubMeshUIGeometryLog = "A rich-text sub-object's mesh comes from its text; it builds none.";
+const char* const kTextContainerAwakeWarning[2] = {
+    "The text container on \"", "\" is kept for older scenes: size the object's RectTransform and set the text's margins instead."};
 
 namespace
 {

@@ -63,6 +63,8 @@ extern const char* const kSubMeshPrefix;
 extern const char* const kSubMeshDestroyedLog;
 // The suffix of a text's own copy of its material.
 extern const char* const kMaterialInstanceSuffix;
+// The text container's waking warning: text 0, the object's name, text 1.
+extern const char* const kTextContainerAwakeWarning[2];
 
 // 256-entry case tables: entry c is the case-mapped form of code c. Latin-1
 // letters map within Latin-1 (ÿ keeps its case, whose upper form lies outside).
