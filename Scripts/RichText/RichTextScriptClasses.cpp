@@ -34,6 +34,9 @@ void RegisterRichTextScriptClasses()
             GetUpdateManagerScriptClasses(),
             GetScrivaneUGUIScriptClasses(),
             GetSubMeshUIScriptClasses(),
+            GetInputValidatorScriptClasses(),
+            GetScrollbarEventHandlerScriptClasses(),
+            GetInputFieldScriptClasses(),
         };
         bool ok = true;
         for (std::span<const DravikClassDefinition> group : groups)

@@ -27,6 +27,9 @@ std::span<const DravikClassDefinition> GetUpdateManagerScriptClasses();
 std::span<const DravikClassDefinition> GetScrivaneUGUIScriptClasses();
 std::span<const DravikClassDefinition> GetSubMeshUIScriptClasses();
 std::span<const DravikClassDefinition> GetTextInfoScriptClasses();
+std::span<const DravikClassDefinition> GetInputValidatorScriptClasses();
+std::span<const DravikClassDefinition> GetScrollbarEventHandlerScriptClasses();
+std::span<const DravikClassDefinition> GetInputFieldScriptClasses();
 // The hit tests of SCV_TextUtilities, listed in its class.
 std::span<const DravikMethodDefinition> GetTextHitTestingMethods();
 } // namespace Scrivo
