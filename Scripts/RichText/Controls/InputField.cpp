@@ -495,7 +495,7 @@ const DravikMethodDefinition kMethods[] = {
     PROPERTY("textViewport", "VorlaEngine.RectTransform", &Get<&Self::m_TextViewport>, &SetReference<&Self::m_TextViewport>),
     PROPERTY("textComponent", "Scrivo.SCV_Text", &Get<&Self::m_TextComponent>, &SetReference<&Self::m_TextComponent>),
     PROPERTY("placeholder", "VorlaEngine.UI.Graphic", &Get<&Self::m_Placeholder>, &SetReference<&Self::m_Placeholder>),
-    GETTER("verticalScrollbar", "VorlaEngine.UI.Scrollbar", &Get<&Self::m_VerticalScrollbar>),
+    PROPERTY("verticalScrollbar", "VorlaEngine.UI.Scrollbar", &Get<&Self::m_VerticalScrollbar>, &InputFieldSetVerticalScrollbar),
     PROPERTY("scrollSensitivity", "System.Single", &Get<&Self::m_ScrollSensitivity>, (&SetValue<&Self::m_ScrollSensitivity, &MarkGeometryAsDirty>)),
     PROPERTY("caretBlinkRate", "System.Single", &Get<&Self::m_CaretBlinkRate>, &SetCaretBlinkRate),
     PROPERTY("caretWidth", "System.Int32", &Get<&Self::m_CaretWidth>, (&SetValue<&Self::m_CaretWidth, &MarkGeometryAsDirty>)),
@@ -701,6 +701,13 @@ void InputFieldSetText(Self* self, DravikString* value)
     self->m_ViewAdjustPending = true;
     InputFieldSendOnValueChanged(self);
     InputFieldUpdateLabel(self);
+}
+
+void InputFieldSetVerticalScrollbar(Self* self, UIScripts::ScrollbarScript* value)
+{
+    InputFieldListenToScrollbar(self, self->m_VerticalScrollbar, false);
+    UIScripts::SetClass(self->m_VerticalScrollbar, value);
+    InputFieldListenToScrollbar(self, self->m_VerticalScrollbar, true);
 }
 
 void InputFieldSetContentType(Self* self, int32_t value)

@@ -166,6 +166,8 @@ InputFieldStatics& InputFieldStaticsOf();
 
 // Properties with their side effects.
 void InputFieldSetText(InputFieldScript* self, DravikString* value);
+// Moves the field's scroll listener from the old scrollbar to the new one.
+void InputFieldSetVerticalScrollbar(InputFieldScript* self, UIScripts::ScrollbarScript* value);
 void InputFieldSetContentType(InputFieldScript* self, int32_t value);
 void InputFieldSetLineType(InputFieldScript* self, int32_t value);
 void InputFieldSetInputType(InputFieldScript* self, int32_t value);

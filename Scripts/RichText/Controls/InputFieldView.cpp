@@ -3,6 +3,7 @@
 // scroll position of the text inside the viewport.
 #include "Scripts/RichText/Controls/InputFieldView.h"
 
+#include "Platform/ManagedRuntime/ClassLibrary/CorlibDelegates.h"
 #include "Platform/ManagedRuntime/DravikInvoke.h"
 #include "Scripts/Engine/EngineScriptClasses.h"
 #include "Scripts/Engine/GameObjectScripts.h"
@@ -12,6 +13,7 @@
 #include "Scripts/UI/Events/UIBehaviour.h"
 #include "Scripts/UI/GraphicCalls.h"
 
+#include <array>
 #include <cmath>
 #include <initializer_list>
 
@@ -111,6 +113,11 @@ void Rebuild(Self* self, int32_t update)
         InputFieldUpdateGeometry(self);
 }
 
+void OnScrollbarValueChange(Self* self, float value)
+{
+    InputFieldOnScrollbarValueChange(self, value);
+}
+
 void Nothing(Self*) {}
 TransformScript* ElementTransform(Self* self) { return GetTransform(reinterpret_cast<ComponentScript*>(self)); }
 bool IsDestroyedBody(Self* self) { return UIScripts::UIBehaviourIsDestroyed(&self->base.base); }
@@ -131,6 +138,7 @@ const DravikMethodDefinition kMethods[] = {
     {"SetCaretActive", "System.Void", "", kPrivate, DravikInstanceThunkFor<&InputFieldSetCaretActive>},
     {"AssignPositioningIfNeeded", "System.Void", "", kPrivate, DravikInstanceThunkFor<&InputFieldAssignPositioningIfNeeded>},
     {"AdjustTextPositionRelativeToViewport", "System.Void", "System.Single", kPrivate, DravikInstanceThunkFor<&AdjustTextPosition>},
+    {"OnScrollbarValueChange", "System.Void", "System.Single", kPrivate, DravikInstanceThunkFor<&OnScrollbarValueChange>},
 };
 
 const DravikFieldDefinition kBlinkFields[] = {
@@ -248,5 +256,37 @@ void InputFieldAdjustTextPositionRelativeToViewport(Self* self, float relativePo
     position.y = (preferredHeight - viewportHeight) * relativePosition;
     Invoke(textRect, "set_anchoredPosition", {&position});
     InputFieldAssignPositioningIfNeeded(self);
+}
+} // namespace Scrivo
+
+namespace Scrivo
+{
+// The field's own writes to the scrollbar come back as one echo, skipped.
+void InputFieldOnScrollbarValueChange(Self* self, float value)
+{
+    if (self->m_ScrollbarSyncing)
+    {
+        self->m_ScrollbarSyncing = false;
+        return;
+    }
+    if (value < 0.0f || value > 1.0f)
+        return;
+    InputFieldAdjustTextPositionRelativeToViewport(self, value);
+    self->m_ScrollValue = value;
+}
+
+void InputFieldListenToScrollbar(Self* self, UIScripts::ScrollbarScript* scrollbar, bool listen)
+{
+    if (IsNull(scrollbar) || scrollbar->m_OnValueChanged == nullptr)
+        return;
+    static DravikClass* const action = dravik_class_inflate(
+        dravik_class_from_type(dravik_type_from_name("VorlaEngine.Events.VorlaAction`1", nullptr)),
+        std::array<DravikClass*, 1>{dravik_class_from_type(dravik_type_from_name("System.Single", nullptr))});
+    static DravikMethod* const method = dravik_class_get_method_from_name(InputFieldClass(), "OnScrollbarValueChange", 1);
+    DravikObject* listener = dravik_delegate_new(action, AsObject(self), method);
+    if (listen)
+        AddVorlaEventListener(scrollbar->m_OnValueChanged, listener);
+    else
+        RemoveVorlaEventListener(scrollbar->m_OnValueChanged, listener);
 }
 } // namespace Scrivo

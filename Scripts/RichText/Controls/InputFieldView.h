@@ -18,4 +18,8 @@ std::span<const DravikClassDefinition> GetInputFieldViewScriptClasses();
 void InputFieldUpdateGeometry(InputFieldScript* self);
 // Copies the text rectangle's placement to the caret rectangle when they differ.
 void InputFieldAssignPositioningIfNeeded(InputFieldScript* self);
+// The scrollbar moved: a value in [0, 1] scrolls the text.
+void InputFieldOnScrollbarValueChange(InputFieldScript* self, float value);
+// Adds or removes OnScrollbarValueChange on the scrollbar's value event; null does nothing.
+void InputFieldListenToScrollbar(InputFieldScript* self, UIScripts::ScrollbarScript* scrollbar, bool listen);
 } // namespace Scrivo

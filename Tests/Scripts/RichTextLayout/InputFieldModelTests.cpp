@@ -11,6 +11,8 @@
 #include "Scripts/RichText/Controls/InputField.h"
 #include "Scripts/RichText/Core/EventManager.h"
 #include "Scripts/RichText/RichTextScriptClasses.h"
+#include "Scripts/UI/GraphicCalls.h"
+#include "Scripts/UI/UIScriptClasses.h"
 #include "Tests/Scripts/RichTextLayout/ComponentTestSupport.h"
 #include "Tests/Scripts/UI/UITestSupport.h"
 #include "Tests/Support/LogCapture.h"
@@ -97,6 +99,11 @@ struct InputFieldModel : ComponentTest
         EXPECT_EQ(outcome.exception, nullptr) << name << ": " << outcome.ExceptionClass();
     }
     void SetText(std::u16string_view value) { InputFieldSetText(field, Str(value)); }
+    float TextPreferredHeightOf()
+    {
+        const UITests::Outcome outcome = UITests::Call(TextClass(), "get_preferredHeight", &text->base);
+        return outcome.result != nullptr ? *static_cast<float*>(dravik_object_unbox(outcome.result)) : 0.0f;
+    }
     std::u16string Shown() const { return View(text->base.m_text); }
     void ListenToValueChanges()
     {
@@ -421,6 +428,40 @@ TEST_F(InputFieldModel, NegativeLimitsAndSizesBecomeZeroAndThePointSizeReachesTh
     bool rich = false;
     Call("set_richText", &rich);
     EXPECT_FALSE(text->base.m_isRichText);
+}
+
+TEST_F(InputFieldModel, TheScrollbarItListensToScrollsTheTextAndItsOwnEchoIsSkippedOnce)
+{
+    GameObject& viewport = UITests::NewUIObject("viewport", canvasObject);
+    UIScripts::RectTransformSetSizeDeltaTo(UITests::RectOf(viewport), {200.0f, 20.0f});
+    field->m_TextViewport = UITests::RectOf(viewport);
+    auto* first = reinterpret_cast<UIScripts::ScrollbarScript*>(UITests::AddScript(UITests::NewUIObject("bar1", canvasObject), UIScripts::UIClass("Scrollbar")));
+    auto* second = reinterpret_cast<UIScripts::ScrollbarScript*>(UITests::AddScript(UITests::NewUIObject("bar2", canvasObject), UIScripts::UIClass("Scrollbar")));
+    SetText(u"a\nb\nc\nd");
+    Settle();
+    Call("set_verticalScrollbar", first);
+    const float preferred = TextPreferredHeightOf();
+    ASSERT_GT(preferred, 20.0f);
+
+    auto move = [](UIScripts::ScrollbarScript* bar, float value) { InvokeVorlaEvent(bar->m_OnValueChanged, std::array<void*, 1>{&value}.data()); };
+    auto textY = [&] { return RectTransformGetAnchoredPosition(TextRectTransform(&text->base)).y; };
+    move(first, 0.5f);
+    EXPECT_EQ(field->m_ScrollValue, 0.5f);
+    EXPECT_FLOAT_EQ(textY(), (preferred - 20.0f) * 0.5f);
+
+    field->m_ScrollbarSyncing = true;
+    move(first, 0.25f);
+    EXPECT_EQ(field->m_ScrollValue, 0.5f) << "the echo of the field's own write";
+    EXPECT_FALSE(field->m_ScrollbarSyncing);
+    move(first, 1.5f);
+    EXPECT_EQ(field->m_ScrollValue, 0.5f) << "outside 0..1";
+
+    Call("set_verticalScrollbar", second);
+    move(first, 0.75f);
+    EXPECT_EQ(field->m_ScrollValue, 0.5f) << "the old scrollbar no longer reaches the field";
+    move(second, 1.0f);
+    EXPECT_EQ(field->m_ScrollValue, 1.0f);
+    EXPECT_FLOAT_EQ(textY(), preferred - 20.0f);
 }
 
 TEST_F(InputFieldModel, ANewFieldHasTheDefaultsAndTheWordSeparators)
