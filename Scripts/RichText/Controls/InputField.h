@@ -154,6 +154,8 @@ struct InputFieldScript
     static constexpr const char* kScriptClassName = "Scrivo.SCV_InputField";
 };
 
+static_assert(offsetof(InputFieldScript, m_TextViewport) == sizeof(UIScripts::SelectableScript));
+
 // The class's static storage.
 struct InputFieldStatics
 {

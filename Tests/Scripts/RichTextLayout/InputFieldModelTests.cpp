@@ -13,6 +13,7 @@
 #include "Scripts/RichText/RichTextScriptClasses.h"
 #include "Scripts/UI/GraphicCalls.h"
 #include "Scripts/UI/UIScriptClasses.h"
+#include "Tests/Runtime/Input/LoadedInputManager.h"
 #include "Tests/Scripts/RichTextLayout/ComponentTestSupport.h"
 #include "Tests/Scripts/UI/UITestSupport.h"
 #include "Tests/Support/LogCapture.h"
@@ -28,6 +29,12 @@ using namespace LayoutTests;
 namespace
 {
 std::vector<std::u16string> s_ValueChanges;
+std::vector<std::string> s_Selections;
+
+void RecordSelection(DravikObject*, DravikString* text, int32_t anchor, int32_t focus)
+{
+    s_Selections.push_back(dravik_string_to_utf8(text) + " " + std::to_string(anchor) + " " + std::to_string(focus));
+}
 
 void RecordValue(DravikObject*, DravikString* text)
 {
@@ -44,14 +51,28 @@ char16_t UpperInserting(DravikObject*, DravikString*& text, int32_t& pos, char16
     return ch;
 }
 
+// Hands back no text at all.
+char16_t Nulling(DravikObject*, DravikString*& text, int32_t& pos, char16_t ch)
+{
+    text = nullptr;
+    pos = 7;
+    return ch;
+}
+
 constexpr uint32_t kOverride = kDravikMethodPublic | kDravikMethodVirtual | kDravikMethodHideBySig;
 const DravikMethodDefinition kListenerMethods[] = {
     {"Value", "System.Void", "System.String", kDravikMethodPublic, DravikInstanceThunkFor<&RecordValue>},
+    {"Selection", "System.Void", "System.String,System.Int32,System.Int32", kDravikMethodPublic, DravikInstanceThunkFor<&RecordSelection>},
 };
 const DravikMethodDefinition kValidatorMethods[] = {
     {"Validate", "System.Char", "System.String&,System.Int32&,System.Char", kOverride, DravikInstanceThunkFor<&UpperInserting>},
 };
+const DravikMethodDefinition kNullingMethods[] = {
+    {"Validate", "System.Char", "System.String&,System.Int32&,System.Char", kOverride, DravikInstanceThunkFor<&Nulling>},
+};
 const DravikClassDefinition kClasses[] = {
+    {"InputFieldModelTests", "NullingValidator", "Scrivo.SCV_InputValidator", kDravikClassPublic, sizeof(InputValidatorScript), {},
+     kNullingMethods},
     {"InputFieldModelTests", "Listener", nullptr, kDravikClassPublic, sizeof(DravikObject), {}, kListenerMethods},
     {"InputFieldModelTests", "UpperValidator", "Scrivo.SCV_InputValidator", kDravikClassPublic, sizeof(InputValidatorScript), {},
      kValidatorMethods},
@@ -219,6 +240,13 @@ TEST_F(InputFieldModel, CustomValidatorWritesTheTextAndMovesBothStringIndices)
     EXPECT_EQ(View(field->m_Text), u"aXb");
     EXPECT_EQ(field->m_StringAnchorIndex, 2);
     EXPECT_EQ(field->m_StringFocusIndex, 2);
+
+    field->m_InputValidator =
+        reinterpret_cast<InputValidatorScript*>(CreateScriptableObjectInstance(dravik_class_get_type_object(TestClass("NullingValidator"))));
+    EXPECT_EQ(InputFieldValidate(field, field->m_Text, 1, u'x'), u'x');
+    ASSERT_NE(field->m_Text, nullptr) << "the text is never null";
+    EXPECT_EQ(View(field->m_Text), u"");
+    EXPECT_EQ(field->m_StringAnchorIndex, 0) << "the position clamped into the text";
 }
 
 TEST_F(InputFieldModel, IntegerPresetMakesItSingleLineWithoutWrappingThenKeyboardTypeMakesItCustom)
@@ -462,6 +490,65 @@ TEST_F(InputFieldModel, TheScrollbarItListensToScrollsTheTextAndItsOwnEchoIsSkip
     move(second, 1.0f);
     EXPECT_EQ(field->m_ScrollValue, 1.0f);
     EXPECT_FLOAT_EQ(textY(), preferred - 20.0f);
+}
+
+TEST_F(InputFieldModel, ACompositionShowsAtTheAnchorCountsIntoThePositionsAndHoldsThePublicSetters)
+{
+    LoadedInputManager input;
+    ScrivaneUGUIScript* placeholder = NewComponent(u"Enter text...");
+    field->m_Placeholder = reinterpret_cast<UIScripts::GraphicScript*>(placeholder);
+    SetText(u"abc");
+    field->m_StringAnchorIndex = field->m_StringFocusIndex = 1;
+    input.Get().SetCompositionString("xy");
+    InputFieldUpdateLabel(field);
+    EXPECT_EQ(Shown(), u"axybc\u200B");
+    EXPECT_EQ(InputFieldStringPositionInternal(field), 3);
+    EXPECT_EQ(InputFieldStringSelectPositionInternal(field), 3);
+
+    int32_t zero = 0;
+    Call("set_selectionStringAnchorPosition", &zero);
+    Call("set_stringPosition", &zero);
+    EXPECT_EQ(field->m_StringAnchorIndex, 1) << "held while composing";
+    EXPECT_EQ(field->m_StringFocusIndex, 1);
+
+    field->m_InputType = kInputTypePassword;
+    InputFieldUpdateLabel(field);
+    EXPECT_EQ(Shown(), u"*****\u200B") << "one mask per character, composition included";
+
+    SetText(u"");
+    EXPECT_EQ(Shown(), u"**\u200B");
+    EXPECT_FALSE(GetEnabled(reinterpret_cast<BehaviourScript*>(placeholder))) << "the composition is text";
+    input.Get().SetCompositionString("");
+}
+
+TEST_F(InputFieldModel, AnEndOfSelectionIsSentOnlyAfterASelectionWasReported)
+{
+    DravikClass* action = dravik_class_inflate(
+        dravik_class_from_type(dravik_type_from_name("VorlaEngine.Events.VorlaAction`3", nullptr)),
+        std::array<DravikClass*, 3>{dravik_class_from_type(dravik_type_from_name("System.String", nullptr)),
+                                    dravik_class_from_type(dravik_type_from_name("System.Int32", nullptr)),
+                                    dravik_class_from_type(dravik_type_from_name("System.Int32", nullptr))});
+    DravikObject* listener = dravik_object_new(TestClass("Listener"));
+    DravikMethod* method = dravik_class_get_method_from_name(TestClass("Listener"), "Selection", 3);
+    AddVorlaEventListener(field->m_OnTextSelection, dravik_delegate_new(action, listener, method));
+    AddVorlaEventListener(field->m_OnEndTextSelection, dravik_delegate_new(action, listener, method));
+    s_Selections.clear();
+
+    field->m_Text = Str(u"hello");
+    field->m_StringAnchorIndex = 4;
+    field->m_StringFocusIndex = 1;
+    InputFieldSendOnEndTextSelection(field);
+    EXPECT_TRUE(s_Selections.empty()) << "nothing was reported";
+    InputFieldSendOnTextSelection(field);
+    InputFieldSendOnEndTextSelection(field);
+    InputFieldSendOnEndTextSelection(field);
+    ASSERT_EQ(s_Selections.size(), 2u);
+    EXPECT_EQ(s_Selections[0], "hello 4 1");
+    EXPECT_EQ(s_Selections[1], "hello 4 1");
+
+    field->m_OnTextSelection = nullptr;
+    InputFieldSendOnTextSelection(field);
+    EXPECT_TRUE(field->m_SelectionReported) << "reported even without an event object";
 }
 
 TEST_F(InputFieldModel, ANewFieldHasTheDefaultsAndTheWordSeparators)
