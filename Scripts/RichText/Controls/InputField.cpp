@@ -84,8 +84,9 @@ void InvokeEvent(VorlaEventScript* event, std::initializer_list<void*> arguments
 {
     if (event == nullptr)
         return;
-    std::vector<void*> list(arguments);
-    InvokeVorlaEvent(event, list.data());
+    void* list[3] = {};
+    std::copy(arguments.begin(), arguments.end(), list);
+    InvokeVorlaEvent(event, list);
 }
 
 void SendSelectionEvent(Self* self, VorlaEventScript* event)
@@ -337,6 +338,7 @@ void UpdateLabel(Self* self) { InputFieldUpdateLabel(self); }
 void MarkGeometryAsDirty(Self* self) { InputFieldMarkGeometryAsDirty(self); }
 void SendOnValueChangedAndUpdateLabel(Self* self) { InputFieldSendOnValueChangedAndUpdateLabel(self); }
 void SetToCustom(Self* self) { InputFieldSetToCustom(self); }
+void SetToCustomFrom(Self* self, int32_t) { InputFieldSetToCustom(self); }
 void SetToCustomIfContentTypeIsNot(Self* self, DravikArray* allowed)
 {
     if (self->m_ContentType == kInputContentCustom)
@@ -352,14 +354,8 @@ void SetToCustomIfContentTypeIsNot(Self* self, DravikArray* allowed)
 void ClampStringPos(Self* self, int32_t& pos) { InputFieldClampStringPos(self, pos); }
 void ClampCaretPos(Self* self, int32_t& pos) { InputFieldClampCaretPos(self, pos); }
 char16_t ValidateChar(Self* self, DravikString* text, int32_t pos, char16_t ch) { return InputFieldValidate(self, text, pos, ch); }
-DravikString* GetClipboard()
-{
-    return VORLA_INTERNAL_CALL(DravikString*, "VorlaEngine.GUIUtility::get_systemCopyBuffer()");
-}
-void SetClipboard(DravikString* value)
-{
-    VORLA_INTERNAL_CALL(void, "VorlaEngine.GUIUtility::set_systemCopyBuffer(System.String)", value);
-}
+DravikString* GetClipboard() { return GUIUtilityGetSystemCopyBuffer(); }
+void SetClipboard(DravikString* value) { GUIUtilitySetSystemCopyBuffer(value); }
 
 ObjectScript* GetMesh(Self* self)
 {
@@ -562,7 +558,7 @@ const DravikMethodDefinition kMethods[] = {
     {"SetToCustomIfContentTypeIsNot", "System.Void", "Scrivo.SCV_InputField/ContentType[]", kPrivate,
      DravikInstanceThunkFor<&SetToCustomIfContentTypeIsNot>},
     {"SetToCustom", "System.Void", "", kPrivate, DravikInstanceThunkFor<&SetToCustom>},
-    {"SetToCustom", "System.Void", kContent, kPrivate, DravikInstanceThunkFor<&SetToCustom>},
+    {"SetToCustom", "System.Void", kContent, kPrivate, DravikInstanceThunkFor<&SetToCustomFrom>},
     {"SetTextComponentWrapMode", "System.Void", "", kPrivate, DravikInstanceThunkFor<&InputFieldSetTextComponentWrapMode>},
     {"SetTextComponentRichTextMode", "System.Void", "", kPrivate, DravikInstanceThunkFor<&InputFieldSetTextComponentRichTextMode>},
     {"SetGlobalPointSize", "System.Void", "System.Single", kPrivate, DravikInstanceThunkFor<&InputFieldSetGlobalPointSize>},
@@ -682,11 +678,9 @@ InputFieldStatics& InputFieldStaticsOf()
 
 void InputFieldSetText(Self* self, DravikString* value)
 {
-    if (value == nullptr)
-        value = dravik_string_empty();
-    if (self->m_Text != nullptr && dravik_string_equal(self->m_Text, value))
+    if (self->m_Text == value || (self->m_Text != nullptr && value != nullptr && dravik_string_equal(self->m_Text, value)))
         return;
-    self->m_Text = value;
+    self->m_Text = value != nullptr ? value : dravik_string_empty();
     if (self->m_SoftKeyboard != nullptr)
     {
         static DravikMethod* const setKeyboardText =
