@@ -19,6 +19,7 @@
 #include "Tests/Support/LogCapture.h"
 
 #include <array>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -194,6 +195,34 @@ TEST_F(InputFieldModel, EachValidationModeAcceptsChangesOrRefusesTheTypedCharact
             << "mode " << c.mode << " text '" << std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text)) << "' pos " << c.pos
             << " char " << int(c.typed);
     }
+}
+
+// Python's own character database decides what a letter is: in an empty
+// name field exactly the letters are taken (a space or an apostrophe cannot
+// open a name).
+TEST_F(InputFieldModel, PersonNameTakesExactlyTheLettersOfTheBasicMultilingualPlane)
+{
+    const char* script = "python3 -c \"import unicodedata as u; print(''.join('1' if u.category(chr(c))[0] == 'L' else '0' for c in range(65536)))\"";
+    FILE* pipe = popen(script, "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string letters;
+    char buffer[4096];
+    while (size_t n = fread(buffer, 1, sizeof(buffer), pipe))
+        letters.append(buffer, n);
+    ASSERT_EQ(pclose(pipe), 0);
+    ASSERT_GE(letters.size(), 65536u);
+
+    field->m_CharacterValidation = kValidatePersonName;
+    DravikString* empty = Str(u"");
+    std::string wrong;
+    int32_t mismatches = 0;
+    for (int32_t c = 0; c < 65536; ++c)
+    {
+        const bool taken = InputFieldValidate(field, empty, 0, char16_t(c)) != 0;
+        if (taken != (letters[size_t(c)] == '1') && ++mismatches <= 8)
+            wrong += " U+" + std::to_string(c);
+    }
+    EXPECT_EQ(mismatches, 0) << "first codes (decimal):" << wrong;
 }
 
 TEST_F(InputFieldModel, ADisabledFieldValidatesNothing)
@@ -549,6 +578,23 @@ TEST_F(InputFieldModel, AnEndOfSelectionIsSentOnlyAfterASelectionWasReported)
     field->m_OnTextSelection = nullptr;
     InputFieldSendOnTextSelection(field);
     EXPECT_TRUE(field->m_SelectionReported) << "reported even without an event object";
+}
+
+TEST_F(InputFieldModel, WhileFocusedANonEmptyLabelShowsTheCaretSteadyAtRateZeroAndBlinkingOtherwise)
+{
+    field->m_CaretBlinkRate = 0.0f;
+    SetText(u"a");
+    EXPECT_FALSE(field->m_CaretShown) << "not focused";
+
+    field->m_HasFocus = true;
+    SetText(u"ab");
+    EXPECT_TRUE(field->m_CaretShown);
+    EXPECT_EQ(field->m_BlinkRoutine, nullptr) << "a steady caret needs no blink";
+
+    float rate = 0.85f;
+    Call("set_caretBlinkRate", &rate);
+    EXPECT_NE(field->m_BlinkRoutine, nullptr);
+    field->m_HasFocus = false;
 }
 
 TEST_F(InputFieldModel, ANewFieldHasTheDefaultsAndTheWordSeparators)
