@@ -474,6 +474,11 @@ TEST_F(InputFieldModel, NegativeLimitsAndSizesBecomeZeroAndThePointSizeReachesTh
     int32_t limit = -5;
     Call("set_characterLimit", &limit);
     EXPECT_EQ(field->m_CharacterLimit, 0);
+    SetText(u"abcdef");
+    limit = 3;
+    Call("set_characterLimit", &limit);
+    EXPECT_EQ(View(field->m_Text), u"abcdef") << "a longer text is not cut";
+    EXPECT_EQ(Shown(), u"abcdef\u200B");
     float size = 22.0f;
     Call("set_pointSize", &size);
     EXPECT_EQ(text->base.m_fontSize, 22.0f);
