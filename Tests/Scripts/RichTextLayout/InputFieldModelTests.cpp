@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Scripts/Engine/ObjectScripts.h"
 #include "Scripts/RichText/Controls/ControlTexts.h"
+#include "Scripts/RichText/Controls/ScrollbarEventHandler.h"
 #include "Scripts/RichText/Controls/InputField.h"
 #include "Scripts/RichText/Core/EventManager.h"
 #include "Scripts/RichText/RichTextScriptClasses.h"
@@ -623,5 +624,27 @@ TEST_F(InputFieldModel, ANewFieldHasTheDefaultsAndTheWordSeparators)
     ASSERT_NE(separators, nullptr);
     EXPECT_EQ(std::u16string(static_cast<char16_t*>(dravik_array_addr(separators, sizeof(char16_t), 0)), dravik_array_length(separators)),
               u" .,\t\r\n");
+}
+TEST_F(InputFieldModel, TheScrollbarHandlerLogsEachEventAndTracksItsSelection)
+{
+    auto* handler = reinterpret_cast<ScrollbarEventHandlerScript*>(
+        UITests::AddScript(UITests::NewUIObject("handler", canvasObject), RichTextClass("SCV_ScrollbarEventHandler")));
+    ASSERT_NE(handler, nullptr);
+    DravikClass* klass = RichTextClass("SCV_ScrollbarEventHandler");
+    LogCapture log;
+    UITests::Call(klass, "OnSelect", handler, {nullptr});
+    EXPECT_TRUE(handler->selected);
+    UITests::Call(klass, "OnPointerClick", handler, {nullptr});
+    EXPECT_TRUE(handler->selected);
+    UITests::Call(klass, "OnDeselect", handler, {nullptr});
+    EXPECT_FALSE(handler->selected);
+    const std::string text = log.Text();
+    const size_t select = text.find(kScrollbarHandlerSelectMessage), click = text.find(kScrollbarHandlerClickMessage),
+                 deselect = text.find(kScrollbarHandlerDeselectMessage);
+    ASSERT_NE(select, std::string::npos) << text;
+    ASSERT_NE(click, std::string::npos) << text;
+    ASSERT_NE(deselect, std::string::npos) << text;
+    EXPECT_LT(select, click);
+    EXPECT_LT(click, deselect);
 }
 } // namespace
