@@ -39,6 +39,9 @@ void RegisterRichTextScriptClasses()
             GetScrivaneScriptClasses(),
             GetSubMeshScriptClasses(),
             GetTextContainerScriptClasses(),
+            GetInputValidatorScriptClasses(),
+            GetScrollbarEventHandlerScriptClasses(),
+            GetInputFieldScriptClasses(),
         };
         bool ok = true;
         for (std::span<const DravikClassDefinition> group : groups)

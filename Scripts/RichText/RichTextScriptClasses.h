@@ -32,6 +32,9 @@ std::span<const DravikClassDefinition> GetDropdownScriptClasses();
 std::span<const DravikClassDefinition> GetScrivaneScriptClasses();
 std::span<const DravikClassDefinition> GetSubMeshScriptClasses();
 std::span<const DravikClassDefinition> GetTextContainerScriptClasses();
+std::span<const DravikClassDefinition> GetInputValidatorScriptClasses();
+std::span<const DravikClassDefinition> GetScrollbarEventHandlerScriptClasses();
+std::span<const DravikClassDefinition> GetInputFieldScriptClasses();
 // The hit tests of SCV_TextUtilities, listed in its class.
 std::span<const DravikMethodDefinition> GetTextHitTestingMethods();
 } // namespace Scrivo

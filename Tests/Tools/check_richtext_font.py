@@ -127,6 +127,9 @@ def main():
     regular = values[regular_id]
     font, upem, cmap = check_metrics(regular, REGULAR, "regular")
     check_metrics(values[bold_id], BOLD, "bold")
+    # The input field's end marker: a glyph of no advance and no ink.
+    marker = {g["id"]: g for g in regular["m_glyphInfoList"]}.get(0x200B)
+    check(marker is not None and marker["xAdvance"] == 0 and marker["width"] == 0, "regular: zero-width space %r" % marker)
     kern = font["kern"].kernTables[0].kernTable[(cmap[ord("A")], cmap[ord("V")])]
     check(kern == -131, "fontTools (A, V) kerning %r" % kern)
     pairs = [p for p in regular["m_kerningInfo"]["kerningPairs"] if (p["m_FirstGlyph"], p["m_SecondGlyph"]) == (65, 86)]

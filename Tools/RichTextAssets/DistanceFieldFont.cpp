@@ -15,6 +15,8 @@ namespace
 constexpr uint32_t kUnitSymbols[] = {0x2082, 0x2103, 0x2109, 0x2126};
 constexpr uint32_t kEllipsis = 0x2026;
 constexpr uint32_t kMissingGlyphSquare = 0x25A1;
+// The input field's end-of-text marker: it must lay out with no width and no ink.
+constexpr uint32_t kZeroWidthSpace = 0x200B;
 // Between packed cells, so filtering never mixes two glyphs' distances.
 constexpr int kCellGap = 1;
 
@@ -58,6 +60,7 @@ std::vector<uint32_t> RichTextCharacterSet()
     codes.push_back(kEllipsis);
     codes.push_back(kMissingGlyphSquare);
     codes.insert(codes.end(), std::begin(kUnitSymbols), std::end(kUnitSymbols));
+    codes.push_back(kZeroWidthSpace);
     return codes;
 }
 

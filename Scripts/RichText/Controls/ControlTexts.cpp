@@ -22,3 +22,13 @@ const char* const kDropdownItemTextError = "The dropdown template is not valid. 
 const char* const kDropdownItemImageError =
     "The dropdown template is not valid. The Item Image must be on the item GameObject or children of it.";
 } // namespace Scrivo
+
+namespace Scrivo
+{
+const std::u16string_view kInputFieldWordSeparators = u" .,\t\r\n";
+const std::u16string_view kInputFieldEmailSpecialCharacters = u"!#$%&'*+-/=?^_`{|}~";
+
+const char* const kScrollbarHandlerClickMessage = "Scrollbar click.";
+const char* const kScrollbarHandlerSelectMessage = "Scrollbar selected.";
+const char* const kScrollbarHandlerDeselectMessage = "Scrollbar deselected.";
+} // namespace Scrivo

@@ -1,6 +1,10 @@
 #pragma once
-// The fixed texts of the rich-text controls (object names, messages), kept in
-// one place so every control names things the same way.
+// The fixed texts of the package's controls (tweens, dropdown, input field,
+// default controls): object names, placeholder and option texts, log
+// messages and character sets, kept in one place so every control names
+// things the same way. Any thread (constants).
+
+#include <string_view>
 
 namespace Scrivo
 {
@@ -22,4 +26,20 @@ extern const char* const kDropdownNoItemToggleError;
 extern const char* const kDropdownItemParentError;
 extern const char* const kDropdownItemTextError;
 extern const char* const kDropdownItemImageError;
+} // namespace Scrivo
+
+namespace Scrivo
+{
+// Appended to the shown text so the caret has a position after the last
+// character: laid out as a character of zero width that draws nothing.
+inline constexpr char16_t kInputFieldEndOfTextMarker = u'\u200B';
+// The characters that end a word for word-wise caret movement.
+extern const std::u16string_view kInputFieldWordSeparators;
+// Characters an e-mail address may hold besides letters, digits, '@' and '.'.
+extern const std::u16string_view kInputFieldEmailSpecialCharacters;
+
+// The scrollbar handler's log lines.
+extern const char* const kScrollbarHandlerClickMessage;
+extern const char* const kScrollbarHandlerSelectMessage;
+extern const char* const kScrollbarHandlerDeselectMessage;
 } // namespace Scrivo

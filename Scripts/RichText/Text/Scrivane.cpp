@@ -595,7 +595,7 @@ const DravikMethodDefinition kMethods[] = {
     {"get_autoSizeTextContainer", "System.Boolean", "", kAccessorOverride, DravikInstanceThunkFor<&GetAutoSize>},
     {"set_autoSizeTextContainer", "System.Void", "System.Boolean", kAccessorOverride, DravikInstanceThunkFor<&SetAutoSize>},
     {"get_mesh", "VorlaEngine.Mesh", "", kAccessorOverride, DravikInstanceThunkFor<&GetMesh>},
-    {"get_textContainer", "VorlaEngine.Component", "", kAccessor, DravikInstanceThunkFor<&GetTextContainer>},
+    {"get_textContainer", "Scrivo.TextContainer", "", kAccessor, DravikInstanceThunkFor<&GetTextContainer>},
     {"get_renderer", "VorlaEngine.Renderer", "", kAccessor, DravikInstanceThunkFor<&GetRenderer>},
     {"get_meshFilter", "VorlaEngine.MeshFilter", "", kAccessor, DravikInstanceThunkFor<&GetMeshFilter>},
     {"get_sortingLayerID", "System.Int32", "", kAccessor, DravikInstanceThunkFor<&GetSortingLayerID>},
