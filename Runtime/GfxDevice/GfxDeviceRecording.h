@@ -124,9 +124,10 @@ public:
     // Every range drawn since the record was last cleared.
     const dynamic_array<DrawBuffersRange>& GetDrawnRanges() const { return m_DrawnRanges; }
     // The latest calls, oldest first.
-    const dynamic_array<core::string>& GetRecord() const { return m_Record; }
+    const dynamic_array<core::string>& GetRecord() const;
     void ClearRecord()
     {
+        m_Pending.clear();
         m_Record.clear();
         m_DrawnRanges.clear();
     }
@@ -157,7 +158,22 @@ protected:
 private:
     void Record(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-    dynamic_array<core::string> m_Record;
+    // A call as its format and arguments: the text is made only when read.
+    struct PendingEntry
+    {
+        union Argument
+        {
+            long long integer;
+            unsigned long long unsignedInteger;
+            double real;
+        };
+        const char* format;
+        Argument arguments[12];
+    };
+    void FormatPending() const;
+
+    mutable dynamic_array<PendingEntry> m_Pending;
+    mutable dynamic_array<core::string> m_Record;
     PresentMode m_PresentMode;
     bool m_Valid;
     bool m_CanRecover;
