@@ -191,7 +191,7 @@ void GfxDeviceRecording::Record(const char* format, ...)
         return;
     }
     static_assert(sizeof(PendingEntry::arguments) / sizeof(PendingEntry::Argument) == kArgumentLimit);
-    PendingEntry& entry = m_Pending.emplace_back();
+    PendingEntry& entry = m_Pending.emplace_back_uninitialized();
     entry.format = format;
     for (int i = 0; i < parsed.count; ++i)
     {
@@ -264,7 +264,7 @@ void GfxDeviceRecording::FormatPending() const
         }
         m_Record.push_back(text);
     }
-    m_Pending.clear();
+    m_Pending.clear_dealloc_none();
 }
 
 const dynamic_array<core::string>& GfxDeviceRecording::GetRecord() const

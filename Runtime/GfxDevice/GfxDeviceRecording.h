@@ -127,9 +127,10 @@ public:
     const dynamic_array<core::string>& GetRecord() const;
     void ClearRecord()
     {
-        m_Pending.clear();
+        // A record cleared every frame keeps its storage.
+        m_Pending.clear_dealloc_none();
         m_Record.clear();
-        m_DrawnRanges.clear();
+        m_DrawnRanges.clear_dealloc_none();
     }
     // Only the entries that start with prefix, in order.
     dynamic_array<core::string> RecordOf(const char* prefix) const;
