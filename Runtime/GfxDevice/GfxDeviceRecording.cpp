@@ -6,7 +6,9 @@
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Utilities/Word.h"
 
+#include <algorithm>
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 namespace
@@ -23,7 +25,7 @@ const uint32_t kDynamicIndexBytes = 65536;
 } // namespace
 
 GfxDeviceRecording::GfxDeviceRecording(GfxDeviceRenderer renderer, int backBufferWidth, int backBufferHeight)
-    : GfxThreadableDevice(kMemGfxDevice), m_Record(kMemGfxDevice), m_PresentMode(kPresentAfterDraw), m_Valid(true),
+    : GfxThreadableDevice(kMemGfxDevice), m_Pending(kMemGfxDevice), m_Record(kMemGfxDevice), m_PresentMode(kPresentAfterDraw), m_Valid(true),
       m_CanRecover(true), m_SyncAtEndOfFrame(true), m_SRGBWrite(false), m_Wireframe(false), m_ScissorEnabled(false),
       m_SurfaceCreationFails(false), m_WritesText(true), m_PresentCount(0), m_ActiveShaderStages(0),
       m_LastDrawStreams(kMemGfxDevice), m_DrawnRanges(kMemGfxDevice)
@@ -59,24 +61,224 @@ const uint8_t* GfxDeviceRecording::BufferBytes(const GfxBuffer* buffer)
     return static_cast<const RecordingBuffer*>(buffer)->bytes.data();
 }
 
+namespace
+{
+constexpr int kArgumentLimit = 12;
+
+// The conversions the record's formats use, read off the format.
+enum class ArgumentKind
+{
+    kInt,
+    kUnsigned,
+    kLong,
+    kUnsignedLong,
+    kSize,
+    kDouble,
+    kString,
+    kUnknown,
+    kNone,
+};
+
+// Finds the next conversion at or after format; it runs from start to end.
+ArgumentKind NextConversion(const char*& format, const char*& start, const char*& end)
+{
+    for (const char* p = format; *p != '\0'; ++p)
+    {
+        if (*p != '%')
+            continue;
+        if (p[1] == '%')
+        {
+            ++p;
+            continue;
+        }
+        start = p;
+        const char* q = p + 1;
+        while ((*q >= '0' && *q <= '9') || *q == '-' || *q == '+' || *q == ' ' || *q == '#' || *q == '.')
+            ++q;
+        ArgumentKind kind = ArgumentKind::kNone;
+        if (q[0] == 'l' && (q[1] == 'u' || q[1] == 'x'))
+            kind = ArgumentKind::kUnsignedLong, q += 2;
+        else if (q[0] == 'l' && (q[1] == 'd' || q[1] == 'i'))
+            kind = ArgumentKind::kLong, q += 2;
+        else if (q[0] == 'z' && (q[1] == 'u' || q[1] == 'd'))
+            kind = ArgumentKind::kSize, q += 2;
+        else if (*q == 'd' || *q == 'i' || *q == 'c')
+            kind = ArgumentKind::kInt, ++q;
+        else if (*q == 'u' || *q == 'x' || *q == 'X')
+            kind = ArgumentKind::kUnsigned, ++q;
+        else if (*q == 'g' || *q == 'f' || *q == 'e')
+            kind = ArgumentKind::kDouble, ++q;
+        else if (*q == 's')
+            kind = ArgumentKind::kString, ++q;
+        else
+            kind = ArgumentKind::kUnknown;
+        end = q;
+        format = q;
+        return kind;
+    }
+    return ArgumentKind::kNone;
+}
+
+// A format's conversions, read once: the formats are the literals below.
+struct ParsedFormat
+{
+    const char* format = nullptr;
+    bool deferred = false;
+    int count = 0;
+    ArgumentKind kinds[kArgumentLimit];
+};
+
+const ParsedFormat& Parse(const char* format)
+{
+    constexpr size_t kSlots = 256;
+    thread_local ParsedFormat slots[kSlots];
+    size_t slot = (reinterpret_cast<uintptr_t>(format) >> 3) % kSlots;
+    for (size_t probe = 0; probe < kSlots; ++probe, slot = (slot + 1) % kSlots)
+    {
+        ParsedFormat& parsed = slots[slot];
+        if (parsed.format == format)
+            return parsed;
+        if (parsed.format != nullptr)
+            continue;
+        parsed.format = format;
+        parsed.deferred = true;
+        const char* start = nullptr;
+        const char* end = nullptr;
+        for (const char* p = format;;)
+        {
+            const ArgumentKind kind = NextConversion(p, start, end);
+            if (kind == ArgumentKind::kNone)
+                break;
+            if (kind == ArgumentKind::kString || kind == ArgumentKind::kUnknown ||
+                parsed.count == kArgumentLimit)
+            {
+                parsed.deferred = false;
+                break;
+            }
+            parsed.kinds[parsed.count++] = kind;
+        }
+        return parsed;
+    }
+    // A full table: formatted at once.
+    thread_local ParsedFormat immediate;
+    immediate.format = format;
+    immediate.deferred = false;
+    return immediate;
+}
+} // namespace
+
+// Formatting every call as text cost more than the work around it; the
+// arguments are kept and turned into text when the record is read. Calls
+// with a text argument, whose text may not outlive the call, are formatted
+// at once.
 void GfxDeviceRecording::Record(const char* format, ...)
 {
     if (!m_WritesText)
         return;
+    const ParsedFormat& parsed = Parse(format);
+    if (m_Pending.size() + m_Record.size() >= kRecordLimit)
+    {
+        FormatPending();
+        m_Record.erase(m_Record.begin(), m_Record.begin() + kRecordLimit / 2);
+    }
     va_list args;
     va_start(args, format);
-    core::string entry = VFormat(format, args);
+    if (!parsed.deferred)
+    {
+        FormatPending();
+        m_Record.push_back(VFormat(format, args));
+        va_end(args);
+        return;
+    }
+    static_assert(sizeof(PendingEntry::arguments) / sizeof(PendingEntry::Argument) == kArgumentLimit);
+    PendingEntry& entry = m_Pending.emplace_back_uninitialized();
+    entry.format = format;
+    for (int i = 0; i < parsed.count; ++i)
+    {
+        switch (parsed.kinds[i])
+        {
+            case ArgumentKind::kInt: entry.arguments[i].integer = va_arg(args, int); break;
+            case ArgumentKind::kUnsigned: entry.arguments[i].unsignedInteger = va_arg(args, unsigned int); break;
+            case ArgumentKind::kLong: entry.arguments[i].integer = va_arg(args, long); break;
+            case ArgumentKind::kUnsignedLong: entry.arguments[i].unsignedInteger = va_arg(args, unsigned long); break;
+            case ArgumentKind::kSize: entry.arguments[i].unsignedInteger = va_arg(args, size_t); break;
+            case ArgumentKind::kDouble: entry.arguments[i].real = va_arg(args, double); break;
+            case ArgumentKind::kString:
+            case ArgumentKind::kUnknown:
+            case ArgumentKind::kNone: break;
+        }
+    }
     va_end(args);
-    if (m_Record.size() >= kRecordLimit)
-        m_Record.erase(m_Record.begin(), m_Record.begin() + kRecordLimit / 2);
-    m_Record.push_back(entry);
+}
+
+void GfxDeviceRecording::FormatPending() const
+{
+    for (const PendingEntry& entry : m_Pending)
+    {
+        core::string text;
+        const char* p = entry.format;
+        const char* start = nullptr;
+        const char* end = nullptr;
+        char conversion[32];
+        char piece[64];
+        for (int i = 0;; ++i)
+        {
+            const char* literal = p;
+            const ArgumentKind kind = NextConversion(p, start, end);
+            if (kind == ArgumentKind::kNone)
+            {
+                // The tail, with "%%" as one "%".
+                for (const char* c = literal; *c != '\0'; ++c)
+                {
+                    text.push_back(*c);
+                    if (c[0] == '%' && c[1] == '%')
+                        ++c;
+                }
+                break;
+            }
+            for (const char* c = literal; c < start; ++c)
+            {
+                text.push_back(*c);
+                if (c[0] == '%' && c[1] == '%')
+                    ++c;
+            }
+            const size_t conversionLength = std::min(size_t(end - start), sizeof(conversion) - 1);
+            std::memcpy(conversion, start, conversionLength);
+            conversion[conversionLength] = '\0';
+            const PendingEntry::Argument& a = entry.arguments[i];
+            switch (kind)
+            {
+                case ArgumentKind::kInt: std::snprintf(piece, sizeof(piece), conversion, int(a.integer)); break;
+                case ArgumentKind::kUnsigned: std::snprintf(piece, sizeof(piece), conversion, unsigned(a.unsignedInteger)); break;
+                case ArgumentKind::kLong: std::snprintf(piece, sizeof(piece), conversion, long(a.integer)); break;
+                case ArgumentKind::kUnsignedLong:
+                    std::snprintf(piece, sizeof(piece), conversion, static_cast<unsigned long>(a.unsignedInteger));
+                    break;
+                case ArgumentKind::kSize: std::snprintf(piece, sizeof(piece), conversion, size_t(a.unsignedInteger)); break;
+                case ArgumentKind::kDouble: std::snprintf(piece, sizeof(piece), conversion, a.real); break;
+                case ArgumentKind::kString:
+                case ArgumentKind::kUnknown:
+                case ArgumentKind::kNone: piece[0] = '\0'; break;
+            }
+            text += piece;
+        }
+        m_Record.push_back(text);
+    }
+    m_Pending.clear_dealloc_none();
+}
+
+const dynamic_array<core::string>& GfxDeviceRecording::GetRecord() const
+{
+    if (!m_Pending.empty())
+        FormatPending();
+    return m_Record;
 }
 
 dynamic_array<core::string> GfxDeviceRecording::RecordOf(const char* prefix) const
 {
     dynamic_array<core::string> entries(kMemTempAlloc);
     const size_t length = strlen(prefix);
-    for (const core::string& entry : m_Record)
+    for (const core::string& entry : GetRecord())
     {
         if (entry.size() >= length && memcmp(entry.c_str(), prefix, length) == 0)
             entries.push_back(entry);

@@ -124,11 +124,13 @@ public:
     // Every range drawn since the record was last cleared.
     const dynamic_array<DrawBuffersRange>& GetDrawnRanges() const { return m_DrawnRanges; }
     // The latest calls, oldest first.
-    const dynamic_array<core::string>& GetRecord() const { return m_Record; }
+    const dynamic_array<core::string>& GetRecord() const;
     void ClearRecord()
     {
+        // A record cleared every frame keeps its storage.
+        m_Pending.clear_dealloc_none();
         m_Record.clear();
-        m_DrawnRanges.clear();
+        m_DrawnRanges.clear_dealloc_none();
     }
     // Only the entries that start with prefix, in order.
     dynamic_array<core::string> RecordOf(const char* prefix) const;
@@ -157,7 +159,22 @@ protected:
 private:
     void Record(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-    dynamic_array<core::string> m_Record;
+    // A call as its format and arguments: the text is made only when read.
+    struct PendingEntry
+    {
+        union Argument
+        {
+            long long integer;
+            unsigned long long unsignedInteger;
+            double real;
+        };
+        const char* format;
+        Argument arguments[12];
+    };
+    void FormatPending() const;
+
+    mutable dynamic_array<PendingEntry> m_Pending;
+    mutable dynamic_array<core::string> m_Record;
     PresentMode m_PresentMode;
     bool m_Valid;
     bool m_CanRecover;

@@ -179,6 +179,12 @@ void GUIClipState::Pop(InputEvent& event)
 
 void GUIClipState::SetUserMatrix(InputEvent& event, const Matrix4x4f& matrix)
 {
+    // Windows and groups set the same matrix again and again: its inverse is known.
+    if (std::memcmp(matrix.m_Data, userMatrix.m_Data, sizeof(userMatrix.m_Data)) == 0)
+    {
+        Apply(event);
+        return;
+    }
     Matrix4x4f inverse;
     if (!InvertMatrix4x4_Full(matrix, inverse))
     {
@@ -193,8 +199,9 @@ void GUIClipState::SetUserMatrix(InputEvent& event, const Matrix4x4f& matrix)
 
 void GUIClipState::Apply(InputEvent& event)
 {
+    // The user matrix's inverse is kept beside it.
     combinedMatrix = userMatrix;
-    InvertMatrix4x4_Full(combinedMatrix, inverseCombinedMatrix);
+    inverseCombinedMatrix = inverseUserMatrix;
     pixelsPerPointEstimate = (ColumnLength(combinedMatrix, 0) + ColumnLength(combinedMatrix, 1)) * 0.5f;
 
     // The whole GUI's rectangle seen through the inverse matrix.

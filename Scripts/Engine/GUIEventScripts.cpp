@@ -179,7 +179,7 @@ void GUIEventFinalize(EventScript* self)
 
 EventScript* NewGUIEvent()
 {
-    DravikClass* klass = dravik_class_from_name(dravik_image_loaded("VorlaEngine.IMGUIModule.dll"), "VorlaEngine", "Event");
+    DravikClass* klass = IMGUIClass("Event");
     auto* event = reinterpret_cast<EventScript*>(dravik_object_new(klass));
     GUIEventConstruct(event);
     return event;

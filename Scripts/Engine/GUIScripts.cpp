@@ -9,6 +9,8 @@
 #include "Scripts/Engine/GUIEventScripts.h"
 #include "Scripts/Engine/GUILayoutScripts.h"
 
+#include <cstring>
+
 namespace VorlaEngineScripts
 {
 namespace
@@ -348,9 +350,41 @@ const DravikClassDefinition kClasses[] = {
 };
 } // namespace
 
+// Every control asks for its classes by name several times an event. A class,
+// once registered, lives as long as the process (a restarted runtime keeps its
+// images), so a found class is kept; a miss is asked again next time. Names
+// are mostly literals: the pointer finds the entry, the text confirms it.
 DravikClass* IMGUIClass(const char* name)
 {
-    return dravik_class_from_name(dravik_image_loaded("VorlaEngine.IMGUIModule.dll"), "VorlaEngine", name);
+    struct Entry
+    {
+        const char* pointer;
+        char text[48];
+        DravikClass* klass;
+    };
+    constexpr int kEntries = 32;
+    thread_local Entry entries[kEntries];
+    thread_local int count = 0;
+    if (name == nullptr)
+        return nullptr;
+    for (int i = 0; i < count; ++i)
+        if (entries[i].pointer == name && std::strcmp(entries[i].text, name) == 0)
+            return entries[i].klass;
+    for (int i = 0; i < count; ++i)
+        if (std::strcmp(entries[i].text, name) == 0)
+        {
+            entries[i].pointer = name;
+            return entries[i].klass;
+        }
+    DravikClass* klass = dravik_class_from_name(dravik_image_loaded("VorlaEngine.IMGUIModule.dll"), "VorlaEngine", name);
+    if (klass != nullptr && count < kEntries && std::strlen(name) < sizeof(Entry::text))
+    {
+        Entry& entry = entries[count++];
+        entry.pointer = name;
+        std::strcpy(entry.text, name);
+        entry.klass = klass;
+    }
+    return klass;
 }
 
 void GUIUtilityCheckOnGUI()

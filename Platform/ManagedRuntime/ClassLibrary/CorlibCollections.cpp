@@ -727,7 +727,16 @@ void corlib_register_collections(DravikImage* corlib)
 DravikObject* dravik_list_new(DravikClass* elementClass, int32_t capacity)
 {
     static DravikClass* definition = GenericClass("List`1");
-    DravikClass* k = dravik_class_inflate(definition, std::array<DravikClass*, 1>{elementClass});
+    // Callers make lists of one element class over and over; an inflated
+    // class lives as long as its definition, so the last one is kept.
+    thread_local DravikClass* lastElement = nullptr;
+    thread_local DravikClass* lastList = nullptr;
+    if (lastList == nullptr || lastElement != elementClass)
+    {
+        lastList = dravik_class_inflate(definition, std::array<DravikClass*, 1>{elementClass});
+        lastElement = elementClass;
+    }
+    DravikClass* k = lastList;
     auto* list = reinterpret_cast<CorlibList*>(dravik_object_new(k));
     if (list && capacity > 0)
     {

@@ -376,3 +376,44 @@ TEST_F(GfxDeviceTest, ThreadableDevicesRefuseShadersFromTheMainThread)
     EXPECT_EQ(1u, log.Count("Don't call SetShadersMainThread on threadable device! Use GraphicsHelper instead"));
 }
 } // namespace
+
+namespace
+{
+// The record is written out when read: each entry must read as printf would
+// have written it at the call, in call order, a text argument included even
+// after its buffer is gone, and the limit must drop the oldest half.
+TEST_F(GfxDeviceTest, RecordReadsAsPrintfWroteItInCallOrderAcrossTheLimit)
+{
+    device.ClearRecord();
+    device.Clear(GfxClearFlags(7), ColorRGBAf(0.1f, -2.5f, 1e-7f, 3.0e9f), 1.0f / 3.0f, 4000000000u);
+    {
+        char name[16];
+        std::snprintf(name, sizeof(name), "skin%d", 42);
+        device.SetComputeProgramName(ComputeProgramHandle(), name);
+        std::memset(name, 'x', sizeof(name) - 1);
+    }
+    device.AdjustInstancingConstantBufferBindings(nullptr, nullptr, 123456789012ul, 5u);
+    device.DisableScissor();
+    char expected[256];
+    std::snprintf(expected, sizeof(expected), "Clear(%d,%g,%g,%g,%g,%g,%u)", 7, double(0.1f), -2.5, double(1e-7f),
+                  double(3.0e9f), double(1.0f / 3.0f), 4000000000u);
+    const dynamic_array<core::string>& record = device.GetRecord();
+    ASSERT_EQ(record.size(), 4u);
+    EXPECT_STREQ(record[0].c_str(), expected);
+    EXPECT_STREQ(record[1].c_str(), "SetComputeProgramName(null,skin42)");
+    EXPECT_STREQ(record[2].c_str(), "AdjustInstancingConstantBufferBindings(123456789012,5)");
+    EXPECT_STREQ(record[3].c_str(), "DisableScissor");
+
+    device.ClearRecord();
+    const size_t calls = GfxDeviceRecording::kRecordLimit + 10;
+    for (size_t i = 0; i < calls; ++i)
+        device.SetViewport(RectT<int>(int(i), -int(i), 2 * int(i), 3));
+    ASSERT_EQ(device.GetRecord().size(), GfxDeviceRecording::kRecordLimit / 2 + 10);
+    const size_t first = calls - device.GetRecord().size();
+    std::snprintf(expected, sizeof(expected), "SetViewport(%d,%d,%d,%d)", int(first), -int(first), 2 * int(first), 3);
+    EXPECT_STREQ(device.GetRecord().front().c_str(), expected);
+    std::snprintf(expected, sizeof(expected), "SetViewport(%d,%d,%d,%d)", int(calls - 1), -int(calls - 1),
+                  2 * int(calls - 1), 3);
+    EXPECT_STREQ(device.GetRecord().back().c_str(), expected);
+}
+} // namespace
