@@ -148,8 +148,14 @@ class ChildController : public CountingController
         }
         if (frame > 2 && Object::IDToPointer(childID) != nullptr)
             lastAlive = GetTimeManager().GetCurTime();
+        else if (frame > 2 && goneAt < 0.0)
+            goneAt = GetTimeManager().GetCurTime();
+        // Alive in every frame before a second has passed, gone from about a
+        // second on, whatever the frames' lengths (the player's clock is the
+        // machine's here).
         if (frame == kChildFrames)
-            std::fprintf(stderr, "%s stayed %s\n", fitted, lastAlive - askedAt < 1.0 && lastAlive - askedAt > 0.9 ? "under a second" : "wrong");
+            std::fprintf(stderr, "%s stayed %s\n", fitted,
+                         lastAlive - askedAt < 1.0 && goneAt - askedAt > 0.95 ? "under a second" : "wrong");
     }
     static Material* Native(ObjectScript* material) { return material != nullptr ? dynamic_pptr_cast<Material>(material->m_CachedPtr) : nullptr; }
 
@@ -159,7 +165,7 @@ public:
 private:
     SubMeshScript* child = nullptr;
     int32_t childID = 0;
-    double askedAt = 0.0, lastAlive = 0.0;
+    double askedAt = 0.0, lastAlive = 0.0, goneAt = -1.0;
     char fitted[128] = "no collider";
 };
 
