@@ -179,7 +179,10 @@ struct Cards : LayoutTests::ComponentTest
     void TestBody() override {}
 };
 
-void BM_ScrivaneUGUI_Rebuild_Cards(benchmark::State& state)
+// Seven cards of one text component: each iteration sets every card's text
+// to the other round's reading and lets the component rebuild them.
+template<class Card, class Make, class Rebuild>
+void RebuildCards(benchmark::State& state, Make make, Rebuild rebuild, const char* missing)
 {
     Scrivo::SCV_FontAsset* font = BuiltRegularFont();
     if (font == nullptr)
@@ -190,13 +193,13 @@ void BM_ScrivaneUGUI_Rebuild_Cards(benchmark::State& state)
     Cards scene;
     scene.countCalls = false;
     scene.SetUp();
-    std::array<Scrivo::ScrivaneUGUIScript*, kCards> cards{};
+    std::array<Card*, kCards> cards{};
     for (auto& card : cards)
     {
-        card = scene.NewComponent(u"", font);
+        card = make(scene, font);
         if (card == nullptr)
         {
-            state.SkipWithError("no canvas text");
+            state.SkipWithError(missing);
             scene.TearDown();
             return;
         }
@@ -216,7 +219,7 @@ void BM_ScrivaneUGUI_Rebuild_Cards(benchmark::State& state)
             const std::u16string& text = texts[round & 1][card];
             Scrivo::TextSetText(&cards[card]->base, dravik_string_new_utf16(text.data(), text.size()));
         }
-        LayoutTests::ComponentTest::Settle();
+        rebuild();
         ++round;
     }
     int32_t vertices = 0;
@@ -227,57 +230,22 @@ void BM_ScrivaneUGUI_Rebuild_Cards(benchmark::State& state)
     state.counters["per_text"] = benchmark::Counter(double(state.iterations() * kCards), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     scene.TearDown();
 }
+
+void BM_ScrivaneUGUI_Rebuild_Cards(benchmark::State& state)
+{
+    RebuildCards<Scrivo::ScrivaneUGUIScript>(
+        state, [](Cards& scene, Scrivo::SCV_FontAsset* font) { return scene.NewComponent(u"", font); },
+        [] { LayoutTests::ComponentTest::Settle(); }, "no canvas text");
+}
 BENCHMARK(BM_ScrivaneUGUI_Rebuild_Cards);
 
 // The same seven cards as world texts: set, rebuilt at a camera's pre-cull,
 // their meshes filled.
 void BM_Scrivane_Rebuild_Cards(benchmark::State& state)
 {
-    Scrivo::SCV_FontAsset* font = BuiltRegularFont();
-    if (font == nullptr)
-    {
-        state.SkipWithError("the font file could not be rendered");
-        return;
-    }
-    Cards scene;
-    scene.countCalls = false;
-    scene.SetUp();
-    std::array<Scrivo::ScrivaneScript*, kCards> cards{};
-    for (auto& card : cards)
-    {
-        card = scene.NewWorldComponent(u"", font);
-        if (card == nullptr)
-        {
-            state.SkipWithError("no world text");
-            scene.TearDown();
-            return;
-        }
-        card->base.m_fontSize = kSize;
-        card->base.m_enableWordWrapping = true;
-        UIScripts::RectTransformSetSizeDeltaTo(Scrivo::TextRectTransform(&card->base), {kWrapWidth, 200.0f});
-    }
-    std::array<std::array<std::u16string, kCards>, 2> texts;
-    for (int round = 0; round < 2; ++round)
-        for (int card = 0; card < kCards; ++card)
-            texts[round][card] = std::u16string(Readings()[round][card].begin(), Readings()[round][card].end());
-    int64_t round = 0;
-    for (auto _ : state)
-    {
-        for (int card = 0; card < kCards; ++card)
-        {
-            const std::u16string& text = texts[round & 1][card];
-            Scrivo::TextSetText(&cards[card]->base, dravik_string_new_utf16(text.data(), text.size()));
-        }
-        LayoutTests::ComponentTest::PreCull();
-        ++round;
-    }
-    int32_t vertices = 0;
-    for (auto* card : cards)
-        vertices += Scrivo::TextStateOf(&card->base)->textInfo.meshInfo[0].vertexCount;
-    state.counters["vertices"] = vertices;
-    state.SetItemsProcessed(state.iterations() * kCards);
-    state.counters["per_text"] = benchmark::Counter(double(state.iterations() * kCards), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    scene.TearDown();
+    RebuildCards<Scrivo::ScrivaneScript>(
+        state, [](Cards& scene, Scrivo::SCV_FontAsset* font) { return scene.NewWorldComponent(u"", font); },
+        [] { LayoutTests::ComponentTest::PreCull(); }, "no world text");
 }
 BENCHMARK(BM_Scrivane_Rebuild_Cards);
 
