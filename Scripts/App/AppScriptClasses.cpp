@@ -13,8 +13,10 @@
 #include "Scripts/App/SavedNotice.h"
 #include "Scripts/App/SeeDataManager.h"
 #include "Scripts/App/ShareSheet.h"
+#include "Scripts/App/ShareTest.h"
 #include "Scripts/App/Splash.h"
 #include "Scripts/App/TimeAvgManager.h"
+#include "Scripts/App/TxtFileTest.h"
 #include "Scripts/BleMeter/BleMeterPlugin.h"
 #include "Scripts/RichText/RichTextScriptClasses.h"
 
@@ -41,6 +43,7 @@ void RegisterAppScriptClasses()
             GetTimeAvgManagerScriptClasses(),   GetSavedNoticeScriptClasses(),     GetShareSheetScriptClasses(),
             GetSeeDataManagerScriptClasses(),   GetAreaSettingManagerScriptClasses(), GetGeneralSettingManagerScriptClasses(),
             GetPluginTestScriptClasses(),       GetFileManagerScriptClasses(),
+            GetShareTestScriptClasses(),        GetTxtFileTestScriptClasses(),
         };
         RegisterShareSheetInternalCalls();
         bool ok = true;

@@ -248,4 +248,34 @@ ReportTemplates GetReportTemplates(ReportKind kind, Model model, Units units)
     const int u = UnitsIndex(units);
     return {*set.header[m][u], *all.summary[m], *all.row[m], *set.companionHead[m][u], *set.companionRow[m][u]};
 }
+
+namespace texts
+{
+const char* const kShareTestPrefixA = "ShareTestA";
+const char* const kShareTestPrefixB = "ShareTestB";
+const char* const kShareTestFileText = "Share test file";
+const char* const kShareTestText = "Shared from the share test";
+const char* const kShareTestSharedFiles[3] = {"ShareTestA0.txt", "ShareTestA1.txt", "ShareTestB0.txt"};
+const char* const kShareTestReadFile = "ShareTestB1.txt";
+const char* const kShareTestPatternA = "ShareTestA*.txt";
+const char* const kShareTestPatternB = "ShareTestB*.txt";
+const char* const kShareTestReadLogA = "ShareTest read A: ";
+const char* const kShareTestReadLogB = "ShareTest read B: ";
+const char* const kShareTestDateSeparator = "/";
+
+const char* const kTxtFileTestResourcePath = "TxtFileTest/Entries";
+const char kTxtFileTestLineSeparator = '\n';
+const char kTxtFileTestPartSeparator = ',';
+const char* const kTxtFileTestKeys[4] = {"name", "model", "version", "unit"};
+
+const char* const kCamTestPathSeparator = "/";
+const char* const kCamTestPictureName = "CamTest";
+const char* const kCamTestPngExtension = ".png";
+const char* const kCamTestAlbum = "Vorla Test";
+const char* const kCamTestGalleryName = "CamTest.png";
+const char* const kCamTestReadPath = "/CamTest.png";
+const char* const kCamTestAddressPrefix = "file://";
+const char* const kCamTestLoadedLog = "CamTest: picture loaded";
+const char* const kCamTestNoTextureLog = "CamTest: no picture";
+} // namespace texts
 } // namespace App
