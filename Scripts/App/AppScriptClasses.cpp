@@ -8,6 +8,7 @@
 #include "Scripts/App/FileManager.h"
 #include "Scripts/App/GeneralSettingManager.h"
 #include "Scripts/App/HomeManager.h"
+#include "Scripts/App/PhotoGallery.h"
 #include "Scripts/App/PluginTest.h"
 #include "Scripts/App/PointAvgManager.h"
 #include "Scripts/App/SavedNotice.h"
@@ -43,9 +44,10 @@ void RegisterAppScriptClasses()
             GetTimeAvgManagerScriptClasses(),   GetSavedNoticeScriptClasses(),     GetShareSheetScriptClasses(),
             GetSeeDataManagerScriptClasses(),   GetAreaSettingManagerScriptClasses(), GetGeneralSettingManagerScriptClasses(),
             GetPluginTestScriptClasses(),       GetFileManagerScriptClasses(),
-            GetShareTestScriptClasses(),        GetTxtFileTestScriptClasses(),
+            GetPhotoGalleryScriptClasses(),     GetShareTestScriptClasses(),        GetTxtFileTestScriptClasses(),
         };
         RegisterShareSheetInternalCalls();
+        RegisterPhotoGalleryInternalCalls();
         bool ok = true;
         for (std::span<const DravikClassDefinition> group : groups)
             ok = dravik_image_add_classes(image, group) && ok;
