@@ -3,6 +3,7 @@
 #include "Platform/ManagedRuntime/DravikRuntime.h"
 #include "Scripts/App/AboutManager.h"
 #include "Scripts/App/AppManager.h"
+#include "Scripts/App/CamTest.h"
 #include "Scripts/App/AreaSettingManager.h"
 #include "Scripts/App/DeviceScreens.h"
 #include "Scripts/App/FileManager.h"
@@ -45,6 +46,7 @@ void RegisterAppScriptClasses()
             GetSeeDataManagerScriptClasses(),   GetAreaSettingManagerScriptClasses(), GetGeneralSettingManagerScriptClasses(),
             GetPluginTestScriptClasses(),       GetFileManagerScriptClasses(),
             GetPhotoGalleryScriptClasses(),     GetShareTestScriptClasses(),        GetTxtFileTestScriptClasses(),
+            GetCamTestScriptClasses(),
         };
         RegisterShareSheetInternalCalls();
         RegisterPhotoGalleryInternalCalls();
