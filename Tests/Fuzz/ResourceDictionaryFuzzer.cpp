@@ -62,6 +62,7 @@ TextAsset& Resource()
         SetManagerPtrInContext(kMonoManager, manager);
         manager->LoadAssemblies();
         manager->RebuildCommonScriptingClasses();
+        manager->RebuildNativeTypeToScriptingClass();
         ResourceManager* resources = Produce<ResourceManager>();
         SetManagerPtrInContext(kResourceManager, resources);
         TextAsset* text = Produce<TextAsset>();
