@@ -275,7 +275,7 @@ const char* const kCamTestAlbum = "Vorla Test";
 const char* const kCamTestGalleryName = "CamTest.png";
 const char* const kCamTestReadPath = "/CamTest.png";
 const char* const kCamTestAddressPrefix = "file://";
-const char* const kCamTestLoadedLog = "CamTest: picture loaded";
+const char* const kCamTestDownloadedLog = "CamTest: download done";
 const char* const kCamTestNoTextureLog = "CamTest: no picture";
 } // namespace texts
 } // namespace App

@@ -195,7 +195,7 @@ extern const char* const kCamTestAlbum;
 extern const char* const kCamTestGalleryName;
 extern const char* const kCamTestReadPath;
 extern const char* const kCamTestAddressPrefix;
-extern const char* const kCamTestLoadedLog;
+extern const char* const kCamTestDownloadedLog;
 extern const char* const kCamTestNoTextureLog;
 } // namespace texts
 } // namespace App

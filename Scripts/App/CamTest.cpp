@@ -153,7 +153,7 @@ bool MoveNext(CamTestIteratorScript* self)
             return true;
         }
         case kLoadDownloaded:
-            Log(texts::kCamTestLoadedLog);
+            Log(texts::kCamTestDownloadedLog);
             self->texture = reinterpret_cast<Texture2DScript*>(Invoke(dravik_object_get_class(self->download), "get_texture", self->download, {}));
             self->current = nullptr;
             self->state = kLoadTextureTaken;

@@ -42,6 +42,33 @@ std::string Read(const std::string& path)
     return text.str();
 }
 
+struct ProductRun
+{
+    int status = -1;
+    std::string output;
+    std::string persistent;
+    std::string frames;
+};
+
+ProductRun RunProduct(const std::string& name, const std::string& touches, int frameCount)
+{
+    ProductRun run;
+    run.persistent = MakeTestFolder((name + "-persistent").c_str());
+    run.frames = MakeTestFolder((name + "-frames").c_str());
+    const std::string home = MakeTestFolder((name + "-home").c_str());
+    const std::string touchesFile = touchesfiletest::WriteTouchesFile(name + "-touches", touches);
+    const std::string bundle = shellprocesstest::ProductBundle();
+    run.output = RunCommand("HOME='" + home + "' '" + bundle + "/vorla-player' --bundle '" + bundle + "' --headless --meters '" VORLA_SOURCE_DIR
+                            "/Data/Meters/two-meters.txt' --persistent '" + run.persistent + "' --touches '" + touchesFile + "' --frames " +
+                                std::to_string(frameCount) + " --screenshot '" + run.frames + "' --screenshot-every 10 2>&1",
+                            &run.status);
+    unlink(touchesFile.c_str());
+    return run;
+}
+
+// Home's about, its BLE test, then the camera test.
+const std::string kToCameraTest = TapAt(420, 150, 370) + TapAt(440, 0, -285) + TapAt(460, -120, -250);
+
 // True when the lines appear whole in the output in this order.
 ::testing::AssertionResult LogsInOrder(const std::string& output, const std::vector<std::string>& lines)
 {
@@ -59,26 +86,16 @@ std::string Read(const std::string& path)
 
 TEST(PlayerAppTestScreensTests, TheBleTestScreensButtonsOpenTheCameraShareAndTextFileTests)
 {
-    const std::string persistent = MakeTestFolder("test-screens-persistent");
-    const std::string frames = MakeTestFolder("test-screens-frames");
-    const std::string home = MakeTestFolder("test-screens-home");
-    const std::string touches = TapAt(420, 150, 370) + TapAt(440, 0, -285) +   // home's about, its BLE test
-                                TapAt(460, -120, -250) +                         // the camera test
-                                TapAt(480, -120, -260) + TapAt(500, 0, -260) +   // capture, load
+    const std::string touches = kToCameraTest + TapAt(480, -120, -260) + TapAt(500, 0, -260) +   // capture, load
                                 TapAt(530, 0, -333) + TapAt(540, 0, -250) +      // back, the share test
                                 TapAt(560, -130, -230) + TapAt(580, -43, -230) + TapAt(600, 43, -230) +   // create, share, search
                                 TapAt(620, 130, -230) + TapAt(630, 130, -230) +   // two added buttons
                                 TapAt(660, 0, -333) + TapAt(680, 120, -250);      // back, the text-file test
-    const std::string touchesFile = touchesfiletest::WriteTouchesFile("test-screens-touches", touches);
-    const std::string bundle = shellprocesstest::ProductBundle();
-    int status = -1;
-    const std::string output =
-        RunCommand("HOME='" + home + "' '" + bundle + "/vorla-player' --bundle '" + bundle + "' --headless --meters '" VORLA_SOURCE_DIR
-                   "/Data/Meters/two-meters.txt' --persistent '" + persistent + "' --touches '" + touchesFile +
-                   "' --frames 700 --screenshot '" + frames + "' --screenshot-every 10 2>&1",
-                   &status);
-    unlink(touchesFile.c_str());
-    ASSERT_EQ(status, 0) << output;
+    const ProductRun run = RunProduct("test-screens", touches, 700);
+    const std::string& output = run.output;
+    const std::string& persistent = run.persistent;
+    const std::string& frames = run.frames;
+    ASSERT_EQ(run.status, 0) << output;
     EXPECT_EQ(output.find("Exception"), std::string::npos) << output;
 
     // The capture: the frame drawn without its two buttons, as PNG in the
@@ -87,7 +104,7 @@ TEST(PlayerAppTestScreensTests, TheBleTestScreensButtonsOpenTheCameraShareAndTex
     const std::string copy = persistent + "/Photos/Vorla Test/CamTest.png";
     EXPECT_TRUE(Check("capture '" + picture + "' '" + Capture(frames, 470) + "' -120 -260 100 44 0 -260 100 44"));
     EXPECT_TRUE(Check("same '" + picture + "' '" + copy + "'"));
-    EXPECT_TRUE(LogsInOrder(output, {"PhotoGallery: saved " + copy, "CamTest: picture loaded"}));
+    EXPECT_TRUE(LogsInOrder(output, {"PhotoGallery: saved " + copy, "CamTest: download done"}));
     // Loaded back: the picture at a third of its size in the loaded image.
     EXPECT_TRUE(Check("loaded '" + picture + "' '" + Capture(frames, 520) + "' 0 -40 125 270.6667"));
     EXPECT_FALSE(Check("loaded '" + picture + "' '" + Capture(frames, 490) + "' 0 -40 125 270.6667"));
@@ -111,3 +128,4 @@ TEST(PlayerAppTestScreensTests, TheBleTestScreensButtonsOpenTheCameraShareAndTex
     // The text-file test logs the built resource's four values.
     EXPECT_TRUE(LogsInOrder(output, {"Anemometer", "AN-200", "1.0.3", "m/s"}));
 }
+
