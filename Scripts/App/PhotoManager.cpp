@@ -105,33 +105,6 @@ void FitPreview(CameraPreview& camera)
     Call("VorlaEngine.Transform", "set_localEulerAngles", rect, {&euler});
 }
 
-// ---- The readings overlay ----
-
-// Reads the fields as the script indexes its split line: the first one past
-// the end stops the composition.
-struct LineFields
-{
-    const std::vector<std::string>& fields;
-    bool shortLine = false;
-
-    const std::string& operator[](int index)
-    {
-        static const std::string kNone;
-        if (shortLine || static_cast<size_t>(index) >= fields.size())
-        {
-            shortLine = true;
-            return kNone;
-        }
-        return fields[static_cast<size_t>(index)];
-    }
-};
-
-void ApplyRow(std::string& text, Quantity quantity, Units units, const std::string& field)
-{
-    const FormatArg args[] = {FormatArg::Text(field)};
-    texts::OverlayFormat(quantity, units).ContinueInPlace(text, args);
-}
-
 // ---- The capture coroutine ----
 
 struct ScreenshotIteratorScript
@@ -279,37 +252,6 @@ std::string PhotoHeader()
     if (parts.size() < 3)
         dravik_raise_exception(dravik_get_exception_index_out_of_range());
     return parts[2] + texts::kPhotoSeparator + parts[0] + texts::kPhotoSeparator + parts[1] + texts::kPhotoSeparator + LongTimeText();
-}
-
-OverlayResult ComposeOverlay(const std::string& header, const std::vector<std::string>& line, std::string& out)
-{
-    LineFields fields{line};
-    const std::string& system = fields[kUnitSystemField];
-    if (fields.shortLine)
-        return OverlayResult::kShortLine;
-    if (system != texts::kMetricMarker && system != texts::kImperialMarker)
-        return OverlayResult::kKept;
-    const bool imperial = system == texts::kImperialMarker;
-    std::string text = header;
-    ApplyRow(text, kVelocity, imperial ? Units::kImperial : Units::kMetricA, fields[kQuantityField[kVelocity]]);
-    const Units volumeUnits = imperial ? Units::kImperial : UnitsOf(system, fields[kVolumeUnitField]);
-    if (volumeUnits != Units::kNone)
-        ApplyRow(text, kVolume, volumeUnits, fields[kQuantityField[kVolume]]);
-    const Units units = imperial ? Units::kImperial : Units::kMetricA;
-    ApplyRow(text, kTemperature, units, fields[kQuantityField[kTemperature]]);
-    const Model model = ModelOf(fields[kModelField]);
-    if (model == Model::kHumidity || model == Model::kCo2)
-    {
-        ApplyRow(text, kWetBulb, units, fields[kQuantityField[kWetBulb]]);
-        ApplyRow(text, kDewPoint, units, fields[kQuantityField[kDewPoint]]);
-        ApplyRow(text, kHumidity, units, fields[kQuantityField[kHumidity]]);
-    }
-    if (ModelOf(fields[kModelField]) == Model::kCo2)
-        ApplyRow(text, kCo2, units, fields[kQuantityField[kCo2]]);
-    if (fields.shortLine)
-        return OverlayResult::kShortLine;
-    out = std::move(text);
-    return OverlayResult::kComposed;
 }
 
 void PhoneCameraAwake(PhoneCameraScript* self)

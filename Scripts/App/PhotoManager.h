@@ -9,6 +9,7 @@
 // into the photo library as "<header>.png". Main thread.
 
 #include "Scripts/App/AppScreenSupport.h"
+#include "Scripts/App/PhotoOverlay.h"
 
 #include <span>
 #include <string>
@@ -57,19 +58,6 @@ void PhotoManagerScreenShot(PhotoManagerScript* self);
 // The date-time header now: year, month, day (the short date's parts 2, 0,
 // 1) and the long time, joined by the photo separator.
 std::string PhotoHeader();
-
-enum class OverlayResult
-{
-    kComposed,
-    // Field 5 is neither unit-system marker: the text stays as it was.
-    kKept,
-    // The line ends before a field the composition reads.
-    kShortLine,
-};
-// The overlay of a split reading line after the header, rows in the photo
-// screen's order (velocity, volume, temperature, then wet bulb, dew point,
-// humidity for the humidity and CO2 models, CO2 for the CO2 model).
-OverlayResult ComposeOverlay(const std::string& header, const std::vector<std::string>& fields, std::string& out);
 
 std::span<const DravikClassDefinition> GetPhotoScreenScriptClasses();
 } // namespace App
