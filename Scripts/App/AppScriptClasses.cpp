@@ -10,6 +10,7 @@
 #include "Scripts/App/GeneralSettingManager.h"
 #include "Scripts/App/HomeManager.h"
 #include "Scripts/App/PhotoGallery.h"
+#include "Scripts/App/PhotoManager.h"
 #include "Scripts/App/PluginTest.h"
 #include "Scripts/App/PointAvgManager.h"
 #include "Scripts/App/SavedNotice.h"
@@ -19,6 +20,7 @@
 #include "Scripts/App/Splash.h"
 #include "Scripts/App/TimeAvgManager.h"
 #include "Scripts/App/TxtFileTest.h"
+#include "Scripts/Audio/AudioScriptClasses.h"
 #include "Scripts/BleMeter/BleMeterPlugin.h"
 #include "Scripts/RichText/RichTextScriptClasses.h"
 
@@ -37,10 +39,12 @@ void RegisterAppScriptClasses()
         BleMeter::RegisterBleMeterScriptClasses();
         // The screens' rich-text fields name the rich-text classes.
         RegisterRichTextScriptClasses();
+        // The photo screen's fields name the audio and camera classes.
+        RegisterAudioScriptClasses();
         DravikImage* image = dravik_image_register(BleMeter::kBleMeterAssembly);
         // Enclosing classes before their nested iterators.
         const std::span<const DravikClassDefinition> groups[] = {
-            GetDeviceScreenScriptClasses(),     GetSplashScriptClasses(),          GetAppManagerScriptClasses(),
+            GetPhotoScreenScriptClasses(),      GetSplashScriptClasses(),          GetAppManagerScriptClasses(),
             GetAboutManagerScriptClasses(),     GetHomeManagerScriptClasses(),     GetPointAvgManagerScriptClasses(),
             GetTimeAvgManagerScriptClasses(),   GetSavedNoticeScriptClasses(),     GetShareSheetScriptClasses(),
             GetSeeDataManagerScriptClasses(),   GetAreaSettingManagerScriptClasses(), GetGeneralSettingManagerScriptClasses(),

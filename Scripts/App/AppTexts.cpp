@@ -251,6 +251,37 @@ ReportTemplates GetReportTemplates(ReportKind kind, Model model, Units units)
 
 namespace texts
 {
+const char* const kNoCameraLog = "No camera detected";
+const char* const kNoBackCameraLog = "No back camera detected";
+const char* const kPhotoSeparator = "-";
+const char* const kPhotoExtension = ".png";
+const char* const kPhotoAlbum = "Meter Photos";
+
+const CompositeTemplate& OverlayFormat(Quantity quantity, Units units)
+{
+    // Columns imperial, metric A, metric B.
+    static const CompositeTemplate kVelocity[2] = {CompositeTemplate("{0}\nVelocity: {1} ft/min"), CompositeTemplate("{0}\nVelocity: {1} m/s")};
+    static const CompositeTemplate kVolume[3] = {CompositeTemplate("{0}\nVolume flow: {1} CFM"), CompositeTemplate("{0}\nVolume flow: {1} CFM"),
+                                                 CompositeTemplate("{0}\nVolume flow: {1} m3/h")};
+    static const CompositeTemplate kTemperature[2] = {CompositeTemplate("{0}\nTemperature: {1} °F"),
+                                                      CompositeTemplate("{0}\nTemperature: {1} °C")};
+    static const CompositeTemplate kWetBulb[2] = {CompositeTemplate("{0}\nWet bulb: {1} °F"), CompositeTemplate("{0}\nWet bulb: {1} °C")};
+    static const CompositeTemplate kDewPoint[2] = {CompositeTemplate("{0}\nDew point: {1} °F"), CompositeTemplate("{0}\nDew point: {1} °C")};
+    static const CompositeTemplate kHumidityFormat("{0}\nHumidity: {1} %RH");
+    static const CompositeTemplate kCo2Format("{0}\nCO2: {1} ppm");
+    const int column = units == Units::kImperial ? 0 : 1;
+    switch (quantity)
+    {
+        case App::kVelocity: return kVelocity[column];
+        case App::kVolume: return kVolume[units == Units::kMetricB ? 2 : column];
+        case App::kTemperature: return kTemperature[column];
+        case App::kWetBulb: return kWetBulb[column];
+        case App::kDewPoint: return kDewPoint[column];
+        case App::kHumidity: return kHumidityFormat;
+        default: return kCo2Format;
+    }
+}
+
 const char* const kShareTestPrefixA = "ShareTestA";
 const char* const kShareTestPrefixB = "ShareTestB";
 const char* const kShareTestFileText = "Share test file";

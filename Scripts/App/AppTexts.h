@@ -161,9 +161,22 @@ int QuantityCountOf(Model model);
 extern const Quantity kReportOrder[kQuantityCount];
 extern const Quantity kCompanionOrder[kQuantityCount];
 
-// The camera, share and text-file test screens.
 namespace texts
 {
+// The photo screen: the camera start's two log lines, the separator of the
+// date-time header (year, month, day, long time) and of the photo's name,
+// the photo's extension and the photo-library album.
+extern const char* const kNoCameraLog;
+extern const char* const kNoBackCameraLog;
+extern const char* const kPhotoSeparator;
+extern const char* const kPhotoExtension;
+extern const char* const kPhotoAlbum;
+// The overlay's row of the quantity in the column ({0} the text so far, {1}
+// the field): imperial, metric with volume marker A or B (the same but for
+// volume); humidity and CO2 have one format for both columns.
+const CompositeTemplate& OverlayFormat(Quantity quantity, Units units);
+
+// The camera, share and text-file test screens.
 // Share test: the files CreateFile writes (prefix, counter, report
 // extension), their text, the three files shared with the share text, the
 // fourth read back, the two search patterns with their log texts, and the
