@@ -42,6 +42,7 @@ void RegisterRichTextScriptClasses()
             GetInputValidatorScriptClasses(),
             GetScrollbarEventHandlerScriptClasses(),
             GetInputFieldScriptClasses(),
+            GetDefaultControlsScriptClasses(),
         };
         bool ok = true;
         for (std::span<const DravikClassDefinition> group : groups)
