@@ -43,3 +43,9 @@ extern const char* const kScrollbarHandlerClickMessage;
 extern const char* const kScrollbarHandlerSelectMessage;
 extern const char* const kScrollbarHandlerDeselectMessage;
 } // namespace Scrivo
+
+namespace Scrivo
+{
+// The GUI command that selects a field's whole text.
+extern const char* const kInputFieldSelectAllCommand;
+} // namespace Scrivo
