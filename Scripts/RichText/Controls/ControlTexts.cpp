@@ -35,5 +35,10 @@ const char* const kScrollbarHandlerDeselectMessage = "Scrollbar deselected.";
 
 namespace Scrivo
 {
+const char* const kInputFieldCaretNameSuffix = " Caret";
+} // namespace Scrivo
+
+namespace Scrivo
+{
 const char* const kInputFieldSelectAllCommand = "SelectAll";
 } // namespace Scrivo

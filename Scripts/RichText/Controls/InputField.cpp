@@ -622,7 +622,7 @@ const DravikFieldDefinition kEditStateFields[] = {
     VORLA_ENUM_MEMBER(kEditState, "Continue", kEditStateContinue),
     VORLA_ENUM_MEMBER(kEditState, "Finish", kEditStateFinish),
 };
-const char* const kInterfaces[] = {"VorlaEngine.UI.ICanvasElement"};
+const char* const kInterfaces[] = {"VorlaEngine.UI.ICanvasElement", "VorlaEngine.UI.IScrollHandler"};
 constexpr uint32_t kNested = kDravikClassNestedPublic | kDravikClassSerializable;
 constexpr uint32_t kNestedSealed = kDravikClassNestedPublic | kDravikClassSealed;
 const DravikClassDefinition kNestedClasses[] = {
