@@ -11,6 +11,7 @@
 #include "Scripts/Engine/ObjectScripts.h"
 #include "Scripts/RichText/Controls/ControlTexts.h"
 #include "Scripts/RichText/Controls/InputFieldView.h"
+#include "Scripts/RichText/Controls/InputFieldEditing.h"
 #include "Scripts/RichText/Layout/TextCharacterClasses.h"
 #include "Scripts/RichText/RichTextScriptClasses.h"
 #include "Scripts/UI/Core/Graphic.h"
@@ -622,7 +623,11 @@ const DravikFieldDefinition kEditStateFields[] = {
     VORLA_ENUM_MEMBER(kEditState, "Continue", kEditStateContinue),
     VORLA_ENUM_MEMBER(kEditState, "Finish", kEditStateFinish),
 };
-const char* const kInterfaces[] = {"VorlaEngine.UI.ICanvasElement", "VorlaEngine.UI.IScrollHandler"};
+const char* const kInterfaces[] = {
+    "VorlaEngine.UI.ICanvasElement",
+    "VorlaEngine.UI.IScrollHandler",
+    "VorlaEngine.UI.IUpdateSelectedHandler",
+};
 constexpr uint32_t kNested = kDravikClassNestedPublic | kDravikClassSerializable;
 constexpr uint32_t kNestedSealed = kDravikClassNestedPublic | kDravikClassSealed;
 const DravikClassDefinition kNestedClasses[] = {
@@ -650,6 +655,8 @@ std::span<const DravikClassDefinition> GetInputFieldScriptClasses()
         std::vector<DravikMethodDefinition> all(std::begin(kMethods), std::end(kMethods));
         const std::span<const DravikMethodDefinition> view = GetInputFieldViewMethods();
         all.insert(all.end(), view.begin(), view.end());
+        const std::span<const DravikMethodDefinition> editing = GetInputFieldEditingMethods();
+        all.insert(all.end(), editing.begin(), editing.end());
         return all;
     }();
     static const std::vector<DravikClassDefinition> classes = [] {

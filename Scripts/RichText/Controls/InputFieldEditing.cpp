@@ -11,7 +11,6 @@
 #include "Scripts/Engine/EngineScriptClasses.h"
 #include "Scripts/Engine/ObjectScripts.h"
 #include "Scripts/RichText/Controls/ControlTexts.h"
-#include "Scripts/RichText/Controls/InputFieldFocus.h"
 #include "Scripts/RichText/Controls/InputFieldView.h"
 #include "Scripts/RichText/Core/FontAsset.h"
 #include "Scripts/RichText/Layout/TextSizeQueries.h"
@@ -27,6 +26,9 @@
 
 namespace Scrivo
 {
+// Ends the edit (the focus side of the field).
+void InputFieldDeactivateInputField(InputFieldScript* self);
+
 namespace
 {
 using namespace VorlaEngineScripts;
