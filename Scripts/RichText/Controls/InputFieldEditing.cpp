@@ -26,9 +26,6 @@
 
 namespace Scrivo
 {
-// Ends the edit (the focus side of the field).
-void InputFieldDeactivateInputField(InputFieldScript* self);
-
 namespace
 {
 using namespace VorlaEngineScripts;
@@ -232,6 +229,14 @@ char16_t CallValidateInput(Self* self, char16_t ch)
     void* arguments[] = {self->m_Text, &pos, &ch};
     DravikObject* result = dravik_delegate_invoke(self->m_OnValidateInput, arguments, nullptr);
     return result == nullptr ? char16_t(0) : *static_cast<char16_t*>(dravik_object_unbox(result));
+}
+
+// Ends the edit through the focus side's member.
+void DeactivateInputField(Self* self)
+{
+    static DravikMethod* const deactivate = dravik_class_get_method_from_name(InputFieldClass(), "DeactivateInputField", 0);
+    if (deactivate != nullptr)
+        dravik_runtime_invoke(deactivate, self, nullptr, nullptr);
 }
 
 // Steps 1 to 4 of a vertical move to the caret index target.
@@ -454,7 +459,7 @@ void InputFieldOnUpdateSelected(Self* self, UIScripts::BaseEventDataScript* even
             if (InputFieldKeyPressed(self, event) == kEditStateFinish)
             {
                 InputFieldSendOnSubmit(self);
-                InputFieldDeactivateInputField(self);
+                DeactivateInputField(self);
                 break;
             }
         }
