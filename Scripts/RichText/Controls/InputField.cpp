@@ -12,6 +12,7 @@
 #include "Scripts/RichText/Controls/ControlTexts.h"
 #include "Scripts/RichText/Controls/InputFieldFocus.h"
 #include "Scripts/RichText/Controls/InputFieldView.h"
+#include "Scripts/RichText/Controls/InputFieldEditing.h"
 #include "Scripts/RichText/Layout/TextCharacterClasses.h"
 #include "Scripts/RichText/RichTextScriptClasses.h"
 #include "Scripts/UI/Core/Graphic.h"
@@ -623,7 +624,11 @@ const DravikFieldDefinition kEditStateFields[] = {
     VORLA_ENUM_MEMBER(kEditState, "Continue", kEditStateContinue),
     VORLA_ENUM_MEMBER(kEditState, "Finish", kEditStateFinish),
 };
-const char* const kInterfaces[] = {"VorlaEngine.UI.ICanvasElement"};
+const char* const kInterfaces[] = {
+    "VorlaEngine.UI.ICanvasElement",
+    "VorlaEngine.UI.IScrollHandler",
+    "VorlaEngine.UI.IUpdateSelectedHandler",
+};
 constexpr uint32_t kNested = kDravikClassNestedPublic | kDravikClassSerializable;
 constexpr uint32_t kNestedSealed = kDravikClassNestedPublic | kDravikClassSealed;
 const DravikClassDefinition kNestedClasses[] = {
@@ -649,7 +654,8 @@ std::span<const DravikClassDefinition> GetInputFieldScriptClasses()
 {
     static const std::vector<DravikMethodDefinition> methods = [] {
         std::vector<DravikMethodDefinition> all(std::begin(kMethods), std::end(kMethods));
-        for (const std::span<const DravikMethodDefinition> more : {GetInputFieldViewMethods(), GetInputFieldFocusMethods()})
+        for (const std::span<const DravikMethodDefinition> more :
+             {GetInputFieldViewMethods(), GetInputFieldEditingMethods(), GetInputFieldFocusMethods()})
             all.insert(all.end(), more.begin(), more.end());
         return all;
     }();

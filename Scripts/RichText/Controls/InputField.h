@@ -251,23 +251,3 @@ void InputFieldSetCaretVisible(InputFieldScript* self);
 void InputFieldSetCaretActive(InputFieldScript* self);
 void InputFieldAdjustTextPositionRelativeToViewport(InputFieldScript* self, float relativePosition);
 } // namespace Scrivo
-
-// ---- Keyboard editing (InputFieldEditing.cpp), as the focus side calls it ----
-namespace Scrivo
-{
-void InputFieldSelectAll(InputFieldScript* self);
-void InputFieldMoveTextEnd(InputFieldScript* self, bool shift);
-void InputFieldMoveLeft(InputFieldScript* self, bool shift, bool ctrl);
-void InputFieldMoveRight(InputFieldScript* self, bool shift, bool ctrl);
-void InputFieldMoveUp(InputFieldScript* self, bool shift, bool goToFirstChar);
-void InputFieldMoveDown(InputFieldScript* self, bool shift, bool goToLastChar);
-} // namespace Scrivo
-
-// ---- Caret and viewport (InputFieldView.cpp), as the focus side calls it ----
-namespace Scrivo
-{
-// Makes the caret object beside the text component (first enable while playing).
-void InputFieldCreateCaretObject(InputFieldScript* self);
-// Scrollbar size and value from the text's preferred height.
-void InputFieldUpdateScrollbar(InputFieldScript* self);
-} // namespace Scrivo

@@ -11,6 +11,7 @@
 #include "Scripts/Engine/GameObjectScripts.h"
 #include "Scripts/Engine/ObjectScripts.h"
 #include "Scripts/Engine/RectTransformUtilityScripts.h"
+#include "Scripts/RichText/Controls/InputFieldEditing.h"
 #include "Scripts/RichText/Controls/InputFieldView.h"
 #include "Scripts/RichText/Core/EventManager.h"
 #include "Scripts/RichText/Core/TextHitTesting.h"
@@ -19,7 +20,6 @@
 #include "Scripts/UI/Events/EventSystem.h"
 #include "Scripts/UI/Events/UIBehaviour.h"
 #include "Scripts/UI/GraphicCalls.h"
-#include "Scripts/UI/InputField.h"
 #include "Scripts/UI/UIScriptClasses.h"
 
 #include <string>
@@ -192,17 +192,6 @@ DravikObject* TextChangedListener(Self* self)
     FastActionScript* event = Scrivo_EventManager::Events().textChangedEvent;
     DravikClass* type = dravik_class_get_generic_arguments(dravik_object_get_class(event->lookup))[0];
     return dravik_delegate_new(type, AsObject(self), dravik_class_get_method_from_name(InputFieldClass(), "ON_TEXT_CHANGED", 1));
-}
-
-void GiveCaretMaterial(Self* self)
-{
-    DravikObject* material = dravik_runtime_invoke(UIScripts::UIMethod("Graphic", "get_defaultGraphicMaterial", 0), nullptr, nullptr, nullptr);
-    DravikClass* textureClass = dravik_class_from_type(dravik_type_from_name("VorlaEngine.Texture2D", nullptr));
-    DravikObject* white =
-        dravik_runtime_invoke(dravik_class_get_method_from_name(textureClass, "get_whiteTexture", 0), nullptr, nullptr, nullptr);
-    void* arguments[] = {material, white};
-    dravik_runtime_invoke(dravik_class_get_method_from_name(dravik_object_get_class(AsObject(self->m_CaretRenderer)), "SetMaterial", 2),
-                          AsObject(self->m_CaretRenderer), arguments, nullptr);
 }
 
 // The base class's own handler, whatever this class overrides.
@@ -433,7 +422,7 @@ std::span<const char* const> GetInputFieldFocusInterfaces()
 
 bool InputFieldInPlaceEditing()
 {
-    return !UIScripts::InputFieldKeyboardSupported();
+    return !InputFieldTouchKeyboardSupported();
 }
 
 // ---- enable and disable ----
@@ -446,7 +435,7 @@ void InputFieldOnEnable(Self* self)
     if (Playing() && IsNull(self->m_CaretRenderer) && !IsNull(self->m_TextComponent))
         InputFieldCreateCaretObject(self);
     if (!IsNull(self->m_CaretRenderer))
-        GiveCaretMaterial(self);
+        InputFieldSetCaretMaterial(self);
     if (!IsNull(self->m_TextComponent))
     {
         DirtyVerticesCallbacks(self, true);
