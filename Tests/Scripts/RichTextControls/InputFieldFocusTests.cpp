@@ -224,6 +224,31 @@ TEST_F(FocusTest, AFocusedPressPlacesTheCaretAndWithoutSelectAllOnFocusTheFirstP
     EXPECT_EQ(field->m_CaretAnchorIndex, 4);
 }
 
+TEST_F(FocusTest, DraggingRightOfASingleLineFieldExtendsTheSelectionOneCharacterAStepUntilTheDragEnds)
+{
+    BuildField(u"abcdefghijklmnopqrstuvwxyz0123456789", false);
+    field->m_OnFocusSelectAll = false;
+    Press(OverCharacter(2));
+    ASSERT_EQ(StringPositions(), std::make_pair(2, 2));
+    UIScripts::PointerEventDataScript* drag = Pointer();
+    drag->position = OverCharacter(21);   // beyond the viewport's right edge
+    drag->position.x += 5.0f;            // its right half
+    Message("OnBeginDrag", {drag});
+    Message("OnDrag", {drag});
+    EXPECT_TRUE(field->m_DragOutside);
+    EXPECT_EQ(StringPositions(), std::make_pair(2, 23)) << "after the hit character, and the first step at once";
+    for (int32_t frame = 1; frame <= 3; ++frame)
+    {
+        Step(0.05f, 0.05f);
+        EXPECT_EQ(field->m_StringFocusIndex, 23 + frame) << "one character each 0.05 s";
+    }
+    Message("OnEndDrag", {drag});
+    Step(0.05f, 0.05f);
+    Step(0.05f, 0.05f);
+    EXPECT_EQ(field->m_StringFocusIndex, 26) << "the drag's end stops the stepping";
+    EXPECT_EQ(field->m_DragRoutine, nullptr);
+}
+
 TEST_F(FocusTest, TheKeyboardsTextIsValidatedCutToTheLimitAndWrittenBack)
 {
     BuildField(u"", true);
