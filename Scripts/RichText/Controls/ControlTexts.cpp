@@ -35,6 +35,16 @@ const char* const kScrollbarHandlerDeselectMessage = "Scrollbar deselected.";
 
 namespace Scrivo
 {
+const char* const kInputFieldCaretNameSuffix = " Caret";
+} // namespace Scrivo
+
+namespace Scrivo
+{
+const char* const kInputFieldSelectAllCommand = "SelectAll";
+} // namespace Scrivo
+
+namespace Scrivo
+{
 const char* const kDefaultScrollbarName = "Scrollbar";
 const char* const kDefaultSlidingAreaName = "Sliding Area";
 const char* const kDefaultHandleName = "Handle";

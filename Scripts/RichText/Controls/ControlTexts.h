@@ -46,6 +46,18 @@ extern const char* const kScrollbarHandlerDeselectMessage;
 
 namespace Scrivo
 {
+// Appended to the input field's object name to name its caret object.
+extern const char* const kInputFieldCaretNameSuffix;
+} // namespace Scrivo
+
+namespace Scrivo
+{
+// The GUI command that selects a field's whole text.
+extern const char* const kInputFieldSelectAllCommand;
+} // namespace Scrivo
+
+namespace Scrivo
+{
 // SCV_DefaultControls: the created objects' names, the input field's
 // placeholder and the dropdown's three options.
 extern const char* const kDefaultScrollbarName;
