@@ -13,7 +13,6 @@
 #include "Runtime/Utilities/CopyPasteBuffer.h"
 #include "Scripts/Engine/ObjectScripts.h"
 #include "Scripts/RichText/Controls/ControlTexts.h"
-#include "Scripts/RichText/Core/EventManager.h"
 #include "Scripts/RichText/Layout/TextSizeQueries.h"
 #include "Scripts/RichText/RichTextScriptClasses.h"
 #include "Scripts/UI/GraphicCalls.h"
@@ -63,17 +62,10 @@ std::u16string U16(DravikString* s)
     return s == nullptr ? std::u16string() : std::u16string(s->chars, size_t(s->length));
 }
 
-DravikString* Str(std::u16string_view s)
-{
-    return dravik_string_new_utf16(s.data(), s.size());
-}
-
-// A focused field editing in place, its caret indices kept in step with the
-// layout as the text-changed notification does while playing.
+// A focused field editing in place while playing, so the text-changed
+// notification keeps its caret indices in step with the layout.
 struct InputFieldKeys : InputFieldTest
 {
-    DravikObject* textChangedListener = nullptr;
-
     void SetUp() override
     {
         InputFieldTest::SetUp();
@@ -86,8 +78,6 @@ struct InputFieldKeys : InputFieldTest
     }
     void TearDown() override
     {
-        if (textChangedListener != nullptr)
-            FastActionRemove(Scrivo_EventManager::Events().textChangedEvent, textChangedListener);
         GetGUIEventManager().ClearEvents();
         SetIsWorldPlaying(false);
         UIScripts::SetInputFieldKeyboardSupportedForTests(-1);
@@ -97,13 +87,6 @@ struct InputFieldKeys : InputFieldTest
     void Open(std::u16string_view content, int32_t lineType = kLineTypeSingleLine, float width = 100.0f, float height = 24.0f)
     {
         Build(content, width, height, lineType);
-        FastActionScript* textChanged = Scrivo_EventManager::Events().textChangedEvent;
-        if (textChangedListener != nullptr)
-            FastActionRemove(textChanged, textChangedListener);
-        DravikClass* type = dravik_class_get_generic_arguments(dravik_object_get_class(textChanged->lookup))[0];
-        textChangedListener = dravik_delegate_new(type, reinterpret_cast<DravikObject*>(field),
-                                                  dravik_class_get_method_from_name(InputFieldClass(), "ON_TEXT_CHANGED", 1));
-        FastActionAdd(textChanged, textChangedListener);
         field->m_HasFocus = true;
         field->m_TextBeforeEdit = field->m_Text;
         Listen(field->m_OnValueChanged, "Value");
@@ -478,6 +461,7 @@ TEST_F(InputFieldKeys, PageMovesJumpByTheViewportAndScrollTheTextToItsEdges)
     for (char16_t d = u'0'; d <= u'9'; ++d)
         lines += std::u16string(d == u'0' ? u"" : u"\n") + u"l" + d;
     Open(lines, kLineTypeMultiLineNewline, 100.0f, 24.0f);
+    field->m_HideMobileInput = false;   // no caret drawn, so no caret-follow moves the text as well
     ASSERT_EQ(Info().lineCount, 10);
     ASSERT_EQ(Info().characterCount, 30);
     RectTransformScript* textRect = TextRectTransform(text);
