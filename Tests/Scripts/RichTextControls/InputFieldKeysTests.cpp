@@ -17,6 +17,7 @@
 #include "Scripts/RichText/RichTextScriptClasses.h"
 #include "Scripts/UI/GraphicCalls.h"
 #include "Scripts/UI/InputField.h"
+#include "Tests/Runtime/Input/LoadedInputManager.h"
 #include "Tests/Scripts/RichTextControls/InputFieldTestSupport.h"
 #include "Tests/Scripts/UI/UITestSupport.h"
 
@@ -519,5 +520,59 @@ TEST_F(InputFieldKeys, AValidateInputCallbackReplacesTheBuiltInRules)
                                                    dravik_class_get_method_from_name(recorder, "Upper", 3));
     Type(u"a1b");
     EXPECT_EQ(Text(), u"AB");
+}
+
+TEST_F(InputFieldKeys, TextStartAndEndGoByStringOrByCharacterRecord)
+{
+    struct Case
+    {
+        bool richEditing, end, shift;
+        std::pair<int32_t, int32_t> strings;
+        const char* what;
+    };
+    const Case cases[] = {
+        {true, true, false, {10, 10}, "the raw end, past the closing tag"},
+        {true, false, true, {4, 0}, "shift keeps the anchor"},
+        {false, true, false, {10, 10}, "the end marker's index"},
+        {false, false, false, {3, 3}, "the first character's index, after the opening tag"},
+        {false, true, true, {4, 10}, "shift keeps the anchor"},
+    };
+    for (const Case& c : cases)
+    {
+        Open(u"<b>ab</b>c");
+        field->m_isRichTextEditingAllowed = c.richEditing;
+        Place(4, 4);
+        if (c.end)
+            InputFieldMoveTextEnd(field, c.shift);
+        else
+            InputFieldMoveTextStart(field, c.shift);
+        EXPECT_EQ(Strings(), c.strings) << c.what;
+    }
+}
+
+// The input method's composition counts into every internal index, which
+// then lies past the raw text: editing stays inside the text.
+TEST_F(InputFieldKeys, WhileComposingTheEditsStayInsideTheText)
+{
+    LoadedInputManager input;
+    Open(u"ab");
+    Place(2, 2);
+    input.Get().SetCompositionString("xyz");
+    ASSERT_EQ(InputFieldStringPositionInternal(field), 5);
+    Key(8);
+    Key(127);
+    EXPECT_EQ(Text(), u"ab");
+    Key(276, kControl);
+    Key(275, kControl | kShift);
+    EXPECT_LE(U16(InputFieldGetSelectedString(field)).size(), 2u) << "a selection read inside the text";
+    Key(279);
+    Type(u"c");
+    EXPECT_EQ(Text(), u"abc") << "typed at the raw anchor";
+    for (int32_t index : {field->m_StringAnchorIndex, field->m_StringFocusIndex})
+    {
+        EXPECT_GE(index, 0);
+        EXPECT_LE(index, 3);
+    }
+    input.Get().SetCompositionString("");
 }
 } // namespace
