@@ -11,11 +11,13 @@
 #include "Runtime/Input/GUIEventManager.h"
 #include "Runtime/Input/InputEvent.h"
 #include "Runtime/Utilities/CopyPasteBuffer.h"
+#include "Scripts/Engine/GameObjectScripts.h"
 #include "Scripts/Engine/ObjectScripts.h"
 #include "Scripts/RichText/Controls/ControlTexts.h"
 #include "Scripts/RichText/Layout/TextSizeQueries.h"
 #include "Scripts/RichText/RichTextScriptClasses.h"
 #include "Scripts/UI/GraphicCalls.h"
+#include "Scripts/UI/Events/ExecuteEvents.h"
 #include "Scripts/UI/InputField.h"
 #include "Tests/Runtime/Input/LoadedInputManager.h"
 #include "Tests/Scripts/RichTextControls/InputFieldTestSupport.h"
@@ -244,7 +246,11 @@ TEST_F(InputFieldKeys, ReturnOnTheLoopSubmitsOnceAndTheSelectAllCommandSelectsEv
     Type(u"x");
     EXPECT_EQ(Text(), u"x") << "the whole text replaced";
     s_Events.clear();
-    Key(13, 0, u'\r');
+    // Delivered as the event system does, through the update-selected handler.
+    Queue(13, 0, u'\r');
+    UIScripts::BaseEventDataScript* data = UIScripts::NewBaseEventData(nullptr);
+    EXPECT_TRUE(UIScripts::ExecuteEvent(GetGameObject(reinterpret_cast<ComponentScript*>(field)), data, UIScripts::kEventUpdateSelected));
+    EXPECT_TRUE(UIScripts::EventDataUsed(&data->base));
     EXPECT_EQ(Joined(), "submit:x end:x");
     EXPECT_FALSE(field->m_HasFocus);
     Key(0, 0, u'y');
