@@ -343,6 +343,21 @@ TEST_F(InputFieldView, WheelNotchOnTenLinesScrollsATenthAndTakesTheFocus)
     EXPECT_FLOAT_EQ(scrollbar->m_Value, 0.5f);
 }
 
+// The field's write of an unchanged value raises no echo; the user's next
+// move of the scrollbar still scrolls.
+TEST_F(InputFieldView, UserScrollbarMoveAfterAnUnchangedWriteScrolls)
+{
+    Build(Lines(10), 100.0f, 24.0f, kLineTypeMultiLineNewline);
+    UIScripts::ScrollbarScript* scrollbar = NewScrollbar();
+    const float preferred = PreferredHeight();
+    InputFieldUpdateScrollbar(field);
+    ASSERT_EQ(scrollbar->m_Value, 0.0f);
+    InputFieldUpdateScrollbar(field);
+    UIScripts::ScrollbarSet(scrollbar, 0.5f, true);
+    EXPECT_FLOAT_EQ(TextPosition().y, (preferred - 24.0f) * 0.5f);
+    EXPECT_FLOAT_EQ(field->m_ScrollValue, 0.5f);
+}
+
 TEST_F(InputFieldView, ZeroDivisorsGiveScrollValueZeroAndAFullBar)
 {
     // A text exactly as tall as its viewport: nothing to scroll.
