@@ -37,3 +37,8 @@ namespace Scrivo
 {
 const char* const kInputFieldCaretNameSuffix = " Caret";
 } // namespace Scrivo
+
+namespace Scrivo
+{
+const char* const kInputFieldSelectAllCommand = "SelectAll";
+} // namespace Scrivo

@@ -49,3 +49,9 @@ namespace Scrivo
 // Appended to the input field's object name to name its caret object.
 extern const char* const kInputFieldCaretNameSuffix;
 } // namespace Scrivo
+
+namespace Scrivo
+{
+// The GUI command that selects a field's whole text.
+extern const char* const kInputFieldSelectAllCommand;
+} // namespace Scrivo
