@@ -11,6 +11,7 @@
 #include "Scripts/Engine/EngineScriptClasses.h"
 #include "Scripts/Engine/ObjectScripts.h"
 #include "Scripts/RichText/Controls/ControlTexts.h"
+#include "Scripts/RichText/Controls/InputFieldFocus.h"
 #include "Scripts/RichText/Controls/InputFieldView.h"
 #include "Scripts/RichText/Core/FontAsset.h"
 #include "Scripts/RichText/Layout/TextSizeQueries.h"
@@ -229,14 +230,6 @@ char16_t CallValidateInput(Self* self, char16_t ch)
     void* arguments[] = {self->m_Text, &pos, &ch};
     DravikObject* result = dravik_delegate_invoke(self->m_OnValidateInput, arguments, nullptr);
     return result == nullptr ? char16_t(0) : *static_cast<char16_t*>(dravik_object_unbox(result));
-}
-
-// Ends the edit through the focus side's member.
-void DeactivateInputField(Self* self)
-{
-    static DravikMethod* const deactivate = dravik_class_get_method_from_name(InputFieldClass(), "DeactivateInputField", 0);
-    if (deactivate != nullptr)
-        dravik_runtime_invoke(deactivate, self, nullptr, nullptr);
 }
 
 // Steps 1 to 4 of a vertical move to the caret index target.
@@ -459,7 +452,7 @@ void InputFieldOnUpdateSelected(Self* self, UIScripts::BaseEventDataScript* even
             if (InputFieldKeyPressed(self, event) == kEditStateFinish)
             {
                 InputFieldSendOnSubmit(self);
-                DeactivateInputField(self);
+                InputFieldDeactivateInputField(self);
                 break;
             }
         }
