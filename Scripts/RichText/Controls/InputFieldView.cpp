@@ -172,7 +172,8 @@ void GenerateCaret(Self* self, UIScripts::VertexHelperScript* vh)
     const Vector2Script start{past ? record.xAdvance : record.origin, record.descender};
     const float height = record.ascender - record.descender;
 
-    const bool moved = start.x != self->m_LastCaretOrigin.x || start.y != self->m_LastCaretOrigin.y;
+    const float dx = start.x - self->m_LastCaretOrigin.x, dy = start.y - self->m_LastCaretOrigin.y;
+    const bool moved = dx * dx + dy * dy >= 9.9999994e-11f;
     if ((self->m_HasFocus && moved) || self->m_ViewAdjustPending)
         InputFieldAdjustRectTransformRelativeToViewport(self, start, height, record.isVisible);
     self->m_LastCaretOrigin = start;

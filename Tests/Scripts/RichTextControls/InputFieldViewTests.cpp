@@ -421,10 +421,18 @@ TEST_F(InputFieldView, CaretObjectIsTheTextsFirstSiblingAndFollowsItsRectangle)
     RectTransformScript* textRect = TextRectTransform(text);
     UIScripts::RectSetAnchoredPosition(textRect, {7.0f, -3.0f});
     UIScripts::RectSetSizeDelta(textRect, {80.0f, 30.0f});
+    UIScripts::RectSetAnchorMin(textRect, {0.0f, 0.25f});
+    Vector2Script pivot{0.0f, 1.0f};
+    UITests::Call(dravik_object_get_class(reinterpret_cast<DravikObject*>(textRect)), "set_pivot", textRect, {&pivot});
     InputFieldAssignPositioningIfNeeded(field);
+    EXPECT_FLOAT_EQ(UIScripts::RectAnchorMin(field->m_CaretRect).y, 0.25f);
+    UITests::Outcome caretPivot = UITests::Call(dravik_object_get_class(reinterpret_cast<DravikObject*>(field->m_CaretRect)), "get_pivot",
+                                                field->m_CaretRect);
+    ASSERT_NE(caretPivot.result, nullptr);
+    EXPECT_FLOAT_EQ(static_cast<Vector2Script*>(dravik_object_unbox(caretPivot.result))->y, 1.0f);
     EXPECT_FLOAT_EQ(RectTransformGetAnchoredPosition(field->m_CaretRect).x, 7.0f);
     EXPECT_FLOAT_EQ(RectTransformGetAnchoredPosition(field->m_CaretRect).y, -3.0f);
-    EXPECT_FLOAT_EQ(UIScripts::RectSize(field->m_CaretRect, 0), 80.0f);
-    EXPECT_FLOAT_EQ(UIScripts::RectSize(field->m_CaretRect, 1), 30.0f);
+    EXPECT_FLOAT_EQ(UIScripts::RectSize(field->m_CaretRect, 0), UIScripts::RectSize(textRect, 0));
+    EXPECT_FLOAT_EQ(UIScripts::RectSize(field->m_CaretRect, 1), UIScripts::RectSize(textRect, 1));
 }
 } // namespace
