@@ -142,6 +142,14 @@ bool TakeKeyboardText(Self* self, DravikString* typed)
             DravikObject* result = dravik_runtime_invoke(invoke, self->m_OnValidateInput, arguments, nullptr);
             c = result != nullptr ? *static_cast<char16_t*>(dravik_object_unbox(result)) : char16_t(0);
         }
+        else if (self->m_CharacterValidation == kValidateCustomValidator)
+        {
+            // The validator writes the character into m_Text itself, as when
+            // typing in place; appending it again would double the text at
+            // every keystroke.
+            InputFieldValidate(self, self->m_Text, Length(self->m_Text), c);
+            continue;
+        }
         else if (self->m_CharacterValidation != kValidateNone)
             c = InputFieldValidate(self, self->m_Text, Length(self->m_Text), c);
         if (c == u'\n' && self->m_LineType == kLineTypeMultiLineSubmit)
@@ -153,8 +161,6 @@ bool TakeKeyboardText(Self* self, DravikString* typed)
         }
         if (c == 0)
             continue;
-        // A custom validator may have rewritten m_Text itself.
-        rebuilt.assign(View(self->m_Text));
         rebuilt.push_back(c);
         self->m_Text = dravik_string_new_utf16(rebuilt.data(), rebuilt.size());
     }

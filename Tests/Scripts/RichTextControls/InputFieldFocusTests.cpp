@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Input/OnScreenKeyboard.h"
 #include "Scripts/Engine/GameObjectScripts.h"
+#include "Scripts/Engine/ObjectScripts.h"
 #include "Scripts/RichText/Controls/InputFieldEditing.h"
 #include "Scripts/RichText/Core/EventManager.h"
 #include "Scripts/UI/Events/EventSystem.h"
@@ -47,8 +48,23 @@ const DravikMethodDefinition kListenerMethods[] = {
     {"Submit", "System.Void", "System.String", kDravikMethodPublic, DravikInstanceThunkFor<&Record<kSubmit>>},
     {"Value", "System.Void", "System.String", kDravikMethodPublic, DravikInstanceThunkFor<&Record<kValue>>},
 };
+// Writes the character upper-cased at pos itself and moves pos past it.
+char16_t UpperInserting(DravikObject*, DravikString*& text, int32_t& pos, char16_t ch)
+{
+    std::u16string s(text->chars, size_t(text->length));
+    s.insert(size_t(pos), 1, char16_t(ch >= u'a' && ch <= u'z' ? ch - 32 : ch));
+    text = dravik_string_new_utf16(s.data(), s.size());
+    pos += 1;
+    return ch;
+}
+const DravikMethodDefinition kValidatorMethods[] = {
+    {"Validate", "System.Char", "System.String&,System.Int32&,System.Char", kDravikMethodPublic | kDravikMethodVirtual | kDravikMethodHideBySig,
+     DravikInstanceThunkFor<&UpperInserting>},
+};
 const DravikClassDefinition kClasses[] = {
     {"RichTextControlsTests", "FocusListener", nullptr, kDravikClassPublic, sizeof(DravikObject), {}, kListenerMethods},
+    {"RichTextControlsTests", "FocusUpperValidator", "Scrivo.SCV_InputValidator", kDravikClassPublic, sizeof(InputValidatorScript), {},
+     kValidatorMethods},
 };
 
 // The shell's keyboard as the field sees it through the engine's hooks.
@@ -232,6 +248,20 @@ TEST_F(FocusTest, TheKeyboardsTextIsValidatedCutToTheLimitAndWrittenBack)
     Typed("999");
     EXPECT_EQ(Text(), "123");
     EXPECT_EQ(keyboard.written.back(), "123") << "a read-only field puts its text back";
+}
+
+TEST_F(FocusTest, ACustomValidatorWritesEachKeyboardCharacterOnce)
+{
+    BuildField(u"", true);
+    InputFieldSetInputValidator(field, reinterpret_cast<InputValidatorScript*>(
+                                           CreateScriptableObjectInstance(dravik_class_get_type_object(ControlTestClass("FocusUpperValidator")))));
+    InputFieldSetCharacterValidation(field, kValidateCustomValidator);
+    Tap();
+    Typed("ab");
+    EXPECT_EQ(Text(), "AB");
+    Typed("ABc");
+    EXPECT_EQ(Text(), "ABC") << "the earlier characters are not doubled either";
+    EXPECT_EQ(keyboard.written.back(), "ABC");
 }
 
 TEST_F(FocusTest, ALineFeedFromTheKeyboardSubmitsAMultiLineSubmitFieldWithTheTextBeforeIt)
