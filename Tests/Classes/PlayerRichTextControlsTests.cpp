@@ -8,7 +8,9 @@
 // scripted taps and keyboard records; the captures are read with numpy and
 // PIL: the world text's glyph ink boxes against PIL's layout of the same
 // font projected through the camera, and the field's and the caption's
-// texts against PIL's drawings of the candidates.
+// texts against PIL's drawings of the candidates; a red marker that the
+// field's stored end-of-edit listener deactivates. The same folder run in
+// this process counts the field's end-of-edit events.
 #include "Runtime/BaseClasses/BatchDelete.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
@@ -176,6 +178,13 @@ std::string CaptionArguments(const char* candidates)
     return TextArguments(kDropdownY, -70, -9, 55, 8, candidates);
 }
 
+// The field's text area: offsets (10, 6) and (-10, -7); the candidates are
+// what the keyboard typed and what a wrong validation would keep.
+std::string FieldArguments()
+{
+    return TextArguments(kFieldY, -70, -9, 70, 8, "'48.51' '4a8.5.1' '48.5.1' '4851'");
+}
+
 // The open list hangs from 2 above the root's bottom edge (-15); its
 // items, 20 high, start 4 below its top; the viewport, 18 narrower than the
 // root, keeps its left edge; an item's label has offsets (20, 1) and
@@ -206,23 +215,123 @@ std::string Tap(int frame, float canvasY)
 }
 } // namespace
 
-TEST(PlayerRichTextControlsDeathTest, TheWorldTextLiesWhereTheCameraProjectsPILsLayoutAndTheDropdownShowsTheChosenThirdItem)
+TEST(PlayerRichTextControlsDeathTest, TheWorldTextMatchesPILThroughTheCameraTheFieldKeepsTheTypedDecimalAndTheDropdownShowsTheChosenItem)
 {
     const std::string bundle = CopyOfBuiltBundle("richtext-controls");
     ASSERT_FALSE(bundle.empty());
     EXPECT_EXIT(BootAndWriteScene(bundle, MakeScene), ::testing::ExitedWithCode(0), "");
     const std::string frames = MakeTestFolder("richtext-controls-frames");
-    // The dropdown tapped open in frames 10-11, its third item in frames 20-21.
-    const PlayerRun run =
-        RunPlayer("richtext-controls", bundle, frames, 28, 4, Tap(10, kDropdownY) + Tap(20, kDropdownY + ItemCentre(2) * kControlScale));
+    // The field tapped in frames 3-4, the keyboard's text in frame 6 and done
+    // in frame 8; the dropdown tapped open in frames 12-13, its third item
+    // (shown in full once the list's fade ends) in frames 24-25.
+    const PlayerRun run = RunPlayer("richtext-controls", bundle, frames, 28, 4,
+                                    Tap(3, kFieldY) + "6 text 4a8.5.1\n8 done\n" + Tap(12, kDropdownY) +
+                                        Tap(24, kDropdownY + ItemCentre(2) * kControlScale));
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output.find("Exception"), std::string::npos) << run.output;
 
     ExpectCapture(Capture(frames, 4), WorldArguments(), run.output);
-    ExpectCapture(Capture(frames, 8), CaptionArguments("'Option A' 'Option B' 'Option C'"), run.output);
-    // Open: the third item where it is tapped next.
-    ExpectCapture(Capture(frames, 20), ItemLabelArguments(2, "'Option C' 'Option A' 'Option B'"), run.output);
-    ExpectCapture(Capture(frames, 20), CaptionArguments("'Option A' 'Option B' 'Option C'"), run.output);
+    EXPECT_EQ(ColoursAt(Capture(frames, 4), {{0, kMarkerY}}), "red");
+    ExpectCapture(Capture(frames, 4), CaptionArguments("'Option A' 'Option B' 'Option C'"), run.output);
+    // The edit ended: the validated number shown and the stored listener's marker gone.
+    ExpectCapture(Capture(frames, 12), FieldArguments(), run.output);
+    EXPECT_NE(ColoursAt(Capture(frames, 12), {{0, kMarkerY}}), "red");
+    // Open: the third item where it is tapped next, the caption unchanged.
+    ExpectCapture(Capture(frames, 24), ItemLabelArguments(2, "'Option C' 'Option A' 'Option B'"), run.output);
+    ExpectCapture(Capture(frames, 24), CaptionArguments("'Option A' 'Option B' 'Option C'"), run.output);
     // The next capture after the choice.
-    ExpectCapture(Capture(frames, 24), CaptionArguments("'Option C' 'Option A' 'Option B'"), run.output);
+    ExpectCapture(Capture(frames, 28), CaptionArguments("'Option C' 'Option A' 'Option B'"), run.output);
+}
+
+// ---- the player in this process, to count the field's end-of-edit events ----
+#include "Platform/ManagedRuntime/ClassLibrary/CorlibDelegates.h"
+
+#include <array>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace
+{
+std::vector<std::string> s_Ends;
+
+void HeardEnd(DravikString* text)
+{
+    s_Ends.push_back(text != nullptr ? dravik_string_to_utf8(text) : "null");
+}
+
+const DravikMethodDefinition kEndMethods[] = {
+    {"End", "System.Void", "System.String", kDravikMethodPublic | kDravikMethodStatic, DravikThunkFor<&HeardEnd>},
+};
+const DravikClassDefinition kEndClasses[] = {
+    {"PlayerRichTextControlsTests", "EndListener", nullptr, kDravikClassPublic, sizeof(DravikObject), {}, kEndMethods},
+};
+
+Scrivo::InputFieldScript* FindField()
+{
+    dynamic_array<Object*> behaviours(kMemTempAlloc);
+    Object::FindObjectsOfType(TypeOf<MonoBehaviour>(), behaviours);
+    for (Object* object : behaviours)
+    {
+        auto* instance = reinterpret_cast<DravikObject*>(static_cast<MonoBehaviour*>(object)->GetInstance());
+        if (instance != nullptr && dravik_object_isinst(instance, Scrivo::InputFieldClass()) != nullptr)
+            return reinterpret_cast<Scrivo::InputFieldScript*>(instance);
+    }
+    return nullptr;
+}
+
+// Listens to the loaded field's end of edit from its first frame; after the
+// last frame writes what it heard and the field's text into "heard.txt".
+class EndController : public CountingController
+{
+public:
+    EndController(std::string folder, uint64_t frames) : m_Folder(std::move(folder)), m_Frames(frames) {}
+
+private:
+    void AfterFrame(uint64_t frame) override
+    {
+        Scrivo::InputFieldScript* field = FindField();
+        if (field == nullptr)
+            return;
+        if (!m_Listening)
+        {
+            static const bool added = dravik_image_add_classes(dravik_image_register("PlayerRichTextControlsTests.dll"), kEndClasses);
+            (void)added;
+            DravikClass* listener =
+                dravik_class_from_name(dravik_image_loaded("PlayerRichTextControlsTests.dll"), "PlayerRichTextControlsTests", "EndListener");
+            DravikClass* action = dravik_class_inflate(dravik_class_from_type(dravik_type_from_name("VorlaEngine.Events.VorlaAction`1", nullptr)),
+                                                       std::array<DravikClass*, 1>{dravik_class_from_type(dravik_type_from_name("System.String", nullptr))});
+            AddVorlaEventListener(field->m_OnEndEdit, dravik_delegate_new(action, nullptr, dravik_class_get_method_from_name(listener, "End", 1)));
+            m_Listening = true;
+        }
+        if (frame == m_Frames)
+        {
+            std::string ends;
+            for (const std::string& e : s_Ends)
+                ends += (ends.empty() ? "" : ",") + e;
+            std::ofstream(m_Folder + "/heard.txt") << "ends=[" << ends << "] text=" << dravik_string_to_utf8(field->m_Text) << "\n";
+        }
+    }
+
+    std::string m_Folder;
+    uint64_t m_Frames;
+    bool m_Listening = false;
+};
+} // namespace
+
+TEST(PlayerRichTextControlsDeathTest, ATapTypedTextAndDoneLeaveTheValidatedDecimalWithOneEndOfEdit)
+{
+    const std::string bundle = CopyOfBuiltBundle("richtext-controls-field");
+    ASSERT_FALSE(bundle.empty());
+    EXPECT_EXIT(BootAndWriteScene(bundle, MakeScene), ::testing::ExitedWithCode(0), "");
+    const std::string frames = MakeTestFolder("richtext-controls-field-heard");
+    // The field tapped in frames 4-5, the keyboard's text in frame 8, done in frame 10.
+    HereOptions options;
+    options.touchLines = Tap(4, kFieldY) + "8 text 4a8.5.1\n10 done\n";
+    constexpr int kFrames = 16;
+    EXPECT_EXIT(std::exit(RunPlayerHere("richtext-controls-field", bundle, *new EndController(frames, kFrames), kFrames, options)),
+                ::testing::ExitedWithCode(0), "");
+    std::ifstream in(frames + "/heard.txt");
+    const std::string heard((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(heard, "ends=[48.51] text=48.51\n") << "one end of the edit, with the validated text";
 }
