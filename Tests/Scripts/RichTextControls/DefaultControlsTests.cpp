@@ -45,7 +45,7 @@ UITests::Outcome CallOn(void* target, const char* name, std::vector<void*> argum
     return UITests::Call(dravik_object_get_class(static_cast<DravikObject*>(target)), name, target, std::move(arguments));
 }
 
-struct DefaultControlsTest : ControlsTest
+struct RichTextDefaultControlsTest : ControlsTest
 {
     DefaultControlsResourcesScript none{};
     std::vector<Object*> natives;
@@ -166,22 +166,22 @@ void CheckTree(GameObjectScript* root, const std::vector<RectRow>& rows, const c
     {
         GameObjectScript* go = root;
         for (int32_t index : row.path)
-            go = go != nullptr ? DefaultControlsTest::Child(go, index) : nullptr;
+            go = go != nullptr ? RichTextDefaultControlsTest::Child(go, index) : nullptr;
         ASSERT_NE(go, nullptr) << tree << ": " << row.name;
         SCOPED_TRACE(std::string(tree) + ": " + row.name);
-        EXPECT_EQ(DefaultControlsTest::Name(go), row.name);
+        EXPECT_EQ(RichTextDefaultControlsTest::Name(go), row.name);
         if (!row.anchorMin.empty())
         {
-            EXPECT_EQ(DefaultControlsTest::Vector(go, "get_anchorMin"), row.anchorMin);
-            EXPECT_EQ(DefaultControlsTest::Vector(go, "get_anchorMax"), row.anchorMax);
+            EXPECT_EQ(RichTextDefaultControlsTest::Vector(go, "get_anchorMin"), row.anchorMin);
+            EXPECT_EQ(RichTextDefaultControlsTest::Vector(go, "get_anchorMax"), row.anchorMax);
         }
-        const std::vector<float> pivot = DefaultControlsTest::Vector(go, "get_pivot");
+        const std::vector<float> pivot = RichTextDefaultControlsTest::Vector(go, "get_pivot");
         EXPECT_EQ(pivot, row.pivot);
-        const std::vector<float> size = DefaultControlsTest::Vector(go, "get_sizeDelta");
+        const std::vector<float> size = RichTextDefaultControlsTest::Vector(go, "get_sizeDelta");
         if (row.offsets)
         {
             // offsetMin = anchoredPosition - sizeDelta * pivot; offsetMax = offsetMin + sizeDelta.
-            const std::vector<float> position = DefaultControlsTest::Vector(go, "get_anchoredPosition");
+            const std::vector<float> position = RichTextDefaultControlsTest::Vector(go, "get_anchoredPosition");
             const std::vector<float> offsetMin{position[0] - size[0] * pivot[0], position[1] - size[1] * pivot[1]};
             EXPECT_EQ(offsetMin, row.first);
             EXPECT_EQ((std::vector<float>{offsetMin[0] + size[0], offsetMin[1] + size[1]}), row.second);
@@ -191,7 +191,7 @@ void CheckTree(GameObjectScript* root, const std::vector<RectRow>& rows, const c
             EXPECT_EQ(size, row.first);
             if (!row.second.empty())
             {
-                EXPECT_EQ(DefaultControlsTest::Vector(go, "get_anchoredPosition"), row.second);
+                EXPECT_EQ(RichTextDefaultControlsTest::Vector(go, "get_anchoredPosition"), row.second);
             }
         }
     }
@@ -199,7 +199,7 @@ void CheckTree(GameObjectScript* root, const std::vector<RectRow>& rows, const c
 
 const std::vector<float> kZero{0, 0}, kOne{1, 1}, kHalf{0.5f, 0.5f};
 
-TEST_F(DefaultControlsTest, EachTreeHasItsNamesRectanglesAndAnchors)
+TEST_F(RichTextDefaultControlsTest, EachTreeHasItsNamesRectanglesAndAnchors)
 {
     CheckTree(Kept(DefaultControlsCreateScrollbar(none)),
               {
@@ -236,7 +236,7 @@ TEST_F(DefaultControlsTest, EachTreeHasItsNamesRectanglesAndAnchors)
               "dropdown");
 }
 
-TEST_F(DefaultControlsTest, SelectablesTakeTheThreeGreysAndKeepTheirOtherColours)
+TEST_F(RichTextDefaultControlsTest, SelectablesTakeTheThreeGreysAndKeepTheirOtherColours)
 {
     const UIScripts::ColorBlockScript defaults = UIScripts::DefaultColorBlock();
     GameObjectScript* scrollbarRoot = Kept(DefaultControlsCreateScrollbar(none));
@@ -271,7 +271,7 @@ TEST_F(DefaultControlsTest, SelectablesTakeTheThreeGreysAndKeepTheirOtherColours
     }
 }
 
-TEST_F(DefaultControlsTest, TheInputFieldsPlaceholderIsTheTextsColourAtHalfItsAlpha)
+TEST_F(RichTextDefaultControlsTest, TheInputFieldsPlaceholderIsTheTextsColourAtHalfItsAlpha)
 {
     GameObjectScript* root = Kept(DefaultControlsCreateInputField(none));
     auto* field = GetComponent<InputFieldScript>(root);
@@ -311,7 +311,7 @@ TEST_F(DefaultControlsTest, TheInputFieldsPlaceholderIsTheTextsColourAtHalfItsAl
     EXPECT_EQ(SpriteOf(root), nullptr) << "a record without sprites gives images without them";
 }
 
-TEST_F(DefaultControlsTest, ANewDropdownShowsTheFirstOfThreeOptionsAndOpensOnThreeItems)
+TEST_F(RichTextDefaultControlsTest, ANewDropdownShowsTheFirstOfThreeOptionsAndOpensOnThreeItems)
 {
     GameObjectScript* root = Kept(DefaultControlsCreateDropdown(none));
     auto* dropdown = GetComponent<DropdownScript>(root);
@@ -370,7 +370,7 @@ TEST_F(DefaultControlsTest, ANewDropdownShowsTheFirstOfThreeOptionsAndOpensOnThr
     }
 }
 
-TEST_F(DefaultControlsTest, RootsAreUnparentedOnLayerZeroAndAttachingGivesTheWholeTreeTheParentsLayer)
+TEST_F(RichTextDefaultControlsTest, RootsAreUnparentedOnLayerZeroAndAttachingGivesTheWholeTreeTheParentsLayer)
 {
     GameObjectScript* parent = Kept(DefaultControlsCreateScrollbar(none));
     int32_t layer = 5;
@@ -397,7 +397,7 @@ TEST_F(DefaultControlsTest, RootsAreUnparentedOnLayerZeroAndAttachingGivesTheWho
     }
 }
 
-TEST_F(DefaultControlsTest, ScriptsReachTheCreatorsAndEachSpriteLandsWhereItBelongs)
+TEST_F(RichTextDefaultControlsTest, ScriptsReachTheCreatorsAndEachSpriteLandsWhereItBelongs)
 {
     DefaultControlsResourcesScript sprites{NewSprite(), NewSprite(), NewSprite(), NewSprite(), NewSprite(), NewSprite(), NewSprite()};
     GameObjectScript* scrollbar = Create("CreateScrollbar", sprites);
