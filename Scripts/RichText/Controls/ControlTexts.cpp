@@ -32,3 +32,13 @@ const char* const kScrollbarHandlerClickMessage = "Scrollbar click.";
 const char* const kScrollbarHandlerSelectMessage = "Scrollbar selected.";
 const char* const kScrollbarHandlerDeselectMessage = "Scrollbar deselected.";
 } // namespace Scrivo
+
+namespace Scrivo
+{
+const char* const kInputFieldCaretNameSuffix = " Caret";
+} // namespace Scrivo
+
+namespace Scrivo
+{
+const char* const kInputFieldSelectAllCommand = "SelectAll";
+} // namespace Scrivo

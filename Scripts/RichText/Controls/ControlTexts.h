@@ -43,3 +43,15 @@ extern const char* const kScrollbarHandlerClickMessage;
 extern const char* const kScrollbarHandlerSelectMessage;
 extern const char* const kScrollbarHandlerDeselectMessage;
 } // namespace Scrivo
+
+namespace Scrivo
+{
+// Appended to the input field's object name to name its caret object.
+extern const char* const kInputFieldCaretNameSuffix;
+} // namespace Scrivo
+
+namespace Scrivo
+{
+// The GUI command that selects a field's whole text.
+extern const char* const kInputFieldSelectAllCommand;
+} // namespace Scrivo
