@@ -1,6 +1,7 @@
 #include "Scripts/RichText/RichTextScriptClasses.h"
 
 #include "Platform/ManagedRuntime/DravikRuntime.h"
+#include "Scripts/RichText/Controls/SelectionCaret.h"
 #include "Scripts/RichText/Text/Text.h"
 #include "Scripts/UI/UIScriptClasses.h"
 
@@ -42,6 +43,8 @@ void RegisterRichTextScriptClasses()
             GetInputValidatorScriptClasses(),
             GetScrollbarEventHandlerScriptClasses(),
             GetInputFieldScriptClasses(),
+            GetSelectionCaretScriptClasses(),
+            GetDefaultControlsScriptClasses(),
         };
         bool ok = true;
         for (std::span<const DravikClassDefinition> group : groups)

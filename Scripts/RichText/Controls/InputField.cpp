@@ -10,7 +10,9 @@
 #include "Scripts/Engine/GUIEventScripts.h"
 #include "Scripts/Engine/ObjectScripts.h"
 #include "Scripts/RichText/Controls/ControlTexts.h"
+#include "Scripts/RichText/Controls/InputFieldFocus.h"
 #include "Scripts/RichText/Controls/InputFieldView.h"
+#include "Scripts/RichText/Controls/InputFieldEditing.h"
 #include "Scripts/RichText/Layout/TextCharacterClasses.h"
 #include "Scripts/RichText/RichTextScriptClasses.h"
 #include "Scripts/UI/Core/Graphic.h"
@@ -622,7 +624,11 @@ const DravikFieldDefinition kEditStateFields[] = {
     VORLA_ENUM_MEMBER(kEditState, "Continue", kEditStateContinue),
     VORLA_ENUM_MEMBER(kEditState, "Finish", kEditStateFinish),
 };
-const char* const kInterfaces[] = {"VorlaEngine.UI.ICanvasElement"};
+const char* const kInterfaces[] = {
+    "VorlaEngine.UI.ICanvasElement",
+    "VorlaEngine.UI.IScrollHandler",
+    "VorlaEngine.UI.IUpdateSelectedHandler",
+};
 constexpr uint32_t kNested = kDravikClassNestedPublic | kDravikClassSerializable;
 constexpr uint32_t kNestedSealed = kDravikClassNestedPublic | kDravikClassSealed;
 const DravikClassDefinition kNestedClasses[] = {
@@ -648,16 +654,23 @@ std::span<const DravikClassDefinition> GetInputFieldScriptClasses()
 {
     static const std::vector<DravikMethodDefinition> methods = [] {
         std::vector<DravikMethodDefinition> all(std::begin(kMethods), std::end(kMethods));
-        const std::span<const DravikMethodDefinition> view = GetInputFieldViewMethods();
-        all.insert(all.end(), view.begin(), view.end());
+        for (const std::span<const DravikMethodDefinition> more :
+             {GetInputFieldViewMethods(), GetInputFieldEditingMethods(), GetInputFieldFocusMethods()})
+            all.insert(all.end(), more.begin(), more.end());
+        return all;
+    }();
+    static const std::vector<const char*> interfaces = [] {
+        std::vector<const char*> all(std::begin(kInterfaces), std::end(kInterfaces));
+        for (const std::span<const char* const> more : {GetInputFieldFocusInterfaces()})
+            all.insert(all.end(), more.begin(), more.end());
         return all;
     }();
     static const std::vector<DravikClassDefinition> classes = [] {
         std::vector<DravikClassDefinition> all = {{kRichTextNamespace, "SCV_InputField", "VorlaEngine.UI.Selectable", kDravikClassPublic,
-                                                   sizeof(Self), kFields, methods, {}, kInterfaces, nullptr, sizeof(InputFieldStatics)}};
+                                                   sizeof(Self), kFields, methods, {}, interfaces, nullptr, sizeof(InputFieldStatics)}};
         all.insert(all.end(), std::begin(kNestedClasses), std::end(kNestedClasses));
-        const std::span<const DravikClassDefinition> view = GetInputFieldViewScriptClasses();
-        all.insert(all.end(), view.begin(), view.end());
+        for (const std::span<const DravikClassDefinition> more : {GetInputFieldViewScriptClasses(), GetInputFieldFocusScriptClasses()})
+            all.insert(all.end(), more.begin(), more.end());
         return all;
     }();
     return classes;

@@ -49,6 +49,7 @@ void Step(float unscaled, float scaled)
     TimeManager& time = GetTimeManager();
     time.frameCount += 1;
     time.activeClock.unscaledDeltaTime = unscaled;
+    time.activeClock.unscaledTime += unscaled;
     time.activeClock.deltaTime = scaled;
     time.activeClock.curTime += scaled;
     gRealSeconds += unscaled;
