@@ -7,9 +7,11 @@
 // caret, delete, select, press and drag instead of typing. After every
 // character both string indices must lie within the text and both caret
 // indices within the last layout's records.
+#include "Platform/ManagedRuntime/DravikGC.h"
 #include "Platform/ManagedRuntime/DravikInvoke.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Input/OnScreenKeyboard.h"
+#include "Runtime/Mono/Coroutine.h"
 #include "Scripts/Engine/ObjectScripts.h"
 #include "Scripts/Engine/TransformScripts.h"
 #include "Scripts/RichText/Controls/InputFieldEditing.h"
@@ -90,6 +92,15 @@ void Guarded(F&& f)
     catch (const DravikManagedException&)
     {
     }
+}
+
+// Dropped keyboards and finished coroutines free their records through
+// their wrappers' finalizers, as the player's frames let them.
+void CollectDropped()
+{
+    dravik_gc_collect(dravik_gc_max_generation());
+    dravik_gc_wait_for_pending_finalizers();
+    Coroutine::ReleaseFinalizedWrappers();
 }
 
 void CheckIndices(Scene& scene)
@@ -203,13 +214,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         InstallKeyboard();
         made->Build(u"", 200.0f, 36.0f);
         SetIsWorldPlaying(true);
+        // The field's event record is held only from the collector's heap,
+        // which the leak checker does not scan.
+        static void* const keyEventRecord = made->field->m_KeyEvent->m_Ptr;
+        (void)keyEventRecord;
         made->field->m_InputValidator = reinterpret_cast<InputValidatorScript*>(
             CreateScriptableObjectInstance(dravik_class_get_type_object(ControlsTests::ControlTestClass("FuzzUpperValidator"))));
         // Torn down before the leak check at exit, as the layout harness does.
         std::atexit([] {
             SetIsWorldPlaying(false);
             SetKeyboardOnScreenHooks({});
+            // Nothing keeps the last coroutines' wrappers from their finalizers.
+            scene->field->m_BlinkRoutine = scene->field->m_DragRoutine = nullptr;
             scene->TearDown();
+            CollectDropped();
         });
         return made;
     }();
@@ -257,6 +275,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Guarded([&] { InputFieldDeactivateInputField(scene->field); });
     CheckIndices(*scene);
     UIScripts::SetInputFieldKeyboardSupportedForTests(-1);
+    CollectDropped();
     return 0;
 }
 
