@@ -8,6 +8,7 @@
 #include "Platform/ManagedRuntime/DravikInvoke.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Input/OnScreenKeyboard.h"
+#include "Runtime/Misc/TimeManager.h"
 #include "Scripts/Engine/GameObjectScripts.h"
 #include "Scripts/Engine/ObjectScripts.h"
 #include "Scripts/RichText/Controls/InputFieldEditing.h"
@@ -214,14 +215,18 @@ TEST_F(FocusTest, PressesWithinTheDoubleClickWindowSelectTheWordAndLaterOnesOnly
     }
 }
 
-TEST_F(FocusTest, AFocusedPressPlacesTheCaretAndWithoutSelectAllOnFocusTheFirstPressDoesToo)
+TEST_F(FocusTest, WithoutSelectAllOnFocusTheFirstPressPlacesTheCaretEvenInTheFirstHalfSecond)
 {
+    TimeManager& time = GetTimeManager();
+    const double started = time.activeClock.unscaledTime;
+    time.activeClock.unscaledTime = 0.1;   // a player's first frames
     BuildField(u"hello world", false);
     field->m_OnFocusSelectAll = false;
-    Press(OverCharacter(4));
+    Press(OverCharacter(8));
+    time.activeClock.unscaledTime = started;
     EXPECT_TRUE(field->m_HasFocus);
-    EXPECT_EQ(StringPositions(), std::make_pair(4, 4));
-    EXPECT_EQ(field->m_CaretAnchorIndex, 4);
+    EXPECT_EQ(StringPositions(), std::make_pair(8, 8)) << "not the word: there was no press before";
+    EXPECT_EQ(field->m_CaretAnchorIndex, 8);
 }
 
 TEST_F(FocusTest, DraggingRightOfASingleLineFieldExtendsTheSelectionOneCharacterAStepUntilTheDragEnds)
