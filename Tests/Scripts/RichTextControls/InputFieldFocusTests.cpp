@@ -74,6 +74,8 @@ struct FakeKeyboard
     std::string text;
     bool active = false, done = false, canceled = false;
     int created = 0;
+    unsigned type = 0;
+    int autocorrection = 0, multiline = 0, secure = 0;
     std::vector<std::string> written;
 };
 FakeKeyboard* s_Keyboard = nullptr;
@@ -103,7 +105,11 @@ struct FocusTest : InputFieldTest
         s_Events.clear();
         s_Keyboard = &keyboard;
         KeyboardOnScreenHooks hooks{};
-        hooks.create = [](unsigned, int, int, int, int, const char* text, const char*) {
+        hooks.create = [](unsigned type, int autocorrection, int multiline, int secure, int, const char* text, const char*) {
+            s_Keyboard->type = type;
+            s_Keyboard->autocorrection = autocorrection;
+            s_Keyboard->multiline = multiline;
+            s_Keyboard->secure = secure;
             s_Keyboard->text = text;
             s_Keyboard->active = true;
             ++s_Keyboard->created;
@@ -252,6 +258,60 @@ TEST_F(FocusTest, DraggingRightOfASingleLineFieldExtendsTheSelectionOneCharacter
     Step(0.05f, 0.05f);
     EXPECT_EQ(field->m_StringFocusIndex, 26) << "the drag's end stops the stepping";
     EXPECT_EQ(field->m_DragRoutine, nullptr);
+}
+
+TEST_F(FocusTest, ADoublePressOutsideAnyWordSelectsTheOneCharacterAfterThePress)
+{
+    BuildField(u"hello world", false);
+    Press(OverCharacter(5));   // activates
+    for (int i = 0; i < 6; ++i)
+        Step();
+    Press(OverCharacter(5));
+    EXPECT_EQ(StringPositions(), std::make_pair(5, 6)) << "the space";
+    EXPECT_EQ(field->m_CaretFocusIndex, 6);
+}
+
+TEST_F(FocusTest, TheKeyboardOpensWithTheTextTheLayoutAndTheEntryModeOfTheField)
+{
+    const struct
+    {
+        int32_t contentType;
+        int32_t lineType;
+        unsigned type;
+        int autocorrection, multiline, secure;
+    } cases[] = {
+        {kInputContentPlain, kLineTypeMultiLineNewline, 0, 0, 1, 0},
+        {kInputContentAutoCorrect, kLineTypeSingleLine, 0, 1, 0, 0},
+        {kInputContentDecimal, kLineTypeSingleLine, 2, 0, 0, 0},
+        {kInputContentPassword, kLineTypeSingleLine, 0, 0, 0, 1},
+        {kInputContentPinCode, kLineTypeSingleLine, 4, 0, 0, 1},
+        {kInputContentEmail, kLineTypeSingleLine, 7, 0, 0, 0},
+    };
+    for (const auto& c : cases)
+    {
+        BuildField(u"12", true, c.lineType);
+        InputFieldSetContentType(field, c.contentType);
+        Tap();
+        EXPECT_EQ(keyboard.text, "12");
+        EXPECT_EQ(keyboard.type, c.type) << "content type " << c.contentType;
+        EXPECT_EQ(keyboard.autocorrection, c.autocorrection) << "content type " << c.contentType;
+        EXPECT_EQ(keyboard.multiline, c.multiline) << "content type " << c.contentType;
+        EXPECT_EQ(keyboard.secure, c.secure) << "content type " << c.contentType;
+        EXPECT_EQ(StringPositions(), std::make_pair(2, 2)) << "the caret at the end";
+        keyboard = FakeKeyboard{};
+        UITests::DestroyNow(*fieldObject);
+    }
+}
+
+TEST_F(FocusTest, SubmitOnAnIdleFieldSendsTheSubmitAndActivatesItAtTheNextLateUpdate)
+{
+    BuildField(u"ab", false);
+    Message("OnSubmit", {static_cast<void*>(nullptr)});
+    EXPECT_TRUE(field->m_ActivatePending);
+    EXPECT_FALSE(field->m_HasFocus);
+    LateUpdate();
+    EXPECT_TRUE(field->m_HasFocus);
+    EXPECT_EQ(Joined(), "submit:ab,select:ab");
 }
 
 TEST_F(FocusTest, TheKeyboardsTextIsValidatedCutToTheLimitAndWrittenBack)
