@@ -11,6 +11,7 @@
 #include "Scripts/Engine/EngineScriptClasses.h"
 #include "Scripts/Engine/ObjectScripts.h"
 #include "Scripts/RichText/Controls/ControlTexts.h"
+#include "Scripts/RichText/Controls/InputFieldFocus.h"
 #include "Scripts/RichText/Controls/InputFieldView.h"
 #include "Scripts/RichText/Core/FontAsset.h"
 #include "Scripts/RichText/Layout/TextSizeQueries.h"
@@ -231,14 +232,6 @@ char16_t CallValidateInput(Self* self, char16_t ch)
     return result == nullptr ? char16_t(0) : *static_cast<char16_t*>(dravik_object_unbox(result));
 }
 
-// Ends the edit through the focus side's member.
-void DeactivateInputField(Self* self)
-{
-    static DravikMethod* const deactivate = dravik_class_get_method_from_name(InputFieldClass(), "DeactivateInputField", 0);
-    if (deactivate != nullptr)
-        dravik_runtime_invoke(deactivate, self, nullptr, nullptr);
-}
-
 // Steps 1 to 4 of a vertical move to the caret index target.
 void MoveVertically(Self* self, bool shift, int32_t target)
 {
@@ -357,77 +350,49 @@ void MoveHorizontally(Self* self, bool shift, bool ctrl, bool right)
 
 // ---- script-facing members ----
 
-void OnUpdateSelected(Self* self, UIScripts::BaseEventDataScript* eventData) { InputFieldOnUpdateSelected(self, eventData); }
-void ProcessEvent(Self* self, EventScript* event) { InputFieldProcessEvent(self, event); }
-int32_t KeyPressed(Self* self, EventScript* event) { return InputFieldKeyPressed(self, event); }
-bool IsValidChar(Self* self, char16_t c) { return InputFieldIsValidChar(self, c); }
-void AppendString(Self* self, DravikString* input) { InputFieldAppendString(self, input); }
-void AppendChar(Self* self, char16_t input) { InputFieldAppend(self, input); }
-void Insert(Self* self, char16_t c) { InputFieldInsert(self, c); }
-void Delete(Self* self) { InputFieldDelete(self); }
-void Backspace(Self* self) { InputFieldBackspace(self); }
-void ForwardSpace(Self* self) { InputFieldForwardSpace(self); }
-DravikString* GetSelectedString(Self* self) { return InputFieldGetSelectedString(self); }
-void SelectAll(Self* self) { InputFieldSelectAll(self); }
-void MoveTextStart(Self* self, bool shift) { InputFieldMoveTextStart(self, shift); }
-void MoveTextEnd(Self* self, bool shift) { InputFieldMoveTextEnd(self, shift); }
-void MoveToStartOfLine(Self* self, bool shift, bool ctrl) { InputFieldMoveToStartOfLine(self, shift, ctrl); }
-void MoveToEndOfLine(Self* self, bool shift, bool ctrl) { InputFieldMoveToEndOfLine(self, shift, ctrl); }
-void MoveLeft(Self* self, bool shift, bool ctrl) { InputFieldMoveLeft(self, shift, ctrl); }
-void MoveRight(Self* self, bool shift, bool ctrl) { InputFieldMoveRight(self, shift, ctrl); }
+// The managed overloads without the go-to argument go to the first or last character.
 void MoveUpShift(Self* self, bool shift) { InputFieldMoveUp(self, shift, true); }
-void MoveUp(Self* self, bool shift, bool goToFirstChar) { InputFieldMoveUp(self, shift, goToFirstChar); }
 void MoveDownShift(Self* self, bool shift) { InputFieldMoveDown(self, shift, true); }
-void MoveDown(Self* self, bool shift, bool goToLastChar) { InputFieldMoveDown(self, shift, goToLastChar); }
 void MovePageUpShift(Self* self, bool shift) { InputFieldMovePageUp(self, shift, true); }
-void MovePageUp(Self* self, bool shift, bool goToFirstChar) { InputFieldMovePageUp(self, shift, goToFirstChar); }
 void MovePageDownShift(Self* self, bool shift) { InputFieldMovePageDown(self, shift, true); }
-void MovePageDown(Self* self, bool shift, bool goToLastChar) { InputFieldMovePageDown(self, shift, goToLastChar); }
-int32_t FindtNextWordBegin(Self* self) { return InputFieldFindtNextWordBegin(self); }
-int32_t FindtPrevWordBegin(Self* self) { return InputFieldFindtPrevWordBegin(self); }
-int32_t LineUp(Self* self, int32_t from, bool goTo) { return InputFieldLineUpCharacterPosition(self, from, goTo); }
-int32_t LineDown(Self* self, int32_t from, bool goTo) { return InputFieldLineDownCharacterPosition(self, from, goTo); }
-int32_t PageUp(Self* self, int32_t from, bool goTo) { return InputFieldPageUpCharacterPosition(self, from, goTo); }
-int32_t PageDown(Self* self, int32_t from, bool goTo) { return InputFieldPageDownCharacterPosition(self, from, goTo); }
 
 constexpr uint32_t kInterfaceMember = kDravikMethodPublic | kDravikMethodVirtual | kDravikMethodNewSlot | kDravikMethodHideBySig;
 constexpr uint32_t kPublic = kDravikMethodPublic | kDravikMethodHideBySig;
 constexpr uint32_t kFamily = kDravikMethodFamily | kDravikMethodHideBySig;
-constexpr uint32_t kOverridable = kDravikMethodFamily | kDravikMethodVirtual | kDravikMethodNewSlot | kDravikMethodHideBySig;
 constexpr uint32_t kPrivate = kDravikMethodPrivate | kDravikMethodHideBySig;
 const DravikMethodDefinition kMethods[] = {
-    {"OnUpdateSelected", "System.Void", "VorlaEngine.UI.BaseEventData", kInterfaceMember, DravikInstanceThunkFor<&OnUpdateSelected>},
-    {"ProcessEvent", "System.Void", "VorlaEngine.Event", kPublic, DravikInstanceThunkFor<&ProcessEvent>},
-    {"KeyPressed", "Scrivo.SCV_InputField/EditState", "VorlaEngine.Event", kFamily, DravikInstanceThunkFor<&KeyPressed>},
-    {"IsValidChar", "System.Boolean", "System.Char", kPrivate, DravikInstanceThunkFor<&IsValidChar>},
-    {"Append", "System.Void", "System.String", kOverridable, DravikInstanceThunkFor<&AppendString>},
-    {"Append", "System.Void", "System.Char", kOverridable, DravikInstanceThunkFor<&AppendChar>},
-    {"Insert", "System.Void", "System.Char", kPrivate, DravikInstanceThunkFor<&Insert>},
-    {"Delete", "System.Void", "", kPrivate, DravikInstanceThunkFor<&Delete>},
-    {"Backspace", "System.Void", "", kPrivate, DravikInstanceThunkFor<&Backspace>},
-    {"ForwardSpace", "System.Void", "", kPrivate, DravikInstanceThunkFor<&ForwardSpace>},
-    {"GetSelectedString", "System.String", "", kPrivate, DravikInstanceThunkFor<&GetSelectedString>},
-    {"SelectAll", "System.Void", "", kFamily, DravikInstanceThunkFor<&SelectAll>},
-    {"MoveTextStart", "System.Void", "System.Boolean", kPublic, DravikInstanceThunkFor<&MoveTextStart>},
-    {"MoveTextEnd", "System.Void", "System.Boolean", kPublic, DravikInstanceThunkFor<&MoveTextEnd>},
-    {"MoveToStartOfLine", "System.Void", "System.Boolean,System.Boolean", kPublic, DravikInstanceThunkFor<&MoveToStartOfLine>},
-    {"MoveToEndOfLine", "System.Void", "System.Boolean,System.Boolean", kPublic, DravikInstanceThunkFor<&MoveToEndOfLine>},
-    {"MoveLeft", "System.Void", "System.Boolean,System.Boolean", kPrivate, DravikInstanceThunkFor<&MoveLeft>},
-    {"MoveRight", "System.Void", "System.Boolean,System.Boolean", kPrivate, DravikInstanceThunkFor<&MoveRight>},
+    {"OnUpdateSelected", "System.Void", "VorlaEngine.UI.BaseEventData", kInterfaceMember, DravikInstanceThunkFor<&InputFieldOnUpdateSelected>},
+    {"ProcessEvent", "System.Void", "VorlaEngine.Event", kPublic, DravikInstanceThunkFor<&InputFieldProcessEvent>},
+    {"KeyPressed", "Scrivo.SCV_InputField/EditState", "VorlaEngine.Event", kFamily, DravikInstanceThunkFor<&InputFieldKeyPressed>},
+    {"IsValidChar", "System.Boolean", "System.Char", kPrivate, DravikInstanceThunkFor<&InputFieldIsValidChar>},
+    {"Append", "System.Void", "System.String", kFamily, DravikInstanceThunkFor<&InputFieldAppendString>},
+    {"Append", "System.Void", "System.Char", kFamily, DravikInstanceThunkFor<&InputFieldAppend>},
+    {"Insert", "System.Void", "System.Char", kPrivate, DravikInstanceThunkFor<&InputFieldInsert>},
+    {"Delete", "System.Void", "", kPrivate, DravikInstanceThunkFor<&InputFieldDelete>},
+    {"Backspace", "System.Void", "", kPrivate, DravikInstanceThunkFor<&InputFieldBackspace>},
+    {"ForwardSpace", "System.Void", "", kPrivate, DravikInstanceThunkFor<&InputFieldForwardSpace>},
+    {"GetSelectedString", "System.String", "", kPrivate, DravikInstanceThunkFor<&InputFieldGetSelectedString>},
+    {"SelectAll", "System.Void", "", kFamily, DravikInstanceThunkFor<&InputFieldSelectAll>},
+    {"MoveTextStart", "System.Void", "System.Boolean", kPublic, DravikInstanceThunkFor<&InputFieldMoveTextStart>},
+    {"MoveTextEnd", "System.Void", "System.Boolean", kPublic, DravikInstanceThunkFor<&InputFieldMoveTextEnd>},
+    {"MoveToStartOfLine", "System.Void", "System.Boolean,System.Boolean", kPublic, DravikInstanceThunkFor<&InputFieldMoveToStartOfLine>},
+    {"MoveToEndOfLine", "System.Void", "System.Boolean,System.Boolean", kPublic, DravikInstanceThunkFor<&InputFieldMoveToEndOfLine>},
+    {"MoveLeft", "System.Void", "System.Boolean,System.Boolean", kPrivate, DravikInstanceThunkFor<&InputFieldMoveLeft>},
+    {"MoveRight", "System.Void", "System.Boolean,System.Boolean", kPrivate, DravikInstanceThunkFor<&InputFieldMoveRight>},
     {"MoveUp", "System.Void", "System.Boolean", kPrivate, DravikInstanceThunkFor<&MoveUpShift>},
-    {"MoveUp", "System.Void", "System.Boolean,System.Boolean", kPrivate, DravikInstanceThunkFor<&MoveUp>},
+    {"MoveUp", "System.Void", "System.Boolean,System.Boolean", kPrivate, DravikInstanceThunkFor<&InputFieldMoveUp>},
     {"MoveDown", "System.Void", "System.Boolean", kPrivate, DravikInstanceThunkFor<&MoveDownShift>},
-    {"MoveDown", "System.Void", "System.Boolean,System.Boolean", kPrivate, DravikInstanceThunkFor<&MoveDown>},
+    {"MoveDown", "System.Void", "System.Boolean,System.Boolean", kPrivate, DravikInstanceThunkFor<&InputFieldMoveDown>},
     {"MovePageUp", "System.Void", "System.Boolean", kPrivate, DravikInstanceThunkFor<&MovePageUpShift>},
-    {"MovePageUp", "System.Void", "System.Boolean,System.Boolean", kPrivate, DravikInstanceThunkFor<&MovePageUp>},
+    {"MovePageUp", "System.Void", "System.Boolean,System.Boolean", kPrivate, DravikInstanceThunkFor<&InputFieldMovePageUp>},
     {"MovePageDown", "System.Void", "System.Boolean", kPrivate, DravikInstanceThunkFor<&MovePageDownShift>},
-    {"MovePageDown", "System.Void", "System.Boolean,System.Boolean", kPrivate, DravikInstanceThunkFor<&MovePageDown>},
-    {"FindtNextWordBegin", "System.Int32", "", kPrivate, DravikInstanceThunkFor<&FindtNextWordBegin>},
-    {"FindtPrevWordBegin", "System.Int32", "", kPrivate, DravikInstanceThunkFor<&FindtPrevWordBegin>},
-    {"LineUpCharacterPosition", "System.Int32", "System.Int32,System.Boolean", kPrivate, DravikInstanceThunkFor<&LineUp>},
-    {"LineDownCharacterPosition", "System.Int32", "System.Int32,System.Boolean", kPrivate, DravikInstanceThunkFor<&LineDown>},
-    {"PageUpCharacterPosition", "System.Int32", "System.Int32,System.Boolean", kPrivate, DravikInstanceThunkFor<&PageUp>},
-    {"PageDownCharacterPosition", "System.Int32", "System.Int32,System.Boolean", kPrivate, DravikInstanceThunkFor<&PageDown>},
+    {"MovePageDown", "System.Void", "System.Boolean,System.Boolean", kPrivate, DravikInstanceThunkFor<&InputFieldMovePageDown>},
+    {"FindtNextWordBegin", "System.Int32", "", kPrivate, DravikInstanceThunkFor<&InputFieldFindtNextWordBegin>},
+    {"FindtPrevWordBegin", "System.Int32", "", kPrivate, DravikInstanceThunkFor<&InputFieldFindtPrevWordBegin>},
+    {"LineUpCharacterPosition", "System.Int32", "System.Int32,System.Boolean", kPrivate, DravikInstanceThunkFor<&InputFieldLineUpCharacterPosition>},
+    {"LineDownCharacterPosition", "System.Int32", "System.Int32,System.Boolean", kPrivate, DravikInstanceThunkFor<&InputFieldLineDownCharacterPosition>},
+    {"PageUpCharacterPosition", "System.Int32", "System.Int32,System.Boolean", kPrivate, DravikInstanceThunkFor<&InputFieldPageUpCharacterPosition>},
+    {"PageDownCharacterPosition", "System.Int32", "System.Int32,System.Boolean", kPrivate, DravikInstanceThunkFor<&InputFieldPageDownCharacterPosition>},
 };
 } // namespace
 
@@ -459,7 +424,7 @@ void InputFieldOnUpdateSelected(Self* self, UIScripts::BaseEventDataScript* even
             if (InputFieldKeyPressed(self, event) == kEditStateFinish)
             {
                 InputFieldSendOnSubmit(self);
-                DeactivateInputField(self);
+                InputFieldDeactivateInputField(self);
                 break;
             }
         }

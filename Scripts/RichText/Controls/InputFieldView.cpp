@@ -172,7 +172,8 @@ void GenerateCaret(Self* self, UIScripts::VertexHelperScript* vh)
     const Vector2Script start{past ? record.xAdvance : record.origin, record.descender};
     const float height = record.ascender - record.descender;
 
-    const bool moved = start.x != self->m_LastCaretOrigin.x || start.y != self->m_LastCaretOrigin.y;
+    const float dx = start.x - self->m_LastCaretOrigin.x, dy = start.y - self->m_LastCaretOrigin.y;
+    const bool moved = dx * dx + dy * dy >= 9.9999994e-11f;
     if ((self->m_HasFocus && moved) || self->m_ViewAdjustPending)
         InputFieldAdjustRectTransformRelativeToViewport(self, start, height, record.isVisible);
     self->m_LastCaretOrigin = start;
@@ -606,6 +607,19 @@ void InputFieldAdjustRectTransformRelativeToViewport(Self* self, Vector2Script s
     self->m_ViewAdjustPending = false;
 }
 
+// The scrollbar answers a change of its value at once, inside the write, so
+// the skip flag is cleared after it: a write that changes nothing raises no
+// echo, and the user's next move must not be taken for one.
+namespace
+{
+void WriteScrollbarValue(Self* self, float value)
+{
+    self->m_ScrollbarSyncing = true;
+    UIScripts::ScrollbarSet(self->m_VerticalScrollbar, value, true);
+    self->m_ScrollbarSyncing = false;
+}
+} // namespace
+
 // A text exactly as tall as the viewport (or of no height) leaves nothing to
 // scroll: value 0 and a bar over the whole track, not a division by zero.
 void InputFieldUpdateScrollbar(Self* self)
@@ -616,10 +630,9 @@ void InputFieldUpdateScrollbar(Self* self)
     const float preferredHeight = PreferredHeight(self);
     const float range = preferredHeight - viewportHeight;
     const bool nothingToScroll = preferredHeight == 0.0f || range == 0.0f;
-    self->m_ScrollbarSyncing = true;
     UIScripts::ScrollbarSetSize(self->m_VerticalScrollbar, nothingToScroll ? 1.0f : viewportHeight / preferredHeight);
     const float value = nothingToScroll ? 0.0f : AnchoredPosition(self).y / range;
-    UIScripts::ScrollbarSet(self->m_VerticalScrollbar, value, true);
+    WriteScrollbarValue(self, value);
     self->m_ScrollValue = value;
 }
 
@@ -642,10 +655,9 @@ void InputFieldOnScroll(Self* self, UIScripts::PointerEventDataScript* eventData
     self->m_HasFocus = false;
     if (IsNull(self->m_VerticalScrollbar))
         return;
-    self->m_ScrollbarSyncing = true;
     if (lineCount == 0)
         UIScripts::ScrollbarSetSize(self->m_VerticalScrollbar, 1.0f);
-    UIScripts::ScrollbarSet(self->m_VerticalScrollbar, self->m_ScrollValue, true);
+    WriteScrollbarValue(self, self->m_ScrollValue);
 }
 } // namespace Scrivo
 

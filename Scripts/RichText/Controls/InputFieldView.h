@@ -35,12 +35,12 @@ void InputFieldAssignPositioningIfNeeded(InputFieldScript* self);
 // height of its character) lies inside the viewport.
 void InputFieldAdjustRectTransformRelativeToViewport(InputFieldScript* self, VorlaEngineScripts::Vector2Script startPosition, float height,
                                                      bool isCharVisible);
-// Scrollbar size and value from the text's position; a text no taller than
-// the viewport gives value 0 and size 1. LateUpdate calls it while
-// m_ScrollbarRefreshPending is set.
+// Scrollbar size and value from the text's position; a text exactly as tall
+// as the viewport, or of no height, gives value 0 and size 1. LateUpdate
+// calls it while m_ScrollbarRefreshPending is set.
 void InputFieldUpdateScrollbar(InputFieldScript* self);
-// Wheel scrolling by line-count steps; it takes the focus away without an
-// end-edit event.
+// Wheel scrolling in steps of one line's share of the text (none laid out:
+// value 0, size 1); it takes the focus away without an end-edit event.
 void InputFieldOnScroll(InputFieldScript* self, UIScripts::PointerEventDataScript* eventData);
 // The scrollbar moved: a value in [0, 1] scrolls the text.
 void InputFieldOnScrollbarValueChange(InputFieldScript* self, float value);
