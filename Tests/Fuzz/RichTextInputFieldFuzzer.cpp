@@ -3,7 +3,8 @@
 // and once in place. Byte 0 picks the content type, byte 1 the line type,
 // the validation of a custom field, rich-text editing and the rich-text
 // switch, byte 2 the character limit; then the pattern up to the first NUL
-// and the text as UTF-16 code units. In place, control characters move the
+// and the text as UTF-16 code units, which byte 2 may also make the field's
+// text before the typing starts. In place, control characters move the
 // caret, delete, select, press and drag instead of typing. After every
 // character both string indices must lie within the text and both caret
 // indices within the last layout's records.
@@ -175,8 +176,9 @@ void InPlaceStep(Scene& scene, char16_t c, size_t i)
 }
 
 // Byte 1: line type (2 bits), rich-text editing, rich text, then the
-// validation of a custom field.
-void Configure(Scene& scene, const uint8_t* data, DravikString* pattern)
+// validation of a custom field. Byte 2: the limit (5 bits), positions kept
+// after the edit, the text set beforehand.
+void Configure(Scene& scene, const uint8_t* data, DravikString* pattern, DravikString* initial)
 {
     InputFieldScript* f = scene.field;
     Guarded([&] { InputFieldDeactivateInputField(f); });
@@ -192,8 +194,11 @@ void Configure(Scene& scene, const uint8_t* data, DravikString* pattern)
     if (f->m_ContentType == kInputContentCustom)
         f->m_CharacterValidation = (data[1] >> 4) % 9;
     f->m_RegexValue = pattern;
-    InputFieldSetCharacterLimit(f, data[2] % 24);
-    Guarded([&] { InputFieldSetText(f, dravik_string_empty()); });
+    InputFieldSetCharacterLimit(f, (data[2] & 31) % 24);
+    f->m_ResetOnDeActivation = (data[2] & 32) == 0;
+    // The setter applies neither validation nor limit: the typing starts
+    // from a text the field would not have taken.
+    Guarded([&] { InputFieldSetText(f, (data[2] & 64) != 0 ? initial : dravik_string_empty()); });
     Scene::Settle();
 }
 } // namespace
@@ -238,10 +243,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::u16string text;
     for (const uint8_t* p = nul == end ? end : nul + 1; p + 1 < end && text.size() < kMaxCharacters; p += 2)
         text.push_back(char16_t(p[0] | (p[1] << 8)));
+    DravikString* initial = dravik_string_new_utf16(text.data(), text.size());
 
     // The touch keyboard: its whole text grows by one character a frame.
     UIScripts::SetInputFieldKeyboardSupportedForTests(1);
-    Configure(*scene, data, pattern);
+    Configure(*scene, data, pattern, initial);
     s_Keyboard = Keyboard{};
     Activate(*scene);
     for (char16_t c : text)
@@ -261,7 +267,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // In place: each character typed or, for a control character, an edit.
     UIScripts::SetInputFieldKeyboardSupportedForTests(0);
-    Configure(*scene, data, pattern);
+    Configure(*scene, data, pattern, initial);
     Activate(*scene);
     for (size_t i = 0; i < text.size(); ++i)
     {
@@ -302,6 +308,8 @@ bool WriteFuzzSeeds(const std::string& folder)
         {kInputContentPlain, 0x0E, 0, "", u"one\ntwo\nthree\x05\x06\x07\x08\x17\x18"},
         {kInputContentPlain, 0x00, 0, "", u"<i>rich</i>\x0F\x10\x11\x12\x13\x14\x15\x16\x1B\x0B"},
         {kInputContentPlain, 0x0C, 3, "", u"abcdef\x19\x1A\x1C\x1D\x19\x1A"},
+        {kInputContentCustom, 0x65, 0x60, "(", u"kept\nafter"},   // bad pattern over a set text, positions kept
+        {kInputContentInteger, 0x05, 0x62, "", u"x-12\n3"},
     };
     bool ok = true;
     int i = 0;

@@ -365,6 +365,30 @@ TEST_F(FocusTest, ALineFeedFromTheKeyboardSubmitsAMultiLineSubmitFieldWithTheTex
     EXPECT_EQ(Joined(), "submit:ab,end:ab,deselect:ab");
 }
 
+TEST_F(FocusTest, TheKeyboardsTextLeavesTheFieldsTextAndPositionsInRangeWhenItsRebuildStopsEarly)
+{
+    // A bad pattern: the argument exception ends the frame's update.
+    BuildField(u"hello", true);
+    InputFieldSetCharacterValidation(field, kValidateRegex);
+    field->m_RegexValue = dravik_string_new("(");
+    Tap();
+    ASSERT_EQ(StringPositions(), std::make_pair(5, 5));
+    keyboard.text = "hellox";
+    const UITests::Outcome outcome = UITests::Call(InputFieldClass(), "LateUpdate", field);
+    EXPECT_EQ(outcome.ExceptionClass(), "System.ArgumentException");
+    EXPECT_EQ(Text(), "hello") << "the field keeps its text";
+    EXPECT_EQ(StringPositions(), std::make_pair(5, 5));
+
+    // A submitting line feed in a field that keeps its positions after the edit.
+    BuildField(u"abcdef", true, kLineTypeMultiLineSubmit);
+    field->m_ResetOnDeActivation = false;
+    Tap();
+    ASSERT_EQ(StringPositions(), std::make_pair(6, 6));
+    Typed("ab\ncd");
+    EXPECT_EQ(Text(), "ab");
+    EXPECT_EQ(StringPositions(), std::make_pair(2, 2)) << "inside the submitted text";
+}
+
 TEST_F(FocusTest, DoneEndsTheEditOnceAndCancelRestoresOnlyWhenAsked)
 {
     const struct
