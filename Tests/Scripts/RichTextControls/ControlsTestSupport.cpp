@@ -52,6 +52,8 @@ void Step(float unscaled, float scaled)
     time.activeClock.unscaledTime += unscaled;
     time.activeClock.deltaTime = scaled;
     time.activeClock.curTime += scaled;
+    // Outside the fixed step the frame clock is the active one; scaled waits start from it.
+    time.frameClock = time.activeClock;
     gRealSeconds += unscaled;
     GetDelayedCallManager().Update(DelayedCallManager::kDelayedFrame);
 }

@@ -14,8 +14,10 @@
 #include "Scripts/RichText/Controls/InputFieldEditing.h"
 #include "Scripts/RichText/Core/EventManager.h"
 #include "Scripts/UI/Events/EventSystem.h"
+#include "Scripts/UI/GraphicCalls.h"
 #include "Scripts/UI/InputField.h"
 #include "Tests/Scripts/RichTextControls/InputFieldTestSupport.h"
+#include "Tests/Runtime/Input/LoadedInputManager.h"
 #include "Tests/Scripts/UI/UITestSupport.h"
 
 #include <array>
@@ -356,13 +358,19 @@ TEST_F(FocusTest, ACustomValidatorWritesEachKeyboardCharacterOnce)
 
 TEST_F(FocusTest, ALineFeedFromTheKeyboardSubmitsAMultiLineSubmitFieldWithTheTextBeforeIt)
 {
-    BuildField(u"", true, kLineTypeMultiLineSubmit);
-    Tap();
-    s_Events.clear();
-    Typed("ab\ncd");
-    EXPECT_FALSE(field->m_HasFocus);
-    EXPECT_EQ(Text(), "ab");
-    EXPECT_EQ(Joined(), "submit:ab,end:ab,deselect:ab");
+    // A carriage return and an end-of-text arrive as line feeds.
+    for (const char* typed : {"ab\ncd", "ab\rcd", "ab\x03" "cd"})
+    {
+        BuildField(u"", true, kLineTypeMultiLineSubmit);
+        Tap();
+        s_Events.clear();
+        Typed(typed);
+        EXPECT_FALSE(field->m_HasFocus) << int(typed[2]);
+        EXPECT_EQ(Text(), "ab") << int(typed[2]);
+        EXPECT_EQ(Joined(), "submit:ab,end:ab,deselect:ab") << int(typed[2]);
+        keyboard = FakeKeyboard{};
+        UITests::DestroyNow(*fieldObject);
+    }
 }
 
 TEST_F(FocusTest, TheKeyboardsTextLeavesTheFieldsTextAndPositionsInRangeWhenItsRebuildStopsEarly)
@@ -396,10 +404,13 @@ TEST_F(FocusTest, DoneEndsTheEditOnceAndCancelRestoresOnlyWhenAsked)
         bool canceled, restore;
         const char* text;
         const char* events;
+        bool closed = false;   // the keyboard already gone in that frame
     } cases[] = {
         {false, true, "9", "value:9,end:9,deselect:9"},
         {true, true, "7", "value:9,value:7,end:7,deselect:7"},
         {true, false, "9", "value:9,end:9,deselect:9"},
+        {true, true, "7", "value:9,submit:9,value:7,end:7,deselect:7", true},
+        {false, true, "9", "value:9,submit:9,end:9,deselect:9", true},
     };
     for (const auto& c : cases)
     {
@@ -410,6 +421,7 @@ TEST_F(FocusTest, DoneEndsTheEditOnceAndCancelRestoresOnlyWhenAsked)
         keyboard.text = "9";
         keyboard.done = true;
         keyboard.canceled = c.canceled;
+        keyboard.active = !c.closed;
         LateUpdate();
         EXPECT_FALSE(field->m_HasFocus);
         EXPECT_EQ(field->m_SoftKeyboard, nullptr);
@@ -479,5 +491,198 @@ TEST_F(FocusTest, EnablingRegistersTheTextChangedCallbackOnceAndDisablingRemoves
     SetEnabled(reinterpret_cast<BehaviourScript*>(field), true);
     EXPECT_EQ(listeners->count, enabled);
     SetIsWorldPlaying(false);
+}
+
+TEST_F(FocusTest, AShiftPressMovesOnlyTheSelectionsFocus)
+{
+    for (int32_t shiftKey : {304, 303})
+    {
+        LoadedInputManager input;   // a key let go still counts within its frame
+        BuildField(u"hello world", false);
+        field->m_OnFocusSelectAll = false;
+        Press(OverCharacter(2));
+        ASSERT_EQ(StringPositions(), std::make_pair(2, 2));
+        for (int i = 0; i < 36; ++i)   // past the double-click window
+            Step();
+        input.Get().SetKeyState(shiftKey, true);
+        Press(OverCharacter(8));
+        input.Get().SetKeyState(shiftKey, false);
+        EXPECT_EQ(StringPositions(), std::make_pair(2, 8)) << "key " << shiftKey;
+        EXPECT_EQ(std::make_pair(field->m_CaretAnchorIndex, field->m_CaretFocusIndex), std::make_pair(2, 8)) << "the layout shows the selection";
+        UITests::DestroyNow(*fieldObject);
+    }
+}
+
+TEST_F(FocusTest, DraggingBeyondTheViewportStepsTheSelectionTowardThePointerAtTheLinesPace)
+{
+    // The 24-high viewport shows two 12-high lines; the single line 20 characters.
+    const struct
+    {
+        const char16_t* content;
+        int32_t lineType;
+        int32_t pressed, dragged;
+        float interval;
+        std::array<int32_t, 4> focus;   // at once, then after each interval
+    } cases[] = {
+        // Pressed at the end, the text scrolled left: 'i' lies left of the viewport.
+        {u"abcdefghijklmnopqrstuvwxyz0123456789", kLineTypeSingleLine, 30, 8, 0.05f, {7, 6, 5, 4}},
+        // Line 2 lies below the viewport; down from the last line is its end.
+        {u"l0\nl1\nl2\nl3\nl4\nl5", kLineTypeMultiLineNewline, 0, 7, 0.1f, {10, 13, 16, 17}},
+        // Pressed at the end, the text scrolled up: line 3 lies above.
+        {u"l0\nl1\nl2\nl3\nl4\nl5", kLineTypeMultiLineNewline, 16, 10, 0.1f, {7, 4, 1, 0}},
+    };
+    for (const auto& c : cases)
+    {
+        BuildField(c.content, false, c.lineType);
+        field->m_OnFocusSelectAll = false;
+        Press(OverCharacter(c.pressed));
+        ASSERT_EQ(StringPositions(), std::make_pair(c.pressed, c.pressed));
+        Step();
+        UIScripts::PointerEventDataScript* drag = Pointer();
+        drag->position = OverCharacter(c.dragged);
+        Message("OnBeginDrag", {drag});
+        Message("OnDrag", {drag});
+        ASSERT_TRUE(field->m_DragOutside) << "dragged over " << c.dragged;
+        EXPECT_EQ(field->m_StringFocusIndex, c.focus[0]) << "the first step at once, dragged over " << c.dragged;
+        for (size_t step = 1; step < c.focus.size(); ++step)
+        {
+            Step(c.interval / 2.0f, c.interval / 2.0f);
+            EXPECT_EQ(field->m_StringFocusIndex, c.focus[step - 1]) << "half an interval, dragged over " << c.dragged;
+            Step(c.interval / 2.0f, c.interval / 2.0f);
+            EXPECT_EQ(field->m_StringFocusIndex, c.focus[step]) << "step " << step << ", dragged over " << c.dragged;
+        }
+        EXPECT_EQ(field->m_StringAnchorIndex, c.pressed);
+        Message("OnEndDrag", {drag});
+        Step(c.interval, c.interval);
+        UITests::DestroyNow(*fieldObject);
+    }
+}
+
+TEST_F(FocusTest, PointerWorkAndActivationAreRefusedOutsideTheirConditions)
+{
+    enum Setting
+    {
+        kRightButton,
+        kNotInteractable,
+        kDisabled,
+        kNoFont,
+        kKeyboardHeld,
+    };
+    for (Setting setting : {kRightButton, kNotInteractable, kDisabled, kNoFont, kKeyboardHeld})
+    {
+        BuildField(u"hello world", setting == kKeyboardHeld);
+        field->m_OnFocusSelectAll = false;
+        int32_t button = 0;
+        if (setting == kKeyboardHeld)
+        {
+            Tap();
+            ASSERT_NE(field->m_SoftKeyboard, nullptr);
+            ASSERT_EQ(StringPositions(), std::make_pair(11, 11));
+        }
+        else if (setting == kRightButton)
+            button = 1;
+        else if (setting == kNotInteractable)
+            UIScripts::SelectableSetInteractable(&field->base, false);
+        else if (setting == kDisabled)
+            SetEnabled(reinterpret_cast<BehaviourScript*>(field), false);
+        else
+            text->m_fontAsset = nullptr;
+        // Pointer work needs no font.
+        if (setting != kNoFont)
+        {
+            UIScripts::PointerEventDataScript* press = Pointer(button);
+            press->position = OverCharacter(2);
+            Message("OnPointerDown", {press});
+            Message("OnPointerClick", {press});
+            Message("OnBeginDrag", {press});
+            press->position = OverCharacter(5);
+            Message("OnDrag", {press});
+            EXPECT_FALSE(field->m_DragActive) << setting;
+            EXPECT_EQ(StringPositions(), setting == kKeyboardHeld ? std::make_pair(11, 11) : std::make_pair(0, 0)) << setting;
+        }
+        if (setting != kKeyboardHeld)
+        {
+            EXPECT_FALSE(field->m_ActivatePending) << setting;
+            InputFieldActivateInputField(field);
+            EXPECT_EQ(field->m_ActivatePending, setting == kRightButton) << setting;
+        }
+        UITests::DestroyNow(*fieldObject);
+        keyboard = FakeKeyboard{};
+    }
+}
+
+TEST_F(FocusTest, ALeftClickOnASelectedIdleFieldActivatesIt)
+{
+    // The press selected the field; a wheel scroll left it idle.
+    BuildField(u"ab", false);
+    Tap();
+    ASSERT_TRUE(field->m_HasFocus);
+    field->m_HasFocus = false;
+    Message("OnPointerClick", {Pointer(1)});
+    EXPECT_FALSE(field->m_ActivatePending);
+    Message("OnPointerClick", {Pointer(0)});
+    EXPECT_TRUE(field->m_ActivatePending);
+    LateUpdate();
+    EXPECT_TRUE(field->m_HasFocus);
+}
+
+TEST_F(FocusTest, EndingTheEditPutsPositionsAndTextBackShowsThePlaceholderForNoTextAndTheImeAuto)
+{
+    LoadedInputManager input;
+    const struct
+    {
+        bool reset;
+        std::u16string_view typedOver;   // the text the edit leaves
+        std::pair<int32_t, int32_t> positions;
+        bool placeholder;
+    } cases[] = {
+        {true, u"abcdefghijklmnopqrstuvwxyz0123456789", {0, 0}, false},
+        {true, u"", {0, 0}, true},
+        {false, u"abcdefghijklmnopqrstuvwxyz0123456789", {30, 30}, false},
+    };
+    for (const auto& c : cases)
+    {
+        BuildField(u"abcdefghijklmnopqrstuvwxyz0123456789", false);
+        auto* placeholder = reinterpret_cast<BehaviourScript*>(
+            UITests::AddScript(UITests::NewUIObject("placeholder", fieldObject), UITests::TestClass("TestGraphic")));
+        field->m_Placeholder = reinterpret_cast<UIScripts::GraphicScript*>(placeholder);
+        field->m_ResetOnDeActivation = c.reset;
+        field->m_OnFocusSelectAll = false;
+        const float rest = TextPosition().x;
+        Press(OverCharacter(30));
+        ASSERT_EQ(input.Get().GetIMECompositionMode(), 1);
+        ASSERT_LT(TextPosition().x, rest) << "scrolled to show the caret";
+        if (c.typedOver.empty())
+        {
+            SetText(c.typedOver);
+            ASSERT_EQ(StringPositions(), std::make_pair(0, 0));
+        }
+        UIScripts::EventSystemSetSelectedGameObject(UIScripts::EventSystemCurrent(), nullptr);
+        ASSERT_FALSE(field->m_HasFocus);
+        EXPECT_EQ(StringPositions(), c.positions) << "reset " << c.reset;
+        EXPECT_EQ(std::make_pair(field->m_CaretAnchorIndex, field->m_CaretFocusIndex), c.positions) << "reset " << c.reset;
+        if (c.reset)
+        {
+            EXPECT_EQ(TextPosition().x, rest);
+        }
+        EXPECT_EQ(GetEnabled(placeholder), c.placeholder);
+        EXPECT_EQ(input.Get().GetIMECompositionMode(), 0);
+        UITests::DestroyNow(*fieldObject);
+    }
+}
+
+TEST_F(FocusTest, ActivatingAFocusedFieldShowsItsHiddenKeyboardAgainWithTheFieldsText)
+{
+    BuildField(u"ab", true);
+    Tap();
+    ASSERT_TRUE(field->m_HasFocus);
+    keyboard.active = false;
+    keyboard.text = "zz";
+    InputFieldActivateInputField(field);
+    EXPECT_TRUE(keyboard.active);
+    EXPECT_EQ(keyboard.text, "ab");
+    LateUpdate();
+    EXPECT_TRUE(field->m_HasFocus) << "the keyboard is up again";
+    EXPECT_EQ(keyboard.created, 1);
 }
 } // namespace
