@@ -61,7 +61,7 @@ const DravikClassDefinition kClasses[] = {
 struct Keyboard
 {
     std::string text;
-    bool active = false, done = false;
+    bool active = false, done = false, canceled = false;
 } s_Keyboard;
 
 void InstallKeyboard()
@@ -77,7 +77,7 @@ void InstallKeyboard()
     hooks.getText = [] { return s_Keyboard.text.c_str(); };
     hooks.isActive = [] { return int(s_Keyboard.active); };
     hooks.isDone = [] { return int(s_Keyboard.done); };
-    hooks.wasCanceled = [] { return 0; };
+    hooks.wasCanceled = [] { return int(s_Keyboard.canceled); };
     SetKeyboardOnScreenHooks(hooks);
 }
 
@@ -177,7 +177,8 @@ void InPlaceStep(Scene& scene, char16_t c, size_t i)
 
 // Byte 1: line type (2 bits), rich-text editing, rich text, then the
 // validation of a custom field. Byte 2: the limit (5 bits), positions kept
-// after the edit, the text set beforehand.
+// after the edit, the text set beforehand, and the keyboard's end: closed
+// and cancelled with its last character instead of done.
 void Configure(Scene& scene, const uint8_t* data, DravikString* pattern, DravikString* initial)
 {
     InputFieldScript* f = scene.field;
@@ -263,6 +264,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Frame(*scene);
     }
     s_Keyboard.done = true;
+    if ((data[2] & 128) != 0)
+    {
+        s_Keyboard.active = false;
+        s_Keyboard.canceled = true;
+        s_Keyboard.text += "x";
+    }
     Frame(*scene);
 
     // In place: each character typed or, for a control character, an edit.
@@ -310,6 +317,7 @@ bool WriteFuzzSeeds(const std::string& folder)
         {kInputContentPlain, 0x0C, 3, "", u"abcdef\x19\x1A\x1C\x1D\x19\x1A"},
         {kInputContentCustom, 0x65, 0x60, "(", u"kept\nafter"},   // bad pattern over a set text, positions kept
         {kInputContentInteger, 0x05, 0x62, "", u"x-12\n3"},
+        {kInputContentCustom, 0x64, 0xA3, "[0-9]", u"12345"},   // Regex, closed and cancelled past the limit
     };
     bool ok = true;
     int i = 0;

@@ -685,4 +685,28 @@ TEST_F(FocusTest, ActivatingAFocusedFieldShowsItsHiddenKeyboardAgainWithTheField
     EXPECT_TRUE(field->m_HasFocus) << "the keyboard is up again";
     EXPECT_EQ(keyboard.created, 1);
 }
+
+TEST_F(FocusTest, WhileEditingAfterItsFirstPressTheFieldKeepsTheHighlightedLook)
+{
+    BuildField(u"ab", false);
+    field->base.m_TargetGraphic =
+        reinterpret_cast<UIScripts::GraphicScript*>(UITests::AddScript(*fieldObject, UITests::TestClass("TestGraphic")));
+    const UIScripts::ColorBlockScript colors = field->base.m_Colors;
+    auto transition = [&](int32_t state) {
+        bool instant = true;
+        Message("DoStateTransition", {&state, &instant});
+        return UITests::Channels(Tint(&field->base));
+    };
+    EXPECT_EQ(transition(UIScripts::kSelectionNormal), UITests::Channels(colors.m_NormalColor));
+    Message("OnPointerEnter", {Pointer()});   // a press inside looks pressed
+    Tap();
+    ASSERT_TRUE(field->m_HasFocus);
+    EXPECT_TRUE(field->m_FocusTransitionDone) << "the press";
+    EXPECT_EQ(transition(UIScripts::kSelectionNormal), UITests::Channels(colors.m_HighlightedColor));
+    EXPECT_EQ(transition(UIScripts::kSelectionPressed), UITests::Channels(colors.m_HighlightedColor));
+    Message("OnPointerUp", {Pointer()});
+    Message("OnPointerExit", {Pointer()});
+    UIScripts::EventSystemSetSelectedGameObject(UIScripts::EventSystemCurrent(), nullptr);
+    EXPECT_EQ(transition(UIScripts::kSelectionNormal), UITests::Channels(colors.m_NormalColor)) << "the edit's end";
+}
 } // namespace
