@@ -477,6 +477,10 @@ void InputFieldOnEnable(Self* self)
 void InputFieldOnDisable(Self* self)
 {
     self->m_BlinkRoutine = nullptr;
+    // Deactivation stops the drag's coroutine without its loop ending; a
+    // handle left behind would keep every later drag from stepping.
+    self->m_DragRoutine = nullptr;
+    self->m_DragActive = false;
     InputFieldDeactivateInputField(self);
     if (!IsNull(self->m_TextComponent))
     {

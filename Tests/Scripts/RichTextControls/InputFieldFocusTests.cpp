@@ -709,4 +709,29 @@ TEST_F(FocusTest, WhileEditingAfterItsFirstPressTheFieldKeepsTheHighlightedLook)
     UIScripts::EventSystemSetSelectedGameObject(UIScripts::EventSystemCurrent(), nullptr);
     EXPECT_EQ(transition(UIScripts::kSelectionNormal), UITests::Channels(colors.m_NormalColor)) << "the edit's end";
 }
+
+TEST_F(FocusTest, ADragCutShortByDeactivatingTheFieldLeavesTheNextDragItsStepping)
+{
+    BuildField(u"abcdefghijklmnopqrstuvwxyz0123456789", false);
+    field->m_OnFocusSelectAll = false;
+    Press(OverCharacter(30));
+    Step();
+    UIScripts::PointerEventDataScript* drag = Pointer();
+    drag->position = OverCharacter(8);   // left of the viewport
+    Message("OnBeginDrag", {drag});
+    Message("OnDrag", {drag});
+    ASSERT_NE(field->m_DragRoutine, nullptr);
+    GameObjectScript* object = GetGameObject(reinterpret_cast<ComponentScript*>(field));
+    SetActive(object, false);   // stops the field's coroutines
+    SetActive(object, true);
+    Step();
+    Press(OverCharacter(30));
+    Step();
+    drag->position = OverCharacter(8);
+    Message("OnBeginDrag", {drag});
+    Message("OnDrag", {drag});
+    EXPECT_EQ(field->m_StringFocusIndex, 7) << "the first step at once";
+    EXPECT_NE(field->m_DragRoutine, nullptr);
+    Message("OnEndDrag", {drag});
+}
 } // namespace
