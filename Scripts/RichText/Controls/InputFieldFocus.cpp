@@ -157,11 +157,15 @@ bool TakeKeyboardText(Self* self, DravikString* typed)
         {
             // The validator writes the character into m_Text itself, as when
             // typing in place; appending it again would double the text at
-            // every keystroke.
+            // every keystroke. An accepted submitting line feed still submits
+            // the text before it.
             self->m_Text = current;
-            InputFieldValidate(self, self->m_Text, Length(self->m_Text), c);
-            current = self->m_Text;
-            continue;
+            if (InputFieldValidate(self, self->m_Text, Length(self->m_Text), c) != u'\n' || self->m_LineType != kLineTypeMultiLineSubmit)
+            {
+                current = self->m_Text;
+                continue;
+            }
+            c = u'\n';
         }
         else if (self->m_CharacterValidation != kValidateNone)
             c = InputFieldValidate(self, current, Length(current), c);

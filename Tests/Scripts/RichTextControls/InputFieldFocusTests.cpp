@@ -354,6 +354,18 @@ TEST_F(FocusTest, ACustomValidatorWritesEachKeyboardCharacterOnce)
     Typed("ABc");
     EXPECT_EQ(Text(), "ABC") << "the earlier characters are not doubled either";
     EXPECT_EQ(keyboard.written.back(), "ABC");
+
+    // The line feed it takes in a submitting field still submits.
+    BuildField(u"", true, kLineTypeMultiLineSubmit);
+    InputFieldSetInputValidator(field, reinterpret_cast<InputValidatorScript*>(
+                                           CreateScriptableObjectInstance(dravik_class_get_type_object(ControlTestClass("FocusUpperValidator")))));
+    InputFieldSetCharacterValidation(field, kValidateCustomValidator);
+    Tap();
+    s_Events.clear();
+    Typed("ab\ncd");
+    EXPECT_FALSE(field->m_HasFocus);
+    EXPECT_EQ(Text(), "AB");
+    EXPECT_EQ(Joined(), "submit:AB,end:AB,deselect:AB");
 }
 
 TEST_F(FocusTest, ALineFeedFromTheKeyboardSubmitsAMultiLineSubmitFieldWithTheTextBeforeIt)
