@@ -44,10 +44,13 @@ using namespace LayoutTests;
 namespace
 {
 std::map<const void*, int32_t> s_Layouts;
+// Whether auto-sizing was on when the text was last laid out.
+std::map<const void*, bool> s_AutoSizingAtLayout;
 
 void CountedLayout(TextScript* text)
 {
     ++s_Layouts[text];
+    s_AutoSizingAtLayout[text] = text->m_enableAutoSizing;
     dravik_runtime_invoke(dravik_class_get_method_from_name(ScrivaneClass(), "GenerateTextMesh", 0), text, nullptr, nullptr);
 }
 
@@ -111,6 +114,7 @@ struct WorldText : ComponentTest
         for (SCV_FontAsset* font : fonts)
             delete font;
         s_Layouts.clear();
+        s_AutoSizingAtLayout.clear();
         if (tags != nullptr)
             DestroySingleObject(tags);
     }
@@ -376,6 +380,7 @@ TEST_F(WorldText, AVerticalLayoutQueryLaysOutAtTheCurrentSizeAndRestoresAutoSizi
     s_Layouts.clear();
     UITests::Call(ScrivaneClass(), "CalculateLayoutInputVertical", t);
     EXPECT_EQ(s_Layouts[t], 1);
+    EXPECT_FALSE(s_AutoSizingAtLayout[t]) << "laid out with auto-sizing off";
     EXPECT_TRUE(text->m_enableAutoSizing);
     EXPECT_FLOAT_EQ(Info(t).characterInfo[0].pointSize, 10.0f) << "laid out without the size search";
     EXPECT_FALSE(text->m_isCalculateSizeRequired);
