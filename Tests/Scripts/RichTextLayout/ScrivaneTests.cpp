@@ -268,6 +268,23 @@ TEST_F(WorldText, SortingOrderAndLayerReachTheRendererAtOnceWithoutARelayout)
         ASSERT_NE(read, nullptr);
         EXPECT_EQ(*static_cast<int32_t*>(dravik_object_unbox(read)), c.order);
     }
+    // A layer of the player's own list.
+    ASSERT_NE(tags, nullptr);
+    dynamic_array<SortingLayerEntry> layers;
+    for (auto [name, id] : {std::pair<const char*, uint32_t>{"Default", 0}, {"Front", 7}})
+    {
+        SortingLayerEntry entry;
+        entry.name = name;
+        entry.uniqueID = id;
+        layers.push_back(entry);
+    }
+    tags->ApplyStoredData(nullptr, nullptr, &layers);
+    int32_t front = 7;
+    UITests::Call(ScrivaneClass(), "set_sortingLayerID", t, {&front});
+    EXPECT_EQ(renderer->GetSortingLayerID(), 7);
+    DravikObject* layer = UITests::Call(ScrivaneClass(), "get_sortingLayerID", t).result;
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(*static_cast<int32_t*>(dravik_object_unbox(layer)), 7);
     EXPECT_FALSE(QueuedForGraphics(t));
     EXPECT_FALSE(t->base.m_havePropertiesChanged);
     PreCull();
@@ -531,6 +548,27 @@ TEST_F(WorldText, AMaskWithCoordinatesAndSoftnessWritesThemIntoTheSharedMaterial
     EXPECT_FLOAT_EQ(material->GetFloat(Lumaq::FastPropertyName(UI::kMaskSoftnessX)), 0.5f);
     EXPECT_FLOAT_EQ(material->GetFloat(Lumaq::FastPropertyName(UI::kMaskSoftnessY)), 0.25f);
     EXPECT_TRUE(material->IsKeywordEnabled(UI::kMaskSoftKeyword));
+}
+
+// An animation's properties make the next rebuild prepare the masking
+// instance; the renderer keeps drawing the shared material.
+TEST_F(WorldText, AppliedAnimationPropertiesMakeTheNextRebuildUpdateTheMaskOnce)
+{
+    ScrivaneScript* t = NewWorldText(u"a");
+    ASSERT_NE(t, nullptr);
+    ObjectScript* shared = t->base.m_sharedMaterial;
+    t->m_isMaskingEnabled = true;
+    ASSERT_EQ(t->base.m_fontMaterial, nullptr);
+    s_Layouts.clear();
+    UITests::Call(ScrivaneClass(), "OnDidApplyAnimationProperties", t);
+    EXPECT_TRUE(t->m_isMaskUpdateRequired);
+    EXPECT_EQ(t->base.m_fontMaterial, nullptr) << "nothing before the rebuild";
+    PreCull();
+    EXPECT_EQ(s_Layouts[t], 1);
+    EXPECT_FALSE(t->m_isMaskUpdateRequired);
+    ASSERT_NE(t->base.m_fontMaterial, nullptr);
+    EXPECT_NE(GetInstanceID(t->base.m_fontMaterial), GetInstanceID(shared));
+    EXPECT_EQ(GetInstanceID(RendererShared(t)), GetInstanceID(shared));
 }
 
 TEST_F(WorldText, ClearingTheSubObjectsDestroysEachChildWithALogLine)
