@@ -119,6 +119,24 @@ struct WorldText : ComponentTest
             DestroySingleObject(tags);
     }
 
+    // A sorting layer of the player's own list besides the default one.
+    static constexpr int32_t kFrontLayer = 7;
+    bool AddFrontSortingLayer()
+    {
+        if (tags == nullptr)
+            return false;
+        dynamic_array<SortingLayerEntry> layers;
+        for (auto [name, id] : {std::pair<const char*, uint32_t>{"Default", 0}, {"Front", kFrontLayer}})
+        {
+            SortingLayerEntry entry;
+            entry.name = name;
+            entry.uniqueID = id;
+            layers.push_back(entry);
+        }
+        tags->ApplyStoredData(nullptr, nullptr, &layers);
+        return true;
+    }
+
     ScrivaneScript* NewWorldText(const char16_t* content) { return NewWorldComponent(content, &TestFont(), CountingWorldClass()); }
     static void SetText(ScrivaneScript* t, const std::u16string_view content)
     {
@@ -268,18 +286,8 @@ TEST_F(WorldText, SortingOrderAndLayerReachTheRendererAtOnceWithoutARelayout)
         ASSERT_NE(read, nullptr);
         EXPECT_EQ(*static_cast<int32_t*>(dravik_object_unbox(read)), c.order);
     }
-    // A layer of the player's own list.
-    ASSERT_NE(tags, nullptr);
-    dynamic_array<SortingLayerEntry> layers;
-    for (auto [name, id] : {std::pair<const char*, uint32_t>{"Default", 0}, {"Front", 7}})
-    {
-        SortingLayerEntry entry;
-        entry.name = name;
-        entry.uniqueID = id;
-        layers.push_back(entry);
-    }
-    tags->ApplyStoredData(nullptr, nullptr, &layers);
-    int32_t front = 7;
+    ASSERT_TRUE(AddFrontSortingLayer());
+    int32_t front = kFrontLayer;
     UITests::Call(ScrivaneClass(), "set_sortingLayerID", t, {&front});
     EXPECT_EQ(renderer->GetSortingLayerID(), 7);
     DravikObject* layer = UITests::Call(ScrivaneClass(), "get_sortingLayerID", t).result;
@@ -324,6 +332,9 @@ TEST_F(WorldText, AFallbackGlyphGetsAChildAtTheTextsOriginWithTheTextsLayerSorti
     ASSERT_NE(t, nullptr);
     int32_t order = 5;
     UITests::Call(ScrivaneClass(), "set_sortingOrder", t, {&order});
+    ASSERT_TRUE(AddFrontSortingLayer());
+    int32_t front = kFrontLayer;
+    UITests::Call(ScrivaneClass(), "set_sortingLayerID", t, {&front});
     ObjectOf(t).SetLayer(3);
     SetText(t, u"a\u03A9b");
     PreCull();
@@ -340,6 +351,7 @@ TEST_F(WorldText, AFallbackGlyphGetsAChildAtTheTextsOriginWithTheTextsLayerSorti
     auto* renderer = child.QueryComponent<MeshRenderer>();
     ASSERT_NE(renderer, nullptr);
     EXPECT_EQ(renderer->GetSortingOrder(), 5);
+    EXPECT_EQ(renderer->GetSortingLayerID(), kFrontLayer);
     EXPECT_EQ(renderer->GetMaterial(0).GetInstanceID(), omega->material->GetInstanceID());
     Mesh* childMesh = Native<Mesh>(sub->m_mesh);
     ASSERT_NE(childMesh, nullptr);
@@ -521,6 +533,18 @@ TEST_F(WorldText, AWorldChildHoldsOneFallbackReferenceUntilDisabledAndKeepsOneOw
     EXPECT_EQ(FallbackCount(other), otherBefore);
     EXPECT_EQ(sub->m_fallbackMaterial, nullptr);
     EXPECT_EQ(Native<MeshFilter>(sub->m_meshFilter)->GetSharedMesh().GetInstanceID(), 0);
+
+    // A material given to a child without one is taken; the same one again changes nothing.
+    ObjectScript* plain = reinterpret_cast<ObjectScript*>(Scripting::ScriptingWrapperFor(NewPlainMaterial("Plain")));
+    sub->m_sharedMaterial = nullptr;
+    UITests::Call(SubMeshClass(), "set_material", sub, {plain});
+    ASSERT_NE(sub->m_sharedMaterial, nullptr);
+    EXPECT_EQ(GetInstanceID(sub->m_sharedMaterial), GetInstanceID(plain));
+    EXPECT_EQ(GetInstanceID(sub->m_material), GetInstanceID(plain));
+    EXPECT_EQ(Native<Material>(reinterpret_cast<ObjectScript*>(RendererSharedMaterial(SubMeshRenderer(sub)))), Native<Material>(plain));
+    sub->m_material = nullptr;
+    UITests::Call(SubMeshClass(), "set_material", sub, {plain});
+    EXPECT_EQ(sub->m_material, nullptr);
 
     // Its own instance is made once.
     ObjectScript* a = reinterpret_cast<ObjectScript*>(UITests::Call(SubMeshClass(), "get_material", sub).result);
