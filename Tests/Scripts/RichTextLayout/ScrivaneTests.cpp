@@ -611,6 +611,42 @@ TEST_F(WorldText, ClearingTheSubObjectsDestroysEachChildWithALogLine)
     EXPECT_EQ(ScrivaneSubObject(t, 1), nullptr);
     EXPECT_TRUE(log.Contains(std::string(kSubMeshDestroyedLog) + "1")) << log.Text();
 }
+
+// A child that goes takes its mesh out of the text's buffers: the scale
+// rewrite, an emptied text and the next fallback glyph never reach the
+// destroyed mesh, and the glyph gets a new child.
+TEST_F(WorldText, AChildThatGoesLeavesNoMeshOfItsOwnInTheTextsBuffers)
+{
+    FallbackFont(0x3A9, "Omega face");
+    ScrivaneScript* t = NewWorldText(u"");
+    ASSERT_NE(t, nullptr);
+    SetText(t, u"a\u03A9");
+    PreCull();
+    SubMeshScript* sub = ScrivaneSubObject(t, 1);
+    ASSERT_NE(sub, nullptr);
+    const Mesh* gone = Native<Mesh>(sub->m_mesh);
+    ASSERT_EQ(Info(t).meshInfo[1].mesh, gone);
+    {
+        LogCapture log;
+        UITests::Call(ScrivaneClass(), "ClearSubMeshObjects", t);
+    }
+    ASSERT_EQ(ScrivaneSubObject(t, 1), nullptr);
+    for (const SCV_MeshInfo& mesh : Info(t).meshInfo)
+        EXPECT_NE(mesh.mesh, gone);
+
+    auto* transform = GetTransform(reinterpret_cast<ComponentScript*>(t));
+    Vector3Script local{1.0f, 2.0f, 1.0f};
+    VORLA_INTERNAL_CALL(void, "VorlaEngine.Transform::INTERNAL_set_localScale(VorlaEngine.Vector3&)", reinterpret_cast<DravikObject*>(transform), &local);
+    UITests::Call(ScrivaneClass(), "LateUpdate", t);
+    SetText(t, u"");
+    PreCull();
+    SetText(t, u"\u03A9");
+    PreCull();
+    SubMeshScript* again = ScrivaneSubObject(t, 1);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(Info(t).meshInfo[1].mesh, Native<Mesh>(again->m_mesh));
+    EXPECT_EQ(Info(t).meshInfo[1].vertexCount, 4);
+}
 } // namespace
 
 namespace
