@@ -16,6 +16,8 @@
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/SerializedShader.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/UI/UIShaderNames.h"
 #include "Scripts/Engine/GameObjectScripts.h"
@@ -82,6 +84,7 @@ struct WorldText : ComponentTest
     std::vector<SCV_FontAsset*> fonts;
     dynamic_array<SCV_FontAsset*> fallbacks{kMemRichText};
     TagManager* tags = nullptr;
+    std::vector<int32_t> shaders;
 
     // Sorting layers go through the player's tag manager.
     void SetUp() override
@@ -111,12 +114,44 @@ struct WorldText : ComponentTest
         }
         SCV_MaterialManager::CleanupFallbackMaterials();
         ComponentTest::TearDown();
+        for (int32_t id : shaders)
+            if (Object* object = Object::IDToPointer(id))
+                DestroySingleObject(object);
         for (SCV_FontAsset* font : fonts)
             delete font;
         s_Layouts.clear();
         s_AutoSizingAtLayout.clear();
         if (tags != nullptr)
             DestroySingleObject(tags);
+    }
+
+    // A shader that declares the clip rectangle, as the masking shaders do.
+    Shader* ClippingShader()
+    {
+        Shader* shader = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
+        Lumaq::SerializedShader& parsed = *shader->GetParsedForm();
+        parsed.m_Name = "Test/Clipping";
+        Lumaq::SerializedProperty rect;
+        rect.m_Name = UI::kMaskRect;
+        rect.m_Type = 1;   // vector
+        parsed.m_PropInfo.m_Props.push_back(rect);
+        Lumaq::SerializedSubShader subShader;
+        Lumaq::SerializedPass pass;
+        pass.m_Name = "P";
+        pass.m_State.m_Name = "P";
+        pass.m_ProgramMask = (1u << 1) | (1u << 2);
+        for (int stage = 1; stage <= 2; ++stage)
+        {
+            Lumaq::SerializedSubProgram sub;
+            sub.m_GpuProgramType = 4;
+            pass.m_Programs[stage].m_SubPrograms.push_back(sub);
+        }
+        subShader.m_Passes.push_back(pass);
+        parsed.m_SubShaders.push_back(subShader);
+        shader->AwakeFromLoadThreaded();
+        shader->AwakeFromLoad(kDefaultAwakeFromLoad);
+        shaders.push_back(shader->GetInstanceID());
+        return shader;
     }
 
     // A sorting layer of the player's own list besides the default one.
@@ -445,6 +480,78 @@ TEST_F(WorldText, LoadingReplacesARendererMaterialOfAnotherAtlasWithTheFontsMate
     EXPECT_EQ(GetInstanceID(RendererShared(t)), GetInstanceID(fontMaterial));
     EXPECT_EQ(GetInstanceID(t->base.m_sharedMaterial), GetInstanceID(fontMaterial));
     EXPECT_FLOAT_EQ(FloatOf(fontMaterial, UI::kZTestMode), 4.0f);
+}
+
+TEST_F(WorldText, ColoursDepthAndTheSharedMaterialGoToTheRenderer)
+{
+    ScrivaneScript* t = NewWorldText(u"a");
+    ASSERT_NE(t, nullptr);
+    ObjectScript* fontMaterial = t->base.m_fontAsset->asset.material;
+    Color32Script red{255, 0, 0, 255}, blue{0, 0, 255, 128};
+    UITests::Call(ScrivaneClass(), "SetFaceColor", t, {&red});
+    UITests::Call(ScrivaneClass(), "SetOutlineColor", t, {&blue});
+    ObjectScript* instance = reinterpret_cast<ObjectScript*>(RendererMaterial(t->m_renderer));
+    ASSERT_NE(GetInstanceID(instance), GetInstanceID(fontMaterial));
+    EXPECT_EQ(GetInstanceID(t->base.m_fontMaterial), GetInstanceID(instance));
+    EXPECT_EQ(GetInstanceID(t->base.m_sharedMaterial), GetInstanceID(instance));
+    const Lumaq::FastPropertyName face(UI::kFaceColor), outline(UI::kOutlineColor);
+    EXPECT_EQ(Native<Material>(instance)->GetColor(face), ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f));
+    EXPECT_EQ(Native<Material>(instance)->GetColor(outline), ColorRGBAf(0.0f, 0.0f, 1.0f, 128.0f / 255.0f));
+    EXPECT_NE(Native<Material>(fontMaterial)->GetColor(face), ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f)) << "the font's material stays";
+
+    struct Case
+    {
+        bool overlay;
+        float depthTest;
+        int32_t queue;
+    };
+    for (const Case& c : {Case{true, 0.0f, 4000}, Case{false, 4.0f, -1}})
+    {
+        t->base.m_isOverlay = c.overlay;
+        UITests::Call(ScrivaneClass(), "SetShaderDepth", t);
+        ObjectScript* drawn = reinterpret_cast<ObjectScript*>(RendererMaterial(t->m_renderer));
+        EXPECT_FLOAT_EQ(FloatOf(t->base.m_sharedMaterial, UI::kZTestMode), c.depthTest) << c.overlay;
+        EXPECT_EQ(Native<Material>(drawn)->GetCustomRenderQueue(), c.queue) << c.overlay;
+        EXPECT_EQ(GetInstanceID(t->base.m_sharedMaterial), GetInstanceID(drawn));
+    }
+
+    // A new shared material reaches the renderer when the material is marked dirty.
+    ObjectScript* other = reinterpret_cast<ObjectScript*>(Scripting::ScriptingWrapperFor(NewPlainMaterial("Other")));
+    t->base.m_sharedMaterial = other;
+    UITests::Call(ScrivaneClass(), "SetMaterialDirty", t);
+    EXPECT_EQ(GetInstanceID(RendererShared(t)), GetInstanceID(other));
+}
+
+// Masking switches only a material whose shader has the clip rectangle.
+TEST_F(WorldText, MaskingOnAndOffSetsTheKeywordsOfAClippingMaterialOnly)
+{
+    ScrivaneScript* t = NewWorldText(u"a");
+    ASSERT_NE(t, nullptr);
+    Material* plain = Native<Material>(t->base.m_sharedMaterial);
+    ASSERT_NE(plain, nullptr);
+    UITests::Call(ScrivaneClass(), "EnableMasking", t);
+    EXPECT_FALSE(t->m_isMaskingEnabled) << "no clip rectangle to set";
+    EXPECT_FALSE(plain->IsKeywordEnabled(UI::kMaskSoftKeyword));
+
+    Material* clipping = NewPlainMaterial("Clipping");
+    clipping->SetShader(ClippingShader());
+    ASSERT_TRUE(clipping->HasProperty(Lumaq::FastPropertyName(UI::kMaskRect)));
+    ObjectScript* shared = reinterpret_cast<ObjectScript*>(Scripting::ScriptingWrapperFor(clipping));
+    t->base.m_sharedMaterial = shared;
+    clipping->EnableKeyword(UI::kMaskHardKeyword);
+    clipping->EnableKeyword(UI::kMaskTextureKeyword);
+    UITests::Call(ScrivaneClass(), "EnableMasking", t);
+    EXPECT_TRUE(t->m_isMaskingEnabled);
+    EXPECT_TRUE(clipping->IsKeywordEnabled(UI::kMaskSoftKeyword));
+    EXPECT_FALSE(clipping->IsKeywordEnabled(UI::kMaskHardKeyword));
+    EXPECT_FALSE(clipping->IsKeywordEnabled(UI::kMaskTextureKeyword));
+    ASSERT_NE(t->base.m_fontMaterial, nullptr) << "the instance for later shader changes";
+    EXPECT_NE(GetInstanceID(t->base.m_fontMaterial), GetInstanceID(shared));
+    EXPECT_EQ(GetInstanceID(t->base.m_sharedMaterial), GetInstanceID(shared));
+
+    UITests::Call(ScrivaneClass(), "DisableMasking", t);
+    EXPECT_FALSE(t->m_isMaskingEnabled);
+    EXPECT_FALSE(clipping->IsKeywordEnabled(UI::kMaskSoftKeyword));
 }
 
 TEST_F(WorldText, ShaderSettersWriteTheRenderersOwnInstanceAndLeaveTheFontMaterialAlone)
