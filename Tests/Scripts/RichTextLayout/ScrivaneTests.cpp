@@ -46,13 +46,15 @@ using namespace LayoutTests;
 namespace
 {
 std::map<const void*, int32_t> s_Layouts;
-// Whether auto-sizing was on when the text was last laid out.
+// Whether auto-sizing was on, and the font size, when the text was last laid out.
 std::map<const void*, bool> s_AutoSizingAtLayout;
+std::map<const void*, float> s_SizeAtLayout;
 
 void CountedLayout(TextScript* text)
 {
     ++s_Layouts[text];
     s_AutoSizingAtLayout[text] = text->m_enableAutoSizing;
+    s_SizeAtLayout[text] = text->m_fontSize;
     dravik_runtime_invoke(dravik_class_get_method_from_name(ScrivaneClass(), "GenerateTextMesh", 0), text, nullptr, nullptr);
 }
 
@@ -121,6 +123,7 @@ struct WorldText : ComponentTest
             delete font;
         s_Layouts.clear();
         s_AutoSizingAtLayout.clear();
+        s_SizeAtLayout.clear();
         if (tags != nullptr)
             DestroySingleObject(tags);
     }
@@ -271,6 +274,37 @@ TEST_F(WorldText, AChangedTextIsLaidOutOnceAtTheFirstCamerasPreCull)
     EXPECT_TRUE(QueuedForGraphics(t));
     PreCull();
     EXPECT_EQ(s_Layouts[t], 2);
+}
+
+TEST_F(WorldText, AnEmptiedTextLeavesNoGlyphInTheDrawnMesh)
+{
+    ScrivaneScript* t = NewWorldText(u"abc");
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(Info(t).meshInfo[0].vertexCount, 12);
+    SetText(t, u"");
+    PreCull();
+    EXPECT_EQ(Info(t).meshInfo[0].vertexCount, 0);
+    Mesh* mesh = OwnMesh(t);
+    ASSERT_GT(mesh->GetVertexCount(), 0u);
+    for (auto v = mesh->GetChannelBegin<Vector3f>(kShaderChannelVertex, kVertexFormatFloat, 3);
+         v != mesh->GetChannelEnd<Vector3f>(kShaderChannelVertex, kVertexFormatFloat, 3); ++v)
+        EXPECT_EQ(*v, Vector3f(0.0f, 0.0f, 0.0f));
+}
+
+// The flag queues the text for the layout phase of the next pre-cull, which
+// gives the rectangle the size the text takes without limits.
+TEST_F(WorldText, WithTheAutoSizeFlagThePreCullSizesTheRectangleToTheUnlimitedPreferredSize)
+{
+    ScrivaneScript* t = NewWorldText(u"");
+    ASSERT_NE(t, nullptr);
+    UIScripts::RectTransformSetSizeDeltaTo(TextRectTransform(&t->base), {5.0f, 5.0f});
+    SetText(t, u"abcd");
+    bool on = true;
+    TextSetProperty(&t->base, "set_autoSizeTextContainer", &on);
+    PreCull();
+    const Vector2Script size = RectTransformGetSizeDelta(TextRectTransform(&t->base));
+    EXPECT_NEAR(size.x, 40.0f, 0.05f) << "four glyphs of ten units";
+    EXPECT_GT(size.y, 5.0f);
 }
 
 TEST_F(WorldText, DisablingLeavesTheQueuesAndTheMeshFilterEmptyAndEnablingRestoresBoth)
@@ -758,6 +792,25 @@ TEST_F(WorldText, AChildThatGoesLeavesNoMeshOfItsOwnInTheTextsBuffers)
 
 namespace
 {
+TEST_F(WorldText, AHorizontalLayoutQueryStartsAutoSizingAtTheLargestSize)
+{
+    ScrivaneScript* t = NewWorldText(u"abc");
+    ASSERT_NE(t, nullptr);
+    TextScript* text = &t->base;
+    text->m_enableAutoSizing = true;
+    text->m_fontSize = 10.0f;
+    text->m_fontSizeMin = 2.0f;
+    text->m_fontSizeMax = 50.0f;
+    text->m_isCalculateSizeRequired = true;
+    s_Layouts.clear();
+    UITests::Call(ScrivaneClass(), "CalculateLayoutInputHorizontal", t);
+    EXPECT_EQ(s_Layouts[t], 1);
+    EXPECT_TRUE(s_AutoSizingAtLayout[t]);
+    EXPECT_FLOAT_EQ(s_SizeAtLayout[t], 50.0f);
+    EXPECT_TRUE(t->m_savedAutoSizeMode);
+    EXPECT_TRUE(text->m_isCalculateSizeRequired) << "the vertical query clears it";
+}
+
 // The queries measure without limits; the mesh on screen keeps the text's
 // own layout until its next rebuild.
 TEST_F(WorldText, LayoutQueriesLeaveTheDrawnMeshAsTheLastRebuildLaidItOut)
