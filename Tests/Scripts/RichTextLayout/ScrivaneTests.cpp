@@ -753,6 +753,34 @@ TEST_F(WorldText, ClearingTheSubObjectsDestroysEachChildWithALogLine)
     EXPECT_TRUE(log.Contains(std::string(kSubMeshDestroyedLog) + "1")) << log.Text();
 }
 
+// The children count into the bounds and follow the text's mesh filters.
+TEST_F(WorldText, CompoundBoundsAndMeshFiltersTakeTheChildrenIn)
+{
+    FallbackFont(0x3A9, "Omega face");
+    ScrivaneScript* t = NewWorldText(u"");
+    ASSERT_NE(t, nullptr);
+    SetText(t, u"a\u03A9");
+    PreCull();
+    SubMeshScript* sub = ScrivaneSubObject(t, 1);
+    ASSERT_NE(sub, nullptr);
+    const AABB own = OwnMesh(t)->GetLocalAABB(), child = Native<Mesh>(sub->m_mesh)->GetLocalAABB();
+    ASSERT_GT(child.GetMax().x, own.GetMax().x) << "the fallback glyph comes second";
+    DravikObject* boxed = UITests::Call(ScrivaneClass(), "GetCompoundBounds", t).result;
+    ASSERT_NE(boxed, nullptr);
+    const BoundsScript bounds = *static_cast<BoundsScript*>(dravik_object_unbox(boxed));
+    EXPECT_FLOAT_EQ(bounds.m_Center.x + bounds.m_Extents.x, child.GetMax().x);
+    EXPECT_FLOAT_EQ(bounds.m_Center.x - bounds.m_Extents.x, std::min(own.GetMin().x, child.GetMin().x));
+    EXPECT_FLOAT_EQ(bounds.m_Extents.z, 0.0f);
+
+    MeshFilter* childFilter = ObjectOf(sub).QueryComponent<MeshFilter>();
+    for (bool state : {false, true})
+    {
+        UITests::Call(ScrivaneClass(), "SetMeshFilters", t, {&state});
+        EXPECT_EQ(Filter(t)->GetSharedMesh().GetInstanceID(), state ? OwnMesh(t)->GetInstanceID() : 0);
+        EXPECT_EQ(childFilter->GetSharedMesh().GetInstanceID(), state ? Native<Mesh>(sub->m_mesh)->GetInstanceID() : 0);
+    }
+}
+
 // A child that goes takes its mesh out of the text's buffers: the scale
 // rewrite, an emptied text and the next fallback glyph never reach the
 // destroyed mesh, and the glyph gets a new child.
