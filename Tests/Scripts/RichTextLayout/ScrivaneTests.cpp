@@ -252,6 +252,25 @@ TEST_F(WorldText, AwakeGivesAMeshFilterAndAMeshRendererThatDrawTheTextsMeshWithT
     EXPECT_EQ(UITests::Call(ScrivaneClass(), "get_textContainer", t).result, nullptr);
 }
 
+// Children stored with the text are taken back on waking, active ones in
+// hierarchy order from entry 1.
+TEST_F(WorldText, WakingAdoptsTheActiveSubMeshChildrenInHierarchyOrder)
+{
+    ScrivaneScript* t = NewWorldText(u"a");
+    ASSERT_NE(t, nullptr);
+    GameObject& first = UITests::NewUIObject("first", &ObjectOf(t));
+    GameObject& nested = UITests::NewUIObject("nested", &first);
+    GameObject& hidden = UITests::NewUIObject("hidden", &ObjectOf(t));
+    DravikObject* a = UITests::AddScript(first, SubMeshClass());
+    DravikObject* b = UITests::AddScript(nested, SubMeshClass());
+    UITests::AddScript(hidden, SubMeshClass());
+    hidden.Deactivate(kNormalDeactivate);
+    UITests::Call(ScrivaneClass(), "Awake", t);
+    EXPECT_EQ(reinterpret_cast<DravikObject*>(ScrivaneSubObject(t, 1)), a);
+    EXPECT_EQ(reinterpret_cast<DravikObject*>(ScrivaneSubObject(t, 2)), b);
+    EXPECT_EQ(ScrivaneSubObject(t, 3), nullptr) << "an inactive child is left out";
+}
+
 TEST_F(WorldText, AChangedTextIsLaidOutOnceAtTheFirstCamerasPreCull)
 {
     ScrivaneScript* t = NewWorldText(u"start");
