@@ -535,6 +535,26 @@ TEST_F(WorldText, LoadingReplacesARendererMaterialOfAnotherAtlasWithTheFontsMate
     EXPECT_FLOAT_EQ(FloatOf(fontMaterial, UI::kZTestMode), 4.0f);
 }
 
+TEST_F(WorldText, AFontWithoutAMaterialLeavesTheRenderersMaterialWithAWarning)
+{
+    ScrivaneScript* t = NewWorldText(u"a");
+    ASSERT_NE(t, nullptr);
+    ObjectScript* fontMaterial = t->base.m_fontAsset->asset.material;
+    Material* other = NewPlainMaterial("Other atlas");
+    other->SetTexture(Lumaq::FastPropertyName(UI::kMainTex), dynamic_pptr_cast<Texture>(NewAtlas()->m_CachedPtr));
+    auto* otherScript = reinterpret_cast<ObjectScript*>(Scripting::ScriptingWrapperFor(other));
+    RendererSetSharedMaterial(t->m_renderer, reinterpret_cast<MaterialScript*>(otherScript));
+    t->base.m_fontAsset->asset.material = nullptr;
+    LogCapture log;
+    UITests::Call(ScrivaneClass(), "UpdateFontAsset", t);
+    t->base.m_fontAsset->asset.material = fontMaterial;
+    EXPECT_EQ(GetInstanceID(RendererShared(t)), GetInstanceID(otherScript));
+    EXPECT_EQ(GetInstanceID(t->base.m_sharedMaterial), GetInstanceID(otherScript));
+    EXPECT_TRUE(log.Contains(std::string(kFontWithoutMaterialWarning[0]) + UIScripts::ObjectName(t->base.m_fontAsset) +
+                             kFontWithoutMaterialWarning[1] + "world text" + kFontWithoutMaterialWarning[2]))
+        << log.Text();
+}
+
 TEST_F(WorldText, ColoursDepthAndTheSharedMaterialGoToTheRenderer)
 {
     ScrivaneScript* t = NewWorldText(u"a");
