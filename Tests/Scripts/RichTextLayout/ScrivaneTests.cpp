@@ -548,6 +548,8 @@ TEST_F(WorldText, AFontWithoutAMaterialLeavesTheRenderersMaterialWithAWarning)
     LogCapture log;
     UITests::Call(ScrivaneClass(), "UpdateFontAsset", t);
     t->base.m_fontAsset->asset.material = fontMaterial;
+    ASSERT_NE(RendererShared(t), nullptr);
+    ASSERT_NE(t->base.m_sharedMaterial, nullptr);
     EXPECT_EQ(GetInstanceID(RendererShared(t)), GetInstanceID(otherScript));
     EXPECT_EQ(GetInstanceID(t->base.m_sharedMaterial), GetInstanceID(otherScript));
     EXPECT_TRUE(log.Contains(std::string(kFontWithoutMaterialWarning[0]) + UIScripts::ObjectName(t->base.m_fontAsset) +
