@@ -142,6 +142,14 @@ TEST_F(InputFieldView, CaretQuadStandsAtTheCharacterWithTheCaretWidth)
     const Color32Script got = dravik_array_data<Color32Script>(colours)[0];
     EXPECT_EQ(got.r, expected.r);
     EXPECT_EQ(got.a, expected.a);
+
+    // A run-time mesh, hidden and never saved; one destroyed behind the field's back is made again.
+    EXPECT_EQ(int(field->m_CaretMesh->m_CachedPtr->GetHideFlags()), 61);
+    DestroyImmediate(field->m_CaretMesh);
+    Place(1, 1);
+    ASSERT_FALSE(CompareBaseObjects(field->m_CaretMesh, nullptr));
+    EXPECT_EQ(int(field->m_CaretMesh->m_CachedPtr->GetHideFlags()), 61);
+    ExpectCorners(CaretVertices(), 0, {{-40.0f, Record(1).descender}}, "caret in the new mesh");
 }
 
 TEST_F(InputFieldView, UnfocusedFieldThatResetsDrawsNothingAndOneThatDoesNotKeepsItsCaret)
