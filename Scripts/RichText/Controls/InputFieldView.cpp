@@ -482,6 +482,9 @@ void InputFieldSetCaretActive(Self* self)
         return;
     if (self->m_CaretBlinkRate <= 0.0f)
     {
+        // A caret stopped in its hidden half must be drawn again, not only flagged.
+        if (!self->m_CaretShown && !InputFieldHasSelection(self))
+            InputFieldMarkGeometryAsDirty(self);
         self->m_CaretShown = true;
         return;
     }

@@ -186,6 +186,25 @@ TEST_F(InputFieldView, BlinkRateZeroShowsTheCaretEveryFrame)
     }
     EXPECT_EQ(shown, 120);
     EXPECT_EQ(field->m_BlinkRoutine, nullptr);
+
+    // A blinking caret caught in its hidden half turns steady when the rate drops to 0.
+    float rate = 1.6f;
+    UITests::Call(InputFieldClass(), "set_caretBlinkRate", field, {&rate});
+    for (int frame = 0; frame < 60 && field->m_CaretShown; ++frame)
+    {
+        Step();
+        Settle();
+    }
+    ASSERT_FALSE(field->m_CaretShown);
+    rate = 0.0f;
+    UITests::Call(InputFieldClass(), "set_caretBlinkRate", field, {&rate});
+    for (int frame = 0; frame < 60; ++frame)
+    {
+        Step();
+        Settle();
+        EXPECT_EQ(CaretVertices().size(), 4u) << "frame " << frame << " after the rate went to 0";
+    }
+    EXPECT_EQ(field->m_BlinkRoutine, nullptr);
 }
 
 // At 1.6 blinks per second each half lasts 0.3125 s, 18.75 frames of 1/60 s.
@@ -217,6 +236,8 @@ TEST_F(InputFieldView, BlinkingCaretTogglesAtTheRate)
     // Five seconds: eight blinks, sixteen halves; the first and last may be cut.
     ASSERT_GE(runs.size(), 15u);
     ASSERT_LE(runs.size(), 17u);
+    // Showing the caret starts the cycle in its shown half.
+    EXPECT_TRUE(runs[0] == 18 || runs[0] == 19) << "the first, shown half lasted " << runs[0] << " frames";
     for (size_t i = 1; i < runs.size(); ++i)
         EXPECT_TRUE(runs[i] == 18 || runs[i] == 19) << "half " << i << " lasted " << runs[i] << " frames";
 
@@ -261,13 +282,28 @@ TEST_F(InputFieldView, SelectionOverThreeLinesGivesOneRectanglePerLine)
         EXPECT_FLOAT_EQ(v[8].y, v[0].y - 24.0f) << label << ": the third line lies two line heights down";
         EXPECT_FLOAT_EQ(v[9].x, -40.0f) << label << ": the last rectangle ends after 'f'";
     }
+    EXPECT_TRUE(field->m_SelectionReported) << "a drawn selection is reported";
     // A selection ending after a CR LF pair stops at the carriage return's right edge.
     SetText(u"ab\r\ncd");
+    field->m_ScrollbarRefreshPending = false;
     Place(0, 4);
     const std::vector<Vector3Script> v = CaretVertices();
     ASSERT_EQ(v.size(), 4u) << Describe(v);
     EXPECT_FLOAT_EQ(v[1].x, Record(2).xAdvance);
     EXPECT_TRUE(field->m_ScrollbarRefreshPending);
+    // Back to a caret: the end of the selection is reported.
+    Place(1, 1);
+    EXPECT_FALSE(field->m_SelectionReported);
+
+    // A line with a larger letter: the rectangle over the small one is as high as the line.
+    SetText(u"a<size=20>b</size>");
+    Place(0, 1);
+    const std::vector<Vector3Script> tall = CaretVertices();
+    ASSERT_EQ(tall.size(), 4u) << Describe(tall);
+    ASSERT_GT(LineRecord(0).ascender - LineRecord(0).descender, Record(0).ascender - Record(0).descender);
+    EXPECT_FLOAT_EQ(tall[0].y, LineRecord(0).descender);
+    EXPECT_FLOAT_EQ(tall[2].y, LineRecord(0).ascender);
+    EXPECT_FLOAT_EQ(tall[1].x, Record(0).xAdvance);
 }
 
 // Fifteen characters in a 100-wide single-line viewport: the text is 150 wide.
