@@ -8,6 +8,8 @@
 #include "Platform/ManagedRuntime/DravikInvoke.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/UI/CanvasRenderer.h"
 #include "Scripts/Engine/EngineScriptClasses.h"
 #include "Scripts/Engine/MeshScripts.h"
 #include "Scripts/Engine/ObjectScripts.h"
@@ -17,6 +19,7 @@
 #include "Scripts/UI/GraphicCalls.h"
 #include "Scripts/UI/Layout/LayoutElement.h"
 #include "Scripts/UI/Layout/LayoutRects.h"
+#include "Scripts/UI/UIScriptClasses.h"
 #include "Tests/Runtime/Input/LoadedInputManager.h"
 #include "Tests/Scripts/RichTextControls/InputFieldTestSupport.h"
 #include "Tests/Scripts/UI/UITestSupport.h"
@@ -324,6 +327,77 @@ TEST_F(InputFieldView, TextMovesSoTheCaretStaysInsideTheViewport)
     // A caret inside the viewport leaves the text where it is.
     Place(5, 5);
     EXPECT_FLOAT_EQ(TextPosition().x, 0.0f);
+    // A selection follows its focus end: out to the right, then back to the start.
+    Place(0, 15);
+    EXPECT_FLOAT_EQ(TextPosition().x, -51.0f);
+    Place(15, 0);
+    EXPECT_FLOAT_EQ(TextPosition().x, 0.0f);
+
+    // Text margins: the caret's right edge stops the right margin short of the
+    // viewport's edge, and the first character comes back to the left margin.
+    Vector4Script margin{4.0f, 0.0f, 6.0f, 0.0f};
+    UITests::Call(TextClass(), "set_margin", text, {&margin});
+    Settle();
+    Place(15, 15);
+    EXPECT_FLOAT_EQ(TextPosition().x + Record(15).origin + 6.0f + float(field->m_CaretWidth), 50.0f);
+    Place(0, 0);
+    EXPECT_FLOAT_EQ(TextPosition().x + Record(0).origin - 4.0f, -50.0f);
+}
+
+// Ten lines of 12 in a 24-high viewport (y from -12 to 12): a caret moved to
+// the last line scrolls the text up until the caret's foot meets the
+// viewport's bottom, and one back on the first line until its top meets the top.
+TEST_F(InputFieldView, CaretOnALineOutsideTheViewportScrollsTheTextToIt)
+{
+    Build(Lines(10), 100.0f, 24.0f, kLineTypeMultiLineNewline);
+    field->m_CaretBlinkRate = 0.0f;
+    Focus();
+    ASSERT_EQ(Info().lineCount, 10);
+    struct Case
+    {
+        int32_t stringIndex;
+        bool foot;
+    };
+    for (const Case c : {Case{18, true}, Case{0, false}})
+    {
+        field->m_ScrollbarRefreshPending = false;
+        Place(c.stringIndex, c.stringIndex);
+        const SCV_CharacterInfo& record = Record(c.stringIndex);
+        if (c.foot)
+            EXPECT_FLOAT_EQ(TextPosition().y + record.descender, -12.0f);
+        else
+            EXPECT_FLOAT_EQ(TextPosition().y + record.ascender, 12.0f);
+        EXPECT_TRUE(field->m_ScrollbarRefreshPending) << "caret at " << c.stringIndex;
+        EXPECT_FLOAT_EQ(RectTransformGetAnchoredPosition(field->m_CaretRect).y, TextPosition().y);
+    }
+}
+
+// Positions set from code are caret indices; the next build turns them into
+// string indices, here past a bold tag.
+TEST_F(InputFieldView, CaretPositionsSetFromCodeBecomeStringIndicesAtTheNextBuild)
+{
+    Build(u"<b>ab</b>cd");
+    field->m_CaretBlinkRate = 0.0f;
+    Focus();
+    ASSERT_EQ(Record(2).index, 9);
+    InputFieldSetCaretPosition(field, 2);
+    InputFieldMarkGeometryAsDirty(field);
+    Settle();
+    EXPECT_FALSE(field->m_CaretSetByCode);
+    EXPECT_EQ(field->m_StringAnchorIndex, 9);
+    EXPECT_EQ(field->m_StringFocusIndex, 9);
+    ExpectCorners(CaretVertices(), 0, {{Record(2).origin, Record(2).descender}}, "caret set to 2");
+
+    InputFieldSetSelectionAnchorPosition(field, 1);
+    InputFieldSetSelectionFocusPosition(field, 3);
+    InputFieldMarkGeometryAsDirty(field);
+    Settle();
+    EXPECT_EQ(field->m_StringAnchorIndex, Record(1).index);
+    EXPECT_EQ(field->m_StringFocusIndex, Record(3).index);
+    const std::vector<Vector3Script> v = CaretVertices();
+    ASSERT_EQ(v.size(), 4u) << Describe(v);
+    EXPECT_FLOAT_EQ(v[0].x, Record(1).origin);
+    EXPECT_FLOAT_EQ(v[1].x, Record(2).xAdvance);
 }
 
 // Thirty characters, 300 wide: after a backspace with the caret at the
@@ -351,6 +425,16 @@ TEST_F(InputFieldView, BackspaceAtTheLeftEdgeBringsTheTextBackByHalfTheViewportA
         EXPECT_FLOAT_EQ(TextPosition().x, c.after) << "caret " << c.caret;
         EXPECT_FALSE(field->m_BackspaceLast);
     }
+    // Five deleted at the end: the caret is inside, the text's end short of the
+    // right edge, so the text comes back until its end meets the right edge
+    // (51, less than the 201 its start could go).
+    Place(30, 30);
+    ASSERT_FLOAT_EQ(TextPosition().x, -201.0f);
+    field->m_StringAnchorIndex = field->m_StringFocusIndex = 25;
+    field->m_BackspaceLast = true;
+    SetText(u"abcdefghijklmnopqrstuvwxy");
+    EXPECT_FLOAT_EQ(TextPosition().x, -150.0f);
+    EXPECT_FALSE(field->m_BackspaceLast);
 }
 
 TEST_F(InputFieldView, WheelNotchOnTenLinesScrollsATenthAndTakesTheFocus)
@@ -455,6 +539,13 @@ TEST_F(InputFieldView, CaretObjectIsTheTextsFirstSiblingAndFollowsItsRectangle)
     auto* element = GetComponent<UIScripts::LayoutElementScript>(caretScriptObject);
     ASSERT_NE(element, nullptr);
     EXPECT_TRUE(element->m_IgnoreLayout) << "layout groups skip the caret object";
+    auto* renderer = dynamic_cast<UI::CanvasRenderer*>(reinterpret_cast<ObjectScript*>(field->m_CaretRenderer)->m_CachedPtr);
+    ASSERT_NE(renderer, nullptr);
+    // The renderer is given the default UI material (none is loaded in this test world).
+    UITests::Outcome material = UITests::Call(UIScripts::UIClass("Graphic"), "get_defaultGraphicMaterial", nullptr);
+    Object* defaultMaterial = material.result != nullptr ? reinterpret_cast<ObjectScript*>(material.result)->m_CachedPtr : nullptr;
+    ASSERT_EQ(renderer->GetMaterialCount(), 1);
+    EXPECT_EQ(static_cast<Object*>(renderer->GetMaterial(0)), defaultMaterial);
 
     // Rectangle masks clip it but never cull it.
     const RectScript elsewhere{5000.0f, 5000.0f, 10.0f, 10.0f};
