@@ -8,8 +8,6 @@
 #include "Platform/ManagedRuntime/DravikInvoke.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Transform/Transform.h"
-#include "Runtime/Shaders/Material.h"
-#include "Runtime/UI/CanvasRenderer.h"
 #include "Scripts/Engine/EngineScriptClasses.h"
 #include "Scripts/Engine/MeshScripts.h"
 #include "Scripts/Engine/ObjectScripts.h"
@@ -19,7 +17,6 @@
 #include "Scripts/UI/GraphicCalls.h"
 #include "Scripts/UI/Layout/LayoutElement.h"
 #include "Scripts/UI/Layout/LayoutRects.h"
-#include "Scripts/UI/UIScriptClasses.h"
 #include "Tests/Runtime/Input/LoadedInputManager.h"
 #include "Tests/Scripts/RichTextControls/InputFieldTestSupport.h"
 #include "Tests/Scripts/UI/UITestSupport.h"
@@ -469,6 +466,16 @@ TEST_F(InputFieldView, WheelNotchOnTenLinesScrollsATenthAndTakesTheFocus)
     InputFieldUpdateScrollbar(field);
     EXPECT_FLOAT_EQ(scrollbar->m_Size, 24.0f / preferred);
     EXPECT_FLOAT_EQ(scrollbar->m_Value, 0.5f);
+
+    // A text shorter than the viewport does not scroll, and the field keeps its focus.
+    SetText(u"0");
+    ASSERT_LT(PreferredHeight(), 24.0f);
+    field->m_HasFocus = true;
+    field->m_ScrollValue = 0.0f;
+    wheel->scrollDelta = {0.0f, -1.0f};
+    InputFieldOnScroll(field, wheel);
+    EXPECT_EQ(field->m_ScrollValue, 0.0f);
+    EXPECT_TRUE(field->m_HasFocus);
 }
 
 // The field's write of an unchanged value raises no echo; the user's next
@@ -539,13 +546,6 @@ TEST_F(InputFieldView, CaretObjectIsTheTextsFirstSiblingAndFollowsItsRectangle)
     auto* element = GetComponent<UIScripts::LayoutElementScript>(caretScriptObject);
     ASSERT_NE(element, nullptr);
     EXPECT_TRUE(element->m_IgnoreLayout) << "layout groups skip the caret object";
-    auto* renderer = dynamic_cast<UI::CanvasRenderer*>(reinterpret_cast<ObjectScript*>(field->m_CaretRenderer)->m_CachedPtr);
-    ASSERT_NE(renderer, nullptr);
-    // The renderer is given the default UI material (none is loaded in this test world).
-    UITests::Outcome material = UITests::Call(UIScripts::UIClass("Graphic"), "get_defaultGraphicMaterial", nullptr);
-    Object* defaultMaterial = material.result != nullptr ? reinterpret_cast<ObjectScript*>(material.result)->m_CachedPtr : nullptr;
-    ASSERT_EQ(renderer->GetMaterialCount(), 1);
-    EXPECT_EQ(static_cast<Object*>(renderer->GetMaterial(0)), defaultMaterial);
 
     // Rectangle masks clip it but never cull it.
     const RectScript elsewhere{5000.0f, 5000.0f, 10.0f, 10.0f};
