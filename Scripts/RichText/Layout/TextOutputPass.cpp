@@ -187,16 +187,22 @@ void MapCharacter(TextScript* text, SCV_CharacterInfo& record, const SCV_LineInf
     record.vertex_BR.uv2 = uv[3];
 }
 
+// What MapCharacter and PackCharacter give when both mappings are per
+// character: the corners (0, 0), (0, 1), (1, 1), (1, 0), packed.
+void PackUnitSquare(SCV_CharacterInfo& record, float xScale)
+{
+    record.vertex_BL.uv2 = Vector2f(kPackedBottomLeft, xScale);
+    record.vertex_TL.uv2 = Vector2f(kPackedTopLeft, xScale);
+    record.vertex_TR.uv2 = Vector2f(kPackedTopRight, xScale);
+    record.vertex_BR.uv2 = Vector2f(kPackedBottomRight, xScale);
+}
+
 // Both mapped coordinates packed into x at 1/511, the signed scale in y.
 void PackCharacter(SCV_CharacterInfo& record, float xScale)
 {
-    // Mapped per character, the corners are (0, 0), (0, 1), (1, 1), (1, 0).
     if (record.vertex_BL.uv2 == Vector2f(0.0f, 0.0f) && record.vertex_TR.uv2 == Vector2f(1.0f, 1.0f))
     {
-        record.vertex_BL.uv2 = Vector2f(kPackedBottomLeft, xScale);
-        record.vertex_TL.uv2 = Vector2f(kPackedTopLeft, xScale);
-        record.vertex_TR.uv2 = Vector2f(kPackedTopRight, xScale);
-        record.vertex_BR.uv2 = Vector2f(kPackedBottomRight, xScale);
+        PackUnitSquare(record, xScale);
         return;
     }
     const int32_t dx = WholePart(record.vertex_BL.uv2.x);
@@ -351,6 +357,7 @@ void TextOutputPass(TextScript* text, TextComponentSizing& kind, const Character
     }
 
     const float packScale = kind.PackingScale(text);
+    const bool characterMapped = text->m_horizontalMapping == kMappingCharacter && text->m_verticalMapping == kMappingCharacter;
     const bool volumetric = verticesPerCharacter == 8;
     LineOffsets lines(text);
     TextDecorationPass decorations(text, count, firstDecorationVertex);
@@ -369,12 +376,17 @@ void TextOutputPass(TextScript* text, TextComponentSizing& kind, const Character
             const bool isCharacter = record.elementType == kTextElementTypeCharacter;
             if (isCharacter)
             {
-                MapCharacter(text, record, line, textExtents, justification.x, lineNumber);
                 xScale = record.scale * w;
                 if (!record.isUsingAlternateTypeface && (record.style & kFontStyleBold) != 0)
                     xScale = -xScale;
                 xScale *= packScale;
-                PackCharacter(record, xScale);
+                if (characterMapped)
+                    PackUnitSquare(record, xScale);
+                else
+                {
+                    MapCharacter(text, record, line, textExtents, justification.x, lineNumber);
+                    PackCharacter(record, xScale);
+                }
             }
             const bool shown = i < text->m_maxVisibleCharacters && decorations.WordCount() < text->m_maxVisibleWords &&
                                lineNumber < text->m_maxVisibleLines && (!pageMode || record.pageNumber == pageIndex);
