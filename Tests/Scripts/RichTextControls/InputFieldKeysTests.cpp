@@ -10,6 +10,8 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Input/GUIEventManager.h"
 #include "Runtime/Input/InputEvent.h"
+#include "Runtime/Scripting/InternalCalls.h"
+#include "Runtime/ScriptingBackend/ScriptingApi.h"
 #include "Runtime/Utilities/CopyPasteBuffer.h"
 #include "Scripts/Engine/GameObjectScripts.h"
 #include "Scripts/Engine/ObjectScripts.h"
@@ -24,6 +26,7 @@
 #include "Tests/Scripts/UI/UITestSupport.h"
 
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,6 +49,37 @@ char16_t UpperLettersOnly(DravikObject*, DravikString*, int32_t, char16_t ch)
     return ch >= u'A' && ch <= u'Z' ? ch : u'\0';
 }
 
+// Writes the character upper-cased at pos itself and moves pos past it;
+// refuses digits.
+char16_t UpperInserting(DravikObject*, DravikString*& text, int32_t& pos, char16_t ch)
+{
+    if (ch >= u'0' && ch <= u'9')
+        return 0;
+    std::u16string s(text->chars, size_t(text->length));
+    s.insert(size_t(pos), 1, char16_t(ch >= u'a' && ch <= u'z' ? ch - 32 : ch));
+    text = dravik_string_new_utf16(s.data(), s.size());
+    pos += 1;
+    return ch;
+}
+const DravikMethodDefinition kValidatorMethods[] = {
+    {"Validate", "System.Char", "System.String&,System.Int32&,System.Char", kDravikMethodPublic | kDravikMethodVirtual | kDravikMethodHideBySig,
+     DravikInstanceThunkFor<&UpperInserting>},
+};
+
+// The platform code the player reports, settable by the tests: the shortcut
+// modifier depends on it. Registered under the callers' full signature,
+// which the runtime prefers to the engine's plain name.
+int32_t s_Platform = 8;
+int32_t ReportedPlatform()
+{
+    return s_Platform;
+}
+void RegisterReportedPlatform()
+{
+    scripting_add_internal_call<&ReportedPlatform>("VorlaEngine.Application::get_platform()");
+}
+const bool s_PlatformAdded = (AddInternalCallRegistration(&RegisterReportedPlatform), true);
+
 const DravikMethodDefinition kRecorderMethods[] = {
     {"Value", "System.Void", "System.String", kDravikMethodPublic, DravikInstanceThunkFor<&RecordValue>},
     {"Submit", "System.Void", "System.String", kDravikMethodPublic, DravikInstanceThunkFor<&RecordSubmit>},
@@ -54,11 +88,14 @@ const DravikMethodDefinition kRecorderMethods[] = {
 };
 const DravikClassDefinition kRecorderClasses[] = {
     {"RichTextControlsTests", "InputFieldKeysRecorder", nullptr, kDravikClassPublic, sizeof(DravikObject), {}, kRecorderMethods},
+    {"RichTextControlsTests", "InputFieldKeysUpperValidator", "Scrivo.SCV_InputValidator", kDravikClassPublic, sizeof(InputValidatorScript), {},
+     kValidatorMethods},
 };
 
 constexpr int32_t kShift = 1;
 constexpr int32_t kControl = 2;
 constexpr int32_t kAlt = 4;
+constexpr int32_t kCommand = 8;
 
 std::u16string U16(DravikString* s)
 {
@@ -84,6 +121,7 @@ struct InputFieldKeys : InputFieldTest
         GetGUIEventManager().ClearEvents();
         SetIsWorldPlaying(false);
         UIScripts::SetInputFieldKeyboardSupportedForTests(-1);
+        s_Platform = 8;
         InputFieldTest::TearDown();
     }
 
@@ -215,6 +253,10 @@ TEST_F(InputFieldKeys, TheKeyTableEditsMovesOrFinishes)
         {u"abc", kSingle, 1, 1, 27, 0, 0, u"abc", {1, 1}, kEnd, "escape"},
         {u"abc", kSingle, 3, 3, 9, 0, u'\t', u"abc", {3, 3}, kGo, "a tab is dropped in a single line"},
         {u"abc", kNewline, 3, 3, 9, 0, u'\t', u"abc\t", {4, 4}, kGo, "and typed in a multi-line field"},
+        {u"abc", kSingle, 3, 3, 0, 0, u'\n', u"abc", {3, 3}, kGo, "a line feed is dropped in a single line"},
+        {u"abc", kSingle, 3, 3, 0, 0, u'\x03', u"abc\n", {4, 4}, kGo, "end-of-text becomes a line feed, in a single line too"},
+        {u"abc", kSubmit, 3, 3, 0, 0, u'\x03', u"abc\n", {4, 4}, kGo, "and in a multi-line field"},
+        {u"abc", kSubmit, 3, 3, 0, 0, u'\r', u"abc\n", {4, 4}, kGo, "a carriage return typed into a multi-line field"},
         {u"abc", kSingle, 3, 3, 0, 0, u'\u00E9', u"abc", {3, 3}, kGo, "a character the font lacks is refused"},
         {u"abc", kSingle, 0, 3, 0, 0, u'z', u"z", {1, 1}, kGo, "typing replaces the selection"},
     };
@@ -228,6 +270,7 @@ TEST_F(InputFieldKeys, TheKeyTableEditsMovesOrFinishes)
         EXPECT_EQ(Text(), c.after) << c.what;
         EXPECT_EQ(Strings(), c.strings) << c.what;
         EXPECT_EQ(field->m_Cancelled, c.key == 27) << c.what;
+        EXPECT_EQ(field->m_BackspaceLast, c.key == 8) << c.what << ": the view re-centres after a backspace";
     }
 }
 
@@ -497,6 +540,13 @@ TEST_F(InputFieldKeys, PageMovesJumpByTheViewportAndScrollTheTextToItsEdges)
 
     Key(280, kShift);
     EXPECT_EQ(Carets(), std::make_pair(20, 11)) << "shift moves the focus a page, to the end of line 3";
+
+    Open(u"abc", kLineTypeSingleLine, 100.0f, 24.0f);
+    field->m_HideMobileInput = false;
+    const float y = TextPosition().y;
+    Key(281);
+    Key(280);
+    EXPECT_FLOAT_EQ(TextPosition().y, y) << "a single line never scrolls by pages";
 }
 
 TEST_F(InputFieldKeys, WithATouchKeyboardTypingAndPastingDoNothingButTheOtherKeysWork)
@@ -526,6 +576,101 @@ TEST_F(InputFieldKeys, AValidateInputCallbackReplacesTheBuiltInRules)
                                                    dravik_class_get_method_from_name(recorder, "Upper", 3));
     Type(u"a1b");
     EXPECT_EQ(Text(), u"AB");
+}
+
+TEST_F(InputFieldKeys, ACustomValidatorTypingInPlaceWritesEachCharacterOnceAndReportsIt)
+{
+    Open(u"");
+    InputFieldSetInputValidator(field, reinterpret_cast<InputValidatorScript*>(CreateScriptableObjectInstance(
+                                           dravik_class_get_type_object(ControlTestClass("InputFieldKeysUpperValidator")))));
+    InputFieldSetCharacterValidation(field, kValidateCustomValidator);
+    s_Events.clear();
+    Type(u"a1b");
+    EXPECT_EQ(Text(), u"AB");
+    EXPECT_EQ(Strings(), std::make_pair(2, 2));
+    EXPECT_EQ(Joined(), "value:A value:AB") << "a refused character reports nothing";
+}
+
+// The command key on platform codes 0 and 1, control on every other.
+TEST_F(InputFieldKeys, TheShortcutModifierFollowsThePlatform)
+{
+    struct Case
+    {
+        int32_t platform, modifiers;
+        bool selectsAll;
+    };
+    const Case cases[] = {
+        {0, kCommand, true}, {1, kCommand, true},  {0, kControl, false}, {1, kControl, false},
+        {8, kControl, true}, {8, kCommand, false}, {2, kControl, true},  {0, kCommand | kShift, false},
+    };
+    for (const Case& c : cases)
+    {
+        s_Platform = c.platform;
+        Open(u"abc");
+        Place(1, 1);
+        Key(97, c.modifiers, u'a');
+        EXPECT_EQ(Text(), c.selectsAll ? u"abc" : u"aabc") << c.platform << " " << c.modifiers;
+        EXPECT_EQ(Strings(), c.selectsAll ? std::make_pair(3, 0) : std::make_pair(2, 2)) << c.platform << " " << c.modifiers;
+    }
+    s_Platform = 0;
+    Open(u"ab cd");
+    Place(5, 5);
+    Key(276, kCommand);
+    EXPECT_EQ(Strings(), std::make_pair(3, 3)) << "command-left goes by word there";
+    Key(279, kCommand | kShift);
+    EXPECT_EQ(Strings(), std::make_pair(3, 5)) << "and command-end to the text's end";
+}
+
+// Tab and line feed always; the delete character never; anything else when
+// the font or one of its fallbacks has it.
+TEST_F(InputFieldKeys, TheCharacterFilterAsksTheFontAndItsFallbacks)
+{
+    Open(u"");
+    auto fallback = std::make_unique<SCV_FontAsset>();
+    FaceInfo face;
+    face.pointSize = 10;
+    face.scale = 1;
+    fallback->AddFaceInfo(face);
+    dynamic_array<SCV_Glyph> glyphs(kMemTempAlloc);
+    for (int32_t code : {0x00E9, 127})
+    {
+        SCV_Glyph g;
+        g.id = code;
+        g.xAdvance = 10;
+        g.scale = 1;
+        glyphs.push_back(g);
+    }
+    fallback->AddGlyphInfo(glyphs.data(), glyphs.size());
+    fallback->ReadFontDefinition();
+
+    struct Case
+    {
+        char16_t c;
+        bool plain, withFallback;
+    };
+    const Case cases[] = {
+        {u'a', true, true}, {u'\t', true, true}, {u'\n', true, true}, {u'\u00E9', false, true}, {u'\u00FC', false, false}, {127, false, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(InputFieldIsValidChar(field, c.c), c.plain) << int(c.c);
+    InputTestFont().fallbackFontAssets.push_back(fallback.get());
+    for (const Case& c : cases)
+        EXPECT_EQ(InputFieldIsValidChar(field, c.c), c.withFallback) << int(c.c) << " with the fallback";
+    InputTestFont().fallbackFontAssets.pop_back();
+}
+
+TEST_F(InputFieldKeys, AnEmptyCharacterWhileComposingShowsTheComposition)
+{
+    LoadedInputManager input;
+    Open(u"ab");
+    Place(2, 2);
+    input.Get().SetCompositionString("xy");
+    Queue(0, 0, 0);
+    ASSERT_TRUE(GUIEventPop(field->m_KeyEvent));
+    EXPECT_EQ(InputFieldKeyPressed(field, field->m_KeyEvent), kEditStateContinue);
+    EXPECT_EQ(U16(text->m_text).substr(0, 4), u"abxy") << "the label shows the composition at once";
+    EXPECT_EQ(Text(), u"ab");
+    input.Get().SetCompositionString("");
 }
 
 TEST_F(InputFieldKeys, TextStartAndEndGoByStringOrByCharacterRecord)
