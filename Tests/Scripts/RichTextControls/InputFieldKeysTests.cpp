@@ -259,6 +259,8 @@ TEST_F(InputFieldKeys, TheKeyTableEditsMovesOrFinishes)
         {u"abc", kSubmit, 3, 3, 0, 0, u'\r', u"abc\n", {4, 4}, kGo, "a carriage return typed into a multi-line field"},
         {u"abc", kSingle, 3, 3, 0, 0, u'\u00E9', u"abc", {3, 3}, kGo, "a character the font lacks is refused"},
         {u"abc", kSingle, 0, 3, 0, 0, u'z', u"z", {1, 1}, kGo, "typing replaces the selection"},
+        {u"abcd", kSingle, 1, 3, 8, 0, 0, u"ad", {1, 1}, kGo, "backspace removes a selection"},
+        {u"abcd", kSingle, 3, 1, 127, 0, 0, u"ad", {1, 1}, kGo, "delete removes a selection made leftwards"},
     };
     for (const Case& c : cases)
     {
@@ -270,7 +272,7 @@ TEST_F(InputFieldKeys, TheKeyTableEditsMovesOrFinishes)
         EXPECT_EQ(Text(), c.after) << c.what;
         EXPECT_EQ(Strings(), c.strings) << c.what;
         EXPECT_EQ(field->m_Cancelled, c.key == 27) << c.what;
-        EXPECT_EQ(field->m_BackspaceLast, c.key == 8) << c.what << ": the view re-centres after a backspace";
+        EXPECT_EQ(field->m_BackspaceLast, c.key == 8 && c.anchor == c.focus) << c.what << ": the view re-centres after a backspace";
     }
 }
 
@@ -288,6 +290,8 @@ TEST_F(InputFieldKeys, ReturnOnTheLoopSubmitsOnceAndTheSelectAllCommandSelectsEv
 
     Type(u"x");
     EXPECT_EQ(Text(), u"x") << "the whole text replaced";
+    EXPECT_FALSE(field->m_AllSelected);
+    EXPECT_EQ(U16(text->m_text).substr(0, 2), (std::u16string{u'x', kInputFieldEndOfTextMarker})) << "the label refreshed after the loop";
     s_Events.clear();
     // Delivered as the event system does, through the update-selected handler.
     Queue(13, 0, u'\r');
@@ -423,6 +427,11 @@ TEST_F(InputFieldKeys, CopyCutAndPasteGoThroughTheCopyBuffer)
     Key(118, kControl);
     Key(8);
     EXPECT_EQ(Text(), u"<i>\r!hello");
+    Place(5, 5);
+    Key(8);
+    Key(127);
+    InputFieldInsert(field, u'z');
+    EXPECT_EQ(Text(), u"<i>\r!hello") << "nor does any other edit";
 }
 
 TEST_F(InputFieldKeys, ShiftExtendsTheSelectionFromTheAnchor)
@@ -455,6 +464,7 @@ TEST_F(InputFieldKeys, WordStartsAroundTheFocus)
     const Case cases[] = {
         {u"ab cd", 1, 0, 3},  {u"ab cd", 0, 0, 3},    {u"ab cd", 4, 3, 5},   {u"ab cd", 5, 3, 5},
         {u"a.b,c", 4, 2, 5},  {u"one\ttwo", 7, 4, 7}, {u"x", 1, 0, 1},      {u"", 0, 0, 0},
+        {u"ab cd", 2, 0, 5},  // on the separator: the search starts after it
     };
     for (const Case& c : cases)
     {
@@ -502,6 +512,61 @@ TEST_F(InputFieldKeys, UpAndDownKeepTheColumnAndStopAtTheFirstAndLastLine)
     EXPECT_EQ(Carets(), std::make_pair(0, 0));
 }
 
+// Records a0 \n1 / b2 c3 d4 \n5 / \n6 / e7, then the end marker at 8: a
+// column past the target line's end lands after its last letter, and an
+// empty line's only place is its start.
+TEST_F(InputFieldKeys, LineSearchesLandAfterAShorterLineAndOnAnEmptyOne)
+{
+    Open(u"a\nbcd\n\ne", kLineTypeMultiLineNewline);
+    ASSERT_EQ(Info().lineCount, 4);
+    struct Case
+    {
+        int32_t from;
+        bool up;
+        int32_t to;
+        const char* what;
+    };
+    const Case cases[] = {
+        {4, true, 1, "up from the far column: after 'a', before its line feed"},
+        {5, true, 1, "up from the line feed"},
+        {4, false, 6, "down onto the empty line"},
+        {7, true, 6, "up onto the empty line"},
+        {6, false, 7, "down from the empty line"},
+        {0, false, 2, "down keeps the first column"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.up ? InputFieldLineUpCharacterPosition(field, c.from, true) : InputFieldLineDownCharacterPosition(field, c.from, true), c.to)
+            << c.what;
+}
+
+// Several keys in one frame: each move starts where the previous one left
+// the carets, before any layout re-derives them.
+TEST_F(InputFieldKeys, KeysOfOneFrameStartWhereThePreviousLeftTheCarets)
+{
+    struct Case
+    {
+        const char16_t* text;
+        int32_t anchor, focus;
+        std::pair<int32_t, int32_t> first, second;   // key code, modifiers
+        std::pair<int32_t, int32_t> carets;
+        const char* what;
+    };
+    const Case cases[] = {
+        {u"abc\ndef", 1, 3, {276, 0}, {274, 0}, {5, 5}, "left collapses, then down from its start"},
+        {u"ab\ncd", 0, 0, {275, kShift}, {274, kShift}, {0, 4}, "shift-right, then shift-down from the new focus"},
+        {u"ab\ncd", 0, 0, {275, 0}, {274, 0}, {4, 4}, "right, then down"},
+    };
+    for (const Case& c : cases)
+    {
+        Open(c.text, kLineTypeMultiLineNewline);
+        Place(c.anchor, c.focus);
+        Queue(c.first.first, c.first.second, 0);
+        Queue(c.second.first, c.second.second, 0);
+        Frame();
+        EXPECT_EQ(Carets(), c.carets) << c.what;
+    }
+}
+
 // Ten lines "l0" .. "l9" (three records each with the line feed) in a
 // viewport two lines high: a page is the lines whose baseline lies within
 // the viewport's height of the start line.
@@ -540,13 +605,23 @@ TEST_F(InputFieldKeys, PageMovesJumpByTheViewportAndScrollTheTextToItsEdges)
 
     Key(280, kShift);
     EXPECT_EQ(Carets(), std::make_pair(20, 11)) << "shift moves the focus a page, to the end of line 3";
+    field->m_ScrollbarRefreshPending = false;
+    InputFieldMovePageUp(field, false);
+    EXPECT_TRUE(field->m_ScrollbarRefreshPending) << "the scrollbar follows the scrolled text";
 
     Open(u"abc", kLineTypeSingleLine, 100.0f, 24.0f);
     field->m_HideMobileInput = false;
     const float y = TextPosition().y;
-    Key(281);
-    Key(280);
-    EXPECT_FLOAT_EQ(TextPosition().y, y) << "a single line never scrolls by pages";
+    for (bool down : {true, false})
+    {
+        field->m_ScrollbarRefreshPending = false;
+        if (down)
+            InputFieldMovePageDown(field, false);
+        else
+            InputFieldMovePageUp(field, false);
+        EXPECT_FLOAT_EQ(TextPosition().y, y) << down << ": a single line never scrolls by pages";
+        EXPECT_FALSE(field->m_ScrollbarRefreshPending) << down;
+    }
 }
 
 TEST_F(InputFieldKeys, WithATouchKeyboardTypingAndPastingDoNothingButTheOtherKeysWork)
@@ -670,6 +745,37 @@ TEST_F(InputFieldKeys, AnEmptyCharacterWhileComposingShowsTheComposition)
     EXPECT_EQ(InputFieldKeyPressed(field, field->m_KeyEvent), kEditStateContinue);
     EXPECT_EQ(U16(text->m_text).substr(0, 4), u"abxy") << "the label shows the composition at once";
     EXPECT_EQ(Text(), u"ab");
+    input.Get().SetCompositionString("");
+}
+
+// Carets set by code, before the next layout: without rich-text editing the
+// deletions take their string indices from the carets.
+TEST_F(InputFieldKeys, WithoutRichTextEditingDeletionsFollowCaretsSetByCode)
+{
+    Open(u"<b>a</b>bc");
+    field->m_isRichTextEditingAllowed = false;
+    Place(0, 10);
+    InputFieldSetSelectionAnchorPosition(field, 2);
+    InputFieldSetSelectionFocusPosition(field, 0);
+    Key(127);
+    EXPECT_EQ(Text(), u"<b>c") << "the selection between the carets' characters";
+
+    Open(u"<b>a</b>b");
+    field->m_isRichTextEditingAllowed = false;
+    Place(0, 0);
+    InputFieldSetCaretPosition(field, 1);
+    Key(127);
+    EXPECT_EQ(Text(), u"<b>a</b>") << "the character at the caret";
+}
+
+TEST_F(InputFieldKeys, TypingWhileComposingGoesInAtTheRawAnchor)
+{
+    LoadedInputManager input;
+    Open(u"abcd");
+    Place(1, 1);
+    input.Get().SetCompositionString("xy");
+    Type(u"z");
+    EXPECT_EQ(Text(), u"azbcd");
     input.Get().SetCompositionString("");
 }
 
