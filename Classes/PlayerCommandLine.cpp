@@ -26,6 +26,7 @@ const PlayerOption kPlayerOptions[] = {
     {"--system-version", "VERSION", "answer with this system version"},
     {"--device-name", "NAME", "answer with this device name"},
     {"--resident-memory-at", "F1,F2,...", "print the resident memory and managed heap before those frames"},
+    {"--photo-library", "ANSWER", "answer the photo library's access request: denied or granted"},
 };
 const int kPlayerOptionCount = static_cast<int>(sizeof(kPlayerOptions) / sizeof(kPlayerOptions[0]));
 

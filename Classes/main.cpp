@@ -14,6 +14,7 @@
 #include "Platform/AVFoundation/AVCaptureDevice.h"
 #include "Platform/CoreBluetooth/SimulatedMeters.h"
 #include "Platform/GameKit/GameKit.h"
+#include "Platform/PhotoGallery/PhotoGallery.h"
 #include "Platform/ManagedRuntime/DravikGC.h"
 #include "Platform/UIKit/EventSource.h"
 #include "Platform/UIKit/RunLoop.h"
@@ -198,6 +199,17 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "%s\n", error.c_str());
             return 1;
         }
+    }
+    // The user's answer when the app asks to add to the photo library.
+    if (const char* answer = OptionValue(argc, argv, "--photo-library"))
+    {
+        if (std::strcmp(answer, "denied") != 0 && std::strcmp(answer, "granted") != 0)
+        {
+            std::fprintf(stderr, "--photo-library takes denied or granted, not %s\n", answer);
+            return 1;
+        }
+        photogallery::SetAuthorization(std::strcmp(answer, "denied") == 0 ? photogallery::Authorization::kDenied
+                                                                         : photogallery::Authorization::kGranted);
     }
     if (!ConfigureScreenshotOptions(OptionValue(argc, argv, "--screenshot"), OptionValue(argc, argv, "--screenshot-every"),
                                     &DrawnFrame, &VorlaReadFramePixels, error))

@@ -2,6 +2,7 @@
 // of the same file to RGBA, and encoding a screen-sized RGB24 texture at
 // JPEG quality 100 beside the same settings given to libjpeg-turbo directly.
 
+#include "Benchmarks/Textures/TextureBenchmarkTypes.h"
 #include "Modules/ImageConversion/ImageConversion.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/TypeManager.h"
@@ -31,14 +32,7 @@ constexpr int kHeight = 2436;
 void Prepare()
 {
     static const bool ready = [] {
-        RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
-        RegisterAllClasses();
-        RegisterClass_Texture();
-        RegisterClass_Texture2D();
-        TypeManager::Get().InitializeAllTypes();
-        MessageHandler::Get().Initialize(TypeOf<Object>());
-        TypeManager::Get().CallInitializeTypes();
-        MessageHandler::Get().ResolveCallbacks();
+        RegisterTextureBenchmarkTypes();
         ShaderPassContextInitialize();
         GfxDeviceShellHooks shell = GetGfxDeviceShellHooks();
         shell.getSelectedRenderingAPI = [] { return 3; };

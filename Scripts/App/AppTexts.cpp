@@ -248,4 +248,65 @@ ReportTemplates GetReportTemplates(ReportKind kind, Model model, Units units)
     const int u = UnitsIndex(units);
     return {*set.header[m][u], *all.summary[m], *all.row[m], *set.companionHead[m][u], *set.companionRow[m][u]};
 }
+
+namespace texts
+{
+const char* const kNoCameraLog = "No camera detected";
+const char* const kNoBackCameraLog = "No back camera detected";
+const char* const kPhotoSeparator = "-";
+const char* const kPhotoExtension = ".png";
+const char* const kPhotoAlbum = "Meter Photos";
+
+const CompositeTemplate& OverlayFormat(Quantity quantity, Units units)
+{
+    // Columns imperial, metric A, metric B.
+    static const CompositeTemplate kVelocity[2] = {CompositeTemplate("{0}\nVelocity: {1} ft/min"), CompositeTemplate("{0}\nVelocity: {1} m/s")};
+    static const CompositeTemplate kVolume[3] = {CompositeTemplate("{0}\nVolume flow: {1} CFM"), CompositeTemplate("{0}\nVolume flow: {1} CFM"),
+                                                 CompositeTemplate("{0}\nVolume flow: {1} m3/h")};
+    static const CompositeTemplate kTemperature[2] = {CompositeTemplate("{0}\nTemperature: {1} °F"),
+                                                      CompositeTemplate("{0}\nTemperature: {1} °C")};
+    static const CompositeTemplate kWetBulb[2] = {CompositeTemplate("{0}\nWet bulb: {1} °F"), CompositeTemplate("{0}\nWet bulb: {1} °C")};
+    static const CompositeTemplate kDewPoint[2] = {CompositeTemplate("{0}\nDew point: {1} °F"), CompositeTemplate("{0}\nDew point: {1} °C")};
+    static const CompositeTemplate kHumidityFormat("{0}\nHumidity: {1} %RH");
+    static const CompositeTemplate kCo2Format("{0}\nCO2: {1} ppm");
+    const int column = units == Units::kImperial ? 0 : 1;
+    switch (quantity)
+    {
+        case App::kVelocity: return kVelocity[column];
+        case App::kVolume: return kVolume[units == Units::kMetricB ? 2 : column];
+        case App::kTemperature: return kTemperature[column];
+        case App::kWetBulb: return kWetBulb[column];
+        case App::kDewPoint: return kDewPoint[column];
+        case App::kHumidity: return kHumidityFormat;
+        default: return kCo2Format;
+    }
+}
+
+const char* const kShareTestPrefixA = "ShareTestA";
+const char* const kShareTestPrefixB = "ShareTestB";
+const char* const kShareTestFileText = "Share test file";
+const char* const kShareTestText = "Shared from the share test";
+const char* const kShareTestSharedFiles[3] = {"ShareTestA0.txt", "ShareTestA1.txt", "ShareTestB0.txt"};
+const char* const kShareTestReadFile = "ShareTestB1.txt";
+const char* const kShareTestPatternA = "ShareTestA*.txt";
+const char* const kShareTestPatternB = "ShareTestB*.txt";
+const char* const kShareTestReadLogA = "ShareTest read A: ";
+const char* const kShareTestReadLogB = "ShareTest read B: ";
+const char* const kShareTestDateSeparator = "/";
+
+const char* const kTxtFileTestResourcePath = "TxtFileTest/Entries";
+const char kTxtFileTestLineSeparator = '\n';
+const char kTxtFileTestPartSeparator = ',';
+const char* const kTxtFileTestKeys[4] = {"name", "model", "version", "unit"};
+
+const char* const kCamTestPathSeparator = "/";
+const char* const kCamTestPictureName = "CamTest";
+const char* const kCamTestPngExtension = ".png";
+const char* const kCamTestAlbum = "Vorla Test";
+const char* const kCamTestGalleryName = "CamTest.png";
+const char* const kCamTestReadPath = "/CamTest.png";
+const char* const kCamTestAddressPrefix = "file://";
+const char* const kCamTestDownloadedLog = "CamTest: download done";
+const char* const kCamTestNoTextureLog = "CamTest: no picture";
+} // namespace texts
 } // namespace App

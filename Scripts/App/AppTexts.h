@@ -160,4 +160,55 @@ ReportTemplates GetReportTemplates(ReportKind kind, Model model, Units units);
 int QuantityCountOf(Model model);
 extern const Quantity kReportOrder[kQuantityCount];
 extern const Quantity kCompanionOrder[kQuantityCount];
+
+namespace texts
+{
+// The photo screen: the camera start's two log lines, the separator of the
+// date-time header (year, month, day, long time) and of the photo's name,
+// the photo's extension and the photo-library album.
+extern const char* const kNoCameraLog;
+extern const char* const kNoBackCameraLog;
+extern const char* const kPhotoSeparator;
+extern const char* const kPhotoExtension;
+extern const char* const kPhotoAlbum;
+// The overlay's row of the quantity in the column ({0} the text so far, {1}
+// the field): imperial, metric with volume marker A or B (the same but for
+// volume); humidity and CO2 have one format for both columns.
+const CompositeTemplate& OverlayFormat(Quantity quantity, Units units);
+
+// The camera, share and text-file test screens.
+// Share test: the files CreateFile writes (prefix, counter, report
+// extension), their text, the three files shared with the share text, the
+// fourth read back, the two search patterns with their log texts, and the
+// date stamp's "/" parts.
+extern const char* const kShareTestPrefixA;
+extern const char* const kShareTestPrefixB;
+extern const char* const kShareTestFileText;
+extern const char* const kShareTestText;
+extern const char* const kShareTestSharedFiles[3];
+extern const char* const kShareTestReadFile;
+extern const char* const kShareTestPatternA;
+extern const char* const kShareTestPatternB;
+extern const char* const kShareTestReadLogA;
+extern const char* const kShareTestReadLogB;
+extern const char* const kShareTestDateSeparator;
+// Text-file test: the resource's path, its line and part separators, and
+// the four keys it logs.
+extern const char* const kTxtFileTestResourcePath;
+extern const char kTxtFileTestLineSeparator;
+extern const char kTxtFileTestPartSeparator;
+extern const char* const kTxtFileTestKeys[4];
+// Camera test: the picture's file (persistent folder, separator, name, PNG
+// extension), the album and file name of its library copy, the read-back
+// path and address prefix, and the read-back's logs.
+extern const char* const kCamTestPathSeparator;
+extern const char* const kCamTestPictureName;
+extern const char* const kCamTestPngExtension;
+extern const char* const kCamTestAlbum;
+extern const char* const kCamTestGalleryName;
+extern const char* const kCamTestReadPath;
+extern const char* const kCamTestAddressPrefix;
+extern const char* const kCamTestDownloadedLog;
+extern const char* const kCamTestNoTextureLog;
+} // namespace texts
 } // namespace App

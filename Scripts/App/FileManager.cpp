@@ -8,6 +8,7 @@
 #include "Scripts/App/AppScriptClasses.h"
 #include "Scripts/App/SavedFiles.h"
 #include "Scripts/App/SettingScreens.h"
+#include "Scripts/App/ShareSheet.h"
 #include "Scripts/Engine/EngineScriptClasses.h"
 #include "Scripts/Engine/ObjectScripts.h"
 #include "Scripts/Engine/TransformScripts.h"
@@ -171,26 +172,6 @@ void ClearDetail(FileManagerScript* self)
     SetText(self->detailTitle, std::string());
     SetText(self->detailFirstField, std::string());
     SetLabel(self->detailSecondField, std::string());
-}
-
-// A managed ShareSheet, so that its request is released with it.
-DravikObject* NewShareRequest()
-{
-    DravikObject* request = dravik_object_new(AppClass("ShareSheet"));
-    DravikObject* exception = nullptr;
-    dravik_runtime_object_init(request, &exception);
-    if (exception != nullptr)
-        dravik_raise_exception(exception);
-    return request;
-}
-
-void CallShareSheet(DravikObject* request, const char* method, std::vector<void*> arguments)
-{
-    DravikMethod* m = dravik_class_get_method_from_name(AppClass("ShareSheet"), method, static_cast<int>(arguments.size()));
-    DravikObject* exception = nullptr;
-    dravik_runtime_invoke(m, request, arguments.empty() ? nullptr : arguments.data(), &exception);
-    if (exception != nullptr)
-        dravik_raise_exception(exception);
 }
 } // namespace
 

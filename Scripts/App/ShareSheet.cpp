@@ -1,10 +1,13 @@
 #include "Scripts/App/ShareSheet.h"
 
+#include "Platform/ManagedRuntime/DravikInvoke.h"
 #include "Platform/ManagedRuntime/DravikMetadata.h"
+#include "Platform/ManagedRuntime/DravikRuntime.h"
 #include "Platform/ShareSheet/ShareSheet.h"
 #include "Runtime/File/FileUtilities.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
+#include "Scripts/App/AppScriptClasses.h"
 #include "Scripts/Engine/EngineScriptClasses.h"
 
 #include <cstddef>
@@ -130,5 +133,24 @@ void RegisterShareSheetInternalCalls()
 std::span<const DravikClassDefinition> GetShareSheetScriptClasses()
 {
     return kClasses;
+}
+
+DravikObject* NewShareRequest()
+{
+    DravikObject* request = dravik_object_new(AppClass("ShareSheet"));
+    DravikObject* exception = nullptr;
+    dravik_runtime_object_init(request, &exception);
+    if (exception != nullptr)
+        dravik_raise_exception(exception);
+    return request;
+}
+
+void CallShareSheet(DravikObject* request, const char* method, std::vector<void*> arguments)
+{
+    DravikMethod* m = dravik_class_get_method_from_name(AppClass("ShareSheet"), method, static_cast<int>(arguments.size()));
+    DravikObject* exception = nullptr;
+    dravik_runtime_invoke(m, request, arguments.empty() ? nullptr : arguments.data(), &exception);
+    if (exception != nullptr)
+        dravik_raise_exception(exception);
 }
 } // namespace App

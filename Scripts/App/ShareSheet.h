@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 struct DravikClassDefinition;
 
@@ -25,4 +26,9 @@ struct ShareSheetScript
 void RegisterShareSheetInternalCalls();
 
 std::span<const DravikClassDefinition> GetShareSheetScriptClasses();
+
+// A managed ShareSheet, so that its request is released with it, and a call
+// of one of its methods; exceptions are raised on to the caller.
+DravikObject* NewShareRequest();
+void CallShareSheet(DravikObject* request, const char* method, std::vector<void*> arguments);
 } // namespace App

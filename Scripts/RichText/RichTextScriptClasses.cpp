@@ -44,6 +44,7 @@ void RegisterRichTextScriptClasses()
             GetScrollbarEventHandlerScriptClasses(),
             GetInputFieldScriptClasses(),
             GetSelectionCaretScriptClasses(),
+            GetDefaultControlsScriptClasses(),
         };
         bool ok = true;
         for (std::span<const DravikClassDefinition> group : groups)

@@ -35,6 +35,7 @@ std::span<const DravikClassDefinition> GetTextContainerScriptClasses();
 std::span<const DravikClassDefinition> GetInputValidatorScriptClasses();
 std::span<const DravikClassDefinition> GetScrollbarEventHandlerScriptClasses();
 std::span<const DravikClassDefinition> GetInputFieldScriptClasses();
+std::span<const DravikClassDefinition> GetDefaultControlsScriptClasses();
 // The hit tests of SCV_TextUtilities, listed in its class.
 std::span<const DravikMethodDefinition> GetTextHitTestingMethods();
 } // namespace Scrivo

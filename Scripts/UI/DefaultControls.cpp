@@ -66,24 +66,25 @@ int32_t Layer(GameObjectScript* go)
     DravikObject* boxed = Call(go, "get_layer");
     return boxed != nullptr ? *static_cast<int32_t*>(dravik_object_unbox(boxed)) : 0;
 }
+} // namespace
 
-void SetLayerRecursively(GameObjectScript* go, int32_t layer)
+void DefaultControlsSetLayerRecursively(GameObjectScript* go, int32_t layer)
 {
     Call(go, "set_layer", &layer);
     TransformScript* transform = GetTransform(go);
     for (int32_t i = 0; i < TransformChildCount(transform); ++i)
-        SetLayerRecursively(GetGameObject(reinterpret_cast<ComponentScript*>(TransformGetChild(transform, i))), layer);
+        DefaultControlsSetLayerRecursively(GetGameObject(reinterpret_cast<ComponentScript*>(TransformGetChild(transform, i))), layer);
 }
 
-void SetParentAndAlign(GameObjectScript* child, GameObjectScript* parent)
+void DefaultControlsSetParentAndAlign(GameObjectScript* child, GameObjectScript* parent)
 {
     if (parent == nullptr)
         return;
     TransformSetParent(GetTransform(child), GetTransform(parent), false);
-    SetLayerRecursively(child, Layer(parent));
+    DefaultControlsSetLayerRecursively(child, Layer(parent));
 }
 
-GameObjectScript* CreateUIElementRoot(DravikString* name, Vector2Script size)
+GameObjectScript* DefaultControlsCreateUIElementRoot(DravikString* name, Vector2Script size)
 {
     GameObjectScript* go = NewGameObject(name);
     AddComponent<RectTransformScript>(go);
@@ -91,22 +92,24 @@ GameObjectScript* CreateUIElementRoot(DravikString* name, Vector2Script size)
     return go;
 }
 
-GameObjectScript* CreateUIElementRoot(const char* name, Vector2Script size)
-{
-    return CreateUIElementRoot(dravik_string_new(name), size);
-}
-
-GameObjectScript* CreateUIObject(DravikString* name, GameObjectScript* parent)
+GameObjectScript* DefaultControlsCreateUIObject(DravikString* name, GameObjectScript* parent)
 {
     GameObjectScript* go = NewGameObject(name);
     AddComponent<RectTransformScript>(go);
-    SetParentAndAlign(go, parent);
+    DefaultControlsSetParentAndAlign(go, parent);
     return go;
+}
+
+namespace
+{
+GameObjectScript* CreateUIElementRoot(const char* name, Vector2Script size)
+{
+    return DefaultControlsCreateUIElementRoot(dravik_string_new(name), size);
 }
 
 GameObjectScript* CreateUIObject(const char* name, GameObjectScript* parent)
 {
-    return CreateUIObject(dravik_string_new(name), parent);
+    return DefaultControlsCreateUIObject(dravik_string_new(name), parent);
 }
 
 void SetDefaultTextValues(TextScript* text)
@@ -191,7 +194,7 @@ GameObjectScript* DefaultControlsCreateButton(const DefaultControlsResources& re
     GameObjectScript* root = CreateUIElementRoot(N::kButton, kThickSize);
     GameObjectScript* child = NewGameObject(dravik_string_new(N::kText));
     AddComponent<RectTransformScript>(child);
-    SetParentAndAlign(child, root);
+    DefaultControlsSetParentAndAlign(child, root);
     AddImage(root, resources.standard, kSelectableColor, true);
     SetDefaultColorTransitionValues(reinterpret_cast<SelectableScript*>(AddComponent<ButtonScript>(root)));
     TextScript* text = AddText(child, N::kButton);
@@ -347,7 +350,7 @@ GameObjectScript* DefaultControlsCreateDropdown(const DefaultControlsResources& 
     GameObjectScript* itemLabel = CreateUIObject(N::kItemLabel, item);
 
     GameObjectScript* scrollbarObject = DefaultControlsCreateScrollbar(resources);
-    SetParentAndAlign(scrollbarObject, templateObject);
+    DefaultControlsSetParentAndAlign(scrollbarObject, templateObject);
     auto* scrollbar = GetComponent<ScrollbarScript>(scrollbarObject);
     SetVertical(scrollbar);
     SetRect(scrollbarObject, {1, 0}, {1, 1});
@@ -439,14 +442,14 @@ GameObjectScript* DefaultControlsCreateScrollView(const DefaultControlsResources
 
     GameObjectScript* horizontalObject = DefaultControlsCreateScrollbar(resources);
     Rename(horizontalObject, N::kScrollbarHorizontal);
-    SetParentAndAlign(horizontalObject, root);
+    DefaultControlsSetParentAndAlign(horizontalObject, root);
     SetRect(horizontalObject, {0, 0}, {1, 0});
     SetVector(horizontalObject, "set_pivot", {0, 0});
     SetVector(horizontalObject, "set_sizeDelta", {0, RectTransformGetSizeDelta(Rect(horizontalObject)).y});
 
     GameObjectScript* verticalObject = DefaultControlsCreateScrollbar(resources);
     Rename(verticalObject, N::kScrollbarVertical);
-    SetParentAndAlign(verticalObject, root);
+    DefaultControlsSetParentAndAlign(verticalObject, root);
     SetVertical(GetComponent<ScrollbarScript>(verticalObject));
     SetRect(verticalObject, {1, 0}, {1, 1});
     SetVector(verticalObject, "set_pivot", {1, 1});
@@ -502,8 +505,6 @@ GameObjectScript* Creator(DefaultControlsResources resources)
     return Create(resources);
 }
 
-GameObjectScript* CreateUIElementRootScript(DravikString* name, Vector2Script size) { return CreateUIElementRoot(name, size); }
-GameObjectScript* CreateUIObjectScript(DravikString* name, GameObjectScript* parent) { return CreateUIObject(name, parent); }
 
 constexpr const char* kControls = "VorlaEngine.UI.DefaultControls";
 constexpr const char* kResources = "VorlaEngine.UI.DefaultControls/Resources";
@@ -542,10 +543,10 @@ const DravikMethodDefinition kMethods[] = {
     {"CreateInputField", kGameObject, kResources, kPublicStatic, DravikThunkFor<&Creator<&DefaultControlsCreateInputField>>},
     {"CreateDropdown", kGameObject, kResources, kPublicStatic, DravikThunkFor<&Creator<&DefaultControlsCreateDropdown>>},
     {"CreateScrollView", kGameObject, kResources, kPublicStatic, DravikThunkFor<&Creator<&DefaultControlsCreateScrollView>>},
-    {"CreateUIElementRoot", kGameObject, "System.String,VorlaEngine.Vector2", kPrivateStatic, DravikThunkFor<&CreateUIElementRootScript>},
-    {"CreateUIObject", kGameObject, "System.String,VorlaEngine.GameObject", kPrivateStatic, DravikThunkFor<&CreateUIObjectScript>},
-    {"SetParentAndAlign", "System.Void", "VorlaEngine.GameObject,VorlaEngine.GameObject", kPrivateStatic, DravikThunkFor<&SetParentAndAlign>},
-    {"SetLayerRecursively", "System.Void", "VorlaEngine.GameObject,System.Int32", kPrivateStatic, DravikThunkFor<&SetLayerRecursively>},
+    {"CreateUIElementRoot", kGameObject, "System.String,VorlaEngine.Vector2", kPrivateStatic, DravikThunkFor<&DefaultControlsCreateUIElementRoot>},
+    {"CreateUIObject", kGameObject, "System.String,VorlaEngine.GameObject", kPrivateStatic, DravikThunkFor<&DefaultControlsCreateUIObject>},
+    {"SetParentAndAlign", "System.Void", "VorlaEngine.GameObject,VorlaEngine.GameObject", kPrivateStatic, DravikThunkFor<&DefaultControlsSetParentAndAlign>},
+    {"SetLayerRecursively", "System.Void", "VorlaEngine.GameObject,System.Int32", kPrivateStatic, DravikThunkFor<&DefaultControlsSetLayerRecursively>},
     {"SetDefaultTextValues", "System.Void", "VorlaEngine.UI.Text", kPrivateStatic, DravikThunkFor<&SetDefaultTextValues>},
     {"SetDefaultColorTransitionValues", "System.Void", "VorlaEngine.UI.Selectable", kPrivateStatic,
      DravikThunkFor<&SetDefaultColorTransitionValues>},

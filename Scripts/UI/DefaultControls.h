@@ -6,6 +6,7 @@
 // the static class of that name. Main thread.
 
 #include "Scripts/Engine/GameObjectScripts.h"
+#include "Scripts/Engine/MathScripts.h"
 #include "Scripts/Engine/TextureScripts.h"
 
 #include <span>
@@ -61,6 +62,14 @@ constexpr const char* kScrollView = "Scroll View";
 constexpr const char* kScrollbarHorizontal = "Scrollbar Horizontal";
 constexpr const char* kScrollbarVertical = "Scrollbar Vertical";
 } // namespace DefaultControlsNames
+
+// The tree helpers the creators share. SetParentAndAlign parents without
+// keeping the world placement and gives the child's whole tree the parent's
+// layer; a null parent leaves the child as it is.
+VorlaEngineScripts::GameObjectScript* DefaultControlsCreateUIElementRoot(DravikString* name, VorlaEngineScripts::Vector2Script size);
+VorlaEngineScripts::GameObjectScript* DefaultControlsCreateUIObject(DravikString* name, VorlaEngineScripts::GameObjectScript* parent);
+void DefaultControlsSetParentAndAlign(VorlaEngineScripts::GameObjectScript* child, VorlaEngineScripts::GameObjectScript* parent);
+void DefaultControlsSetLayerRecursively(VorlaEngineScripts::GameObjectScript* go, int32_t layer);
 
 VorlaEngineScripts::GameObjectScript* DefaultControlsCreatePanel(const DefaultControlsResources& resources);
 VorlaEngineScripts::GameObjectScript* DefaultControlsCreateButton(const DefaultControlsResources& resources);

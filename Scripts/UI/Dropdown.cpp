@@ -447,6 +447,9 @@ DropdownItemScript* AddItem(DropdownScript* self, OptionDataScript* data, Dropdo
 {
     void* arguments[] = {itemTemplate};
     auto* item = reinterpret_cast<DropdownItemScript*>(CallVirtual(VirtualOf("CreateItem", 1), Self(self), arguments));
+    // An override may make no item; the list then goes without it.
+    if (IsNull(item) || IsNull(item->m_RectTransform))
+        return nullptr;
     TransformSetParent(&item->m_RectTransform->base, TransformGetParent(&itemTemplate->m_RectTransform->base), false);
     GameObjectScript* itemObject = ObjectOf(item);
     SetActive(itemObject, true);

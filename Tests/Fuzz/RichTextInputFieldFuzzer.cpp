@@ -3,13 +3,16 @@
 // and once in place. Byte 0 picks the content type, byte 1 the line type,
 // the validation of a custom field, rich-text editing and the rich-text
 // switch, byte 2 the character limit; then the pattern up to the first NUL
-// and the text as UTF-16 code units. In place, control characters move the
+// and the text as UTF-16 code units, which byte 2 may also make the field's
+// text before the typing starts. In place, control characters move the
 // caret, delete, select, press and drag instead of typing. After every
 // character both string indices must lie within the text and both caret
 // indices within the last layout's records.
+#include "Platform/ManagedRuntime/DravikGC.h"
 #include "Platform/ManagedRuntime/DravikInvoke.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Input/OnScreenKeyboard.h"
+#include "Runtime/Mono/Coroutine.h"
 #include "Scripts/Engine/ObjectScripts.h"
 #include "Scripts/Engine/TransformScripts.h"
 #include "Scripts/RichText/Controls/InputFieldEditing.h"
@@ -92,6 +95,15 @@ void Guarded(F&& f)
     }
 }
 
+// Dropped keyboards and finished coroutines free their records through
+// their wrappers' finalizers, as the player's frames let them.
+void CollectDropped()
+{
+    dravik_gc_collect(dravik_gc_max_generation());
+    dravik_gc_wait_for_pending_finalizers();
+    Coroutine::ReleaseFinalizedWrappers();
+}
+
 void CheckIndices(Scene& scene)
 {
     InputFieldScript* f = scene.field;
@@ -164,8 +176,9 @@ void InPlaceStep(Scene& scene, char16_t c, size_t i)
 }
 
 // Byte 1: line type (2 bits), rich-text editing, rich text, then the
-// validation of a custom field.
-void Configure(Scene& scene, const uint8_t* data, DravikString* pattern)
+// validation of a custom field. Byte 2: the limit (5 bits), positions kept
+// after the edit, the text set beforehand.
+void Configure(Scene& scene, const uint8_t* data, DravikString* pattern, DravikString* initial)
 {
     InputFieldScript* f = scene.field;
     Guarded([&] { InputFieldDeactivateInputField(f); });
@@ -181,8 +194,11 @@ void Configure(Scene& scene, const uint8_t* data, DravikString* pattern)
     if (f->m_ContentType == kInputContentCustom)
         f->m_CharacterValidation = (data[1] >> 4) % 9;
     f->m_RegexValue = pattern;
-    InputFieldSetCharacterLimit(f, data[2] % 24);
-    Guarded([&] { InputFieldSetText(f, dravik_string_empty()); });
+    InputFieldSetCharacterLimit(f, (data[2] & 31) % 24);
+    f->m_ResetOnDeActivation = (data[2] & 32) == 0;
+    // The setter applies neither validation nor limit: the typing starts
+    // from a text the field would not have taken.
+    Guarded([&] { InputFieldSetText(f, (data[2] & 64) != 0 ? initial : dravik_string_empty()); });
     Scene::Settle();
 }
 } // namespace
@@ -203,13 +219,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         InstallKeyboard();
         made->Build(u"", 200.0f, 36.0f);
         SetIsWorldPlaying(true);
+        // The field's event record is held only from the collector's heap,
+        // which the leak checker does not scan.
+        static void* const keyEventRecord = made->field->m_KeyEvent->m_Ptr;
+        (void)keyEventRecord;
         made->field->m_InputValidator = reinterpret_cast<InputValidatorScript*>(
             CreateScriptableObjectInstance(dravik_class_get_type_object(ControlsTests::ControlTestClass("FuzzUpperValidator"))));
         // Torn down before the leak check at exit, as the layout harness does.
         std::atexit([] {
             SetIsWorldPlaying(false);
             SetKeyboardOnScreenHooks({});
+            // Nothing keeps the last coroutines' wrappers from their finalizers.
+            scene->field->m_BlinkRoutine = scene->field->m_DragRoutine = nullptr;
             scene->TearDown();
+            CollectDropped();
         });
         return made;
     }();
@@ -220,10 +243,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::u16string text;
     for (const uint8_t* p = nul == end ? end : nul + 1; p + 1 < end && text.size() < kMaxCharacters; p += 2)
         text.push_back(char16_t(p[0] | (p[1] << 8)));
+    DravikString* initial = dravik_string_new_utf16(text.data(), text.size());
 
     // The touch keyboard: its whole text grows by one character a frame.
     UIScripts::SetInputFieldKeyboardSupportedForTests(1);
-    Configure(*scene, data, pattern);
+    Configure(*scene, data, pattern, initial);
     s_Keyboard = Keyboard{};
     Activate(*scene);
     for (char16_t c : text)
@@ -243,7 +267,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // In place: each character typed or, for a control character, an edit.
     UIScripts::SetInputFieldKeyboardSupportedForTests(0);
-    Configure(*scene, data, pattern);
+    Configure(*scene, data, pattern, initial);
     Activate(*scene);
     for (size_t i = 0; i < text.size(); ++i)
     {
@@ -257,6 +281,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Guarded([&] { InputFieldDeactivateInputField(scene->field); });
     CheckIndices(*scene);
     UIScripts::SetInputFieldKeyboardSupportedForTests(-1);
+    CollectDropped();
     return 0;
 }
 
@@ -283,6 +308,8 @@ bool WriteFuzzSeeds(const std::string& folder)
         {kInputContentPlain, 0x0E, 0, "", u"one\ntwo\nthree\x05\x06\x07\x08\x17\x18"},
         {kInputContentPlain, 0x00, 0, "", u"<i>rich</i>\x0F\x10\x11\x12\x13\x14\x15\x16\x1B\x0B"},
         {kInputContentPlain, 0x0C, 3, "", u"abcdef\x19\x1A\x1C\x1D\x19\x1A"},
+        {kInputContentCustom, 0x65, 0x60, "(", u"kept\nafter"},   // bad pattern over a set text, positions kept
+        {kInputContentInteger, 0x05, 0x62, "", u"x-12\n3"},
     };
     bool ok = true;
     int i = 0;

@@ -62,6 +62,7 @@ struct Scene
     std::vector<Object*> scripts;   // written first: loading a behaviour looks its script up
     std::vector<Object*> objects;
     std::vector<Object*> loaded;    // objects of the player's files the scene refers to
+    std::vector<Object*> built;     // made and woken by the runtime: written as they are, inactive ones inactive
     SerializedFileWriter writer{true};
 
     // A game object with a rect transform under the parent (none: a root),
@@ -201,6 +202,8 @@ struct Scene
         for (Object* object : scripts)
             writer.AddObject(*object, pathID++);
         for (Object* object : objects)
+            writer.AddObject(*object, pathID++);
+        for (Object* object : built)
             writer.AddObject(*object, pathID++);
         return (loaded.empty() || WritePreloadData(bundle)) && writer.WriteToFile(core::string((bundle + "/Data/level0").c_str()));
     }

@@ -71,6 +71,7 @@
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Utilities/VorlaVersion.h"
 #include "Scripts/App/AppScriptClasses.h"
+#include "Scripts/App/AppTexts.h"
 #include "Tools/AudioClips/ClipAssets.h"
 #include "Tools/AppScene/AppSceneWriter.h"
 #include "Tools/AppScene/SceneSource.h"
@@ -1707,7 +1708,12 @@ bool WriteGlobalGameManagers(const std::string& data, bool showSplashScreen)
     std::vector<RichTextAssets::BuiltinShaderReference> shaders;
     for (const BuiltinShader* builtin : AllBuiltinShaders())
         shaders.push_back({builtin->shaderName, builtin->shader, builtin->localIdentifier});
-    if (!RichTextAssets::WriteResources(data, writer, shaders, &s_RichTextResources))
+    // The text-file test screen's "key,value" lines; its last line ends the
+    // text, so no empty line follows it, and one line holds a third part.
+    const RichTextAssets::TextResource texts[] = {
+        {App::texts::kTxtFileTestResourcePath, "name,Anemometer\nmodel,AN-200\nversion,1.0.3\nunit,m/s,ft/min"},
+    };
+    if (!RichTextAssets::WriteResources(data, writer, shaders, &s_RichTextResources, texts))
         return false;
     for (const auto& [object, localIdentifier] : s_RichTextResources.objects)
         s_Stored[object->GetInstanceID()] = {core::string(s_RichTextResources.path.c_str()), localIdentifier};

@@ -484,7 +484,7 @@ MonoBehaviour* NewStyleSheet(Resources& resources, MonoScript& script)
 } // namespace
 
 bool WriteResources(const std::string& dataFolder, SerializedFileWriter& managers, std::span<const BuiltinShaderReference> shaders,
-                    WrittenResources* written)
+                    WrittenResources* written, std::span<const TextResource> texts)
 {
     if (!StartScripting(dataFolder))
     {
@@ -561,6 +561,8 @@ bool WriteResources(const std::string& dataFolder, SerializedFileWriter& manager
                 everything.push_back(part);
         everything.insert(everything.end(), {regular.asset, spriteSheet, spriteMaterial, sprites, sheet});
         resources.List(kSettingsResourcePath, *settings, everything);
+        for (const TextResource& text : texts)
+            resources.List(text.path, *NewText(resources, text.path, text.text), {});
         if (written != nullptr)
             written->fontAssets = {regular.asset, bold.asset};
         ok = resources.Write(dataFolder, managers, shaders, written);

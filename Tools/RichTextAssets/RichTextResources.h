@@ -39,6 +39,14 @@ struct WrittenResources
     std::vector<MonoBehaviour*> fontAssets;
 };
 
+// A text asset of another part of the player, listed by its resources path
+// in the same file.
+struct TextResource
+{
+    const char* path;
+    const char* text;
+};
+
 bool WriteResources(const std::string& dataFolder, SerializedFileWriter& managers, std::span<const BuiltinShaderReference> shaders,
-                    WrittenResources* written = nullptr);
+                    WrittenResources* written = nullptr, std::span<const TextResource> texts = {});
 } // namespace RichTextAssets

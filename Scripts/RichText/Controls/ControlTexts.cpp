@@ -42,3 +42,26 @@ namespace Scrivo
 {
 const char* const kInputFieldSelectAllCommand = "SelectAll";
 } // namespace Scrivo
+
+namespace Scrivo
+{
+const char* const kDefaultScrollbarName = "Scrollbar";
+const char* const kDefaultSlidingAreaName = "Sliding Area";
+const char* const kDefaultHandleName = "Handle";
+const char* const kDefaultInputFieldName = "InputField";
+const char* const kDefaultTextAreaName = "Text Area";
+const char* const kDefaultPlaceholderName = "Placeholder";
+const char* const kDefaultTextName = "Text";
+const char* const kDefaultPlaceholderText = "Enter text...";
+const char* const kDefaultDropdownName = "Dropdown";
+const char* const kDefaultLabelName = "Label";
+const char* const kDefaultArrowName = "Arrow";
+const char* const kDefaultTemplateName = "Template";
+const char* const kDefaultViewportName = "Viewport";
+const char* const kDefaultContentName = "Content";
+const char* const kDefaultItemName = "Item";
+const char* const kDefaultItemBackgroundName = "Item Background";
+const char* const kDefaultItemCheckmarkName = "Item Checkmark";
+const char* const kDefaultItemLabelName = "Item Label";
+const char* const kDefaultDropdownOptions[3] = {"Option A", "Option B", "Option C"};
+} // namespace Scrivo

@@ -55,3 +55,28 @@ namespace Scrivo
 // The GUI command that selects a field's whole text.
 extern const char* const kInputFieldSelectAllCommand;
 } // namespace Scrivo
+
+namespace Scrivo
+{
+// SCV_DefaultControls: the created objects' names, the input field's
+// placeholder and the dropdown's three options.
+extern const char* const kDefaultScrollbarName;
+extern const char* const kDefaultSlidingAreaName;
+extern const char* const kDefaultHandleName;
+extern const char* const kDefaultInputFieldName;
+extern const char* const kDefaultTextAreaName;
+extern const char* const kDefaultPlaceholderName;
+extern const char* const kDefaultTextName;
+extern const char* const kDefaultPlaceholderText;
+extern const char* const kDefaultDropdownName;
+extern const char* const kDefaultLabelName;
+extern const char* const kDefaultArrowName;
+extern const char* const kDefaultTemplateName;
+extern const char* const kDefaultViewportName;
+extern const char* const kDefaultContentName;
+extern const char* const kDefaultItemName;
+extern const char* const kDefaultItemBackgroundName;
+extern const char* const kDefaultItemCheckmarkName;
+extern const char* const kDefaultItemLabelName;
+extern const char* const kDefaultDropdownOptions[3];
+} // namespace Scrivo

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -259,6 +260,8 @@ void Construct(Self* self)
     self->m_RestoreOriginalTextOnEscape = true;
     self->m_isRichTextEditingAllowed = true;
     self->m_DoubleClickWindow = 0.5f;
+    // No press yet: the first one, however early, is never the second of a double click.
+    self->m_LastPressTime = std::numeric_limits<float>::lowest();
     self->m_TextBeforeEdit = dravik_string_empty();
     self->m_KeyEvent = NewGUIEvent();
 }

@@ -122,21 +122,32 @@ void KeyboardSetActive(TouchScreenKeyboardScript* keyboard, bool active)
     KeyboardCall(keyboard, "set_active", &active);
 }
 
+// The caret at the end of the text the field now holds.
+void CaretToTextEnd(Self* self)
+{
+    InputFieldSetStringPositionInternal(self, Length(self->m_Text));
+    InputFieldSetStringSelectPositionInternal(self, Length(self->m_Text));
+}
+
 // The keyboard's text, rebuilt character by character through the field's
-// validation into m_Text. A line feed in a submitting multi-line field
-// submits and deselects with the text before it: false, the update stops.
+// validation, which sees the text rebuilt so far. It replaces m_Text only
+// when whole, so a validation that throws (a bad pattern) leaves the field's
+// text and positions as they were. A line feed in a submitting multi-line
+// field submits and deselects with the text before it: false, the update
+// stops.
 bool TakeKeyboardText(Self* self, DravikString* typed)
 {
     const std::u16string copy(View(typed));
     std::u16string rebuilt;
-    self->m_Text = dravik_string_empty();
+    DravikString* current = dravik_string_empty();
     for (char16_t c : copy)
     {
         if (c == u'\r' || c == 3)
             c = u'\n';
         if (self->m_OnValidateInput != nullptr)
         {
-            void* arguments[] = {self->m_Text, &self->m_Text->length, &c};
+            int32_t at = Length(current);
+            void* arguments[] = {current, &at, &c};
             static DravikMethod* const invoke =
                 dravik_class_get_method_from_name(RichTextClass("SCV_InputField/OnValidateInput"), "Invoke", 3);
             DravikObject* result = dravik_runtime_invoke(invoke, self->m_OnValidateInput, arguments, nullptr);
@@ -147,13 +158,17 @@ bool TakeKeyboardText(Self* self, DravikString* typed)
             // The validator writes the character into m_Text itself, as when
             // typing in place; appending it again would double the text at
             // every keystroke.
+            self->m_Text = current;
             InputFieldValidate(self, self->m_Text, Length(self->m_Text), c);
+            current = self->m_Text;
             continue;
         }
         else if (self->m_CharacterValidation != kValidateNone)
-            c = InputFieldValidate(self, self->m_Text, Length(self->m_Text), c);
+            c = InputFieldValidate(self, current, Length(current), c);
         if (c == u'\n' && self->m_LineType == kLineTypeMultiLineSubmit)
         {
+            self->m_Text = current;
+            CaretToTextEnd(self);
             KeyboardSetText(self->m_SoftKeyboard, self->m_Text);
             InputFieldOnSubmit(self, nullptr);
             InputFieldOnDeselect(self, nullptr);
@@ -162,12 +177,12 @@ bool TakeKeyboardText(Self* self, DravikString* typed)
         if (c == 0)
             continue;
         rebuilt.push_back(c);
-        self->m_Text = dravik_string_new_utf16(rebuilt.data(), rebuilt.size());
+        current = dravik_string_new_utf16(rebuilt.data(), rebuilt.size());
     }
-    if (self->m_CharacterLimit > 0 && Length(self->m_Text) > self->m_CharacterLimit)
-        self->m_Text = dravik_string_new_utf16(self->m_Text->chars, size_t(self->m_CharacterLimit));
-    InputFieldSetStringPositionInternal(self, Length(self->m_Text));
-    InputFieldSetStringSelectPositionInternal(self, Length(self->m_Text));
+    if (self->m_CharacterLimit > 0 && Length(current) > self->m_CharacterLimit)
+        current = dravik_string_new_utf16(current->chars, size_t(self->m_CharacterLimit));
+    self->m_Text = current;
+    CaretToTextEnd(self);
     if (!Same(self->m_Text, typed))
         KeyboardSetText(self->m_SoftKeyboard, self->m_Text);
     InputFieldSendOnValueChanged(self);

@@ -9,6 +9,7 @@
 #include "Platform/ManagedRuntime/DravikInvoke.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Scripting/Scripting.h"
+#include "Runtime/Transform/Transform.h"
 #include "Scripts/Engine/ObjectScripts.h"
 #include "Scripts/RichText/Controls/ControlTexts.h"
 #include "Scripts/RichText/RichTextScriptClasses.h"
@@ -145,6 +146,13 @@ struct DropdownTest : ControlsTest
         Outcome outcome = Call(UIScripts::CanvasModuleClass("Canvas"), getter, CanvasOf(gameObject));
         return outcome.result != nullptr ? *static_cast<int32_t*>(dravik_object_unbox(outcome.result)) : -1;
     }
+    float ListAlpha()
+    {
+        ComponentScript* group =
+            GetComponent(dropdown->m_Dropdown, dravik_class_get_type_object(UIScripts::CanvasModuleClass("CanvasGroup")));
+        Outcome alpha = Call(UIScripts::CanvasModuleClass("CanvasGroup"), "get_alpha", group);
+        return alpha.result != nullptr ? *static_cast<float*>(dravik_object_unbox(alpha.result)) : -1.0f;
+    }
     GameObjectScript* SelectedObject() { return UIScripts::EventSystemCurrentSelectedGameObject(UIScripts::EventSystemCurrent()); }
     static GameObjectScript* GameObjectOf(void* component) { return GetGameObject(static_cast<ComponentScript*>(component)); }
 };
@@ -223,14 +231,16 @@ TEST_F(DropdownTest, ChoosingAnItemSetsTheValueOnceAndTheListGoesAfterItsRealTim
     EXPECT_EQ(dropdown->m_Blocker, nullptr) << "the blocker goes at once";
     EXPECT_EQ(SelectedObject(), GameObjectOf(dropdown)) << "the dropdown selects itself";
 
-    // 0.15 s of real time: 1/60 s per frame; the list is still there after 8 frames.
+    // 0.15 s of real time: 1/60 s per frame with the time scale at 0, so
+    // only real time moves; the list is still there after 8 frames.
+    const auto paused = [] { Step(1.0f / 60.0f, 0.0f); };
     for (int i = 0; i < 8; ++i)
-        Step();
+        paused();
     EXPECT_TRUE(DropdownIsExpanded(dropdown)) << "closing still counts as expanded";
     CallOn("Show");
     EXPECT_EQ(dropdown->m_Blocker, nullptr) << "Show within 0.15 s after Hide does nothing";
     for (int i = 0; i < 3 && DropdownIsExpanded(dropdown); ++i)
-        Step();
+        paused();
     EXPECT_FALSE(DropdownIsExpanded(dropdown)) << "gone 0.15 s after the close began";
     EXPECT_EQ(dravik_list_count(dropdown->m_Items), 0);
     EXPECT_EQ(chosen->count, 1);
@@ -238,18 +248,17 @@ TEST_F(DropdownTest, ChoosingAnItemSetsTheValueOnceAndTheListGoesAfterItsRealTim
     // The item of the current value: closes without an event.
     CallOn("Show");
     ASSERT_TRUE(DropdownIsExpanded(dropdown));
+    const float opening = ListAlpha();
+    EXPECT_NEAR(opening, 1.0f / 9.0f, 1e-4f) << "the fade-in's first step already counts one unscaled frame";
     EXPECT_TRUE(Item(2)->m_Toggle->m_IsOn);
     UIScripts::ToggleOnPointerClick(Item(2)->m_Toggle, Pointer(0));
     EXPECT_EQ(chosen->count, 1);
     EXPECT_EQ(dropdown->m_Blocker, nullptr);
 
-    // The list fades from its current alpha while closing.
-    Step();
-    ComponentScript* group = GetComponent(dropdown->m_Dropdown, dravik_class_get_type_object(UIScripts::CanvasModuleClass("CanvasGroup")));
-    ASSERT_NE(group, nullptr);
-    Outcome alpha = Call(UIScripts::CanvasModuleClass("CanvasGroup"), "get_alpha", group);
-    ASSERT_NE(alpha.result, nullptr);
-    EXPECT_LT(*static_cast<float*>(dravik_object_unbox(alpha.result)), 1.0f);
+    // The list fades out from its current alpha while closing, on unscaled time.
+    paused();
+    EXPECT_LT(ListAlpha(), opening);
+    EXPECT_GT(ListAlpha(), 0.0f);
 }
 
 TEST_F(DropdownTest, TheValueClampsToTheOptionsAndTheCaptionFollowsIt)
@@ -292,7 +301,8 @@ TEST_F(DropdownTest, EachMalformedTemplateLogsItsOwnErrorAndStaysClosed)
         const char* error;
     };
     for (const Case& c : {Case{"no template", kDropdownNoTemplateError}, Case{"toggle on the template", kDropdownNoItemToggleError},
-                          Case{"text outside", kDropdownItemTextError}, Case{"image outside", kDropdownItemImageError}})
+                          Case{"plain parent", kDropdownItemParentError}, Case{"text outside", kDropdownItemTextError},
+                          Case{"image outside", kDropdownItemImageError}})
     {
         Build();
         AddTexts({"A"});
@@ -303,6 +313,19 @@ TEST_F(DropdownTest, EachMalformedTemplateLogsItsOwnErrorAndStaysClosed)
         {
             DestroyNow(*itemObject);
             AddScript(*templateObject, UIScripts::UIClass("Toggle"));
+        }
+        else if (what == "plain parent")
+        {
+            // The item under an object with a plain transform.
+            GameObject& plain =
+                *static_cast<GameObject*>(Object::Produce(TypeOf<GameObject>(), TypeOf<GameObject>(), 0, kMemBaseObject, kCreateObjectDefault));
+            plain.Reset();
+            auto* transform = static_cast<Transform*>(Object::Produce(TypeOf<Transform>(), TypeOf<Transform>(), 0, kMemBaseObject, kCreateObjectDefault));
+            transform->Reset();
+            plain.AddComponentInternal(transform);
+            transform->SetParent(templateObject->QueryComponent<Transform>(), Transform::kSetParentKeepLocalPose);
+            plain.Activate();
+            itemObject->QueryComponent<Transform>()->SetParent(transform, Transform::kSetParentKeepLocalPose);
         }
         else if (what == "text outside")
             CallOn("set_itemText", {AddScript(NewUIObject("stray", canvasObject), TextClass())});
@@ -360,10 +383,28 @@ TEST_F(DropdownTest, ItemsSelectThemselvesOnEnterAndCancelClosesTheirDropdown)
     ASSERT_NE(dropdown->m_Blocker, nullptr);
     GameObjectScript* list = dropdown->m_Dropdown;
     SetActive(GameObjectOf(dropdown), false);
-    CallOn("Hide");
+    {
+        LogCapture log;
+        CallOn("Hide");
+        EXPECT_EQ(log.Text(), "") << "no coroutine is tried on the inactive object";
+    }
     for (int i = 0; i < 20; ++i)
         Step();
     EXPECT_EQ(dropdown->m_Dropdown, list) << "an inactive dropdown stays expanded";
+}
+
+// Waking up hides the template and shows the caption image only with a
+// sprite; unlike a selectable it takes no target graphic of its own.
+TEST_F(DropdownTest, WakingHidesTheTemplateAndTakesNoTargetGraphic)
+{
+    Build();
+    EXPECT_EQ(dropdown->base.m_TargetGraphic, nullptr);
+    SetActive(GameObjectOf(dropdown->m_Template), true);
+    SetEnabled(reinterpret_cast<BehaviourScript*>(captionImage), true);
+    CallOn("Awake");
+    EXPECT_FALSE(GetActiveSelf(GameObjectOf(dropdown->m_Template)));
+    EXPECT_FALSE(GetEnabled(reinterpret_cast<BehaviourScript*>(captionImage))) << "no sprite";
+    EXPECT_EQ(dropdown->base.m_TargetGraphic, nullptr);
 }
 
 // The script-facing surface: options added from a list of texts, the value

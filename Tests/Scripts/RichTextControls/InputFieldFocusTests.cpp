@@ -8,6 +8,7 @@
 #include "Platform/ManagedRuntime/DravikInvoke.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Input/OnScreenKeyboard.h"
+#include "Runtime/Misc/TimeManager.h"
 #include "Scripts/Engine/GameObjectScripts.h"
 #include "Scripts/Engine/ObjectScripts.h"
 #include "Scripts/RichText/Controls/InputFieldEditing.h"
@@ -73,6 +74,8 @@ struct FakeKeyboard
     std::string text;
     bool active = false, done = false, canceled = false;
     int created = 0;
+    unsigned type = 0;
+    int autocorrection = 0, multiline = 0, secure = 0;
     std::vector<std::string> written;
 };
 FakeKeyboard* s_Keyboard = nullptr;
@@ -102,7 +105,11 @@ struct FocusTest : InputFieldTest
         s_Events.clear();
         s_Keyboard = &keyboard;
         KeyboardOnScreenHooks hooks{};
-        hooks.create = [](unsigned, int, int, int, int, const char* text, const char*) {
+        hooks.create = [](unsigned type, int autocorrection, int multiline, int secure, int, const char* text, const char*) {
+            s_Keyboard->type = type;
+            s_Keyboard->autocorrection = autocorrection;
+            s_Keyboard->multiline = multiline;
+            s_Keyboard->secure = secure;
             s_Keyboard->text = text;
             s_Keyboard->active = true;
             ++s_Keyboard->created;
@@ -214,14 +221,97 @@ TEST_F(FocusTest, PressesWithinTheDoubleClickWindowSelectTheWordAndLaterOnesOnly
     }
 }
 
-TEST_F(FocusTest, AFocusedPressPlacesTheCaretAndWithoutSelectAllOnFocusTheFirstPressDoesToo)
+TEST_F(FocusTest, WithoutSelectAllOnFocusTheFirstPressPlacesTheCaretEvenInTheFirstHalfSecond)
 {
+    TimeManager& time = GetTimeManager();
+    const double started = time.activeClock.unscaledTime;
+    time.activeClock.unscaledTime = 0.1;   // a player's first frames
     BuildField(u"hello world", false);
     field->m_OnFocusSelectAll = false;
-    Press(OverCharacter(4));
+    Press(OverCharacter(8));
+    time.activeClock.unscaledTime = started;
     EXPECT_TRUE(field->m_HasFocus);
-    EXPECT_EQ(StringPositions(), std::make_pair(4, 4));
-    EXPECT_EQ(field->m_CaretAnchorIndex, 4);
+    EXPECT_EQ(StringPositions(), std::make_pair(8, 8)) << "not the word: there was no press before";
+    EXPECT_EQ(field->m_CaretAnchorIndex, 8);
+}
+
+TEST_F(FocusTest, DraggingRightOfASingleLineFieldExtendsTheSelectionOneCharacterAStepUntilTheDragEnds)
+{
+    BuildField(u"abcdefghijklmnopqrstuvwxyz0123456789", false);
+    field->m_OnFocusSelectAll = false;
+    Press(OverCharacter(2));
+    ASSERT_EQ(StringPositions(), std::make_pair(2, 2));
+    UIScripts::PointerEventDataScript* drag = Pointer();
+    drag->position = OverCharacter(21);   // beyond the viewport's right edge
+    drag->position.x += 5.0f;            // its right half
+    Message("OnBeginDrag", {drag});
+    Message("OnDrag", {drag});
+    EXPECT_TRUE(field->m_DragOutside);
+    EXPECT_EQ(StringPositions(), std::make_pair(2, 23)) << "after the hit character, and the first step at once";
+    for (int32_t frame = 1; frame <= 3; ++frame)
+    {
+        Step(0.05f, 0.05f);
+        EXPECT_EQ(field->m_StringFocusIndex, 23 + frame) << "one character each 0.05 s";
+    }
+    Message("OnEndDrag", {drag});
+    Step(0.05f, 0.05f);
+    Step(0.05f, 0.05f);
+    EXPECT_EQ(field->m_StringFocusIndex, 26) << "the drag's end stops the stepping";
+    EXPECT_EQ(field->m_DragRoutine, nullptr);
+}
+
+TEST_F(FocusTest, ADoublePressOutsideAnyWordSelectsTheOneCharacterAfterThePress)
+{
+    BuildField(u"hello world", false);
+    Press(OverCharacter(5));   // activates
+    for (int i = 0; i < 6; ++i)
+        Step();
+    Press(OverCharacter(5));
+    EXPECT_EQ(StringPositions(), std::make_pair(5, 6)) << "the space";
+    EXPECT_EQ(field->m_CaretFocusIndex, 6);
+}
+
+TEST_F(FocusTest, TheKeyboardOpensWithTheTextTheLayoutAndTheEntryModeOfTheField)
+{
+    const struct
+    {
+        int32_t contentType;
+        int32_t lineType;
+        unsigned type;
+        int autocorrection, multiline, secure;
+    } cases[] = {
+        {kInputContentPlain, kLineTypeMultiLineNewline, 0, 0, 1, 0},
+        {kInputContentAutoCorrect, kLineTypeSingleLine, 0, 1, 0, 0},
+        {kInputContentDecimal, kLineTypeSingleLine, 2, 0, 0, 0},
+        {kInputContentPassword, kLineTypeSingleLine, 0, 0, 0, 1},
+        {kInputContentPinCode, kLineTypeSingleLine, 4, 0, 0, 1},
+        {kInputContentEmail, kLineTypeSingleLine, 7, 0, 0, 0},
+    };
+    for (const auto& c : cases)
+    {
+        BuildField(u"12", true, c.lineType);
+        InputFieldSetContentType(field, c.contentType);
+        Tap();
+        EXPECT_EQ(keyboard.text, "12");
+        EXPECT_EQ(keyboard.type, c.type) << "content type " << c.contentType;
+        EXPECT_EQ(keyboard.autocorrection, c.autocorrection) << "content type " << c.contentType;
+        EXPECT_EQ(keyboard.multiline, c.multiline) << "content type " << c.contentType;
+        EXPECT_EQ(keyboard.secure, c.secure) << "content type " << c.contentType;
+        EXPECT_EQ(StringPositions(), std::make_pair(2, 2)) << "the caret at the end";
+        keyboard = FakeKeyboard{};
+        UITests::DestroyNow(*fieldObject);
+    }
+}
+
+TEST_F(FocusTest, SubmitOnAnIdleFieldSendsTheSubmitAndActivatesItAtTheNextLateUpdate)
+{
+    BuildField(u"ab", false);
+    Message("OnSubmit", {static_cast<void*>(nullptr)});
+    EXPECT_TRUE(field->m_ActivatePending);
+    EXPECT_FALSE(field->m_HasFocus);
+    LateUpdate();
+    EXPECT_TRUE(field->m_HasFocus);
+    EXPECT_EQ(Joined(), "submit:ab,select:ab");
 }
 
 TEST_F(FocusTest, TheKeyboardsTextIsValidatedCutToTheLimitAndWrittenBack)
@@ -273,6 +363,30 @@ TEST_F(FocusTest, ALineFeedFromTheKeyboardSubmitsAMultiLineSubmitFieldWithTheTex
     EXPECT_FALSE(field->m_HasFocus);
     EXPECT_EQ(Text(), "ab");
     EXPECT_EQ(Joined(), "submit:ab,end:ab,deselect:ab");
+}
+
+TEST_F(FocusTest, TheKeyboardsTextLeavesTheFieldsTextAndPositionsInRangeWhenItsRebuildStopsEarly)
+{
+    // A bad pattern: the argument exception ends the frame's update.
+    BuildField(u"hello", true);
+    InputFieldSetCharacterValidation(field, kValidateRegex);
+    field->m_RegexValue = dravik_string_new("(");
+    Tap();
+    ASSERT_EQ(StringPositions(), std::make_pair(5, 5));
+    keyboard.text = "hellox";
+    const UITests::Outcome outcome = UITests::Call(InputFieldClass(), "LateUpdate", field);
+    EXPECT_EQ(outcome.ExceptionClass(), "System.ArgumentException");
+    EXPECT_EQ(Text(), "hello") << "the field keeps its text";
+    EXPECT_EQ(StringPositions(), std::make_pair(5, 5));
+
+    // A submitting line feed in a field that keeps its positions after the edit.
+    BuildField(u"abcdef", true, kLineTypeMultiLineSubmit);
+    field->m_ResetOnDeActivation = false;
+    Tap();
+    ASSERT_EQ(StringPositions(), std::make_pair(6, 6));
+    Typed("ab\ncd");
+    EXPECT_EQ(Text(), "ab");
+    EXPECT_EQ(StringPositions(), std::make_pair(2, 2)) << "inside the submitted text";
 }
 
 TEST_F(FocusTest, DoneEndsTheEditOnceAndCancelRestoresOnlyWhenAsked)

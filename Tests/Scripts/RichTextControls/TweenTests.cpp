@@ -175,20 +175,28 @@ TEST_F(TweenTest, TweenValueClampsTheFractionAndModesKeepTheStartsOtherChannels)
     {
         int32_t mode;
         std::vector<float> atHalf;
+        ColorScript from{1, 0, 0, 0};
+        ColorScript to{0, 1, 0, 1};
     };
+    // Every channel moving, so each one kept at the start shows.
+    const ColorScript from{0.2f, 0.4f, 0.6f, 0.0f};
+    const ColorScript to{1.0f, 1.0f, 1.0f, 1.0f};
     for (const Case& c : {Case{kColorTweenAlpha, {1.0f, 0.0f, 0.0f, 0.5f}}, Case{kColorTweenRGB, {0.5f, 0.5f, 0.0f, 0.0f}},
-                          Case{kColorTweenAll, {0.5f, 0.5f, 0.0f, 0.5f}}})
+                          Case{kColorTweenAll, {0.5f, 0.5f, 0.0f, 0.5f}}, Case{kColorTweenAlpha, {0.2f, 0.4f, 0.6f, 0.5f}, from, to},
+                          Case{kColorTweenRGB, {0.6f, 0.7f, 0.8f, 0.0f}, from, to}})
     {
         gColors.clear();
         ColorTweenScript tween{};
-        tween.m_StartColor = {1, 0, 0, 0};
-        tween.m_TargetColor = {0, 1, 0, 1};
+        tween.m_StartColor = c.from;
+        tween.m_TargetColor = c.to;
         tween.m_TweenMode = c.mode;
         tween.m_Duration = 1.0f;
         ColorTweenAddOnChangedCallback(tween, Action("VorlaEngine.Color", "TakeColor"));
         ColorTweenValue(tween, 0.5f);
         ASSERT_EQ(gColors.size(), 1u);
-        EXPECT_EQ(Channels(gColors[0]), c.atHalf) << "mode " << c.mode;
+        const std::vector<float> got = Channels(gColors[0]);
+        for (size_t k = 0; k < 4; ++k)
+            EXPECT_NEAR(got[k], c.atHalf[k], 1e-6) << "mode " << c.mode << " channel " << k;
     }
 
     // Without a target event nothing is reported, and the coroutine ends at once.

@@ -10,6 +10,7 @@
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibDelegates.h"
 #include "Platform/ManagedRuntime/DravikInvoke.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Scripts/UI/Core/CanvasCalls.h"
 #include "Scripts/UI/Layout/LayoutRects.h"
@@ -19,9 +20,7 @@
 #include "Tests/Support/LogCapture.h"
 
 #include <array>
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 using namespace UITests;
@@ -50,9 +49,27 @@ const DravikFieldDefinition kRecordFields[] = {
     {"last", "System.Int32", offsetof(ChosenRecord, last)},
     {"count", "System.Int32", offsetof(ChosenRecord, count)},
 };
+// A dropdown whose CreateItem makes nothing for the second option it is asked for.
+int32_t gItemsAskedFor = 0;
+DropdownItemScript* CreateEveryItemButTheSecond(DropdownScript*, DropdownItemScript* itemTemplate)
+{
+    return ++gItemsAskedFor == 2 ? nullptr : Instantiate(itemTemplate);
+}
+const DravikMethodDefinition kPickyMethods[] = {
+    {"CreateItem", "VorlaEngine.UI.Dropdown/DropdownItem", "VorlaEngine.UI.Dropdown/DropdownItem",
+     kDravikMethodFamily | kDravikMethodVirtual | kDravikMethodHideBySig, DravikInstanceThunkFor<&CreateEveryItemButTheSecond>},
+};
 const DravikClassDefinition kRecordClasses[] = {
     {"UITests", "DropdownChosenRecord", nullptr, kDravikClassPublic, sizeof(ChosenRecord), kRecordFields, kRecordMethods},
+    {"UITests", "PickyDropdown", "VorlaEngine.UI.Dropdown", kDravikClassPublic, sizeof(DropdownScript), {}, kPickyMethods},
 };
+
+// Real time as the frames count it, so the list's real-time close waits on frames.
+double gRealSeconds = 0.0;
+double FrameRealTime()
+{
+    return gRealSeconds;
+}
 
 DravikClass* RecordClass()
 {
@@ -67,11 +84,23 @@ struct DropdownTest : WidgetTest
     ChosenRecord* chosen = nullptr;
     TextScript* caption = nullptr;
 
-    // A dropdown with a 150-high template whose content holds one 20-high item with a label.
-    void Build(float templateHeight = 150.0f)
+    void SetUp() override
     {
+        SetTimeSinceStartupFunction(&FrameRealTime);
+        WidgetTest::SetUp();
+    }
+    void TearDown() override
+    {
+        WidgetTest::TearDown();
+        SetTimeSinceStartupFunction(nullptr);
+    }
+
+    // A dropdown with a 150-high template whose content holds one 20-high item with a label.
+    void Build(float templateHeight = 150.0f, const char* dropdownClass = "Dropdown")
+    {
+        RecordClass();
         NewEventSystem();
-        dropdown = reinterpret_cast<DropdownScript*>(NewWidget("Dropdown", "dropdown"));
+        dropdown = reinterpret_cast<DropdownScript*>(NewWidget(dropdownClass, "dropdown"));
         RectSetSizeDelta(RectOf(ObjectOf(dropdown)), {160, 30});
         GameObject& captionObject = NewUIObject("caption", &ObjectOf(dropdown));
         caption = reinterpret_cast<TextScript*>(AddScript(captionObject, UIClass("Text")));
@@ -112,14 +141,17 @@ struct DropdownTest : WidgetTest
         Outcome outcome = Call(CanvasModuleClass("Canvas"), "get_sortingOrder", canvas);
         return outcome.result != nullptr ? *static_cast<int32_t*>(dravik_object_unbox(outcome.result)) : -1;
     }
-    // Frames until the list's real-time delayed destruction has run (bounded).
-    void FramesUntilListGone()
+    // Frames of 1/60 s, real time included, until the list's real-time
+    // delayed destruction has run (bounded); how many it took.
+    int FramesUntilListGone()
     {
-        for (int i = 0; i < 400 && dropdown->m_ListInstance != nullptr; ++i)
+        int frames = 0;
+        for (; frames < 60 && dropdown->m_ListInstance != nullptr; ++frames)
         {
+            gRealSeconds += 1.0 / 60.0;
             Frame();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
+        return frames;
     }
 };
 
@@ -195,8 +227,10 @@ TEST_F(DropdownTest, OpeningListsTheOptionsTopToBottomAboveABlocker)
     ASSERT_NE(dropdown->m_ListInstance, nullptr);
     CallOn("Show");
     EXPECT_EQ(dropdown->m_BlockerInstance, nullptr) << "Show while fading out does nothing";
-    FramesUntilListGone();
+    const int frames = FramesUntilListGone();
     EXPECT_EQ(dropdown->m_ListInstance, nullptr);
+    EXPECT_GE(frames, 9) << "not before 0.15 s";
+    EXPECT_LE(frames, 10);
     EXPECT_EQ(dravik_list_count(dropdown->m_ItemList), 0);
 
     // Another item: the value and its event, then closed.
@@ -300,4 +334,20 @@ TEST_F(DropdownTest, GetOrAddComponentAddsTheInstantiationsTypeOnce)
     EXPECT_EQ(dravik_object_get_class(added), UIClass("Image"));
     EXPECT_EQ(dravik_runtime_invoke(ofImage, nullptr, arguments, &exception), added);
     EXPECT_EQ(reinterpret_cast<DravikObject*>(GetComponent(bareScript, dravik_class_get_type_object(UIClass("Image")))), added);
+}
+
+// An item that an override of CreateItem does not make is left out; the
+// others are numbered by the items made and chained to each other.
+TEST_F(DropdownTest, AnItemThatCannotBeMadeIsSkipped)
+{
+    gItemsAskedFor = 0;
+    Build(150.0f, "PickyDropdown");
+    AddTexts({"red", "green", "blue"});
+    CallOn("Show");
+    ASSERT_NE(dropdown->m_ListInstance, nullptr);
+    ASSERT_EQ(dravik_list_count(dropdown->m_ItemList), 2);
+    EXPECT_EQ(dravik_string_to_utf8(GetName(reinterpret_cast<ObjectScript*>(Item(0)))), "Item 0: red");
+    EXPECT_EQ(dravik_string_to_utf8(GetName(reinterpret_cast<ObjectScript*>(Item(1)))), "Item 1: blue");
+    EXPECT_EQ(Item(0)->m_Toggle->base.m_Navigation.m_SelectOnDown, &Item(1)->m_Toggle->base);
+    EXPECT_NE(dropdown->m_BlockerInstance, nullptr);
 }
