@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <regex>
+#include <unistd.h>
 
 using namespace playerscene;
 
@@ -40,7 +42,9 @@ struct PhotoRun
     std::string mix;
 };
 
-PhotoRun RunPhotoScreen(const std::string& folder)
+// The run, its photo library answering as `library` says ("" for the
+// default), under a German locale: the photo's name keeps the fixed culture.
+PhotoRun RunPhotoScreen(const std::string& folder, const std::string& library = std::string())
 {
     PhotoRun run;
     run.persistent = MakeTestFolder("photo-persistent");
@@ -52,15 +56,16 @@ PhotoRun RunPhotoScreen(const std::string& folder)
                 " 0 ended " + std::to_string(x) + " " + std::to_string(y) + "\n";
     };
     tap(kCardFrame, 187, 176);
-    tap(kPhotoFrame, 187, 626);
+    tap(kPhotoFrame, 187, 571);
     for (int frame : kCaptureFrames)
         tap(frame, 187, 706);
     const std::string touches = touchesfiletest::WriteTouchesFile("photo-touches", taps);
-    run.output = RunCommand("HOME='" + MakeTestFolder("photo-home") + "' timeout --kill-after=10 600 '" + shellprocesstest::ProductBundle() +
+    run.output = RunCommand("HOME='" + MakeTestFolder("photo-home") + "' LANG=de_DE.UTF-8 LC_ALL=de_DE.UTF-8 timeout --kill-after=10 600 '" + shellprocesstest::ProductBundle() +
                                 "/vorla-player' --bundle '" + shellprocesstest::ProductBundle() + "' --headless --meters '" + folder +
                                 "/meters.txt' --cameras '" + folder + "/cameras.txt' --touches '" + touches + "' --persistent '" +
                                 run.persistent + "' --audio-out '" + run.mix + "' --frames " + std::to_string(kFrames) +
-                                " --screenshot '" + frames + "' --screenshot-every 235 2>&1",
+                                " --screenshot '" + frames + "' --screenshot-every 235" +
+                                (library.empty() ? std::string() : " --photo-library " + library) + " 2>&1",
                             &run.status);
     unlink(touches.c_str());
     return run;
@@ -76,11 +81,19 @@ std::string LastReadingLine(const std::string& output)
     const size_t end = output.find('\n', at);
     return output.substr(at + marker.size(), end == std::string::npos ? std::string::npos : end - at - marker.size());
 }
-} // namespace
 
-TEST(PlayerPhotoScreenTests, ACaptureSavesTheTurnedCameraPictureWithTheReadingsAndPlaysTheShutterOnce)
+// The mix's ticks at the start of each capture's frame: a tap ends in the
+// frame after its began record, and frame N starts at (N - 1) / 60 s.
+std::string CaptureTicks()
 {
-    const std::string folder = MakeTestFolder("photo-inputs");
+    std::string ticks;
+    for (int frame : kCaptureFrames)
+        ticks += " " + std::to_string(frame * kMixRate / 60);
+    return ticks;
+}
+
+void WriteInputs(const std::string& folder)
+{
     int status = -1;
     // Four quarters (red, green / blue, yellow) with a blue ramp across.
     const std::string made = RunCommand(std::string(VORLA_NUMPY_PYTHON) +
@@ -95,6 +108,14 @@ TEST(PlayerPhotoScreenTests, ACaptureSavesTheTurnedCameraPictureWithTheReadingsA
                                            << "permission video authorized\n";
     std::ofstream(folder + "/meters.txt") << "meter anemometer\n  number 0000D431\n  label AN-200\n  model 2\n  flags 00\n"
                                              "  reading 0 velocity 5.25 flow 120.5 temp 25 rh 50\n";
+}
+} // namespace
+
+TEST(PlayerPhotoScreenTests, ACaptureSavesTheTurnedCameraPictureWithTheReadingsAndPlaysTheShutterOnce)
+{
+    const std::string folder = MakeTestFolder("photo-inputs");
+    ASSERT_NO_FATAL_FAILURE(WriteInputs(folder));
+    int status = -1;
 
     // The two captures' names come from the wall clock: a pair that
     // straddles a second is run again.
@@ -114,6 +135,8 @@ TEST(PlayerPhotoScreenTests, ACaptureSavesTheTurnedCameraPictureWithTheReadingsA
     const std::string first = photos[0].find(" (2)") == std::string::npos ? photos[0] : photos[1];
     const std::string second = first.substr(0, first.size() - 4) + " (2).png";
     EXPECT_TRUE(photos[0] == second || photos[1] == second) << photos[0] << " " << photos[1];
+    // Year, month, day and the long time of the fixed culture, whatever the locale.
+    EXPECT_TRUE(std::regex_match(first, std::regex("20[0-9]{2}-[0-9]{1,2}-[0-9]{1,2}-[0-9]{1,2}:[0-9]{2}:[0-9]{2} [AP]M\\.png"))) << first;
     for (const std::string& name : {first, second})
         EXPECT_NE(run.output.find("PhotoGallery: saved " + run.persistent + kAlbum + "/" + name), std::string::npos) << name;
 
@@ -127,9 +150,27 @@ TEST(PlayerPhotoScreenTests, ACaptureSavesTheTurnedCameraPictureWithTheReadingsA
     out = RunCommand(Checker() + " overlay '" + photo + "' '" + line + "' 2>&1", &status);
     EXPECT_EQ(status, 0) << out;
     // One shutter per capture, each from the start tick of its capture's frame.
-    std::string ticks;
-    for (int frame : kCaptureFrames)
-        ticks += " " + std::to_string((frame + 1 - 1) * kMixRate / 60);
+    const std::string ticks = CaptureTicks();
     out = RunCommand(Checker() + " audio '" + run.mix + "' '" + kShutterSource + "'" + ticks + " 2>&1", &status);
     EXPECT_EQ(status, 0) << out;
+}
+
+TEST(PlayerPhotoScreenTests, ARefusedPhotoLibrarySavesNothingAndLogsNoSave)
+{
+    const std::string folder = MakeTestFolder("photo-refused");
+    ASSERT_NO_FATAL_FAILURE(WriteInputs(folder));
+    const PhotoRun run = RunPhotoScreen(folder, "denied");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output.find("PhotoGallery"), std::string::npos) << run.output;
+    EXPECT_EQ(access((run.persistent + "/Photos").c_str(), F_OK), -1);
+    // Both shutters played all the same.
+    int status = -1;
+    const std::string ticks = CaptureTicks();
+    const std::string out = RunCommand(Checker() + " audio '" + run.mix + "' '" + kShutterSource + "'" + ticks + " 2>&1", &status);
+    EXPECT_EQ(status, 0) << out;
+    // An answer of neither kind stops the player before launch.
+    const std::string refused = RunCommand("'" + shellprocesstest::ProductBundle() + "/vorla-player' --headless --frames 1 --photo-library maybe 2>&1",
+                                           &status);
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(refused.find("--photo-library takes denied or granted, not maybe"), std::string::npos) << refused;
 }
