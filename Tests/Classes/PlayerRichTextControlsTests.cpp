@@ -13,10 +13,10 @@
 // hands the ended text to the meter plug-in's scan-report receiver, which
 // logs every report it gets, so the player's own output counts the field's
 // end-of-edit events. The same folder run in this process counts them too.
+#include "Platform/CoreBluetooth/MeterProtocol.h"
 #include "Runtime/BaseClasses/BatchDelete.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
-#include "Platform/CoreBluetooth/MeterProtocol.h"
 #include "Runtime/Transform/Transform.h"
 #include "Scripts/BleMeter/BleMeterPlugin.h"
 #include "Scripts/Engine/EventScripts.h"
@@ -255,9 +255,10 @@ TEST(PlayerRichTextControlsDeathTest, TheWorldTextMatchesPILThroughTheCameraTheF
     EXPECT_EQ(run.output.find("Exception"), std::string::npos) << run.output;
     // One end of the edit, with the validated text, in the player's own log.
     std::vector<std::string> ends;
-    for (size_t at = run.output.find(meterprotocol::kScanResultLog); at != std::string::npos; at = run.output.find(meterprotocol::kScanResultLog, at + 1))
+    const std::string_view logged = meterprotocol::kScanResultLog;
+    for (size_t at = run.output.find(logged); at != std::string::npos; at = run.output.find(logged, at + 1))
     {
-        const size_t from = at + std::string_view(meterprotocol::kScanResultLog).size();
+        const size_t from = at + logged.size();
         ends.push_back(run.output.substr(from, run.output.find('\n', from) - from));
     }
     EXPECT_EQ(ends, std::vector<std::string>{"48.51"}) << run.output;
