@@ -27,19 +27,23 @@ DravikClass* ClassNamed(const char* fullName)
     return dravik_class_from_type(dravik_type_from_name(fullName, nullptr));
 }
 
-DravikMethod* MethodOf(const char* className, const char* method, int parameters)
+// A missing scene reference is the null-reference exception a member call
+// on it raises.
+DravikMethod* MethodOf(const char* className, const char* method, int parameters, const void* target)
 {
     DravikClass* klass = ClassNamed(className);
     DravikMethod* found = klass != nullptr ? dravik_class_get_method_from_name(klass, method, parameters) : nullptr;
     if (found == nullptr)
         dravik_raise_exception(dravik_get_exception_missing_method((std::string(className) + "::" + method).c_str()));
+    if (!dravik_method_is_static(found))
+        dravik_raise_if_null(target);
     return found;
 }
 
 DravikObject* Call(const char* className, const char* method, void* target, std::initializer_list<void*> arguments = {})
 {
     std::vector<void*> params(arguments);
-    return dravik_runtime_invoke(MethodOf(className, method, static_cast<int>(params.size())), target,
+    return dravik_runtime_invoke(MethodOf(className, method, static_cast<int>(params.size()), target), target,
                                  params.empty() ? nullptr : params.data(), nullptr);
 }
 
@@ -47,7 +51,7 @@ template <class T>
 T CallValue(const char* className, const char* method, void* target, std::initializer_list<void*> arguments = {})
 {
     std::vector<void*> params(arguments);
-    return dravik_runtime_invoke_result<T>(MethodOf(className, method, static_cast<int>(params.size())), target,
+    return dravik_runtime_invoke_result<T>(MethodOf(className, method, static_cast<int>(params.size()), target), target,
                                            params.empty() ? nullptr : params.data());
 }
 

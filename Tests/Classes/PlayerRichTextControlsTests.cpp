@@ -9,12 +9,17 @@
 // PIL: the world text's glyph ink boxes against PIL's layout of the same
 // font projected through the camera, and the field's and the caption's
 // texts against PIL's drawings of the candidates; a red marker that the
-// field's stored end-of-edit listener deactivates. The same folder run in
-// this process counts the field's end-of-edit events.
+// field's stored end-of-edit listener deactivates. A second stored listener
+// hands the ended text to the meter plug-in's scan-report receiver, which
+// logs every report it gets, so the player's own output counts the field's
+// end-of-edit events. The same folder run in this process counts them too.
+#include "Platform/CoreBluetooth/MeterProtocol.h"
 #include "Runtime/BaseClasses/BatchDelete.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
 #include "Runtime/Transform/Transform.h"
+#include "Scripts/BleMeter/BleMeterPlugin.h"
+#include "Scripts/Engine/EventScripts.h"
 #include "Scripts/RichText/Controls/DefaultControls.h"
 #include "Scripts/RichText/Controls/Dropdown.h"
 #include "Scripts/RichText/Controls/InputField.h"
@@ -81,6 +86,22 @@ void AddBuilt(Scene& scene, GameObject& go, std::set<Object*>& scripts)
         AddBuilt(scene, *child, scripts);
 }
 
+// A stored listener on a one-string event: the target's method of that name
+// called with the event's own string.
+bool StoreEventTextCall(VorlaEventScript* event, DravikObject* target, const char* method)
+{
+    auto* call = reinterpret_cast<PersistentCallScript*>(dravik_object_new(ScriptClassOf<PersistentCallScript>()));
+    DravikObject* exception = nullptr;
+    dravik_runtime_object_init(&call->header, &exception);
+    if (exception != nullptr || event == nullptr || target == nullptr)
+        return false;
+    call->m_Target = reinterpret_cast<ObjectScript*>(target);
+    call->m_MethodName = dravik_string_new(method);
+    call->m_Mode = 0;   // the event's own argument
+    dravik_list_add(event->base.m_PersistentCalls->m_Calls, call);
+    return true;
+}
+
 // Under the canvas at (0, y), scaled.
 void Place(GameObjectScript* root, GameObject& canvas, float y)
 {
@@ -137,7 +158,10 @@ int MakeScene(Scene& scene)
     text->m_fontColor32 = {0, 255, 0, 255};
 
     Scrivo::InputFieldSetContentType(field, Scrivo::kInputContentDecimal);
-    if (!StoreDeactivatingCall(field->m_OnEndEdit, *marker))
+    // A report without a '|' is only logged.
+    DravikObject* plugin = scene.AddScript(*scene.AddPlain("Meter Link"),
+                                           dravik_class_from_name(dravik_image_loaded(BleMeter::kBleMeterAssembly), "", "BleMeterPlugin"));
+    if (!StoreDeactivatingCall(field->m_OnEndEdit, *marker) || !StoreEventTextCall(field->m_OnEndEdit, plugin, "BleScanResult"))
     {
         std::fprintf(stderr, "the end-of-edit listener was not stored\n");
         return 1;
@@ -229,6 +253,15 @@ TEST(PlayerRichTextControlsDeathTest, TheWorldTextMatchesPILThroughTheCameraTheF
                                         Tap(24, kDropdownY + ItemCentre(2) * kControlScale));
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output.find("Exception"), std::string::npos) << run.output;
+    // One end of the edit, with the validated text, in the player's own log.
+    std::vector<std::string> ends;
+    const std::string_view logged = meterprotocol::kScanResultLog;
+    for (size_t at = run.output.find(logged); at != std::string::npos; at = run.output.find(logged, at + 1))
+    {
+        const size_t from = at + logged.size();
+        ends.push_back(run.output.substr(from, run.output.find('\n', from) - from));
+    }
+    EXPECT_EQ(ends, std::vector<std::string>{"48.51"}) << run.output;
 
     ExpectCapture(Capture(frames, 4), WorldArguments(), run.output);
     EXPECT_EQ(ColoursAt(Capture(frames, 4), {{0, kMarkerY}}), "red");

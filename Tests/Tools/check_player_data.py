@@ -898,6 +898,9 @@ def check_app_scene(ck, files, game_objects, root_names, scripts_folder):
                 continue
             if stored[0] == 1:
                 ok = method == "SetActive" and call.get("m_Mode") == 6
+            elif method == "set_enabled":
+                # Behaviour.enabled, which every script component inherits.
+                ok = stored[0] == 114 and call.get("m_Mode") == 6
             else:
                 cls = scripts.get(stored[2].get("m_Script", {}).get("m_PathID"))
                 ok = stored[0] == 114 and method in methods.get(cls, set())

@@ -57,7 +57,8 @@ class Builder
 {
 public:
     Builder(const SceneFonts& fonts, BuiltScene& scene, std::string& error)
-        : m_Font(fonts.builtin), m_RichTextFonts(fonts.richText), m_Scene(scene), m_Error(error)
+        : m_Font(fonts.builtin), m_RichTextFonts(fonts.richText), m_Clips(fonts.clips), m_AddAudioSource(fonts.addAudioSource),
+          m_Scene(scene), m_Error(error)
     {
     }
 
@@ -81,7 +82,7 @@ private:
     {
         return keyword == "canvas" || keyword == "plain" || keyword == "object" || keyword == "stretch" || keyword == "hidden" ||
                keyword == "image" || keyword == "text" || keyword == "richtext" || keyword == "button" || keyword == "component" ||
-               keyword == "anchors";
+               keyword == "anchors" || keyword == "rawimage" || keyword == "audiosource";
     }
 
     bool Fail(const Statement& s, const std::string& why)
@@ -380,6 +381,22 @@ private:
             DravikObject* image = Words(s, 5, 5) ? AddGraphic(s, *go, "Image") : nullptr;
             return image != nullptr && SetColour(s, image, 1);
         }
+        if (k == "rawimage")
+        {
+            DravikObject* image = Words(s, 5, 5) ? AddGraphic(s, *go, "RawImage") : nullptr;
+            return image != nullptr && SetColour(s, image, 1);
+        }
+        if (k == "audiosource")
+        {
+            ::Object* clip = Words(s, 2, 2) ? Clip(s, s.words[1], s.quoted[1]) : nullptr;
+            if (clip == nullptr)
+                return false;
+            Vorla::Component* source = m_AddAudioSource ? m_AddAudioSource(*go, *clip) : nullptr;
+            if (source == nullptr)
+                return Fail(s, "no audio source on " + s.words[0]);
+            m_Scene.objects.push_back(source);
+            return true;
+        }
         if (k == "text")
         {
             int32_t size = 0, alignment = 0;
@@ -443,6 +460,18 @@ private:
                 return reinterpret_cast<DravikObject*>(Scripting::ScriptingWrapperFor(component));
         }
         return nullptr;
+    }
+
+    // "clip:NAME": the app's audio clip of that name.
+    ::Object* Clip(const Statement& s, const std::string& word, bool quoted)
+    {
+        const std::string prefix = "clip:";
+        if (quoted || word.compare(0, prefix.size(), prefix) != 0)
+            return Fail(s, "not a clip: " + word), nullptr;
+        auto found = m_Clips.find(word.substr(prefix.size()));
+        if (found == m_Clips.end() || found->second == nullptr)
+            return Fail(s, "no clip " + word.substr(prefix.size())), nullptr;
+        return found->second;
     }
 
     // "@PATH" or "@PATH:CLASS".
@@ -517,7 +546,14 @@ private:
             case kDravikTypeClass:
             {
                 DravikObject* value = nullptr;
-                if (quoted || (word != "null" && !Reference(s, word, value)))
+                if (!quoted && word.rfind("clip:", 0) == 0)
+                {
+                    ::Object* clip = Clip(s, word, quoted);
+                    if (clip == nullptr)
+                        return false;
+                    value = reinterpret_cast<DravikObject*>(Scripting::ScriptingWrapperFor(clip));
+                }
+                else if (quoted || (word != "null" && !Reference(s, word, value)))
                     return quoted ? Fail(s, "not a reference: " + word) : false;
                 if (value != nullptr &&
                     !dravik_class_is_assignable_from(dravik_type_get_class(type), dravik_object_get_class(value)))
@@ -717,6 +753,8 @@ private:
 
     TextRendering::Font* m_Font;
     const std::vector<MonoBehaviour*>& m_RichTextFonts;
+    const std::map<std::string, ::Object*>& m_Clips;
+    const std::function<Vorla::Component*(GameObject&, ::Object&)>& m_AddAudioSource;
     BuiltScene& m_Scene;
     std::string& m_Error;
     std::map<std::string, GameObject*> m_Objects;

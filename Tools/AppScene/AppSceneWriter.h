@@ -36,10 +36,14 @@
 //                                 an object with an image of that colour, a
 //                                 button and a white label filling it
 //   component PATH CLASS          a script component of an app or UI class
+//   rawimage PATH R G B A         a canvas raw image tinted that colour, no texture
+//   audiosource PATH clip:NAME    an audio source holding the app's clip of that
+//                                 name, not playing on awake
 //   set PATH CLASS FIELD VALUE... a field (dotted through objects) of the
 //                                 component: numbers, true/false, "text",
 //                                 null, @PATH (a game object), @PATH:CLASS (a
-//                                 component); several values fill an array
+//                                 component), clip:NAME (the app's audio clip
+//                                 of that name); several values fill an array
 //                                 or a struct of floats
 //   call PATH @TARGET METHOD [ARGUMENT]
 //                                 a stored call on the click of the button
@@ -54,11 +58,18 @@
 
 #include "Tools/AppScene/SceneSource.h"
 
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
+class GameObject;
 class MonoBehaviour;
 class Object;
+namespace Vorla
+{
+class Component;
+}
 namespace TextRendering
 {
 class Font;
@@ -76,10 +87,15 @@ struct BuiltScene
 // legacy texts, in the built-in resources, and the rich-text font assets a
 // rich text's font word names by their names. (Rich texts without one take
 // the rich-text settings' default font when they wake.)
+// The app's audio clips by name, and the maker of the audio sources that
+// play them (the audio module is the data builder's, not the scene's).
 struct SceneFonts
 {
     TextRendering::Font* builtin = nullptr;
     std::vector<MonoBehaviour*> richText;
+    std::map<std::string, Object*> clips;
+    // Adds a source holding the clip to the object; its component, or null.
+    std::function<Vorla::Component*(GameObject&, Object& clip)> addAudioSource;
 };
 
 // Makes the scene; false with "<file> line N: <why>" (nothing is written).

@@ -2149,7 +2149,25 @@ bool WriteAppLevel0(const std::string& data)
     appscene::SceneFonts fonts;
     fonts.builtin = s_BuiltinFont;
     fonts.richText = s_RichTextResources.fontAssets;
-    bool ok = appscene::BuildScene(statements, fonts, scene, error);
+    // The app's sounds (the shutter) first: the scene's sources and script
+    // fields hold them.
+    SerializedFileWriter writer(true);
+    int64_t pathID = 1;
+    std::map<std::string, AudioClip*> clips;
+    bool ok = AddAudioClips(writer, pathID, data, "app", clips);
+    for (const auto& [name, clip] : clips)
+        fonts.clips[name] = clip;
+    fonts.addAudioSource = [](GameObject& go, Object& clip) -> Vorla::Component* {
+        AudioClip* audioClip = dynamic_pptr_cast<AudioClip>(&clip);
+        if (audioClip == nullptr)
+            return nullptr;
+        AudioSource* source = New<AudioSource>();
+        go.AddComponentInternal(source);
+        source->SetAudioClip(audioClip);
+        source->m_PlayOnAwake = false;
+        return source;
+    };
+    ok = ok && appscene::BuildScene(statements, fonts, scene, error);
     if (!ok)
         std::fprintf(stderr, "vorla-databuilder: %s\n", error.c_str());
     if (ok && s_AnalyticsTracker && !trackerobject::AddTimedTracker(scene.scripts, scene.objects))
@@ -2157,7 +2175,6 @@ bool WriteAppLevel0(const std::string& data)
         std::fprintf(stderr, "vorla-databuilder: the analytics tracker's classes are missing\n");
         ok = false;
     }
-    SerializedFileWriter writer(true);
     FileIdentifier resources;
     resources.pathName = BuiltinResourceManager::kResourcePath;
     writer.AddExternalReference(s_BuiltinFont->GetInstanceID(), writer.AddExternal(resources), kFontIdentifier);
@@ -2168,14 +2185,10 @@ bool WriteAppLevel0(const std::string& data)
     for (MonoBehaviour* font : s_RichTextResources.fontAssets)
         if (auto stored = s_Stored.find(font->GetInstanceID()); stored != s_Stored.end())
             writer.AddExternalReference(font->GetInstanceID(), richTextIndex, stored->second.second);
-    int64_t pathID = 1;
     for (Object* object : scene.scripts)
         writer.AddObject(*object, pathID++);
     for (Object* object : scene.objects)
         writer.AddObject(*object, pathID++);
-    // The app's sounds (the shutter), for its scripts to play.
-    std::map<std::string, AudioClip*> clips;
-    ok = ok && AddAudioClips(writer, pathID, data, "app", clips);
     writer.AddObject(*New<RenderSettings>(), pathID++);
     writer.AddObject(*New<LightmapSettings>(), pathID++);
     // Written under the same manager: nested records are stored for the classes of its images.

@@ -28,6 +28,7 @@ namespace
 {
 const char* const kOutOfBoundsFormat =
     "Mesh.%s is out of bounds. The supplied array needs to be the same size as the Mesh.vertices array.";
+constexpr size_t kFewObjectUsers = 8;
 
 MemLabelId ThreadLabel(MemLabelId label)
 {
@@ -673,10 +674,20 @@ void Mesh::NotifyObjectUsers(const MessageIdentifier& message)
 {
     if (m_ObjectUsers.empty())
         return;
-    // A user may unlink itself while told: walk a copy.
-    dynamic_array<Object*> users(m_ObjectUsers);
+    // A user may unlink itself while told: walk a copy, in place for the
+    // usual few users (meshes rebuilt every frame notify after each setter).
     MessageData data;
     data.SetData(static_cast<Object*>(this), TypeOf<Mesh>());
+    if (m_ObjectUsers.size() <= kFewObjectUsers)
+    {
+        Object* users[kFewObjectUsers];
+        const size_t count = m_ObjectUsers.size();
+        std::copy(m_ObjectUsers.begin(), m_ObjectUsers.end(), users);
+        for (size_t i = 0; i < count; ++i)
+            SendMessageDirect(*users[i], message, data);
+        return;
+    }
+    dynamic_array<Object*> users(m_ObjectUsers);
     for (Object* user : users)
         SendMessageDirect(*user, message, data);
 }

@@ -362,13 +362,15 @@ char16_t ValidateChar(Self* self, DravikString* text, int32_t pos, char16_t ch) 
 DravikString* GetClipboard() { return GUIUtilityGetSystemCopyBuffer(); }
 void SetClipboard(DravikString* value) { GUIUtilitySetSystemCopyBuffer(value); }
 
+// A run-time mesh: hidden and never saved, like the text's own.
 ObjectScript* GetMesh(Self* self)
 {
-    if (self->m_CaretMesh == nullptr)
+    if (IsNull(self->m_CaretMesh))
     {
         static DravikClass* const meshClass = dravik_class_from_type(dravik_type_from_name("VorlaEngine.Mesh", nullptr));
         auto* mesh = reinterpret_cast<ObjectScript*>(dravik_object_new(meshClass));
         dravik_runtime_object_init(AsObject(mesh), nullptr);
+        VORLA_INTERNAL_CALL(void, "VorlaEngine.Object::set_hideFlags(VorlaEngine.HideFlags)", AsObject(mesh), 61);
         self->m_CaretMesh = mesh;
     }
     return self->m_CaretMesh;

@@ -482,6 +482,9 @@ void InputFieldSetCaretActive(Self* self)
         return;
     if (self->m_CaretBlinkRate <= 0.0f)
     {
+        // A caret stopped in its hidden half must be drawn again, not only flagged.
+        if (!self->m_CaretShown && !InputFieldHasSelection(self))
+            InputFieldMarkGeometryAsDirty(self);
         self->m_CaretShown = true;
         return;
     }
@@ -505,7 +508,7 @@ void InputFieldAssignPositioningIfNeeded(Self* self)
     auto sameQ = [](const QuaternionScript& a, const QuaternionScript& b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w > 0.999999f; };
     auto same2 = [](const Vector2Script& a, const Vector2Script& b) {
         const float dx = a.x - b.x, dy = a.y - b.y;
-        return dx * dx + dy * dy < 1e-10f;
+        return dx * dx + dy * dy < 9.9999994e-11f;
     };
     static const char* const kVectors2[][2] = {{"get_anchorMin", "set_anchorMin"},
                                                {"get_anchorMax", "set_anchorMax"},

@@ -5,7 +5,9 @@
 #include "Platform/ManagedRuntime/DravikInvoke.h"
 #include "Scripts/RichText/RichTextScriptClasses.h"
 
-#include <vector>
+#include <algorithm>
+#include <initializer_list>
+#include <iterator>
 
 namespace Scrivo
 {
@@ -105,9 +107,12 @@ void StaticConstructor()
         events[i] = NewFastAction(kEventTypes[i]);
 }
 
-void Raise(FastActionScript* action, std::vector<void*> arguments)
+// Raised after every layout: the arguments stay on the stack.
+void Raise(FastActionScript* action, std::initializer_list<void*> arguments)
 {
-    FastActionCall(action, arguments.data());
+    void* params[4] = {};
+    std::copy(arguments.begin(), arguments.begin() + std::min<size_t>(arguments.size(), std::size(params)), params);
+    FastActionCall(action, params);
 }
 
 constexpr uint32_t kPublic = kDravikMethodPublic;

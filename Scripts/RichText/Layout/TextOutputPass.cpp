@@ -51,6 +51,12 @@ enum : int32_t
 
 constexpr int32_t kMiddleJustified = 520;
 
+// PackUV of the unit square's corners.
+constexpr float kPackedBottomLeft = 0.0f;
+constexpr float kPackedTopLeft = 511.0f;
+constexpr float kPackedTopRight = 511.0f * 4096.0f + 511.0f;
+constexpr float kPackedBottomRight = 511.0f * 4096.0f;
+
 // The horizontal part of one of the 36 recognised values, or 0.
 int32_t HorizontalPart(int32_t value)
 {
@@ -90,7 +96,9 @@ void MapCharacter(TextScript* text, SCV_CharacterInfo& record, const SCV_LineInf
 {
     Vector2f uv[4] = {record.vertex_BL.uv2, record.vertex_TL.uv2, record.vertex_TR.uv2, record.vertex_BR.uv2};
     const Vector3f pos[4] = {record.vertex_BL.position, record.vertex_TL.position, record.vertex_TR.position, record.vertex_BR.position};
-    const float lineOffsetUV = std::fmod(text->m_uvLineOffset * static_cast<float>(lineNumber), 1.0f);
+    // Only the line and paragraph mappings read the offset.
+    const bool offsetRead = text->m_horizontalMapping != kMappingCharacter || text->m_verticalMapping != kMappingCharacter;
+    const float lineOffsetUV = offsetRead ? std::fmod(text->m_uvLineOffset * static_cast<float>(lineNumber), 1.0f) : 0.0f;
     const float textWidth = textExtents.max.x - textExtents.min.x;
     const float textHeight = textExtents.max.y - textExtents.min.y;
     auto paragraphX = [&](const Vector3f& p) { return (p.x + justificationX - textExtents.min.x) / textWidth + lineOffsetUV; };
@@ -179,9 +187,24 @@ void MapCharacter(TextScript* text, SCV_CharacterInfo& record, const SCV_LineInf
     record.vertex_BR.uv2 = uv[3];
 }
 
+// What MapCharacter and PackCharacter give when both mappings are per
+// character: the corners (0, 0), (0, 1), (1, 1), (1, 0), packed.
+void PackUnitSquare(SCV_CharacterInfo& record, float xScale)
+{
+    record.vertex_BL.uv2 = Vector2f(kPackedBottomLeft, xScale);
+    record.vertex_TL.uv2 = Vector2f(kPackedTopLeft, xScale);
+    record.vertex_TR.uv2 = Vector2f(kPackedTopRight, xScale);
+    record.vertex_BR.uv2 = Vector2f(kPackedBottomRight, xScale);
+}
+
 // Both mapped coordinates packed into x at 1/511, the signed scale in y.
 void PackCharacter(SCV_CharacterInfo& record, float xScale)
 {
+    if (record.vertex_BL.uv2 == Vector2f(0.0f, 0.0f) && record.vertex_TR.uv2 == Vector2f(1.0f, 1.0f))
+    {
+        PackUnitSquare(record, xScale);
+        return;
+    }
     const int32_t dx = WholePart(record.vertex_BL.uv2.x);
     const int32_t dy = WholePart(record.vertex_BL.uv2.y);
     const float x0 = record.vertex_BL.uv2.x - dx, y0 = record.vertex_BL.uv2.y - dy;
@@ -201,7 +224,12 @@ public:
 
     void Advance(int32_t i, const SCV_CharacterInfo& record, const SCV_LineInfo& line, int32_t lastLine)
     {
-        const int32_t horizontal = HorizontalPart(line.alignment);
+        if (m_alignment != line.alignment)
+        {
+            m_alignment = line.alignment;
+            m_horizontal = HorizontalPart(line.alignment);
+        }
+        const int32_t horizontal = m_horizontal;
         const bool rtl = m_text->m_isRightToLeft;
         switch (horizontal)
         {
@@ -261,6 +289,9 @@ private:
     SCV_TextState& m_state;
     Vector3f m_offset{0, 0, 0};
     bool m_isFirstSeparator = false;
+    // The last alignment value read and its horizontal part.
+    int32_t m_alignment = 0;
+    int32_t m_horizontal = HorizontalPart(0);
 };
 
 // The line's baseline, ascender and descender take the vertical offset; its
@@ -326,6 +357,7 @@ void TextOutputPass(TextScript* text, TextComponentSizing& kind, const Character
     }
 
     const float packScale = kind.PackingScale(text);
+    const bool characterMapped = text->m_horizontalMapping == kMappingCharacter && text->m_verticalMapping == kMappingCharacter;
     const bool volumetric = verticesPerCharacter == 8;
     LineOffsets lines(text);
     TextDecorationPass decorations(text, count, firstDecorationVertex);
@@ -344,12 +376,17 @@ void TextOutputPass(TextScript* text, TextComponentSizing& kind, const Character
             const bool isCharacter = record.elementType == kTextElementTypeCharacter;
             if (isCharacter)
             {
-                MapCharacter(text, record, line, textExtents, justification.x, lineNumber);
                 xScale = record.scale * w;
                 if (!record.isUsingAlternateTypeface && (record.style & kFontStyleBold) != 0)
                     xScale = -xScale;
                 xScale *= packScale;
-                PackCharacter(record, xScale);
+                if (characterMapped)
+                    PackUnitSquare(record, xScale);
+                else
+                {
+                    MapCharacter(text, record, line, textExtents, justification.x, lineNumber);
+                    PackCharacter(record, xScale);
+                }
             }
             const bool shown = i < text->m_maxVisibleCharacters && decorations.WordCount() < text->m_maxVisibleWords &&
                                lineNumber < text->m_maxVisibleLines && (!pageMode || record.pageNumber == pageIndex);

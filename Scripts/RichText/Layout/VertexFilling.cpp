@@ -12,6 +12,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Scrivo
 {
 namespace
@@ -108,6 +112,19 @@ SCV_CharacterInfo* CurrentRecord(TextScript* text)
     if (i < 0 || i >= static_cast<int32_t>(s->textInfo.characterInfo.size()))
         return nullptr;
     return &s->textInfo.characterInfo[i];
+}
+
+// q[k] / d[k] for the four k, each rounded as a single division is: every
+// glyph divides its four atlas coordinates, and one packed division waits
+// for the divider once.
+void DivideFour(float (&q)[4], const float (&d)[4])
+{
+#if defined(__SSE2__)
+    _mm_storeu_ps(q, _mm_div_ps(_mm_loadu_ps(q), _mm_loadu_ps(d)));
+#else
+    for (int k = 0; k < 4; ++k)
+        q[k] /= d[k];
+#endif
 }
 
 // A decoration needs the underline glyph; one warning per call without it.
@@ -212,10 +229,14 @@ void TextSaveGlyphVertexInfo(TextScript* text, float padding, float stylePadding
         return;
     const float w = face->atlasWidth;
     const float h = face->atlasHeight;
-    const float left = (g->x - padding - stylePadding) / w;
-    const float right = (g->x + padding + stylePadding + g->width) / w;
-    const float top = 1.0f - (g->y - padding - stylePadding) / h;
-    const float bottom = 1.0f - (g->y + padding + stylePadding + g->height) / h;
+    float q[4] = {g->x - padding - stylePadding, g->x + padding + stylePadding + g->width, g->y - padding - stylePadding,
+                  g->y + padding + stylePadding + g->height};
+    const float d[4] = {w, w, h, h};
+    DivideFour(q, d);
+    const float left = q[0];
+    const float right = q[1];
+    const float top = 1.0f - q[2];
+    const float bottom = 1.0f - q[3];
     c.vertex_BL.uv = Vector2f(left, bottom);
     c.vertex_TL.uv = Vector2f(left, top);
     c.vertex_TR.uv = Vector2f(right, top);

@@ -80,6 +80,7 @@ void SCV_MeshInfo::Build(Mesh* given, int32_t size, bool isVolumetric, float dep
     else
         given->Clear(false);
     mesh = given;
+    m_constantStreamsMesh = nullptr;
     size = CappedSize(size, isVolumetric);
     const size_t v = isVolumetric ? 8 : 4;
     const size_t t = isVolumetric ? 36 : 6;
@@ -105,9 +106,18 @@ void SCV_MeshInfo::UploadVertices(int32_t flags)
     const size_t count = vertices.size();
     if ((flags & kUploadPositions) != 0)
     {
+        // A mesh resized or cleared since holds other normals and tangents.
+        constexpr ShaderChannelMask kConstantChannels = (1u << kShaderChannelNormal) | (1u << kShaderChannelTangent);
+        const bool constantsHeld = m_constantStreamsMesh == mesh && m_constantStreamsCount == count && mesh->GetVertexCount() == count &&
+                                   (mesh->GetAvailableChannels() & kConstantChannels) == kConstantChannels;
         mesh->SetVertices(vertices.data(), count);
-        mesh->SetNormals(normals.data(), normals.size());
-        mesh->SetTangents(tangents.data(), tangents.size());
+        if (!constantsHeld)
+        {
+            mesh->SetNormals(normals.data(), normals.size());
+            mesh->SetTangents(tangents.data(), tangents.size());
+            m_constantStreamsMesh = normals.size() == count && tangents.size() == count ? mesh : nullptr;
+            m_constantStreamsCount = count;
+        }
     }
     // A stream of another length than the positions would be refused by the mesh.
     if ((flags & kUploadUV0) != 0 && uvs0.size() == count)
@@ -137,6 +147,7 @@ void SCV_MeshInfo::ResizeMeshInfo(int32_t size, bool isVolumetric)
     const int32_t v = isVolumetric ? 8 : 4;
     const int32_t t = isVolumetric ? 36 : 6;
     const int32_t previous = static_cast<int32_t>(vertices.size()) / v;
+    m_constantStreamsMesh = nullptr;
     ResizeKeeping(vertices, size * v);
     ResizeKeeping(normals, size * v);
     ResizeKeeping(tangents, size * v);

@@ -75,6 +75,11 @@ struct SCV_MeshInfo
     static constexpr int32_t kUploadAll = kUploadPositions | kUploadUV0 | kUploadUV2 | kUploadColors;
 
 private:
+    // The normals and tangents never change once written: the mesh that
+    // holds them as they are, and at how many vertices.
+    Mesh* m_constantStreamsMesh = nullptr;
+    size_t m_constantStreamsCount = 0;
+
     void Build(Mesh* given, int32_t size, bool isVolumetric, float depth);
     void UploadVertices(int32_t flags);
     void UploadTriangles();

@@ -79,6 +79,47 @@ Material* CopyOfMaterial(TextScript* text, Material* source)
     return NativeMaterial(reinterpret_cast<ObjectScript*>(UIScripts::CallVirtual(create, reinterpret_cast<DravikObject*>(text), params)));
 }
 
+// The face for the current weight and style, asked again only when the
+// font, weight or italic style changed since the last code.
+struct WeightFaces
+{
+    const SCV_FontAsset* font = nullptr;
+    int32_t weight = 0;
+    bool italic = false;
+    bool known = false;
+    SCV_FontAsset* face = nullptr;
+
+    SCV_FontAsset* FaceFor(TextScript* text, const SCV_MarkupState& m)
+    {
+        const bool isItalic = ((m.m_currentFontStyle | text->m_fontStyle) & kFontStyleItalic) != 0;
+        if (!known || font != m.m_currentFontAsset || weight != m.m_currentFontWeight || italic != isItalic)
+        {
+            font = m.m_currentFontAsset;
+            weight = m.m_currentFontWeight;
+            italic = isItalic;
+            known = true;
+            face = TextGetFontAssetForWeight(text, weight);
+        }
+        return face;
+    }
+};
+
+// The font's own glyph straight from its table; the search through the
+// fallbacks only for a code it lacks.
+SCV_FontAsset* FindInFont(SCV_FontAsset* font, int32_t code, SCV_Glyph*& glyph)
+{
+    glyph = nullptr;
+    if (font == nullptr)
+        return nullptr;
+    if (font->HasCharacterDictionary())
+        if (SCV_Glyph* own = font->FindGlyph(code))
+        {
+            glyph = own;
+            return font;
+        }
+    return SearchForGlyph(font, code, glyph);
+}
+
 void WriteSprite(SCV_CharacterInfo& record, int32_t code, int32_t spriteIndex, SCV_FontAsset* font, SCV_SpriteAsset* sprite, int32_t materialIndex)
 {
     record.character = static_cast<char16_t>(code);
@@ -126,6 +167,7 @@ int32_t SetArraySizesFor(TextScript* text, TextComponentSizing& sizing)
     dynamic_array<int32_t>& buffer = s.input.m_codePointBuffer;
     const int32_t length = static_cast<int32_t>(buffer.size());
     int32_t spriteCount = 0;
+    WeightFaces weights;
     auto reference = [&](int32_t index) -> MaterialReference& { return s.materialReferences[index]; };
     for (int32_t i = 0; i < length && buffer[i] != 0; ++i)
     {
@@ -178,14 +220,14 @@ int32_t SetArraySizesFor(TextScript* text, TextComponentSizing& sizing)
 
         bool isUsingFallback = false;
         bool isUsingAlternateTypeface = false;
-        if (SCV_FontAsset* weighted = TextGetFontAssetForWeight(text, m.m_currentFontWeight))
+        if (SCV_FontAsset* weighted = weights.FaceFor(text, m))
         {
             isUsingFallback = true;
             isUsingAlternateTypeface = true;
             m.m_currentFontAsset = weighted;
         }
         SCV_Glyph* glyph = nullptr;
-        SCV_FontAsset* found = m.m_currentFontAsset != nullptr ? SearchForGlyph(m.m_currentFontAsset, c, glyph) : nullptr;
+        SCV_FontAsset* found = FindInFont(m.m_currentFontAsset, c, glyph);
 
         if (found == nullptr)
         {

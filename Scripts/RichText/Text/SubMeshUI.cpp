@@ -4,6 +4,7 @@
 #include "Platform/ManagedRuntime/DravikInvoke.h"
 #include "Platform/ManagedRuntime/DravikRuntime.h"
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Scripts/Engine/EngineScriptClasses.h"
@@ -271,10 +272,25 @@ void OnDisable(Self* self)
     UIScripts::MaskableGraphicOnDisable(AsMaskable(self));
 }
 
+// The text's buffers must not keep uploading into a mesh that is gone; a
+// new child brings a new one.
+void ForgetMeshInParent(Self* self, Mesh* mesh)
+{
+    if (mesh == nullptr || self->m_TextComponent == nullptr)
+        return;
+    if (SCV_TextState* state = TextStateOf(&self->m_TextComponent->base))
+        for (SCV_MeshInfo& info : state->textInfo.meshInfo)
+            if (info.mesh == mesh)
+                info.mesh = nullptr;
+}
+
 void OnDestroy(Self* self)
 {
     if (!IsNull(self->m_mesh))
+    {
+        ForgetMeshInParent(self, dynamic_pptr_cast<Mesh>(self->m_mesh->m_CachedPtr));
         DestroyImmediate(self->m_mesh);
+    }
     ReleaseStencil(self, false);
     ReleaseFallback(self);
     self->m_isRegisteredForEvents = false;

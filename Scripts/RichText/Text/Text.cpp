@@ -1231,7 +1231,7 @@ void TextSetText(TextScript* text, DravikString* value)
 void TextSetProperty(TextScript* text, const char* name, void* value)
 {
     void* params[] = {value};
-    UIScripts::CallVirtual(dravik_class_get_method_from_name(TextClass(), name, 1), AsObject(text), params);
+    UIScripts::CallVirtual(SlotMethod(name, 1), AsObject(text), params);
 }
 
 float TextPixelsPerUnit(TextScript* text)

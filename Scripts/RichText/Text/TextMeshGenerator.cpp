@@ -223,6 +223,11 @@ private:
     int32_t m_PreviousPageOverflowChar = 0;
     float m_PageAscender = 0.0f;
     float m_LastScale = 0.0f;
+    // The font scale of a face at a size and small-caps factor, as last computed.
+    const FaceInfo* m_ScaleFace = nullptr;
+    float m_ScaleFontSize = 0.0f;
+    float m_ScaleSmallCaps = 0.0f;
+    float m_FaceFontScale = 0.0f;
 };
 
 void CharacterPass::Reset()
@@ -240,6 +245,7 @@ void CharacterPass::Reset()
         s.spriteAnimator.StopAllAnimations();
     const FaceInfo& face = *m_Font->fontInfo();
     m_UnitScale = m_Kind.UnitScale(text);
+    m_ScaleFace = nullptr;
     m_BaseScale = text->m_fontSize / face.pointSize * face.scale * m_UnitScale;
     m.m_fontScale = m_BaseScale;
     m.m_fontScaleMultiplier = 1.0f;
@@ -885,7 +891,15 @@ Step CharacterPass::PlaceCode(int32_t& i)
         m.m_currentMaterial = record.material != nullptr ? record.material : m.m_currentMaterial;
         m.m_currentMaterialIndex = record.materialReferenceIndex;
         const FaceInfo& face = *current->fontInfo();
-        m.m_fontScale = m.m_currentFontSize * smallCaps / face.pointSize * face.scale * m_UnitScale;
+        // Most codes keep the last one's face and size: its scale again, without the division.
+        if (&face != m_ScaleFace || m.m_currentFontSize != m_ScaleFontSize || smallCaps != m_ScaleSmallCaps)
+        {
+            m_ScaleFace = &face;
+            m_ScaleFontSize = m.m_currentFontSize;
+            m_ScaleSmallCaps = smallCaps;
+            m_FaceFontScale = m.m_currentFontSize * smallCaps / face.pointSize * face.scale * m_UnitScale;
+        }
+        m.m_fontScale = m_FaceFontScale;
         scale = m.m_fontScale * m.m_fontScaleMultiplier * element->scale;
         record.elementType = kTextElementTypeCharacter;
         record.scale = scale;

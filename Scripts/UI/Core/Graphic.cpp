@@ -807,9 +807,24 @@ const DravikClassDefinition kClasses[] = {
 } // namespace
 
 void GraphicSetAllDirty(GraphicScript* graphic) { CallGraphic("SetAllDirty", graphic); }
-void GraphicSetLayoutDirty(GraphicScript* graphic) { CallGraphic("SetLayoutDirty", graphic); }
-void GraphicSetVerticesDirty(GraphicScript* graphic) { CallGraphic("SetVerticesDirty", graphic); }
-void GraphicSetMaterialDirty(GraphicScript* graphic) { CallGraphic("SetMaterialDirty", graphic); }
+// Called by every setter of every graphic: the declarations found once.
+void GraphicSetLayoutDirty(GraphicScript* graphic)
+{
+    static Lazy method{&GraphicClass, "SetLayoutDirty", 0};
+    Invoke(method(), graphic, {});
+}
+
+void GraphicSetVerticesDirty(GraphicScript* graphic)
+{
+    static Lazy method{&GraphicClass, "SetVerticesDirty", 0};
+    Invoke(method(), graphic, {});
+}
+
+void GraphicSetMaterialDirty(GraphicScript* graphic)
+{
+    static Lazy method{&GraphicClass, "SetMaterialDirty", 0};
+    Invoke(method(), graphic, {});
+}
 
 void GraphicRebuild(GraphicScript* graphic, int32_t update)
 {

@@ -34,6 +34,7 @@
 #include <cmath>
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 void Register_VorlaEngine_ImageConversion_EncodeToPNG();
 void Register_VorlaEngine_ImageConversion_EncodeToJPG();
@@ -517,6 +518,16 @@ TEST_F(PhotoScreenTest, GalleryEncodesByTheNameAndCallsBackOnlyWhenAllowed)
                                            album + "a.png' '" + album + "b.JPG' '" + album + "c.jpeg' '" + album + "d' 2>&1",
                                        &status);
     EXPECT_EQ(out, "PNG:40x30 JPEG:40x30 JPEG:40x30 PNG:40x30\n");
+    // A name that would leave the album: nothing written, the error logged, the callback told.
+    gCallbacks.clear();
+    DravikObject* failed = nullptr;
+    dravik_runtime_invoke(save, nullptr,
+                          std::vector<void*>{texture, dravik_string_new("Album"), dravik_string_new("../../escaped.png"), callback}.data(),
+                          &failed);
+    EXPECT_EQ(failed, nullptr);
+    EXPECT_EQ(gCallbacks, (std::vector<std::string>{"failed not saved"}));
+    EXPECT_NE(log->Text().find("PhotoGallery: cannot save ../../escaped.png"), std::string::npos) << log->Text();
+    EXPECT_EQ(access((persistent + "/escaped.png").c_str(), F_OK), -1);
     photogallery::SetAuthorization(photogallery::Authorization::kDenied);
     gCallbacks.clear();
     DravikObject* exception = nullptr;

@@ -325,8 +325,10 @@ TEST_F(RichTextDefaultControlsTest, ANewDropdownShowsTheFirstOfThreeOptionsAndOp
     EXPECT_EQ(TextOf(dropdown->m_ItemText), kDefaultDropdownOptions[0]);
     EXPECT_FALSE(GetActiveSelf(templateObject)) << "the template is left inactive";
     EXPECT_EQ(dropdown->m_Template, RectOfObject(templateObject));
-    EXPECT_EQ(dropdown->m_CaptionText, RichTextOf(At(root, {0})));
-    EXPECT_EQ(dropdown->m_ItemText, RichTextOf(At(item, {2})));
+    ASSERT_EQ(dropdown->m_CaptionText, RichTextOf(At(root, {0})));
+    ASSERT_EQ(dropdown->m_ItemText, RichTextOf(At(item, {2})));
+    ASSERT_NE(dropdown->m_CaptionText, nullptr);
+    ASSERT_NE(dropdown->m_ItemText, nullptr);
     EXPECT_EQ(dropdown->m_CaptionText->m_textAlignment, 513);
     EXPECT_EQ(dropdown->m_ItemText->m_textAlignment, 513);
     EXPECT_EQ(Channels(dropdown->m_CaptionText->m_fontColor), Channels(kDefaultTextColor));

@@ -10,6 +10,8 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Input/GUIEventManager.h"
 #include "Runtime/Input/InputEvent.h"
+#include "Runtime/Scripting/InternalCalls.h"
+#include "Runtime/ScriptingBackend/ScriptingApi.h"
 #include "Runtime/Utilities/CopyPasteBuffer.h"
 #include "Scripts/Engine/GameObjectScripts.h"
 #include "Scripts/Engine/ObjectScripts.h"
@@ -24,6 +26,7 @@
 #include "Tests/Scripts/UI/UITestSupport.h"
 
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,6 +49,37 @@ char16_t UpperLettersOnly(DravikObject*, DravikString*, int32_t, char16_t ch)
     return ch >= u'A' && ch <= u'Z' ? ch : u'\0';
 }
 
+// Writes the character upper-cased at pos itself and moves pos past it;
+// refuses digits.
+char16_t UpperInserting(DravikObject*, DravikString*& text, int32_t& pos, char16_t ch)
+{
+    if (ch >= u'0' && ch <= u'9')
+        return 0;
+    std::u16string s(text->chars, size_t(text->length));
+    s.insert(size_t(pos), 1, char16_t(ch >= u'a' && ch <= u'z' ? ch - 32 : ch));
+    text = dravik_string_new_utf16(s.data(), s.size());
+    pos += 1;
+    return ch;
+}
+const DravikMethodDefinition kValidatorMethods[] = {
+    {"Validate", "System.Char", "System.String&,System.Int32&,System.Char", kDravikMethodPublic | kDravikMethodVirtual | kDravikMethodHideBySig,
+     DravikInstanceThunkFor<&UpperInserting>},
+};
+
+// The platform code the player reports, settable by the tests: the shortcut
+// modifier depends on it. Registered under the callers' full signature,
+// which the runtime prefers to the engine's plain name.
+int32_t s_Platform = 8;
+int32_t ReportedPlatform()
+{
+    return s_Platform;
+}
+void RegisterReportedPlatform()
+{
+    scripting_add_internal_call<&ReportedPlatform>("VorlaEngine.Application::get_platform()");
+}
+const bool s_PlatformAdded = (AddInternalCallRegistration(&RegisterReportedPlatform), true);
+
 const DravikMethodDefinition kRecorderMethods[] = {
     {"Value", "System.Void", "System.String", kDravikMethodPublic, DravikInstanceThunkFor<&RecordValue>},
     {"Submit", "System.Void", "System.String", kDravikMethodPublic, DravikInstanceThunkFor<&RecordSubmit>},
@@ -54,11 +88,14 @@ const DravikMethodDefinition kRecorderMethods[] = {
 };
 const DravikClassDefinition kRecorderClasses[] = {
     {"RichTextControlsTests", "InputFieldKeysRecorder", nullptr, kDravikClassPublic, sizeof(DravikObject), {}, kRecorderMethods},
+    {"RichTextControlsTests", "InputFieldKeysUpperValidator", "Scrivo.SCV_InputValidator", kDravikClassPublic, sizeof(InputValidatorScript), {},
+     kValidatorMethods},
 };
 
 constexpr int32_t kShift = 1;
 constexpr int32_t kControl = 2;
 constexpr int32_t kAlt = 4;
+constexpr int32_t kCommand = 8;
 
 std::u16string U16(DravikString* s)
 {
@@ -84,6 +121,7 @@ struct InputFieldKeys : InputFieldTest
         GetGUIEventManager().ClearEvents();
         SetIsWorldPlaying(false);
         UIScripts::SetInputFieldKeyboardSupportedForTests(-1);
+        s_Platform = 8;
         InputFieldTest::TearDown();
     }
 
@@ -215,8 +253,14 @@ TEST_F(InputFieldKeys, TheKeyTableEditsMovesOrFinishes)
         {u"abc", kSingle, 1, 1, 27, 0, 0, u"abc", {1, 1}, kEnd, "escape"},
         {u"abc", kSingle, 3, 3, 9, 0, u'\t', u"abc", {3, 3}, kGo, "a tab is dropped in a single line"},
         {u"abc", kNewline, 3, 3, 9, 0, u'\t', u"abc\t", {4, 4}, kGo, "and typed in a multi-line field"},
+        {u"abc", kSingle, 3, 3, 0, 0, u'\n', u"abc", {3, 3}, kGo, "a line feed is dropped in a single line"},
+        {u"abc", kSingle, 3, 3, 0, 0, u'\x03', u"abc\n", {4, 4}, kGo, "end-of-text becomes a line feed, in a single line too"},
+        {u"abc", kSubmit, 3, 3, 0, 0, u'\x03', u"abc\n", {4, 4}, kGo, "and in a multi-line field"},
+        {u"abc", kSubmit, 3, 3, 0, 0, u'\r', u"abc\n", {4, 4}, kGo, "a carriage return typed into a multi-line field"},
         {u"abc", kSingle, 3, 3, 0, 0, u'\u00E9', u"abc", {3, 3}, kGo, "a character the font lacks is refused"},
         {u"abc", kSingle, 0, 3, 0, 0, u'z', u"z", {1, 1}, kGo, "typing replaces the selection"},
+        {u"abcd", kSingle, 1, 3, 8, 0, 0, u"ad", {1, 1}, kGo, "backspace removes a selection"},
+        {u"abcd", kSingle, 3, 1, 127, 0, 0, u"ad", {1, 1}, kGo, "delete removes a selection made leftwards"},
     };
     for (const Case& c : cases)
     {
@@ -228,6 +272,7 @@ TEST_F(InputFieldKeys, TheKeyTableEditsMovesOrFinishes)
         EXPECT_EQ(Text(), c.after) << c.what;
         EXPECT_EQ(Strings(), c.strings) << c.what;
         EXPECT_EQ(field->m_Cancelled, c.key == 27) << c.what;
+        EXPECT_EQ(field->m_BackspaceLast, c.key == 8 && c.anchor == c.focus) << c.what << ": the view re-centres after a backspace";
     }
 }
 
@@ -245,6 +290,8 @@ TEST_F(InputFieldKeys, ReturnOnTheLoopSubmitsOnceAndTheSelectAllCommandSelectsEv
 
     Type(u"x");
     EXPECT_EQ(Text(), u"x") << "the whole text replaced";
+    EXPECT_FALSE(field->m_AllSelected);
+    EXPECT_EQ(U16(text->m_text).substr(0, 2), (std::u16string{u'x', kInputFieldEndOfTextMarker})) << "the label refreshed after the loop";
     s_Events.clear();
     // Delivered as the event system does, through the update-selected handler.
     Queue(13, 0, u'\r');
@@ -380,6 +427,11 @@ TEST_F(InputFieldKeys, CopyCutAndPasteGoThroughTheCopyBuffer)
     Key(118, kControl);
     Key(8);
     EXPECT_EQ(Text(), u"<i>\r!hello");
+    Place(5, 5);
+    Key(8);
+    Key(127);
+    InputFieldInsert(field, u'z');
+    EXPECT_EQ(Text(), u"<i>\r!hello") << "nor does any other edit";
 }
 
 TEST_F(InputFieldKeys, ShiftExtendsTheSelectionFromTheAnchor)
@@ -412,6 +464,7 @@ TEST_F(InputFieldKeys, WordStartsAroundTheFocus)
     const Case cases[] = {
         {u"ab cd", 1, 0, 3},  {u"ab cd", 0, 0, 3},    {u"ab cd", 4, 3, 5},   {u"ab cd", 5, 3, 5},
         {u"a.b,c", 4, 2, 5},  {u"one\ttwo", 7, 4, 7}, {u"x", 1, 0, 1},      {u"", 0, 0, 0},
+        {u"ab cd", 2, 0, 5},  // on the separator: the search starts after it
     };
     for (const Case& c : cases)
     {
@@ -459,6 +512,61 @@ TEST_F(InputFieldKeys, UpAndDownKeepTheColumnAndStopAtTheFirstAndLastLine)
     EXPECT_EQ(Carets(), std::make_pair(0, 0));
 }
 
+// Records a0 \n1 / b2 c3 d4 \n5 / \n6 / e7, then the end marker at 8: a
+// column past the target line's end lands after its last letter, and an
+// empty line's only place is its start.
+TEST_F(InputFieldKeys, LineSearchesLandAfterAShorterLineAndOnAnEmptyOne)
+{
+    Open(u"a\nbcd\n\ne", kLineTypeMultiLineNewline);
+    ASSERT_EQ(Info().lineCount, 4);
+    struct Case
+    {
+        int32_t from;
+        bool up;
+        int32_t to;
+        const char* what;
+    };
+    const Case cases[] = {
+        {4, true, 1, "up from the far column: after 'a', before its line feed"},
+        {5, true, 1, "up from the line feed"},
+        {4, false, 6, "down onto the empty line"},
+        {7, true, 6, "up onto the empty line"},
+        {6, false, 7, "down from the empty line"},
+        {0, false, 2, "down keeps the first column"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.up ? InputFieldLineUpCharacterPosition(field, c.from, true) : InputFieldLineDownCharacterPosition(field, c.from, true), c.to)
+            << c.what;
+}
+
+// Several keys in one frame: each move starts where the previous one left
+// the carets, before any layout re-derives them.
+TEST_F(InputFieldKeys, KeysOfOneFrameStartWhereThePreviousLeftTheCarets)
+{
+    struct Case
+    {
+        const char16_t* text;
+        int32_t anchor, focus;
+        std::pair<int32_t, int32_t> first, second;   // key code, modifiers
+        std::pair<int32_t, int32_t> carets;
+        const char* what;
+    };
+    const Case cases[] = {
+        {u"abc\ndef", 1, 3, {276, 0}, {274, 0}, {5, 5}, "left collapses, then down from its start"},
+        {u"ab\ncd", 0, 0, {275, kShift}, {274, kShift}, {0, 4}, "shift-right, then shift-down from the new focus"},
+        {u"ab\ncd", 0, 0, {275, 0}, {274, 0}, {4, 4}, "right, then down"},
+    };
+    for (const Case& c : cases)
+    {
+        Open(c.text, kLineTypeMultiLineNewline);
+        Place(c.anchor, c.focus);
+        Queue(c.first.first, c.first.second, 0);
+        Queue(c.second.first, c.second.second, 0);
+        Frame();
+        EXPECT_EQ(Carets(), c.carets) << c.what;
+    }
+}
+
 // Ten lines "l0" .. "l9" (three records each with the line feed) in a
 // viewport two lines high: a page is the lines whose baseline lies within
 // the viewport's height of the start line.
@@ -497,6 +605,23 @@ TEST_F(InputFieldKeys, PageMovesJumpByTheViewportAndScrollTheTextToItsEdges)
 
     Key(280, kShift);
     EXPECT_EQ(Carets(), std::make_pair(20, 11)) << "shift moves the focus a page, to the end of line 3";
+    field->m_ScrollbarRefreshPending = false;
+    InputFieldMovePageUp(field, false);
+    EXPECT_TRUE(field->m_ScrollbarRefreshPending) << "the scrollbar follows the scrolled text";
+
+    Open(u"abc", kLineTypeSingleLine, 100.0f, 24.0f);
+    field->m_HideMobileInput = false;
+    const float y = TextPosition().y;
+    for (bool down : {true, false})
+    {
+        field->m_ScrollbarRefreshPending = false;
+        if (down)
+            InputFieldMovePageDown(field, false);
+        else
+            InputFieldMovePageUp(field, false);
+        EXPECT_FLOAT_EQ(TextPosition().y, y) << down << ": a single line never scrolls by pages";
+        EXPECT_FALSE(field->m_ScrollbarRefreshPending) << down;
+    }
 }
 
 TEST_F(InputFieldKeys, WithATouchKeyboardTypingAndPastingDoNothingButTheOtherKeysWork)
@@ -526,6 +651,132 @@ TEST_F(InputFieldKeys, AValidateInputCallbackReplacesTheBuiltInRules)
                                                    dravik_class_get_method_from_name(recorder, "Upper", 3));
     Type(u"a1b");
     EXPECT_EQ(Text(), u"AB");
+}
+
+TEST_F(InputFieldKeys, ACustomValidatorTypingInPlaceWritesEachCharacterOnceAndReportsIt)
+{
+    Open(u"");
+    InputFieldSetInputValidator(field, reinterpret_cast<InputValidatorScript*>(CreateScriptableObjectInstance(
+                                           dravik_class_get_type_object(ControlTestClass("InputFieldKeysUpperValidator")))));
+    InputFieldSetCharacterValidation(field, kValidateCustomValidator);
+    s_Events.clear();
+    Type(u"a1b");
+    EXPECT_EQ(Text(), u"AB");
+    EXPECT_EQ(Strings(), std::make_pair(2, 2));
+    EXPECT_EQ(Joined(), "value:A value:AB") << "a refused character reports nothing";
+}
+
+// The command key on platform codes 0 and 1, control on every other.
+TEST_F(InputFieldKeys, TheShortcutModifierFollowsThePlatform)
+{
+    struct Case
+    {
+        int32_t platform, modifiers;
+        bool selectsAll;
+    };
+    const Case cases[] = {
+        {0, kCommand, true}, {1, kCommand, true},  {0, kControl, false}, {1, kControl, false},
+        {8, kControl, true}, {8, kCommand, false}, {2, kControl, true},  {0, kCommand | kShift, false},
+    };
+    for (const Case& c : cases)
+    {
+        s_Platform = c.platform;
+        Open(u"abc");
+        Place(1, 1);
+        Key(97, c.modifiers, u'a');
+        EXPECT_EQ(Text(), c.selectsAll ? u"abc" : u"aabc") << c.platform << " " << c.modifiers;
+        EXPECT_EQ(Strings(), c.selectsAll ? std::make_pair(3, 0) : std::make_pair(2, 2)) << c.platform << " " << c.modifiers;
+    }
+    s_Platform = 0;
+    Open(u"ab cd");
+    Place(5, 5);
+    Key(276, kCommand);
+    EXPECT_EQ(Strings(), std::make_pair(3, 3)) << "command-left goes by word there";
+    Key(279, kCommand | kShift);
+    EXPECT_EQ(Strings(), std::make_pair(3, 5)) << "and command-end to the text's end";
+}
+
+// Tab and line feed always; the delete character never; anything else when
+// the font or one of its fallbacks has it.
+TEST_F(InputFieldKeys, TheCharacterFilterAsksTheFontAndItsFallbacks)
+{
+    Open(u"");
+    auto fallback = std::make_unique<SCV_FontAsset>();
+    FaceInfo face;
+    face.pointSize = 10;
+    face.scale = 1;
+    fallback->AddFaceInfo(face);
+    dynamic_array<SCV_Glyph> glyphs(kMemTempAlloc);
+    for (int32_t code : {0x00E9, 127})
+    {
+        SCV_Glyph g;
+        g.id = code;
+        g.xAdvance = 10;
+        g.scale = 1;
+        glyphs.push_back(g);
+    }
+    fallback->AddGlyphInfo(glyphs.data(), glyphs.size());
+    fallback->ReadFontDefinition();
+
+    struct Case
+    {
+        char16_t c;
+        bool plain, withFallback;
+    };
+    const Case cases[] = {
+        {u'a', true, true}, {u'\t', true, true}, {u'\n', true, true}, {u'\u00E9', false, true}, {u'\u00FC', false, false}, {127, false, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(InputFieldIsValidChar(field, c.c), c.plain) << int(c.c);
+    InputTestFont().fallbackFontAssets.push_back(fallback.get());
+    for (const Case& c : cases)
+        EXPECT_EQ(InputFieldIsValidChar(field, c.c), c.withFallback) << int(c.c) << " with the fallback";
+    InputTestFont().fallbackFontAssets.pop_back();
+}
+
+TEST_F(InputFieldKeys, AnEmptyCharacterWhileComposingShowsTheComposition)
+{
+    LoadedInputManager input;
+    Open(u"ab");
+    Place(2, 2);
+    input.Get().SetCompositionString("xy");
+    Queue(0, 0, 0);
+    ASSERT_TRUE(GUIEventPop(field->m_KeyEvent));
+    EXPECT_EQ(InputFieldKeyPressed(field, field->m_KeyEvent), kEditStateContinue);
+    EXPECT_EQ(U16(text->m_text).substr(0, 4), u"abxy") << "the label shows the composition at once";
+    EXPECT_EQ(Text(), u"ab");
+    input.Get().SetCompositionString("");
+}
+
+// Carets set by code, before the next layout: without rich-text editing the
+// deletions take their string indices from the carets.
+TEST_F(InputFieldKeys, WithoutRichTextEditingDeletionsFollowCaretsSetByCode)
+{
+    Open(u"<b>a</b>bc");
+    field->m_isRichTextEditingAllowed = false;
+    Place(0, 10);
+    InputFieldSetSelectionAnchorPosition(field, 2);
+    InputFieldSetSelectionFocusPosition(field, 0);
+    Key(127);
+    EXPECT_EQ(Text(), u"<b>c") << "the selection between the carets' characters";
+
+    Open(u"<b>a</b>b");
+    field->m_isRichTextEditingAllowed = false;
+    Place(0, 0);
+    InputFieldSetCaretPosition(field, 1);
+    Key(127);
+    EXPECT_EQ(Text(), u"<b>a</b>") << "the character at the caret";
+}
+
+TEST_F(InputFieldKeys, TypingWhileComposingGoesInAtTheRawAnchor)
+{
+    LoadedInputManager input;
+    Open(u"abcd");
+    Place(1, 1);
+    input.Get().SetCompositionString("xy");
+    Type(u"z");
+    EXPECT_EQ(Text(), u"azbcd");
+    input.Get().SetCompositionString("");
 }
 
 TEST_F(InputFieldKeys, TextStartAndEndGoByStringOrByCharacterRecord)

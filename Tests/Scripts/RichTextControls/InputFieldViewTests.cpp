@@ -142,6 +142,14 @@ TEST_F(InputFieldView, CaretQuadStandsAtTheCharacterWithTheCaretWidth)
     const Color32Script got = dravik_array_data<Color32Script>(colours)[0];
     EXPECT_EQ(got.r, expected.r);
     EXPECT_EQ(got.a, expected.a);
+
+    // A run-time mesh, hidden and never saved; one destroyed behind the field's back is made again.
+    EXPECT_EQ(int(field->m_CaretMesh->m_CachedPtr->GetHideFlags()), 61);
+    DestroyImmediate(field->m_CaretMesh);
+    Place(1, 1);
+    ASSERT_FALSE(CompareBaseObjects(field->m_CaretMesh, nullptr));
+    EXPECT_EQ(int(field->m_CaretMesh->m_CachedPtr->GetHideFlags()), 61);
+    ExpectCorners(CaretVertices(), 0, {{-40.0f, Record(1).descender}}, "caret in the new mesh");
 }
 
 TEST_F(InputFieldView, UnfocusedFieldThatResetsDrawsNothingAndOneThatDoesNotKeepsItsCaret)
@@ -178,6 +186,25 @@ TEST_F(InputFieldView, BlinkRateZeroShowsTheCaretEveryFrame)
     }
     EXPECT_EQ(shown, 120);
     EXPECT_EQ(field->m_BlinkRoutine, nullptr);
+
+    // A blinking caret caught in its hidden half turns steady when the rate drops to 0.
+    float rate = 1.6f;
+    UITests::Call(InputFieldClass(), "set_caretBlinkRate", field, {&rate});
+    for (int frame = 0; frame < 60 && field->m_CaretShown; ++frame)
+    {
+        Step();
+        Settle();
+    }
+    ASSERT_FALSE(field->m_CaretShown);
+    rate = 0.0f;
+    UITests::Call(InputFieldClass(), "set_caretBlinkRate", field, {&rate});
+    for (int frame = 0; frame < 60; ++frame)
+    {
+        Step();
+        Settle();
+        EXPECT_EQ(CaretVertices().size(), 4u) << "frame " << frame << " after the rate went to 0";
+    }
+    EXPECT_EQ(field->m_BlinkRoutine, nullptr);
 }
 
 // At 1.6 blinks per second each half lasts 0.3125 s, 18.75 frames of 1/60 s.
@@ -209,6 +236,8 @@ TEST_F(InputFieldView, BlinkingCaretTogglesAtTheRate)
     // Five seconds: eight blinks, sixteen halves; the first and last may be cut.
     ASSERT_GE(runs.size(), 15u);
     ASSERT_LE(runs.size(), 17u);
+    // Showing the caret starts the cycle in its shown half.
+    EXPECT_TRUE(runs[0] == 18 || runs[0] == 19) << "the first, shown half lasted " << runs[0] << " frames";
     for (size_t i = 1; i < runs.size(); ++i)
         EXPECT_TRUE(runs[i] == 18 || runs[i] == 19) << "half " << i << " lasted " << runs[i] << " frames";
 
@@ -253,13 +282,28 @@ TEST_F(InputFieldView, SelectionOverThreeLinesGivesOneRectanglePerLine)
         EXPECT_FLOAT_EQ(v[8].y, v[0].y - 24.0f) << label << ": the third line lies two line heights down";
         EXPECT_FLOAT_EQ(v[9].x, -40.0f) << label << ": the last rectangle ends after 'f'";
     }
+    EXPECT_TRUE(field->m_SelectionReported) << "a drawn selection is reported";
     // A selection ending after a CR LF pair stops at the carriage return's right edge.
     SetText(u"ab\r\ncd");
+    field->m_ScrollbarRefreshPending = false;
     Place(0, 4);
     const std::vector<Vector3Script> v = CaretVertices();
     ASSERT_EQ(v.size(), 4u) << Describe(v);
     EXPECT_FLOAT_EQ(v[1].x, Record(2).xAdvance);
     EXPECT_TRUE(field->m_ScrollbarRefreshPending);
+    // Back to a caret: the end of the selection is reported.
+    Place(1, 1);
+    EXPECT_FALSE(field->m_SelectionReported);
+
+    // A line with a larger letter: the rectangle over the small one is as high as the line.
+    SetText(u"a<size=20>b</size>");
+    Place(0, 1);
+    const std::vector<Vector3Script> tall = CaretVertices();
+    ASSERT_EQ(tall.size(), 4u) << Describe(tall);
+    ASSERT_GT(LineRecord(0).ascender - LineRecord(0).descender, Record(0).ascender - Record(0).descender);
+    EXPECT_FLOAT_EQ(tall[0].y, LineRecord(0).descender);
+    EXPECT_FLOAT_EQ(tall[2].y, LineRecord(0).ascender);
+    EXPECT_FLOAT_EQ(tall[1].x, Record(0).xAdvance);
 }
 
 // Fifteen characters in a 100-wide single-line viewport: the text is 150 wide.
@@ -280,6 +324,77 @@ TEST_F(InputFieldView, TextMovesSoTheCaretStaysInsideTheViewport)
     // A caret inside the viewport leaves the text where it is.
     Place(5, 5);
     EXPECT_FLOAT_EQ(TextPosition().x, 0.0f);
+    // A selection follows its focus end: out to the right, then back to the start.
+    Place(0, 15);
+    EXPECT_FLOAT_EQ(TextPosition().x, -51.0f);
+    Place(15, 0);
+    EXPECT_FLOAT_EQ(TextPosition().x, 0.0f);
+
+    // Text margins: the caret's right edge stops the right margin short of the
+    // viewport's edge, and the first character comes back to the left margin.
+    Vector4Script margin{4.0f, 0.0f, 6.0f, 0.0f};
+    UITests::Call(TextClass(), "set_margin", text, {&margin});
+    Settle();
+    Place(15, 15);
+    EXPECT_FLOAT_EQ(TextPosition().x + Record(15).origin + 6.0f + float(field->m_CaretWidth), 50.0f);
+    Place(0, 0);
+    EXPECT_FLOAT_EQ(TextPosition().x + Record(0).origin - 4.0f, -50.0f);
+}
+
+// Ten lines of 12 in a 24-high viewport (y from -12 to 12): a caret moved to
+// the last line scrolls the text up until the caret's foot meets the
+// viewport's bottom, and one back on the first line until its top meets the top.
+TEST_F(InputFieldView, CaretOnALineOutsideTheViewportScrollsTheTextToIt)
+{
+    Build(Lines(10), 100.0f, 24.0f, kLineTypeMultiLineNewline);
+    field->m_CaretBlinkRate = 0.0f;
+    Focus();
+    ASSERT_EQ(Info().lineCount, 10);
+    struct Case
+    {
+        int32_t stringIndex;
+        bool foot;
+    };
+    for (const Case c : {Case{18, true}, Case{0, false}})
+    {
+        field->m_ScrollbarRefreshPending = false;
+        Place(c.stringIndex, c.stringIndex);
+        const SCV_CharacterInfo& record = Record(c.stringIndex);
+        if (c.foot)
+            EXPECT_FLOAT_EQ(TextPosition().y + record.descender, -12.0f);
+        else
+            EXPECT_FLOAT_EQ(TextPosition().y + record.ascender, 12.0f);
+        EXPECT_TRUE(field->m_ScrollbarRefreshPending) << "caret at " << c.stringIndex;
+        EXPECT_FLOAT_EQ(RectTransformGetAnchoredPosition(field->m_CaretRect).y, TextPosition().y);
+    }
+}
+
+// Positions set from code are caret indices; the next build turns them into
+// string indices, here past a bold tag.
+TEST_F(InputFieldView, CaretPositionsSetFromCodeBecomeStringIndicesAtTheNextBuild)
+{
+    Build(u"<b>ab</b>cd");
+    field->m_CaretBlinkRate = 0.0f;
+    Focus();
+    ASSERT_EQ(Record(2).index, 9);
+    InputFieldSetCaretPosition(field, 2);
+    InputFieldMarkGeometryAsDirty(field);
+    Settle();
+    EXPECT_FALSE(field->m_CaretSetByCode);
+    EXPECT_EQ(field->m_StringAnchorIndex, 9);
+    EXPECT_EQ(field->m_StringFocusIndex, 9);
+    ExpectCorners(CaretVertices(), 0, {{Record(2).origin, Record(2).descender}}, "caret set to 2");
+
+    InputFieldSetSelectionAnchorPosition(field, 1);
+    InputFieldSetSelectionFocusPosition(field, 3);
+    InputFieldMarkGeometryAsDirty(field);
+    Settle();
+    EXPECT_EQ(field->m_StringAnchorIndex, Record(1).index);
+    EXPECT_EQ(field->m_StringFocusIndex, Record(3).index);
+    const std::vector<Vector3Script> v = CaretVertices();
+    ASSERT_EQ(v.size(), 4u) << Describe(v);
+    EXPECT_FLOAT_EQ(v[0].x, Record(1).origin);
+    EXPECT_FLOAT_EQ(v[1].x, Record(2).xAdvance);
 }
 
 // Thirty characters, 300 wide: after a backspace with the caret at the
@@ -307,6 +422,16 @@ TEST_F(InputFieldView, BackspaceAtTheLeftEdgeBringsTheTextBackByHalfTheViewportA
         EXPECT_FLOAT_EQ(TextPosition().x, c.after) << "caret " << c.caret;
         EXPECT_FALSE(field->m_BackspaceLast);
     }
+    // Five deleted at the end: the caret is inside, the text's end short of the
+    // right edge, so the text comes back until its end meets the right edge
+    // (51, less than the 201 its start could go).
+    Place(30, 30);
+    ASSERT_FLOAT_EQ(TextPosition().x, -201.0f);
+    field->m_StringAnchorIndex = field->m_StringFocusIndex = 25;
+    field->m_BackspaceLast = true;
+    SetText(u"abcdefghijklmnopqrstuvwxy");
+    EXPECT_FLOAT_EQ(TextPosition().x, -150.0f);
+    EXPECT_FALSE(field->m_BackspaceLast);
 }
 
 TEST_F(InputFieldView, WheelNotchOnTenLinesScrollsATenthAndTakesTheFocus)
@@ -341,6 +466,16 @@ TEST_F(InputFieldView, WheelNotchOnTenLinesScrollsATenthAndTakesTheFocus)
     InputFieldUpdateScrollbar(field);
     EXPECT_FLOAT_EQ(scrollbar->m_Size, 24.0f / preferred);
     EXPECT_FLOAT_EQ(scrollbar->m_Value, 0.5f);
+
+    // A text shorter than the viewport does not scroll, and the field keeps its focus.
+    SetText(u"0");
+    ASSERT_LT(PreferredHeight(), 24.0f);
+    field->m_HasFocus = true;
+    field->m_ScrollValue = 0.0f;
+    wheel->scrollDelta = {0.0f, -1.0f};
+    InputFieldOnScroll(field, wheel);
+    EXPECT_EQ(field->m_ScrollValue, 0.0f);
+    EXPECT_TRUE(field->m_HasFocus);
 }
 
 // The field's write of an unchanged value raises no echo; the user's next

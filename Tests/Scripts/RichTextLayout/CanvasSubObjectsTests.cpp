@@ -212,6 +212,30 @@ TEST_F(CanvasSubObjects, ChildrenFollowTheTextsEnabledStateAndWidenItsBounds)
     EXPECT_TRUE(Enabled(sub));
 }
 
+// A child destroyed by a script takes its mesh out of the text's buffers: a
+// re-upload never reaches the destroyed mesh, and the next layout that needs
+// the material makes a new child.
+TEST_F(CanvasSubObjects, AChildThatGoesLeavesNoMeshOfItsOwnInTheTextsBuffers)
+{
+    FallbackFont(0x3A9, "Omega face");
+    ScrivaneUGUIScript* t = NewComponent(u"");
+    SetText(t, u"a\u03A9");
+    SubMeshUIScript* sub = Child(t, 1);
+    ASSERT_NE(sub, nullptr);
+    const Mesh* gone = dynamic_pptr_cast<Mesh>(sub->m_mesh->m_CachedPtr);
+    ASSERT_EQ(State(t).textInfo.meshInfo[1].mesh, gone);
+    DestroyImmediate(reinterpret_cast<ObjectScript*>(GetGameObject(reinterpret_cast<ComponentScript*>(sub))));
+    ASSERT_EQ(Child(t, 1), nullptr);
+    for (const SCV_MeshInfo& mesh : State(t).textInfo.meshInfo)
+        EXPECT_NE(mesh.mesh, gone);
+    UITests::Call(ScrivaneUGUIClass(), "UpdateVertexData", t);
+    SetText(t, u"b\u03A9");
+    SubMeshUIScript* again = Child(t, 1);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(State(t).textInfo.meshInfo[1].mesh, dynamic_pptr_cast<Mesh>(again->m_mesh->m_CachedPtr));
+    EXPECT_EQ(State(t).textInfo.meshInfo[1].vertexCount, 4);
+}
+
 // What scripts reach on a child beside what sizing sets: its renderer's
 // material, and the asset and mesh fields the parent assigns.
 TEST_F(CanvasSubObjects, AChildsRendererMaterialAssetsAndMeshAreReachableFromScripts)

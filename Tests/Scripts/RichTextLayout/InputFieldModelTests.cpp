@@ -172,12 +172,15 @@ TEST_F(InputFieldModel, EachValidationModeAcceptsChangesOrRefusesTheTypedCharact
         {kValidatePersonName, u"O'", 2, u'N', u'N'},           // upper after an apostrophe stays
         {kValidatePersonName, u"Jo", 2, u' ', u' '},
         {kValidatePersonName, u"Jo ", 3, u' ', 0},             // two spaces in a row
+        {kValidatePersonName, u"a b", 0, u' ', 0},             // the character after the caret is a space
         {kValidatePersonName, u"O'Ne", 4, u'\'', 0},           // a second apostrophe
         {kValidatePersonName, u"Jo", 2, u'\'', u'\''},
         {kValidatePersonName, u"Jo", 2, u'7', 0},
         {kValidateEmail, u"a@b", 3, u'@', 0},
         {kValidateEmail, u"ab", 2, u'@', u'@'},
         {kValidateEmail, u"a.", 2, u'.', 0},
+        {kValidateEmail, u"a.b", 1, u'.', 0},                  // a '.' at the caret
+        {kValidateEmail, u"a.b", 0, u'.', 0},                  // a '.' after it
         {kValidateEmail, u"ab", 2, u'.', u'.'},
         {kValidateEmail, u"ab", 2, u'#', u'#'},
         {kValidateEmail, u"ab", 2, u'~', u'~'},
@@ -333,14 +336,20 @@ TEST_F(InputFieldModel, EachPresetWritesItsSettingsAndChangingOneOfThemMakesTheF
         EXPECT_EQ(field->m_ContentType, c.content) << "a preset never turns itself into Custom";
     }
 
-    const char* const setters[] = {"set_inputType", "set_characterValidation", "set_lineType"};
-    for (const char* setter : setters)
+    struct Setter
+    {
+        const char* name;
+        int32_t value;
+    };
+    // The line type makes it Custom even when it stays the same.
+    const Setter setters[] = {{"set_inputType", 1}, {"set_characterValidation", 1}, {"set_lineType", 1}, {"set_lineType", 0}};
+    for (const Setter& setter : setters)
     {
         field->m_ContentType = kInputContentEmail;
         field->m_InputType = field->m_CharacterValidation = field->m_LineType = 0;
-        int32_t value = 1;
-        Call(setter, &value);
-        EXPECT_EQ(field->m_ContentType, kInputContentCustom) << setter;
+        int32_t value = setter.value;
+        Call(setter.name, &value);
+        EXPECT_EQ(field->m_ContentType, kInputContentCustom) << setter.name << " " << setter.value;
     }
 }
 

@@ -16,6 +16,8 @@
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/SerializedShader.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/UI/UIShaderNames.h"
 #include "Scripts/Engine/GameObjectScripts.h"
@@ -44,10 +46,15 @@ using namespace LayoutTests;
 namespace
 {
 std::map<const void*, int32_t> s_Layouts;
+// Whether auto-sizing was on, and the font size, when the text was last laid out.
+std::map<const void*, bool> s_AutoSizingAtLayout;
+std::map<const void*, float> s_SizeAtLayout;
 
 void CountedLayout(TextScript* text)
 {
     ++s_Layouts[text];
+    s_AutoSizingAtLayout[text] = text->m_enableAutoSizing;
+    s_SizeAtLayout[text] = text->m_fontSize;
     dravik_runtime_invoke(dravik_class_get_method_from_name(ScrivaneClass(), "GenerateTextMesh", 0), text, nullptr, nullptr);
 }
 
@@ -79,6 +86,7 @@ struct WorldText : ComponentTest
     std::vector<SCV_FontAsset*> fonts;
     dynamic_array<SCV_FontAsset*> fallbacks{kMemRichText};
     TagManager* tags = nullptr;
+    std::vector<int32_t> shaders;
 
     // Sorting layers go through the player's tag manager.
     void SetUp() override
@@ -108,11 +116,63 @@ struct WorldText : ComponentTest
         }
         SCV_MaterialManager::CleanupFallbackMaterials();
         ComponentTest::TearDown();
+        for (int32_t id : shaders)
+            if (Object* object = Object::IDToPointer(id))
+                DestroySingleObject(object);
         for (SCV_FontAsset* font : fonts)
             delete font;
         s_Layouts.clear();
+        s_AutoSizingAtLayout.clear();
+        s_SizeAtLayout.clear();
         if (tags != nullptr)
             DestroySingleObject(tags);
+    }
+
+    // A shader that declares the clip rectangle, as the masking shaders do.
+    Shader* ClippingShader()
+    {
+        Shader* shader = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
+        Lumaq::SerializedShader& parsed = *shader->GetParsedForm();
+        parsed.m_Name = "Test/Clipping";
+        Lumaq::SerializedProperty rect;
+        rect.m_Name = UI::kMaskRect;
+        rect.m_Type = 1;   // vector
+        parsed.m_PropInfo.m_Props.push_back(rect);
+        Lumaq::SerializedSubShader subShader;
+        Lumaq::SerializedPass pass;
+        pass.m_Name = "P";
+        pass.m_State.m_Name = "P";
+        pass.m_ProgramMask = (1u << 1) | (1u << 2);
+        for (int stage = 1; stage <= 2; ++stage)
+        {
+            Lumaq::SerializedSubProgram sub;
+            sub.m_GpuProgramType = 4;
+            pass.m_Programs[stage].m_SubPrograms.push_back(sub);
+        }
+        subShader.m_Passes.push_back(pass);
+        parsed.m_SubShaders.push_back(subShader);
+        shader->AwakeFromLoadThreaded();
+        shader->AwakeFromLoad(kDefaultAwakeFromLoad);
+        shaders.push_back(shader->GetInstanceID());
+        return shader;
+    }
+
+    // A sorting layer of the player's own list besides the default one.
+    static constexpr int32_t kFrontLayer = 7;
+    bool AddFrontSortingLayer()
+    {
+        if (tags == nullptr)
+            return false;
+        dynamic_array<SortingLayerEntry> layers;
+        for (auto [name, id] : {std::pair<const char*, uint32_t>{"Default", 0}, {"Front", kFrontLayer}})
+        {
+            SortingLayerEntry entry;
+            entry.name = name;
+            entry.uniqueID = id;
+            layers.push_back(entry);
+        }
+        tags->ApplyStoredData(nullptr, nullptr, &layers);
+        return true;
     }
 
     ScrivaneScript* NewWorldText(const char16_t* content) { return NewWorldComponent(content, &TestFont(), CountingWorldClass()); }
@@ -192,6 +252,25 @@ TEST_F(WorldText, AwakeGivesAMeshFilterAndAMeshRendererThatDrawTheTextsMeshWithT
     EXPECT_EQ(UITests::Call(ScrivaneClass(), "get_textContainer", t).result, nullptr);
 }
 
+// Children stored with the text are taken back on waking, active ones in
+// hierarchy order from entry 1.
+TEST_F(WorldText, WakingAdoptsTheActiveSubMeshChildrenInHierarchyOrder)
+{
+    ScrivaneScript* t = NewWorldText(u"a");
+    ASSERT_NE(t, nullptr);
+    GameObject& first = UITests::NewUIObject("first", &ObjectOf(t));
+    GameObject& nested = UITests::NewUIObject("nested", &first);
+    GameObject& hidden = UITests::NewUIObject("hidden", &ObjectOf(t));
+    DravikObject* a = UITests::AddScript(first, SubMeshClass());
+    DravikObject* b = UITests::AddScript(nested, SubMeshClass());
+    UITests::AddScript(hidden, SubMeshClass());
+    hidden.Deactivate(kNormalDeactivate);
+    UITests::Call(ScrivaneClass(), "Awake", t);
+    EXPECT_EQ(reinterpret_cast<DravikObject*>(ScrivaneSubObject(t, 1)), a);
+    EXPECT_EQ(reinterpret_cast<DravikObject*>(ScrivaneSubObject(t, 2)), b);
+    EXPECT_EQ(ScrivaneSubObject(t, 3), nullptr) << "an inactive child is left out";
+}
+
 TEST_F(WorldText, AChangedTextIsLaidOutOnceAtTheFirstCamerasPreCull)
 {
     ScrivaneScript* t = NewWorldText(u"start");
@@ -214,6 +293,37 @@ TEST_F(WorldText, AChangedTextIsLaidOutOnceAtTheFirstCamerasPreCull)
     EXPECT_TRUE(QueuedForGraphics(t));
     PreCull();
     EXPECT_EQ(s_Layouts[t], 2);
+}
+
+TEST_F(WorldText, AnEmptiedTextLeavesNoGlyphInTheDrawnMesh)
+{
+    ScrivaneScript* t = NewWorldText(u"abc");
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(Info(t).meshInfo[0].vertexCount, 12);
+    SetText(t, u"");
+    PreCull();
+    EXPECT_EQ(Info(t).meshInfo[0].vertexCount, 0);
+    Mesh* mesh = OwnMesh(t);
+    ASSERT_GT(mesh->GetVertexCount(), 0u);
+    for (auto v = mesh->GetChannelBegin<Vector3f>(kShaderChannelVertex, kVertexFormatFloat, 3);
+         v != mesh->GetChannelEnd<Vector3f>(kShaderChannelVertex, kVertexFormatFloat, 3); ++v)
+        EXPECT_EQ(*v, Vector3f(0.0f, 0.0f, 0.0f));
+}
+
+// The flag queues the text for the layout phase of the next pre-cull, which
+// gives the rectangle the size the text takes without limits.
+TEST_F(WorldText, WithTheAutoSizeFlagThePreCullSizesTheRectangleToTheUnlimitedPreferredSize)
+{
+    ScrivaneScript* t = NewWorldText(u"");
+    ASSERT_NE(t, nullptr);
+    UIScripts::RectTransformSetSizeDeltaTo(TextRectTransform(&t->base), {5.0f, 5.0f});
+    SetText(t, u"abcd");
+    bool on = true;
+    TextSetProperty(&t->base, "set_autoSizeTextContainer", &on);
+    PreCull();
+    const Vector2Script size = RectTransformGetSizeDelta(TextRectTransform(&t->base));
+    EXPECT_NEAR(size.x, 40.0f, 0.05f) << "four glyphs of ten units";
+    EXPECT_GT(size.y, 5.0f);
 }
 
 TEST_F(WorldText, DisablingLeavesTheQueuesAndTheMeshFilterEmptyAndEnablingRestoresBoth)
@@ -264,6 +374,13 @@ TEST_F(WorldText, SortingOrderAndLayerReachTheRendererAtOnceWithoutARelayout)
         ASSERT_NE(read, nullptr);
         EXPECT_EQ(*static_cast<int32_t*>(dravik_object_unbox(read)), c.order);
     }
+    ASSERT_TRUE(AddFrontSortingLayer());
+    int32_t front = kFrontLayer;
+    UITests::Call(ScrivaneClass(), "set_sortingLayerID", t, {&front});
+    EXPECT_EQ(renderer->GetSortingLayerID(), 7);
+    DravikObject* layer = UITests::Call(ScrivaneClass(), "get_sortingLayerID", t).result;
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(*static_cast<int32_t*>(dravik_object_unbox(layer)), 7);
     EXPECT_FALSE(QueuedForGraphics(t));
     EXPECT_FALSE(t->base.m_havePropertiesChanged);
     PreCull();
@@ -303,6 +420,9 @@ TEST_F(WorldText, AFallbackGlyphGetsAChildAtTheTextsOriginWithTheTextsLayerSorti
     ASSERT_NE(t, nullptr);
     int32_t order = 5;
     UITests::Call(ScrivaneClass(), "set_sortingOrder", t, {&order});
+    ASSERT_TRUE(AddFrontSortingLayer());
+    int32_t front = kFrontLayer;
+    UITests::Call(ScrivaneClass(), "set_sortingLayerID", t, {&front});
     ObjectOf(t).SetLayer(3);
     SetText(t, u"a\u03A9b");
     PreCull();
@@ -319,6 +439,7 @@ TEST_F(WorldText, AFallbackGlyphGetsAChildAtTheTextsOriginWithTheTextsLayerSorti
     auto* renderer = child.QueryComponent<MeshRenderer>();
     ASSERT_NE(renderer, nullptr);
     EXPECT_EQ(renderer->GetSortingOrder(), 5);
+    EXPECT_EQ(renderer->GetSortingLayerID(), kFrontLayer);
     EXPECT_EQ(renderer->GetMaterial(0).GetInstanceID(), omega->material->GetInstanceID());
     Mesh* childMesh = Native<Mesh>(sub->m_mesh);
     ASSERT_NE(childMesh, nullptr);
@@ -376,6 +497,7 @@ TEST_F(WorldText, AVerticalLayoutQueryLaysOutAtTheCurrentSizeAndRestoresAutoSizi
     s_Layouts.clear();
     UITests::Call(ScrivaneClass(), "CalculateLayoutInputVertical", t);
     EXPECT_EQ(s_Layouts[t], 1);
+    EXPECT_FALSE(s_AutoSizingAtLayout[t]) << "laid out with auto-sizing off";
     EXPECT_TRUE(text->m_enableAutoSizing);
     EXPECT_FLOAT_EQ(Info(t).characterInfo[0].pointSize, 10.0f) << "laid out without the size search";
     EXPECT_FALSE(text->m_isCalculateSizeRequired);
@@ -411,6 +533,100 @@ TEST_F(WorldText, LoadingReplacesARendererMaterialOfAnotherAtlasWithTheFontsMate
     EXPECT_EQ(GetInstanceID(RendererShared(t)), GetInstanceID(fontMaterial));
     EXPECT_EQ(GetInstanceID(t->base.m_sharedMaterial), GetInstanceID(fontMaterial));
     EXPECT_FLOAT_EQ(FloatOf(fontMaterial, UI::kZTestMode), 4.0f);
+}
+
+TEST_F(WorldText, AFontWithoutAMaterialLeavesTheRenderersMaterialWithAWarning)
+{
+    ScrivaneScript* t = NewWorldText(u"a");
+    ASSERT_NE(t, nullptr);
+    ObjectScript* fontMaterial = t->base.m_fontAsset->asset.material;
+    Material* other = NewPlainMaterial("Other atlas");
+    other->SetTexture(Lumaq::FastPropertyName(UI::kMainTex), dynamic_pptr_cast<Texture>(NewAtlas()->m_CachedPtr));
+    auto* otherScript = reinterpret_cast<ObjectScript*>(Scripting::ScriptingWrapperFor(other));
+    RendererSetSharedMaterial(t->m_renderer, reinterpret_cast<MaterialScript*>(otherScript));
+    t->base.m_fontAsset->asset.material = nullptr;
+    LogCapture log;
+    UITests::Call(ScrivaneClass(), "UpdateFontAsset", t);
+    t->base.m_fontAsset->asset.material = fontMaterial;
+    ASSERT_NE(RendererShared(t), nullptr);
+    ASSERT_NE(t->base.m_sharedMaterial, nullptr);
+    EXPECT_EQ(GetInstanceID(RendererShared(t)), GetInstanceID(otherScript));
+    EXPECT_EQ(GetInstanceID(t->base.m_sharedMaterial), GetInstanceID(otherScript));
+    EXPECT_TRUE(log.Contains(std::string(kFontWithoutMaterialWarning[0]) + UIScripts::ObjectName(t->base.m_fontAsset) +
+                             kFontWithoutMaterialWarning[1] + "world text" + kFontWithoutMaterialWarning[2]))
+        << log.Text();
+}
+
+TEST_F(WorldText, ColoursDepthAndTheSharedMaterialGoToTheRenderer)
+{
+    ScrivaneScript* t = NewWorldText(u"a");
+    ASSERT_NE(t, nullptr);
+    ObjectScript* fontMaterial = t->base.m_fontAsset->asset.material;
+    Color32Script red{255, 0, 0, 255}, blue{0, 0, 255, 128};
+    UITests::Call(ScrivaneClass(), "SetFaceColor", t, {&red});
+    UITests::Call(ScrivaneClass(), "SetOutlineColor", t, {&blue});
+    ObjectScript* instance = reinterpret_cast<ObjectScript*>(RendererMaterial(t->m_renderer));
+    ASSERT_NE(GetInstanceID(instance), GetInstanceID(fontMaterial));
+    EXPECT_EQ(GetInstanceID(t->base.m_fontMaterial), GetInstanceID(instance));
+    EXPECT_EQ(GetInstanceID(t->base.m_sharedMaterial), GetInstanceID(instance));
+    const Lumaq::FastPropertyName face(UI::kFaceColor), outline(UI::kOutlineColor);
+    EXPECT_EQ(Native<Material>(instance)->GetColor(face), ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f));
+    EXPECT_EQ(Native<Material>(instance)->GetColor(outline), ColorRGBAf(0.0f, 0.0f, 1.0f, 128.0f / 255.0f));
+    EXPECT_NE(Native<Material>(fontMaterial)->GetColor(face), ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f)) << "the font's material stays";
+
+    struct Case
+    {
+        bool overlay;
+        float depthTest;
+        int32_t queue;
+    };
+    for (const Case& c : {Case{true, 0.0f, 4000}, Case{false, 4.0f, -1}})
+    {
+        t->base.m_isOverlay = c.overlay;
+        UITests::Call(ScrivaneClass(), "SetShaderDepth", t);
+        ObjectScript* drawn = reinterpret_cast<ObjectScript*>(RendererMaterial(t->m_renderer));
+        EXPECT_FLOAT_EQ(FloatOf(t->base.m_sharedMaterial, UI::kZTestMode), c.depthTest) << c.overlay;
+        EXPECT_EQ(Native<Material>(drawn)->GetCustomRenderQueue(), c.queue) << c.overlay;
+        EXPECT_EQ(GetInstanceID(t->base.m_sharedMaterial), GetInstanceID(drawn));
+    }
+
+    // A new shared material reaches the renderer when the material is marked dirty.
+    ObjectScript* other = reinterpret_cast<ObjectScript*>(Scripting::ScriptingWrapperFor(NewPlainMaterial("Other")));
+    t->base.m_sharedMaterial = other;
+    UITests::Call(ScrivaneClass(), "SetMaterialDirty", t);
+    EXPECT_EQ(GetInstanceID(RendererShared(t)), GetInstanceID(other));
+}
+
+// Masking switches only a material whose shader has the clip rectangle.
+TEST_F(WorldText, MaskingOnAndOffSetsTheKeywordsOfAClippingMaterialOnly)
+{
+    ScrivaneScript* t = NewWorldText(u"a");
+    ASSERT_NE(t, nullptr);
+    Material* plain = Native<Material>(t->base.m_sharedMaterial);
+    ASSERT_NE(plain, nullptr);
+    UITests::Call(ScrivaneClass(), "EnableMasking", t);
+    EXPECT_FALSE(t->m_isMaskingEnabled) << "no clip rectangle to set";
+    EXPECT_FALSE(plain->IsKeywordEnabled(UI::kMaskSoftKeyword));
+
+    Material* clipping = NewPlainMaterial("Clipping");
+    clipping->SetShader(ClippingShader());
+    ASSERT_TRUE(clipping->HasProperty(Lumaq::FastPropertyName(UI::kMaskRect)));
+    ObjectScript* shared = reinterpret_cast<ObjectScript*>(Scripting::ScriptingWrapperFor(clipping));
+    t->base.m_sharedMaterial = shared;
+    clipping->EnableKeyword(UI::kMaskHardKeyword);
+    clipping->EnableKeyword(UI::kMaskTextureKeyword);
+    UITests::Call(ScrivaneClass(), "EnableMasking", t);
+    EXPECT_TRUE(t->m_isMaskingEnabled);
+    EXPECT_TRUE(clipping->IsKeywordEnabled(UI::kMaskSoftKeyword));
+    EXPECT_FALSE(clipping->IsKeywordEnabled(UI::kMaskHardKeyword));
+    EXPECT_FALSE(clipping->IsKeywordEnabled(UI::kMaskTextureKeyword));
+    ASSERT_NE(t->base.m_fontMaterial, nullptr) << "the instance for later shader changes";
+    EXPECT_NE(GetInstanceID(t->base.m_fontMaterial), GetInstanceID(shared));
+    EXPECT_EQ(GetInstanceID(t->base.m_sharedMaterial), GetInstanceID(shared));
+
+    UITests::Call(ScrivaneClass(), "DisableMasking", t);
+    EXPECT_FALSE(t->m_isMaskingEnabled);
+    EXPECT_FALSE(clipping->IsKeywordEnabled(UI::kMaskSoftKeyword));
 }
 
 TEST_F(WorldText, ShaderSettersWriteTheRenderersOwnInstanceAndLeaveTheFontMaterialAlone)
@@ -500,6 +716,18 @@ TEST_F(WorldText, AWorldChildHoldsOneFallbackReferenceUntilDisabledAndKeepsOneOw
     EXPECT_EQ(sub->m_fallbackMaterial, nullptr);
     EXPECT_EQ(Native<MeshFilter>(sub->m_meshFilter)->GetSharedMesh().GetInstanceID(), 0);
 
+    // A material given to a child without one is taken; the same one again changes nothing.
+    ObjectScript* plain = reinterpret_cast<ObjectScript*>(Scripting::ScriptingWrapperFor(NewPlainMaterial("Plain")));
+    sub->m_sharedMaterial = nullptr;
+    UITests::Call(SubMeshClass(), "set_material", sub, {plain});
+    ASSERT_NE(sub->m_sharedMaterial, nullptr);
+    EXPECT_EQ(GetInstanceID(sub->m_sharedMaterial), GetInstanceID(plain));
+    EXPECT_EQ(GetInstanceID(sub->m_material), GetInstanceID(plain));
+    EXPECT_EQ(Native<Material>(reinterpret_cast<ObjectScript*>(RendererSharedMaterial(SubMeshRenderer(sub)))), Native<Material>(plain));
+    sub->m_material = nullptr;
+    UITests::Call(SubMeshClass(), "set_material", sub, {plain});
+    EXPECT_EQ(sub->m_material, nullptr);
+
     // Its own instance is made once.
     ObjectScript* a = reinterpret_cast<ObjectScript*>(UITests::Call(SubMeshClass(), "get_material", sub).result);
     ObjectScript* b = reinterpret_cast<ObjectScript*>(UITests::Call(SubMeshClass(), "get_material", sub).result);
@@ -528,6 +756,27 @@ TEST_F(WorldText, AMaskWithCoordinatesAndSoftnessWritesThemIntoTheSharedMaterial
     EXPECT_TRUE(material->IsKeywordEnabled(UI::kMaskSoftKeyword));
 }
 
+// An animation's properties make the next rebuild prepare the masking
+// instance; the renderer keeps drawing the shared material.
+TEST_F(WorldText, AppliedAnimationPropertiesMakeTheNextRebuildUpdateTheMaskOnce)
+{
+    ScrivaneScript* t = NewWorldText(u"a");
+    ASSERT_NE(t, nullptr);
+    ObjectScript* shared = t->base.m_sharedMaterial;
+    t->m_isMaskingEnabled = true;
+    ASSERT_EQ(t->base.m_fontMaterial, nullptr);
+    s_Layouts.clear();
+    UITests::Call(ScrivaneClass(), "OnDidApplyAnimationProperties", t);
+    EXPECT_TRUE(t->m_isMaskUpdateRequired);
+    EXPECT_EQ(t->base.m_fontMaterial, nullptr) << "nothing before the rebuild";
+    PreCull();
+    EXPECT_EQ(s_Layouts[t], 1);
+    EXPECT_FALSE(t->m_isMaskUpdateRequired);
+    ASSERT_NE(t->base.m_fontMaterial, nullptr);
+    EXPECT_NE(GetInstanceID(t->base.m_fontMaterial), GetInstanceID(shared));
+    EXPECT_EQ(GetInstanceID(RendererShared(t)), GetInstanceID(shared));
+}
+
 TEST_F(WorldText, ClearingTheSubObjectsDestroysEachChildWithALogLine)
 {
     FallbackFont(0x3A9, "Omega face");
@@ -544,10 +793,93 @@ TEST_F(WorldText, ClearingTheSubObjectsDestroysEachChildWithALogLine)
     EXPECT_EQ(ScrivaneSubObject(t, 1), nullptr);
     EXPECT_TRUE(log.Contains(std::string(kSubMeshDestroyedLog) + "1")) << log.Text();
 }
+
+// The children count into the bounds and follow the text's mesh filters.
+TEST_F(WorldText, CompoundBoundsAndMeshFiltersTakeTheChildrenIn)
+{
+    FallbackFont(0x3A9, "Omega face");
+    ScrivaneScript* t = NewWorldText(u"");
+    ASSERT_NE(t, nullptr);
+    SetText(t, u"a\u03A9");
+    PreCull();
+    SubMeshScript* sub = ScrivaneSubObject(t, 1);
+    ASSERT_NE(sub, nullptr);
+    const AABB own = OwnMesh(t)->GetLocalAABB(), child = Native<Mesh>(sub->m_mesh)->GetLocalAABB();
+    ASSERT_GT(child.GetMax().x, own.GetMax().x) << "the fallback glyph comes second";
+    DravikObject* boxed = UITests::Call(ScrivaneClass(), "GetCompoundBounds", t).result;
+    ASSERT_NE(boxed, nullptr);
+    const BoundsScript bounds = *static_cast<BoundsScript*>(dravik_object_unbox(boxed));
+    EXPECT_FLOAT_EQ(bounds.m_Center.x + bounds.m_Extents.x, child.GetMax().x);
+    EXPECT_FLOAT_EQ(bounds.m_Center.x - bounds.m_Extents.x, std::min(own.GetMin().x, child.GetMin().x));
+    EXPECT_FLOAT_EQ(bounds.m_Extents.z, 0.0f);
+
+    MeshFilter* childFilter = ObjectOf(sub).QueryComponent<MeshFilter>();
+    for (bool state : {false, true})
+    {
+        UITests::Call(ScrivaneClass(), "SetMeshFilters", t, {&state});
+        EXPECT_EQ(Filter(t)->GetSharedMesh().GetInstanceID(), state ? OwnMesh(t)->GetInstanceID() : 0);
+        EXPECT_EQ(childFilter->GetSharedMesh().GetInstanceID(), state ? Native<Mesh>(sub->m_mesh)->GetInstanceID() : 0);
+    }
+}
+
+// A child that goes takes its mesh out of the text's buffers: the scale
+// rewrite, an emptied text and the next fallback glyph never reach the
+// destroyed mesh, and the glyph gets a new child.
+TEST_F(WorldText, AChildThatGoesLeavesNoMeshOfItsOwnInTheTextsBuffers)
+{
+    FallbackFont(0x3A9, "Omega face");
+    ScrivaneScript* t = NewWorldText(u"");
+    ASSERT_NE(t, nullptr);
+    SetText(t, u"a\u03A9");
+    PreCull();
+    SubMeshScript* sub = ScrivaneSubObject(t, 1);
+    ASSERT_NE(sub, nullptr);
+    const Mesh* gone = Native<Mesh>(sub->m_mesh);
+    ASSERT_EQ(Info(t).meshInfo[1].mesh, gone);
+    {
+        LogCapture log;
+        UITests::Call(ScrivaneClass(), "ClearSubMeshObjects", t);
+    }
+    ASSERT_EQ(ScrivaneSubObject(t, 1), nullptr);
+    for (const SCV_MeshInfo& mesh : Info(t).meshInfo)
+        EXPECT_NE(mesh.mesh, gone);
+
+    auto* transform = GetTransform(reinterpret_cast<ComponentScript*>(t));
+    Vector3Script local{1.0f, 2.0f, 1.0f};
+    VORLA_INTERNAL_CALL(void, "VorlaEngine.Transform::INTERNAL_set_localScale(VorlaEngine.Vector3&)", reinterpret_cast<DravikObject*>(transform), &local);
+    UITests::Call(ScrivaneClass(), "LateUpdate", t);
+    SetText(t, u"");
+    PreCull();
+    SetText(t, u"\u03A9");
+    PreCull();
+    SubMeshScript* again = ScrivaneSubObject(t, 1);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(Info(t).meshInfo[1].mesh, Native<Mesh>(again->m_mesh));
+    EXPECT_EQ(Info(t).meshInfo[1].vertexCount, 4);
+}
 } // namespace
 
 namespace
 {
+TEST_F(WorldText, AHorizontalLayoutQueryStartsAutoSizingAtTheLargestSize)
+{
+    ScrivaneScript* t = NewWorldText(u"abc");
+    ASSERT_NE(t, nullptr);
+    TextScript* text = &t->base;
+    text->m_enableAutoSizing = true;
+    text->m_fontSize = 10.0f;
+    text->m_fontSizeMin = 2.0f;
+    text->m_fontSizeMax = 50.0f;
+    text->m_isCalculateSizeRequired = true;
+    s_Layouts.clear();
+    UITests::Call(ScrivaneClass(), "CalculateLayoutInputHorizontal", t);
+    EXPECT_EQ(s_Layouts[t], 1);
+    EXPECT_TRUE(s_AutoSizingAtLayout[t]);
+    EXPECT_FLOAT_EQ(s_SizeAtLayout[t], 50.0f);
+    EXPECT_TRUE(t->m_savedAutoSizeMode);
+    EXPECT_TRUE(text->m_isCalculateSizeRequired) << "the vertical query clears it";
+}
+
 // The queries measure without limits; the mesh on screen keeps the text's
 // own layout until its next rebuild.
 TEST_F(WorldText, LayoutQueriesLeaveTheDrawnMeshAsTheLastRebuildLaidItOut)
