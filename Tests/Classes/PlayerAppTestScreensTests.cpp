@@ -108,6 +108,8 @@ TEST(PlayerAppTestScreensTests, TheBleTestScreensButtonsOpenTheCameraShareAndTex
     // Loaded back: the picture at a third of its size in the loaded image.
     EXPECT_TRUE(Check("loaded '" + picture + "' '" + Capture(frames, 520) + "' 0 -40 125 270.6667"));
     EXPECT_FALSE(Check("loaded '" + picture + "' '" + Capture(frames, 490) + "' 0 -40 125 270.6667"));
+    // Loading turned the preview off and hid the two buttons and the title.
+    EXPECT_TRUE(Check("cleared '" + Capture(frames, 490) + "' '" + Capture(frames, 520) + "' -120 -260 100 44 0 -260 100 44 0 370 340 40"));
 
     // The share test logs today's report date stamp on opening.
     const std::time_t now = std::time(nullptr);

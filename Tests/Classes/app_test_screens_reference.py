@@ -11,6 +11,10 @@
   loaded SAVED SHOT X Y W H
       the canvas box of SHOT shows SAVED shrunk to the box's size (box
       filter), within a tolerance.
+  cleared BEFORE AFTER X Y W H [X Y W H ...]
+      the full-screen preview that BEFORE shows is off in AFTER (their
+      top-left pixels differ), and each canvas box of AFTER holds one
+      colour, that of AFTER's top-left pixel: nothing is drawn there.
 """
 import sys
 
@@ -74,6 +78,17 @@ def loaded(saved_path, shot_path, values):
                  (difference.mean(), np.percentile(difference, 95)))
 
 
+def cleared(before_path, after_path, boxes):
+    before, after = rgb(before_path), rgb(after_path)
+    background = after[0, 0]
+    if np.abs(before[0, 0] - background).max() <= 2:
+        sys.exit("the preview still shows in %s: top-left colour %s" % (after_path, background.tolist()))
+    for left, top, w, h in boxes:
+        inside = after[top:top + h, left:left + w].reshape(-1, 3)
+        if np.abs(inside - background).max() > 2:
+            sys.exit("box at (%d, %d) still shows something: colours %s" % (left, top, np.unique(inside, axis=0)[:4].tolist()))
+
+
 def main():
     command, args = sys.argv[1], sys.argv[2:]
     if command == "capture":
@@ -82,6 +97,8 @@ def main():
         same(args[0], args[1])
     elif command == "loaded":
         loaded(args[0], args[1], args[2:6])
+    elif command == "cleared":
+        cleared(args[0], args[1], [box(args[i:i + 4]) for i in range(2, len(args), 4)])
     else:
         sys.exit("unknown command " + command)
 
