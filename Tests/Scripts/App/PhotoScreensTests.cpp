@@ -369,6 +369,9 @@ TEST_F(PhotoScreenTest, WithoutACameraNothingIsFittedNorWritten)
     EXPECT_EQ(Update(), "");
     EXPECT_EQ(Overlay(), "before");
     EXPECT_EQ(fitter->m_AspectRatio, 1.0f);
+    MakeScreen("PhoneCamera");
+    EXPECT_EQ(Call(screen, "PhoneCamera", "Update"), "");
+    EXPECT_EQ(fitter->m_AspectRatio, 1.0f);
 }
 
 TEST_F(PhotoScreenTest, TheOverlayShowsTheModelsRowsInThePhotoOrder)
