@@ -5,6 +5,7 @@
 #include "Scripts/App/AppScreenSupport.h"
 #include "Scripts/App/AppScriptClasses.h"
 #include "Scripts/App/MeterLink.h"
+#include "Scripts/App/PhotoManager.h"
 #include "Scripts/App/PointAvgManager.h"
 #include "Scripts/App/TimeAvgManager.h"
 #include "Scripts/BleMeter/BleMeterPlugin.h"

@@ -13,6 +13,7 @@ struct DravikClassDefinition;
 
 namespace App
 {
+struct PhotoManagerScript;
 struct PointAvgManagerScript;
 struct TimeAvgManagerScript;
 
@@ -23,7 +24,7 @@ struct AppManagerScript
     DeviceScreenScript* seeDataManager;
     DeviceScreenScript* areaSettingManager;
     DeviceScreenScript* generalSettingManager;
-    DeviceScreenScript* photoManager;
+    PhotoManagerScript* photoManager;
     TimeAvgManagerScript* timeAvgManager;
     PointAvgManagerScript* pointAvgManager;
     int32_t chosenIndex;

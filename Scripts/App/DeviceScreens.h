@@ -1,8 +1,8 @@
 #pragma once
 // The single-meter screens that AppManager.Choose hands the chosen meter's
 // ID to, each with deviceId as its first field (SeeDataManager.h,
-// AreaSettingManager.h, GeneralSettingManager.h, PhotoManager.h,
-// PointAvgManager.h, TimeAvgManager.h). Main thread.
+// AreaSettingManager.h, GeneralSettingManager.h, PointAvgManager.h;
+// PhotoManager.h and TimeAvgManager.h keep it further down). Main thread.
 
 #include "Scripts/Engine/GameObjectScripts.h"
 

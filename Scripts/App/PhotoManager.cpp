@@ -3,7 +3,6 @@
 #include "Platform/ManagedRuntime/DravikInvoke.h"
 #include "Platform/ManagedRuntime/DravikRuntime.h"
 #include "Scripts/App/AppScriptClasses.h"
-#include "Scripts/App/DeviceScreens.h"
 #include "Scripts/App/MeterLink.h"
 #include "Runtime/Utilities/SplitAtEvery.h"
 #include "Scripts/Audio/WebCamScripts.h"
@@ -18,7 +17,6 @@ namespace App
 namespace
 {
 using namespace VorlaEngineScripts;
-static_assert(offsetof(PhotoManagerScript, deviceId) == offsetof(DeviceScreenScript, deviceId));
 
 // The engine members the screen uses are called as script code calls them:
 // found by name on their class, their exceptions raised in the caller.
@@ -209,12 +207,12 @@ const DravikFieldDefinition kPhoneCameraFields[] = {
     VORLA_CAMERA_FIELDS(PhoneCameraScript),
 };
 const DravikFieldDefinition kPhotoManagerFields[] = {
-    {"deviceId", "System.String", offsetof(PhotoManagerScript, deviceId), kDravikFieldPublic},
     {"shutterSound", "VorlaEngine.AudioSource", offsetof(PhotoManagerScript, shutterSound)},
     {"shutterClip", "VorlaEngine.AudioClip", offsetof(PhotoManagerScript, shutterClip)},
     {"overlayText", kLabelClassName, offsetof(PhotoManagerScript, overlayText)},
     {"captureHidden", "VorlaEngine.GameObject[]", offsetof(PhotoManagerScript, captureHidden)},
     VORLA_CAMERA_FIELDS(PhotoManagerScript),
+    {"deviceId", "System.String", offsetof(PhotoManagerScript, deviceId), kDravikFieldPublic},
 };
 #undef VORLA_CAMERA_FIELDS
 const DravikMethodDefinition kPhoneCameraMethods[] = {

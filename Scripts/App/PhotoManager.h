@@ -39,12 +39,12 @@ struct PhoneCameraScript
 struct PhotoManagerScript
 {
     VorlaEngineScripts::MonoBehaviourScript base;
-    DravikString* deviceId;   // first, as in every single-meter screen
     DravikObject* shutterSound;   // AudioSource
     DravikObject* shutterClip;    // AudioClip
     LabelScript* overlayText;
     DravikArray* captureHidden;   // GameObject[]
     CameraPreview camera;
+    DravikString* deviceId;   // written by AppManager.Choose
     static constexpr const char* kScriptClassName = "PhotoManager";
 };
 

@@ -4,6 +4,7 @@
 // and back button.
 #include "Scripts/App/AboutManager.h"
 #include "Scripts/App/AppManager.h"
+#include "Scripts/App/PhotoManager.h"
 #include "Scripts/App/PointAvgManager.h"
 #include "Scripts/App/Splash.h"
 #include "Scripts/App/TimeAvgManager.h"
@@ -117,14 +118,14 @@ TEST_F(AppScreenTest, TheNoticeShowsWhileBluetoothIsOff)
 TEST_F(AppScreenTest, ChooseHandsTheIdToAllSixScreensAndOnlyStoresAnIndexOutsideTheList)
 {
     auto* app = reinterpret_cast<AppManagerScript*>(NewScreen("AppManager"));
-    DeviceScreenScript* screens[4];
-    const char* const names[] = {"SeeDataManager", "AreaSettingManager", "GeneralSettingManager", "PhotoManager"};
-    for (int i = 0; i < 4; ++i)
+    DeviceScreenScript* screens[3];
+    const char* const names[] = {"SeeDataManager", "AreaSettingManager", "GeneralSettingManager"};
+    for (int i = 0; i < 3; ++i)
         screens[i] = reinterpret_cast<DeviceScreenScript*>(NewScreen(names[i], names[i]));
     app->seeDataManager = screens[0];
     app->areaSettingManager = screens[1];
     app->generalSettingManager = screens[2];
-    app->photoManager = screens[3];
+    app->photoManager = reinterpret_cast<PhotoManagerScript*>(NewScreen("PhotoManager", "photo"));
     app->timeAvgManager = reinterpret_cast<TimeAvgManagerScript*>(NewScreen("TimeAvgManager", "time"));
     app->pointAvgManager = reinterpret_cast<PointAvgManagerScript*>(NewScreen("PointAvgManager", "point"));
     Hear("0000D431", Line("54321", "2", "C"));
@@ -133,6 +134,7 @@ TEST_F(AppScreenTest, ChooseHandsTheIdToAllSixScreensAndOnlyStoresAnIndexOutside
     EXPECT_EQ(Call(app, "AppManager", "Choose", {&index}), "");
     for (DeviceScreenScript* screen : screens)
         EXPECT_EQ(Id(screen), "00000001");
+    EXPECT_EQ(Id(app->photoManager->deviceId), "00000001");
     EXPECT_EQ(Id(app->timeAvgManager->deviceId), "00000001");
     EXPECT_EQ(Id(app->pointAvgManager->deviceId), "00000001");
     EXPECT_EQ(log->Count("AppManager Choose: 00000001"), 1u);

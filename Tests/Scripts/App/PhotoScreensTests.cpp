@@ -6,6 +6,7 @@
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibDelegates.h"
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibIO.h"
 #include "Platform/ManagedRuntime/DravikInvoke.h"
+#include "Platform/ManagedRuntime/DravikMetadata.h"
 #include "Platform/ManagedRuntime/DravikRuntime.h"
 #include "Platform/PhotoGallery/PhotoGallery.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -68,6 +69,13 @@ std::vector<Shot> gShots;
 // Whether the hidden objects were inactive when the screen was read.
 std::vector<bool> gHiddenWhenRead;
 std::vector<GameObjectScript*> gHidden;
+// captureHidden's third entry, which no capture touches.
+GameObjectScript* gKept = nullptr;
+bool gKeptShownWhenRead = false;
+// Each read of the screen: "x y w h at dx dy mipmaps" with the texture's
+// size, format and mip count, then "apply mipmaps" per Apply.
+std::vector<std::string> gReads;
+int32_t gReadTexture = 0;
 
 DravikArray* Devices()
 {
@@ -121,11 +129,18 @@ ColorRGBA32 PatternAt(int x, int rowFromTop)
     return ColorRGBA32(uint8_t(x & 0xff), uint8_t(rowFromTop & 0xff), 77, 255);
 }
 
-void ReadPixels(DravikObject* self, const RectScript* source, int32_t, int32_t, bool)
+void ReadPixels(DravikObject* self, const RectScript* source, int32_t destX, int32_t destY, bool recalculateMipmaps)
 {
     for (GameObjectScript* hidden : gHidden)
         gHiddenWhenRead.push_back(!GetActiveSelf(hidden));
+    gKeptShownWhenRead = gKept != nullptr && GetActiveSelf(gKept);
     Texture2D* texture = ScriptingObjectOfType<Texture2D>(reinterpret_cast<ScriptingObjectPtr>(self)).GetReference();
+    gReadTexture = texture->GetInstanceID();
+    gReads.push_back(std::to_string(int(source->m_XMin)) + " " + std::to_string(int(source->m_YMin)) + " " + std::to_string(int(source->m_Width)) +
+                     " " + std::to_string(int(source->m_Height)) + " at " + std::to_string(destX) + " " + std::to_string(destY) +
+                     (recalculateMipmaps ? " mipmaps" : " as read") + " into " + std::to_string(texture->GetDataWidth()) + "x" +
+                     std::to_string(texture->GetDataHeight()) + (texture->GetDataFormat() == kTexFormatRGBA32 ? " RGBA32" : " other") +
+                     (texture->HasMipMap() ? " with mipmaps" : " without mipmaps"));
     const int w = int(source->m_Width), h = int(source->m_Height);
     std::vector<ColorRGBA32> pixels(size_t(w) * size_t(h));
     // Texture rows are bottom first.
@@ -133,6 +148,12 @@ void ReadPixels(DravikObject* self, const RectScript* source, int32_t, int32_t, 
         for (int x = 0; x < w; ++x)
             pixels[size_t(y) * size_t(w) + size_t(x)] = PatternAt(x, h - 1 - y);
     texture->SetPixels32(0, pixels.data(), int(pixels.size()));
+}
+
+void Apply(DravikObject* self, bool updateMipmaps, bool makeNoLongerReadable)
+{
+    gReads.push_back(updateMipmaps ? "apply mipmaps" : "apply as is");
+    ScriptingObjectOfType<Texture2D>(reinterpret_cast<ScriptingObjectPtr>(self)).GetReference()->Apply(updateMipmaps, makeNoLongerReadable);
 }
 
 std::vector<std::string> Photos(const std::string& album)
@@ -167,6 +188,7 @@ struct PhotoScreenTest : AppScreenTest
         scripting_add_internal_call<&Mirrored>("VorlaEngine.WebCamTexture::get_videoVerticallyMirrored");
         scripting_add_internal_call<&PlayOneShotHelper>("VorlaEngine.AudioSource::PlayOneShotHelper");
         scripting_add_internal_call<&ReadPixels>("VorlaEngine.Texture2D::INTERNAL_CALL_ReadPixels");
+        scripting_add_internal_call<&Apply>("VorlaEngine.Texture2D::Apply");
         Register_VorlaEngine_ImageConversion_EncodeToPNG();
         Register_VorlaEngine_ImageConversion_EncodeToJPG();
         gCameras = {{"Back Camera", false}};
@@ -175,6 +197,9 @@ struct PhotoScreenTest : AppScreenTest
         gShots.clear();
         gHiddenWhenRead.clear();
         gHidden.clear();
+        gKept = nullptr;
+        gKeptShownWhenRead = false;
+        gReads.clear();
         gRotation = 0;
         gMirrored = false;
         // The phone's screen in pixels.
@@ -221,6 +246,7 @@ struct PhotoScreenTest : AppScreenTest
                 gHidden.push_back(NewObject(name));
             for (uint32_t i = 0; i < 3; ++i)
                 dravik_array_set_ref(hidden, i, reinterpret_cast<DravikObject*>(gHidden[i]));
+            gKept = gHidden.back();
             gHidden.pop_back();
             component->captureHidden = hidden;
             component->deviceId = dravik_string_new("00A1B2C3");
@@ -343,6 +369,9 @@ TEST_F(PhotoScreenTest, WithoutACameraNothingIsFittedNorWritten)
     EXPECT_EQ(Update(), "");
     EXPECT_EQ(Overlay(), "before");
     EXPECT_EQ(fitter->m_AspectRatio, 1.0f);
+    MakeScreen("PhoneCamera");
+    EXPECT_EQ(Call(screen, "PhoneCamera", "Update"), "");
+    EXPECT_EQ(fitter->m_AspectRatio, 1.0f);
 }
 
 TEST_F(PhotoScreenTest, TheOverlayShowsTheModelsRowsInThePhotoOrder)
@@ -384,6 +413,33 @@ TEST_F(PhotoScreenTest, TheOverlayShowsTheModelsRowsInThePhotoOrder)
         // The header of this second: the date and a long time.
         EXPECT_EQ(text.rfind("2026-12-19-", 0), 0u) << text;
     }
+    // The imperial column never reads the volume-unit field: a line that
+    // ends before it still shows its volume.
+    Hear("00A1B2C3", "1,AN-200,1,LIVE,CUR,F,5.25,120.5,25.0,50.0,400,17.85,13.86");
+    ASSERT_EQ(Update(), "");
+    const std::string text = Overlay();
+    EXPECT_EQ(text.substr(text.find('\n')), "\nVelocity: 5.25 ft/min\nVolume flow: 120.5 CFM\nTemperature: 25.0 °F");
+}
+
+TEST_F(PhotoScreenTest, TheScreensListTheirFieldsInTheirOrder)
+{
+    const struct
+    {
+        const char* className;
+        std::vector<std::string> fields;
+    } cases[] = {
+        {"PhoneCamera", {"cameraReady", "cameraTexture", "previewImage", "previewFitter"}},
+        {"PhotoManager",
+         {"shutterSound", "shutterClip", "overlayText", "captureHidden", "cameraReady", "cameraTexture", "previewImage", "previewFitter",
+          "deviceId"}},
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<std::string> names;
+        for (DravikField* field : dravik_class_get_fields(App::AppClass(c.className)))
+            names.push_back(dravik_field_get_name(field));
+        EXPECT_EQ(names, c.fields) << c.className;
+    }
 }
 
 TEST_F(PhotoScreenTest, TheOverlayKeepsItsTextForAnUnknownSystemAMissingMeterOrAShortLine)
@@ -415,8 +471,14 @@ TEST_F(PhotoScreenTest, ACaptureSavesTheScreenWithoutTheHiddenObjectsAndOneShutt
     Capture();
     // During the frame the two hidden objects were off; after the save on again.
     EXPECT_EQ(gHiddenWhenRead, (std::vector<bool>{true, true}));
+    EXPECT_TRUE(gKeptShownWhenRead);
     for (GameObjectScript* hidden : gHidden)
         EXPECT_TRUE(Active(hidden));
+    // The whole screen into a new RGBA32 texture with mipmaps, read as is,
+    // then applied with its mipmaps; the texture goes after the save.
+    EXPECT_EQ(gReads, (std::vector<std::string>{"0 0 1125 2436 at 0 0 as read into 1125x2436 RGBA32 with mipmaps", "apply mipmaps"}));
+    GetDelayedCallManager().Update(DelayedCallManager::kDelayedFrame);
+    EXPECT_EQ(Object::IDToPointer(gReadTexture), nullptr);
     ASSERT_EQ(gShots.size(), 1u);
     EXPECT_EQ(gShots[0].source, screen->shutterSound);
     EXPECT_EQ(gShots[0].clip, screen->shutterClip);
