@@ -40,6 +40,7 @@
 #include "Tests/Runtime/ScriptingBackend/ScriptingTestEnvironment.h"
 #include "Tests/Support/GUIWindowDeclare.h"
 #include "Tests/Support/ScopedTestScreen.h"
+#include "Tests/Support/TwoStageTestShader.h"
 #include "Tools/DataBuilder/GameSkin.h"
 
 #include <benchmark/benchmark.h>
@@ -93,24 +94,10 @@ T* Make(int32_t instanceID = 0)
 Shader* NewPassShader(const char* name, int32_t instanceID = 0)
 {
     Shader* shader = Make<Shader>(instanceID);
-    Lumaq::SerializedShader& parsed = *shader->GetParsedForm();
-    parsed.m_Name = name;
-    Lumaq::SerializedSubShader subShader;
-    Lumaq::SerializedPass pass;
-    pass.m_Name = "P";
-    pass.m_State.m_Name = "P";
+    shader->GetParsedForm()->m_Name = name;
+    Lumaq::SerializedPass pass = TwoStageTestPass();
     pass.m_State.rtBlend[0].colMask.val = 15;
-    pass.m_ProgramMask = (1u << 1) | (1u << 2);
-    for (int stage = 1; stage <= 2; ++stage)
-    {
-        Lumaq::SerializedSubProgram sub;
-        sub.m_GpuProgramType = 4;
-        pass.m_Programs[stage].m_SubPrograms.push_back(sub);
-    }
-    subShader.m_Passes.push_back(pass);
-    parsed.m_SubShaders.push_back(subShader);
-    shader->AwakeFromLoadThreaded();
-    shader->AwakeFromLoad(kDefaultAwakeFromLoad);
+    BuildTwoStageTestShader(*shader, {pass});
     return shader;
 }
 
