@@ -39,6 +39,7 @@
 #include "Scripts/Engine/IMGUIScripts.h"
 #include "Tests/Runtime/ScriptingBackend/ScriptingTestEnvironment.h"
 #include "Tests/Support/GUIWindowDeclare.h"
+#include "Tests/Support/RecordingDeviceHooks.h"
 #include "Tests/Support/ScopedTestScreen.h"
 #include "Tests/Support/TwoStageTestShader.h"
 #include "Tools/DataBuilder/GameSkin.h"
@@ -222,8 +223,7 @@ DravikClass* PainterClass()
 // and FreeType, the skin and the GUI module: what a player's repaint meets.
 struct WindowsFixture
 {
-    GfxDeviceShellHooks savedShell = GetGfxDeviceShellHooks();
-    GfxDeviceBackendHooks savedBackend = GetGfxDeviceBackendHooks();
+    RecordingDeviceHooks hooks;
     GfxDeviceRecording* device = nullptr;
     ScopedTestScreen screen{1125, 2436};
     GameObject* painter = nullptr;
@@ -234,19 +234,11 @@ struct WindowsFixture
         InitializeBatchDelete();
         ShaderPassContextInitialize();
         DravikClass* klass = PainterClass();
-        GfxDeviceShellHooks shell = savedShell;
-        shell.getSelectedRenderingAPI = [] { return 3; };
-        SetGfxDeviceShellHooks(shell);
-        GfxDeviceBackendHooks backend = savedBackend;
-        backend.createGLESDevice = [](GfxDeviceRenderer renderer) -> GfxDevice* {
-            return VORLA_NEW(GfxDeviceRecording, kMemGfxDevice)(renderer);
-        };
-        backend.createGLESProgram = [](ShaderGpuProgramType, const dynamic_array<uint8_t>&,
-                                       CreateGpuProgramOutput& output) -> GpuProgram* {
-            output.backendResult = 1 | 4 | 8;
-            return VORLA_NEW(GpuProgram, kMemGfxDevice)();
-        };
-        SetGfxDeviceBackendHooks(backend);
+        hooks.Install(&NewRecordingDevice<GfxDeviceRecording>,
+                      [](ShaderGpuProgramType, const dynamic_array<uint8_t>&, CreateGpuProgramOutput& output) -> GpuProgram* {
+                          output.backendResult = 1 | 4 | 8;
+                          return VORLA_NEW(GpuProgram, kMemGfxDevice)();
+                      });
         device = static_cast<GfxDeviceRecording*>(InitializeGfxDevice());
         GraphicsCaps& caps = GetGraphicsCaps();
         if (!caps.SupportsGLProgramType(4) && caps.supportedGLProgramTypeCount < kMaxSupportedGLProgramTypes)
@@ -289,9 +281,7 @@ struct WindowsFixture
         CleanupBatchDelete();
         CleanupModule_IMGUI();
         CleanupTextRenderingModule();
-        DestroyGfxDevice();
-        SetGfxDeviceShellHooks(savedShell);
-        SetGfxDeviceBackendHooks(savedBackend);
+        hooks.Restore();
     }
 };
 

@@ -160,16 +160,7 @@ protected:
     void SetUp() override
     {
         EnsureGraphicsObjectClasses();
-        m_SavedShell = GetGfxDeviceShellHooks();
-        m_SavedBackend = GetGfxDeviceBackendHooks();
-        GfxDeviceShellHooks shell = m_SavedShell;
-        shell.getSelectedRenderingAPI = [] { return 3; };
-        SetGfxDeviceShellHooks(shell);
-        GfxDeviceBackendHooks backend = m_SavedBackend;
-        backend.createGLESDevice = [](GfxDeviceRenderer renderer) -> GfxDevice* {
-            return VORLA_NEW(MetaRecordingDevice, kMemGfxDevice)(renderer);
-        };
-        SetGfxDeviceBackendHooks(backend);
+        m_Hooks.Install(&NewRecordingDevice<MetaRecordingDevice>);
         ASSERT_NE(InitializeGfxDevice(), nullptr);
         // Programs are usable without compiling while the real device is the null renderer.
         m_SavedReal = GetUncheckedRealGfxDevice();
@@ -201,9 +192,7 @@ protected:
         GetGraphicsCaps().supportsRenderTextureFormat[kRTFormatARGB32] = m_SavedFormats[0];
         GetGraphicsCaps().supportsRenderTextureFormat[kRTFormatARGBHalf] = m_SavedFormats[1];
         SetRealGfxDevice(m_SavedReal);
-        DestroyGfxDevice();
-        SetGfxDeviceShellHooks(m_SavedShell);
-        SetGfxDeviceBackendHooks(m_SavedBackend);
+        m_Hooks.Restore();
     }
 
     MetaRecordingDevice& Device() { return static_cast<MetaRecordingDevice&>(GetGfxDevice()); }
@@ -242,8 +231,7 @@ protected:
         return objects;
     }
 
-    GfxDeviceShellHooks m_SavedShell;
-    GfxDeviceBackendHooks m_SavedBackend;
+    RecordingDeviceHooks m_Hooks;
     meshtests::DeclaringRecordingDevice m_NullDevice{kGfxRendererNull};
     GfxDevice* m_SavedReal = nullptr;
     bool m_SavedFormats[2] = {};

@@ -260,22 +260,12 @@ void CanvasDeviceTest::SetUp()
 {
     CanvasTest::SetUp();
     ShaderPassContextInitialize();
-    m_SavedShell = GetGfxDeviceShellHooks();
-    m_SavedBackend = GetGfxDeviceBackendHooks();
-    GfxDeviceShellHooks shell = m_SavedShell;
-    shell.getSelectedRenderingAPI = [] { return 3; };
-    SetGfxDeviceShellHooks(shell);
-    GfxDeviceBackendHooks backend = m_SavedBackend;
-    backend.createGLESDevice = [](GfxDeviceRenderer renderer) -> GfxDevice* {
-        return VORLA_NEW(CanvasRecordingDevice, kMemGfxDevice)(renderer);
-    };
     // Programs of the test shaders that run on the recording device: position, colour, UV0.
-    backend.createGLESProgram = [](ShaderGpuProgramType, const dynamic_array<uint8_t>&,
-                                   CreateGpuProgramOutput& output) -> GpuProgram* {
-        output.backendResult = 1 | 4 | 8;
-        return VORLA_NEW(GpuProgram, kMemGfxDevice)();
-    };
-    SetGfxDeviceBackendHooks(backend);
+    m_Hooks.Install(&NewRecordingDevice<CanvasRecordingDevice>,
+                    [](ShaderGpuProgramType, const dynamic_array<uint8_t>&, CreateGpuProgramOutput& output) -> GpuProgram* {
+                        output.backendResult = 1 | 4 | 8;
+                        return VORLA_NEW(GpuProgram, kMemGfxDevice)();
+                    });
     ASSERT_NE(InitializeGfxDevice(), nullptr);
     GraphicsCaps& caps = GetGraphicsCaps();
     if (!caps.SupportsGLProgramType(4) && caps.supportedGLProgramTypeCount < kMaxSupportedGLProgramTypes)
@@ -290,9 +280,7 @@ void CanvasDeviceTest::TearDown()
     CanvasTest::TearDown();
     CanvasRecordingDevice::s_Watched = nullptr;
     CanvasRecordingDevice::s_AtDraw = nullptr;
-    DestroyGfxDevice();
-    SetGfxDeviceShellHooks(m_SavedShell);
-    SetGfxDeviceBackendHooks(m_SavedBackend);
+    m_Hooks.Restore();
 }
 
 Shader* CanvasDeviceTest::NewPassShader(const char* name, int passes, int grabPass)
