@@ -16,6 +16,7 @@
 #include "Runtime/UI/CanvasData.h"
 #include "Runtime/UI/UIGeometryJobs.h"
 #include "Tests/Runtime/GameCode/PlayerObjectTestSupport.h"
+#include "Tests/Support/RecordingDeviceHooks.h"
 
 #include <benchmark/benchmark.h>
 #include <imgui.h>
@@ -50,8 +51,7 @@ void RegisterBenchmarkClasses()
 
 struct CanvasFixture
 {
-    GfxDeviceShellHooks savedShell = GetGfxDeviceShellHooks();
-    GfxDeviceBackendHooks savedBackend = GetGfxDeviceBackendHooks();
+    RecordingDeviceHooks hooks;
     GfxDevice* device = nullptr;
     // Element i draws mesh i modulo their count: one each, as each graphic
     // has, or one for all.
@@ -65,14 +65,7 @@ struct CanvasFixture
         g_RegisterMorePlayerTestClasses = &RegisterBenchmarkClasses;
         EnsurePlayerObjectClasses();
         // An OpenGL ES 3 recording device: buffers are real memory, draws are recorded.
-        GfxDeviceShellHooks shell = savedShell;
-        shell.getSelectedRenderingAPI = [] { return 3; };
-        SetGfxDeviceShellHooks(shell);
-        GfxDeviceBackendHooks backend = savedBackend;
-        backend.createGLESDevice = [](GfxDeviceRenderer renderer) -> GfxDevice* {
-            return VORLA_NEW(GfxDeviceRecording, kMemGfxDevice)(renderer);
-        };
-        SetGfxDeviceBackendHooks(backend);
+        hooks.Install(&NewRecordingDevice<GfxDeviceRecording>);
         device = InitializeGfxDevice();
         CreateJobQueue("Canvas Jobs", "Canvas Worker", 2);
         const Vector3f corners[4] = {Vector3f(0, 0, 0), Vector3f(0, kSize, 0), Vector3f(kSize, kSize, 0),
@@ -120,9 +113,7 @@ struct CanvasFixture
         for (SharedMeshData* mesh : meshes)
             mesh->Release();
         DestroyJobQueue();
-        DestroyGfxDevice();
-        SetGfxDeviceShellHooks(savedShell);
-        SetGfxDeviceBackendHooks(savedBackend);
+        hooks.Restore();
     }
 };
 

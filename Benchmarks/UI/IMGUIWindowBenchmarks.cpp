@@ -39,7 +39,9 @@
 #include "Scripts/Engine/IMGUIScripts.h"
 #include "Tests/Runtime/ScriptingBackend/ScriptingTestEnvironment.h"
 #include "Tests/Support/GUIWindowDeclare.h"
+#include "Tests/Support/RecordingDeviceHooks.h"
 #include "Tests/Support/ScopedTestScreen.h"
+#include "Tests/Support/TwoStageTestShader.h"
 #include "Tools/DataBuilder/GameSkin.h"
 
 #include <benchmark/benchmark.h>
@@ -93,24 +95,10 @@ T* Make(int32_t instanceID = 0)
 Shader* NewPassShader(const char* name, int32_t instanceID = 0)
 {
     Shader* shader = Make<Shader>(instanceID);
-    Lumaq::SerializedShader& parsed = *shader->GetParsedForm();
-    parsed.m_Name = name;
-    Lumaq::SerializedSubShader subShader;
-    Lumaq::SerializedPass pass;
-    pass.m_Name = "P";
-    pass.m_State.m_Name = "P";
+    shader->GetParsedForm()->m_Name = name;
+    Lumaq::SerializedPass pass = TwoStageTestPass();
     pass.m_State.rtBlend[0].colMask.val = 15;
-    pass.m_ProgramMask = (1u << 1) | (1u << 2);
-    for (int stage = 1; stage <= 2; ++stage)
-    {
-        Lumaq::SerializedSubProgram sub;
-        sub.m_GpuProgramType = 4;
-        pass.m_Programs[stage].m_SubPrograms.push_back(sub);
-    }
-    subShader.m_Passes.push_back(pass);
-    parsed.m_SubShaders.push_back(subShader);
-    shader->AwakeFromLoadThreaded();
-    shader->AwakeFromLoad(kDefaultAwakeFromLoad);
+    BuildTwoStageTestShader(*shader, {pass});
     return shader;
 }
 
@@ -235,8 +223,7 @@ DravikClass* PainterClass()
 // and FreeType, the skin and the GUI module: what a player's repaint meets.
 struct WindowsFixture
 {
-    GfxDeviceShellHooks savedShell = GetGfxDeviceShellHooks();
-    GfxDeviceBackendHooks savedBackend = GetGfxDeviceBackendHooks();
+    RecordingDeviceHooks hooks;
     GfxDeviceRecording* device = nullptr;
     ScopedTestScreen screen{1125, 2436};
     GameObject* painter = nullptr;
@@ -247,19 +234,11 @@ struct WindowsFixture
         InitializeBatchDelete();
         ShaderPassContextInitialize();
         DravikClass* klass = PainterClass();
-        GfxDeviceShellHooks shell = savedShell;
-        shell.getSelectedRenderingAPI = [] { return 3; };
-        SetGfxDeviceShellHooks(shell);
-        GfxDeviceBackendHooks backend = savedBackend;
-        backend.createGLESDevice = [](GfxDeviceRenderer renderer) -> GfxDevice* {
-            return VORLA_NEW(GfxDeviceRecording, kMemGfxDevice)(renderer);
-        };
-        backend.createGLESProgram = [](ShaderGpuProgramType, const dynamic_array<uint8_t>&,
-                                       CreateGpuProgramOutput& output) -> GpuProgram* {
-            output.backendResult = 1 | 4 | 8;
-            return VORLA_NEW(GpuProgram, kMemGfxDevice)();
-        };
-        SetGfxDeviceBackendHooks(backend);
+        hooks.Install(&NewRecordingDevice<GfxDeviceRecording>,
+                      [](ShaderGpuProgramType, const dynamic_array<uint8_t>&, CreateGpuProgramOutput& output) -> GpuProgram* {
+                          output.backendResult = 1 | 4 | 8;
+                          return VORLA_NEW(GpuProgram, kMemGfxDevice)();
+                      });
         device = static_cast<GfxDeviceRecording*>(InitializeGfxDevice());
         GraphicsCaps& caps = GetGraphicsCaps();
         if (!caps.SupportsGLProgramType(4) && caps.supportedGLProgramTypeCount < kMaxSupportedGLProgramTypes)
@@ -302,9 +281,7 @@ struct WindowsFixture
         CleanupBatchDelete();
         CleanupModule_IMGUI();
         CleanupTextRenderingModule();
-        DestroyGfxDevice();
-        SetGfxDeviceShellHooks(savedShell);
-        SetGfxDeviceBackendHooks(savedBackend);
+        hooks.Restore();
     }
 };
 

@@ -10,6 +10,7 @@
 #include "Scripts/Engine/RectTransformUtilityScripts.h"
 #include "Scripts/UI/Button.h"
 #include "Scripts/UI/Core/CanvasCalls.h"
+#include "Scripts/UI/DropdownCommon.h"
 #include "Scripts/UI/Utility/ObjectPool.h"
 #include "Scripts/UI/Utility/TweenRunner.h"
 #include "Scripts/Engine/UISystemProfilerApiScripts.h"
@@ -34,91 +35,25 @@ constexpr const char* kListName = "Dropdown List";
 constexpr const char* kBlockerName = "Blocker";
 constexpr const char* kItemPrefix = "Item ";
 constexpr const char* kItemSeparator = ": ";
-constexpr int32_t kListSortingOrder = 30000;
-constexpr float kFadeSeconds = 0.15f;
 
-struct CanvasTag
-{
-    static constexpr const char* kScriptClassName = "VorlaEngine.Canvas";
-};
-struct CanvasGroupTag
-{
-    static constexpr const char* kScriptClassName = "VorlaEngine.CanvasGroup";
-};
-struct EngineObjectTag
-{
-    static constexpr const char* kScriptClassName = "VorlaEngine.Object";
-};
-struct GraphicRaycasterTag
-{
-    static constexpr const char* kScriptClassName = "VorlaEngine.UI.GraphicRaycaster";
-};
-
-bool IsNull(void* object)
-{
-    return CompareBaseObjects(static_cast<ObjectScript*>(object), nullptr);
-}
-
-DravikObject* AsObject(void* object)
-{
-    return static_cast<DravikObject*>(object);
-}
-
-// A member of the class by name, called on the target; the result boxed.
-DravikObject* Member(DravikClass* klass, const char* name, void* target, std::initializer_list<void*> arguments = {})
-{
-    void* params[4] = {};
-    int n = 0;
-    for (void* a : arguments)
-        params[n++] = a;
-    DravikMethod* method = dravik_class_get_method_from_name(klass, name, n);
-    if (method == nullptr)
-        return nullptr;
-    return dravik_runtime_invoke(method, AsObject(target), n != 0 ? params : nullptr, nullptr);
-}
-
-template<class R>
-R Unboxed(DravikObject* boxed)
-{
-    return boxed != nullptr ? *static_cast<R*>(dravik_object_unbox(boxed)) : R{};
-}
-
-DravikClass* RectClass() { return ScriptClassOf<RectTransformScript>(); }
-RectScript RectOf(RectTransformScript* rect) { return Unboxed<RectScript>(Member(RectClass(), "get_rect", rect)); }
-Vector2Script Get2(RectTransformScript* rect, const char* name) { return Unboxed<Vector2Script>(Member(RectClass(), name, rect)); }
-void Set2(RectTransformScript* rect, const char* name, Vector2Script value) { Member(RectClass(), name, rect, {&value}); }
-
-RectTransformScript* AsRect(TransformScript* transform)
-{
-    return transform != nullptr ? reinterpret_cast<RectTransformScript*>(dravik_object_isinst(AsObject(transform), RectClass())) : nullptr;
-}
-
-GameObjectScript* ObjectOf(void* component)
-{
-    return GetGameObject(static_cast<ComponentScript*>(component));
-}
-
-TransformScript* TransformOf(void* component)
-{
-    return GetTransform(static_cast<ComponentScript*>(component));
-}
-
-ComponentScript* GetOrAdd(GameObjectScript* gameObject, DravikObject* type)
-{
-    ComponentScript* found = GetComponent(gameObject, type);
-    return !IsNull(found) ? found : AddComponent(gameObject, type);
-}
-
-// GetOrAddComponent<T>: the component type is the instantiation's argument.
-ComponentScript* GetOrAddComponent(std::span<DravikClass* const> types, GameObjectScript* gameObject)
-{
-    return GetOrAdd(gameObject, dravik_class_get_type_object(types[0]));
-}
-
-void LogError(const char* message, void* context)
-{
-    DebugLogText(kScriptLogError, message, static_cast<ObjectScript*>(context));
-}
+using DropdownCommon::AsRect;
+using DropdownCommon::CanvasGroupTag;
+using DropdownCommon::CanvasTag;
+using DropdownCommon::EngineObjectTag;
+using DropdownCommon::GetOrAdd;
+using DropdownCommon::GetOrAddComponent;
+using DropdownCommon::GraphicRaycasterTag;
+using DropdownCommon::IsNull;
+using DropdownCommon::kFadeSeconds;
+using DropdownCommon::kListSortingOrder;
+using DropdownCommon::LogError;
+using DropdownCommon::Member;
+using DropdownCommon::ObjectOf;
+using DropdownCommon::PlaceItem;
+using DropdownCommon::RectOf;
+using DropdownCommon::Set2;
+using DropdownCommon::TransformOf;
+using DropdownCommon::Unboxed;
 
 OptionDataScript* OptionAt(DravikObject* list, int32_t i)
 {
@@ -583,22 +518,7 @@ void Show(DropdownScript* self)
     }
 
     for (int32_t i = 0; i < n; ++i)
-    {
-        RectTransformScript* rect = (*static_cast<DropdownItemScript**>(dravik_list_element_addr(items, i)))->m_RectTransform;
-        Vector2Script anchorMin = Get2(rect, "get_anchorMin");
-        Vector2Script anchorMax = Get2(rect, "get_anchorMax");
-        Vector2Script position = RectTransformGetAnchoredPosition(rect);
-        Vector2Script size = RectTransformGetSizeDelta(rect);
-        const Vector2Script pivot = Get2(rect, "get_pivot");
-        anchorMin.y = 0.0f;
-        anchorMax.y = 0.0f;
-        position.y = offsetMin.y + itemSize.y * static_cast<float>(n - 1 - i) + itemSize.y * pivot.y;
-        size.y = itemSize.y;
-        Set2(rect, "set_anchorMin", anchorMin);
-        Set2(rect, "set_anchorMax", anchorMax);
-        Set2(rect, "set_anchoredPosition", position);
-        Set2(rect, "set_sizeDelta", size);
-    }
+        PlaceItem((*static_cast<DropdownItemScript**>(dravik_list_element_addr(items, i)))->m_RectTransform, i, n, offsetMin.y, itemSize.y);
 
     AlphaFadeList(self, kFadeSeconds, 0.0f, 1.0f);
     SetActive(templateObject, false);

@@ -3,13 +3,10 @@
 #include "Platform/ManagedRuntime/DravikInvoke.h"
 #include "Platform/ManagedRuntime/DravikRuntime.h"
 #include "Scripts/Engine/EngineScriptClasses.h"
-#include "Scripts/Engine/LoggingScripts.h"
 #include "Scripts/RichText/Controls/ControlTexts.h"
 #include "Scripts/RichText/RichTextScriptClasses.h"
 #include "Scripts/UI/UIScriptClasses.h"
-
-#include <algorithm>
-#include <array>
+#include "Scripts/UI/Utility/TweenSteps.h"
 
 namespace Scrivo
 {
@@ -17,165 +14,25 @@ namespace
 {
 using namespace VorlaEngineScripts;
 
-float Clamp01(float value)
+struct Family
 {
-    return std::clamp(value, 0.0f, 1.0f);
-}
-
-float Lerp(float a, float b, float t)
-{
-    return a + (b - a) * t;
-}
-
-VorlaEventScript* NewCallback(const char* className)
-{
-    auto* event = reinterpret_cast<VorlaEventScript*>(dravik_object_new(RichTextClass(className)));
-    ConstructVorlaEvent(event);
-    return event;
-}
+    using ColorTween = ColorTweenScript;
+    using FloatTween = FloatTweenScript;
+    using TweenRunner = TweenRunnerScript;
+    static DravikClass* Class(const char* name) { return RichTextClass(name); }
+    static constexpr const char* const& kNoHostWarning = Scrivo::kTweenRunnerNoHostWarning;
+};
+using UIScripts::TweenSteps::TweenCoroutineScript;
+namespace steps = UIScripts::TweenSteps;
 
 void ConstructCallback(VorlaEventScript* self)
 {
     ConstructVorlaEvent(self);
 }
 
-// The coroutine of one tween: a boxed copy of the record, the time so far and
-// its step (0 before the first, 1 running, 2 done).
-struct TweenCoroutineScript
-{
-    DravikObject header;
-    DravikObject* tween;
-    float elapsed;
-    int32_t state;
-};
-
-bool IsColorTween(DravikObject* boxed)
-{
-    return dravik_object_get_class(boxed) == ScriptClassOf<ColorTweenScript>();
-}
-
-bool IsFloatTween(DravikObject* boxed)
-{
-    return dravik_object_get_class(boxed) == ScriptClassOf<FloatTweenScript>();
-}
-
-DravikMethod* TweenValueMethod(const char* name, int parameters)
-{
-    return dravik_class_get_method_from_name(RichTextClass("ITweenValue"), name, parameters);
-}
-
-struct TweenInfo
-{
-    bool validTarget;
-    float duration;
-    bool ignoreTimeScale;
-};
-
-// A script's own tween record is reached through its interface, never read
-// as one of the package's two records.
-TweenInfo ReadInfo(DravikObject* boxed)
-{
-    if (IsColorTween(boxed))
-    {
-        const auto* tween = static_cast<ColorTweenScript*>(dravik_object_unbox(boxed));
-        return {tween->m_Target != nullptr, tween->m_Duration, tween->m_IgnoreTimeScale};
-    }
-    if (IsFloatTween(boxed))
-    {
-        const auto* tween = static_cast<FloatTweenScript*>(dravik_object_unbox(boxed));
-        return {tween->m_Target != nullptr, tween->m_Duration, tween->m_IgnoreTimeScale};
-    }
-    static DravikMethod* const validTarget = TweenValueMethod("ValidTarget", 0);
-    static DravikMethod* const duration = TweenValueMethod("get_duration", 0);
-    static DravikMethod* const ignoreTimeScale = TweenValueMethod("get_ignoreTimeScale", 0);
-    DravikObject* boxedDuration = UIScripts::CallVirtual(duration, boxed);
-    return {UIScripts::UnboxBool(UIScripts::CallVirtual(validTarget, boxed)),
-            boxedDuration != nullptr ? *static_cast<float*>(dravik_object_unbox(boxedDuration)) : 0.0f,
-            UIScripts::UnboxBool(UIScripts::CallVirtual(ignoreTimeScale, boxed))};
-}
-
-void Report(DravikObject* boxed, float percentage)
-{
-    if (IsColorTween(boxed))
-        ColorTweenValue(*static_cast<ColorTweenScript*>(dravik_object_unbox(boxed)), percentage);
-    else if (IsFloatTween(boxed))
-        FloatTweenValue(*static_cast<FloatTweenScript*>(dravik_object_unbox(boxed)), percentage);
-    else
-    {
-        static DravikMethod* const tweenValue = TweenValueMethod("TweenValue", 1);
-        void* arguments[] = {&percentage};
-        UIScripts::CallVirtual(tweenValue, boxed, arguments);
-    }
-}
-
-// One step per frame: the first already counts one frame's time, so the
-// values run dt/d, 2dt/d, ... and the last is always exactly the target.
-bool CoroutineMoveNext(TweenCoroutineScript* self)
-{
-    if (self->state == 2)
-        return false;
-    DravikObject* boxed = self->tween;
-    const TweenInfo info = ReadInfo(boxed);
-    if (self->state == 0)
-    {
-        if (!info.validTarget)
-        {
-            self->state = 2;
-            return false;
-        }
-        self->elapsed = 0.0f;
-        self->state = 1;
-    }
-    if (self->elapsed < info.duration)
-    {
-        self->elapsed += info.ignoreTimeScale ? VORLA_INTERNAL_CALL(float, "VorlaEngine.Time::get_unscaledDeltaTime()")
-                                              : VORLA_INTERNAL_CALL(float, "VorlaEngine.Time::get_deltaTime()");
-        Report(boxed, Clamp01(self->elapsed / info.duration));
-        return true;
-    }
-    Report(boxed, 1.0f);
-    self->state = 2;
-    return false;
-}
-
-DravikObject* CoroutineCurrent(TweenCoroutineScript*)
-{
-    return nullptr;   // null: the next frame
-}
-
-void CoroutineReset(TweenCoroutineScript*)
-{
-    dravik_raise_exception(dravik_get_exception_not_supported("A tween cannot be reset."));
-}
-
-DravikObject* NewCoroutine(DravikObject* boxed)
-{
-    auto* coroutine = reinterpret_cast<TweenCoroutineScript*>(dravik_object_new(RichTextClass("TweenCoroutine")));
-    coroutine->tween = boxed;
-    return &coroutine->header;
-}
-
 bool HostIsNull(TweenRunnerScript* runner)
 {
     return CompareBaseObjects(reinterpret_cast<ObjectScript*>(runner->m_CoroutineContainer), nullptr);
-}
-
-void StartBoxed(TweenRunnerScript* runner, DravikObject* boxed)
-{
-    if (HostIsNull(runner))
-    {
-        DebugLogText(kScriptLogWarning, kTweenRunnerNoHostWarning);
-        return;
-    }
-    TweenRunnerStopTween(runner);   // the running tween stays where it is: no final value
-    GameObjectScript* gameObject = GetGameObject(reinterpret_cast<ComponentScript*>(runner->m_CoroutineContainer));
-    if (!GetActiveInHierarchy(gameObject))
-    {
-        Report(boxed, 1.0f);
-        return;
-    }
-    runner->m_Tween = NewCoroutine(boxed);
-    StartCoroutine(runner->m_CoroutineContainer, runner->m_Tween);
 }
 
 DravikClass* TweenArgument(DravikClass* runnerClass)
@@ -187,7 +44,7 @@ DravikClass* TweenArgument(DravikClass* runnerClass)
 DravikObject* StartTweenThunk(const DravikMethod*, void* target, void** arguments)
 {
     auto* runner = static_cast<TweenRunnerScript*>(target);
-    StartBoxed(runner, dravik_value_box(TweenArgument(dravik_object_get_class(&runner->header)), arguments[0]));
+    steps::StartBoxed<Family>(runner, dravik_value_box(TweenArgument(dravik_object_get_class(&runner->header)), arguments[0]));
     return nullptr;
 }
 
@@ -200,13 +57,7 @@ DravikObject* StartThunk(const DravikMethod* method, void*, void** arguments)
         dravik_raise_exception(dravik_get_exception_invalid_operation("The tween runner's record type is open."));
         return nullptr;
     }
-    return NewCoroutine(dravik_value_box(tweenClass, arguments[0]));
-}
-
-TweenRunnerScript* NewRunner(DravikClass* tweenClass)
-{
-    DravikClass* klass = dravik_class_inflate(RichTextClass("TweenRunner`1"), std::array<DravikClass*, 1>{tweenClass});
-    return reinterpret_cast<TweenRunnerScript*>(dravik_object_new(klass));
+    return steps::NewCoroutine<Family>(dravik_value_box(tweenClass, arguments[0]));
 }
 
 // Managed members of the records.
@@ -334,9 +185,9 @@ const DravikFieldDefinition kCoroutineFields[] = {
     {"state", "System.Int32", offsetof(TweenCoroutineScript, state), kDravikFieldPrivate},
 };
 const DravikMethodDefinition kCoroutineMethods[] = {
-    {"MoveNext", "System.Boolean", "", kInterfaceMember, DravikInstanceThunkFor<&CoroutineMoveNext>},
-    {"get_Current", "System.Object", "", kInterfaceAccessor, DravikInstanceThunkFor<&CoroutineCurrent>},
-    {"Reset", "System.Void", "", kInterfaceMember, DravikInstanceThunkFor<&CoroutineReset>},
+    {"MoveNext", "System.Boolean", "", kInterfaceMember, DravikInstanceThunkFor<&steps::CoroutineMoveNext<Family>>},
+    {"get_Current", "System.Object", "", kInterfaceAccessor, DravikInstanceThunkFor<&steps::CoroutineCurrent>},
+    {"Reset", "System.Void", "", kInterfaceMember, DravikInstanceThunkFor<&steps::CoroutineReset>},
 };
 const DravikMethodDefinition kSetterMethods[] = {
     {"SetColor", "System.Boolean", "VorlaEngine.Color&,VorlaEngine.Color", kDravikMethodPublic | kDravikMethodStatic,
@@ -381,51 +232,32 @@ const DravikClassDefinition kClasses[] = {
 
 void ColorTweenValue(ColorTweenScript& tween, float percentage)
 {
-    if (tween.m_Target == nullptr)
-        return;
-    const float t = Clamp01(percentage);
-    const ColorScript& a = tween.m_StartColor;
-    const ColorScript& b = tween.m_TargetColor;
-    ColorScript c{Lerp(a.r, b.r, t), Lerp(a.g, b.g, t), Lerp(a.b, b.b, t), Lerp(a.a, b.a, t)};
-    if (tween.m_TweenMode == kColorTweenAlpha)
-        c.r = a.r, c.g = a.g, c.b = a.b;
-    else if (tween.m_TweenMode == kColorTweenRGB)
-        c.a = a.a;
-    void* arguments[] = {&c};
-    InvokeVorlaEvent(tween.m_Target, arguments);
+    steps::ColorTweenValue(tween, percentage);
 }
 
 void FloatTweenValue(FloatTweenScript& tween, float percentage)
 {
-    if (tween.m_Target == nullptr)
-        return;
-    float value = Lerp(tween.m_StartValue, tween.m_TargetValue, Clamp01(percentage));
-    void* arguments[] = {&value};
-    InvokeVorlaEvent(tween.m_Target, arguments);
+    steps::FloatTweenValue(tween, percentage);
 }
 
 void ColorTweenAddOnChangedCallback(ColorTweenScript& tween, DravikObject* action)
 {
-    if (tween.m_Target == nullptr)
-        tween.m_Target = NewCallback("ColorTween/ColorTweenCallback");
-    AddVorlaEventListener(tween.m_Target, action);
+    steps::AddOnChangedCallback<Family>(tween, "ColorTween/ColorTweenCallback", action);
 }
 
 void FloatTweenAddOnChangedCallback(FloatTweenScript& tween, DravikObject* action)
 {
-    if (tween.m_Target == nullptr)
-        tween.m_Target = NewCallback("FloatTween/FloatTweenCallback");
-    AddVorlaEventListener(tween.m_Target, action);
+    steps::AddOnChangedCallback<Family>(tween, "FloatTween/FloatTweenCallback", action);
 }
 
 TweenRunnerScript* NewColorTweenRunner()
 {
-    return NewRunner(ScriptClassOf<ColorTweenScript>());
+    return steps::NewRunner<Family>(ScriptClassOf<ColorTweenScript>());
 }
 
 TweenRunnerScript* NewFloatTweenRunner()
 {
-    return NewRunner(ScriptClassOf<FloatTweenScript>());
+    return steps::NewRunner<Family>(ScriptClassOf<FloatTweenScript>());
 }
 
 void TweenRunnerInit(TweenRunnerScript* runner, MonoBehaviourScript* host)
@@ -435,22 +267,20 @@ void TweenRunnerInit(TweenRunnerScript* runner, MonoBehaviourScript* host)
 
 void TweenRunnerStartTween(TweenRunnerScript* runner, const ColorTweenScript& info)
 {
-    StartBoxed(runner, dravik_value_box(ScriptClassOf<ColorTweenScript>(), &info));
+    steps::StartBoxed<Family>(runner, dravik_value_box(ScriptClassOf<ColorTweenScript>(), &info));
 }
 
 void TweenRunnerStartTween(TweenRunnerScript* runner, const FloatTweenScript& info)
 {
-    StartBoxed(runner, dravik_value_box(ScriptClassOf<FloatTweenScript>(), &info));
+    steps::StartBoxed<Family>(runner, dravik_value_box(ScriptClassOf<FloatTweenScript>(), &info));
 }
 
 void TweenRunnerStopTween(TweenRunnerScript* runner)
 {
-    if (runner->m_Tween == nullptr)
-        return;
-    if (!HostIsNull(runner))
-        VORLA_INTERNAL_CALL(void, "VorlaEngine.MonoBehaviour::StopCoroutineViaEnumerator_Auto(System.Collections.IEnumerator)",
-                            runner->m_CoroutineContainer, runner->m_Tween);
-    runner->m_Tween = nullptr;
+    if (HostIsNull(runner))
+        runner->m_Tween = nullptr;
+    else
+        steps::StopOnHost(runner);
 }
 
 std::span<const DravikClassDefinition> GetTweenScriptClasses()

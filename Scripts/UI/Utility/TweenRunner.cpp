@@ -2,11 +2,8 @@
 
 #include "Platform/ManagedRuntime/DravikInvoke.h"
 #include "Platform/ManagedRuntime/DravikRuntime.h"
-#include "Scripts/Engine/LoggingScripts.h"
 #include "Scripts/UI/UIScriptClasses.h"
-
-#include <algorithm>
-#include <array>
+#include "Scripts/UI/Utility/TweenSteps.h"
 
 namespace UIScripts
 {
@@ -21,132 +18,19 @@ DravikClass* TweenClass(const char* name)
     return UIClassIn(kTweenNamespace, name);
 }
 
-float Clamp01(float value)
+struct Family
 {
-    return std::clamp(value, 0.0f, 1.0f);
-}
-
-float Lerp(float a, float b, float t)
-{
-    return a + (b - a) * t;
-}
-
-VorlaEventScript* NewCallback(const char* className)
-{
-    auto* event = reinterpret_cast<VorlaEventScript*>(dravik_object_new(TweenClass(className)));
-    ConstructVorlaEvent(event);
-    return event;
-}
+    using ColorTween = ColorTweenScript;
+    using FloatTween = FloatTweenScript;
+    using TweenRunner = TweenRunnerScript;
+    static DravikClass* Class(const char* name) { return TweenClass(name); }
+    static constexpr const char* kNoHostWarning = "No container behaviour to run the tween on.";
+};
+using TweenSteps::TweenCoroutineScript;
 
 void ConstructCallback(VorlaEventScript* self)
 {
     ConstructVorlaEvent(self);
-}
-
-// The coroutine of one tween: a boxed copy of the record, the time so far and
-// its step (0 before the first, 1 running, 2 done).
-struct TweenIteratorScript
-{
-    DravikObject header;
-    DravikObject* tween;
-    float elapsed;
-    int32_t state;
-};
-
-bool IsColorTween(DravikObject* boxed)
-{
-    return dravik_object_get_class(boxed) == ScriptClassOf<ColorTweenScript>();
-}
-
-bool IsFloatTween(DravikObject* boxed)
-{
-    return dravik_object_get_class(boxed) == ScriptClassOf<FloatTweenScript>();
-}
-
-DravikMethod* TweenValueMethod(const char* name, int parameters)
-{
-    return dravik_class_get_method_from_name(TweenClass("ITweenValue"), name, parameters);
-}
-
-// Tween records other than the two the framework defines are reached through
-// their interface, never read as one of those two.
-struct TweenInfo
-{
-    bool validTarget;
-    float duration;
-    bool ignoreTimeScale;
-};
-
-TweenInfo ReadInfo(DravikObject* boxed)
-{
-    if (IsColorTween(boxed))
-    {
-        const auto* tween = static_cast<ColorTweenScript*>(dravik_object_unbox(boxed));
-        return {tween->m_Target != nullptr, tween->m_Duration, tween->m_IgnoreTimeScale};
-    }
-    if (IsFloatTween(boxed))
-    {
-        const auto* tween = static_cast<FloatTweenScript*>(dravik_object_unbox(boxed));
-        return {tween->m_Target != nullptr, tween->m_Duration, tween->m_IgnoreTimeScale};
-    }
-    static DravikMethod* const validTarget = TweenValueMethod("ValidTarget", 0);
-    static DravikMethod* const duration = TweenValueMethod("get_duration", 0);
-    static DravikMethod* const ignoreTimeScale = TweenValueMethod("get_ignoreTimeScale", 0);
-    DravikObject* boxedDuration = CallVirtual(duration, boxed);
-    return {UnboxBool(CallVirtual(validTarget, boxed)), boxedDuration != nullptr ? *static_cast<float*>(dravik_object_unbox(boxedDuration)) : 0.0f,
-            UnboxBool(CallVirtual(ignoreTimeScale, boxed))};
-}
-
-void Apply(DravikObject* boxed, float percentage)
-{
-    if (IsColorTween(boxed))
-        ColorTweenValue(*static_cast<ColorTweenScript*>(dravik_object_unbox(boxed)), percentage);
-    else if (IsFloatTween(boxed))
-        FloatTweenValue(*static_cast<FloatTweenScript*>(dravik_object_unbox(boxed)), percentage);
-    else
-    {
-        static DravikMethod* const tweenValue = TweenValueMethod("TweenValue", 1);
-        void* arguments[] = {&percentage};
-        CallVirtual(tweenValue, boxed, arguments);
-    }
-}
-
-bool IteratorMoveNext(TweenIteratorScript* self)
-{
-    DravikObject* boxed = self->tween;
-    if (self->state == 2)
-        return false;
-    const TweenInfo info = ReadInfo(boxed);
-    if (self->state == 0)
-    {
-        if (!info.validTarget)
-        {
-            self->state = 2;
-            return false;
-        }
-        self->elapsed = 0.0f;
-        self->state = 1;
-    }
-    if (self->elapsed < info.duration)
-    {
-        self->elapsed += info.ignoreTimeScale ? VORLA_INTERNAL_CALL(float, "VorlaEngine.Time::get_unscaledDeltaTime()")
-                                              : VORLA_INTERNAL_CALL(float, "VorlaEngine.Time::get_deltaTime()");
-        Apply(boxed, Clamp01(self->elapsed / info.duration));
-        return true;
-    }
-    Apply(boxed, 1.0f);
-    self->state = 2;
-    return false;
-}
-
-DravikObject* IteratorCurrent(TweenIteratorScript*)
-{
-    return nullptr;
-}
-
-void IteratorReset(TweenIteratorScript*)
-{
-    dravik_raise_exception(dravik_get_exception_not_supported("A tween cannot be reset."));
 }
 
 DravikClass* Tween(TweenRunnerScript* runner)
@@ -154,38 +38,11 @@ DravikClass* Tween(TweenRunnerScript* runner)
     return dravik_class_get_generic_arguments(dravik_object_get_class(&runner->header))[0];
 }
 
-void StartBoxed(TweenRunnerScript* runner, DravikObject* boxed)
-{
-    if (CompareBaseObjects(reinterpret_cast<ObjectScript*>(runner->m_CoroutineContainer), nullptr))
-    {
-        DebugLogText(kScriptLogWarning, "No container behaviour to run the tween on.");
-        return;
-    }
-    TweenRunnerStopTween(runner);
-    GameObjectScript* gameObject = GetGameObject(reinterpret_cast<ComponentScript*>(runner->m_CoroutineContainer));
-    if (!GetActiveInHierarchy(gameObject))
-    {
-        Apply(boxed, 1.0f);
-        return;
-    }
-    auto* iterator = reinterpret_cast<TweenIteratorScript*>(dravik_object_new(TweenClass("TweenCoroutine")));
-    iterator->tween = boxed;
-    runner->m_Tween = &iterator->header;
-    StartCoroutine(runner->m_CoroutineContainer, runner->m_Tween);
-}
-
 DravikObject* StartTweenThunk(const DravikMethod*, void* target, void** arguments)
 {
     auto* runner = static_cast<TweenRunnerScript*>(target);
-    StartBoxed(runner, dravik_value_box(Tween(runner), arguments[0]));
+    TweenSteps::StartBoxed<Family>(runner, dravik_value_box(Tween(runner), arguments[0]));
     return nullptr;
-}
-
-TweenRunnerScript* NewRunner(DravikClass* tweenClass)
-{
-    DravikClass* klass = dravik_class_inflate(TweenClass("TweenRunner`1"), std::array<DravikClass*, 1>{tweenClass});
-    auto* runner = reinterpret_cast<TweenRunnerScript*>(dravik_object_new(klass));
-    return runner;
 }
 
 // Managed members of the records.
@@ -296,15 +153,15 @@ const DravikMethodDefinition kRunnerMethods[] = {
     {"StartTween", "System.Void", "!0", kPublic, &StartTweenThunk},
     {"StopTween", "System.Void", "", kPublic, DravikInstanceThunkFor<&RunnerStopManaged>},
 };
-const DravikFieldDefinition kIteratorFields[] = {
-    {"tweenInfo", "System.Object", offsetof(TweenIteratorScript, tween), kDravikFieldPrivate},
-    {"elapsedTime", "System.Single", offsetof(TweenIteratorScript, elapsed), kDravikFieldPrivate},
-    {"state", "System.Int32", offsetof(TweenIteratorScript, state), kDravikFieldPrivate},
+const DravikFieldDefinition kCoroutineFields[] = {
+    {"tweenInfo", "System.Object", offsetof(TweenCoroutineScript, tween), kDravikFieldPrivate},
+    {"elapsedTime", "System.Single", offsetof(TweenCoroutineScript, elapsed), kDravikFieldPrivate},
+    {"state", "System.Int32", offsetof(TweenCoroutineScript, state), kDravikFieldPrivate},
 };
-const DravikMethodDefinition kIteratorMethods[] = {
-    {"MoveNext", "System.Boolean", "", kInterfaceMember, DravikInstanceThunkFor<&IteratorMoveNext>},
-    {"get_Current", "System.Object", "", kInterfaceAccessor, DravikInstanceThunkFor<&IteratorCurrent>},
-    {"Reset", "System.Void", "", kInterfaceMember, DravikInstanceThunkFor<&IteratorReset>},
+const DravikMethodDefinition kCoroutineMethods[] = {
+    {"MoveNext", "System.Boolean", "", kInterfaceMember, DravikInstanceThunkFor<&TweenSteps::CoroutineMoveNext<Family>>},
+    {"get_Current", "System.Object", "", kInterfaceAccessor, DravikInstanceThunkFor<&TweenSteps::CoroutineCurrent>},
+    {"Reset", "System.Void", "", kInterfaceMember, DravikInstanceThunkFor<&TweenSteps::CoroutineReset>},
 };
 
 const char* const kTweenInterfaces[] = {"VorlaEngine.UI.CoroutineTween.ITweenValue"};
@@ -327,58 +184,39 @@ const DravikClassDefinition kClasses[] = {
      kCallbackMethods, {}, {}, "VorlaEngine.UI.CoroutineTween.FloatTween"},
     {kTweenNamespace, "TweenRunner`1", nullptr, kDravikClassPublic, sizeof(TweenRunnerScript), kRunnerFields, kRunnerMethods, {}, {}, nullptr,
      0, nullptr, 1},
-    {kTweenNamespace, "TweenCoroutine", nullptr, kDravikClassPublic | kDravikClassSealed, sizeof(TweenIteratorScript), kIteratorFields,
-     kIteratorMethods, {}, kEnumerator},
+    {kTweenNamespace, "TweenCoroutine", nullptr, kDravikClassPublic | kDravikClassSealed, sizeof(TweenCoroutineScript), kCoroutineFields,
+     kCoroutineMethods, {}, kEnumerator},
 };
 } // namespace
 
 void ColorTweenValue(ColorTweenScript& tween, float percentage)
 {
-    if (tween.m_Target == nullptr)
-        return;
-    const float t = Clamp01(percentage);
-    const ColorScript& a = tween.m_StartColor;
-    const ColorScript& b = tween.m_TargetColor;
-    ColorScript c{Lerp(a.r, b.r, t), Lerp(a.g, b.g, t), Lerp(a.b, b.b, t), Lerp(a.a, b.a, t)};
-    if (tween.m_TweenMode == kColorTweenRGB)
-        c.a = a.a;
-    else if (tween.m_TweenMode == kColorTweenAlpha)
-        c.r = a.r, c.g = a.g, c.b = a.b;
-    void* arguments[] = {&c};
-    InvokeVorlaEvent(tween.m_Target, arguments);
+    TweenSteps::ColorTweenValue(tween, percentage);
 }
 
 void FloatTweenValue(FloatTweenScript& tween, float percentage)
 {
-    if (tween.m_Target == nullptr)
-        return;
-    float value = Lerp(tween.m_StartValue, tween.m_TargetValue, Clamp01(percentage));
-    void* arguments[] = {&value};
-    InvokeVorlaEvent(tween.m_Target, arguments);
+    TweenSteps::FloatTweenValue(tween, percentage);
 }
 
 void ColorTweenAddOnChangedCallback(ColorTweenScript& tween, DravikObject* action)
 {
-    if (tween.m_Target == nullptr)
-        tween.m_Target = NewCallback("ColorTween/ColorTweenCallback");
-    AddVorlaEventListener(tween.m_Target, action);
+    TweenSteps::AddOnChangedCallback<Family>(tween, "ColorTween/ColorTweenCallback", action);
 }
 
 void FloatTweenAddOnChangedCallback(FloatTweenScript& tween, DravikObject* action)
 {
-    if (tween.m_Target == nullptr)
-        tween.m_Target = NewCallback("FloatTween/FloatTweenCallback");
-    AddVorlaEventListener(tween.m_Target, action);
+    TweenSteps::AddOnChangedCallback<Family>(tween, "FloatTween/FloatTweenCallback", action);
 }
 
 TweenRunnerScript* NewColorTweenRunner()
 {
-    return NewRunner(ScriptClassOf<ColorTweenScript>());
+    return TweenSteps::NewRunner<Family>(ScriptClassOf<ColorTweenScript>());
 }
 
 TweenRunnerScript* NewFloatTweenRunner()
 {
-    return NewRunner(ScriptClassOf<FloatTweenScript>());
+    return TweenSteps::NewRunner<Family>(ScriptClassOf<FloatTweenScript>());
 }
 
 void TweenRunnerInit(TweenRunnerScript* runner, MonoBehaviourScript* container)
@@ -388,21 +226,17 @@ void TweenRunnerInit(TweenRunnerScript* runner, MonoBehaviourScript* container)
 
 void TweenRunnerStartTween(TweenRunnerScript* runner, const ColorTweenScript& info)
 {
-    StartBoxed(runner, dravik_value_box(ScriptClassOf<ColorTweenScript>(), &info));
+    TweenSteps::StartBoxed<Family>(runner, dravik_value_box(ScriptClassOf<ColorTweenScript>(), &info));
 }
 
 void TweenRunnerStartTween(TweenRunnerScript* runner, const FloatTweenScript& info)
 {
-    StartBoxed(runner, dravik_value_box(ScriptClassOf<FloatTweenScript>(), &info));
+    TweenSteps::StartBoxed<Family>(runner, dravik_value_box(ScriptClassOf<FloatTweenScript>(), &info));
 }
 
 void TweenRunnerStopTween(TweenRunnerScript* runner)
 {
-    if (runner->m_Tween == nullptr)
-        return;
-    VORLA_INTERNAL_CALL(void, "VorlaEngine.MonoBehaviour::StopCoroutineViaEnumerator_Auto(System.Collections.IEnumerator)",
-                        runner->m_CoroutineContainer, runner->m_Tween);
-    runner->m_Tween = nullptr;
+    TweenSteps::StopOnHost(runner);
 }
 
 std::span<const DravikClassDefinition> GetTweenScriptClasses()

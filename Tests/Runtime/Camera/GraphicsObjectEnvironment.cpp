@@ -26,6 +26,7 @@
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/SerializedShader.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Tests/Support/TwoStageTestShader.h"
 
 #include <gtest/gtest.h>
 
@@ -182,30 +183,15 @@ Shader* NewBuiltShader(const char* name, int passCount, bool withProperties)
         gloss.m_DefValue[0] = 0.5f;
         parsed.m_PropInfo.m_Props.push_back(gloss);
     }
-    Lumaq::SerializedSubShader subShader;
+    std::vector<Lumaq::SerializedPass> passes;
     for (int i = 0; i < passCount; ++i)
     {
-        Lumaq::SerializedPass pass;
-        pass.m_Name = "P";
-        pass.m_State.m_Name = "P";
-        pass.m_State.stencilOp.comp.val = 8;
-        pass.m_State.stencilOpFront.comp.val = 8;
-        pass.m_State.stencilOpBack.comp.val = 8;
-        pass.m_State.stencilReadMask.val = 255;
-        pass.m_State.stencilWriteMask.val = 255;
+        Lumaq::SerializedPass pass = TwoStageTestPass();
+        SetStencilAlways(pass.m_State);
         pass.m_State.rtBlend[0].colMask.val = float(i & 15);
-        pass.m_ProgramMask = (1u << 1) | (1u << 2);
-        for (int stage = 1; stage <= 2; ++stage)
-        {
-            Lumaq::SerializedSubProgram sub;
-            sub.m_GpuProgramType = 4;
-            pass.m_Programs[stage].m_SubPrograms.push_back(sub);
-        }
-        subShader.m_Passes.push_back(pass);
+        passes.push_back(pass);
     }
-    parsed.m_SubShaders.push_back(subShader);
-    shader->AwakeFromLoadThreaded();
-    shader->AwakeFromLoad(kDefaultAwakeFromLoad);
+    BuildTwoStageTestShader(*shader, passes);
     return shader;
 }
 } // namespace graphicstests

@@ -97,13 +97,10 @@ protected:
     {
         EnsureGraphicsObjectClasses();
         meshtests::RecordingDeviceTest::SetUp();
-        DestroyGfxDevice();
-        GfxDeviceBackendHooks backend = GetGfxDeviceBackendHooks();
-        backend.createGLESDevice = [](GfxDeviceRenderer) -> GfxDevice* {
-            return VORLA_NEW(meshtests::DeclaringRecordingDevice, kMemGfxDevice)(GfxDeviceRenderer(s_Renderer));
-        };
-        SetGfxDeviceBackendHooks(backend);
-        ASSERT_NE(InitializeGfxDevice(), nullptr);
+        ASSERT_NE(ReplaceGfxDevice([](GfxDeviceRenderer) -> GfxDevice* {
+                      return VORLA_NEW(meshtests::DeclaringRecordingDevice, kMemGfxDevice)(GfxDeviceRenderer(s_Renderer));
+                  }),
+                  nullptr);
         m_Caps = GetGraphicsCaps();
         GetGraphicsCaps().has3DTextures = true;
         GetGraphicsCaps().supportsTextureFormat[kTexFormatARGBFloat] = true;

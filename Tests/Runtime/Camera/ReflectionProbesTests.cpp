@@ -9,7 +9,6 @@
 #include "Runtime/Camera/ReflectionProbeSampling.h"
 #include "Runtime/Camera/ReflectionProbe.h"
 #include "Runtime/Camera/ReflectionProbes.h"
-#include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -28,6 +27,7 @@
 #include "Tests/Runtime/Camera/GraphicsObjectEnvironment.h"
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/RecordingDeviceHooks.h"
 #include "Tests/Support/RunCommand.h"
 
 #include <gtest/gtest.h>
@@ -90,22 +90,12 @@ protected:
         CameraTest::SetUp();
         graphicstests::EnsureGraphicsObjectClasses();
         ShaderPassContextInitialize();
-        m_SavedShell = GetGfxDeviceShellHooks();
-        m_SavedBackend = GetGfxDeviceBackendHooks();
-        GfxDeviceShellHooks shell = m_SavedShell;
-        shell.getSelectedRenderingAPI = [] { return 3; };
-        SetGfxDeviceShellHooks(shell);
-        GfxDeviceBackendHooks backend = m_SavedBackend;
-        backend.createGLESDevice = [](GfxDeviceRenderer renderer) -> GfxDevice* {
-            return VORLA_NEW(ProbeRecordingDevice, kMemGfxDevice)(renderer);
-        };
         // Programs that draw with positions and one texture coordinate.
-        backend.createGLESProgram = [](ShaderGpuProgramType, const dynamic_array<uint8_t>&,
-                                       CreateGpuProgramOutput& output) -> GpuProgram* {
-            output.backendResult = 0x11;
-            return VORLA_NEW(GpuProgram, kMemGfxDevice)();
-        };
-        SetGfxDeviceBackendHooks(backend);
+        m_Hooks.Install(&NewRecordingDevice<ProbeRecordingDevice>,
+                        [](ShaderGpuProgramType, const dynamic_array<uint8_t>&, CreateGpuProgramOutput& output) -> GpuProgram* {
+                            output.backendResult = 0x11;
+                            return VORLA_NEW(GpuProgram, kMemGfxDevice)();
+                        });
         ASSERT_NE(InitializeGfxDevice(), nullptr);
         m_SavedCaps = GetGraphicsCaps();
         GraphicsCaps& caps = GetGraphicsCaps();
@@ -172,9 +162,7 @@ protected:
         RenderTexture::SetActive(nullptr);
         GetRenderBufferManager().Cleanup();
         GetGraphicsCaps() = m_SavedCaps;
-        DestroyGfxDevice();
-        SetGfxDeviceShellHooks(m_SavedShell);
-        SetGfxDeviceBackendHooks(m_SavedBackend);
+        m_Hooks.Restore();
         CameraTest::TearDown();
     }
 
@@ -249,8 +237,7 @@ protected:
     ScriptMapper* m_Mapper = nullptr;
     Object* m_SavedMapper = nullptr;
     GIRuntimeHooks m_SavedGI{};
-    GfxDeviceShellHooks m_SavedShell;
-    GfxDeviceBackendHooks m_SavedBackend;
+    RecordingDeviceHooks m_Hooks;
     GraphicsCaps m_SavedCaps;
     std::vector<ReflectionProbe*> m_Probes;
     std::vector<Object*> m_Objects;

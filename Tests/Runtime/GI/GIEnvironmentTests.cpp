@@ -68,13 +68,7 @@ protected:
         graphicstests::EnsureGraphicsObjectClasses();
         ShaderPassContextInitialize();
         meshtests::RecordingDeviceTest::SetUp();
-        DestroyGfxDevice();
-        GfxDeviceBackendHooks patterned = GetGfxDeviceBackendHooks();
-        patterned.createGLESDevice = [](GfxDeviceRenderer renderer) -> GfxDevice* {
-            return VORLA_NEW(PatternReadbackDevice, kMemGfxDevice)(renderer);
-        };
-        SetGfxDeviceBackendHooks(patterned);
-        ASSERT_NE(InitializeGfxDevice(), nullptr);
+        ASSERT_NE(ReplaceGfxDevice(&NewRecordingDevice<PatternReadbackDevice>), nullptr);
         GetGraphicsCaps().defaultVertexChannelMask = 0x86;
         InitializeMeshVertexFormatManager();
         LightManager::InitializeClass();

@@ -22,6 +22,7 @@
 #include "Tests/Runtime/GI/Enlighten/GIManagerTestSupport.h"
 #include "Tests/Runtime/Graphics/Mesh/MeshTestDevice.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/TwoStageTestShader.h"
 
 #include <gtest/gtest.h>
 
@@ -136,33 +137,20 @@ bool SameMatrix(const Matrix4x4f& a, const Matrix4x4f& b)
 Shader* NewLightModeShader(const std::vector<std::string>& lightModes)
 {
     Shader* shader = NewPlayerTestObject<Shader>();
-    Lumaq::SerializedShader& parsed = *shader->GetParsedForm();
-    parsed.m_Name = "Test/Meta";
-    Lumaq::SerializedSubShader subShader;
-    for (const std::string& entry : lightModes)
+    shader->GetParsedForm()->m_Name = "Test/Meta";
+    std::vector<Lumaq::SerializedPass> passes;
+    for (const std::string& mode : lightModes)
     {
-        const std::string& mode = entry;
-        Lumaq::SerializedPass pass;
-        pass.m_Name = "P";
-        pass.m_State.m_Name = "P";
+        Lumaq::SerializedPass pass = TwoStageTestPass();
         if (!mode.empty())
         {
             const ShaderTagID value = shadertag::GetShaderTagID(core::string(mode.c_str()));
             pass.m_State.m_Tags.tags[shadertag::kLightMode] = value;
             pass.m_Tags.tags[shadertag::kLightMode] = value;
         }
-        pass.m_ProgramMask = (1u << 1) | (1u << 2);
-        for (int stage = 1; stage <= 2; ++stage)
-        {
-            Lumaq::SerializedSubProgram sub;
-            sub.m_GpuProgramType = 4;
-            pass.m_Programs[stage].m_SubPrograms.push_back(sub);
-        }
-        subShader.m_Passes.push_back(pass);
+        passes.push_back(pass);
     }
-    parsed.m_SubShaders.push_back(subShader);
-    shader->AwakeFromLoadThreaded();
-    shader->AwakeFromLoad(kDefaultAwakeFromLoad);
+    BuildTwoStageTestShader(*shader, passes);
     return shader;
 }
 
@@ -172,16 +160,7 @@ protected:
     void SetUp() override
     {
         EnsureGraphicsObjectClasses();
-        m_SavedShell = GetGfxDeviceShellHooks();
-        m_SavedBackend = GetGfxDeviceBackendHooks();
-        GfxDeviceShellHooks shell = m_SavedShell;
-        shell.getSelectedRenderingAPI = [] { return 3; };
-        SetGfxDeviceShellHooks(shell);
-        GfxDeviceBackendHooks backend = m_SavedBackend;
-        backend.createGLESDevice = [](GfxDeviceRenderer renderer) -> GfxDevice* {
-            return VORLA_NEW(MetaRecordingDevice, kMemGfxDevice)(renderer);
-        };
-        SetGfxDeviceBackendHooks(backend);
+        m_Hooks.Install(&NewRecordingDevice<MetaRecordingDevice>);
         ASSERT_NE(InitializeGfxDevice(), nullptr);
         // Programs are usable without compiling while the real device is the null renderer.
         m_SavedReal = GetUncheckedRealGfxDevice();
@@ -213,9 +192,7 @@ protected:
         GetGraphicsCaps().supportsRenderTextureFormat[kRTFormatARGB32] = m_SavedFormats[0];
         GetGraphicsCaps().supportsRenderTextureFormat[kRTFormatARGBHalf] = m_SavedFormats[1];
         SetRealGfxDevice(m_SavedReal);
-        DestroyGfxDevice();
-        SetGfxDeviceShellHooks(m_SavedShell);
-        SetGfxDeviceBackendHooks(m_SavedBackend);
+        m_Hooks.Restore();
     }
 
     MetaRecordingDevice& Device() { return static_cast<MetaRecordingDevice&>(GetGfxDevice()); }
@@ -254,8 +231,7 @@ protected:
         return objects;
     }
 
-    GfxDeviceShellHooks m_SavedShell;
-    GfxDeviceBackendHooks m_SavedBackend;
+    RecordingDeviceHooks m_Hooks;
     meshtests::DeclaringRecordingDevice m_NullDevice{kGfxRendererNull};
     GfxDevice* m_SavedReal = nullptr;
     bool m_SavedFormats[2] = {};

@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Tests/Runtime/GameCode/PlayerObjectTestSupport.h"
+#include "Tests/Support/RecordingDeviceHooks.h"
 
 #include <gtest/gtest.h>
 
@@ -26,23 +27,12 @@ protected:
         m_Settings = NewPlayerTestObject<PlayerSettings>();
         m_Settings->Reset();
         SetManagerPtrInContext(kPlayerSettings, m_Settings);
-        m_Shell = GetGfxDeviceShellHooks();
-        m_Backends = GetGfxDeviceBackendHooks();
-        GfxDeviceShellHooks shell = m_Shell;
-        shell.getSelectedRenderingAPI = [] { return 3; };
-        SetGfxDeviceShellHooks(shell);
-        GfxDeviceBackendHooks backends = m_Backends;
-        backends.createGLESDevice = [](GfxDeviceRenderer) -> GfxDevice* {
-            return VORLA_NEW(GfxDeviceRecording, kMemGfxDevice)(s_Renderer);
-        };
-        SetGfxDeviceBackendHooks(backends);
+        m_Hooks.Install([](GfxDeviceRenderer) -> GfxDevice* { return VORLA_NEW(GfxDeviceRecording, kMemGfxDevice)(s_Renderer); });
         SetGraphicsCapsHooks({[] { return s_MemoryMB; }});
     }
     void TearDown() override
     {
-        DestroyGfxDevice();
-        SetGfxDeviceShellHooks(m_Shell);
-        SetGfxDeviceBackendHooks(m_Backends);
+        m_Hooks.Restore();
         SetGraphicsCapsHooks({});
         SetManagerPtrInContext(kPlayerSettings, nullptr);
         DestroySingleObject(m_Settings);
@@ -57,8 +47,7 @@ protected:
     }
 
     PlayerSettings* m_Settings = nullptr;
-    GfxDeviceShellHooks m_Shell;
-    GfxDeviceBackendHooks m_Backends;
+    RecordingDeviceHooks m_Hooks;
 };
 
 TEST(GraphicsCaps, Defaults)

@@ -287,13 +287,7 @@ public:
 
 TEST_F(GUITextureDrawTest, WithoutAVertexChunkNothingIsDrawn)
 {
-    DestroyGfxDevice();
-    GfxDeviceBackendHooks backend = GetGfxDeviceBackendHooks();
-    backend.createGLESDevice = [](GfxDeviceRenderer renderer) -> GfxDevice* {
-        return VORLA_NEW(NoChunkDevice, kMemGfxDevice)(renderer);
-    };
-    SetGfxDeviceBackendHooks(backend);
-    ASSERT_NE(InitializeGfxDevice(), nullptr);
+    ASSERT_NE(ReplaceGfxDevice(&NewRecordingDevice<NoChunkDevice>), nullptr);
     Material* material = NewMaterialWithPasses(1);
     Texture2D* texture = NewTexture(64, 64);
     for (int border : {0, 5})

@@ -3,12 +3,12 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Tests/Runtime/GameCode/PlayerObjectTestSupport.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/RecordingDeviceHooks.h"
 
 #include <gtest/gtest.h>
 
@@ -26,16 +26,12 @@ class ShaderPropertyLookup : public ::testing::Test
 protected:
     void SetUp() override
     {
-        GfxDeviceShellHooks shell = GetGfxDeviceShellHooks();
-        m_SavedShell = shell;
-        shell.getSelectedRenderingAPI = [] { return 3; };
-        SetGfxDeviceShellHooks(shell);
+        m_Hooks.Install();
         ASSERT_NE(InitializeGfxDevice(), nullptr);
     }
     void TearDown() override
     {
-        DestroyGfxDevice();
-        SetGfxDeviceShellHooks(m_SavedShell);
+        m_Hooks.Restore();
     }
     BuiltinShaderParamValues& Builtins() { return GetGfxDevice().GetBuiltinParamValues(); }
     void BindBuiltinTexture(const char* name, uint32_t id, TextureDimension dim)
@@ -46,7 +42,7 @@ protected:
         binding->dimension = dim;
     }
 
-    GfxDeviceShellHooks m_SavedShell;
+    RecordingDeviceHooks m_Hooks;
     ShaderPropertySheet m_Local{kMemShader};
     ShaderPropertySheet m_Global{kMemShader};
 };

@@ -3,6 +3,7 @@
 #include "Tests/Runtime/Shaders/ShaderObjectTestSupport.h"
 
 #include "Tests/Runtime/GameCode/PlayerObjectTestSupport.h"
+#include "Tests/Support/TwoStageTestShader.h"
 
 Shader* NewTestShader(const char* name)
 {
@@ -24,11 +25,7 @@ Lumaq::SerializedPass TestPass(const char* name, const char* lightMode, const st
     Lumaq::SerializedPass pass;
     pass.m_Name = name;
     pass.m_State.m_Name = name;
-    pass.m_State.stencilOp.comp.val = 8;
-    pass.m_State.stencilOpFront.comp.val = 8;
-    pass.m_State.stencilOpBack.comp.val = 8;
-    pass.m_State.stencilReadMask.val = 255;
-    pass.m_State.stencilWriteMask.val = 255;
+    SetStencilAlways(pass.m_State);
     if (*lightMode != '\0')
         pass.m_State.m_Tags.tags[shadertag::kLightMode] = shadertag::GetShaderTagID(core::string(lightMode));
     pass.m_ProgramMask = (1u << 1) | (1u << 2);

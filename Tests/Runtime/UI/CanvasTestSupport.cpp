@@ -17,6 +17,7 @@
 #include "Runtime/BaseClasses/BatchDelete.h"
 #include "Tests/Runtime/GameCode/PlayerObjectTestSupport.h"
 #include "Tests/Support/RunCommand.h"
+#include "Tests/Support/TwoStageTestShader.h"
 
 #include <cstdlib>
 
@@ -259,22 +260,12 @@ void CanvasDeviceTest::SetUp()
 {
     CanvasTest::SetUp();
     ShaderPassContextInitialize();
-    m_SavedShell = GetGfxDeviceShellHooks();
-    m_SavedBackend = GetGfxDeviceBackendHooks();
-    GfxDeviceShellHooks shell = m_SavedShell;
-    shell.getSelectedRenderingAPI = [] { return 3; };
-    SetGfxDeviceShellHooks(shell);
-    GfxDeviceBackendHooks backend = m_SavedBackend;
-    backend.createGLESDevice = [](GfxDeviceRenderer renderer) -> GfxDevice* {
-        return VORLA_NEW(CanvasRecordingDevice, kMemGfxDevice)(renderer);
-    };
     // Programs of the test shaders that run on the recording device: position, colour, UV0.
-    backend.createGLESProgram = [](ShaderGpuProgramType, const dynamic_array<uint8_t>&,
-                                   CreateGpuProgramOutput& output) -> GpuProgram* {
-        output.backendResult = 1 | 4 | 8;
-        return VORLA_NEW(GpuProgram, kMemGfxDevice)();
-    };
-    SetGfxDeviceBackendHooks(backend);
+    m_Hooks.Install(&NewRecordingDevice<CanvasRecordingDevice>,
+                    [](ShaderGpuProgramType, const dynamic_array<uint8_t>&, CreateGpuProgramOutput& output) -> GpuProgram* {
+                        output.backendResult = 1 | 4 | 8;
+                        return VORLA_NEW(GpuProgram, kMemGfxDevice)();
+                    });
     ASSERT_NE(InitializeGfxDevice(), nullptr);
     GraphicsCaps& caps = GetGraphicsCaps();
     if (!caps.SupportsGLProgramType(4) && caps.supportedGLProgramTypeCount < kMaxSupportedGLProgramTypes)
@@ -289,41 +280,23 @@ void CanvasDeviceTest::TearDown()
     CanvasTest::TearDown();
     CanvasRecordingDevice::s_Watched = nullptr;
     CanvasRecordingDevice::s_AtDraw = nullptr;
-    DestroyGfxDevice();
-    SetGfxDeviceShellHooks(m_SavedShell);
-    SetGfxDeviceBackendHooks(m_SavedBackend);
+    m_Hooks.Restore();
 }
 
 Shader* CanvasDeviceTest::NewPassShader(const char* name, int passes, int grabPass)
 {
     Shader* shader = NewPlayerTestObject<Shader>();
-    Lumaq::SerializedShader& parsed = *shader->GetParsedForm();
-    parsed.m_Name = name;
-    Lumaq::SerializedSubShader subShader;
+    shader->GetParsedForm()->m_Name = name;
+    std::vector<Lumaq::SerializedPass> made;
     for (int i = 0; i < passes; ++i)
     {
-        Lumaq::SerializedPass pass;
-        pass.m_Name = "P";
+        Lumaq::SerializedPass pass = TwoStageTestPass();
         pass.m_Type = i == grabPass ? 2 : 0;
-        pass.m_State.m_Name = "P";
-        pass.m_State.stencilOp.comp.val = 8;
-        pass.m_State.stencilOpFront.comp.val = 8;
-        pass.m_State.stencilOpBack.comp.val = 8;
-        pass.m_State.stencilReadMask.val = 255;
-        pass.m_State.stencilWriteMask.val = 255;
+        SetStencilAlways(pass.m_State);
         pass.m_State.rtBlend[0].colMask.val = 15;
-        pass.m_ProgramMask = (1u << 1) | (1u << 2);
-        for (int stage = 1; stage <= 2; ++stage)
-        {
-            Lumaq::SerializedSubProgram sub;
-            sub.m_GpuProgramType = 4;
-            pass.m_Programs[stage].m_SubPrograms.push_back(sub);
-        }
-        subShader.m_Passes.push_back(pass);
+        made.push_back(pass);
     }
-    parsed.m_SubShaders.push_back(subShader);
-    shader->AwakeFromLoadThreaded();
-    shader->AwakeFromLoad(kDefaultAwakeFromLoad);
+    BuildTwoStageTestShader(*shader, made);
     m_Assets.push_back(shader);
     return shader;
 }

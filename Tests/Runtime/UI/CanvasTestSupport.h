@@ -110,7 +110,6 @@ protected:
     Shader* NewPassShader(const char* name, int passes = 1, int grabPass = -1);
     Material* NewDrawingMaterial(const char* name = "drawing material");
 
-    GfxDeviceShellHooks m_SavedShell;
-    GfxDeviceBackendHooks m_SavedBackend;
+    RecordingDeviceHooks m_Hooks;
 };
 } // namespace canvastests

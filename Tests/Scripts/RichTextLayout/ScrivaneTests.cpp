@@ -34,6 +34,7 @@
 #include "Tests/Scripts/RichTextLayout/ComponentTestSupport.h"
 #include "Tests/Scripts/UI/UITestSupport.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/TwoStageTestShader.h"
 
 #include <map>
 #include <string>
@@ -138,21 +139,7 @@ struct WorldText : ComponentTest
         rect.m_Name = UI::kMaskRect;
         rect.m_Type = 1;   // vector
         parsed.m_PropInfo.m_Props.push_back(rect);
-        Lumaq::SerializedSubShader subShader;
-        Lumaq::SerializedPass pass;
-        pass.m_Name = "P";
-        pass.m_State.m_Name = "P";
-        pass.m_ProgramMask = (1u << 1) | (1u << 2);
-        for (int stage = 1; stage <= 2; ++stage)
-        {
-            Lumaq::SerializedSubProgram sub;
-            sub.m_GpuProgramType = 4;
-            pass.m_Programs[stage].m_SubPrograms.push_back(sub);
-        }
-        subShader.m_Passes.push_back(pass);
-        parsed.m_SubShaders.push_back(subShader);
-        shader->AwakeFromLoadThreaded();
-        shader->AwakeFromLoad(kDefaultAwakeFromLoad);
+        BuildTwoStageTestShader(*shader);
         shaders.push_back(shader->GetInstanceID());
         return shader;
     }

@@ -15,6 +15,7 @@
 #include "Scripts/RichText/RichTextScriptClasses.h"
 #include "Scripts/UI/GraphicCalls.h"
 #include "Tests/Scripts/RichTextLayout/ComponentTestSupport.h"
+#include "Tests/Support/TwoStageTestShader.h"
 
 #include <algorithm>
 #include <iterator>
@@ -54,21 +55,7 @@ struct TextLayout : ComponentTest
             p.m_Type = 2;
             parsed.m_PropInfo.m_Props.push_back(p);
         }
-        Lumaq::SerializedSubShader subShader;
-        Lumaq::SerializedPass pass;
-        pass.m_Name = "P";
-        pass.m_State.m_Name = "P";
-        pass.m_ProgramMask = (1u << 1) | (1u << 2);
-        for (int stage = 1; stage <= 2; ++stage)
-        {
-            Lumaq::SerializedSubProgram sub;
-            sub.m_GpuProgramType = 4;
-            pass.m_Programs[stage].m_SubPrograms.push_back(sub);
-        }
-        subShader.m_Passes.push_back(pass);
-        parsed.m_SubShaders.push_back(subShader);
-        shader->AwakeFromLoadThreaded();
-        shader->AwakeFromLoad(kDefaultAwakeFromLoad);
+        BuildTwoStageTestShader(*shader);
         Material* material = NewPlainMaterial("Distance Field");
         material->SetShader(shader);
         material->SetFloat(Lumaq::FastPropertyName(UI::kGradientScale), gradientScale);

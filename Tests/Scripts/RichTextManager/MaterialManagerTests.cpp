@@ -23,6 +23,7 @@
 #include "Scripts/UI/UIScriptClasses.h"
 #include "Tests/Scripts/UI/Core/MaskTestSupport.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/TwoStageTestShader.h"
 
 #include <string>
 #include <vector>
@@ -49,21 +50,7 @@ Shader* NewShader(const char* name, std::vector<const char*> floats, bool withAt
         add(property, 2);
     if (withAtlas)
         add(UI::kMainTex, 4);
-    Lumaq::SerializedSubShader subShader;
-    Lumaq::SerializedPass pass;
-    pass.m_Name = "P";
-    pass.m_State.m_Name = "P";
-    pass.m_ProgramMask = (1u << 1) | (1u << 2);
-    for (int stage = 1; stage <= 2; ++stage)
-    {
-        Lumaq::SerializedSubProgram sub;
-        sub.m_GpuProgramType = 4;
-        pass.m_Programs[stage].m_SubPrograms.push_back(sub);
-    }
-    subShader.m_Passes.push_back(pass);
-    parsed.m_SubShaders.push_back(subShader);
-    shader->AwakeFromLoadThreaded();
-    shader->AwakeFromLoad(kDefaultAwakeFromLoad);
+    BuildTwoStageTestShader(*shader);
     return shader;
 }
 

@@ -30,6 +30,7 @@
 #include "Tests/Runtime/Graphics/Mesh/MeshTestSupport.h"
 #include "Tests/Support/CommandBufferRecorder.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/TwoStageTestShader.h"
 
 #include <gtest/gtest.h>
 
@@ -676,8 +677,7 @@ Shader* NewInstancedShader()
     parsed.m_Name = "Test/CommandInstanced";
     Lumaq::SerializedPass pass;
     pass.m_Name = pass.m_State.m_Name = "P";
-    pass.m_State.stencilOp.comp.val = pass.m_State.stencilOpFront.comp.val = pass.m_State.stencilOpBack.comp.val = 8;
-    pass.m_State.stencilReadMask.val = pass.m_State.stencilWriteMask.val = 255;
+    SetStencilAlways(pass.m_State);
     pass.m_ProgramMask = (1u << 1) | (1u << 2);
     pass.m_HasInstancingVariant = true;
     for (int stage = 1; stage <= 2; ++stage)

@@ -3,11 +3,11 @@
 // on the OpenGL ES 3 renderer, whose declarations record the layout they
 // were made for.
 
-#include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/GfxDevice/GfxDeviceRecording.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/VertexDeclarationCache.h"
+#include "Tests/Support/RecordingDeviceHooks.h"
 
 #include <gtest/gtest.h>
 
@@ -55,16 +55,7 @@ class RecordingDeviceTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_SavedShell = GetGfxDeviceShellHooks();
-        m_SavedBackend = GetGfxDeviceBackendHooks();
-        GfxDeviceShellHooks shell = m_SavedShell;
-        shell.getSelectedRenderingAPI = [] { return 3; };
-        SetGfxDeviceShellHooks(shell);
-        GfxDeviceBackendHooks backend = m_SavedBackend;
-        backend.createGLESDevice = [](GfxDeviceRenderer renderer) -> GfxDevice* {
-            return VORLA_NEW(DeclaringRecordingDevice, kMemGfxDevice)(renderer);
-        };
-        SetGfxDeviceBackendHooks(backend);
+        m_Hooks.Install(&NewRecordingDevice<DeclaringRecordingDevice>);
         ASSERT_NE(InitializeGfxDevice(), nullptr);
         m_SavedDefaults = GetGraphicsCaps().defaultVertexChannelMask;
         GetGraphicsCaps().defaultVertexChannelMask = 0x86;
@@ -72,14 +63,11 @@ protected:
     void TearDown() override
     {
         GetGraphicsCaps().defaultVertexChannelMask = m_SavedDefaults;
-        DestroyGfxDevice();
-        SetGfxDeviceShellHooks(m_SavedShell);
-        SetGfxDeviceBackendHooks(m_SavedBackend);
+        m_Hooks.Restore();
     }
     DeclaringRecordingDevice& Device() { return static_cast<DeclaringRecordingDevice&>(GetGfxDevice()); }
 
-    GfxDeviceShellHooks m_SavedShell;
-    GfxDeviceBackendHooks m_SavedBackend;
+    RecordingDeviceHooks m_Hooks;
     uint32_t m_SavedDefaults = 0;
 };
 } // namespace meshtests

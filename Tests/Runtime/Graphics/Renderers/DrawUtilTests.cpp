@@ -188,30 +188,20 @@ protected:
     void SetUp() override
     {
         EnsureGraphicsObjectClasses();
-        m_SavedShell = GetGfxDeviceShellHooks();
-        m_SavedBackend = GetGfxDeviceBackendHooks();
-        GfxDeviceShellHooks shell = m_SavedShell;
-        shell.getSelectedRenderingAPI = [] { return 3; };
-        SetGfxDeviceShellHooks(shell);
         // Made through the direct path of the GLES renderers, answering as Metal.
-        GfxDeviceBackendHooks backend = m_SavedBackend;
-        backend.createGLESDevice = [](GfxDeviceRenderer) -> GfxDevice* {
+        m_Hooks.Install([](GfxDeviceRenderer) -> GfxDevice* {
             return VORLA_NEW(meshtests::DeclaringRecordingDevice, kMemGfxDevice)(kGfxRendererMetal);
-        };
-        SetGfxDeviceBackendHooks(backend);
+        });
         ASSERT_NE(InitializeGfxDevice(), nullptr);
         ASSERT_EQ(GetGfxDevice().GetRenderer(), kGfxRendererMetal);
     }
     void TearDown() override
     {
-        DestroyGfxDevice();
-        SetGfxDeviceShellHooks(m_SavedShell);
-        SetGfxDeviceBackendHooks(m_SavedBackend);
+        m_Hooks.Restore();
     }
     GfxDeviceRecording& Device() { return static_cast<GfxDeviceRecording&>(GetGfxDevice()); }
 
-    GfxDeviceShellHooks m_SavedShell;
-    GfxDeviceBackendHooks m_SavedBackend;
+    RecordingDeviceHooks m_Hooks;
 };
 } // namespace
 

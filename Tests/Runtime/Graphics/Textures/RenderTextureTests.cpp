@@ -158,13 +158,7 @@ TEST_F(RenderTextureTest, CreationRefusesWhatTheDeviceCannotMake)
 TEST_F(RenderTextureTest, ADeviceRefusingEverySizeStopsAtTheSmallest)
 {
     // The fixture's device is replaced by one that refuses everything.
-    DestroyGfxDevice();
-    GfxDeviceBackendHooks backend = GetGfxDeviceBackendHooks();
-    backend.createGLESDevice = [](GfxDeviceRenderer renderer) -> GfxDevice* {
-        return VORLA_NEW(RefusingDevice, kMemGfxDevice)(renderer);
-    };
-    SetGfxDeviceBackendHooks(backend);
-    ASSERT_NE(InitializeGfxDevice(), nullptr);
+    ASSERT_NE(ReplaceGfxDevice(&NewRecordingDevice<RefusingDevice>), nullptr);
     GetGraphicsCaps().maxRenderTextureSize = 4096;
 
     LogCapture log;

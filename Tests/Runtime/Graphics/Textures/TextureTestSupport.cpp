@@ -45,16 +45,7 @@ void TextureDeviceTest::SetUp()
     EnsureTextureClasses();
     // As graphics start-up makes it.
     ShaderPassContextInitialize();
-    m_SavedShell = GetGfxDeviceShellHooks();
-    m_SavedBackend = GetGfxDeviceBackendHooks();
-    GfxDeviceShellHooks shell = m_SavedShell;
-    shell.getSelectedRenderingAPI = [] { return 3; };
-    SetGfxDeviceShellHooks(shell);
-    GfxDeviceBackendHooks backend = m_SavedBackend;
-    backend.createGLESDevice = [](GfxDeviceRenderer renderer) -> GfxDevice* {
-        return VORLA_NEW(TextureRecordingDevice, kMemGfxDevice)(renderer);
-    };
-    SetGfxDeviceBackendHooks(backend);
+    m_Hooks.Install(&NewRecordingDevice<TextureRecordingDevice>);
     m_SavedCaps = GetGraphicsCaps();
     ASSERT_NE(InitializeGfxDevice(), nullptr);
     GraphicsCaps& caps = GetGraphicsCaps();
@@ -70,10 +61,8 @@ void TextureDeviceTest::TearDown()
 {
     Texture::SetMasterTextureLimit(0, false);
     Texture::SetAnisoLimit(Texture::kAnisotropicEnable);
-    DestroyGfxDevice();
+    m_Hooks.Restore();
     GetGraphicsCaps() = m_SavedCaps;
-    SetGfxDeviceShellHooks(m_SavedShell);
-    SetGfxDeviceBackendHooks(m_SavedBackend);
 }
 
 Texture2D* NewTexture2D(const char* name)

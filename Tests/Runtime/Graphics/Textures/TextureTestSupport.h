@@ -5,12 +5,12 @@
 // installed as the ordered start-up installs them.
 
 #include "Runtime/BaseClasses/BaseObject.h"
-#include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/GfxDevice/GfxDeviceRecording.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Tests/Support/RecordingDeviceHooks.h"
 
 #include <gtest/gtest.h>
 
@@ -181,8 +181,7 @@ protected:
     void TearDown() override;
     TextureRecordingDevice& Device() { return static_cast<TextureRecordingDevice&>(GetGfxDevice()); }
 
-    GfxDeviceShellHooks m_SavedShell;
-    GfxDeviceBackendHooks m_SavedBackend;
+    RecordingDeviceHooks m_Hooks;
     GraphicsCaps m_SavedCaps;
 };
 

@@ -8,7 +8,6 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
-#include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/IMGUI/GUIManager.h"
@@ -26,6 +25,7 @@
 #include "Tests/Runtime/ScriptingBackend/ScriptingTestEnvironment.h"
 #include "Tests/Support/GUIWindowDeclare.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/RecordingDeviceHooks.h"
 #include "Tests/Support/ScopedTestScreen.h"
 
 #include <gtest/gtest.h>
@@ -279,10 +279,7 @@ protected:
         InitializeBatchDelete();
         // Repaints set up their projection on a device: the recording one.
         ShaderPassContextInitialize();
-        m_SavedShell = GetGfxDeviceShellHooks();
-        GfxDeviceShellHooks shell = m_SavedShell;
-        shell.getSelectedRenderingAPI = [] { return 3; };
-        SetGfxDeviceShellHooks(shell);
+        m_Hooks.Install();
         ASSERT_NE(InitializeGfxDevice(), nullptr);
         gLog.clear();
         gMouse.clear();
@@ -304,8 +301,7 @@ protected:
         m_GameObjects.clear();
         m_Behaviours.clear();
         CleanupBatchDelete();
-        DestroyGfxDevice();
-        SetGfxDeviceShellHooks(m_SavedShell);
+        m_Hooks.Restore();
         CleanupModule_IMGUI();
         GetGUIEventManager().ClearEvents();
     }
@@ -369,7 +365,7 @@ protected:
 
     std::vector<int32_t> m_GameObjects;
     std::vector<int32_t> m_Behaviours;
-    GfxDeviceShellHooks m_SavedShell;
+    RecordingDeviceHooks m_Hooks;
     // Automatic layout at the end of every OnGUI call reads the screen.
     ScopedTestScreen m_Screen{640, 480};
 };

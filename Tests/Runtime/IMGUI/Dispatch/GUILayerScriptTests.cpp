@@ -5,7 +5,6 @@
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Camera/Camera.h"
-#include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/GraphicsSettings.h"
 #include "Runtime/Graphics/ScreenManager.h"
@@ -16,6 +15,7 @@
 #include "Runtime/Transform/Transform.h"
 #include "Scripts/Engine/RenderingScripts.h"
 #include "Tests/Runtime/ScriptingBackend/ScriptingTestEnvironment.h"
+#include "Tests/Support/RecordingDeviceHooks.h"
 
 #include <gtest/gtest.h>
 
@@ -73,10 +73,7 @@ protected:
         InitializeBatchDelete();
         ShaderPassContextInitialize();
         // The camera's pixel rectangle is the recording device's back buffer.
-        m_SavedShell = GetGfxDeviceShellHooks();
-        GfxDeviceShellHooks shell = m_SavedShell;
-        shell.getSelectedRenderingAPI = [] { return 3; };
-        SetGfxDeviceShellHooks(shell);
+        m_Hooks.Install();
         ASSERT_NE(InitializeGfxDevice(), nullptr);
         m_SavedScreen = gScreenManager;
         gScreenManager = &m_Screen;
@@ -92,8 +89,7 @@ protected:
         GUILayer::ms_GUIElements->apply_delayed();
         CleanupBatchDelete();
         gScreenManager = m_SavedScreen;
-        DestroyGfxDevice();
-        SetGfxDeviceShellHooks(m_SavedShell);
+        m_Hooks.Restore();
     }
     template<class T>
     T* Add(const char* objectName, const char* className)
@@ -114,7 +110,7 @@ protected:
     } m_Screen;
     ScreenManager* m_SavedScreen = nullptr;
     std::vector<int32_t> m_GameObjects;
-    GfxDeviceShellHooks m_SavedShell;
+    RecordingDeviceHooks m_Hooks;
 };
 } // namespace
 

@@ -10,6 +10,7 @@
 #include "Runtime/UI/UIShaderNames.h"
 #include "Scripts/UI/Core/CanvasUpdateRegistry.h"
 #include "Scripts/UI/UIScriptClasses.h"
+#include "Tests/Support/TwoStageTestShader.h"
 
 namespace UITests
 {
@@ -64,21 +65,7 @@ Shader* NewStencilShader(const char* missing)
         property.m_Type = 2;
         parsed.m_PropInfo.m_Props.push_back(property);
     }
-    Lumaq::SerializedSubShader subShader;
-    Lumaq::SerializedPass pass;
-    pass.m_Name = "P";
-    pass.m_State.m_Name = "P";
-    pass.m_ProgramMask = (1u << 1) | (1u << 2);
-    for (int stage = 1; stage <= 2; ++stage)
-    {
-        Lumaq::SerializedSubProgram sub;
-        sub.m_GpuProgramType = 4;
-        pass.m_Programs[stage].m_SubPrograms.push_back(sub);
-    }
-    subShader.m_Passes.push_back(pass);
-    parsed.m_SubShaders.push_back(subShader);
-    shader->AwakeFromLoadThreaded();
-    shader->AwakeFromLoad(kDefaultAwakeFromLoad);
+    BuildTwoStageTestShader(*shader);
     return shader;
 }
 } // namespace
