@@ -767,6 +767,37 @@ bool UpwardStart(const SCV_TextInfo* info, int32_t& start, int32_t& line)
     line = LineOfCaret(info, start);
     return line >= 0;
 }
+
+// The start record of a downward search and its line; false with start set
+// to what the search answers at once (past the records, no usable layout,
+// already on the last line).
+bool DownwardStart(Self* self, const SCV_TextInfo* info, bool goToLastChar, int32_t& start, int32_t& line)
+{
+    if (start >= LaidOutCharacterCount(self))
+    {
+        start = LaidOutCharacterCount(self) - 1;
+        return false;
+    }
+    if (CharacterCount(info) == 0)
+    {
+        start = 0;
+        return false;
+    }
+    start = std::max(start, 0);
+    line = LineOfCaret(info, start);
+    if (line < 0)
+    {
+        start = 0;
+        return false;
+    }
+    if (line + 1 >= LineCount(info))
+    {
+        if (goToLastChar)
+            start = info->characterCount - 1;
+        return false;
+    }
+    return true;
+}
 } // namespace
 
 int32_t InputFieldLineUpCharacterPosition(Self* self, int32_t originalPos, bool goToFirstChar)
@@ -800,17 +831,9 @@ int32_t InputFieldPageUpCharacterPosition(Self* self, int32_t originalPos, bool 
 int32_t InputFieldLineDownCharacterPosition(Self* self, int32_t originalPos, bool goToLastChar)
 {
     const SCV_TextInfo* info = LaidOut(self);
-    const int32_t count = CharacterCount(info);
-    if (originalPos >= LaidOutCharacterCount(self))
-        return LaidOutCharacterCount(self) - 1;
-    if (count == 0)
-        return 0;
-    originalPos = std::max(originalPos, 0);
-    const int32_t line = LineOfCaret(info, originalPos);
-    if (line < 0)
-        return 0;
-    if (line + 1 >= LineCount(info))
-        return goToLastChar ? info->characterCount - 1 : originalPos;
+    int32_t line = 0;
+    if (!DownwardStart(self, info, goToLastChar, originalPos, line))
+        return originalPos;
     const SCV_LineInfo& next = info->lineInfo[size_t(line + 1)];
     return ClosestOnLine(info, info->characterInfo[size_t(originalPos)].origin, next.firstCharacterIndex, next.lastCharacterIndex);
 }
@@ -818,18 +841,10 @@ int32_t InputFieldLineDownCharacterPosition(Self* self, int32_t originalPos, boo
 int32_t InputFieldPageDownCharacterPosition(Self* self, int32_t originalPos, bool goToLastChar)
 {
     const SCV_TextInfo* info = LaidOut(self);
-    const int32_t count = CharacterCount(info);
-    if (originalPos >= LaidOutCharacterCount(self))
-        return LaidOutCharacterCount(self) - 1;
-    if (count == 0)
-        return 0;
-    originalPos = std::max(originalPos, 0);
-    const int32_t line = LineOfCaret(info, originalPos);
-    if (line < 0)
-        return 0;
+    int32_t line = 0;
+    if (!DownwardStart(self, info, goToLastChar, originalPos, line))
+        return originalPos;
     const int32_t lines = LineCount(info);
-    if (line + 1 >= lines)
-        return goToLastChar ? info->characterCount - 1 : originalPos;
     const float limit = info->lineInfo[size_t(line)].baseline - ViewportHeight(self);
     int32_t target = line + 1;
     while (target < lines - 1 && info->lineInfo[size_t(target)].baseline >= limit)
