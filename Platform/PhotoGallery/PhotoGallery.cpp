@@ -1,5 +1,7 @@
 #include "Platform/PhotoGallery/PhotoGallery.h"
 
+#include "Platform/Foundation/WriteAll.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,21 +27,6 @@ bool IsSafeName(const std::string& name)
 bool MakeFolder(const std::string& path)
 {
     return mkdir(path.c_str(), 0755) == 0 || errno == EEXIST;
-}
-
-bool WriteAll(int fd, const char* data, size_t size)
-{
-    while (size != 0)
-    {
-        const ssize_t wrote = write(fd, data, size);
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote <= 0)
-            return false;
-        data += wrote;
-        size -= size_t(wrote);
-    }
-    return true;
 }
 
 std::string Failure(const std::string& what)
@@ -101,7 +88,7 @@ SaveOutcome SaveImage(const std::string& persistentFolder, const std::string& al
             return outcome;
         }
     }
-    const bool written = WriteAll(fd, static_cast<const char*>(bytes), size);
+    const bool written = foundation::WriteAll(fd, static_cast<const char*>(bytes), size);
     if (close(fd) != 0 || !written)
     {
         outcome.error = Failure("cannot write " + outcome.path);

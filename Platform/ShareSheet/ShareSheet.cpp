@@ -1,5 +1,7 @@
 #include "Platform/ShareSheet/ShareSheet.h"
 
+#include "Platform/Foundation/WriteAll.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,21 +43,6 @@ std::string BaseName(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool WriteAll(int fd, const char* data, size_t size)
-{
-    while (size != 0)
-    {
-        const ssize_t wrote = write(fd, data, size);
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote <= 0)
-            return false;
-        data += wrote;
-        size -= size_t(wrote);
-    }
-    return true;
-}
-
 // A new file in the folder named after `name`; a name already taken there
 // (two files of one name from different folders) gets " (2)", " (3)"...
 int CreateFresh(const std::string& folder, const std::string& name, std::string* made)
@@ -87,7 +74,7 @@ bool CopyInto(const std::string& source, const std::string& folder, std::string*
             ok = got == 0;
             break;
         }
-        ok = WriteAll(out, buffer, size_t(got));
+        ok = foundation::WriteAll(out, buffer, size_t(got));
     }
     close(in);
     if (out >= 0 && close(out) != 0)
@@ -181,7 +168,7 @@ ShareOutcome Share(RequestHandle request, const std::string& persistentFolder)
     if (!copy.text.empty())
     {
         const int fd = open((outcome.folder + "/" + kTextFileName).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        const bool written = fd >= 0 && WriteAll(fd, copy.text.data(), copy.text.size());
+        const bool written = fd >= 0 && foundation::WriteAll(fd, copy.text.data(), copy.text.size());
         if ((fd >= 0 && close(fd) != 0) || !written)
         {
             outcome.status = ShareOutcome::kFailed;
