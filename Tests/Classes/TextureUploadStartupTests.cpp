@@ -16,6 +16,7 @@
 #include "Tests/Support/TexelDraw.h"
 #include "Tools/ShaderWriter/ShaderWriter.h"
 #include "Tests/Support/RunCommand.h"
+#include "Tests/Support/TestTemp.h"
 
 #include <gtest/gtest.h>
 
@@ -187,8 +188,8 @@ print(int(ok1), int(ok2))
 // file's pixels.
 TEST(TextureUploadStartupDeathTest, UploadedTexturesSampleBackAsTheirFilesPixels)
 {
-    char folder[] = "/tmp/vorla-texture-upload-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
+    std::string folder = TestTempTemplate("vorla-texture-upload");
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
     g_Folder = folder;
     EXPECT_EXIT(BootAndDraw<TextureDrawingController>(6), ::testing::ExitedWithCode(0),
                 "texture Plain: loaded=1 storage=0 unscaled=0 read 64x32\n"

@@ -20,6 +20,18 @@ int main(int argc, char** argv)
         return 1;
     setenv("HOME", templ.c_str(), 1);
     setenv("XDG_DATA_HOME", (templ + "/.local/share").c_str(), 1);
+    // Temporary files and the sound server's runtime folder (made by the
+    // audio back end's client library in every process that opens it) go
+    // inside too: before, each run left a /tmp/pulse-* folder behind.
+    for (const char* sub : {"/tmp", "/run"})
+    {
+        const std::string folder = templ + sub;
+        std::filesystem::create_directories(folder, error);
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_all, error);
+    }
+    setenv("TMPDIR", (templ + "/tmp").c_str(), 1);
+    setenv("TEST_TMPDIR", (templ + "/tmp").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (templ + "/run").c_str(), 1);
     // numpy's AVX-512 paths of power, log2 and the like differ from the C
     // library's in the last bit, so float32 references would depend on the
     // machine; without them numpy calls the C library as our code does.

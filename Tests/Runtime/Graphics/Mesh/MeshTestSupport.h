@@ -26,6 +26,8 @@ inline void EnsureHalfTables()
 inline std::string TempDir(const char* name)
 {
     const char* tmp = std::getenv("VORLA_TEST_TMP");
+    if (!(tmp && *tmp))
+        tmp = std::getenv("TMPDIR");
     std::string base = (tmp && *tmp) ? tmp : "/tmp";
     std::string cmd = "mkdir -p '" + base + "'";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
