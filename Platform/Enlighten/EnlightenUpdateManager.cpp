@@ -544,6 +544,9 @@ void CpuUpdateManager::Update()
     state.m_BatchProbeSets.clear();
     for (auto& entry : state.m_ProbeSets)
         state.m_BatchProbeSets.push_back(entry.second);
+    // A scene without realtime GI data pays nothing a frame.
+    if (state.m_BatchSystems.empty() && state.m_BatchProbeSets.empty())
+        return;
 
     IThreadGroup* group = state.m_Properties.m_ThreadGroup;
     const int count = group ? std::max(1, group->GetNumThreads()) : 1;
@@ -557,6 +560,9 @@ void CpuUpdateManager::Update()
     }
     for (state.m_Phase = 0; state.m_Phase < 2; ++state.m_Phase)
     {
+        // A phase with nothing to solve wakes no worker.
+        if (state.m_Phase == 0 ? state.m_BatchSystems.empty() : state.m_BatchProbeSets.empty())
+            continue;
         if (group)
             group->Run(tasks.data(), "EnlightenSolve");
         else

@@ -7,6 +7,7 @@
 #include "Platform/ManagedRuntime/DravikGC.h"
 #include "Platform/ManagedRuntime/DravikRuntime.h"
 #include "Platform/CoreBluetooth/SimulatedMeters.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/UI/UIGeometryJobs.h"
 #include "Runtime/WebScripting/WebScripting.h"
@@ -131,6 +132,7 @@ public:
         }
         if (ticks == kIdleFrom)
         {
+            uploads = Mesh::GetUploadCount();
             rebuilds = UI::GetCanvasBatchRebuildCount();
             GameObject* card0 = Named("Card0");
             GameObject* card1 = Named("Card1");
@@ -143,8 +145,13 @@ public:
                          cardsShown ? "yes" : "no", static_cast<unsigned long long>(quietObjects),
                          static_cast<unsigned long long>(UI::GetCanvasBatchRebuildCount() - rebuilds), kIdleFrames,
                          static_cast<unsigned long long>(reportObjects), reportFrames);
+        if (ticks == kIdleFrom + kIdleFrames)
+            std::fprintf(stderr, "idle home: %llu meshes uploaded (%llu before) and %llu managed objects made in %d frames without reports\n",
+                         static_cast<unsigned long long>(Mesh::GetUploadCount() - uploads), static_cast<unsigned long long>(uploads),
+                         static_cast<unsigned long long>(quietObjects), kIdleFrames - reportFrames);
     }
     int ticks = 0;
+    uint64_t uploads = 0;
     uint64_t rebuilds = 0;
     uint64_t quietObjects = 0;
     uint64_t reportObjects = 0;
@@ -180,6 +187,15 @@ TEST(PlayerManagedHeapDeathTest, IdleHomeScreenFramesWithoutReportsMakeAlmostNoO
     EXPECT_EXIT(std::exit(RunIdleHome()), ::testing::ExitedWithCode(0),
                 "idle home, cards shown yes: [0-9] managed objects in frames without reports, 0 batch rebuilds in 120 "
                 "frames; [0-9]+ objects in ([1-9]|[1-5][0-9]) frames with reports\n");
+}
+
+// The same idle screen, held to none: a frame that delivers no report sets
+// no text, so it neither uploads a mesh nor makes a managed object.
+TEST(PlayerManagedHeapDeathTest, IdleHomeScreenRebuildsNoBatchAndQuietFramesMakeNoObject)
+{
+    EXPECT_EXIT(std::exit(RunIdleHome()), ::testing::ExitedWithCode(0),
+                "0 batch rebuilds in 120 frames;.*\nidle home: 0 meshes uploaded \\([1-9][0-9]* before\\) and 0 managed "
+                "objects made in [0-9]+ frames without reports\n");
 }
 
 TEST(PlayerManagedHeapDeathTest, FramesAfterStartUpMakeNoManagedObjects)

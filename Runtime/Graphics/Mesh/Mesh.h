@@ -227,6 +227,9 @@ public:
 
     // Upload and draw buffers.
     void CreateMesh();
+    // How many times a mesh's data went to the device since start: a frame
+    // that changed no mesh adds none.
+    static uint64_t GetUploadCount();
     void UploadMeshData(bool markNoLongerReadable);
     void UpdateVertexFormat();
     void UnshareMeshRenderingData();

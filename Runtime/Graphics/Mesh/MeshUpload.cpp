@@ -13,12 +13,16 @@
 #include "Runtime/Utilities/UniqueIDGenerator.h"
 #include "Runtime/Utilities/Word.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <type_traits>
 
 namespace
 {
+// Loading threads upload too.
+std::atomic<uint64_t> s_UploadCount{0};
+
 RuntimeStatic<UniqueIDGenerator> s_MeshIDGenerator("MeshIDGenerator", "Mesh", kMemResource, 16,
                                                    kRuntimeStaticCreateOnFirstAccess, 0);
 
@@ -161,6 +165,7 @@ void Mesh::CreateMesh()
         return;
     }
 
+    s_UploadCount.fetch_add(1, std::memory_order_relaxed);
     const bool indicesDirty = (m_StateBits & kIndicesDirty) != 0;
     dynamic_array<uint8_t> triangleList(kMemTempAlloc);
     bool haveTriangleList = false;
@@ -242,6 +247,11 @@ void Mesh::CreateMesh()
     device.ReleaseSharedMeshData(held);
     m_StateBits &= ~uint32_t(kVerticesDirty | kIndicesDirty);
     InvalidateGpuSkinSourceBuffers();
+}
+
+uint64_t Mesh::GetUploadCount()
+{
+    return s_UploadCount.load(std::memory_order_relaxed);
 }
 
 void Mesh::UpdateVertexFormat()
