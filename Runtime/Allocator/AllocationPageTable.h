@@ -64,6 +64,10 @@ public:
     [[gnu::always_inline]] bool Add(const void* p);
     [[gnu::always_inline]] bool Remove(const void* p);
     bool Contains(const void* p) const;
+    // Remove's common case without a call: true when the pointer was removed
+    // from a leaf this thread owns and caches and that keeps other bits;
+    // false with nothing changed otherwise (Remove then does the rest).
+    [[gnu::always_inline]] bool RemoveOwned(const void* p);
 
     // Drops the calling thread's cached leaves: a thread gives them up with
     // its slot, since the next holder of the slot owns its stripes.
@@ -257,4 +261,33 @@ inline bool AllocationPageTable::Remove(const void* p)
         ClearBusy(slot);
     }
     return RemoveUncached(p);
+}
+
+inline bool AllocationPageTable::RemoveOwned(const void* p)
+{
+    uintptr_t a = reinterpret_cast<uintptr_t>(p);
+    CachedLeaf* c = FindCachedLeaf(a);
+    if (c == nullptr)
+        return false;
+    Stripe* s = c->stripe;
+    int slot = CachedSlot(*c);
+    MarkBusy(slot, s);
+    bool removed = false;
+    if (__builtin_expect(s->owner.load(std::memory_order_seq_cst) == c->owner, 1))
+    {
+        std::atomic<uint32_t>* line = c->bits;
+        std::atomic<uint32_t>& word = line[unsigned(a >> 9) & 15];
+        uint32_t mask = uint32_t(1) << ((a >> 4) & 31);
+        uint32_t bits = word.load(std::memory_order_relaxed);
+        std::atomic<uint32_t>& live = LiveCount(line);
+        uint32_t left = live.load(std::memory_order_relaxed) - 1;
+        removed = (bits & mask) != 0 && left != 0;
+        if (__builtin_expect(removed, 1))
+        {
+            word.store(bits & ~mask, std::memory_order_release);
+            live.store(left, std::memory_order_relaxed);
+        }
+    }
+    ClearBusy(slot);
+    return removed;
 }
