@@ -8,6 +8,7 @@
 #include "Runtime/Threads/ThreadSpecificValue.h"
 #include "Runtime/Utilities/SystemInfo.h"
 
+#include <algorithm>
 #include <atomic>
 #include <new>
 #include <sched.h>
@@ -389,9 +390,13 @@ void JobQueue::WakeWorkers(uint32_t jobCount)
         return;
     if (ClaimSleepers(1) == 0)
         return;
-    // Before the signal: the woken worker looks for them when it wakes.
-    if (wanted > 1)
-        m_WakesToPass.fetch_add(int32_t(wanted - 1));
+    // Before the signal: the woken worker looks for them when it wakes. No
+    // more than the other workers: what was never passed on does not pile up.
+    int32_t pass = m_WakesToPass.load(std::memory_order_relaxed);
+    int32_t most = int32_t(m_WorkerCount) - 1;
+    while (wanted > 1 && pass < most && !m_WakesToPass.compare_exchange_weak(pass, int32_t(std::min<int64_t>(pass + wanted - 1, most))))
+    {
+    }
     m_WorkerController.Signal(1);
 }
 
@@ -406,11 +411,9 @@ void JobQueue::PassWakeOn()
         taken = pass < 2 ? pass : 2;
     }
     while (!m_WakesToPass.compare_exchange_weak(pass, pass - taken));
-    // Work all taken already: the wake-ups are dropped. Pairs with the fence
-    // in SleepUntilWoken, as in WakeWorkers.
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-    if (!HasWorkHint())
-        return;
+    // Passed on even when the work looks taken: a thread may be between
+    // taking a group off the queue and pushing its jobs on the ready stack.
+    // The waker counted these workers, as it would have woken them itself.
     int32_t woken = ClaimSleepers(taken);
     if (woken != 0)
         m_WorkerController.Signal(woken);

@@ -165,7 +165,7 @@ private:
     // Takes up to count workers off the sleeping count; how many it took.
     int32_t ClaimSleepers(int32_t count);
     // By a worker just woken: wakes up to two more of the workers its waker
-    // wanted, while work is still in sight.
+    // wanted.
     void PassWakeOn();
     // True when work (or shutdown) showed up within the spin.
     bool SpinForWork(int& gap);
