@@ -11,6 +11,9 @@
 #include <oneapi/tbb/task_arena.h>
 #include <oneapi/tbb/task_group.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 namespace
@@ -122,3 +125,29 @@ static void BM_TbbTaskRoundTrip(benchmark::State& state)
     });
 }
 BENCHMARK(BM_TbbTaskRoundTrip)->Arg(1)->Arg(3)->Arg(7)->UseRealTime();
+
+namespace
+{
+    std::atomic<int> g_WakeBenchJobs{0};
+    void CountingJob(void*, unsigned) { g_WakeBenchJobs.fetch_add(1, std::memory_order_relaxed); }
+}
+
+// A for-each of as many short jobs as there are workers, scheduled once the
+// workers have gone to sleep, and waited for: the calling thread's time
+// (CPU) is what the wake-ups cost it, the real time how soon they all ran.
+static void BM_JobForEachOnSleepingWorkers(benchmark::State& state)
+{
+    int workers = int(state.range(0));
+    CreateJobQueue("Benchmark Jobs", "Worker Thread", workers);
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        state.ResumeTiming();
+        JobFence fence;
+        ScheduleJobForEachInternal(fence, CountingJob, nullptr, workers, nullptr);
+        CompleteFenceInternal(fence);
+    }
+    DestroyJobQueue();
+}
+BENCHMARK(BM_JobForEachOnSleepingWorkers)->Arg(1)->Arg(4)->Arg(8)->Iterations(200)->Unit(benchmark::kMicrosecond);

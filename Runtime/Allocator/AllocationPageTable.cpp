@@ -16,9 +16,9 @@
 // Bits and child pointers are atomics because lookups read them without the
 // stripe lock; every write is made under it or by the stripe's owner, one
 // writer at a time. Counts are read only by that writer.
-// 512 bits in the one 64-byte line that starts inside the node, so that an
-// update or a lookup touches a single line of it. No count: a leaf is empty
-// when its line is (checked only when a word empties).
+// 512 bits in the one 64-byte line that starts inside the node, so that a
+// lookup touches a single line of it; the count of bits set follows the line,
+// so that a removal learns whether the leaf empties from one word.
 struct AllocationPageTable::Leaf
 {
     unsigned char raw[136];
@@ -88,7 +88,7 @@ Index Split(const void* p)
 }
 
 // Any node of at least 8-byte alignment holds a 64-byte aligned line that ends
-// by its byte 120.
+// by its byte 120; the line's live count follows it.
 inline std::atomic<uint32_t>* LeafBits(const AllocationPageTable::Leaf* leaf)
 {
     uintptr_t a = (reinterpret_cast<uintptr_t>(leaf) + 63) & ~uintptr_t(63);
@@ -660,7 +660,10 @@ template<class RegionDataT>
     uint32_t mask = uint32_t(1) << i.bit;
     uint32_t word = bits.load(std::memory_order_relaxed);
     if (!(word & mask))
+    {
         bits.store(word | mask, std::memory_order_release);
+        AddLive(LeafBits(leaf), 1);
+    }
     return leaf;
 }
 
@@ -675,9 +678,8 @@ template<class RegionDataT>
     uint32_t word = bits[i.word].load(std::memory_order_relaxed);
     if (!(word & mask))
         return false;
-    bool rest = OtherBitsInLine(bits, i.word, mask);
     bits[i.word].store(word & ~mask, std::memory_order_release);
-    if (__builtin_expect(rest, 1) || !LineEmpty(bits))
+    if (__builtin_expect(DropLive(bits), 1))
         return true;
     retired = true;
     RetireLeaf(s, p);

@@ -64,6 +64,10 @@ public:
     [[gnu::always_inline]] bool Add(const void* p);
     [[gnu::always_inline]] bool Remove(const void* p);
     bool Contains(const void* p) const;
+    // Remove's common case without a call: true when the pointer was removed
+    // from a leaf this thread owns and caches and that keeps other bits;
+    // false with nothing changed otherwise (Remove then does the rest).
+    [[gnu::always_inline]] bool RemoveOwned(const void* p);
 
     // Drops the calling thread's cached leaves: a thread gives them up with
     // its slot, since the next holder of the slot owns its stripes.
@@ -138,23 +142,22 @@ private:
     // would match an unowned stripe.
     void CacheLeaf(const void* p, Stripe* s, const Leaf* leaf, uint64_t owner) const;
 
-    // By the line's one writer. Whether a word empties is as good as random,
-    // so the common test is the whole line, read before the bit is cleared
-    // (a wide load of a word just stored would wait for the store): true
-    // when a bit other than the pointer's own position is set anywhere; when
-    // false, the line is tested again once the bit is cleared.
-    [[gnu::always_inline]] static bool OtherBitsInLine(const std::atomic<uint32_t>* line, unsigned index, uint32_t mask)
+    // The number of bits set in a leaf's line, in the word that follows the
+    // line (inside the node): a removal knows at once whether the leaf
+    // empties, without reading the whole line. Kept by the line's one writer.
+    [[gnu::always_inline]] static std::atomic<uint32_t>& LiveCount(std::atomic<uint32_t>* line) { return line[16]; }
+    [[gnu::always_inline]] static void AddLive(std::atomic<uint32_t>* line, uint32_t added)
     {
-        typedef uint64_t __attribute__((may_alias)) Word;
-        const Word* w = reinterpret_cast<const Word*>(line);
-        uint64_t all = w[0] | w[1] | w[2] | w[3] | w[4] | w[5] | w[6] | w[7];
-        return (all & ~(uint64_t(mask) << ((index & 1) * 32))) != 0;
+        std::atomic<uint32_t>& n = LiveCount(line);
+        n.store(n.load(std::memory_order_relaxed) + added, std::memory_order_relaxed);
     }
-    static bool LineEmpty(const std::atomic<uint32_t>* line)
+    // True when the leaf still has other bits.
+    [[gnu::always_inline]] static bool DropLive(std::atomic<uint32_t>* line)
     {
-        typedef uint64_t __attribute__((may_alias)) Word;
-        const Word* w = reinterpret_cast<const Word*>(line);
-        return (w[0] | w[1] | w[2] | w[3] | w[4] | w[5] | w[6] | w[7]) == 0;
+        std::atomic<uint32_t>& n = LiveCount(line);
+        uint32_t left = n.load(std::memory_order_relaxed) - 1;
+        n.store(left, std::memory_order_relaxed);
+        return left != 0;
     }
     void ForgetCachedLeaf(const void* p) const;
 
@@ -216,7 +219,10 @@ inline bool AllocationPageTable::Add(const void* p)
         if (__builtin_expect(s->owner.load(std::memory_order_seq_cst) == c->owner, 1))
         {
             std::atomic<uint32_t>& bits = c->bits[(a >> 9) & 15];
-            bits.store(bits.load(std::memory_order_relaxed) | (uint32_t(1) << ((a >> 4) & 31)), std::memory_order_release);
+            uint32_t word = bits.load(std::memory_order_relaxed);
+            uint32_t set = word | (uint32_t(1) << ((a >> 4) & 31));
+            bits.store(set, std::memory_order_release);
+            AddLive(c->bits, set != word);
             ClearBusy(slot);
             return true;
         }
@@ -244,9 +250,8 @@ inline bool AllocationPageTable::Remove(const void* p)
                 ClearBusy(slot);
                 return false;
             }
-            bool rest = OtherBitsInLine(line, index, mask);
             line[index].store(word & ~mask, std::memory_order_release);
-            if (__builtin_expect(rest, 1) || !LineEmpty(line))
+            if (__builtin_expect(DropLive(line), 1))
             {
                 ClearBusy(slot);
                 return true;
@@ -256,4 +261,33 @@ inline bool AllocationPageTable::Remove(const void* p)
         ClearBusy(slot);
     }
     return RemoveUncached(p);
+}
+
+inline bool AllocationPageTable::RemoveOwned(const void* p)
+{
+    uintptr_t a = reinterpret_cast<uintptr_t>(p);
+    CachedLeaf* c = FindCachedLeaf(a);
+    if (c == nullptr)
+        return false;
+    Stripe* s = c->stripe;
+    int slot = CachedSlot(*c);
+    MarkBusy(slot, s);
+    bool removed = false;
+    if (__builtin_expect(s->owner.load(std::memory_order_seq_cst) == c->owner, 1))
+    {
+        std::atomic<uint32_t>* line = c->bits;
+        std::atomic<uint32_t>& word = line[unsigned(a >> 9) & 15];
+        uint32_t mask = uint32_t(1) << ((a >> 4) & 31);
+        uint32_t bits = word.load(std::memory_order_relaxed);
+        std::atomic<uint32_t>& live = LiveCount(line);
+        uint32_t left = live.load(std::memory_order_relaxed) - 1;
+        removed = (bits & mask) != 0 && left != 0;
+        if (__builtin_expect(removed, 1))
+        {
+            word.store(bits & ~mask, std::memory_order_release);
+            live.store(left, std::memory_order_relaxed);
+        }
+    }
+    ClearBusy(slot);
+    return removed;
 }

@@ -116,10 +116,17 @@ const char* GetMemLabelName(MemLabelId label)
     return "Custom";
 }
 
+// Out of line: the allocation entry points then need no saved registers.
+[[gnu::noinline]] static MemoryManager& CreateMemoryManager()
+{
+    g_MemoryManager = ArenaNew<MemoryManager>();
+    return *g_MemoryManager;
+}
+
 MemoryManager& GetMemoryManager()
 {
     if (__builtin_expect(g_MemoryManager == nullptr, 0))
-        g_MemoryManager = ArenaNew<MemoryManager>();
+        return CreateMemoryManager();
     return *g_MemoryManager;
 }
 
@@ -509,9 +516,7 @@ inline void MemoryManager::DeallocateInline(void* p, MemLabelId label)
     int32_t id = label.identifier;
     if (__builtin_expect(id >= 0 && id < kMemLabelCount && p != nullptr, 1) && m_LabelInfo[id].defaultHeap && m_IsActive)
     {
-        if (!static_cast<VorlaDefaultAllocator*>(m_LabelInfo[id].allocator)->TryDeallocateInline(p))
-            Deallocate(p);
-        return;
+        return static_cast<VorlaDefaultAllocator*>(m_LabelInfo[id].allocator)->DeallocateLabelled(p);
     }
 #endif
     DeallocateRouted(p, label);

@@ -25,7 +25,7 @@ inline void* Write(void* systemBlock, size_t size, size_t alignment)
     size_t pad = PaddingFor(systemBlock, alignment);
     char* base = static_cast<char*>(systemBlock);
     char* user = base + pad + 8;
-    if (pad == 8)
+    if (__builtin_expect(pad == 8, 1))
     {
         // The usual case (16-byte alignment on a 16-byte aligned system
         // block): four 0xAA bytes and P, without a call to memset.

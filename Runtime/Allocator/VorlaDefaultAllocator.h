@@ -28,6 +28,11 @@ public:
     // manager's common path.
     [[gnu::always_inline]] inline void* AllocateInline(size_t size, size_t alignment);
     [[gnu::always_inline]] inline bool TryDeallocateInline(void* p);
+    // The memory manager's free of a block under one of this heap's labels:
+    // TryDeallocate, and the manager's unlabelled free when that is false.
+    // The common case inline and ending in a tail call, so that it saves no
+    // registers; the rest in DeallocateSlow.
+    [[gnu::always_inline]] inline void DeallocateLabelled(void* p);
 
     // Counts and bytes are kept per thread (AllocatorThreadSlot) and summed
     // here. Each thread folds its bytes into a shared total once they move by
@@ -56,6 +61,8 @@ private:
     [[gnu::always_inline]] inline void CountAllocation(int64_t size);
     [[gnu::always_inline]] inline void CountDeallocation(int64_t size);
     void Fold(ThreadCounters& c, int64_t bytes);
+    [[gnu::noinline]] void DeallocateSlow(void* p);
+    [[gnu::noinline]] void FoldAndFree(ThreadCounters& c, int64_t bytes, void* p);
     void RaisePeak(int64_t allocated);
     int64_t SumBytes() const;
     int64_t SumCount() const;

@@ -203,6 +203,38 @@ inline bool VorlaDefaultAllocatorT<LLAlloc>::TryDeallocateInline(void* p)
 }
 
 template<class LLAlloc>
+inline void VorlaDefaultAllocatorT<LLAlloc>::DeallocateLabelled(void* p)
+{
+    // The header's line is read once the page table has the pointer.
+    __builtin_prefetch(static_cast<char*>(p) - 8);
+    // A thread without a slot yet gets it on the slow path.
+    int slot = AllocatorThreadSlot::Detail::t_Slot;
+    if (__builtin_expect((reinterpret_cast<uintptr_t>(p) & 15) != 0 || slot < 0, 0) || !m_PageTable.RemoveOwned(p))
+        return DeallocateSlow(p);
+    ThreadCounters& c = m_Threads[slot];
+    c.count.store(c.count.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+    int64_t bytes = c.bytes.load(std::memory_order_relaxed) - int64_t(PaddedHeader::Size(p));
+    if (__builtin_expect(bytes < -kFoldBytes, 0))
+        return FoldAndFree(c, bytes, p);
+    c.bytes.store(bytes, std::memory_order_relaxed);
+    LLAlloc::Free(PaddedHeader::SystemBlock(p));
+}
+
+template<class LLAlloc>
+void VorlaDefaultAllocatorT<LLAlloc>::DeallocateSlow(void* p)
+{
+    if (!TryDeallocateInline(p))
+        GetMemoryManager().Deallocate(p);
+}
+
+template<class LLAlloc>
+void VorlaDefaultAllocatorT<LLAlloc>::FoldAndFree(ThreadCounters& c, int64_t bytes, void* p)
+{
+    Fold(c, bytes);
+    LLAlloc::Free(PaddedHeader::SystemBlock(p));
+}
+
+template<class LLAlloc>
 bool VorlaDefaultAllocatorT<LLAlloc>::Contains(const void* p) const
 {
     return m_PageTable.Contains(p);

@@ -8,6 +8,7 @@
 #include "Runtime/Threads/ThreadSpecificValue.h"
 #include "Runtime/Utilities/SystemInfo.h"
 
+#include <algorithm>
 #include <atomic>
 #include <new>
 #include <sched.h>
@@ -212,6 +213,7 @@ JobQueue::JobQueue(unsigned workerCount, uint64_t tempAllocatorSize, int firstPr
     , m_Threads(nullptr)
     , m_WorkerController(int32_t(workerCount))
     , m_SleepingWorkers(0)
+    , m_WakesToPass(0)
     , m_SpinningWorkers(0)
     , m_ActiveWorkerCount(0)
     , m_ShutdownMode(kShutdownRunning)
@@ -370,7 +372,9 @@ int32_t JobQueue::ClaimSleepers(int32_t count)
 
 // Wakes sleeping workers for new work (already published): none while
 // spinning workers are enough to take it, otherwise as many as the rest of
-// the work needs, and never more than are asleep.
+// the work needs, and never more than are asleep. Only the first is woken
+// here; it passes the rest on (PassWakeOn), each woken worker to two more,
+// so the caller makes one wake-up (a system call) however many are wanted.
 void JobQueue::WakeWorkers(uint32_t jobCount)
 {
     if (jobCount == 0)
@@ -384,7 +388,33 @@ void JobQueue::WakeWorkers(uint32_t jobCount)
     int64_t wanted = int64_t(jobCount < m_WorkerCount ? jobCount : m_WorkerCount) - spinning;
     if (wanted <= 0)
         return;
-    int32_t woken = ClaimSleepers(int32_t(wanted));
+    if (ClaimSleepers(1) == 0)
+        return;
+    // Before the signal: the woken worker looks for them when it wakes. No
+    // more than the other workers: what was never passed on does not pile up.
+    int32_t pass = m_WakesToPass.load(std::memory_order_relaxed);
+    int32_t most = int32_t(m_WorkerCount) - 1;
+    while (wanted > 1 && pass < most && !m_WakesToPass.compare_exchange_weak(pass, int32_t(std::min<int64_t>(pass + wanted - 1, most))))
+    {
+    }
+    m_WorkerController.Signal(1);
+}
+
+void JobQueue::PassWakeOn()
+{
+    int32_t pass = m_WakesToPass.load(std::memory_order_relaxed);
+    int32_t taken;
+    do
+    {
+        if (pass <= 0)
+            return;
+        taken = pass < 2 ? pass : 2;
+    }
+    while (!m_WakesToPass.compare_exchange_weak(pass, pass - taken));
+    // Passed on even when the work looks taken: a thread may be between
+    // taking a group off the queue and pushing its jobs on the ready stack.
+    // The waker counted these workers, as it would have woken them itself.
+    int32_t woken = ClaimSleepers(taken);
     if (woken != 0)
         m_WorkerController.Signal(woken);
 }
@@ -845,12 +875,16 @@ void JobQueue::SleepUntilWoken()
         // Stay awake; when a waker has counted this worker already, its
         // signal is on the way and must be taken.
         if (ClaimSleepers(1) == 0)
+        {
             m_WorkerController.WaitForSignal();
+            PassWakeOn();
+        }
         return;
     }
     m_ActiveWorkerCount.fetch_sub(1);
     m_WorkerController.WaitForSignal();
     m_ActiveWorkerCount.fetch_add(1);
+    PassWakeOn();
 }
 
 void JobQueue::Shutdown(ShutdownMode mode)

@@ -164,6 +164,9 @@ private:
     bool HasWorkHint() const;
     // Takes up to count workers off the sleeping count; how many it took.
     int32_t ClaimSleepers(int32_t count);
+    // By a worker just woken: wakes up to two more of the workers its waker
+    // wanted.
+    void PassWakeOn();
     // True when work (or shutdown) showed up within the spin.
     bool SpinForWork(int& gap);
     void SleepUntilWoken();
@@ -179,6 +182,9 @@ private:
     CappedSemaphore m_WorkerController;
     // Workers that announced they sleep and that no waker has claimed yet.
     std::atomic<int32_t> m_SleepingWorkers;
+    // Wake-ups wanted beyond the one a waker made; woken workers pass them on,
+    // so that the scheduling thread pays for one wake-up, not one per worker.
+    std::atomic<int32_t> m_WakesToPass;
     // Idle workers still polling for work before they sleep.
     std::atomic<int32_t> m_SpinningWorkers;
     std::atomic<int32_t> m_ActiveWorkerCount;

@@ -564,3 +564,75 @@ TEST(JobQueue, ManyThreadsSchedulingChainsConcurrently)
         thread.join();
     EXPECT_EQ(0, failures.load());
 }
+
+namespace
+{
+    // Jobs that return only once `needed` of them run at the same time (or
+    // after a generous bound, noting the miss): each must be on a thread of
+    // its own.
+    struct Rendezvous
+    {
+        int needed;
+        std::atomic<int> arrived{0};
+        std::atomic<int> missed{0};
+        std::atomic<int> onCaller{0};
+        std::thread::id caller;
+    };
+
+    void RendezvousJob(void* data, unsigned)
+    {
+        Rendezvous* r = static_cast<Rendezvous*>(data);
+        if (std::this_thread::get_id() == r->caller)
+            r->onCaller.fetch_add(1);
+        r->arrived.fetch_add(1);
+        int wait = 0;
+        while (r->arrived.load() < r->needed && wait++ < 8000)
+            std::this_thread::sleep_for(std::chrono::microseconds(250));
+        if (r->arrived.load() < r->needed)
+            r->missed.fetch_add(1);
+    }
+
+    void WaitUntilWorkersSleep()
+    {
+        // Far beyond the idle spin a worker makes before it sleeps.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+// One worker and the waiting thread share a for-each: the waiter runs its
+// share itself while the worker runs the other.
+TEST(JobQueue, WaiterRunsItsShareBesideTheOnlyWorker)
+{
+    std::unique_ptr<JobQueue> queue(MakeQueue(1));
+    for (int round = 0; round < 3; round++)
+    {
+        if (round > 0)
+            WaitUntilWorkersSleep();
+        Rendezvous r;
+        r.needed = 2;
+        r.caller = std::this_thread::get_id();
+        JobGroupID id = queue->ScheduleJobsForEach(RendezvousJob, &r, 2, nullptr, kNoDependency, JobQueue::JobQueuePriority(round % 2));
+        queue->WaitForJobGroup(id);
+        EXPECT_EQ(0, r.missed.load()) << "round " << round;
+        EXPECT_EQ(1, r.onCaller.load()) << "round " << round;
+    }
+}
+
+// Every sleeping worker is woken for a for-each as wide as the workers when
+// nobody helps: the one wake-up the scheduling thread makes is passed on.
+TEST(JobQueue, OneScheduleWakesEverySleepingWorkerTheJobsNeed)
+{
+    const int kWorkers = 5;
+    std::unique_ptr<JobQueue> queue(MakeQueue(kWorkers));
+    for (int round = 0; round < 3; round++)
+    {
+        WaitUntilWorkersSleep();
+        Rendezvous r;
+        r.needed = kWorkers;
+        JobGroupID id = queue->ScheduleJobsForEach(RendezvousJob, &r, kWorkers, nullptr, kNoDependency, JobQueue::JobQueuePriority(round % 2));
+        for (int wait = 0; wait < 20000 && !JobQueue::HasJobGroupCompleted(id); wait++)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_EQ(0, r.missed.load()) << "round " << round;
+        queue->WaitForJobGroup(id);
+    }
+}
