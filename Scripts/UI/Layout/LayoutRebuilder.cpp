@@ -38,7 +38,7 @@ DravikObject* AsObject(void* object)
 
 bool IsNull(void* object)
 {
-    return CompareBaseObjects(static_cast<ObjectScript*>(object), nullptr);
+    return IsGoneObject(object);
 }
 
 int32_t HashOf(DravikObject* object)

@@ -149,7 +149,7 @@ struct KeptElement
 // element turned off during a rebuild marks nothing.
 bool IsLive(const KeptElement& kept)
 {
-    if (CompareBaseObjects(reinterpret_cast<ObjectScript*>(kept.element), nullptr))
+    if (IsGoneObject(kept.element))
         return false;
     return kept.behaviour == nullptr || IsActiveAndEnabled(kept.behaviour);
 }
@@ -206,12 +206,14 @@ struct KeptRect
     LayoutSizes sizes[2] = {};
 };
 constexpr uint32_t kMaxElementsForKeptSizes = 32;
-using RectSlices = core::hash_map<RectTransformScript*, KeptRect, SpreadPointer>;
 
 struct LayoutElementCache
 {
     int32_t depth = 0;
-    RectSlices rects{kMemDefault};
+    // Each rect's index into records: small buckets, as every query of a
+    // rebuild looks its rect up.
+    core::hash_map<RectTransformScript*, uint32_t, SpreadPointer> rects{kMemDefault};
+    dynamic_array<KeptRect> records{kMemDefault};
     // Only appended to until the outermost rebuild ends, so slices handed out
     // stay valid across a drop.
     dynamic_array<KeptElement> elements{kMemDefault};
@@ -221,10 +223,20 @@ struct LayoutElementCache
     core::hash_map<DravikClass*, uint8_t, SpreadPointer> interfaceMasks{kMemDefault};
 };
 
-LayoutElementCache& Cache()
+// Made on first use, after the allocators it frees into at exit; later
+// uses read one pointer rather than call through the static's guard.
+LayoutElementCache* gCache = nullptr;
+
+LayoutElementCache& MakeCache()
 {
     static LayoutElementCache cache;
+    gCache = &cache;
     return cache;
+}
+
+inline LayoutElementCache& Cache()
+{
+    return gCache != nullptr ? *gCache : MakeCache();
 }
 
 uint8_t InterfacesOf(LayoutElementCache& cache, DravikObject* component)
@@ -371,26 +383,41 @@ KeptRect& ListRect(LayoutElementCache& cache, RectTransformScript* rect)
 {
     auto found = cache.rects.find(rect);
     if (found != cache.rects.end())
-        return found->second;
+        return cache.records[found->second];
     DravikObject* list = ListPool<ComponentScript>::Get();
     GetComponentsOfType(GetGameObject(&rect->base.base), ScriptTypeOf<ComponentScript>(), list);
     const int32_t count = dravik_list_count(list);
+    // Each component's interfaces asked once, not once per interface.
+    constexpr int32_t kInlineMasks = 16;
+    uint8_t inlineMasks[kInlineMasks];
+    dynamic_array<uint8_t> moreMasks(kMemTempAlloc);
+    if (count > kInlineMasks)
+        moreMasks.resize_uninitialized(static_cast<size_t>(count));
+    uint8_t* masks = count > kInlineMasks ? moreMasks.data() : inlineMasks;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        DravikObject* component = *static_cast<DravikObject**>(dravik_list_element_addr(list, i));
+        masks[i] = component != nullptr ? InterfacesOf(cache, component) : 0;
+    }
     KeptRect kept;
     for (int k = 0; k < kKeptInterfaceCount; ++k)
     {
         kept.slices[k].first = static_cast<uint32_t>(cache.elements.size());
         for (int32_t i = 0; i < count; ++i)
         {
-            DravikObject* component = *static_cast<DravikObject**>(dravik_list_element_addr(list, i));
-            if (component == nullptr || (InterfacesOf(cache, component) & (1u << k)) == 0)
+            if ((masks[i] & (1u << k)) == 0)
                 continue;
+            DravikObject* component = *static_cast<DravikObject**>(dravik_list_element_addr(list, i));
             const uint32_t getters = k == static_cast<int>(KeptInterface::kElement) ? GettersOf(cache, component->klass) : 0;
             cache.elements.push_back(KeptElement{component, AsBehaviour(component), getters});
         }
         kept.slices[k].count = static_cast<uint32_t>(cache.elements.size()) - kept.slices[k].first;
     }
     ListPool<ComponentScript>::Release(list);
-    return cache.rects.insert(rect, kept).first->second;
+    const uint32_t index = static_cast<uint32_t>(cache.records.size());
+    cache.records.push_back(kept);
+    cache.rects.insert(rect, index);
+    return cache.records[index];
 }
 } // namespace
 
@@ -404,16 +431,19 @@ LayoutElementCacheScope::~LayoutElementCacheScope()
     LayoutElementCache& cache = Cache();
     if (--cache.depth > 0)
         return;
+    // The arrays keep their storage for the next rebuild.
     cache.rects.clear();
-    cache.elements.clear();
+    cache.records.clear_dealloc_none();
+    cache.elements.clear_dealloc_none();
     cache.classIndex.clear();
-    cache.classes.clear();
+    cache.classes.clear_dealloc_none();
     cache.interfaceMasks.clear();
 }
 
 void DropLayoutElementCache()
 {
     Cache().rects.clear();
+    Cache().records.clear_dealloc_none();
 }
 
 bool IsLayoutElementCacheActive()
@@ -423,7 +453,7 @@ bool IsLayoutElementCacheActive()
 
 LayoutElementSlice KeptComponents(RectTransformScript* rect, KeptInterface kind)
 {
-    if (CompareBaseObjects(reinterpret_cast<ObjectScript*>(rect), nullptr))
+    if (IsGoneObject(rect))
         return {};
     return ListRect(Cache(), rect).slices[static_cast<int>(kind)];
 }
@@ -431,7 +461,7 @@ LayoutElementSlice KeptComponents(RectTransformScript* rect, KeptInterface kind)
 DravikObject* KeptComponent(uint32_t index)
 {
     DravikObject* component = Cache().elements[index].element;
-    return CompareBaseObjects(reinterpret_cast<ObjectScript*>(component), nullptr) ? nullptr : component;
+    return IsGoneObject(component) ? nullptr : component;
 }
 
 DravikObject* KeptActiveComponent(uint32_t index)
@@ -445,7 +475,7 @@ float LayoutUtilityGetLayoutProperty(RectTransformScript* rect, const std::funct
 {
     if (source != nullptr)
         *source = nullptr;
-    if (CompareBaseObjects(reinterpret_cast<ObjectScript*>(rect), nullptr))
+    if (IsGoneObject(rect))
         return 0.0f;
     if (IsLayoutElementCacheActive())
     {
@@ -466,7 +496,7 @@ float SizeQuery(RectTransformScript* rect, int32_t kind, int32_t axis)
 {
     if (!IsLayoutElementCacheActive())
         return LayoutUtilityGetLayoutProperty(rect, SizeGetter(kind, axis), 0.0f);
-    if (CompareBaseObjects(reinterpret_cast<ObjectScript*>(rect), nullptr))
+    if (IsGoneObject(rect))
         return 0.0f;
     LayoutElementCache& cache = Cache();
     return KeptSize(cache, KeptComponents(rect, KeptInterface::kElement), kind, axis);
@@ -482,7 +512,7 @@ float LayoutUtilityGetMinSize(RectTransformScript* rect, int32_t axis)
 // two separate queries, with one component search.
 float LayoutUtilityGetPreferredSize(RectTransformScript* rect, int32_t axis)
 {
-    if (CompareBaseObjects(reinterpret_cast<ObjectScript*>(rect), nullptr))
+    if (IsGoneObject(rect))
         return 0.0f;
     if (IsLayoutElementCacheActive())
     {
@@ -505,7 +535,7 @@ float LayoutUtilityGetFlexibleSize(RectTransformScript* rect, int32_t axis)
 
 LayoutSizes LayoutUtilityGetSizes(RectTransformScript* rect, int32_t axis)
 {
-    if (!IsLayoutElementCacheActive() || CompareBaseObjects(reinterpret_cast<ObjectScript*>(rect), nullptr))
+    if (!IsLayoutElementCacheActive() || IsGoneObject(rect))
         return {LayoutUtilityGetMinSize(rect, axis), LayoutUtilityGetPreferredSize(rect, axis), LayoutUtilityGetFlexibleSize(rect, axis)};
     LayoutElementCache& cache = Cache();
     KeptRect& kept = ListRect(cache, rect);
