@@ -266,9 +266,8 @@ uint32_t GettersOf(LayoutElementCache& cache, DravikClass* klass)
     return index;
 }
 
-// Kept elements answer through their class's override, found once.
-template<class T>
-T KeptProperty(LayoutElementCache& cache, const KeptElement& kept, int slot)
+// The class's override of the slot, found on first use: finding it runs no script.
+ClassGetters& ResolvedGetters(LayoutElementCache& cache, const KeptElement& kept, int slot)
 {
     ClassGetters& getters = cache.classes[kept.getters];
     DravikMethod*& resolved = getters.resolved[slot];
@@ -278,6 +277,15 @@ T KeptProperty(LayoutElementCache& cache, const KeptElement& kept, int slot)
         const StockGetter& stock = StockGetterOf(slot);
         getters.fieldOffset[slot] = resolved == stock.method ? stock.fieldOffset : kNoField;
     }
+    return getters;
+}
+
+// Kept elements answer through their class's override, found once.
+template<class T>
+T KeptProperty(LayoutElementCache& cache, const KeptElement& kept, int slot)
+{
+    const ClassGetters& getters = ResolvedGetters(cache, kept, slot);
+    DravikMethod* resolved = getters.resolved[slot];
     T value{};
     if (getters.fieldOffset[slot] != kNoField)
     {
@@ -361,19 +369,53 @@ uint32_t LiveElements(const LayoutElementCache& cache, LayoutElementSlice slice)
     return live;
 }
 
-// Whether the priority and the three sizes on the axis of every element
-// were read from its fields, no call made.
-bool SizesFromFields(const LayoutElementCache& cache, LayoutElementSlice slice, int32_t axis)
+// Whether every element answers the priority and the three sizes on the axis
+// from its fields, its getters resolved to find out.
+bool SizesFromFields(LayoutElementCache& cache, LayoutElementSlice slice, int32_t axis)
 {
     const int slots[4] = {kPrioritySlot, SizeSlot(0, axis), SizeSlot(1, axis), SizeSlot(2, axis)};
     for (uint32_t i = 0; i < slice.count; ++i)
-    {
-        const ClassGetters& getters = cache.classes[cache.elements[slice.first + i].getters];
         for (int slot : slots)
-            if (getters.resolved[slot] == nullptr || getters.fieldOffset[slot] == kNoField)
+            if (ResolvedGetters(cache, cache.elements[slice.first + i], slot).fieldOffset[slot] == kNoField)
                 return false;
-    }
     return true;
+}
+
+template<class T>
+T FieldOf(const LayoutElementCache& cache, const KeptElement& kept, int slot)
+{
+    T value;
+    std::memcpy(&value, reinterpret_cast<const char*>(kept.element) + cache.classes[kept.getters].fieldOffset[slot], sizeof(value));
+    return value;
+}
+
+// The three winners of KeptSize over the live elements (bit i of live), in
+// one pass: with every answer a field read, nothing changes between passes.
+LayoutSizes SizesOverFields(const LayoutElementCache& cache, LayoutElementSlice slice, int32_t axis, uint32_t live)
+{
+    float best[3] = {0.0f, 0.0f, 0.0f};
+    int32_t bestPriority[3] = {INT32_MIN, INT32_MIN, INT32_MIN};
+    for (uint32_t i = 0; i < slice.count; ++i)
+    {
+        if ((live & (1u << i)) == 0)
+            continue;
+        const KeptElement& kept = cache.elements[slice.first + i];
+        const int32_t priority = FieldOf<int32_t>(cache, kept, kPrioritySlot);
+        for (int kind = 0; kind < 3; ++kind)
+        {
+            if (priority < bestPriority[kind])
+                continue;
+            const float value = FieldOf<float>(cache, kept, SizeSlot(kind, axis));
+            if (value < 0.0f)
+                continue;
+            if (priority > bestPriority[kind] || value > best[kind])
+            {
+                best[kind] = value;
+                bestPriority[kind] = priority;
+            }
+        }
+    }
+    return {best[0], std::max(best[0], best[1]), best[2]};
 }
 
 // The rect's record, listed on first use. One list of all the components,
@@ -545,17 +587,18 @@ LayoutSizes LayoutUtilityGetSizes(RectTransformScript* rect, int32_t axis)
     const uint32_t live = keepable ? LiveElements(cache, slice) : 0;
     if (keepable && (kept.sizesKept & (1u << side)) != 0 && kept.liveWhenKept[side] == live)
         return kept.sizes[side];
-    const float minimum = KeptSize(cache, slice, 0, axis);
-    const LayoutSizes sizes{minimum, std::max(minimum, KeptSize(cache, slice, 1, axis)), KeptSize(cache, slice, 2, axis)};
-    // Answers read from fields made no call, so nothing listed other rects or
-    // dropped the table meanwhile and the record is still in place.
+    // Answers read from fields make no call, so nothing lists other rects or
+    // drops the table meanwhile and the record stays in place.
     if (keepable && SizesFromFields(cache, slice, axis))
     {
+        const LayoutSizes sizes = SizesOverFields(cache, slice, axis, live);
         kept.sizes[side] = sizes;
         kept.liveWhenKept[side] = live;
         kept.sizesKept = uint8_t(kept.sizesKept | (1u << side));
+        return sizes;
     }
-    return sizes;
+    const float minimum = KeptSize(cache, slice, 0, axis);
+    return {minimum, std::max(minimum, KeptSize(cache, slice, 1, axis)), KeptSize(cache, slice, 2, axis)};
 }
 
 std::span<const DravikClassDefinition> GetLayoutUtilityScriptClasses()
