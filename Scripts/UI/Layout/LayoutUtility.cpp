@@ -161,6 +161,10 @@ struct ClassGetters
     DravikClass* klass;
     DravikMethod* resolved[kSlotCount];
     int32_t fieldOffset[kSlotCount];
+    // Other interface methods called on the class's elements, with their overrides.
+    static constexpr int kOverrideCount = 2;
+    DravikMethod* overridden[kOverrideCount];
+    DravikMethod* overrides[kOverrideCount];
 };
 
 constexpr int32_t kNoField = -1;
@@ -260,7 +264,7 @@ uint32_t GettersOf(LayoutElementCache& cache, DravikClass* klass)
     if (found != cache.classIndex.end())
         return found->second;
     const uint32_t index = static_cast<uint32_t>(cache.classes.size());
-    ClassGetters getters{klass, {}, {}};
+    ClassGetters getters{klass, {}, {}, {}, {}};
     cache.classes.push_back(getters);
     cache.classIndex.insert(klass, index);
     return index;
@@ -510,6 +514,25 @@ DravikObject* KeptActiveComponent(uint32_t index)
 {
     const KeptElement& kept = Cache().elements[index];
     return IsLive(kept) ? kept.element : nullptr;
+}
+
+DravikMethod* KeptElementOverride(uint32_t index, DravikMethod* method)
+{
+    LayoutElementCache& cache = Cache();
+    const KeptElement& kept = cache.elements[index];
+    ClassGetters& getters = cache.classes[kept.getters];
+    for (int i = 0; i < ClassGetters::kOverrideCount; ++i)
+    {
+        if (getters.overridden[i] == method)
+            return getters.overrides[i];
+        if (getters.overridden[i] == nullptr)
+        {
+            getters.overridden[i] = method;
+            getters.overrides[i] = dravik_object_get_virtual_method(kept.element, method);
+            return getters.overrides[i];
+        }
+    }
+    return dravik_object_get_virtual_method(kept.element, method);
 }
 
 float LayoutUtilityGetLayoutProperty(RectTransformScript* rect, const std::function<float(DravikObject*)>& getter, float defaultValue,
