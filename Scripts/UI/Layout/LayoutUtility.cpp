@@ -223,7 +223,8 @@ struct LayoutElementCache
     dynamic_array<KeptElement> elements{kMemDefault};
     core::hash_map<DravikClass*, uint32_t, SpreadPointer> classIndex{kMemDefault};
     dynamic_array<ClassGetters> classes{kMemDefault};
-    // Which of the kept interfaces each component class has, bit k for interface k.
+    // Which of the kept interfaces each component class has, bit k for interface k,
+    // and whether it is a behaviour.
     core::hash_map<DravikClass*, uint8_t, SpreadPointer> interfaceMasks{kMemDefault};
 };
 
@@ -243,6 +244,9 @@ inline LayoutElementCache& Cache()
     return gCache != nullptr ? *gCache : MakeCache();
 }
 
+// Beside the interface bits: the class is a behaviour.
+constexpr uint8_t kBehaviourBit = 1u << kKeptInterfaceCount;
+
 uint8_t InterfacesOf(LayoutElementCache& cache, DravikObject* component)
 {
     auto found = cache.interfaceMasks.find(component->klass);
@@ -254,6 +258,8 @@ uint8_t InterfacesOf(LayoutElementCache& cache, DravikObject* component)
     for (int k = 0; k < kKeptInterfaceCount; ++k)
         if (dravik_object_isinst(component, interfaces[k]) != nullptr)
             mask = uint8_t(mask | (1u << k));
+    if (AsBehaviour(component) != nullptr)
+        mask = uint8_t(mask | kBehaviourBit);
     cache.interfaceMasks.insert(component->klass, mask);
     return mask;
 }
@@ -455,7 +461,8 @@ KeptRect& ListRect(LayoutElementCache& cache, RectTransformScript* rect)
                 continue;
             DravikObject* component = *static_cast<DravikObject**>(dravik_list_element_addr(list, i));
             const uint32_t getters = k == static_cast<int>(KeptInterface::kElement) ? GettersOf(cache, component->klass) : 0;
-            cache.elements.push_back(KeptElement{component, AsBehaviour(component), getters});
+            BehaviourScript* behaviour = (masks[i] & kBehaviourBit) != 0 ? reinterpret_cast<BehaviourScript*>(component) : nullptr;
+            cache.elements.push_back(KeptElement{component, behaviour, getters});
         }
         kept.slices[k].count = static_cast<uint32_t>(cache.elements.size()) - kept.slices[k].first;
     }
