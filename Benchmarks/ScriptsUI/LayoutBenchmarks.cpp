@@ -60,6 +60,35 @@ void BM_LayoutRebuild_Vertical200(benchmark::State& state)
 }
 BENCHMARK(BM_LayoutRebuild_Vertical200);
 
+// The rect setters of the vertical pass alone: each row set from the top
+// edge at its place, the values already there, as in a repeated rebuild.
+void BM_RectSetFromParentEdge_Vertical200(benchmark::State& state)
+{
+    InitializeBatchDelete();
+    UITests::EnsureUIClasses();
+    GameObject& root = UITests::NewUIObject("column");
+    RectSetSizeDelta(UITests::RectOf(root), {kWidth, kHeight});
+    std::vector<VorlaEngineScripts::RectTransformScript*> rows;
+    for (int i = 0; i < kChildren; ++i)
+        rows.push_back(UITests::RectOf(UITests::NewUIObject("row", &root)));
+    for (auto _ : state)
+    {
+        float pos = kPadding;
+        for (int i = 0; i < kChildren; ++i)
+        {
+            LayoutGroupSetChildAlongAxisSized(rows[i], 1, pos, PreferredHeightOf(i));
+            pos += PreferredHeightOf(i) + kSpacing;
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kChildren);
+    if (RectSize(rows.back(), 1) != PreferredHeightOf(kChildren - 1))
+        state.SkipWithError("the rows were not set");
+    UITests::DestroyNow(root);
+    CleanupBatchDelete();
+}
+BENCHMARK(BM_RectSetFromParentEdge_Vertical200);
+
 struct Sizes
 {
     float min, preferred, flexible;

@@ -245,14 +245,18 @@ void RectTransform::UpdatePosAndRectRecursive(bool notify, const Rectf* rect)
 
 namespace
 {
-void SetVector(RectTransform& self, Vector2f& field, const Vector2f& value)
+// Whether anything may have run: the walk updated a rect or the value changed.
+// walk false skips the walk, for a caller that knows nothing has run since a
+// walk of self that updated nothing: the walk would find the same nothing.
+bool SetVector(RectTransform& self, Vector2f& field, const Vector2f& value, bool walk = true)
 {
     EnterScope scope;
-    self.UpdateAnchorPositionIfTransformChanged(true);
+    const bool updated = walk && self.UpdateAnchorPositionIfTransformChanged(true);
     if (RectTransform::CompareVector2fRobust(field, value, 10))
-        return;
+        return updated;
     field = value;
     self.UpdatePosAndRectRecursive(true, nullptr);
+    return true;
 }
 } // namespace
 
@@ -281,6 +285,45 @@ void RectTransform::SetPivot(const Vector2f& value)
     SetVector(*this, m_Pivot, value);
 }
 
+bool RectTransform::SetInsetAndSizeFromParentEdge(int edge, float inset, float size)
+{
+    const int axis = (edge == 2 || edge == 3) ? 1 : 0;
+    const bool end = edge == 2 || edge == 1;
+    const float endValue = end ? 1.0f : 0.0f;
+    const int32_t id = GetInstanceID();
+    // After a step that ran nothing the next one skips its walk; after one that
+    // may have run scripts, the rect transform may be gone.
+    bool walk = true;
+    auto alive = [&](bool ran) {
+        walk = ran;
+        return !ran || Object::IDToPointer(id) == this;
+    };
+
+    Vector2f anchor = m_AnchorMin;
+    anchor[axis] = endValue;
+    if (!alive(SetVector(*this, m_AnchorMin, anchor, walk)))
+        return false;
+    anchor = m_AnchorMax;
+    anchor[axis] = endValue;
+    if (!alive(SetVector(*this, m_AnchorMax, anchor, walk)))
+        return false;
+    Vector2f sizeDelta = m_SizeDelta;
+    sizeDelta[axis] = size;
+    if (!alive(SetVector(*this, m_SizeDelta, sizeDelta, walk)))
+        return false;
+
+    Vector2f position;
+    {
+        EnterScope scope;
+        if (!alive(walk && UpdateAnchorPositionIfTransformChanged(true)))
+            return false;
+        position = m_AnchoredPosition;
+    }
+    position[axis] = end ? -inset - (1.0f - m_Pivot[axis]) * size : inset + size * m_Pivot[axis];
+    SetVector(*this, m_AnchoredPosition, position, walk);
+    return true;
+}
+
 void RectTransform::UpdateRectTransform(RectTransform& self, bool notify)
 {
     Vector3f position = self.GetLocalPosition();
@@ -301,10 +344,11 @@ void RectTransform::UpdateRectTransform(RectTransform& self, bool notify)
         self.m_AnchoredPosition = anchored;
 }
 
-void RectTransform::UpdateAnchorPositionIfTransformChanged(bool notify)
+bool RectTransform::UpdateAnchorPositionIfTransformChanged(bool notify)
 {
     if (s_EnterCounter > 1 || !HasTransformHierarchy() || !gRectTransformGlobalTChangeSystem.IsValid())
-        return;
+        return false;
+    bool updated = false;
     const uint64_t mask = RectSystemMask();
     TransformHierarchy& hierarchy = *GetTransformHierarchy();
     int32_t node = static_cast<int32_t>(GetTransformAccess().index);
@@ -323,11 +367,15 @@ void RectTransform::UpdateAnchorPositionIfTransformChanged(bool notify)
             hierarchy.changedSystems[at] &= ~mask;
             Transform* transform = hierarchy.transforms[at];
             if (transform != nullptr && transform->GetType() == TypeOf<RectTransform>())
+            {
                 UpdateRectTransform(*static_cast<RectTransform*>(transform), notify);
+                updated = true;
+            }
         }
         at = next;
     }
     QueueHierarchy(&hierarchy);
+    return updated;
 }
 
 void RectTransform::UpdateIfTransformDispatchIsDirty()

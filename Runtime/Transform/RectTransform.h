@@ -31,6 +31,11 @@ public:
     void SetSizeDelta(const Vector2f& value);
     void SetPivot(const Vector2f& value);
     void SetAnchoredPositionWithoutNotification(const Vector2f& value) { m_AnchoredPosition = value; }
+    // Edge 0..3: left, right, top, bottom. Puts both anchors on the edge, the
+    // size on the axis, and the rect at inset from the edge: the four setters
+    // in that order, each value read just before it is set. False when a
+    // notification on the way destroyed the rect transform: the rest is not set.
+    bool SetInsetAndSizeFromParentEdge(int edge, float inset, float size);
     void SetLocalPositionZ(float z);
 
     // The rectangle in the transform's own space, brought up to date.
@@ -73,7 +78,8 @@ public:
     // Bit 1: the local position moved; bit 2: the rect changed.
     int UpdatePosAndRect();
     void UpdatePosAndRectRecursive(bool notify, const Rectf* rect = nullptr);
-    void UpdateAnchorPositionIfTransformChanged(bool notify);
+    // True when it updated a rect transform, and so may have run scripts.
+    bool UpdateAnchorPositionIfTransformChanged(bool notify);
     static void UpdateRectTransform(RectTransform& rectTransform, bool notify);
 
 private:

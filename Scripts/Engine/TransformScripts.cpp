@@ -570,27 +570,12 @@ void RectTransformSetOffsetMax(RectTransformScript* self, Vector2Script value)
     RectTransformSetAnchoredPosition(self, Add(RectTransformGetAnchoredPositionImpl(self), Scale(offset, RectTransformGetPivotImpl(self))));
 }
 
+// Native in one call: the four reads and sets made here one call each cost
+// more than the layout arithmetic around them.
 void RectTransformSetInsetAndSizeFromParentEdge(RectTransformScript* self, int32_t edge, float inset, float size)
 {
-    const int32_t axis = (edge == 2 || edge == 3) ? 1 : 0;
-    const bool end = edge == 2 || edge == 1;
-    const float endValue = end ? 1.0f : 0.0f;
-
-    Vector2Script anchor = RectTransformGetAnchorMinImpl(self);
-    Axis(anchor, axis) = endValue;
-    RectTransformSetAnchorMin(self, anchor);
-    anchor = RectTransformGetAnchorMaxImpl(self);
-    Axis(anchor, axis) = endValue;
-    RectTransformSetAnchorMax(self, anchor);
-
-    Vector2Script sizeDelta = RectTransformGetSizeDeltaImpl(self);
-    Axis(sizeDelta, axis) = size;
-    RectTransformSetSizeDelta(self, sizeDelta);
-
-    Vector2Script position = RectTransformGetAnchoredPositionImpl(self);
-    Vector2Script pivot = RectTransformGetPivotImpl(self);
-    Axis(position, axis) = end ? -inset - (1.0f - Axis(pivot, axis)) * size : inset + size * Axis(pivot, axis);
-    RectTransformSetAnchoredPosition(self, position);
+    VORLA_INTERNAL_CALL(void, "VorlaEngine.RectTransform::SetInsetAndSizeFromParentEdge(VorlaEngine.RectTransform/Edge,System.Single,System.Single)",
+                        Object(self), edge, inset, size);
 }
 
 void RectTransformSetSizeWithCurrentAnchors(RectTransformScript* self, int32_t axis, float size)

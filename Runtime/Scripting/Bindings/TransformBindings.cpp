@@ -205,6 +205,13 @@ void RectTransform_CUSTOM_INTERNAL_set_pivot(ScriptingObjectPtr self, const Vect
     RectSelf(self).SetPivot(*value);
 }
 
+void RectTransform_CUSTOM_SetInsetAndSizeFromParentEdge(ScriptingObjectPtr self, int32_t edge, float inset, float size)
+{
+    // Destroyed on the way: raises as the script's next step would have.
+    if (!RectSelf(self).SetInsetAndSizeFromParentEdge(edge, inset, size))
+        RectSelf(self);
+}
+
 const InternalCallEntry kTransformCalls[] = {
     VORLA_ICALL_ENTRY("VorlaEngine.Transform::INTERNAL_get_position", Transform_CUSTOM_INTERNAL_get_position),
     VORLA_ICALL_ENTRY("VorlaEngine.Transform::INTERNAL_get_localPosition", Transform_CUSTOM_INTERNAL_get_localPosition),
@@ -239,6 +246,7 @@ const InternalCallEntry kTransformCalls[] = {
     VORLA_ICALL_ENTRY("VorlaEngine.RectTransform::INTERNAL_set_sizeDelta", RectTransform_CUSTOM_INTERNAL_set_sizeDelta),
     VORLA_ICALL_ENTRY("VorlaEngine.RectTransform::INTERNAL_get_pivot", RectTransform_CUSTOM_INTERNAL_get_pivot),
     VORLA_ICALL_ENTRY("VorlaEngine.RectTransform::INTERNAL_set_pivot", RectTransform_CUSTOM_INTERNAL_set_pivot),
+    VORLA_ICALL_ENTRY("VorlaEngine.RectTransform::SetInsetAndSizeFromParentEdge", RectTransform_CUSTOM_SetInsetAndSizeFromParentEdge),
 };
 } // namespace
 

@@ -35,7 +35,7 @@ struct DelayedSetDirtyScript
 
 bool IsNull(void* object)
 {
-    return CompareBaseObjects(static_cast<ObjectScript*>(object), nullptr);
+    return IsGoneObject(object);
 }
 
 bool DelayedMoveNext(DelayedSetDirtyScript* self)

@@ -38,7 +38,7 @@ DravikObject* AsObject(void* object)
 
 bool IsNull(void* object)
 {
-    return CompareBaseObjects(static_cast<ObjectScript*>(object), nullptr);
+    return IsGoneObject(object);
 }
 
 int32_t HashOf(DravikObject* object)
@@ -138,19 +138,27 @@ public:
             if (DravikObject* component = KeptActiveComponent(kept.first + i))
             {
                 if (m_Count < kInline)
-                    m_Inline[m_Count] = component;
+                    m_Inline[m_Count] = {component, kept.first + i};
                 else
-                    m_More.push_back(component);
+                    m_More.push_back({component, kept.first + i});
                 ++m_Count;
             }
     }
     uint32_t Count() const { return m_Count; }
-    DravikObject* operator[](uint32_t i) const { return i < kInline ? m_Inline[i] : m_More[i - kInline]; }
+    DravikObject* operator[](uint32_t i) const { return At(i).component; }
+    // Its index among the kept components.
+    uint32_t KeptIndex(uint32_t i) const { return At(i).index; }
 
 private:
+    struct Entry
+    {
+        DravikObject* component;
+        uint32_t index;
+    };
+    const Entry& At(uint32_t i) const { return i < kInline ? m_Inline[i] : m_More[i - kInline]; }
     static constexpr uint32_t kInline = 8;
-    DravikObject* m_Inline[kInline];
-    dynamic_array<DravikObject*> m_More{kMemTempAlloc};
+    Entry m_Inline[kInline];
+    dynamic_array<Entry> m_More{kMemTempAlloc};
     uint32_t m_Count = 0;
 };
 
@@ -163,7 +171,7 @@ void PerformLayoutCalculation(RectTransformScript* rect, DravikMethod* step)
         return;
     ForEachChild(rect, [step](RectTransformScript* child) { PerformLayoutCalculation(child, step); });
     for (uint32_t i = 0; i < elements.Count(); ++i)
-        CallVirtual(step, elements[i]);
+        dravik_runtime_invoke(KeptElementOverride(elements.KeptIndex(i), step), elements[i], nullptr, nullptr);
 }
 
 void PerformLayoutControl(RectTransformScript* rect, DravikMethod* step)

@@ -149,7 +149,7 @@ struct KeptElement
 // element turned off during a rebuild marks nothing.
 bool IsLive(const KeptElement& kept)
 {
-    if (CompareBaseObjects(reinterpret_cast<ObjectScript*>(kept.element), nullptr))
+    if (IsGoneObject(kept.element))
         return false;
     return kept.behaviour == nullptr || IsActiveAndEnabled(kept.behaviour);
 }
@@ -161,6 +161,10 @@ struct ClassGetters
     DravikClass* klass;
     DravikMethod* resolved[kSlotCount];
     int32_t fieldOffset[kSlotCount];
+    // Other interface methods called on the class's elements, with their overrides.
+    static constexpr int kOverrideCount = 2;
+    DravikMethod* overridden[kOverrideCount];
+    DravikMethod* overrides[kOverrideCount];
 };
 
 constexpr int32_t kNoField = -1;
@@ -206,26 +210,42 @@ struct KeptRect
     LayoutSizes sizes[2] = {};
 };
 constexpr uint32_t kMaxElementsForKeptSizes = 32;
-using RectSlices = core::hash_map<RectTransformScript*, KeptRect, SpreadPointer>;
 
 struct LayoutElementCache
 {
     int32_t depth = 0;
-    RectSlices rects{kMemDefault};
+    // Each rect's index into records: small buckets, as every query of a
+    // rebuild looks its rect up.
+    core::hash_map<RectTransformScript*, uint32_t, SpreadPointer> rects{kMemDefault};
+    dynamic_array<KeptRect> records{kMemDefault};
     // Only appended to until the outermost rebuild ends, so slices handed out
     // stay valid across a drop.
     dynamic_array<KeptElement> elements{kMemDefault};
     core::hash_map<DravikClass*, uint32_t, SpreadPointer> classIndex{kMemDefault};
     dynamic_array<ClassGetters> classes{kMemDefault};
-    // Which of the kept interfaces each component class has, bit k for interface k.
+    // Which of the kept interfaces each component class has, bit k for interface k,
+    // and whether it is a behaviour.
     core::hash_map<DravikClass*, uint8_t, SpreadPointer> interfaceMasks{kMemDefault};
 };
 
-LayoutElementCache& Cache()
+// Made on first use, after the allocators it frees into at exit; later
+// uses read one pointer rather than call through the static's guard.
+LayoutElementCache* gCache = nullptr;
+
+LayoutElementCache& MakeCache()
 {
     static LayoutElementCache cache;
+    gCache = &cache;
     return cache;
 }
+
+inline LayoutElementCache& Cache()
+{
+    return gCache != nullptr ? *gCache : MakeCache();
+}
+
+// Beside the interface bits: the class is a behaviour.
+constexpr uint8_t kBehaviourBit = 1u << kKeptInterfaceCount;
 
 uint8_t InterfacesOf(LayoutElementCache& cache, DravikObject* component)
 {
@@ -238,6 +258,8 @@ uint8_t InterfacesOf(LayoutElementCache& cache, DravikObject* component)
     for (int k = 0; k < kKeptInterfaceCount; ++k)
         if (dravik_object_isinst(component, interfaces[k]) != nullptr)
             mask = uint8_t(mask | (1u << k));
+    if (AsBehaviour(component) != nullptr)
+        mask = uint8_t(mask | kBehaviourBit);
     cache.interfaceMasks.insert(component->klass, mask);
     return mask;
 }
@@ -248,15 +270,14 @@ uint32_t GettersOf(LayoutElementCache& cache, DravikClass* klass)
     if (found != cache.classIndex.end())
         return found->second;
     const uint32_t index = static_cast<uint32_t>(cache.classes.size());
-    ClassGetters getters{klass, {}, {}};
+    ClassGetters getters{klass, {}, {}, {}, {}};
     cache.classes.push_back(getters);
     cache.classIndex.insert(klass, index);
     return index;
 }
 
-// Kept elements answer through their class's override, found once.
-template<class T>
-T KeptProperty(LayoutElementCache& cache, const KeptElement& kept, int slot)
+// The class's override of the slot, found on first use: finding it runs no script.
+ClassGetters& ResolvedGetters(LayoutElementCache& cache, const KeptElement& kept, int slot)
 {
     ClassGetters& getters = cache.classes[kept.getters];
     DravikMethod*& resolved = getters.resolved[slot];
@@ -266,6 +287,15 @@ T KeptProperty(LayoutElementCache& cache, const KeptElement& kept, int slot)
         const StockGetter& stock = StockGetterOf(slot);
         getters.fieldOffset[slot] = resolved == stock.method ? stock.fieldOffset : kNoField;
     }
+    return getters;
+}
+
+// Kept elements answer through their class's override, found once.
+template<class T>
+T KeptProperty(LayoutElementCache& cache, const KeptElement& kept, int slot)
+{
+    const ClassGetters& getters = ResolvedGetters(cache, kept, slot);
+    DravikMethod* resolved = getters.resolved[slot];
     T value{};
     if (getters.fieldOffset[slot] != kNoField)
     {
@@ -349,19 +379,53 @@ uint32_t LiveElements(const LayoutElementCache& cache, LayoutElementSlice slice)
     return live;
 }
 
-// Whether the priority and the three sizes on the axis of every element
-// were read from its fields, no call made.
-bool SizesFromFields(const LayoutElementCache& cache, LayoutElementSlice slice, int32_t axis)
+// Whether every element answers the priority and the three sizes on the axis
+// from its fields, its getters resolved to find out.
+bool SizesFromFields(LayoutElementCache& cache, LayoutElementSlice slice, int32_t axis)
 {
     const int slots[4] = {kPrioritySlot, SizeSlot(0, axis), SizeSlot(1, axis), SizeSlot(2, axis)};
     for (uint32_t i = 0; i < slice.count; ++i)
-    {
-        const ClassGetters& getters = cache.classes[cache.elements[slice.first + i].getters];
         for (int slot : slots)
-            if (getters.resolved[slot] == nullptr || getters.fieldOffset[slot] == kNoField)
+            if (ResolvedGetters(cache, cache.elements[slice.first + i], slot).fieldOffset[slot] == kNoField)
                 return false;
-    }
     return true;
+}
+
+template<class T>
+T FieldOf(const LayoutElementCache& cache, const KeptElement& kept, int slot)
+{
+    T value;
+    std::memcpy(&value, reinterpret_cast<const char*>(kept.element) + cache.classes[kept.getters].fieldOffset[slot], sizeof(value));
+    return value;
+}
+
+// The three winners of KeptSize over the live elements (bit i of live), in
+// one pass: with every answer a field read, nothing changes between passes.
+LayoutSizes SizesOverFields(const LayoutElementCache& cache, LayoutElementSlice slice, int32_t axis, uint32_t live)
+{
+    float best[3] = {0.0f, 0.0f, 0.0f};
+    int32_t bestPriority[3] = {INT32_MIN, INT32_MIN, INT32_MIN};
+    for (uint32_t i = 0; i < slice.count; ++i)
+    {
+        if ((live & (1u << i)) == 0)
+            continue;
+        const KeptElement& kept = cache.elements[slice.first + i];
+        const int32_t priority = FieldOf<int32_t>(cache, kept, kPrioritySlot);
+        for (int kind = 0; kind < 3; ++kind)
+        {
+            if (priority < bestPriority[kind])
+                continue;
+            const float value = FieldOf<float>(cache, kept, SizeSlot(kind, axis));
+            if (value < 0.0f)
+                continue;
+            if (priority > bestPriority[kind] || value > best[kind])
+            {
+                best[kind] = value;
+                bestPriority[kind] = priority;
+            }
+        }
+    }
+    return {best[0], std::max(best[0], best[1]), best[2]};
 }
 
 // The rect's record, listed on first use. One list of all the components,
@@ -371,26 +435,42 @@ KeptRect& ListRect(LayoutElementCache& cache, RectTransformScript* rect)
 {
     auto found = cache.rects.find(rect);
     if (found != cache.rects.end())
-        return found->second;
+        return cache.records[found->second];
     DravikObject* list = ListPool<ComponentScript>::Get();
     GetComponentsOfType(GetGameObject(&rect->base.base), ScriptTypeOf<ComponentScript>(), list);
     const int32_t count = dravik_list_count(list);
+    // Each component's interfaces asked once, not once per interface.
+    constexpr int32_t kInlineMasks = 16;
+    uint8_t inlineMasks[kInlineMasks];
+    dynamic_array<uint8_t> moreMasks(kMemTempAlloc);
+    if (count > kInlineMasks)
+        moreMasks.resize_uninitialized(static_cast<size_t>(count));
+    uint8_t* masks = count > kInlineMasks ? moreMasks.data() : inlineMasks;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        DravikObject* component = *static_cast<DravikObject**>(dravik_list_element_addr(list, i));
+        masks[i] = component != nullptr ? InterfacesOf(cache, component) : 0;
+    }
     KeptRect kept;
     for (int k = 0; k < kKeptInterfaceCount; ++k)
     {
         kept.slices[k].first = static_cast<uint32_t>(cache.elements.size());
         for (int32_t i = 0; i < count; ++i)
         {
-            DravikObject* component = *static_cast<DravikObject**>(dravik_list_element_addr(list, i));
-            if (component == nullptr || (InterfacesOf(cache, component) & (1u << k)) == 0)
+            if ((masks[i] & (1u << k)) == 0)
                 continue;
+            DravikObject* component = *static_cast<DravikObject**>(dravik_list_element_addr(list, i));
             const uint32_t getters = k == static_cast<int>(KeptInterface::kElement) ? GettersOf(cache, component->klass) : 0;
-            cache.elements.push_back(KeptElement{component, AsBehaviour(component), getters});
+            BehaviourScript* behaviour = (masks[i] & kBehaviourBit) != 0 ? reinterpret_cast<BehaviourScript*>(component) : nullptr;
+            cache.elements.push_back(KeptElement{component, behaviour, getters});
         }
         kept.slices[k].count = static_cast<uint32_t>(cache.elements.size()) - kept.slices[k].first;
     }
     ListPool<ComponentScript>::Release(list);
-    return cache.rects.insert(rect, kept).first->second;
+    const uint32_t index = static_cast<uint32_t>(cache.records.size());
+    cache.records.push_back(kept);
+    cache.rects.insert(rect, index);
+    return cache.records[index];
 }
 } // namespace
 
@@ -404,16 +484,19 @@ LayoutElementCacheScope::~LayoutElementCacheScope()
     LayoutElementCache& cache = Cache();
     if (--cache.depth > 0)
         return;
+    // The arrays keep their storage for the next rebuild.
     cache.rects.clear();
-    cache.elements.clear();
+    cache.records.clear_dealloc_none();
+    cache.elements.clear_dealloc_none();
     cache.classIndex.clear();
-    cache.classes.clear();
+    cache.classes.clear_dealloc_none();
     cache.interfaceMasks.clear();
 }
 
 void DropLayoutElementCache()
 {
     Cache().rects.clear();
+    Cache().records.clear_dealloc_none();
 }
 
 bool IsLayoutElementCacheActive()
@@ -423,7 +506,7 @@ bool IsLayoutElementCacheActive()
 
 LayoutElementSlice KeptComponents(RectTransformScript* rect, KeptInterface kind)
 {
-    if (CompareBaseObjects(reinterpret_cast<ObjectScript*>(rect), nullptr))
+    if (IsGoneObject(rect))
         return {};
     return ListRect(Cache(), rect).slices[static_cast<int>(kind)];
 }
@@ -431,7 +514,7 @@ LayoutElementSlice KeptComponents(RectTransformScript* rect, KeptInterface kind)
 DravikObject* KeptComponent(uint32_t index)
 {
     DravikObject* component = Cache().elements[index].element;
-    return CompareBaseObjects(reinterpret_cast<ObjectScript*>(component), nullptr) ? nullptr : component;
+    return IsGoneObject(component) ? nullptr : component;
 }
 
 DravikObject* KeptActiveComponent(uint32_t index)
@@ -440,12 +523,31 @@ DravikObject* KeptActiveComponent(uint32_t index)
     return IsLive(kept) ? kept.element : nullptr;
 }
 
+DravikMethod* KeptElementOverride(uint32_t index, DravikMethod* method)
+{
+    LayoutElementCache& cache = Cache();
+    const KeptElement& kept = cache.elements[index];
+    ClassGetters& getters = cache.classes[kept.getters];
+    for (int i = 0; i < ClassGetters::kOverrideCount; ++i)
+    {
+        if (getters.overridden[i] == method)
+            return getters.overrides[i];
+        if (getters.overridden[i] == nullptr)
+        {
+            getters.overridden[i] = method;
+            getters.overrides[i] = dravik_object_get_virtual_method(kept.element, method);
+            return getters.overrides[i];
+        }
+    }
+    return dravik_object_get_virtual_method(kept.element, method);
+}
+
 float LayoutUtilityGetLayoutProperty(RectTransformScript* rect, const std::function<float(DravikObject*)>& getter, float defaultValue,
                                      DravikObject** source)
 {
     if (source != nullptr)
         *source = nullptr;
-    if (CompareBaseObjects(reinterpret_cast<ObjectScript*>(rect), nullptr))
+    if (IsGoneObject(rect))
         return 0.0f;
     if (IsLayoutElementCacheActive())
     {
@@ -466,7 +568,7 @@ float SizeQuery(RectTransformScript* rect, int32_t kind, int32_t axis)
 {
     if (!IsLayoutElementCacheActive())
         return LayoutUtilityGetLayoutProperty(rect, SizeGetter(kind, axis), 0.0f);
-    if (CompareBaseObjects(reinterpret_cast<ObjectScript*>(rect), nullptr))
+    if (IsGoneObject(rect))
         return 0.0f;
     LayoutElementCache& cache = Cache();
     return KeptSize(cache, KeptComponents(rect, KeptInterface::kElement), kind, axis);
@@ -482,7 +584,7 @@ float LayoutUtilityGetMinSize(RectTransformScript* rect, int32_t axis)
 // two separate queries, with one component search.
 float LayoutUtilityGetPreferredSize(RectTransformScript* rect, int32_t axis)
 {
-    if (CompareBaseObjects(reinterpret_cast<ObjectScript*>(rect), nullptr))
+    if (IsGoneObject(rect))
         return 0.0f;
     if (IsLayoutElementCacheActive())
     {
@@ -505,7 +607,7 @@ float LayoutUtilityGetFlexibleSize(RectTransformScript* rect, int32_t axis)
 
 LayoutSizes LayoutUtilityGetSizes(RectTransformScript* rect, int32_t axis)
 {
-    if (!IsLayoutElementCacheActive() || CompareBaseObjects(reinterpret_cast<ObjectScript*>(rect), nullptr))
+    if (!IsLayoutElementCacheActive() || IsGoneObject(rect))
         return {LayoutUtilityGetMinSize(rect, axis), LayoutUtilityGetPreferredSize(rect, axis), LayoutUtilityGetFlexibleSize(rect, axis)};
     LayoutElementCache& cache = Cache();
     KeptRect& kept = ListRect(cache, rect);
@@ -515,17 +617,18 @@ LayoutSizes LayoutUtilityGetSizes(RectTransformScript* rect, int32_t axis)
     const uint32_t live = keepable ? LiveElements(cache, slice) : 0;
     if (keepable && (kept.sizesKept & (1u << side)) != 0 && kept.liveWhenKept[side] == live)
         return kept.sizes[side];
-    const float minimum = KeptSize(cache, slice, 0, axis);
-    const LayoutSizes sizes{minimum, std::max(minimum, KeptSize(cache, slice, 1, axis)), KeptSize(cache, slice, 2, axis)};
-    // Answers read from fields made no call, so nothing listed other rects or
-    // dropped the table meanwhile and the record is still in place.
+    // Answers read from fields make no call, so nothing lists other rects or
+    // drops the table meanwhile and the record stays in place.
     if (keepable && SizesFromFields(cache, slice, axis))
     {
+        const LayoutSizes sizes = SizesOverFields(cache, slice, axis, live);
         kept.sizes[side] = sizes;
         kept.liveWhenKept[side] = live;
         kept.sizesKept = uint8_t(kept.sizesKept | (1u << side));
+        return sizes;
     }
-    return sizes;
+    const float minimum = KeptSize(cache, slice, 0, axis);
+    return {minimum, std::max(minimum, KeptSize(cache, slice, 1, axis)), KeptSize(cache, slice, 2, axis)};
 }
 
 std::span<const DravikClassDefinition> GetLayoutUtilityScriptClasses()

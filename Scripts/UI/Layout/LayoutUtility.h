@@ -9,6 +9,13 @@
 
 namespace UIScripts
 {
+// Null, or an engine object whose native object is gone: the managed
+// equality with null, inline for the per-child queries of a rebuild.
+inline bool IsGoneObject(const void* object)
+{
+    return object == nullptr || static_cast<const VorlaEngineScripts::ObjectScript*>(object)->m_CachedPtr == nullptr;
+}
+
 // The getter asks one ILayoutElement; source receives the element that gave
 // the value (null when the default was kept). A null or destroyed rect gives 0.
 float LayoutUtilityGetLayoutProperty(VorlaEngineScripts::RectTransformScript* rect, const std::function<float(DravikObject*)>& getter,
@@ -62,4 +69,7 @@ LayoutElementSlice KeptComponents(VorlaEngineScripts::RectTransformScript* rect,
 DravikObject* KeptComponent(uint32_t index);
 // Null as well for a behaviour not active and enabled now.
 DravikObject* KeptActiveComponent(uint32_t index);
+// The override a kept layout element (an index of a kElement slice) has of
+// an ILayoutElement method, resolved once per class.
+DravikMethod* KeptElementOverride(uint32_t index, DravikMethod* method);
 } // namespace UIScripts

@@ -5,6 +5,7 @@
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 #include "Tests/Runtime/Transform/TransformTestFixture.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -467,4 +468,86 @@ TEST_F(RectTransformTest, StoredFormFollowsTheTransformFields)
     const Rectf r = copy->GetRect();
     EXPECT_FLOAT_EQ(r.width, -10.0f);
     EXPECT_FLOAT_EQ(r.height, 20.0f);
+}
+
+namespace
+{
+// The four setters one after another, as a script would set a rect from a
+// parent edge, each value read just before it is set.
+void SetFromEdgeOneByOne(RectTransform& rect, int edge, float inset, float size)
+{
+    const int axis = (edge == 2 || edge == 3) ? 1 : 0;
+    const bool end = edge == 2 || edge == 1;
+    Vector2f anchor = rect.GetAnchorMin();
+    anchor[axis] = end ? 1.0f : 0.0f;
+    rect.SetAnchorMin(anchor);
+    anchor = rect.GetAnchorMax();
+    anchor[axis] = end ? 1.0f : 0.0f;
+    rect.SetAnchorMax(anchor);
+    Vector2f sizeDelta = rect.GetSizeDelta();
+    sizeDelta[axis] = size;
+    rect.SetSizeDelta(sizeDelta);
+    Vector2f position = rect.GetAnchoredPosition();
+    const float pivot = rect.GetPivot()[axis];
+    position[axis] = end ? -inset - (1.0f - pivot) * size : inset + size * pivot;
+    rect.SetAnchoredPosition(position);
+}
+} // namespace
+
+// Setting from a parent edge in one call leaves every value, and sends the
+// dimension changes, the four setters one by one do; a plain move made
+// before it is still turned into an anchored position first.
+TEST_F(RectTransformTest, SettingFromAParentEdgeMatchesTheFourSettersOneByOne)
+{
+    struct Case
+    {
+        int edge;
+        float inset, size;
+        Vector2f pivot;
+        bool movedFirst;
+        bool twice;
+    };
+    const Case cases[] = {
+        {0, 10.0f, 30.0f, Vector2f(0.5f, 0.5f), false, false}, {1, 7.5f, 41.0f, Vector2f(0.2f, 0.9f), false, false},
+        {2, 3.0f, 17.0f, Vector2f(0.0f, 1.0f), true, false},   {3, 0.0f, 100.0f, Vector2f(0.3f, 0.3f), true, false},
+        {0, 10.0f, 30.0f, Vector2f(0.5f, 0.5f), false, true},  {2, 3.0f, 17.0f, Vector2f(0.7f, 0.1f), true, true},
+    };
+    RectTransform* parent = MakeParent();
+    for (const Case& c : cases)
+    {
+        RectTransform* one = MakeRect("one", parent);
+        RectTransform* four = MakeRect("four", parent);
+        for (RectTransform* rect : {one, four})
+        {
+            rect->SetPivot(c.pivot);
+            rect->SetSizeDelta(Vector2f(23.0f, 29.0f));
+            rect->SetAnchoredPosition(Vector2f(-4.0f, 6.0f));
+            rect->GetRect();
+        }
+        const int repeats = c.twice ? 2 : 1;
+        for (int r = 0; r < repeats; ++r)
+        {
+            if (c.movedFirst)
+                for (RectTransform* rect : {one, four})
+                    rect->SetLocalPosition(Vector3f(13.0f + float(r), -8.0f, 0.0f));
+            g_Dimensions.clear();
+            EXPECT_TRUE(one->SetInsetAndSizeFromParentEdge(c.edge, c.inset, c.size));
+            SetFromEdgeOneByOne(*four, c.edge, c.inset, c.size);
+            EXPECT_EQ(std::count(g_Dimensions.begin(), g_Dimensions.end(), "one"),
+                      std::count(g_Dimensions.begin(), g_Dimensions.end(), "four"))
+                << "edge " << c.edge << " pass " << r;
+        }
+        EXPECT_EQ(one->GetAnchorMin(), four->GetAnchorMin()) << "edge " << c.edge;
+        EXPECT_EQ(one->GetAnchorMax(), four->GetAnchorMax()) << "edge " << c.edge;
+        EXPECT_EQ(one->GetSizeDelta(), four->GetSizeDelta()) << "edge " << c.edge;
+        EXPECT_EQ(one->GetAnchoredPosition(), four->GetAnchoredPosition()) << "edge " << c.edge;
+        EXPECT_EQ(one->GetLocalPosition(), four->GetLocalPosition()) << "edge " << c.edge;
+        EXPECT_EQ(one->GetRect(), four->GetRect()) << "edge " << c.edge;
+        if (c.movedFirst)
+        {
+            // The other axis keeps the plain move, turned into an anchored position.
+            const int across = (c.edge == 2 || c.edge == 3) ? 0 : 1;
+            EXPECT_EQ(one->GetLocalPosition()[across], across == 0 ? 13.0f + float(repeats - 1) : -8.0f) << "edge " << c.edge;
+        }
+    }
 }
