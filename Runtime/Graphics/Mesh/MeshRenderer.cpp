@@ -477,12 +477,11 @@ void UpdateMeshRendererBounds(BoundsJobData& data, MeshRenderer& renderer, Trans
     const AABB& local = info.localAABB;
     const Vector3f localCenter = local.m_Center, localExtent = local.m_Extent;
     const Point center = MultiplyPoint3Fast(m, localCenter, fma);
-    float extent[3];
-    for (int row = 0; row < 3; ++row)
-    {
-        extent[row] = std::fabs(m.Get(row, 0)) * localExtent.x + std::fabs(m.Get(row, 1)) * localExtent.y +
-                      std::fabs(m.Get(row, 2)) * localExtent.z;
-    }
+    auto extentRow = [&](int row) {
+        return std::fabs(m.Get(row, 0)) * localExtent.x + std::fabs(m.Get(row, 1)) * localExtent.y +
+               std::fabs(m.Get(row, 2)) * localExtent.z;
+    };
+    const float extent[3] = { extentRow(0), extentRow(1), extentRow(2) };
     AABB* targets[2] = { &info.worldAABB, &data.sceneBounds[renderer.GetSceneHandle()] };
     for (AABB* box : targets)
     {
@@ -523,12 +522,11 @@ void MeshRendererTransformChangedJob(void* userData, unsigned, const TransformAc
             renderers[i] = FindMeshRenderer(objects[i]);
             if (renderers[i] != nullptr)
             {
-                const TransformInfo& info = renderers[i]->GetWritableTransformInfo();
-                __builtin_prefetch(&renderers[i]->m_TransformChangeFrame);
-                const char* bytes = reinterpret_cast<const char*>(&info);
-                for (size_t at = 0; at < sizeof(TransformInfo); at += 64)
+                // The whole record: change frame, transform info, static
+                // batch and scene handle lie across most of its lines.
+                const char* bytes = reinterpret_cast<const char*>(renderers[i]);
+                for (size_t at = 0; at < sizeof(MeshRenderer); at += 64)
                     __builtin_prefetch(bytes + at, 1);
-                __builtin_prefetch(bytes + sizeof(TransformInfo) - 1, 1);
             }
         }
         for (unsigned i = 0; i < n; ++i)
