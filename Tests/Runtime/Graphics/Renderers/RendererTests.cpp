@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <sstream>
 
@@ -353,6 +354,18 @@ TEST_F(RendererTest, ACrowdsWorldBoxesAreBitExactOverTwoFrames)
             EXPECT_EQ(std::memcmp(&scene.GetBoundingBoxes()[r.GetSceneHandle()], &box, sizeof(box)), 0) << i;
         }
     };
+    // The bytes of every matrix and box, against those the landed
+    // hierarchy maths gave for this crowd.
+    auto digest = [&](uint64_t hash) {
+        for (const MeshRenderer* r : renderers)
+        {
+            const TransformInfo& info = r->GetTransformInfo();
+            const unsigned char* bytes = reinterpret_cast<const unsigned char*>(&info);
+            for (size_t k = 0; k < offsetof(TransformInfo, localAABB); ++k)
+                hash = (hash ^ bytes[k]) * 0x100000001b3ull;
+        }
+        return hash;
+    };
     std::vector<Matrix4x4f> previous(renderers.size());
     for (MeshRenderer* r : renderers)
         r->m_TransformChangeFrame = -1;
@@ -360,6 +373,8 @@ TEST_F(RendererTest, ACrowdsWorldBoxesAreBitExactOverTwoFrames)
     for (size_t i = 0; i < renderers.size(); ++i)
         previous[i] = renderers[i]->GetTransformInfo().worldMatrix;
     expectPlainFormula(previous);
+    const uint64_t firstDigest = digest(0xcbf29ce484222325ull);
+    EXPECT_EQ(firstDigest, 0xa5829c0c419b9f0aull);
 
     manager.IncrementFrameCounter();
     pt->SetLocalScale(Vector3f(2.5f, -0.25f, 1.0f));
@@ -367,6 +382,7 @@ TEST_F(RendererTest, ACrowdsWorldBoxesAreBitExactOverTwoFrames)
         transforms[i]->SetPosition(Vector3f(-float(i) * 0.71f, 4.2f, 1.0f / float(i)));
     manager.UpdateAll(scene);
     expectPlainFormula(previous);
+    EXPECT_EQ(digest(firstDigest), 0x3e9c29fcd6f15a5bull);
 }
 
 TEST_F(RendererTest, ARendererAddedAfterTheFilterGetsItsMeshAndTheMessage)
