@@ -114,6 +114,31 @@ void BM_RendererUpdateAll(benchmark::State& state)
 }
 BENCHMARK(BM_RendererUpdateAll)->Arg(2)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
+// The update alone: the same moves, made with the clock stopped.
+void BM_RendererUpdateAll_UpdateOnly(benchmark::State& state)
+{
+    RendererField& field = GetField();
+    CreateJobQueue("Renderer Jobs", "Renderer Worker", int(state.range(0)));
+    int frame = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        ++frame;
+        for (int i = 0; i < kMovedPerIteration; ++i)
+        {
+            const int index = (frame * kMovedPerIteration + i) % kRenderers;
+            field.transforms[size_t(index)]->SetPosition(
+                Vector3f(float(index % 100), float(index / 100), float(frame % 7)));
+        }
+        state.ResumeTiming();
+        GetRendererUpdateManager().UpdateAll(GetRendererScene());
+        benchmark::DoNotOptimize(GetRendererScene().GetBoundingBoxes());
+    }
+    DestroyJobQueue();
+    state.SetItemsProcessed(state.iterations() * kMovedPerIteration);
+}
+BENCHMARK(BM_RendererUpdateAll_UpdateOnly)->Arg(2)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
 // The same work in glm: for each moved renderer the world matrix from its
 // pose and the world box of the local box, written into a box array.
 void BM_Glm_BoundsLoop(benchmark::State& state)

@@ -64,7 +64,7 @@ void AllocateArray(BatchAllocator& batch, size_t fieldOffset, size_t elementSize
 }
 
 // 4x4 affine helpers: columns 0-2 the basis, column 3 the translation.
-Matrix4x4f MakeAffine(const Matrix3x3f& m, const Vector3f& t)
+inline Matrix4x4f MakeAffine(const Matrix3x3f& m, const Vector3f& t)
 {
     Matrix4x4f r;
     for (int c = 0; c < 3; ++c)
@@ -175,7 +175,11 @@ Quaternionf MirrorRotationByScale(const Quaternionf& q, const Vector3f& scale)
     return Quaternionf(ny != nz ? -q.x : q.x, nx != nz ? -q.y : q.y, nx != ny ? -q.z : q.z, q.w);
 }
 
-Matrix3x3f QuaternionToMatrix3(const Quaternionf& q)
+namespace
+{
+// Inline where a world matrix is built, so the rotation stays in registers
+// instead of going through a returned record read back wider than written.
+__attribute__((always_inline)) inline Matrix3x3f RotationMatrix(const Quaternionf& q)
 {
     const float x2 = q.x * 2.0f, y2 = q.y * 2.0f, z2 = q.z * 2.0f;
     const float xx = q.x * x2, yy = q.y * y2, zz = q.z * z2;
@@ -184,6 +188,17 @@ Matrix3x3f QuaternionToMatrix3(const Quaternionf& q)
     return Matrix3x3f(1.0f - (yy + zz), xy - wz, xz + wy,
                       xy + wz, 1.0f - (xx + zz), yz - wx,
                       xz - wy, yz + wx, 1.0f - (xx + yy));
+}
+
+__attribute__((always_inline)) inline Matrix4x4f LevelMatrix(const TransformTRS& trs)
+{
+    return MakeAffine(ScaleColumns(RotationMatrix(trs.q), trs.s), trs.t);
+}
+} // namespace
+
+Matrix3x3f QuaternionToMatrix3(const Quaternionf& q)
+{
+    return RotationMatrix(q);
 }
 
 Matrix3x3f Multiply(const Matrix3x3f& a, const Matrix3x3f& b)
@@ -447,13 +462,9 @@ Matrix4x4f CalculateGlobalMatrix(TransformAccessReadOnly access)
 {
     const TransformHierarchy& h = *access.hierarchy;
     int32_t i = static_cast<int32_t>(access.index);
-    const TransformTRS& own = h.localTransforms[i];
-    Matrix4x4f m = MakeAffine(ScaleColumns(QuaternionToMatrix3(own.q), own.s), own.t);
+    Matrix4x4f m = LevelMatrix(h.localTransforms[i]);
     for (i = h.parentIndices[i]; i >= 0; i = h.parentIndices[i])
-    {
-        const TransformTRS& a = h.localTransforms[i];
-        m = MultiplyAffine(MakeAffine(ScaleColumns(QuaternionToMatrix3(a.q), a.s), a.t), m);
-    }
+        m = MultiplyAffine(LevelMatrix(h.localTransforms[i]), m);
     return m;
 }
 

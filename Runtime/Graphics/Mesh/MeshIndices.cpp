@@ -13,9 +13,93 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <smmintrin.h>
+#define VORLA_MESH_INDICES_SSE41 1
+#else
+#define VORLA_MESH_INDICES_SSE41 0
+#endif
 
 namespace
 {
+#if VORLA_MESH_INDICES_SSE41
+// SSE4.1 has the unsigned 32-bit minimum and maximum and the unsigned pack
+// that the 32-bit index scans and narrowing want; a run-time check picks
+// them. False until static initialisation has run: the SSE2 forms are
+// always correct.
+const bool gHasSSE41 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("sse4.1") != 0;
+}();
+
+__attribute__((target("sse4.1"))) void IndexRangeSSE41(const uint32_t* indices, size_t count, uint32_t& lo,
+                                                         uint32_t& hi)
+{
+    __m128i low0 = _mm_set1_epi32(-1), low1 = low0, high0 = _mm_setzero_si128(), high1 = high0;
+    size_t i = 0;
+    for (; i + 16 <= count; i += 16)
+    {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(indices + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(indices + i + 4));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(indices + i + 8));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(indices + i + 12));
+        low0 = _mm_min_epu32(low0, _mm_min_epu32(a, c));
+        low1 = _mm_min_epu32(low1, _mm_min_epu32(b, d));
+        high0 = _mm_max_epu32(high0, _mm_max_epu32(a, c));
+        high1 = _mm_max_epu32(high1, _mm_max_epu32(b, d));
+    }
+    alignas(16) uint32_t lows[4], highs[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lows), _mm_min_epu32(low0, low1));
+    _mm_store_si128(reinterpret_cast<__m128i*>(highs), _mm_max_epu32(high0, high1));
+    uint32_t low = ~0u, high = 0;
+    for (int k = 0; k < 4; ++k)
+    {
+        low = std::min(low, lows[k]);
+        high = std::max(high, highs[k]);
+    }
+    for (; i < count; ++i)
+    {
+        low = std::min(low, indices[i]);
+        high = std::max(high, indices[i]);
+    }
+    lo = low;
+    hi = high;
+}
+
+// The low 16 bits of each index, sixteen a step.
+__attribute__((target("sse4.1"))) void NarrowIndicesSSE41(const uint32_t* in, uint16_t* out, uint32_t count)
+{
+    const __m128i low16 = _mm_set1_epi32(0xFFFF);
+    uint32_t i = 0;
+    for (; i + 16 <= count; i += 16)
+    {
+        const __m128i a = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)), low16);
+        const __m128i b = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 4)), low16);
+        const __m128i c = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 8)), low16);
+        const __m128i d = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 12)), low16);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi32(a, b));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_packus_epi32(c, d));
+    }
+    for (; i < count; ++i)
+        out[i] = uint16_t(in[i]);
+}
+#endif
+
+void NarrowIndices(const uint32_t* in, uint16_t* narrow, uint32_t count)
+{
+#if VORLA_MESH_INDICES_SSE41
+    if (gHasSSE41)
+        return NarrowIndicesSSE41(in, narrow, count);
+#endif
+    // Fixed-size blocks, which the compiler turns into vector packs.
+    uint32_t i = 0;
+    for (; i + 16 <= count; i += 16)
+        for (uint32_t k = 0; k < 16; ++k)
+            narrow[i + k] = uint16_t(in[i + k]);
+    for (; i < count; ++i)
+        narrow[i] = uint16_t(in[i]);
+}
+
 // The smallest and largest of count > 0 indices. UI meshes
 // set thousands of indices each frame, so the 32- and 16-bit scans take
 // eight indices a step in SSE2 lanes where it is there (SSE2 has no unsigned
@@ -23,6 +107,10 @@ namespace
 // max: saturating subtraction gives both).
 void IndexRange(const uint32_t* indices, size_t count, uint32_t& lo, uint32_t& hi)
 {
+#if VORLA_MESH_INDICES_SSE41
+    if (gHasSSE41)
+        return IndexRangeSSE41(indices, count, lo, hi);
+#endif
     uint32_t low = ~0u, high = 0;
     size_t i = 0;
 #if defined(__SSE2__)
@@ -173,15 +261,7 @@ void Mesh::SetIndexData(uint32_t subMesh, uint32_t count, const void* indices, G
     // The buffer's runs start at multiples of the stride.
     if (stride == 2)
     {
-        const uint32_t* in = static_cast<const uint32_t*>(indices);
-        uint16_t* narrow = reinterpret_cast<uint16_t*>(out);
-        // Fixed-size blocks, which the compiler turns into vector packs.
-        uint32_t i = 0;
-        for (; i + 16 <= count; i += 16)
-            for (uint32_t k = 0; k < 16; ++k)
-                narrow[i + k] = uint16_t(in[i + k]);
-        for (; i < count; ++i)
-            narrow[i] = uint16_t(in[i]);
+        NarrowIndices(static_cast<const uint32_t*>(indices), reinterpret_cast<uint16_t*>(out), count);
     }
     else
     {

@@ -15,6 +15,8 @@
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/Mesh/SharedMeshRenderingData.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/MatrixVectorUnit.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/Word.h"
@@ -402,47 +404,136 @@ void PrepareMeshRenderNodes(RenderNodeQueuePrepareThreadContext& thread)
 template void PrepareMeshRenderNodes<false>(RenderNodeQueuePrepareThreadContext&);
 template void PrepareMeshRenderNodes<true>(RenderNodeQueuePrepareThreadContext&);
 
+namespace
+{
+// The renderers of a batch are found in stages, each loading one link of
+// transform, game object, component list and renderer for all of them, so
+// the misses on those separately allocated records overlap.
+constexpr unsigned kResolveBatch = 32;
+
+MeshRenderer* FindMeshRenderer(const GameObject* go)
+{
+    // No class derives from the mesh renderer: the exact-type search is enough.
+    return go != nullptr ? static_cast<MeshRenderer*>(go->QueryComponentByExactType(TypeOf<MeshRenderer>())) : nullptr;
+}
+
+struct Point
+{
+    float x, y, z;
+};
+
+// MultiplyPoint3's fused operations in the same order, with the processor's
+// fused multiply-add inline where there is one: the same bits without its
+// library calls.
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("fma"))) Point MultiplyPoint3FMA(const Matrix4x4f& m, const Vector3f& v)
+{
+    // Three named results, not an array: the caller gets them in registers.
+    auto row = [&](int r) {
+        float acc = m.Get(r, 0) * v.x;
+        acc = std::fma(m.Get(r, 1), v.y, acc);
+        acc = std::fma(m.Get(r, 2), v.z, acc);
+        return acc + m.Get(r, 3);
+    };
+    const float x = row(0), y = row(1), z = row(2);
+    return Point{ x, y, z };
+}
+#endif
+
+Point MultiplyPoint3Fast(const Matrix4x4f& m, const Vector3f& v, bool fma)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    if (fma)
+        return MultiplyPoint3FMA(m, v);
+#endif
+    (void)fma;
+    const Vector3f p = m.MultiplyPoint3(v);
+    return Point{ p.x, p.y, p.z };
+}
+
+void UpdateMeshRendererBounds(BoundsJobData& data, MeshRenderer& renderer, TransformAccessReadOnly access, bool fma)
+{
+    TransformAccessReadOnly source = access;
+    if (renderer.GetStaticBatchInfo().subMeshCount != 0)
+        source = renderer.GetTransform().GetTransformAccess();
+
+    const Matrix4x4f world = CalculateGlobalMatrix(source);
+    TransformInfo& info = renderer.GetWritableTransformInfo();
+    info.transformType = CalculateHierarchyTransformType(source);
+    if (data.frameIndex != renderer.m_TransformChangeFrame)
+    {
+        info.prevWorldMatrix = renderer.m_TransformChangeFrame == -1 ? world : info.worldMatrix;
+        renderer.m_TransformChangeFrame = data.frameIndex;
+    }
+    info.worldMatrix = world;
+    info.worldMatrix.m_Data[3] = info.worldMatrix.m_Data[7] = info.worldMatrix.m_Data[11] = 0.0f;
+    info.worldMatrix.m_Data[15] = 1.0f;
+
+    // Read from the local copy, and written a component at a time: no wide
+    // load waits on the narrow stores before it.
+    Matrix4x4f m = world;
+    m.m_Data[3] = m.m_Data[7] = m.m_Data[11] = 0.0f;
+    m.m_Data[15] = 1.0f;
+    const AABB& local = info.localAABB;
+    const Vector3f localCenter = local.m_Center, localExtent = local.m_Extent;
+    const Point center = MultiplyPoint3Fast(m, localCenter, fma);
+    auto extentRow = [&](int row) {
+        return std::fabs(m.Get(row, 0)) * localExtent.x + std::fabs(m.Get(row, 1)) * localExtent.y +
+               std::fabs(m.Get(row, 2)) * localExtent.z;
+    };
+    const float extent[3] = { extentRow(0), extentRow(1), extentRow(2) };
+    AABB* targets[2] = { &info.worldAABB, &data.sceneBounds[renderer.GetSceneHandle()] };
+    for (AABB* box : targets)
+    {
+        box->m_Center.x = center.x;
+        box->m_Center.y = center.y;
+        box->m_Center.z = center.z;
+        box->m_Extent.x = extent[0];
+        box->m_Extent.y = extent[1];
+        box->m_Extent.z = extent[2];
+    }
+}
+} // namespace
+
 void MeshRendererTransformChangedJob(void* userData, unsigned, const TransformAccessReadOnly* transforms,
                                      const uint64_t*, unsigned count)
 {
     BoundsJobData& data = *static_cast<BoundsJobData*>(userData);
-    for (unsigned i = 0; i < count; ++i)
+    const bool fma = matrix_detail::ProcessorHasFMA();
+    for (unsigned first = 0; first < count; first += kResolveBatch)
     {
-        const TransformAccessReadOnly access = transforms[i];
-        Transform* transform = access.hierarchy->transforms[access.index];
-        GameObject* go = transform != nullptr ? transform->GetGameObjectPtr() : nullptr;
-        // No class derives from the mesh renderer: the exact-type search is enough.
-        MeshRenderer* renderer =
-            go != nullptr ? static_cast<MeshRenderer*>(go->QueryComponentByExactType(TypeOf<MeshRenderer>())) : nullptr;
-        if (renderer == nullptr)
-            continue;
-        TransformAccessReadOnly source = access;
-        if (renderer->GetStaticBatchInfo().subMeshCount != 0)
-            source = renderer->GetTransform().GetTransformAccess();
-
-        const Matrix4x4f world = CalculateGlobalMatrix(source);
-        TransformInfo& info = renderer->GetWritableTransformInfo();
-        info.transformType = CalculateHierarchyTransformType(source);
-        if (data.frameIndex != renderer->m_TransformChangeFrame)
+        const unsigned n = std::min(kResolveBatch, count - first);
+        const TransformAccessReadOnly* batch = transforms + first;
+        Transform* owners[kResolveBatch];
+        MeshRenderer* renderers[kResolveBatch];
+        for (unsigned i = 0; i < n; ++i)
         {
-            info.prevWorldMatrix = renderer->m_TransformChangeFrame == -1 ? world : info.worldMatrix;
-            renderer->m_TransformChangeFrame = data.frameIndex;
+            owners[i] = batch[i].hierarchy->transforms[batch[i].index];
+            __builtin_prefetch(owners[i]);
         }
-        info.worldMatrix = world;
-        info.worldMatrix.m_Data[3] = info.worldMatrix.m_Data[7] = info.worldMatrix.m_Data[11] = 0.0f;
-        info.worldMatrix.m_Data[15] = 1.0f;
-
-        const AABB& local = info.localAABB;
-        AABB box;
-        box.m_Center = info.worldMatrix.MultiplyPoint3(local.m_Center);
-        for (int row = 0; row < 3; ++row)
+        GameObject* objects[kResolveBatch];
+        for (unsigned i = 0; i < n; ++i)
         {
-            box.m_Extent[row] = std::fabs(info.worldMatrix.Get(row, 0)) * local.m_Extent.x +
-                                std::fabs(info.worldMatrix.Get(row, 1)) * local.m_Extent.y +
-                                std::fabs(info.worldMatrix.Get(row, 2)) * local.m_Extent.z;
+            objects[i] = owners[i] != nullptr ? owners[i]->GetGameObjectPtr() : nullptr;
+            __builtin_prefetch(objects[i]);
         }
-        info.worldAABB = box;
-        data.sceneBounds[renderer->GetSceneHandle()] = box;
+        for (unsigned i = 0; i < n; ++i)
+        {
+            renderers[i] = FindMeshRenderer(objects[i]);
+            if (renderers[i] != nullptr)
+            {
+                // The whole record: change frame, transform info, static
+                // batch and scene handle lie across most of its lines.
+                const char* bytes = reinterpret_cast<const char*>(renderers[i]);
+                for (size_t at = 0; at < sizeof(MeshRenderer); at += 64)
+                    __builtin_prefetch(bytes + at, 1);
+            }
+        }
+        for (unsigned i = 0; i < n; ++i)
+        {
+            if (renderers[i] != nullptr)
+                UpdateMeshRendererBounds(data, *renderers[i], batch[i], fma);
+        }
     }
 }
 

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <sstream>
 
@@ -294,6 +295,94 @@ sys.stdout.write(' '.join('%.6f' % v for v in list((lo + hi) / 2) + list((hi - l
         EXPECT_NEAR(box.m_Center[i], expected[i], 1e-4f);
         EXPECT_NEAR(box.m_Extent[i], expected[3 + i], 1e-4f);
     }
+}
+
+// Every renderer of a crowd larger than the job's batches, roots and children
+// under rotation and negative and uneven scale, ends with exactly the world
+// matrix, previous matrix, transform type and boxes of the plain formula:
+// the hierarchy's matrix, MultiplyPoint3 of the centre, summed absolute
+// columns for the extent.
+TEST_F(RendererTest, ACrowdsWorldBoxesAreBitExactOverTwoFrames)
+{
+    GameObject* parent = NewObject("parent");
+    Transform* pt = parent->QueryComponent<Transform>();
+    pt->SetPosition(Vector3f(0.3f, -2.7f, 11.1f));
+    pt->SetRotation(Quaternionf(0.1f, -0.7f, 0.3f, 0.64031f));
+    pt->SetLocalScale(Vector3f(-1.5f, 0.75f, 3.1f));
+    Mesh* mesh = BoxMesh(Vector3f(0.25f, -0.5f, 1.75f), Vector3f(1.3f, 0.2f, 2.9f));
+    std::vector<MeshRenderer*> renderers;
+    std::vector<Transform*> transforms;
+    for (int i = 0; i < 75; ++i)
+    {
+        char name[16];
+        std::snprintf(name, sizeof(name), "crowd%d", i);
+        GameObject* go = NewObject(name);
+        Transform* t = go->QueryComponent<Transform>();
+        if (i % 3 == 0)
+            t->SetParent(pt, Transform::kSetParentKeepLocalPose);
+        t->SetLocalPosition(Vector3f(float(i) * 0.37f, -float(i % 7) * 1.13f, float(i % 5) / 3.0f));
+        t->SetLocalRotation(Quaternionf(0.05f * float(i % 9), -0.3f, 0.11f * float(i % 4), 0.9f));
+        t->SetLocalScale(Vector3f(1.0f + 0.1f * float(i % 6), i % 4 == 1 ? -2.0f : 1.0f, 0.7f));
+        AddNew<MeshFilter>(*go)->SetSharedMesh(mesh);
+        MeshRenderer* r = AddNew<MeshRenderer>(*go);
+        r->AwakeFromLoad(kDefaultAwakeFromLoad);
+        renderers.push_back(r);
+        transforms.push_back(t);
+    }
+    RendererUpdateManager& manager = GetRendererUpdateManager();
+    RendererScene& scene = GetRendererScene();
+    auto expectPlainFormula = [&](const std::vector<Matrix4x4f>& previous) {
+        for (size_t i = 0; i < renderers.size(); ++i)
+        {
+            const MeshRenderer& r = *renderers[i];
+            const TransformAccessReadOnly access = transforms[i]->GetTransformAccess();
+            Matrix4x4f world = CalculateGlobalMatrix(access);
+            world.m_Data[3] = world.m_Data[7] = world.m_Data[11] = 0.0f;
+            world.m_Data[15] = 1.0f;
+            const TransformInfo& info = r.GetTransformInfo();
+            AABB box;
+            box.m_Center = world.MultiplyPoint3(info.localAABB.m_Center);
+            for (int row = 0; row < 3; ++row)
+                box.m_Extent[row] = std::fabs(world.Get(row, 0)) * info.localAABB.m_Extent.x +
+                                    std::fabs(world.Get(row, 1)) * info.localAABB.m_Extent.y +
+                                    std::fabs(world.Get(row, 2)) * info.localAABB.m_Extent.z;
+            EXPECT_EQ(std::memcmp(&info.worldMatrix, &world, sizeof(world)), 0) << i;
+            EXPECT_EQ(std::memcmp(&info.prevWorldMatrix, &previous[i], sizeof(world)), 0) << i;
+            EXPECT_EQ(info.transformType, CalculateHierarchyTransformType(access)) << i;
+            EXPECT_EQ(std::memcmp(&info.worldAABB, &box, sizeof(box)), 0) << i;
+            ASSERT_GE(r.GetSceneHandle(), 0);
+            EXPECT_EQ(std::memcmp(&scene.GetBoundingBoxes()[r.GetSceneHandle()], &box, sizeof(box)), 0) << i;
+        }
+    };
+    // The bytes of every matrix and box, against those the landed
+    // hierarchy maths gave for this crowd.
+    auto digest = [&](uint64_t hash) {
+        for (const MeshRenderer* r : renderers)
+        {
+            const TransformInfo& info = r->GetTransformInfo();
+            const unsigned char* bytes = reinterpret_cast<const unsigned char*>(&info);
+            for (size_t k = 0; k < offsetof(TransformInfo, localAABB); ++k)
+                hash = (hash ^ bytes[k]) * 0x100000001b3ull;
+        }
+        return hash;
+    };
+    std::vector<Matrix4x4f> previous(renderers.size());
+    for (MeshRenderer* r : renderers)
+        r->m_TransformChangeFrame = -1;
+    manager.UpdateAll(scene);
+    for (size_t i = 0; i < renderers.size(); ++i)
+        previous[i] = renderers[i]->GetTransformInfo().worldMatrix;
+    expectPlainFormula(previous);
+    const uint64_t firstDigest = digest(0xcbf29ce484222325ull);
+    EXPECT_EQ(firstDigest, 0xa5829c0c419b9f0aull);
+
+    manager.IncrementFrameCounter();
+    pt->SetLocalScale(Vector3f(2.5f, -0.25f, 1.0f));
+    for (size_t i = 1; i < transforms.size(); i += 2)
+        transforms[i]->SetPosition(Vector3f(-float(i) * 0.71f, 4.2f, 1.0f / float(i)));
+    manager.UpdateAll(scene);
+    expectPlainFormula(previous);
+    EXPECT_EQ(digest(firstDigest), 0x3e9c29fcd6f15a5bull);
 }
 
 TEST_F(RendererTest, ARendererAddedAfterTheFilterGetsItsMeshAndTheMessage)
