@@ -63,6 +63,9 @@ float NativeTextGenerator::Snap(float value) const
 {
     if (!m_PixelCorrect)
         return value;
+    // One pixel per unit scales by exactly one: the same value without the division.
+    if (m_PixelsPerUnit == 1.0f)
+        return std::floor(value + 0.5f);
     return std::floor(value * m_PixelsPerUnit + 0.5f) / m_PixelsPerUnit;
 }
 
@@ -136,9 +139,17 @@ bool NativeTextGenerator::Setup()
     return true;
 }
 
+UI::UIVertex* NativeTextGenerator::FreshQuad(int index)
+{
+    UI::UIVertex* quad = Quad(index);
+    for (int i = 0; i < 4; ++i)
+        quad[i] = UI::UIVertex();
+    return quad;
+}
+
 void NativeTextGenerator::WritePointQuad()
 {
-    UI::UIVertex* quad = Quad(m_CharacterIndex);
+    UI::UIVertex* quad = FreshQuad(m_CharacterIndex);
     for (int i = 0; i < 4; ++i)
         quad[i].position = m_Pen;
     m_WritePosition = size_t(m_CharacterIndex + 1) * 4;
@@ -146,6 +157,8 @@ void NativeTextGenerator::WritePointQuad()
 
 void NativeTextGenerator::AddTriangles(int material)
 {
+    if (!m_KeepIndices)
+        return;
     const uint16_t base = uint16_t(m_CharacterIndex * 4);
     const uint16_t triangles[6] = {uint16_t(base + 1), uint16_t(base + 2), base, uint16_t(base + 2), uint16_t(base + 3), base};
     dynamic_array<uint16_t>& indices = m_Indices[std::clamp(material, 0, kMaxMaterials - 1)];
@@ -222,7 +235,7 @@ bool NativeTextGenerator::ProcessFormatForPosition()
             }
             const Rectf& image = change.format.imageRect;
             const float w = Snap(h * (image.width / image.height));
-            UI::UIVertex* quad = Quad(m_CharacterIndex);
+            UI::UIVertex* quad = FreshQuad(m_CharacterIndex);
             quad[0].position = Vector3f(m_Pen.x, m_Pen.y - h, m_Pen.z);
             quad[1].position = Vector3f(m_Pen.x + w, m_Pen.y - h, m_Pen.z);
             quad[2].position = Vector3f(m_Pen.x + w, m_Pen.y, m_Pen.z);
@@ -321,7 +334,7 @@ bool NativeTextGenerator::InsertCharacter(uint16_t character, uint32_t* error)
         }
     }
 
-    UI::UIVertex* quad = Quad(m_CharacterIndex);
+    UI::UIVertex* quad = FreshQuad(m_CharacterIndex);
     quad[0].position = Vector3f(m_Pen.x + left, m_Pen.y + top, m_Pen.z);
     quad[1].position = Vector3f(m_Pen.x + right, m_Pen.y + top, m_Pen.z);
     quad[2].position = Vector3f(m_Pen.x + right, m_Pen.y + bottom, m_Pen.z);
@@ -356,7 +369,7 @@ void NativeTextGenerator::InsertSpace()
 {
     const TextFormat& format = Format();
     const float advance = Snap(m_Font->GetCharacterAdvance(' ', format.size, uint32_t(format.style), m_PixelsPerUnit, nullptr));
-    UI::UIVertex* quad = Quad(m_CharacterIndex);
+    UI::UIVertex* quad = FreshQuad(m_CharacterIndex);
     quad[0].position = quad[3].position = m_Pen;
     quad[1].position = quad[2].position = Vector3f(m_Pen.x + advance, m_Pen.y, m_Pen.z);
     m_WritePosition = size_t(m_CharacterIndex + 1) * 4;

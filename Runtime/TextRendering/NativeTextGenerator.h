@@ -50,6 +50,8 @@ public:
     NativeTextGenerator(const NativeTextGenerator&) = delete;
     NativeTextGenerator& operator=(const NativeTextGenerator&) = delete;
 
+    // For callers that read only the vertices: no triangle lists are kept.
+    void KeepNoIndices() { m_KeepIndices = false; }
     bool Setup();
     // True when every character was placed without breaking a word and every
     // line fits the height. The error word (may be null) gets the font's bits.
@@ -77,6 +79,9 @@ private:
     float LineHeight(float size) const;
     const TextFormat& Format() const { return m_FormatStack.Top(); }
     UI::UIVertex* Quad(int index) { return m_Output->data() + size_t(index) * 4; }
+    // The quad with every field at its default, for a writer to fill; so the
+    // output needs no values before the run.
+    UI::UIVertex* FreshQuad(int index);
     void WritePointQuad();
     void AddTriangles(int material);
 
@@ -131,5 +136,6 @@ private:
     dynamic_array<float> m_CharacterSizes;
     dynamic_array<LineInfo> m_Lines;
     size_t m_WritePosition;
+    bool m_KeepIndices = true;
 };
 } // namespace TextRenderingPrivate

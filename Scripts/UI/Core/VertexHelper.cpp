@@ -360,6 +360,73 @@ void VertexHelperAddUIVertexQuad(VertexHelperScript* vh, DravikArray* verts)
     AppendAll(vh->m_Indices, {start, start + 1, start + 2, start + 2, start + 3, start});
 }
 
+bool VertexHelperAddScaledQuads(VertexHelperScript* vh, const UIVertexScript* records, int32_t count, float scale, Vector2Script offset,
+                                bool moves)
+{
+    const int32_t quads = count > 0 ? count / 4 : 0;
+    if (quads == 0)
+        return true;
+    const int64_t vertices = int64_t(quads) * 4;
+    auto room = [](DravikObject* list, int64_t n) -> CorlibList* {
+        auto* l = reinterpret_cast<CorlibList*>(list);
+        return l->items != nullptr && int64_t(l->size) + n <= int64_t(dravik_array_length(l->items)) ? l : nullptr;
+    };
+    CorlibList* lists[8];
+    DravikObject* const channels[8] = {vh->m_Positions, vh->m_Colors, vh->m_Uv0S, vh->m_Uv1S, vh->m_Uv2S, vh->m_Uv3S, vh->m_Normals, vh->m_Tangents};
+    for (int c = 0; c < 8; ++c)
+        if ((lists[c] = room(channels[c], vertices)) == nullptr)
+            return false;
+    CorlibList* indices = room(vh->m_Indices, int64_t(quads) * 6);
+    if (indices == nullptr)
+        return false;
+    const int32_t start = lists[0]->size;
+    Vector3Script* positions = dravik_array_data<Vector3Script>(lists[0]->items) + lists[0]->size;
+    Color32Script* colors = dravik_array_data<Color32Script>(lists[1]->items) + lists[1]->size;
+    Vector2Script* uv0 = dravik_array_data<Vector2Script>(lists[2]->items) + lists[2]->size;
+    Vector2Script* uv1 = dravik_array_data<Vector2Script>(lists[3]->items) + lists[3]->size;
+    Vector3Script* normals = dravik_array_data<Vector3Script>(lists[6]->items) + lists[6]->size;
+    Vector4Script* tangents = dravik_array_data<Vector4Script>(lists[7]->items) + lists[7]->size;
+    // uv2 and uv3 are not kept from the records.
+    std::memset(dravik_array_data<Vector2Script>(lists[4]->items) + lists[4]->size, 0, size_t(vertices) * sizeof(Vector2Script));
+    std::memset(dravik_array_data<Vector2Script>(lists[5]->items) + lists[5]->size, 0, size_t(vertices) * sizeof(Vector2Script));
+    for (int64_t i = 0; i < vertices; ++i)
+    {
+        const UIVertexScript& v = records[i];
+        Vector3Script p{v.position.x * scale, v.position.y * scale, v.position.z * scale};
+        if (moves)
+        {
+            p.x += offset.x;
+            p.y += offset.y;
+        }
+        positions[i] = p;
+        colors[i] = v.color;
+        uv0[i] = v.uv0;
+        uv1[i] = v.uv1;
+        normals[i] = v.normal;
+        tangents[i] = v.tangent;
+    }
+    int32_t* out = dravik_array_data<int32_t>(indices->items) + indices->size;
+    for (int32_t q = 0; q < quads; ++q)
+    {
+        const int32_t s = start + q * 4;
+        out[0] = s;
+        out[1] = s + 1;
+        out[2] = s + 2;
+        out[3] = s + 2;
+        out[4] = s + 3;
+        out[5] = s;
+        out += 6;
+    }
+    for (CorlibList* l : lists)
+    {
+        l->size += int32_t(vertices);
+        l->version += int32_t(vertices);
+    }
+    indices->size += quads * 6;
+    indices->version += quads * 6;
+    return true;
+}
+
 void VertexHelperAddUIVertexStream(VertexHelperScript* vh, DravikObject* verts, DravikObject* indices)
 {
     if (verts != nullptr)
