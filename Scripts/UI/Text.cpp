@@ -360,7 +360,6 @@ void TextPopulateMesh(TextScript* text, VertexHelperScript* vh)
         const Vector2Script adjusted = boxed != nullptr ? *static_cast<Vector2Script*>(dravik_object_unbox(boxed)) : p;
         offset = {adjusted.x - p.x, adjusted.y - p.y};
     }
-    VertexHelperClear(vh);
     const bool moves = offset.x * offset.x + offset.y * offset.y >= 1e-10f;
     UIVertexScript* quad = dravik_array_data<UIVertexScript>(text->m_QuadVerts);
     auto place = [&](int32_t i) {
@@ -379,13 +378,14 @@ void TextPopulateMesh(TextScript* text, VertexHelperScript* vh)
     };
     // All quads at once where the helper has room, the scratch quad then
     // filled as the one-quad-at-a-time loop leaves it.
-    if (n > 0 && VertexHelperAddScaledQuads(vh, records, n, unitsPerPixel, offset, moves))
+    if (VertexHelperSetScaledQuads(vh, records, n, unitsPerPixel, offset, moves))
     {
         for (int32_t i = std::max(0, (n & ~3) - 4); i < n; ++i)
             place(i);
     }
     else
     {
+        VertexHelperClear(vh);
         for (int32_t i = 0; i < n; ++i)
             if (place(i) == 3)
                 VertexHelperAddUIVertexQuad(vh, text->m_QuadVerts);
