@@ -42,7 +42,7 @@ NativeTextGenerator::NativeTextGenerator(const UTF16String& text, FontImpl* font
                                          float lineSpacing, int alignment, int tabSize, bool pixelCorrect,
                                          float pixelsPerUnit, float sizeRatio, bool generateOutOfBounds,
                                          bool alignByGeometry, dynamic_array<UI::UIVertex>* output)
-    : m_Text(text, kMemFont), m_Font(font), m_Color(color), m_FontSize(fontSize), m_ScaleFactor(scaleFactor),
+    : m_Text(text), m_Font(font), m_Color(color), m_FontSize(fontSize), m_ScaleFactor(scaleFactor),
       m_Extents(extents), m_RichText(richText), m_Style(style), m_LineSpacing(lineSpacing), m_Alignment(alignment),
       m_TabSize(tabSize), m_PixelCorrect(pixelCorrect), m_PixelsPerUnit(pixelsPerUnit), m_SizeRatio(sizeRatio),
       m_GenerateOutOfBounds(generateOutOfBounds), m_AlignByGeometry(alignByGeometry), m_Output(output),

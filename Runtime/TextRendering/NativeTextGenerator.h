@@ -42,7 +42,8 @@ public:
     static constexpr int kMaxMaterials = 8;
     static constexpr int kMaxCharacters = 16382;
 
-    // The output's size when given sets the maximum number of characters.
+    // The output's size when given sets the maximum number of characters. The
+    // text is read in place: it must outlive the generator.
     NativeTextGenerator(const UTF16String& text, FontImpl* font, ColorRGBA32 color, int fontSize, float scaleFactor,
                         Vector2f extents, bool richText, int style, float lineSpacing, int alignment, int tabSize,
                         bool pixelCorrect, float pixelsPerUnit, float sizeRatio, bool generateOutOfBounds,
@@ -95,7 +96,7 @@ private:
     void FixLineHorizontalOffset(int lineStart, int lastCharacter, int lastVisible);
     float KerningOf(int previous, uint16_t character, int size) const;
 
-    UTF16String m_Text;
+    const UTF16String& m_Text;
     FontImpl* m_Font;
     ColorRGBA32 m_Color;
     int m_FontSize;
