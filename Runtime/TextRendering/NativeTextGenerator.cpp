@@ -296,34 +296,29 @@ float NativeTextGenerator::KerningOf(int previous, uint16_t character, int size)
     return Snap(value);
 }
 
-bool NativeTextGenerator::InsertCharacter(uint16_t character, uint32_t* error)
+NativeTextGenerator::GlyphShape NativeTextGenerator::MeasureGlyph(uint16_t character, int size, int style)
 {
-    const TextFormat& format = Format();
-    Rectf vert, uv;
-    bool flipped = false;
-    m_Font->GetCharacterRenderInfo(character, format.size, uint32_t(format.style), m_PixelsPerUnit, vert, uv, flipped, error);
-    const float advance = Snap(m_Font->GetCharacterAdvance(character, format.size, uint32_t(format.style), m_PixelsPerUnit, error));
-    m_Advances[size_t(m_CharacterIndex)] = advance;
+    GlyphShape shape{};
+    Rectf vert;
+    m_Font->GetCharacterRenderInfo(character, size, uint32_t(style), m_PixelsPerUnit, vert, shape.uv, shape.flipped, &shape.flags);
+    shape.advance = Snap(m_Font->GetCharacterAdvance(character, size, uint32_t(style), m_PixelsPerUnit, &shape.flags));
     if (vert.width == 0.0f)
-        vert = Rectf(vert.x, vert.y, advance, 0.0f);
-    float left = Snap(vert.x), right = Snap(vert.x + vert.width);
-    float top = Snap(-vert.y), bottom = Snap(-(vert.y + vert.height));
-
-    const float kerning = KerningOf(m_PreviousCharacter, character, format.size);
-    m_Pen.x += kerning;
-    m_LineWidth += kerning;
-    m_WordWidth += kerning;
-
+        vert = Rectf(vert.x, vert.y, shape.advance, 0.0f);
+    shape.left = Snap(vert.x);
+    shape.right = Snap(vert.x + vert.width);
+    shape.top = Snap(-vert.y);
+    shape.bottom = Snap(-(vert.y + vert.height));
     if (m_Font->m_CharacterPadding == 0)
     {
         if (Texture* texture = m_Font->GetFont().GetTexture())
         {
             const float half = 0.5f / m_PixelsPerUnit;
-            left -= half;
-            right += half;
-            top -= half;
-            bottom += half;
+            shape.left -= half;
+            shape.right += half;
+            shape.top -= half;
+            shape.bottom += half;
             const float texWidth = float(texture->GetDataWidth()), texHeight = float(texture->GetDataHeight());
+            Rectf& uv = shape.uv;
             if (texWidth > 0.0f && texHeight > 0.0f)
             {
                 uv.x -= 0.5f * Sign(uv.width) / texWidth;
@@ -333,6 +328,45 @@ bool NativeTextGenerator::InsertCharacter(uint16_t character, uint32_t* error)
             }
         }
     }
+    return shape;
+}
+
+bool NativeTextGenerator::InsertCharacter(uint16_t character, uint32_t* error)
+{
+    const TextFormat& format = Format();
+    GlyphShape measured;
+    const GlyphShape* shape = &measured;
+    if (character < kShapedCharacters)
+    {
+        if (format.size != m_ShapeSize || format.style != m_ShapeStyle)
+        {
+            std::fill(std::begin(m_ShapeKnown), std::end(m_ShapeKnown), 0);
+            m_ShapeSize = format.size;
+            m_ShapeStyle = format.style;
+        }
+        uint64_t& known = m_ShapeKnown[character >> 6];
+        const uint64_t bit = uint64_t(1) << (character & 63);
+        if ((known & bit) == 0)
+        {
+            m_Shapes[character] = MeasureGlyph(character, format.size, format.style);
+            known |= bit;
+        }
+        shape = &m_Shapes[character];
+    }
+    else
+        measured = MeasureGlyph(character, format.size, format.style);
+    if (error != nullptr)
+        *error |= shape->flags;
+    const float advance = shape->advance;
+    m_Advances[size_t(m_CharacterIndex)] = advance;
+    const float left = shape->left, right = shape->right, top = shape->top, bottom = shape->bottom;
+    const Rectf& uv = shape->uv;
+    const bool flipped = shape->flipped;
+
+    const float kerning = KerningOf(m_PreviousCharacter, character, format.size);
+    m_Pen.x += kerning;
+    m_LineWidth += kerning;
+    m_WordWidth += kerning;
 
     UI::UIVertex* quad = FreshQuad(m_CharacterIndex);
     quad[0].position = Vector3f(m_Pen.x + left, m_Pen.y + top, m_Pen.z);

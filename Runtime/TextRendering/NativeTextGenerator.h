@@ -96,6 +96,23 @@ private:
     void FixLineHorizontalOffset(int lineStart, int lastCharacter, int lastVisible);
     float KerningOf(int previous, uint16_t character, int size) const;
 
+    // A character's snapped advance and quad corners and its atlas rectangle
+    // at one size and style, with the font's flag bits its look-up raised.
+    struct GlyphShape
+    {
+        float advance, left, right, top, bottom;
+        Rectf uv;
+        bool flipped;
+        uint32_t flags;
+    };
+    GlyphShape MeasureGlyph(uint16_t character, int size, int style);
+    // The run's shapes of the first characters at the last size and style
+    // met: the font and its atlas do not change while the text is laid out.
+    static constexpr int kShapedCharacters = 128;
+    GlyphShape m_Shapes[kShapedCharacters];
+    uint64_t m_ShapeKnown[kShapedCharacters / 64] = {};
+    int m_ShapeSize = 0, m_ShapeStyle = 0;
+
     const UTF16String& m_Text;
     FontImpl* m_Font;
     ColorRGBA32 m_Color;
