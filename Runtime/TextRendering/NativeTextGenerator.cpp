@@ -59,6 +59,23 @@ NativeTextGenerator::NativeTextGenerator(const UTF16String& text, FontImpl* font
         indices.set_memory_label(kMemFont);
 }
 
+void NativeTextGenerator::UseBuffers(Buffers& buffers)
+{
+    buffers.cursorPositions.resize_uninitialized(0);
+    buffers.advances.resize_uninitialized(0);
+    buffers.characterSizes.resize_uninitialized(0);
+    buffers.lines.resize_uninitialized(0);
+    ReturnBuffers(buffers);
+}
+
+void NativeTextGenerator::ReturnBuffers(Buffers& buffers)
+{
+    m_CursorPositions.swap(buffers.cursorPositions);
+    m_Advances.swap(buffers.advances);
+    m_CharacterSizes.swap(buffers.characterSizes);
+    m_Lines.swap(buffers.lines);
+}
+
 float NativeTextGenerator::Snap(float value) const
 {
     if (!m_PixelCorrect)

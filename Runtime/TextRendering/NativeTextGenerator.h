@@ -51,6 +51,19 @@ public:
     NativeTextGenerator(const NativeTextGenerator&) = delete;
     NativeTextGenerator& operator=(const NativeTextGenerator&) = delete;
 
+    // Working arrays a caller keeps between runs, so their room is reused.
+    struct Buffers
+    {
+        dynamic_array<Vector2f> cursorPositions{kMemFont};
+        dynamic_array<float> advances{kMemFont};
+        dynamic_array<float> characterSizes{kMemFont};
+        dynamic_array<LineInfo> lines{kMemFont};
+    };
+    // Before Setup: the run works in these, emptied first.
+    void UseBuffers(Buffers& buffers);
+    // After the run has been read: the arrays go back to the caller.
+    void ReturnBuffers(Buffers& buffers);
+
     // For callers that read only the vertices: no triangle lists are kept.
     void KeepNoIndices() { m_KeepIndices = false; }
     bool Setup();

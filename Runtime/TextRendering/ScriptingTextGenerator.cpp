@@ -95,6 +95,7 @@ void ScriptingTextGenerator::GetStringRenderInfo(const char* text, FontImpl* fon
                                       alignment, 4, true, 1.0f, baseSize != 0 ? float(current) / float(baseSize) : 1.0f,
                                       generateOutOfBounds, alignByGeometry, &vertices);
         generator.KeepNoIndices();
+        generator.UseBuffers(m_Buffers);
         generator.Setup();
         const bool fits = generator.ProcessString(error);
         if (bestFit && minimum < maximum)
@@ -104,6 +105,7 @@ void ScriptingTextGenerator::GetStringRenderInfo(const char* text, FontImpl* fon
             else
                 maximum = current - 1;
             current = (minimum + maximum + 1) / 2;
+            generator.ReturnBuffers(m_Buffers);
             continue;
         }
         const Rectf bounds = generator.GetBounds();
@@ -127,6 +129,7 @@ void ScriptingTextGenerator::GetStringRenderInfo(const char* text, FontImpl* fon
         lines = generator.GetLines();
         for (LineInfo& line : lines)
             line.topY = -(line.topY + offset.y);
+        generator.ReturnBuffers(m_Buffers);
         generated = true;
         return;
     }
