@@ -334,27 +334,34 @@ bool FontImpl::CacheFontForText(const uint16_t* text, int count, int size, float
         }
         if (i >= count)
             break;
-        CharacterInfo key;
-        key.index = GetGlyphNo(text[i]);
+        const uint32_t index = GetGlyphNo(text[i]);
         const TextFormat& top = stack.Top();
-        key.size = std::min(top.size != 0 ? top.size : fontSize, kMaxFontSize);
-        key.style = uint32_t(top.style);
-        key.scale = scale;
-        if (key.size != seenSize || key.style != seenStyle)
+        const int keySize = std::min(top.size != 0 ? top.size : fontSize, kMaxFontSize);
+        const uint32_t keyStyle = uint32_t(top.style);
+        if (keySize != seenSize || keyStyle != seenStyle)
         {
             std::fill(std::begin(seen), std::end(seen), 0);
-            seenSize = key.size;
-            seenStyle = key.style;
+            seenSize = keySize;
+            seenStyle = keyStyle;
         }
-        const bool flat = key.index < 256 && scale == scale;
-        const uint64_t bit = uint64_t(1) << (key.index & 63);
-        if (!(flat && (seen[(key.index >> 6) & 3] & bit) != 0) && wanted.insert_one(key).second)
+        const bool flat = index < 256 && scale == scale;
+        const uint64_t bit = uint64_t(1) << (index & 63);
+        // The whole record is made only for a character not seen yet.
+        if (!(flat && (seen[(index >> 6) & 3] & bit) != 0))
         {
-            sumOfSquares += int64_t(key.size) * key.size;
-            largestSize = std::max(largestSize, key.size);
+            CharacterInfo key;
+            key.index = index;
+            key.size = keySize;
+            key.style = keyStyle;
+            key.scale = scale;
+            if (wanted.insert_one(key).second)
+            {
+                sumOfSquares += int64_t(key.size) * key.size;
+                largestSize = std::max(largestSize, key.size);
+            }
         }
         if (flat)
-            seen[key.index >> 6] |= bit;
+            seen[index >> 6] |= bit;
         ++i;
     }
 

@@ -177,6 +177,13 @@ void TextGenerator_CUSTOM_GetVerticesInternal(ScriptingObjectPtr self, Scripting
 {
     FillList(list, GetRef(self).vertices);
 }
+// The records in place, for native-side readers that need no list of them.
+const UI::UIVertex* TextGenerator_CUSTOM_GetVertexRecords(ScriptingObjectPtr self, int32_t* count)
+{
+    const ScriptingTextGenerator& generator = GetRef(self);
+    *count = int32_t(generator.vertices.size());
+    return generator.vertices.data();
+}
 void TextGenerator_CUSTOM_GetCharactersInternal(ScriptingObjectPtr self, ScriptingObjectPtr list)
 {
     FillList(list, GetRef(self).characters);
@@ -202,6 +209,7 @@ const InternalCallEntry kFontCalls[] = {
     VORLA_ICALL_ENTRY("VorlaEngine.TextGenerator::get_characterCount", TextGenerator_Get_Custom_PropCharacterCount),
     VORLA_ICALL_ENTRY("VorlaEngine.TextGenerator::get_lineCount", TextGenerator_Get_Custom_PropLineCount),
     VORLA_ICALL_ENTRY("VorlaEngine.TextGenerator::GetVerticesInternal", TextGenerator_CUSTOM_GetVerticesInternal),
+    VORLA_ICALL_ENTRY("VorlaEngine.TextGenerator::GetVertexRecords", TextGenerator_CUSTOM_GetVertexRecords),
     VORLA_ICALL_ENTRY("VorlaEngine.TextGenerator::GetCharactersInternal", TextGenerator_CUSTOM_GetCharactersInternal),
     VORLA_ICALL_ENTRY("VorlaEngine.TextGenerator::GetLinesInternal", TextGenerator_CUSTOM_GetLinesInternal),
 };

@@ -42,7 +42,7 @@ NativeTextGenerator::NativeTextGenerator(const UTF16String& text, FontImpl* font
                                          float lineSpacing, int alignment, int tabSize, bool pixelCorrect,
                                          float pixelsPerUnit, float sizeRatio, bool generateOutOfBounds,
                                          bool alignByGeometry, dynamic_array<UI::UIVertex>* output)
-    : m_Text(text, kMemFont), m_Font(font), m_Color(color), m_FontSize(fontSize), m_ScaleFactor(scaleFactor),
+    : m_Text(text), m_Font(font), m_Color(color), m_FontSize(fontSize), m_ScaleFactor(scaleFactor),
       m_Extents(extents), m_RichText(richText), m_Style(style), m_LineSpacing(lineSpacing), m_Alignment(alignment),
       m_TabSize(tabSize), m_PixelCorrect(pixelCorrect), m_PixelsPerUnit(pixelsPerUnit), m_SizeRatio(sizeRatio),
       m_GenerateOutOfBounds(generateOutOfBounds), m_AlignByGeometry(alignByGeometry), m_Output(output),
@@ -59,10 +59,30 @@ NativeTextGenerator::NativeTextGenerator(const UTF16String& text, FontImpl* font
         indices.set_memory_label(kMemFont);
 }
 
+void NativeTextGenerator::UseBuffers(Buffers& buffers)
+{
+    buffers.cursorPositions.resize_uninitialized(0);
+    buffers.advances.resize_uninitialized(0);
+    buffers.characterSizes.resize_uninitialized(0);
+    buffers.lines.resize_uninitialized(0);
+    ReturnBuffers(buffers);
+}
+
+void NativeTextGenerator::ReturnBuffers(Buffers& buffers)
+{
+    m_CursorPositions.swap(buffers.cursorPositions);
+    m_Advances.swap(buffers.advances);
+    m_CharacterSizes.swap(buffers.characterSizes);
+    m_Lines.swap(buffers.lines);
+}
+
 float NativeTextGenerator::Snap(float value) const
 {
     if (!m_PixelCorrect)
         return value;
+    // One pixel per unit scales by exactly one: the same value without the division.
+    if (m_PixelsPerUnit == 1.0f)
+        return std::floor(value + 0.5f);
     return std::floor(value * m_PixelsPerUnit + 0.5f) / m_PixelsPerUnit;
 }
 
@@ -136,9 +156,17 @@ bool NativeTextGenerator::Setup()
     return true;
 }
 
+UI::UIVertex* NativeTextGenerator::FreshQuad(int index)
+{
+    UI::UIVertex* quad = Quad(index);
+    for (int i = 0; i < 4; ++i)
+        quad[i] = UI::UIVertex();
+    return quad;
+}
+
 void NativeTextGenerator::WritePointQuad()
 {
-    UI::UIVertex* quad = Quad(m_CharacterIndex);
+    UI::UIVertex* quad = FreshQuad(m_CharacterIndex);
     for (int i = 0; i < 4; ++i)
         quad[i].position = m_Pen;
     m_WritePosition = size_t(m_CharacterIndex + 1) * 4;
@@ -146,6 +174,8 @@ void NativeTextGenerator::WritePointQuad()
 
 void NativeTextGenerator::AddTriangles(int material)
 {
+    if (!m_KeepIndices)
+        return;
     const uint16_t base = uint16_t(m_CharacterIndex * 4);
     const uint16_t triangles[6] = {uint16_t(base + 1), uint16_t(base + 2), base, uint16_t(base + 2), uint16_t(base + 3), base};
     dynamic_array<uint16_t>& indices = m_Indices[std::clamp(material, 0, kMaxMaterials - 1)];
@@ -222,7 +252,7 @@ bool NativeTextGenerator::ProcessFormatForPosition()
             }
             const Rectf& image = change.format.imageRect;
             const float w = Snap(h * (image.width / image.height));
-            UI::UIVertex* quad = Quad(m_CharacterIndex);
+            UI::UIVertex* quad = FreshQuad(m_CharacterIndex);
             quad[0].position = Vector3f(m_Pen.x, m_Pen.y - h, m_Pen.z);
             quad[1].position = Vector3f(m_Pen.x + w, m_Pen.y - h, m_Pen.z);
             quad[2].position = Vector3f(m_Pen.x + w, m_Pen.y, m_Pen.z);
@@ -283,34 +313,29 @@ float NativeTextGenerator::KerningOf(int previous, uint16_t character, int size)
     return Snap(value);
 }
 
-bool NativeTextGenerator::InsertCharacter(uint16_t character, uint32_t* error)
+NativeTextGenerator::GlyphShape NativeTextGenerator::MeasureGlyph(uint16_t character, int size, int style)
 {
-    const TextFormat& format = Format();
-    Rectf vert, uv;
-    bool flipped = false;
-    m_Font->GetCharacterRenderInfo(character, format.size, uint32_t(format.style), m_PixelsPerUnit, vert, uv, flipped, error);
-    const float advance = Snap(m_Font->GetCharacterAdvance(character, format.size, uint32_t(format.style), m_PixelsPerUnit, error));
-    m_Advances[size_t(m_CharacterIndex)] = advance;
+    GlyphShape shape{};
+    Rectf vert;
+    m_Font->GetCharacterRenderInfo(character, size, uint32_t(style), m_PixelsPerUnit, vert, shape.uv, shape.flipped, &shape.flags);
+    shape.advance = Snap(m_Font->GetCharacterAdvance(character, size, uint32_t(style), m_PixelsPerUnit, &shape.flags));
     if (vert.width == 0.0f)
-        vert = Rectf(vert.x, vert.y, advance, 0.0f);
-    float left = Snap(vert.x), right = Snap(vert.x + vert.width);
-    float top = Snap(-vert.y), bottom = Snap(-(vert.y + vert.height));
-
-    const float kerning = KerningOf(m_PreviousCharacter, character, format.size);
-    m_Pen.x += kerning;
-    m_LineWidth += kerning;
-    m_WordWidth += kerning;
-
+        vert = Rectf(vert.x, vert.y, shape.advance, 0.0f);
+    shape.left = Snap(vert.x);
+    shape.right = Snap(vert.x + vert.width);
+    shape.top = Snap(-vert.y);
+    shape.bottom = Snap(-(vert.y + vert.height));
     if (m_Font->m_CharacterPadding == 0)
     {
         if (Texture* texture = m_Font->GetFont().GetTexture())
         {
             const float half = 0.5f / m_PixelsPerUnit;
-            left -= half;
-            right += half;
-            top -= half;
-            bottom += half;
+            shape.left -= half;
+            shape.right += half;
+            shape.top -= half;
+            shape.bottom += half;
             const float texWidth = float(texture->GetDataWidth()), texHeight = float(texture->GetDataHeight());
+            Rectf& uv = shape.uv;
             if (texWidth > 0.0f && texHeight > 0.0f)
             {
                 uv.x -= 0.5f * Sign(uv.width) / texWidth;
@@ -320,8 +345,47 @@ bool NativeTextGenerator::InsertCharacter(uint16_t character, uint32_t* error)
             }
         }
     }
+    return shape;
+}
 
-    UI::UIVertex* quad = Quad(m_CharacterIndex);
+bool NativeTextGenerator::InsertCharacter(uint16_t character, uint32_t* error)
+{
+    const TextFormat& format = Format();
+    GlyphShape measured;
+    const GlyphShape* shape = &measured;
+    if (character < kShapedCharacters)
+    {
+        if (format.size != m_ShapeSize || format.style != m_ShapeStyle)
+        {
+            std::fill(std::begin(m_ShapeKnown), std::end(m_ShapeKnown), 0);
+            m_ShapeSize = format.size;
+            m_ShapeStyle = format.style;
+        }
+        uint64_t& known = m_ShapeKnown[character >> 6];
+        const uint64_t bit = uint64_t(1) << (character & 63);
+        if ((known & bit) == 0)
+        {
+            m_Shapes[character] = MeasureGlyph(character, format.size, format.style);
+            known |= bit;
+        }
+        shape = &m_Shapes[character];
+    }
+    else
+        measured = MeasureGlyph(character, format.size, format.style);
+    if (error != nullptr)
+        *error |= shape->flags;
+    const float advance = shape->advance;
+    m_Advances[size_t(m_CharacterIndex)] = advance;
+    const float left = shape->left, right = shape->right, top = shape->top, bottom = shape->bottom;
+    const Rectf& uv = shape->uv;
+    const bool flipped = shape->flipped;
+
+    const float kerning = KerningOf(m_PreviousCharacter, character, format.size);
+    m_Pen.x += kerning;
+    m_LineWidth += kerning;
+    m_WordWidth += kerning;
+
+    UI::UIVertex* quad = FreshQuad(m_CharacterIndex);
     quad[0].position = Vector3f(m_Pen.x + left, m_Pen.y + top, m_Pen.z);
     quad[1].position = Vector3f(m_Pen.x + right, m_Pen.y + top, m_Pen.z);
     quad[2].position = Vector3f(m_Pen.x + right, m_Pen.y + bottom, m_Pen.z);
@@ -356,7 +420,7 @@ void NativeTextGenerator::InsertSpace()
 {
     const TextFormat& format = Format();
     const float advance = Snap(m_Font->GetCharacterAdvance(' ', format.size, uint32_t(format.style), m_PixelsPerUnit, nullptr));
-    UI::UIVertex* quad = Quad(m_CharacterIndex);
+    UI::UIVertex* quad = FreshQuad(m_CharacterIndex);
     quad[0].position = quad[3].position = m_Pen;
     quad[1].position = quad[2].position = Vector3f(m_Pen.x + advance, m_Pen.y, m_Pen.z);
     m_WritePosition = size_t(m_CharacterIndex + 1) * 4;

@@ -42,7 +42,8 @@ public:
     static constexpr int kMaxMaterials = 8;
     static constexpr int kMaxCharacters = 16382;
 
-    // The output's size when given sets the maximum number of characters.
+    // The output's size when given sets the maximum number of characters. The
+    // text is read in place: it must outlive the generator.
     NativeTextGenerator(const UTF16String& text, FontImpl* font, ColorRGBA32 color, int fontSize, float scaleFactor,
                         Vector2f extents, bool richText, int style, float lineSpacing, int alignment, int tabSize,
                         bool pixelCorrect, float pixelsPerUnit, float sizeRatio, bool generateOutOfBounds,
@@ -50,6 +51,21 @@ public:
     NativeTextGenerator(const NativeTextGenerator&) = delete;
     NativeTextGenerator& operator=(const NativeTextGenerator&) = delete;
 
+    // Working arrays a caller keeps between runs, so their room is reused.
+    struct Buffers
+    {
+        dynamic_array<Vector2f> cursorPositions{kMemFont};
+        dynamic_array<float> advances{kMemFont};
+        dynamic_array<float> characterSizes{kMemFont};
+        dynamic_array<LineInfo> lines{kMemFont};
+    };
+    // Before Setup: the run works in these, emptied first.
+    void UseBuffers(Buffers& buffers);
+    // After the run has been read: the arrays go back to the caller.
+    void ReturnBuffers(Buffers& buffers);
+
+    // For callers that read only the vertices: no triangle lists are kept.
+    void KeepNoIndices() { m_KeepIndices = false; }
     bool Setup();
     // True when every character was placed without breaking a word and every
     // line fits the height. The error word (may be null) gets the font's bits.
@@ -77,6 +93,9 @@ private:
     float LineHeight(float size) const;
     const TextFormat& Format() const { return m_FormatStack.Top(); }
     UI::UIVertex* Quad(int index) { return m_Output->data() + size_t(index) * 4; }
+    // The quad with every field at its default, for a writer to fill; so the
+    // output needs no values before the run.
+    UI::UIVertex* FreshQuad(int index);
     void WritePointQuad();
     void AddTriangles(int material);
 
@@ -90,7 +109,24 @@ private:
     void FixLineHorizontalOffset(int lineStart, int lastCharacter, int lastVisible);
     float KerningOf(int previous, uint16_t character, int size) const;
 
-    UTF16String m_Text;
+    // A character's snapped advance and quad corners and its atlas rectangle
+    // at one size and style, with the font's flag bits its look-up raised.
+    struct GlyphShape
+    {
+        float advance, left, right, top, bottom;
+        Rectf uv;
+        bool flipped;
+        uint32_t flags;
+    };
+    GlyphShape MeasureGlyph(uint16_t character, int size, int style);
+    // The run's shapes of the first characters at the last size and style
+    // met: the font and its atlas do not change while the text is laid out.
+    static constexpr int kShapedCharacters = 128;
+    GlyphShape m_Shapes[kShapedCharacters];
+    uint64_t m_ShapeKnown[kShapedCharacters / 64] = {};
+    int m_ShapeSize = 0, m_ShapeStyle = 0;
+
+    const UTF16String& m_Text;
     FontImpl* m_Font;
     ColorRGBA32 m_Color;
     int m_FontSize;
@@ -131,5 +167,6 @@ private:
     dynamic_array<float> m_CharacterSizes;
     dynamic_array<LineInfo> m_Lines;
     size_t m_WritePosition;
+    bool m_KeepIndices = true;
 };
 } // namespace TextRenderingPrivate

@@ -87,14 +87,16 @@ void ScriptingTextGenerator::GetStringRenderInfo(const char* text, FontImpl* fon
     int current = baseSize;
     for (;;)
     {
-        // Emptied, not freed: the next text mostly needs the same room.
-        vertices.resize_uninitialized(0);
-        vertices.resize_initialized(utf8Length * 4 + 4, UI::UIVertex());
+        // Kept, not freed: the next text mostly needs the same room. The
+        // generator sets every field of each quad it writes, and only those
+        // are kept.
+        vertices.resize_uninitialized(utf8Length * 4 + 4);
         NativeTextGenerator generator(utf16, font, color, baseSize, scaleFactor, layoutBox, richText, style, lineSpacing,
                                       alignment, 4, true, 1.0f, baseSize != 0 ? float(current) / float(baseSize) : 1.0f,
                                       generateOutOfBounds, alignByGeometry, &vertices);
+        generator.KeepNoIndices();
+        generator.UseBuffers(m_Buffers);
         generator.Setup();
-        generator.GetIndices(0).reserve(size_t(generator.GetMaxCharacters()) * 6);
         const bool fits = generator.ProcessString(error);
         if (bestFit && minimum < maximum)
         {
@@ -103,6 +105,7 @@ void ScriptingTextGenerator::GetStringRenderInfo(const char* text, FontImpl* fon
             else
                 maximum = current - 1;
             current = (minimum + maximum + 1) / 2;
+            generator.ReturnBuffers(m_Buffers);
             continue;
         }
         const Rectf bounds = generator.GetBounds();
@@ -126,6 +129,7 @@ void ScriptingTextGenerator::GetStringRenderInfo(const char* text, FontImpl* fon
         lines = generator.GetLines();
         for (LineInfo& line : lines)
             line.topY = -(line.topY + offset.y);
+        generator.ReturnBuffers(m_Buffers);
         generated = true;
         return;
     }

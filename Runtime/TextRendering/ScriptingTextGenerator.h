@@ -37,5 +37,8 @@ public:
     dynamic_array<LineInfo> lines;
     bool generated;
     Vector2f extents;
+
+private:
+    NativeTextGenerator::Buffers m_Buffers;
 };
 } // namespace TextRenderingPrivate

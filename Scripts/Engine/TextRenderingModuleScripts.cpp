@@ -570,6 +570,17 @@ DravikObject* TextGeneratorVerts(TextGeneratorScript* self)
     return self->m_Verts;
 }
 
+const UIVertexScript* TextGeneratorVertexRecords(TextGeneratorScript* self, int32_t* count)
+{
+    if (self->m_CachedVerts)
+    {
+        *count = dravik_list_count(self->m_Verts);
+        return *count > 0 ? static_cast<const UIVertexScript*>(dravik_list_element_addr(self->m_Verts, 0)) : nullptr;
+    }
+    return static_cast<const UIVertexScript*>(VORLA_INTERNAL_CALL(
+        const void*, "VorlaEngine.TextGenerator::GetVertexRecords(System.Int32&)", Generator(self), count));
+}
+
 int32_t TextGeneratorCharacterCount(TextGeneratorScript* self)
 {
     return VORLA_INTERNAL_CALL(int32_t, "VorlaEngine.TextGenerator::get_characterCount()", Generator(self));

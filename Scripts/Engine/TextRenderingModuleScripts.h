@@ -119,6 +119,10 @@ bool TextGeneratorPopulate(TextGeneratorScript* self, DravikString* text, TextGe
 uint32_t TextGeneratorPopulateWithError(TextGeneratorScript* self, DravikString* text,
                                         TextGenerationSettingsScript settings);
 DravikObject* TextGeneratorVerts(TextGeneratorScript* self);
+// The vertices verts would hold, read in place: the list's once it was filled
+// (scripts may have changed it), the native records otherwise, which leaves
+// the list to be filled when asked for. Valid until the next generation.
+const UIVertexScript* TextGeneratorVertexRecords(TextGeneratorScript* self, int32_t* count);
 int32_t TextGeneratorCharacterCount(TextGeneratorScript* self);
 int32_t TextGeneratorLineCount(TextGeneratorScript* self);
 } // namespace VorlaEngineScripts

@@ -12,6 +12,8 @@
 #include "Scripts/UI/UIScriptClasses.h"
 #include "Scripts/UI/Utility/SetPropertyUtility.h"
 
+#include <algorithm>
+
 namespace UIScripts
 {
 namespace
@@ -344,13 +346,12 @@ void TextPopulateMesh(TextScript* text, VertexHelperScript* vh)
     void* params[] = {TextProperty(text), &settings, GetGameObject(reinterpret_cast<ComponentScript*>(text))};
     dravik_runtime_invoke(populate, generator, params, nullptr);
 
-    DravikObject* verts = TextGeneratorVerts(generator);
-    const int32_t count = dravik_list_count(verts);
+    int32_t count = 0;
+    const UIVertexScript* records = TextGeneratorVertexRecords(generator, &count);
     const float unitsPerPixel = 1.0f / TextPixelsPerUnit(text);
     const int32_t n = count - 4;
     Vector2Script offset{0.0f, 0.0f};
-    auto* records = count > 0 ? static_cast<UIVertexScript*>(dravik_list_element_addr(verts, 0)) : nullptr;
-    if (records != nullptr)
+    if (count > 0)
     {
         const Vector2Script p{records[0].position.x * unitsPerPixel, records[0].position.y * unitsPerPixel};
         static DravikMethod* const adjust = dravik_class_get_method_from_name(UIClass("Graphic"), "PixelAdjustPoint", 1);
@@ -359,11 +360,9 @@ void TextPopulateMesh(TextScript* text, VertexHelperScript* vh)
         const Vector2Script adjusted = boxed != nullptr ? *static_cast<Vector2Script*>(dravik_object_unbox(boxed)) : p;
         offset = {adjusted.x - p.x, adjusted.y - p.y};
     }
-    VertexHelperClear(vh);
     const bool moves = offset.x * offset.x + offset.y * offset.y >= 1e-10f;
     UIVertexScript* quad = dravik_array_data<UIVertexScript>(text->m_QuadVerts);
-    for (int32_t i = 0; i < n; ++i)
-    {
+    auto place = [&](int32_t i) {
         const int32_t k = i & 3;
         UIVertexScript& v = quad[k];
         v = records[i];
@@ -375,8 +374,21 @@ void TextPopulateMesh(TextScript* text, VertexHelperScript* vh)
             v.position.x += offset.x;
             v.position.y += offset.y;
         }
-        if (k == 3)
-            VertexHelperAddUIVertexQuad(vh, text->m_QuadVerts);
+        return k;
+    };
+    // All quads at once where the helper has room, the scratch quad then
+    // filled as the one-quad-at-a-time loop leaves it.
+    if (VertexHelperSetScaledQuads(vh, records, n, unitsPerPixel, offset, moves))
+    {
+        for (int32_t i = std::max(0, (n & ~3) - 4); i < n; ++i)
+            place(i);
+    }
+    else
+    {
+        VertexHelperClear(vh);
+        for (int32_t i = 0; i < n; ++i)
+            if (place(i) == 3)
+                VertexHelperAddUIVertexQuad(vh, text->m_QuadVerts);
     }
     text->m_SuppressFontRebuild = false;
 }

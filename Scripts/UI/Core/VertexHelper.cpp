@@ -360,6 +360,79 @@ void VertexHelperAddUIVertexQuad(VertexHelperScript* vh, DravikArray* verts)
     AppendAll(vh->m_Indices, {start, start + 1, start + 2, start + 2, start + 3, start});
 }
 
+namespace
+{
+// A list cleared and then given n elements, as Clear and n appends leave it:
+// the elements past the new count are zero, the version moved by one plus n.
+template<class T>
+T* Refill(CorlibList* list, int32_t n)
+{
+    T* items = dravik_array_data<T>(list->items);
+    if (list->size > n)
+        std::memset(items + n, 0, size_t(list->size - n) * sizeof(T));
+    list->size = n;
+    list->version += 1 + n;
+    return items;
+}
+} // namespace
+
+bool VertexHelperSetScaledQuads(VertexHelperScript* vh, const UIVertexScript* records, int32_t count, float scale, Vector2Script offset,
+                                bool moves)
+{
+    const int32_t quads = count > 0 ? count / 4 : 0;
+    const int64_t vertices = int64_t(quads) * 4;
+    auto room = [](DravikObject* list, int64_t n) -> CorlibList* {
+        auto* l = reinterpret_cast<CorlibList*>(list);
+        return l->items != nullptr && n <= int64_t(dravik_array_length(l->items)) ? l : nullptr;
+    };
+    CorlibList* lists[8];
+    DravikObject* const channels[8] = {vh->m_Positions, vh->m_Colors, vh->m_Uv0S, vh->m_Uv1S, vh->m_Uv2S, vh->m_Uv3S, vh->m_Normals, vh->m_Tangents};
+    for (int c = 0; c < 8; ++c)
+        if ((lists[c] = room(channels[c], vertices)) == nullptr)
+            return false;
+    CorlibList* indices = room(vh->m_Indices, int64_t(quads) * 6);
+    if (indices == nullptr)
+        return false;
+    const int32_t n = int32_t(vertices);
+    Vector3Script* positions = Refill<Vector3Script>(lists[0], n);
+    Color32Script* colors = Refill<Color32Script>(lists[1], n);
+    Vector2Script* uv0 = Refill<Vector2Script>(lists[2], n);
+    Vector2Script* uv1 = Refill<Vector2Script>(lists[3], n);
+    // uv2 and uv3 are not kept from the records.
+    std::memset(Refill<Vector2Script>(lists[4], n), 0, size_t(n) * sizeof(Vector2Script));
+    std::memset(Refill<Vector2Script>(lists[5], n), 0, size_t(n) * sizeof(Vector2Script));
+    Vector3Script* normals = Refill<Vector3Script>(lists[6], n);
+    Vector4Script* tangents = Refill<Vector4Script>(lists[7], n);
+    for (int32_t i = 0; i < n; ++i)
+    {
+        const UIVertexScript& v = records[i];
+        Vector3Script p{v.position.x * scale, v.position.y * scale, v.position.z * scale};
+        if (moves)
+        {
+            p.x += offset.x;
+            p.y += offset.y;
+        }
+        positions[i] = p;
+        colors[i] = v.color;
+        uv0[i] = v.uv0;
+        uv1[i] = v.uv1;
+        normals[i] = v.normal;
+        tangents[i] = v.tangent;
+    }
+    int32_t* out = Refill<int32_t>(indices, quads * 6);
+    for (int32_t s = 0; s < n; s += 4)
+    {
+        out[0] = s;
+        out[1] = s + 1;
+        out[2] = s + 2;
+        out[3] = s + 2;
+        out[4] = s + 3;
+        out[5] = s;
+        out += 6;
+    }
+    return true;
+}
+
 void VertexHelperAddUIVertexStream(VertexHelperScript* vh, DravikObject* verts, DravikObject* indices)
 {
     if (verts != nullptr)
@@ -392,7 +465,8 @@ void VertexHelperFillMesh(VertexHelperScript* vh, MeshScript* mesh)
     static DravikMethod* const setUVs = MeshMethod("SetUVs", 2);
     static DravikMethod* const setNormals = MeshMethod("SetNormals", 1);
     static DravikMethod* const setTangents = MeshMethod("SetTangents", 1);
-    static DravikMethod* const setTriangles = MeshMethod("SetTriangles", 2);
+    // Without the sub-mesh's bounds: RecalculateBounds below computes them again.
+    static DravikMethod* const setTriangles = MeshMethod("SetTriangles", 4);
     static DravikMethod* const recalculateBounds = MeshMethod("RecalculateBounds", 0);
     dravik_raise_if_null(mesh);
     CallMesh(clear, mesh, {});
@@ -405,8 +479,9 @@ void VertexHelperFillMesh(VertexHelperScript* vh, MeshScript* mesh)
         CallMesh(setUVs, mesh, {&channel, uvs[channel]});
     CallMesh(setNormals, mesh, {vh->m_Normals});
     CallMesh(setTangents, mesh, {vh->m_Tangents});
-    int32_t subMesh = 0;
-    CallMesh(setTriangles, mesh, {vh->m_Indices, &subMesh});
+    int32_t subMesh = 0, baseVertex = 0;
+    bool calculateBounds = false;
+    CallMesh(setTriangles, mesh, {vh->m_Indices, &subMesh, &calculateBounds, &baseVertex});
     CallMesh(recalculateBounds, mesh, {});
 }
 

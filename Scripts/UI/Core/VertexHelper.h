@@ -60,6 +60,13 @@ void VertexHelperSetUIVertex(VertexHelperScript* vh, const UIVertexScript& verte
 // (s+2, s+3, s) with s the count before; fewer records raise an index error
 // after the ones there are were added.
 void VertexHelperAddUIVertexQuad(VertexHelperScript* vh, DravikArray* verts);
+// Clear, then each whole quad of the records as AddUIVertexQuad adds it, its
+// positions first multiplied by scale and, when moves, moved by offset in x
+// and y; a last partial quad is left out. False, with nothing changed, when a
+// list lacks room for them: the caller then clears and adds them one quad at
+// a time.
+bool VertexHelperSetScaledQuads(VertexHelperScript* vh, const UIVertexScript* records, int32_t count, float scale,
+                                VorlaEngineScripts::Vector2Script offset, bool moves);
 // Lists of UIVertex and int; null leaves that side alone. The records replace
 // every channel (all four uv sets kept); the indices are appended.
 void VertexHelperAddUIVertexStream(VertexHelperScript* vh, DravikObject* verts, DravikObject* indices);

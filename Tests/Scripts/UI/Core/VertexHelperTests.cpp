@@ -5,11 +5,14 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibCollections.h"
+#include "Platform/ManagedRuntime/ClassLibrary/CorlibTypes.h"
 #include "Platform/ManagedRuntime/DravikMetadata.h"
 #include "Scripts/UI/UIScriptClasses.h"
 #include "Scripts/UI/Utility/ObjectPool.h"
 #include "Tests/Scripts/UI/UITestSupport.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -293,3 +296,83 @@ TEST_F(VertexHelperTest, SixtyFiveThousandVerticesRaiseAndLeaveTheMeshEmpty)
     EXPECT_EQ(Elements<Vector3Script>(MeshVertices(mesh)).size(), 0u);
 }
 } // namespace
+
+// The text's bulk refill against Clear and one AddUIVertexQuad per quad: the
+// same elements, counts, versions and zeroed backing past the count.
+TEST_F(VertexHelperTest, ScaledQuadsLeaveTheListsAsClearAndQuadsDo)
+{
+    VertexHelperScript* reference = NewVertexHelper();
+    for (VertexHelperScript* h : {vh, reference})
+        for (int i = 0; i < 24; ++i)
+        {
+            VertexHelperAddVert(h, {float(i), 1, 2}, {1, 2, 3, 4}, {5, 6}, {7, 8}, {0, 1, 0}, {1, 2, 3, 4});
+            VertexHelperAddTriangle(h, i, i, i);
+        }
+    // Pooled lists come with versions of their own: their steps are compared.
+    auto lists = [](VertexHelperScript* h) {
+        return std::vector<DravikObject*>{h->m_Positions, h->m_Colors, h->m_Uv0S, h->m_Uv1S, h->m_Uv2S,
+                                          h->m_Uv3S, h->m_Normals, h->m_Tangents, h->m_Indices};
+    };
+    std::vector<int32_t> before;
+    for (VertexHelperScript* h : {vh, reference})
+        for (DravikObject* list : lists(h))
+            before.push_back(reinterpret_cast<CorlibList*>(list)->version);
+    std::vector<UIVertexScript> records(10);
+    for (int i = 0; i < 10; ++i)
+    {
+        UIVertexScript& v = records[size_t(i)];
+        v.position = {float(i) * 3, -float(i), 0.5f * float(i)};
+        v.color = {uint8_t(i), 20, 30, 40};
+        v.uv0 = {float(i), 0.25f};
+        v.uv1 = {0.5f, float(i)};
+        v.uv2 = {9, 9};
+        v.uv3 = {8, 8};
+        v.normal = {0, 0, float(-i)};
+        v.tangent = {float(i), 0, 0, -1};
+    }
+    const float scale = 0.5f;
+    const Vector2Script offset{0.25f, -0.75f};
+    ASSERT_TRUE(VertexHelperSetScaledQuads(vh, records.data(), 10, scale, offset, true));
+
+    VertexHelperClear(reference);
+    DravikArray* quad = dravik_array_new(ScriptClassOf<UIVertexScript>(), 4);
+    for (int i = 0; i < 8; ++i)
+    {
+        UIVertexScript v = records[size_t(i)];
+        v.position = {v.position.x * scale + offset.x, v.position.y * scale + offset.y, v.position.z * scale};
+        dravik_array_data<UIVertexScript>(quad)[i & 3] = v;
+        if ((i & 3) == 3)
+            VertexHelperAddUIVertexQuad(reference, quad);
+    }
+
+    for (size_t i = 0; i < 9; ++i)
+        EXPECT_EQ(reinterpret_cast<CorlibList*>(lists(vh)[i])->version - before[i],
+                  reinterpret_cast<CorlibList*>(lists(reference)[i])->version - before[9 + i]) << "list " << i;
+    auto same = [](DravikObject* a, DravikObject* b, size_t elementSize, const char* name) {
+        SCOPED_TRACE(name);
+        auto* la = reinterpret_cast<CorlibList*>(a);
+        auto* lb = reinterpret_cast<CorlibList*>(b);
+        ASSERT_EQ(la->size, lb->size);
+        const size_t n = std::min(dravik_array_length(la->items), dravik_array_length(lb->items));
+        EXPECT_EQ(std::memcmp(dravik_array_data<char>(la->items), dravik_array_data<char>(lb->items), n * elementSize), 0);
+    };
+    same(vh->m_Positions, reference->m_Positions, sizeof(Vector3Script), "positions");
+    same(vh->m_Colors, reference->m_Colors, sizeof(Color32Script), "colors");
+    same(vh->m_Uv0S, reference->m_Uv0S, sizeof(Vector2Script), "uv0");
+    same(vh->m_Uv1S, reference->m_Uv1S, sizeof(Vector2Script), "uv1");
+    same(vh->m_Uv2S, reference->m_Uv2S, sizeof(Vector2Script), "uv2");
+    same(vh->m_Uv3S, reference->m_Uv3S, sizeof(Vector2Script), "uv3");
+    same(vh->m_Normals, reference->m_Normals, sizeof(Vector3Script), "normals");
+    same(vh->m_Tangents, reference->m_Tangents, sizeof(Vector4Script), "tangents");
+    same(vh->m_Indices, reference->m_Indices, sizeof(int32_t), "indices");
+    EXPECT_EQ(VertexHelperVertCount(vh), 8);
+    EXPECT_EQ(Items<int32_t>(vh->m_Indices), (std::vector<int32_t>{0, 1, 2, 2, 3, 0, 4, 5, 6, 6, 7, 4}));
+
+    // More than the lists hold: nothing changes and the caller goes quad by quad.
+    std::vector<UIVertexScript> many(4096);
+    const int32_t version = reinterpret_cast<CorlibList*>(vh->m_Positions)->version;
+    EXPECT_FALSE(VertexHelperSetScaledQuads(vh, many.data(), int32_t(many.size()), 1.0f, {0, 0}, false));
+    EXPECT_EQ(VertexHelperVertCount(vh), 8);
+    EXPECT_EQ(reinterpret_cast<CorlibList*>(vh->m_Positions)->version, version);
+    VertexHelperDispose(reference);
+}
