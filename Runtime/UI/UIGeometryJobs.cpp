@@ -248,6 +248,7 @@ void Populate(RenderableUIInstruction& r, const UIInstruction& in, int n, bool s
 
 void GenerateRenderableUIInstructionJob(PreprocessUIInstructionsData* data, unsigned block)
 {
+
     const BlockRange& range = data->ranges[block];
     RenderableUIInstruction* region = data->shared->renderables + kRenderablesPerInstruction * range.startIndex;
     uint32_t produced = 0, vertices = 0, indices = 0;
@@ -282,6 +283,7 @@ void GenerateRenderableUIInstructionJob(PreprocessUIInstructionsData* data, unsi
 
 void GenerateRenderableUIInstructionCombineJob(PreprocessUIInstructionsData* data)
 {
+
     BatchPreparationData& shared = *data->shared;
     uint32_t count = 0;
     for (int block = 0; block < data->rangeCount; ++block)
@@ -305,6 +307,7 @@ void GenerateRenderableUIInstructionCombineJob(PreprocessUIInstructionsData* dat
 
 void SortForBatchingJob(SortingJobData* data)
 {
+
     BatchPreparationData& shared = *data->shared;
     shared.sorted = NewJobArray<RenderableUIInstruction>(shared.renderableCount);
     int bucket = 120;
@@ -324,6 +327,7 @@ void SortForBatchingJob(SortingJobData* data)
 
 void PrepareBatchesJob(PrepareBatchesJobData* data)
 {
+
     BatchPreparationData& shared = *data->shared;
     shared.geometry = NewJobArray<TransformGeometryInstruction>(shared.renderableCount);
     const ColorRGBA32 c = data->canvasColor;
@@ -414,71 +418,107 @@ void PrefetchMeshBytes(const TransformGeometryInstruction& record)
         __builtin_prefetch(mesh.m_IndexBuffer.data() + record.firstIndexByte);
 }
 
+// One pass per channel, so that each loop carries no tests of the layout.
+// Stores through the byte pointer may alias anything reachable: the loops
+// read only locals and the mesh's bytes.
 void WriteVertices(const TransformGeometryInstruction& record, const OutputLayout& layout, uint32_t stride, bool linear,
                    uint8_t* out)
 {
     const VertexDataInfo& vertices = record.meshData->m_VertexData;
-    const Matrix4x4f& m = record.transform;
+    const Matrix4x4f m = record.transform;
     const uint32_t first = record.firstVertex;
-    StrideIterator<Vector3f> position = vertices.MakeStrideIterator<Vector3f>(kShaderChannelVertex, first);
-    StrideIterator<Vector3f> normal = vertices.MakeStrideIterator<Vector3f>(kShaderChannelNormal, first);
-    StrideIterator<Vector4f> tangent = vertices.MakeStrideIterator<Vector4f>(kShaderChannelTangent, first);
-    const int colorFormat = vertices.HasChannel(kShaderChannelColor) ? vertices.GetChannel(kShaderChannelColor).format : -1;
-    StrideIterator<uint8_t> color = vertices.MakeStrideIterator<uint8_t>(kShaderChannelColor, first);
-    StrideIterator<Vector2f> uv[4];
-    for (int i = 0; i < 4; ++i)
-        uv[i] = vertices.MakeStrideIterator<Vector2f>(kShaderChannelTexCoord0 + i, first);
-    const ColorRGBAf& tint = record.colorMultiplier;
-    const float tintChannels[4] = {tint.r, tint.g, tint.b, tint.a};
-    const bool unitTint[4] = {tint.r == 1.0f, tint.g == 1.0f, tint.b == 1.0f, tint.a == 1.0f};
+    const uint32_t count = record.vertexCount;
 
-    for (uint32_t v = 0; v < record.vertexCount; ++v, out += stride)
+    const StrideIterator<Vector3f> position = vertices.MakeStrideIterator<Vector3f>(kShaderChannelVertex, first);
+    const Vector3f translation(m.Get(0, 3), m.Get(1, 3), m.Get(2, 3));
+    uint8_t* o = out;
+    for (uint32_t v = 0; v < count; ++v, o += stride)
     {
         const Vector3f p = position.IsNull() ? Vector3f(0, 0, 0) : position[v];
-        const Vector3f world = Rotate(m, p) + Vector3f(m.Get(0, 3), m.Get(1, 3), m.Get(2, 3));
-        std::memcpy(out, &world, 12);
-        if (layout.normal >= 0)
+        const Vector3f world = Rotate(m, p) + translation;
+        std::memcpy(o, &world, 12);
+    }
+
+    if (layout.normal >= 0)
+    {
+        const StrideIterator<Vector3f> normal = vertices.MakeStrideIterator<Vector3f>(kShaderChannelNormal, first);
+        o = out + layout.normal;
+        for (uint32_t v = 0; v < count; ++v, o += stride)
         {
             const Vector3f n = normal.IsNull() ? Vector3f(0, 0, -1) : Rotate(m, normal[v]);
-            std::memcpy(out + layout.normal, &n, 12);
+            std::memcpy(o, &n, 12);
         }
-        if (colorFormat == kVertexFormatColor && !linear)
+    }
+
+    const int colorFormat = vertices.HasChannel(kShaderChannelColor) ? vertices.GetChannel(kShaderChannelColor).format : -1;
+    const StrideIterator<uint8_t> color = vertices.MakeStrideIterator<uint8_t>(kShaderChannelColor, first);
+    const ColorRGBAf tint = record.colorMultiplier;
+    const float tintChannels[4] = {tint.r, tint.g, tint.b, tint.a};
+    const bool unitTint[4] = {tint.r == 1.0f, tint.g == 1.0f, tint.b == 1.0f, tint.a == 1.0f};
+    o = out + layout.color;
+    if (colorFormat == kVertexFormatColor && !linear)
+    {
+        // Bytes under a unit tint come out as they went in.
+        const bool allUnit = unitTint[0] && unitTint[1] && unitTint[2] && unitTint[3];
+        for (uint32_t v = 0; v < count; ++v, o += stride)
         {
-            // Bytes under a unit tint come out as they went in.
             const uint8_t* bytes = &color[v];
+            if (allUnit)
+            {
+                std::memcpy(o, bytes, 4);
+                continue;
+            }
             uint8_t written[4];
             for (int k = 0; k < 4; ++k)
                 written[k] = unitTint[k] ? bytes[k] : ToByte(bytes[k] / 255.0f * tintChannels[k]);
-            std::memcpy(out + layout.color, written, 4);
-        }
-        else
-        {
-        float rgba[4] = {1, 1, 1, 1};
-        if (colorFormat == kVertexFormatColor)
-        {
-            const uint8_t* bytes = &color[v];
             for (int k = 0; k < 4; ++k)
-                rgba[k] = bytes[k] / 255.0f;
+                o[k] = written[k];
         }
-        else if (colorFormat == kVertexFormatFloat)
+    }
+    else
+    {
+        for (uint32_t v = 0; v < count; ++v, o += stride)
         {
-            float floats[4];
-            std::memcpy(floats, &color[v], sizeof(floats));
+            float rgba[4] = {1, 1, 1, 1};
+            if (colorFormat == kVertexFormatColor)
+            {
+                const uint8_t* bytes = &color[v];
+                for (int k = 0; k < 4; ++k)
+                    rgba[k] = bytes[k] / 255.0f;
+            }
+            else if (colorFormat == kVertexFormatFloat)
+            {
+                float floats[4];
+                std::memcpy(floats, &color[v], sizeof(floats));
+                for (int k = 0; k < 4; ++k)
+                    rgba[k] = ToByte(floats[k]) / 255.0f;
+            }
+            const uint8_t written[4] = {ToByte(Linearise(rgba[0], linear) * tint.r),
+                                        ToByte(Linearise(rgba[1], linear) * tint.g),
+                                        ToByte(Linearise(rgba[2], linear) * tint.b), ToByte(rgba[3] * tint.a)};
             for (int k = 0; k < 4; ++k)
-                rgba[k] = ToByte(floats[k]) / 255.0f;
+                o[k] = written[k];
         }
-        const uint8_t written[4] = {ToByte(Linearise(rgba[0], linear) * tint.r), ToByte(Linearise(rgba[1], linear) * tint.g),
-                                    ToByte(Linearise(rgba[2], linear) * tint.b), ToByte(rgba[3] * tint.a)};
-        std::memcpy(out + layout.color, written, 4);
-        }
-        for (int i = 0; i < 4; ++i)
+    }
+
+    for (int i = 0; i < 4; ++i)
+    {
+        if (layout.uv[i] < 0)
+            continue;
+        const StrideIterator<Vector2f> uv = vertices.MakeStrideIterator<Vector2f>(kShaderChannelTexCoord0 + i, first);
+        o = out + layout.uv[i];
+        for (uint32_t v = 0; v < count; ++v, o += stride)
         {
-            if (layout.uv[i] < 0)
-                continue;
-            const Vector2f t = uv[i].IsNull() ? Vector2f(0, 0) : uv[i][v];
-            std::memcpy(out + layout.uv[i], &t, 8);
+            const Vector2f t = uv.IsNull() ? Vector2f(0, 0) : uv[v];
+            std::memcpy(o, &t, 8);
         }
-        if (layout.tangent >= 0)
+    }
+
+    if (layout.tangent >= 0)
+    {
+        const StrideIterator<Vector4f> tangent = vertices.MakeStrideIterator<Vector4f>(kShaderChannelTangent, first);
+        o = out + layout.tangent;
+        for (uint32_t v = 0; v < count; ++v, o += stride)
         {
             Vector4f t(1, 0, 0, -1);
             if (!tangent.IsNull())
@@ -487,7 +527,7 @@ void WriteVertices(const TransformGeometryInstruction& record, const OutputLayou
                 const Vector3f xyz = Rotate(m, Vector3f(source.x, source.y, source.z));
                 t = Vector4f(xyz.x, xyz.y, xyz.z, source.w);
             }
-            std::memcpy(out + layout.tangent, &t, 16);
+            std::memcpy(o, &t, 16);
         }
     }
 }
@@ -495,6 +535,7 @@ void WriteVertices(const TransformGeometryInstruction& record, const OutputLayou
 
 void UIGeometryJob(UIGeometryJobData* data)
 {
+
     if (!data->batchFence.IsEmpty())
         SyncFenceNoClear(data->batchFence);
     BatchPreparationData& shared = *data->shared;
