@@ -187,6 +187,13 @@ int DepthSortGrid::AddAndGetDepthFor(const RenderableUIInstruction& r, const Ren
 
 namespace
 {
+void PrefetchRenderable(const RenderableUIInstruction* r)
+{
+    const char* bytes = reinterpret_cast<const char*>(r);
+    for (size_t line = 0; line < sizeof(RenderableUIInstruction); line += 64)
+        __builtin_prefetch(bytes + line);
+}
+
 // A field of the drawing order as an unsigned number that orders as the
 // field does: index, texture, material, depth, least significant first.
 uint32_t SortField(const DepthSortEntry& e, int field)
@@ -271,8 +278,13 @@ void SortForBatching(const RenderableUIInstruction* input, unsigned count, Rende
     DepthSortGrid grid;
     int maximum = 0;
     unsigned i = 0;
+    // The renderables were written on other threads: those a few places
+    // ahead are fetched while one is placed, and are then at hand for the copy.
+    constexpr unsigned kFetchAhead = 8;
     while (i < count)
     {
+        if (i + kFetchAhead < count)
+            PrefetchRenderable(input + i + kFetchAhead);
         const RenderableUIInstruction& r = input[i];
         if (r.flat && !r.nestedCanvas)
         {
@@ -292,17 +304,11 @@ void SortForBatching(const RenderableUIInstruction* input, unsigned count, Rende
         grid.Reset(maximum + 1);
     }
     SortEntries(entries);
-    // The gather reads the input out of order: the renderables a few places
-    // ahead are fetched while one is copied.
-    constexpr unsigned kCopyAhead = 4;
+    // The gather reads the input out of order.
     for (unsigned k = 0; k < count; ++k)
     {
-        if (k + kCopyAhead < count)
-        {
-            const char* ahead = reinterpret_cast<const char*>(input + entries[k + kCopyAhead].instructionIndex);
-            for (size_t line = 0; line < sizeof(RenderableUIInstruction); line += 64)
-                __builtin_prefetch(ahead + line);
-        }
+        if (k + kFetchAhead < count)
+            PrefetchRenderable(input + entries[k + kFetchAhead].instructionIndex);
         output[k] = input[entries[k].instructionIndex];
     }
 }

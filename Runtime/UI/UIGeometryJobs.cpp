@@ -248,7 +248,6 @@ void Populate(RenderableUIInstruction& r, const UIInstruction& in, int n, bool s
 
 void GenerateRenderableUIInstructionJob(PreprocessUIInstructionsData* data, unsigned block)
 {
-
     const BlockRange& range = data->ranges[block];
     RenderableUIInstruction* region = data->shared->renderables + kRenderablesPerInstruction * range.startIndex;
     uint32_t produced = 0, vertices = 0, indices = 0;
@@ -283,7 +282,6 @@ void GenerateRenderableUIInstructionJob(PreprocessUIInstructionsData* data, unsi
 
 void GenerateRenderableUIInstructionCombineJob(PreprocessUIInstructionsData* data)
 {
-
     BatchPreparationData& shared = *data->shared;
     uint32_t count = 0;
     for (int block = 0; block < data->rangeCount; ++block)
@@ -293,6 +291,10 @@ void GenerateRenderableUIInstructionCombineJob(PreprocessUIInstructionsData* dat
         const uint32_t n = data->renderableCounts[block];
         if (n != 0 && source != shared.renderables + count)
             std::memmove(static_cast<void*>(shared.renderables + count), source, sizeof(RenderableUIInstruction) * n);
+        // A block numbers its renderables from 0: only those after others move on.
+        if (count != 0)
+            for (uint32_t i = count; i < count + n; ++i)
+                shared.renderables[i].index = int32_t(i);
         count += n;
         shared.totalVertexCount += data->vertexSums[block];
         shared.totalIndexCount += data->indexSums[block];
@@ -300,14 +302,11 @@ void GenerateRenderableUIInstructionCombineJob(PreprocessUIInstructionsData* dat
             Encapsulate(shared.bounds, data->bounds[block]);
     }
     shared.renderableCount = count;
-    for (uint32_t i = 0; i < count; ++i)
-        shared.renderables[i].index = int32_t(i);
     FreeJobMemory(data);
 }
 
 void SortForBatchingJob(SortingJobData* data)
 {
-
     BatchPreparationData& shared = *data->shared;
     shared.sorted = NewJobArray<RenderableUIInstruction>(shared.renderableCount);
     int bucket = 120;
@@ -327,7 +326,6 @@ void SortForBatchingJob(SortingJobData* data)
 
 void PrepareBatchesJob(PrepareBatchesJobData* data)
 {
-
     BatchPreparationData& shared = *data->shared;
     shared.geometry = NewJobArray<TransformGeometryInstruction>(shared.renderableCount);
     const ColorRGBA32 c = data->canvasColor;
@@ -535,12 +533,14 @@ void WriteVertices(const TransformGeometryInstruction& record, const OutputLayou
 
 void UIGeometryJob(UIGeometryJobData* data)
 {
-
     if (!data->batchFence.IsEmpty())
         SyncFenceNoClear(data->batchFence);
     BatchPreparationData& shared = *data->shared;
     uint8_t* vertexOut = static_cast<uint8_t*>(data->header.vertexData);
     uint16_t* indexOut = static_cast<uint16_t*>(data->header.indexData);
+    // Each record's mesh reference is dropped as soon as it is written, while
+    // its record is still at hand; the records left after a stop drop theirs below.
+    uint32_t done = 0;
     if (vertexOut != nullptr && indexOut != nullptr && shared.renderableCount != 0)
     {
         const OutputLayout layout(data->shaderChannelFlags);
@@ -548,33 +548,38 @@ void UIGeometryJob(UIGeometryJobData* data)
         const uint32_t vertexCapacity = stride == 0 ? 0 : data->header.vertexByteCount / stride;
         const uint32_t indexCapacity = data->header.indexByteCount / 2;
         uint32_t vertexAt = 0, indexAt = 0;
-        for (uint32_t i = 0; i < shared.renderableCount; ++i)
+        for (; done < shared.renderableCount; ++done)
         {
+            const uint32_t i = done;
             if (i + kMeshPrefetchAhead < shared.renderableCount && shared.geometry[i + kMeshPrefetchAhead].valid)
                 PrefetchMeshRecord(shared.geometry[i + kMeshPrefetchAhead].meshData);
             if (i + kBytesPrefetchAhead < shared.renderableCount && shared.geometry[i + kBytesPrefetchAhead].valid)
                 PrefetchMeshBytes(shared.geometry[i + kBytesPrefetchAhead]);
             const TransformGeometryInstruction& record = shared.geometry[i];
-            if (!record.valid || !RecordFitsMesh(record))
+            if (!record.valid)
                 continue;
-            // The buffers are sized for the canvas's totals; never write past them.
-            if (uint64_t(vertexAt) + record.vertexCount > vertexCapacity ||
-                uint64_t(indexAt) + record.indexCount > indexCapacity)
-                break;
-            WriteVertices(record, layout, stride, data->linearColorSpace, vertexOut + size_t(vertexAt) * stride);
-            const SharedMeshData& mesh = *record.meshData;
-            const uint32_t shift = vertexAt - record.subBatchBaseVertex - record.firstVertex;
-            if (mesh.m_IndexFormat == kIndexFormatUInt32)
-                RebaseIndices(reinterpret_cast<const uint32_t*>(mesh.m_IndexBuffer.data() + record.firstIndexByte),
-                              record.indexCount, shift, indexOut + indexAt);
-            else
-                RebaseIndices(reinterpret_cast<const uint16_t*>(mesh.m_IndexBuffer.data() + record.firstIndexByte),
-                              record.indexCount, shift, indexOut + indexAt);
-            vertexAt += record.vertexCount;
-            indexAt += record.indexCount;
+            if (RecordFitsMesh(record))
+            {
+                // The buffers are sized for the canvas's totals; never write past them.
+                if (uint64_t(vertexAt) + record.vertexCount > vertexCapacity ||
+                    uint64_t(indexAt) + record.indexCount > indexCapacity)
+                    break;
+                WriteVertices(record, layout, stride, data->linearColorSpace, vertexOut + size_t(vertexAt) * stride);
+                const SharedMeshData& mesh = *record.meshData;
+                const uint32_t shift = vertexAt - record.subBatchBaseVertex - record.firstVertex;
+                if (mesh.m_IndexFormat == kIndexFormatUInt32)
+                    RebaseIndices(reinterpret_cast<const uint32_t*>(mesh.m_IndexBuffer.data() + record.firstIndexByte),
+                                  record.indexCount, shift, indexOut + indexAt);
+                else
+                    RebaseIndices(reinterpret_cast<const uint16_t*>(mesh.m_IndexBuffer.data() + record.firstIndexByte),
+                                  record.indexCount, shift, indexOut + indexAt);
+                vertexAt += record.vertexCount;
+                indexAt += record.indexCount;
+            }
+            record.meshData->Release();
         }
     }
-    for (uint32_t i = 0; i < shared.renderableCount; ++i)
+    for (uint32_t i = done; i < shared.renderableCount; ++i)
         if (shared.geometry[i].valid)
             shared.geometry[i].meshData->Release();
     FreeJobMemory(shared.geometry);
