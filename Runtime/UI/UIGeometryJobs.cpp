@@ -34,6 +34,19 @@ enum
     kTangent = 16,
 };
 
+// Fetches the line for writing, so that a reference count changed on another
+// thread costs one transfer instead of a shared copy and an upgrade. The
+// generic x86-64 target turns a write prefetch into a read one, so the
+// instruction is spelled out; processors without it run it as a no-op.
+void PrefetchForWrite(const void* p)
+{
+#if defined(__x86_64__)
+    asm volatile("prefetchw %0" : : "m"(*static_cast<const char*>(p)));
+#else
+    __builtin_prefetch(p, 1);
+#endif
+}
+
 template<class T>
 T* NewJobArray(size_t count)
 {
@@ -258,7 +271,7 @@ void GenerateRenderableUIInstructionJob(PreprocessUIInstructionsData* data, unsi
     {
         // The reference each drawn slot takes writes to the mesh's record.
         if (i + kMeshPrefetchAhead < end && data->instructions[i + kMeshPrefetchAhead].meshData != nullptr)
-            __builtin_prefetch(data->instructions[i + kMeshPrefetchAhead].meshData, 1);
+            PrefetchForWrite(&data->instructions[i + kMeshPrefetchAhead].meshData->m_RefCount);
         const UIInstruction& instruction = data->instructions[i];
         const int slots = std::max(1, std::min<int>(instruction.materialCount, kMaxUISubMeshes));
         for (int n = 0; n < slots; ++n)
@@ -402,6 +415,8 @@ void RebaseIndices(const Index* in, uint32_t count, uint32_t shift, uint16_t* ou
 
 void PrefetchMeshRecord(const SharedMeshData* mesh)
 {
+    // The job drops a reference when it is done with the record.
+    PrefetchForWrite(&mesh->m_RefCount);
     const char* bytes = reinterpret_cast<const char*>(mesh);
     for (size_t line = 0; line < sizeof(SharedMeshData); line += 64)
         __builtin_prefetch(bytes + line);
