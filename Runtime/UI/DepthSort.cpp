@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
 namespace UI
 {
@@ -31,28 +36,6 @@ int BreaksBatch(const RenderableUIInstruction& a, const RenderableUIInstruction&
     return 0;
 }
 
-int DepthSortLayer::GetDepthFor(const RenderableUIInstruction& r, const RenderableUIInstruction* all) const
-{
-    int deepest = -1;
-    bool breaks = false;
-    for (size_t i = 0; i < entries.size(); ++i)
-    {
-        if (!Overlaps(r.canvasBox, boxes[i]))
-            continue;
-        const DepthSortEntry& entry = entries[i];
-        if (entry.depth > deepest)
-        {
-            deepest = entry.depth;
-            breaks = false;
-        }
-        if (entry.depth == deepest && !breaks)
-            breaks = BreaksBatch(all[entry.instructionIndex], r) != 0;
-    }
-    if (deepest < 0)
-        return 0;
-    return breaks ? deepest + 1 : deepest;
-}
-
 namespace
 {
 // floor of a / s, with the quotient truncated first.
@@ -76,27 +59,101 @@ uint64_t CellKey(int x, int y)
 }
 } // namespace
 
-DepthSortGrid::DepthSortGrid() : m_Cells(kMemTempJobAlloc)
+DepthSortGrid::DepthSortGrid() : m_CellIndex(kMemTempJobAlloc)
 {
+    for (RecentCell& recent : m_Recent)
+        recent = RecentCell{0, -1};
 }
 
-DepthSortGrid::~DepthSortGrid()
+int32_t DepthSortGrid::CellAt(int x, int y)
 {
-    for (auto& cell : m_Cells)
+    const uint64_t key = CellKey(x, y);
+    RecentCell& recent = m_Recent[(uint32_t(x) * 0x9E3779B1u + uint32_t(y) * 0x85EBCA77u) >> 26];
+    if (recent.cell >= 0 && recent.key == key)
+        return recent.cell;
+    int32_t& index = m_CellIndex.insert(std::make_pair(key, int32_t(-1))).first->second;
+    if (index < 0)
     {
-        DepthSortLayer* layer = cell.second;
-        VORLA_DELETE(layer, kMemTempJobAlloc);
+        index = int32_t(m_Cells.size());
+        m_Cells.push_back(Cell{-1, -1});
     }
+    recent = RecentCell{key, index};
+    return index;
+}
+
+// The deepest entry the box overlaps, one deeper where any entry at that
+// depth may not share a batch with r; 0 where it overlaps none.
+int DepthSortGrid::GetDepthFor(const Cell& cell, const RenderableUIInstruction& r,
+                               const RenderableUIInstruction* all) const
+{
+    int deepest = -1;
+    bool breaks = false;
+    const Vector4f& high = r.canvasBox.high;
+#if defined(__SSE2__)
+    const __m128 highs = _mm_loadu_ps(&high.x);
+#endif
+    for (int32_t c = cell.first; c >= 0; c = m_Chunks[size_t(c)].next)
+    {
+        const Chunk& chunk = m_Chunks[size_t(c)];
+        for (int32_t i = 0; i < chunk.count; ++i)
+        {
+            // Overlaps(r.canvasBox, stored box) reads only r's high corner and the stored low one.
+            const Vector4f& low = chunk.lows[i];
+#if defined(__SSE2__)
+            if (_mm_movemask_ps(_mm_cmpgt_ps(highs, _mm_loadu_ps(&low.x))) != 0xF)
+                continue;
+#else
+            if (!(high.x > low.x && high.y > low.y && high.z > low.z && high.w > low.w))
+                continue;
+#endif
+            const DepthSortEntry& entry = chunk.entries[i];
+            if (entry.depth > deepest)
+            {
+                deepest = entry.depth;
+                breaks = false;
+            }
+            if (entry.depth != deepest || breaks)
+                continue;
+            const RenderableUIInstruction& other = all[entry.instructionIndex];
+            // An entry carries its element's material and texture: most breaks
+            // are found without reading the element.
+            if (&other != &r && (entry.materialID != r.material || entry.texture.m_ID != r.texture.m_ID))
+                breaks = true;
+            else
+                breaks = BreaksBatch(other, r) != 0;
+        }
+    }
+    if (deepest < 0)
+        return 0;
+    return breaks ? deepest + 1 : deepest;
+}
+
+void DepthSortGrid::Add(Cell& cell, const Vector4f& low, const DepthSortEntry& entry)
+{
+    if (cell.last < 0 || m_Chunks[size_t(cell.last)].count == kChunkSize)
+    {
+        const int32_t added = int32_t(m_Chunks.size());
+        m_Chunks.resize_uninitialized(m_Chunks.size() + 1);
+        m_Chunks[size_t(added)].count = 0;
+        m_Chunks[size_t(added)].next = -1;
+        if (cell.last < 0)
+            cell.first = added;
+        else
+            m_Chunks[size_t(cell.last)].next = added;
+        cell.last = added;
+    }
+    Chunk& chunk = m_Chunks[size_t(cell.last)];
+    chunk.lows[chunk.count] = low;
+    chunk.entries[chunk.count] = entry;
+    ++chunk.count;
 }
 
 void DepthSortGrid::Reset(int baseDepth)
 {
-    // Cells stay allocated: an empty layer answers as a missing one.
-    for (auto& cell : m_Cells)
-    {
-        cell.second->entries.clear_dealloc_none();
-        cell.second->boxes.clear_dealloc_none();
-    }
+    // Cells stay known: an empty cell answers as a missing one.
+    for (Cell& cell : m_Cells)
+        cell = Cell{-1, -1};
+    m_Chunks.clear_dealloc_none();
     m_BaseDepth = baseDepth;
 }
 
@@ -117,21 +174,101 @@ int DepthSortGrid::AddAndGetDepthFor(const RenderableUIInstruction& r, const Ren
     {
         for (int y = y0; y < y1; ++y)
         {
-            DepthSortLayer*& layer = m_Cells[CellKey(x, y)];
-            if (layer == nullptr)
-                layer = VORLA_NEW(DepthSortLayer, kMemTempJobAlloc)();
-            depth = std::max(depth, layer->GetDepthFor(r, all));
-            m_Covered.push_back(layer);
+            const int32_t cell = CellAt(x, y);
+            depth = std::max(depth, GetDepthFor(m_Cells[size_t(cell)], r, all));
+            m_Covered.push_back(cell);
         }
     }
     const DepthSortEntry entry{r.index, depth, r.material, r.texture};
-    for (DepthSortLayer* layer : m_Covered)
-    {
-        layer->boxes.push_back(r.canvasBox);
-        layer->entries.push_back(entry);
-    }
+    for (int32_t cell : m_Covered)
+        Add(m_Cells[size_t(cell)], r.canvasBox.low, entry);
     return m_BaseDepth + depth;
 }
+
+namespace
+{
+void PrefetchRenderable(const RenderableUIInstruction* r)
+{
+    const char* bytes = reinterpret_cast<const char*>(r);
+    for (size_t line = 0; line < sizeof(RenderableUIInstruction); line += 64)
+        __builtin_prefetch(bytes + line);
+}
+
+// A field of the drawing order as an unsigned number that orders as the
+// field does: index, texture, material, depth, least significant first.
+uint32_t SortField(const DepthSortEntry& e, int field)
+{
+    switch (field)
+    {
+        case 0:
+            return uint32_t(e.instructionIndex) ^ 0x80000000u;
+        case 1:
+            return e.texture.m_ID;
+        case 2:
+            return uint32_t(e.materialID) ^ 0x80000000u;
+        default:
+            return uint32_t(e.depth) ^ 0x80000000u;
+    }
+}
+
+// The order of DepthSortEntry::operator<, as a byte-wise radix sort that
+// skips the bytes in which all entries agree. Entries already in index order
+// need no index passes: the passes are stable.
+void SortEntries(dynamic_array<DepthSortEntry>& entries)
+{
+    const size_t count = entries.size();
+    if (count < 2)
+        return;
+    uint32_t varying[4] = {};
+    uint32_t firstKeys[4];
+    for (int field = 0; field < 4; ++field)
+        firstKeys[field] = SortField(entries[0], field);
+    bool inIndexOrder = true;
+    for (size_t i = 1; i < count; ++i)
+    {
+        const DepthSortEntry& e = entries[i];
+        varying[0] |= (uint32_t(e.instructionIndex) ^ 0x80000000u) ^ firstKeys[0];
+        varying[1] |= e.texture.m_ID ^ firstKeys[1];
+        varying[2] |= (uint32_t(e.materialID) ^ 0x80000000u) ^ firstKeys[2];
+        varying[3] |= (uint32_t(e.depth) ^ 0x80000000u) ^ firstKeys[3];
+        inIndexOrder &= entries[i - 1].instructionIndex <= e.instructionIndex;
+    }
+    if (inIndexOrder)
+        varying[0] = 0;
+
+    dynamic_array<DepthSortEntry> scratch(kMemTempJobAlloc);
+    DepthSortEntry* from = entries.data();
+    DepthSortEntry* to = nullptr;
+    for (int field = 0; field < 4; ++field)
+    {
+        for (int shift = 0; shift < 32; shift += 8)
+        {
+            if (((varying[field] >> shift) & 0xFFu) == 0)
+                continue;
+            if (to == nullptr)
+            {
+                scratch.resize_uninitialized(count);
+                to = scratch.data();
+            }
+            uint32_t starts[256] = {};
+            for (size_t i = 0; i < count; ++i)
+                ++starts[(SortField(from[i], field) >> shift) & 0xFFu];
+            uint32_t at = 0;
+            for (uint32_t& start : starts)
+            {
+                const uint32_t n = start;
+                start = at;
+                at += n;
+            }
+            for (size_t i = 0; i < count; ++i)
+                to[starts[(SortField(from[i], field) >> shift) & 0xFFu]++] = from[i];
+            std::swap(from, to);
+        }
+    }
+    if (from != entries.data())
+        std::memcpy(static_cast<void*>(entries.data()), from, sizeof(DepthSortEntry) * count);
+}
+} // namespace
 
 void SortForBatching(const RenderableUIInstruction* input, unsigned count, RenderableUIInstruction* output,
                      int bucketSize)
@@ -141,8 +278,13 @@ void SortForBatching(const RenderableUIInstruction* input, unsigned count, Rende
     DepthSortGrid grid;
     int maximum = 0;
     unsigned i = 0;
+    // The renderables were written on other threads: those a few places
+    // ahead are fetched while one is placed, and are then at hand for the copy.
+    constexpr unsigned kFetchAhead = 8;
     while (i < count)
     {
+        if (i + kFetchAhead < count)
+            PrefetchRenderable(input + i + kFetchAhead);
         const RenderableUIInstruction& r = input[i];
         if (r.flat && !r.nestedCanvas)
         {
@@ -161,8 +303,13 @@ void SortForBatching(const RenderableUIInstruction* input, unsigned count, Rende
         }
         grid.Reset(maximum + 1);
     }
-    std::sort(entries.begin(), entries.end());
+    SortEntries(entries);
+    // The gather reads the input out of order.
     for (unsigned k = 0; k < count; ++k)
+    {
+        if (k + kFetchAhead < count)
+            PrefetchRenderable(input + entries[k + kFetchAhead].instructionIndex);
         output[k] = input[entries[k].instructionIndex];
+    }
 }
 } // namespace UI

@@ -83,21 +83,13 @@ struct DepthSortEntry
     }
 };
 
-// One grid cell: its entries and, index for index, their canvas boxes.
-struct DepthSortLayer
-{
-    dynamic_array<DepthSortEntry> entries{kMemTempJobAlloc};
-    dynamic_array<VectorizedBox> boxes{kMemTempJobAlloc};
-
-    int GetDepthFor(const RenderableUIInstruction& r, const RenderableUIInstruction* all) const;
-};
-
-// Cells of the bucket size over canvas space, for one sort.
+// Cells of the bucket size over canvas space, for one sort. A cell's
+// entries live in chunks of one pool, so a sort allocates a few times, not
+// once per cell and growth.
 class DepthSortGrid
 {
 public:
     DepthSortGrid();
-    ~DepthSortGrid();
     DepthSortGrid(const DepthSortGrid&) = delete;
     DepthSortGrid& operator=(const DepthSortGrid&) = delete;
 
@@ -107,8 +99,39 @@ public:
     int GetBaseDepth() const { return m_BaseDepth; }
 
 private:
-    core::hash_map<uint64_t, DepthSortLayer*> m_Cells;
-    dynamic_array<DepthSortLayer*> m_Covered{kMemTempJobAlloc};
+    enum { kChunkSize = 16, kRecentCells = 64 };
+    // Entries with, index for index, the low corners of their canvas boxes
+    // (all an overlap test needs of a stored box).
+    struct Chunk
+    {
+        Vector4f lows[kChunkSize];
+        DepthSortEntry entries[kChunkSize];
+        int32_t count;
+        int32_t next;
+    };
+    // First and last chunk, -1 while empty.
+    struct Cell
+    {
+        int32_t first;
+        int32_t last;
+    };
+    struct RecentCell
+    {
+        uint64_t key;
+        int32_t cell;
+    };
+
+    int32_t CellAt(int x, int y);
+    int GetDepthFor(const Cell& cell, const RenderableUIInstruction& r, const RenderableUIInstruction* all) const;
+    void Add(Cell& cell, const Vector4f& low, const DepthSortEntry& entry);
+
+    core::hash_map<uint64_t, int32_t> m_CellIndex;
+    dynamic_array<Cell> m_Cells{kMemTempJobAlloc};
+    dynamic_array<Chunk> m_Chunks{kMemTempJobAlloc};
+    dynamic_array<int32_t> m_Covered{kMemTempJobAlloc};
+    // The cells looked up last, by a hash of their key: neighbours in the
+    // hierarchy mostly fall in the same few cells.
+    RecentCell m_Recent[kRecentCells];
     int m_BaseDepth = 0;
 };
 

@@ -34,6 +34,19 @@ enum
     kTangent = 16,
 };
 
+// Fetches the line for writing, so that a reference count changed on another
+// thread costs one transfer instead of a shared copy and an upgrade. The
+// generic x86-64 target turns a write prefetch into a read one, so the
+// instruction is spelled out; processors without it run it as a no-op.
+void PrefetchForWrite(const void* p)
+{
+#if defined(__x86_64__)
+    asm volatile("prefetchw %0" : : "m"(*static_cast<const char*>(p)));
+#else
+    __builtin_prefetch(p, 1);
+#endif
+}
+
 template<class T>
 T* NewJobArray(size_t count)
 {
@@ -258,7 +271,7 @@ void GenerateRenderableUIInstructionJob(PreprocessUIInstructionsData* data, unsi
     {
         // The reference each drawn slot takes writes to the mesh's record.
         if (i + kMeshPrefetchAhead < end && data->instructions[i + kMeshPrefetchAhead].meshData != nullptr)
-            __builtin_prefetch(data->instructions[i + kMeshPrefetchAhead].meshData, 1);
+            PrefetchForWrite(&data->instructions[i + kMeshPrefetchAhead].meshData->m_RefCount);
         const UIInstruction& instruction = data->instructions[i];
         const int slots = std::max(1, std::min<int>(instruction.materialCount, kMaxUISubMeshes));
         for (int n = 0; n < slots; ++n)
@@ -291,6 +304,10 @@ void GenerateRenderableUIInstructionCombineJob(PreprocessUIInstructionsData* dat
         const uint32_t n = data->renderableCounts[block];
         if (n != 0 && source != shared.renderables + count)
             std::memmove(static_cast<void*>(shared.renderables + count), source, sizeof(RenderableUIInstruction) * n);
+        // A block numbers its renderables from 0: only those after others move on.
+        if (count != 0)
+            for (uint32_t i = count; i < count + n; ++i)
+                shared.renderables[i].index = int32_t(i);
         count += n;
         shared.totalVertexCount += data->vertexSums[block];
         shared.totalIndexCount += data->indexSums[block];
@@ -298,8 +315,6 @@ void GenerateRenderableUIInstructionCombineJob(PreprocessUIInstructionsData* dat
             Encapsulate(shared.bounds, data->bounds[block]);
     }
     shared.renderableCount = count;
-    for (uint32_t i = 0; i < count; ++i)
-        shared.renderables[i].index = int32_t(i);
     FreeJobMemory(data);
 }
 
@@ -400,6 +415,8 @@ void RebaseIndices(const Index* in, uint32_t count, uint32_t shift, uint16_t* ou
 
 void PrefetchMeshRecord(const SharedMeshData* mesh)
 {
+    // The job drops a reference when it is done with the record.
+    PrefetchForWrite(&mesh->m_RefCount);
     const char* bytes = reinterpret_cast<const char*>(mesh);
     for (size_t line = 0; line < sizeof(SharedMeshData); line += 64)
         __builtin_prefetch(bytes + line);
@@ -414,71 +431,107 @@ void PrefetchMeshBytes(const TransformGeometryInstruction& record)
         __builtin_prefetch(mesh.m_IndexBuffer.data() + record.firstIndexByte);
 }
 
+// One pass per channel, so that each loop carries no tests of the layout.
+// Stores through the byte pointer may alias anything reachable: the loops
+// read only locals and the mesh's bytes.
 void WriteVertices(const TransformGeometryInstruction& record, const OutputLayout& layout, uint32_t stride, bool linear,
                    uint8_t* out)
 {
     const VertexDataInfo& vertices = record.meshData->m_VertexData;
-    const Matrix4x4f& m = record.transform;
+    const Matrix4x4f m = record.transform;
     const uint32_t first = record.firstVertex;
-    StrideIterator<Vector3f> position = vertices.MakeStrideIterator<Vector3f>(kShaderChannelVertex, first);
-    StrideIterator<Vector3f> normal = vertices.MakeStrideIterator<Vector3f>(kShaderChannelNormal, first);
-    StrideIterator<Vector4f> tangent = vertices.MakeStrideIterator<Vector4f>(kShaderChannelTangent, first);
-    const int colorFormat = vertices.HasChannel(kShaderChannelColor) ? vertices.GetChannel(kShaderChannelColor).format : -1;
-    StrideIterator<uint8_t> color = vertices.MakeStrideIterator<uint8_t>(kShaderChannelColor, first);
-    StrideIterator<Vector2f> uv[4];
-    for (int i = 0; i < 4; ++i)
-        uv[i] = vertices.MakeStrideIterator<Vector2f>(kShaderChannelTexCoord0 + i, first);
-    const ColorRGBAf& tint = record.colorMultiplier;
-    const float tintChannels[4] = {tint.r, tint.g, tint.b, tint.a};
-    const bool unitTint[4] = {tint.r == 1.0f, tint.g == 1.0f, tint.b == 1.0f, tint.a == 1.0f};
+    const uint32_t count = record.vertexCount;
 
-    for (uint32_t v = 0; v < record.vertexCount; ++v, out += stride)
+    const StrideIterator<Vector3f> position = vertices.MakeStrideIterator<Vector3f>(kShaderChannelVertex, first);
+    const Vector3f translation(m.Get(0, 3), m.Get(1, 3), m.Get(2, 3));
+    uint8_t* o = out;
+    for (uint32_t v = 0; v < count; ++v, o += stride)
     {
         const Vector3f p = position.IsNull() ? Vector3f(0, 0, 0) : position[v];
-        const Vector3f world = Rotate(m, p) + Vector3f(m.Get(0, 3), m.Get(1, 3), m.Get(2, 3));
-        std::memcpy(out, &world, 12);
-        if (layout.normal >= 0)
+        const Vector3f world = Rotate(m, p) + translation;
+        std::memcpy(o, &world, 12);
+    }
+
+    if (layout.normal >= 0)
+    {
+        const StrideIterator<Vector3f> normal = vertices.MakeStrideIterator<Vector3f>(kShaderChannelNormal, first);
+        o = out + layout.normal;
+        for (uint32_t v = 0; v < count; ++v, o += stride)
         {
             const Vector3f n = normal.IsNull() ? Vector3f(0, 0, -1) : Rotate(m, normal[v]);
-            std::memcpy(out + layout.normal, &n, 12);
+            std::memcpy(o, &n, 12);
         }
-        if (colorFormat == kVertexFormatColor && !linear)
+    }
+
+    const int colorFormat = vertices.HasChannel(kShaderChannelColor) ? vertices.GetChannel(kShaderChannelColor).format : -1;
+    const StrideIterator<uint8_t> color = vertices.MakeStrideIterator<uint8_t>(kShaderChannelColor, first);
+    const ColorRGBAf tint = record.colorMultiplier;
+    const float tintChannels[4] = {tint.r, tint.g, tint.b, tint.a};
+    const bool unitTint[4] = {tint.r == 1.0f, tint.g == 1.0f, tint.b == 1.0f, tint.a == 1.0f};
+    o = out + layout.color;
+    if (colorFormat == kVertexFormatColor && !linear)
+    {
+        // Bytes under a unit tint come out as they went in.
+        const bool allUnit = unitTint[0] && unitTint[1] && unitTint[2] && unitTint[3];
+        for (uint32_t v = 0; v < count; ++v, o += stride)
         {
-            // Bytes under a unit tint come out as they went in.
             const uint8_t* bytes = &color[v];
+            if (allUnit)
+            {
+                std::memcpy(o, bytes, 4);
+                continue;
+            }
             uint8_t written[4];
             for (int k = 0; k < 4; ++k)
                 written[k] = unitTint[k] ? bytes[k] : ToByte(bytes[k] / 255.0f * tintChannels[k]);
-            std::memcpy(out + layout.color, written, 4);
-        }
-        else
-        {
-        float rgba[4] = {1, 1, 1, 1};
-        if (colorFormat == kVertexFormatColor)
-        {
-            const uint8_t* bytes = &color[v];
             for (int k = 0; k < 4; ++k)
-                rgba[k] = bytes[k] / 255.0f;
+                o[k] = written[k];
         }
-        else if (colorFormat == kVertexFormatFloat)
+    }
+    else
+    {
+        for (uint32_t v = 0; v < count; ++v, o += stride)
         {
-            float floats[4];
-            std::memcpy(floats, &color[v], sizeof(floats));
+            float rgba[4] = {1, 1, 1, 1};
+            if (colorFormat == kVertexFormatColor)
+            {
+                const uint8_t* bytes = &color[v];
+                for (int k = 0; k < 4; ++k)
+                    rgba[k] = bytes[k] / 255.0f;
+            }
+            else if (colorFormat == kVertexFormatFloat)
+            {
+                float floats[4];
+                std::memcpy(floats, &color[v], sizeof(floats));
+                for (int k = 0; k < 4; ++k)
+                    rgba[k] = ToByte(floats[k]) / 255.0f;
+            }
+            const uint8_t written[4] = {ToByte(Linearise(rgba[0], linear) * tint.r),
+                                        ToByte(Linearise(rgba[1], linear) * tint.g),
+                                        ToByte(Linearise(rgba[2], linear) * tint.b), ToByte(rgba[3] * tint.a)};
             for (int k = 0; k < 4; ++k)
-                rgba[k] = ToByte(floats[k]) / 255.0f;
+                o[k] = written[k];
         }
-        const uint8_t written[4] = {ToByte(Linearise(rgba[0], linear) * tint.r), ToByte(Linearise(rgba[1], linear) * tint.g),
-                                    ToByte(Linearise(rgba[2], linear) * tint.b), ToByte(rgba[3] * tint.a)};
-        std::memcpy(out + layout.color, written, 4);
-        }
-        for (int i = 0; i < 4; ++i)
+    }
+
+    for (int i = 0; i < 4; ++i)
+    {
+        if (layout.uv[i] < 0)
+            continue;
+        const StrideIterator<Vector2f> uv = vertices.MakeStrideIterator<Vector2f>(kShaderChannelTexCoord0 + i, first);
+        o = out + layout.uv[i];
+        for (uint32_t v = 0; v < count; ++v, o += stride)
         {
-            if (layout.uv[i] < 0)
-                continue;
-            const Vector2f t = uv[i].IsNull() ? Vector2f(0, 0) : uv[i][v];
-            std::memcpy(out + layout.uv[i], &t, 8);
+            const Vector2f t = uv.IsNull() ? Vector2f(0, 0) : uv[v];
+            std::memcpy(o, &t, 8);
         }
-        if (layout.tangent >= 0)
+    }
+
+    if (layout.tangent >= 0)
+    {
+        const StrideIterator<Vector4f> tangent = vertices.MakeStrideIterator<Vector4f>(kShaderChannelTangent, first);
+        o = out + layout.tangent;
+        for (uint32_t v = 0; v < count; ++v, o += stride)
         {
             Vector4f t(1, 0, 0, -1);
             if (!tangent.IsNull())
@@ -487,7 +540,7 @@ void WriteVertices(const TransformGeometryInstruction& record, const OutputLayou
                 const Vector3f xyz = Rotate(m, Vector3f(source.x, source.y, source.z));
                 t = Vector4f(xyz.x, xyz.y, xyz.z, source.w);
             }
-            std::memcpy(out + layout.tangent, &t, 16);
+            std::memcpy(o, &t, 16);
         }
     }
 }
@@ -500,6 +553,9 @@ void UIGeometryJob(UIGeometryJobData* data)
     BatchPreparationData& shared = *data->shared;
     uint8_t* vertexOut = static_cast<uint8_t*>(data->header.vertexData);
     uint16_t* indexOut = static_cast<uint16_t*>(data->header.indexData);
+    // Each record's mesh reference is dropped as soon as it is written, while
+    // its record is still at hand; the records left after a stop drop theirs below.
+    uint32_t done = 0;
     if (vertexOut != nullptr && indexOut != nullptr && shared.renderableCount != 0)
     {
         const OutputLayout layout(data->shaderChannelFlags);
@@ -507,33 +563,38 @@ void UIGeometryJob(UIGeometryJobData* data)
         const uint32_t vertexCapacity = stride == 0 ? 0 : data->header.vertexByteCount / stride;
         const uint32_t indexCapacity = data->header.indexByteCount / 2;
         uint32_t vertexAt = 0, indexAt = 0;
-        for (uint32_t i = 0; i < shared.renderableCount; ++i)
+        for (; done < shared.renderableCount; ++done)
         {
+            const uint32_t i = done;
             if (i + kMeshPrefetchAhead < shared.renderableCount && shared.geometry[i + kMeshPrefetchAhead].valid)
                 PrefetchMeshRecord(shared.geometry[i + kMeshPrefetchAhead].meshData);
             if (i + kBytesPrefetchAhead < shared.renderableCount && shared.geometry[i + kBytesPrefetchAhead].valid)
                 PrefetchMeshBytes(shared.geometry[i + kBytesPrefetchAhead]);
             const TransformGeometryInstruction& record = shared.geometry[i];
-            if (!record.valid || !RecordFitsMesh(record))
+            if (!record.valid)
                 continue;
-            // The buffers are sized for the canvas's totals; never write past them.
-            if (uint64_t(vertexAt) + record.vertexCount > vertexCapacity ||
-                uint64_t(indexAt) + record.indexCount > indexCapacity)
-                break;
-            WriteVertices(record, layout, stride, data->linearColorSpace, vertexOut + size_t(vertexAt) * stride);
-            const SharedMeshData& mesh = *record.meshData;
-            const uint32_t shift = vertexAt - record.subBatchBaseVertex - record.firstVertex;
-            if (mesh.m_IndexFormat == kIndexFormatUInt32)
-                RebaseIndices(reinterpret_cast<const uint32_t*>(mesh.m_IndexBuffer.data() + record.firstIndexByte),
-                              record.indexCount, shift, indexOut + indexAt);
-            else
-                RebaseIndices(reinterpret_cast<const uint16_t*>(mesh.m_IndexBuffer.data() + record.firstIndexByte),
-                              record.indexCount, shift, indexOut + indexAt);
-            vertexAt += record.vertexCount;
-            indexAt += record.indexCount;
+            if (RecordFitsMesh(record))
+            {
+                // The buffers are sized for the canvas's totals; never write past them.
+                if (uint64_t(vertexAt) + record.vertexCount > vertexCapacity ||
+                    uint64_t(indexAt) + record.indexCount > indexCapacity)
+                    break;
+                WriteVertices(record, layout, stride, data->linearColorSpace, vertexOut + size_t(vertexAt) * stride);
+                const SharedMeshData& mesh = *record.meshData;
+                const uint32_t shift = vertexAt - record.subBatchBaseVertex - record.firstVertex;
+                if (mesh.m_IndexFormat == kIndexFormatUInt32)
+                    RebaseIndices(reinterpret_cast<const uint32_t*>(mesh.m_IndexBuffer.data() + record.firstIndexByte),
+                                  record.indexCount, shift, indexOut + indexAt);
+                else
+                    RebaseIndices(reinterpret_cast<const uint16_t*>(mesh.m_IndexBuffer.data() + record.firstIndexByte),
+                                  record.indexCount, shift, indexOut + indexAt);
+                vertexAt += record.vertexCount;
+                indexAt += record.indexCount;
+            }
+            record.meshData->Release();
         }
     }
-    for (uint32_t i = 0; i < shared.renderableCount; ++i)
+    for (uint32_t i = done; i < shared.renderableCount; ++i)
         if (shared.geometry[i].valid)
             shared.geometry[i].meshData->Release();
     FreeJobMemory(shared.geometry);

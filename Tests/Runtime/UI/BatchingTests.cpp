@@ -264,6 +264,55 @@ TEST(DepthSort, RandomLayoutsKeepEveryOverlappingPairInOrder)
     }
 }
 
+// Elements that never overlap sit at their run's depth, barriers each one
+// deeper: the order is then depth, material, texture and position, whatever
+// the sign or size of the IDs, with more depths than fit in a byte.
+TEST(DepthSort, ApartElementsOrderByDepthMaterialTextureThenPosition)
+{
+    const int32_t materials[] = {std::numeric_limits<int32_t>::min(), -5, 0, 7, 256, std::numeric_limits<int32_t>::max()};
+    const uint32_t textures[] = {0, 1, 300, 0x80000000u, 0xFFFFFFFFu};
+    std::mt19937 random(777);
+    std::uniform_int_distribution<int> pickMaterial(0, 5), pickTexture(0, 4), percent(0, 99);
+    std::vector<RenderableUIInstruction> input;
+    for (int i = 0; i < 900; ++i)
+    {
+        const float x = float(i % 30) * 20, y = float(i / 30) * 20;
+        RenderableUIInstruction r = Element(0, x, y, x + 10, y + 10, textures[pickTexture(random)]);
+        r.material = materials[pickMaterial(random)];
+        r.flat = percent(random) >= 35;
+        input.push_back(r);
+    }
+    input = Indexed(input);
+
+    std::vector<int> depth(input.size());
+    int maximum = 0, base = 0;
+    for (size_t i = 0; i < input.size(); ++i)
+    {
+        if (input[i].flat)
+        {
+            depth[i] = base;
+            maximum = std::max(maximum, base);
+            continue;
+        }
+        depth[i] = ++maximum;
+        if (i + 1 == input.size() || input[i + 1].flat)
+            base = maximum + 1;
+    }
+    ASSERT_GT(maximum, 300);
+    std::vector<int> expected(input.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        expected[i] = int(i);
+    std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) {
+        const RenderableUIInstruction &ra = input[size_t(a)], &rb = input[size_t(b)];
+        if (depth[size_t(a)] != depth[size_t(b)])
+            return depth[size_t(a)] < depth[size_t(b)];
+        if (ra.material != rb.material)
+            return ra.material < rb.material;
+        return ra.texture.m_ID < rb.texture.m_ID;
+    });
+    EXPECT_EQ(Order(Sorted(input, 15)), expected);
+}
+
 TEST_F(BatchesTest, TwoApartElementsOfOneMaterialAndOneOfAnotherGiveTwoBatches)
 {
     const std::vector<RenderableUIInstruction> sorted =

@@ -388,3 +388,111 @@ TEST_F(UIGeometryJobsTest, BatchesMarkedWithoutAChangeAreNotBuiltAgain)
     canvas->WaitOnBatchGeneration();
     EXPECT_TRUE(canvas->GetBatches().batches.empty());
 }
+
+// A few hundred overlapping elements of several meshes, materials, textures,
+// tints and clip rects, in both colour spaces and two vertex layouts: the
+// written bytes, the batches and the draw ranges are pinned as FNV-1a
+// digests, so that work on the chain's speed cannot move a single byte.
+TEST_F(UIGeometryJobsTest, AMixedCanvasKeepsItsExactBytesBatchesAndRanges)
+{
+    UseColorSpace(0);
+    Material* materials[3] = {NewMaterial("a"), NewMaterial("b"), NewMaterial("c")};
+    const ColorRGBA32 varied[4] = {ColorRGBA32(255, 0, 128, 255), ColorRGBA32(10, 200, 30, 128),
+                                   ColorRGBA32(128, 128, 128, 128), ColorRGBA32(200, 30, 90, 0)};
+    Mesh* meshes[4] = {NewQuadMesh(Rectf(0, 0, 20, 20)), NewQuadMesh(Rectf(-5, -5, 30, 10), varied), nullptr, nullptr};
+
+    meshes[2] = NewQuadMesh(Rectf(0, 0, 12, 40));
+    const ColorRGBAf floats[4] = {ColorRGBAf(1, 0.5f, 0.25f, 1), ColorRGBAf(0.1f, 0.2f, 0.3f, 0.4f),
+                                  ColorRGBAf(1.5f, -0.5f, 0.5f, 0.75f), ColorRGBAf(0, 0, 0, 1)};
+    meshes[2]->SetColors(floats, 4);
+
+    Mesh* plain = NewPlayerTestObject<Mesh>();
+    m_Meshes.push_back(plain);
+    plain->Reset();
+    const Vector3f points[3] = {Vector3f(0, 0, 0), Vector3f(0, 30, 0), Vector3f(30, 0, 0)};
+    const Vector3f normals[3] = {Vector3f(0, 0, -1), Vector3f(0, 1, 0), Vector3f(1, 0, 0)};
+    const Vector4f tangents[3] = {Vector4f(1, 0, 0, 1), Vector4f(0, 1, 0, -1), Vector4f(0, 0, 1, 1)};
+    const float uv0[6] = {0, 0, 0, 1, 1, 0}, uv1[6] = {0.5f, 0.25f, 0.75f, 1, 0.125f, 0};
+    plain->SetVertices(points, 3);
+    plain->SetNormals(normals, 3);
+    plain->SetTangents(tangents, 3);
+    plain->SetUv(0, uv0, 2, 3);
+    plain->SetUv(1, uv1, 2, 3);
+    plain->SetSubMeshCount(1, false);
+    const uint32_t triangle[3] = {2, 0, 1};
+    plain->SetIndices(triangle, 3, 0, kPrimitiveTriangles);
+    meshes[3] = plain;
+
+    uint32_t seed = 12345;
+    const auto next = [&seed](uint32_t range) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % range;
+    };
+    std::vector<UI::UIInstruction> list;
+    uint32_t vertices = 0, indices = 0;
+    for (int i = 0; i < 400; ++i)
+    {
+        const uint32_t m = next(4);
+        const float angles[3] = {0, 30, 90};
+        UI::UIInstruction in = InstructionFor(*meshes[m], *materials[next(3)],
+                                              TRS(Vector3f(float(next(400)), float(next(300)), float(next(3))),
+                                                  angles[next(3)], 0.5f + 0.25f * float(next(4))));
+        in.texture = TextureID(1 + next(2));
+        if (next(4) == 0)
+            in.color = ColorRGBAf(1, 0.5f, 0.25f, 0.8f);
+        if (next(5) == 0)
+            in.inheritedAlpha = 0.5f;
+        if (next(6) == 0)
+        {
+            in.clipping = true;
+            in.clipRect = Rectf(float(next(2)) * 50, 0, 300, 200);
+        }
+        in.flat = next(40) != 0;
+        vertices += in.subMeshes[0].vertexCount;
+        indices += in.subMeshes[0].indexCount;
+        list.push_back(in);
+    }
+
+    struct Case
+    {
+        int colorSpace;
+        int flags;
+        float alpha;
+        uint64_t vertexDigest, indexDigest, batchDigest;
+    };
+    const Case cases[] = {
+        {0, 0, 1.0f, 8863551825560577990ull, 15492003899327520003ull, 6103989117326061123ull},
+        {0, 31, 0.7f, 13705939935694003652ull, 15492003899327520003ull, 6103989117326061123ull},
+        {1, 0, 1.0f, 17505788393434366787ull, 15492003899327520003ull, 6103989117326061123ull},
+        {1, 25, 0.6f, 961070407618167440ull, 15492003899327520003ull, 6103989117326061123ull},
+    };
+    const auto digest = [](const void* data, size_t bytes, uint64_t hash = 14695981039346656037ull) {
+        const uint8_t* p = static_cast<const uint8_t*>(data);
+        for (size_t k = 0; k < bytes; ++k)
+            hash = (hash ^ p[k]) * 1099511628211ull;
+        return hash;
+    };
+    for (const Case& c : cases)
+    {
+        m_Settings->m_ActiveColorSpace = c.colorSpace;
+        Run(list, vertices, indices, c.flags, c.alpha);
+        const uint64_t vertexDigest = digest(VertexBytes(), size_t(vertices) * UI::CalculateVertexStride(c.flags));
+        const uint64_t indexDigest = digest(IndexValues(), size_t(indices) * 2);
+        uint64_t batchDigest = digest(&m_Batches.bounds, sizeof(m_Batches.bounds));
+        for (const UI::Batch& batch : m_Batches.batches)
+        {
+            // Instance IDs differ from run to run; which of the three materials does not.
+            const int32_t material = int32_t(std::find_if(std::begin(materials), std::end(materials),
+                                                          [&batch](Material* m) { return m->GetInstanceID() == batch.material; }) -
+                                             std::begin(materials));
+            const int32_t fields[4] = {batch.nestedCanvas ? 1 : 0, material, batch.firstSubBatch, batch.subBatchCount};
+            batchDigest = digest(fields, sizeof(fields), batchDigest);
+        }
+        for (uint32_t s = 0; s < m_Batches.subBatchesInUse; ++s)
+            batchDigest = digest(&m_Batches.subBatches[s].range, sizeof(DrawBuffersRange), batchDigest);
+        EXPECT_EQ(vertexDigest, c.vertexDigest) << c.colorSpace << " " << c.flags;
+        EXPECT_EQ(indexDigest, c.indexDigest) << c.colorSpace << " " << c.flags;
+        EXPECT_EQ(batchDigest, c.batchDigest) << c.colorSpace << " " << c.flags << " batches "
+                                              << m_Batches.batches.size() << " draws " << m_Batches.subBatchesInUse;
+    }
+}
