@@ -720,8 +720,10 @@ void AllocationPageTable::ForgetCachedLeaf(const void* p) const
 {
     uintptr_t a = reinterpret_cast<uintptr_t>(p);
     CachedLeaf& c = t_CachedLeaves[(a >> 13) & (kCachedLeaves - 1)];
+    // Table 0 matches no table; a page of 0 would still match a pointer below
+    // 8 KiB (a bad one handed to a free) and lead it to the retired leaf.
     if (c.page == (a >> 13) && c.table == m_Serial)
-        c.page = 0;
+        c.table = 0;
 }
 
 void AllocationPageTable::ForgetCachedLeaves()

@@ -124,7 +124,7 @@ private:
     struct CachedLeaf
     {
         uintptr_t page; // address >> 13
-        uint64_t table; // m_Serial of the table
+        uint64_t table; // m_Serial of the table; 0 once forgotten
         Stripe* stripe;
         std::atomic<uint32_t>* bits;
         uint64_t owner; // the caller's own slot + 1 in the low byte

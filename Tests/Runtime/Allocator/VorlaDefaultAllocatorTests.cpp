@@ -527,6 +527,44 @@ TEST(AllocationPageTable, LeafKnownToAFormerOwnerIsNotReusedAfterATakeBack)
     EXPECT_TRUE(table.Remove(granule(0)));
 }
 
+// A thread's cache entry for a retired leaf is forgotten. A free of a bad
+// pointer below the first 8 KiB (page 0, the same entry as a page 8 MiB
+// aligned) must not find that entry and reach the old leaf, which by then
+// serves another page: it would clear that page's bit.
+TEST(AllocationPageTable, ForgottenLeafIsNotReachedThroughALowAddress)
+{
+    AllocationPageTable table;
+    const uint64_t base = 0x7f4000000000ull;
+    const uint64_t kPage = 8192;
+    auto at = [&](uint64_t page, uint64_t offset) { return Address(base + page * kPage + offset); };
+    // Own the stripe through a leaf that stays (page 1).
+    ASSERT_TRUE(table.Add(at(1, 0)));
+    for (int round = 0; round < 256; ++round)
+    {
+        ASSERT_TRUE(table.Add(at(1, 16)));
+        ASSERT_TRUE(table.Remove(at(1, 16)));
+    }
+    // Page 0's leaf is cached, emptied and retired first of all.
+    ASSERT_TRUE(table.Add(at(0, 0)));
+    ASSERT_TRUE(table.Remove(at(0, 0)));
+    // Enough leaves retired after it that the retired are recycled as spares ...
+    for (int k = 0; k < 1023; ++k)
+    {
+        ASSERT_TRUE(table.Add(at(2 + k % 30, 0)));
+        ASSERT_TRUE(table.Remove(at(2 + k % 30, 0)));
+    }
+    // ... and enough new leaves that every spare serves a page again, each
+    // with the bit that address 0x1000 would name.
+    for (uint64_t page = 32; page < 32 + 512; ++page)
+        ASSERT_TRUE(table.Add(at(page, 0x1000)));
+    EXPECT_FALSE(table.Remove(Address(0x1000)));
+    for (uint64_t page = 32; page < 32 + 512; ++page)
+        ASSERT_TRUE(table.Contains(at(page, 0x1000))) << page;
+    for (uint64_t page = 32; page < 32 + 512; ++page)
+        ASSERT_TRUE(table.Remove(at(page, 0x1000)));
+    EXPECT_TRUE(table.Remove(at(1, 0)));
+}
+
 #include "Runtime/Allocator/VorlaDefaultAllocatorImpl.h"
 
 #include <sys/mman.h>
