@@ -563,6 +563,10 @@ void NativeTextGenerator::FixLineHorizontalOffset(int lineStart, int lastCharact
 
 void NativeTextGenerator::OffsetCharacters(Vector2f offset, UI::UIVertex* firstVertex, Vector2f* firstCursor, int count)
 {
+    // Positions and cursors are sums on a pen that starts at +0, so none is
+    // -0 and adding a zero of either sign leaves each as it is.
+    if (offset.x == 0.0f && offset.y == 0.0f)
+        return;
     for (int i = 0; i < count * 4; ++i)
     {
         firstVertex[i].position.x += offset.x;

@@ -14,7 +14,10 @@
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/UI/CanvasRenderer.h"
 #include "Scripts/Engine/GameObjectScripts.h"
+#include "Platform/ManagedRuntime/ClassLibrary/CorlibCollections.h"
+#include "Scripts/Engine/TextRenderingModuleScripts.h"
 #include "Scripts/UI/Core/CanvasUpdateRegistry.h"
+#include "Scripts/UI/Core/Graphic.h"
 #include "Scripts/UI/Text.h"
 #include "Scripts/UI/UIScriptClasses.h"
 #include "Tests/Classes/ShellProcessTestSupport.h"
@@ -80,22 +83,69 @@ void RebuildTexts()
     DestroyObjectHighLevel(&go);
 }
 
+// A script's change to the generator's vertex list, once the list was read,
+// shows in the next rebuild of the same text: the list, not the generator's
+// own records, is what the text lays out then.
+void EditListedVertices()
+{
+    GameObject* canvas = Named("Canvas");
+    TextRenderingPrivate::FontImpl* font = TextRenderingPrivate::GetBuiltinFontImpl();
+    if (canvas == nullptr || font == nullptr)
+    {
+        std::fprintf(stderr, "no canvas or font\n");
+        return;
+    }
+    GameObject& go = CreateGameObject("Edited Text", "RectTransform", nullptr);
+    auto* rect = static_cast<UI::RectTransform*>(go.QueryComponent<Transform>());
+    rect->SetParent(canvas->QueryComponent<Transform>(), Transform::kSetParentKeepLocalPose);
+    rect->SetSizeDelta(Vector2f(1000, 400));
+    auto* text = reinterpret_cast<TextScript*>(AddComponent(reinterpret_cast<GameObjectScript*>(Scripting::ScriptingWrapperFor(&go)),
+                                                            dravik_class_get_type_object(UIClass("Text"))));
+    TextSetFont(text, reinterpret_cast<FontScript*>(Scripting::ScriptingWrapperFor(&font->GetFont())));
+    TextSetFontSize(text, 16);
+    TextSetText(text, dravik_string_new("Vorla"));
+    CanvasUpdateRegistryPerformUpdate(CanvasUpdateRegistryInstance());
+    UI::CanvasRenderer* renderer = go.QueryComponent<UI::CanvasRenderer>();
+    auto secondY = [&]() {
+        const SharedMeshData* data = renderer != nullptr ? renderer->GetMeshData() : nullptr;
+        return data != nullptr && data->m_VertexData.GetVertexCount() > 1
+                   ? data->m_VertexData.MakeStrideIterator<Vector3f>(kShaderChannelPosition)[1].y
+                   : 0.0f;
+    };
+    const float before = secondY();
+    DravikObject* verts = TextGeneratorVerts(TextCachedGenerator(text));
+    std::fprintf(stderr, "listed=%d\n", dravik_list_count(verts));
+    if (auto* second = static_cast<UIVertexScript*>(dravik_list_element_addr(verts, 1)))
+        second->position.y += 7.0f;
+    GraphicSetVerticesDirty(reinterpret_cast<GraphicScript*>(text));
+    CanvasUpdateRegistryPerformUpdate(CanvasUpdateRegistryInstance());
+    std::fprintf(stderr, "moved=%.3f\n", (secondY() - before) * TextPixelsPerUnit(text));
+    DestroyObjectHighLevel(&go);
+}
+
 class MeshController : public VorlaAppController
 {
 public:
+    explicit MeshController(void (*run)()) : run(run) {}
     void repaintDisplayLink() override
     {
         VorlaAppController::repaintDisplayLink();
         if (++ticks == 3)
-            RebuildTexts();
+            run();
     }
+    void (*run)();
     int ticks = 0;
 };
 
-void BootAndRebuildTexts()
+void BootAnd(void (*run)())
 {
     shellprocesstest::PrepareProcess();
-    exit(shellprocesstest::RunApplication(*new MeshController(), 5));
+    exit(shellprocesstest::RunApplication(*new MeshController(run), 5));
+}
+
+void BootAndRebuildTexts()
+{
+    BootAnd(&RebuildTexts);
 }
 } // namespace
 
@@ -106,4 +156,9 @@ TEST(PlayerUITextMeshDeathTest, RebuiltTextsHandTheirRendererTheSameMeshes)
                 "vertices=600 digest=98c632a8ab4474f1\n"
                 "vertices=168 digest=96525e7caccec9ae\n"
                 "vertices=800 digest=1f8a74baccfd1087\n");
+}
+
+TEST(PlayerUITextMeshDeathTest, AScriptsEditOfTheReadVertexListShowsInTheNextRebuild)
+{
+    EXPECT_EXIT(BootAnd(&EditListedVertices), ::testing::ExitedWithCode(0), "listed=24\nmoved=7.000\n");
 }
