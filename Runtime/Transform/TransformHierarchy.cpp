@@ -6,6 +6,10 @@
 #include <cmath>
 #include <cstddef>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 namespace
 {
 dynamic_array<int32_t> sFreeTransformHandles(kMemTransform);
@@ -190,9 +194,36 @@ __attribute__((always_inline)) inline Matrix3x3f RotationMatrix(const Quaternion
                       xz - wy, yz + wx, 1.0f - (xx + yy));
 }
 
+// MakeAffine(ScaleColumns(rotation, s), t) a column at a time: the same
+// products, with no 3x3 record in between, and whole-column stores that the
+// reader's wide loads can take straight from the store queue.
 __attribute__((always_inline)) inline Matrix4x4f LevelMatrix(const TransformTRS& trs)
 {
-    return MakeAffine(ScaleColumns(RotationMatrix(trs.q), trs.s), trs.t);
+    const Matrix3x3f rotation = RotationMatrix(trs.q);
+    const float scale[3] = { trs.s.x, trs.s.y, trs.s.z };
+    Matrix4x4f r;
+#if defined(__SSE2__)
+    for (int c = 0; c < 3; ++c)
+    {
+        // The fourth lane is 0 * 0: +0 whatever the scale's sign.
+        const __m128 column = _mm_setr_ps(rotation.Get(0, c), rotation.Get(1, c), rotation.Get(2, c), 0.0f);
+        const __m128 factor = _mm_setr_ps(scale[c], scale[c], scale[c], 0.0f);
+        _mm_storeu_ps(&r.m_Data[4 * c], _mm_mul_ps(column, factor));
+    }
+    _mm_storeu_ps(&r.m_Data[12], _mm_setr_ps(trs.t.x, trs.t.y, trs.t.z, 1.0f));
+#else
+    for (int c = 0; c < 3; ++c)
+    {
+        for (int row = 0; row < 3; ++row)
+            r.Get(row, c) = rotation.Get(row, c) * scale[c];
+        r.Get(3, c) = 0.0f;
+    }
+    r.Get(0, 3) = trs.t.x;
+    r.Get(1, 3) = trs.t.y;
+    r.Get(2, 3) = trs.t.z;
+    r.Get(3, 3) = 1.0f;
+#endif
+    return r;
 }
 } // namespace
 

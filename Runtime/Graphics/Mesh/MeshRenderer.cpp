@@ -519,6 +519,11 @@ void MeshRendererTransformChangedJob(void* userData, unsigned, const TransformAc
         }
         for (unsigned i = 0; i < n; ++i)
         {
+            if (objects[i] != nullptr)
+                __builtin_prefetch(objects[i]->GetComponentContainerInternal().data());
+        }
+        for (unsigned i = 0; i < n; ++i)
+        {
             renderers[i] = FindMeshRenderer(objects[i]);
             if (renderers[i] != nullptr)
             {
