@@ -25,7 +25,8 @@ const uint32_t kDynamicIndexBytes = 65536;
 } // namespace
 
 GfxDeviceRecording::GfxDeviceRecording(GfxDeviceRenderer renderer, int backBufferWidth, int backBufferHeight)
-    : GfxThreadableDevice(kMemGfxDevice), m_Pending(kMemGfxDevice), m_Record(kMemGfxDevice), m_PresentMode(kPresentAfterDraw), m_Valid(true),
+    : GfxThreadableDevice(kMemGfxDevice), m_Pending(kMemGfxDevice), m_PendingTexts(kMemGfxDevice), m_Record(kMemGfxDevice),
+      m_PresentMode(kPresentAfterDraw), m_Valid(true),
       m_CanRecover(true), m_SyncAtEndOfFrame(true), m_SRGBWrite(false), m_Wireframe(false), m_ScissorEnabled(false),
       m_SurfaceCreationFails(false), m_WritesText(true), m_PresentCount(0), m_ActiveShaderStages(0),
       m_LastDrawStreams(kMemGfxDevice), m_DrawnRanges(kMemGfxDevice)
@@ -170,23 +171,22 @@ const ParsedFormat& Parse(const char* format)
 // Formatting every call as text cost more than the work around it; the
 // arguments are kept and turned into text when the record is read. Calls
 // with a text argument, whose text may not outlive the call, are formatted
-// at once.
+// at once and wait among the pending entries in their place.
 void GfxDeviceRecording::Record(const char* format, ...)
 {
     if (!m_WritesText)
         return;
     const ParsedFormat& parsed = Parse(format);
     if (m_Pending.size() + m_Record.size() >= kRecordLimit)
-    {
-        FormatPending();
-        m_Record.erase(m_Record.begin(), m_Record.begin() + kRecordLimit / 2);
-    }
+        DropOlderHalf();
     va_list args;
     va_start(args, format);
     if (!parsed.deferred)
     {
-        FormatPending();
-        m_Record.push_back(VFormat(format, args));
+        PendingEntry& entry = m_Pending.emplace_back_uninitialized();
+        entry.format = nullptr;
+        entry.arguments[0].unsignedInteger = m_PendingTexts.size();
+        m_PendingTexts.push_back(VFormat(format, args));
         va_end(args);
         return;
     }
@@ -211,10 +211,34 @@ void GfxDeviceRecording::Record(const char* format, ...)
     va_end(args);
 }
 
+// Dropped entries still pending are never formatted.
+void GfxDeviceRecording::DropOlderHalf()
+{
+    size_t drop = kRecordLimit / 2;
+    const size_t formatted = std::min(drop, m_Record.size());
+    m_Record.erase(m_Record.begin(), m_Record.begin() + formatted);
+    drop -= formatted;
+    if (drop == 0)
+        return;
+    size_t texts = 0;
+    for (size_t i = 0; i < drop; ++i)
+        texts += m_Pending[i].format == nullptr ? 1 : 0;
+    m_Pending.erase(m_Pending.begin(), m_Pending.begin() + drop);
+    m_PendingTexts.erase(m_PendingTexts.begin(), m_PendingTexts.begin() + texts);
+    for (PendingEntry& entry : m_Pending)
+        if (entry.format == nullptr)
+            entry.arguments[0].unsignedInteger -= texts;
+}
+
 void GfxDeviceRecording::FormatPending() const
 {
     for (const PendingEntry& entry : m_Pending)
     {
+        if (entry.format == nullptr)
+        {
+            m_Record.push_back(std::move(m_PendingTexts[size_t(entry.arguments[0].unsignedInteger)]));
+            continue;
+        }
         core::string text;
         const char* p = entry.format;
         const char* start = nullptr;
@@ -265,6 +289,7 @@ void GfxDeviceRecording::FormatPending() const
         m_Record.push_back(text);
     }
     m_Pending.clear_dealloc_none();
+    m_PendingTexts.clear_dealloc_none();
 }
 
 const dynamic_array<core::string>& GfxDeviceRecording::GetRecord() const

@@ -129,6 +129,7 @@ public:
     {
         // A record cleared every frame keeps its storage.
         m_Pending.clear_dealloc_none();
+        m_PendingTexts.clear_dealloc_none();
         m_Record.clear();
         m_DrawnRanges.clear_dealloc_none();
     }
@@ -160,6 +161,8 @@ private:
     void Record(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
     // A call as its format and arguments: the text is made only when read.
+    // A null format: the call's text, formatted at once, is
+    // m_PendingTexts[arguments[0]].
     struct PendingEntry
     {
         union Argument
@@ -172,8 +175,10 @@ private:
         Argument arguments[12];
     };
     void FormatPending() const;
+    void DropOlderHalf();
 
     mutable dynamic_array<PendingEntry> m_Pending;
+    mutable dynamic_array<core::string> m_PendingTexts;
     mutable dynamic_array<core::string> m_Record;
     PresentMode m_PresentMode;
     bool m_Valid;

@@ -7,16 +7,35 @@
 #include "Scripts/BleMeter/BleMeterPlugin.h"
 #include "Scripts/Engine/EngineScriptClasses.h"
 
+#include <cstring>
+#include <vector>
+
 namespace App
 {
 namespace
 {
 using BleMeter::PluginStatics;
 
+// Asked for each card each frame. Loaded images and their classes stay for
+// the process's life, so a method once found is kept; one not found (the
+// plug-in not loaded yet) is looked up again the next time.
 DravikMethod* PluginMethod(const char* name, int parameters)
 {
+    struct Found
+    {
+        const char* name;
+        int parameters;
+        DravikMethod* method;
+    };
+    static std::vector<Found> found;
+    for (const Found& f : found)
+        if (f.parameters == parameters && (f.name == name || std::strcmp(f.name, name) == 0))
+            return f.method;
     DravikClass* klass = dravik_class_from_name(dravik_image_loaded(BleMeter::kBleMeterAssembly), "", "BleMeterPlugin");
-    return klass != nullptr ? dravik_class_get_method_from_name(klass, name, parameters) : nullptr;
+    DravikMethod* method = klass != nullptr ? dravik_class_get_method_from_name(klass, name, parameters) : nullptr;
+    if (method != nullptr)
+        found.push_back(Found{name, parameters, method});
+    return method;
 }
 
 // The managed arguments of the texts: a text the device list holds is passed

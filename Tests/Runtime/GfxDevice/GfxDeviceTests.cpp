@@ -12,6 +12,7 @@
 #include <Eigen/Dense>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace
@@ -415,5 +416,39 @@ TEST_F(GfxDeviceTest, RecordReadsAsPrintfWroteItInCallOrderAcrossTheLimit)
     std::snprintf(expected, sizeof(expected), "SetViewport(%d,%d,%d,%d)", int(calls - 1), -int(calls - 1),
                   2 * int(calls - 1), 3);
     EXPECT_STREQ(device.GetRecord().back().c_str(), expected);
+}
+
+// Calls formatted at once and calls formatted when read keep their order
+// when read midway, across the limit's drops of read and unread entries.
+TEST_F(GfxDeviceTest, RecordKeepsTextAndDeferredCallsInOrderAcrossReadsAndTheLimit)
+{
+    device.ClearRecord();
+    std::vector<std::string> expected;
+    char text[64];
+    const size_t calls = 2 * GfxDeviceRecording::kRecordLimit + 7;
+    for (size_t i = 0; i < calls; ++i)
+    {
+        if (i % 3 == 0)
+        {
+            char name[16];
+            std::snprintf(name, sizeof(name), "p%zu", i);
+            device.SetComputeProgramName(ComputeProgramHandle(), name);
+            std::snprintf(text, sizeof(text), "SetComputeProgramName(null,p%zu)", i);
+        }
+        else
+        {
+            device.SetViewport(RectT<int>(int(i), 1, 2, 3));
+            std::snprintf(text, sizeof(text), "SetViewport(%d,1,2,3)", int(i));
+        }
+        expected.push_back(text);
+        if (i == GfxDeviceRecording::kRecordLimit / 4 || i == GfxDeviceRecording::kRecordLimit + 5)
+            device.GetRecord();
+    }
+    const dynamic_array<core::string>& record = device.GetRecord();
+    ASSERT_LE(record.size(), GfxDeviceRecording::kRecordLimit);
+    ASSERT_GE(record.size(), GfxDeviceRecording::kRecordLimit / 2);
+    const size_t first = calls - record.size();
+    for (size_t i = 0; i < record.size(); ++i)
+        ASSERT_EQ(expected[first + i], record[i].c_str()) << i;
 }
 } // namespace
