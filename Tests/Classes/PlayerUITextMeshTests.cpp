@@ -46,16 +46,18 @@ std::string Repeated(size_t length, char last)
     return text + last;
 }
 
-void RebuildTexts()
+// A 1000 by 400 text under the canvas in the built-in font at size 16; null
+// (said on standard error) without a canvas or the font.
+TextScript* NewCanvasText(const char* name, GameObject** made)
 {
     GameObject* canvas = Named("Canvas");
     TextRenderingPrivate::FontImpl* font = TextRenderingPrivate::GetBuiltinFontImpl();
     if (canvas == nullptr || font == nullptr)
     {
         std::fprintf(stderr, "no canvas or font\n");
-        return;
+        return nullptr;
     }
-    GameObject& go = CreateGameObject("Mesh Text", "RectTransform", nullptr);
+    GameObject& go = CreateGameObject(name, "RectTransform", nullptr);
     auto* rect = static_cast<UI::RectTransform*>(go.QueryComponent<Transform>());
     rect->SetParent(canvas->QueryComponent<Transform>(), Transform::kSetParentKeepLocalPose);
     rect->SetSizeDelta(Vector2f(1000, 400));
@@ -63,6 +65,17 @@ void RebuildTexts()
                                                             dravik_class_get_type_object(UIClass("Text"))));
     TextSetFont(text, reinterpret_cast<FontScript*>(Scripting::ScriptingWrapperFor(&font->GetFont())));
     TextSetFontSize(text, 16);
+    *made = &go;
+    return text;
+}
+
+void RebuildTexts()
+{
+    GameObject* made = nullptr;
+    TextScript* text = NewCanvasText("Mesh Text", &made);
+    if (text == nullptr)
+        return;
+    GameObject& go = *made;
     UI::CanvasRenderer* renderer = go.QueryComponent<UI::CanvasRenderer>();
     const std::string texts[] = {Repeated(200, 'a'), Repeated(200, 'b'), Repeated(150, 'c'), "<b>Bold</b> and <color=#ff0000>red</color>",
                                  Repeated(200, 'a')};
@@ -88,21 +101,11 @@ void RebuildTexts()
 // own records, is what the text lays out then.
 void EditListedVertices()
 {
-    GameObject* canvas = Named("Canvas");
-    TextRenderingPrivate::FontImpl* font = TextRenderingPrivate::GetBuiltinFontImpl();
-    if (canvas == nullptr || font == nullptr)
-    {
-        std::fprintf(stderr, "no canvas or font\n");
+    GameObject* made = nullptr;
+    TextScript* text = NewCanvasText("Edited Text", &made);
+    if (text == nullptr)
         return;
-    }
-    GameObject& go = CreateGameObject("Edited Text", "RectTransform", nullptr);
-    auto* rect = static_cast<UI::RectTransform*>(go.QueryComponent<Transform>());
-    rect->SetParent(canvas->QueryComponent<Transform>(), Transform::kSetParentKeepLocalPose);
-    rect->SetSizeDelta(Vector2f(1000, 400));
-    auto* text = reinterpret_cast<TextScript*>(AddComponent(reinterpret_cast<GameObjectScript*>(Scripting::ScriptingWrapperFor(&go)),
-                                                            dravik_class_get_type_object(UIClass("Text"))));
-    TextSetFont(text, reinterpret_cast<FontScript*>(Scripting::ScriptingWrapperFor(&font->GetFont())));
-    TextSetFontSize(text, 16);
+    GameObject& go = *made;
     TextSetText(text, dravik_string_new("Vorla"));
     CanvasUpdateRegistryPerformUpdate(CanvasUpdateRegistryInstance());
     UI::CanvasRenderer* renderer = go.QueryComponent<UI::CanvasRenderer>();

@@ -46,6 +46,27 @@ protected:
         m_Settings->m_ActiveColorSpace = space;
         SetManagerPtrInContext(kPlayerSettings, m_Settings);
     }
+    // A one-triangle mesh with every channel (normals, tangents, two uv
+    // sets) beside the quads, which have positions, uvs and colours only.
+    Mesh* NewFullTriangleMesh(float size)
+    {
+        Mesh* plain = NewPlayerTestObject<Mesh>();
+        m_Meshes.push_back(plain);
+        plain->Reset();
+        const Vector3f points[3] = {Vector3f(0, 0, 0), Vector3f(0, size, 0), Vector3f(size, 0, 0)};
+        const Vector3f normals[3] = {Vector3f(0, 0, -1), Vector3f(0, 1, 0), Vector3f(1, 0, 0)};
+        const Vector4f tangents[3] = {Vector4f(1, 0, 0, 1), Vector4f(0, 1, 0, -1), Vector4f(0, 0, 1, 1)};
+        const float uv0[6] = {0, 0, 0, 1, 1, 0}, uv1[6] = {0.5f, 0.25f, 0.75f, 1, 0.125f, 0};
+        plain->SetVertices(points, 3);
+        plain->SetNormals(normals, 3);
+        plain->SetTangents(tangents, 3);
+        plain->SetUv(0, uv0, 2, 3);
+        plain->SetUv(1, uv1, 2, 3);
+        plain->SetSubMeshCount(1, false);
+        const uint32_t triangle[3] = {2, 0, 1};
+        plain->SetIndices(triangle, 3, 0, kPrimitiveTriangles);
+        return plain;
+    }
     // An instruction drawing the mesh's first sub-mesh with the material.
     UI::UIInstruction InstructionFor(Mesh& mesh, Material& material, const Matrix4x4f& transform)
     {
@@ -187,21 +208,7 @@ TEST_F(UIGeometryJobsTest, WrittenVerticesAndIndicesMatchNumpy)
                                  ColorRGBA32(128, 128, 128, 128), ColorRGBA32(200, 30, 90, 255)};
     Mesh* coloured = NewQuadMesh(Rectf(0, 0, 4, 2), grey);
 
-    Mesh* plain = NewPlayerTestObject<Mesh>();
-    m_Meshes.push_back(plain);
-    plain->Reset();
-    const Vector3f points[3] = {Vector3f(0, 0, 0), Vector3f(0, 3, 0), Vector3f(3, 0, 0)};
-    const Vector3f normals[3] = {Vector3f(0, 0, -1), Vector3f(0, 1, 0), Vector3f(1, 0, 0)};
-    const Vector4f tangents[3] = {Vector4f(1, 0, 0, 1), Vector4f(0, 1, 0, -1), Vector4f(0, 0, 1, 1)};
-    const float uv0[6] = {0, 0, 0, 1, 1, 0}, uv1[6] = {0.5f, 0.25f, 0.75f, 1, 0.125f, 0};
-    plain->SetVertices(points, 3);
-    plain->SetNormals(normals, 3);
-    plain->SetTangents(tangents, 3);
-    plain->SetUv(0, uv0, 2, 3);
-    plain->SetUv(1, uv1, 2, 3);
-    plain->SetSubMeshCount(1, false);
-    const uint32_t triangle[3] = {2, 0, 1};
-    plain->SetIndices(triangle, 3, 0, kPrimitiveTriangles);
+    Mesh* plain = NewFullTriangleMesh(3);
 
     std::vector<UI::UIInstruction> list = {InstructionFor(*coloured, *material, TRS(Vector3f(10, 20, 0), 90, 2)),
                                            InstructionFor(*plain, *material, TRS(Vector3f(100, 5, 1), 30, 0.5f))};
@@ -406,22 +413,7 @@ TEST_F(UIGeometryJobsTest, AMixedCanvasKeepsItsExactBytesBatchesAndRanges)
                                   ColorRGBAf(1.5f, -0.5f, 0.5f, 0.75f), ColorRGBAf(0, 0, 0, 1)};
     meshes[2]->SetColors(floats, 4);
 
-    Mesh* plain = NewPlayerTestObject<Mesh>();
-    m_Meshes.push_back(plain);
-    plain->Reset();
-    const Vector3f points[3] = {Vector3f(0, 0, 0), Vector3f(0, 30, 0), Vector3f(30, 0, 0)};
-    const Vector3f normals[3] = {Vector3f(0, 0, -1), Vector3f(0, 1, 0), Vector3f(1, 0, 0)};
-    const Vector4f tangents[3] = {Vector4f(1, 0, 0, 1), Vector4f(0, 1, 0, -1), Vector4f(0, 0, 1, 1)};
-    const float uv0[6] = {0, 0, 0, 1, 1, 0}, uv1[6] = {0.5f, 0.25f, 0.75f, 1, 0.125f, 0};
-    plain->SetVertices(points, 3);
-    plain->SetNormals(normals, 3);
-    plain->SetTangents(tangents, 3);
-    plain->SetUv(0, uv0, 2, 3);
-    plain->SetUv(1, uv1, 2, 3);
-    plain->SetSubMeshCount(1, false);
-    const uint32_t triangle[3] = {2, 0, 1};
-    plain->SetIndices(triangle, 3, 0, kPrimitiveTriangles);
-    meshes[3] = plain;
+    meshes[3] = NewFullTriangleMesh(30);
 
     uint32_t seed = 12345;
     const auto next = [&seed](uint32_t range) {
