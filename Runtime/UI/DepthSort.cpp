@@ -227,10 +227,8 @@ void SortEntries(dynamic_array<DepthSortEntry>& entries)
     for (size_t i = 1; i < count; ++i)
     {
         const DepthSortEntry& e = entries[i];
-        varying[0] |= (uint32_t(e.instructionIndex) ^ 0x80000000u) ^ firstKeys[0];
-        varying[1] |= e.texture.m_ID ^ firstKeys[1];
-        varying[2] |= (uint32_t(e.materialID) ^ 0x80000000u) ^ firstKeys[2];
-        varying[3] |= (uint32_t(e.depth) ^ 0x80000000u) ^ firstKeys[3];
+        for (int field = 0; field < 4; ++field)
+            varying[field] |= SortField(e, field) ^ firstKeys[field];
         inIndexOrder &= entries[i - 1].instructionIndex <= e.instructionIndex;
     }
     if (inIndexOrder)

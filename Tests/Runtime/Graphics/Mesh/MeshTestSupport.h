@@ -4,6 +4,8 @@
 
 #include "Runtime/Math/FloatToHalfConverter.h"
 
+#include "Tests/Support/TestTemp.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -25,13 +27,7 @@ inline void EnsureHalfTables()
 
 inline std::string TempDir(const char* name)
 {
-    const char* tmp = std::getenv("VORLA_TEST_TMP");
-    if (!(tmp && *tmp))
-        tmp = std::getenv("TMPDIR");
-    std::string base = (tmp && *tmp) ? tmp : "/tmp";
-    std::string cmd = "mkdir -p '" + base + "'";
-    EXPECT_EQ(std::system(cmd.c_str()), 0);
-    std::string dir = base + "/" + name + "-XXXXXX";
+    std::string dir = TestTempTemplate(name);
     EXPECT_NE(mkdtemp(dir.data()), nullptr);
     return dir;
 }
