@@ -4,6 +4,7 @@
 #include "Runtime/Jobs/BackgroundJobQueue.h"
 #include "Runtime/Utilities/Word.h"
 #include "Tests/Modules/VorlaWebRequest/CannedHttpServer.h"
+#include "Tests/Support/WebRequestTeardown.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,7 @@ protected:
     }
     void TearDown() override
     {
-        GetVorlaWebRequestManager().Cleanup();
+        EXPECT_TRUE(EndWebRequestsForTest());
         DestroyBackgroundJobQueue();
     }
 

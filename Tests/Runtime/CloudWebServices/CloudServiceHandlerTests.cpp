@@ -14,6 +14,7 @@
 #include "Tests/Support/TabLog.h"
 #include "Tests/Support/TempFolder.h"
 #include "Tests/Support/WaitUntil.h"
+#include "Tests/Support/WebRequestTeardown.h"
 
 #include <gtest/gtest.h>
 
@@ -165,7 +166,7 @@ protected:
         if (m_Handler != nullptr)
             m_Handler->Release();
         m_Server.reset();
-        GetVorlaWebRequestManager().Cleanup();
+        EXPECT_TRUE(EndWebRequestsForTest());
         DestroyBackgroundJobQueue();
         SetSystemInfoProvider(nullptr);
         FileSystem::Shutdown();

@@ -16,6 +16,7 @@
 #include "Tests/Support/LoopbackProcess.h"
 #include "Tests/Support/TempFolder.h"
 #include "Tests/Support/WaitUntil.h"
+#include "Tests/Support/WebRequestTeardown.h"
 
 #include <gtest/gtest.h>
 
@@ -295,7 +296,7 @@ struct DownloadServices
     }
     ~DownloadServices()
     {
-        GetVorlaWebRequestManager().Cleanup();
+        EXPECT_TRUE(EndWebRequestsForTest());
         DestroyBackgroundJobQueue();
         FileSystem::Shutdown();
     }

@@ -10,6 +10,7 @@
 #include "Tests/Support/TabLog.h"
 #include "Tests/Support/TempFolder.h"
 #include "Tests/Support/WaitUntil.h"
+#include "Tests/Support/WebRequestTeardown.h"
 
 #include <gtest/gtest.h>
 
@@ -123,7 +124,7 @@ protected:
         }
         m_Dispatcher.reset();
         m_Client.reset();
-        GetVorlaWebRequestManager().Cleanup();
+        EXPECT_TRUE(EndWebRequestsForTest());
         DestroyBackgroundJobQueue();
         FileSystem::Shutdown();
         DataDispatcher::SetSecondsSinceStartupFunction(nullptr);

@@ -12,6 +12,7 @@
 #include "Tests/Modules/VorlaWebRequest/CannedHttpServer.h"
 #include "Tests/Support/TempFolder.h"
 #include "Tests/Support/WaitUntil.h"
+#include "Tests/Support/WebRequestTeardown.h"
 
 #include <gtest/gtest.h>
 
@@ -80,8 +81,7 @@ protected:
     }
     void TearDown() override
     {
-        GetVorlaWebRequestManager().Cleanup();
-        // Waits for the requests' last jobs.
+        EXPECT_TRUE(EndWebRequestsForTest());
         DestroyBackgroundJobQueue();
         FileSystem::Shutdown();
     }

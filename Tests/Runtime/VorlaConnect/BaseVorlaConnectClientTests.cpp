@@ -18,6 +18,7 @@
 #include "Tests/Support/TabLog.h"
 #include "Tests/Support/TempFolder.h"
 #include "Tests/Support/WaitUntil.h"
+#include "Tests/Support/WebRequestTeardown.h"
 
 #include <gtest/gtest.h>
 
@@ -200,7 +201,7 @@ protected:
         GetBackgroundJobQueue().ExecuteMainThreadJobs();
         m_Handler->Release();
         m_Server.reset();
-        GetVorlaWebRequestManager().Cleanup();
+        EXPECT_TRUE(EndWebRequestsForTest());
         DestroyBackgroundJobQueue();
         SetPlayerPrefsInterface(nullptr);
         SetSystemInfoProvider(nullptr);

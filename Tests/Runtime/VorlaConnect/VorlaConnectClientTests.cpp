@@ -21,6 +21,7 @@
 #include "Tests/Runtime/VorlaConnect/ConnectTestProvider.h"
 #include "Tests/Runtime/VorlaConnect/ConnectTestSupport.h"
 #include "Tests/Support/TempFolder.h"
+#include "Tests/Support/WebRequestTeardown.h"
 
 #include <gtest/gtest.h>
 
@@ -101,7 +102,7 @@ protected:
         if (Object* player = Object::IDToPointer(m_PlayerID))
             DestroySingleObject(player);
         SetPlayerPrefsInterface(nullptr);
-        GetVorlaWebRequestManager().Cleanup();
+        EXPECT_TRUE(EndWebRequestsForTest());
         DestroyBackgroundJobQueue();
         SetSystemInfoProvider(nullptr);
     }

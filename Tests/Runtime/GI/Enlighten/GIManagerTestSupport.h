@@ -78,6 +78,9 @@ protected:
         m_Settings->Reset();
         SetManagerPtrInContext(kLightmapSettings, m_Settings);
         m_Manager = std::make_unique<EnlightenRuntimeManager>();
+        // A loaded machine must not spend the frame's material budget; tests
+        // of the budget set a clock of their own.
+        m_Manager->SetMaterialClock(+[]() -> uint64_t { return 0; });
     }
     void TearDown() override
     {
