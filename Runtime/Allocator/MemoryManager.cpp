@@ -18,6 +18,7 @@
 #include <cstring>
 #include <malloc.h>
 #include <new>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace
@@ -51,6 +52,32 @@ bool CurrentThreadIsMainThread()
         return gettid() == getpid();
     return Thread::CurrentThreadIsMainThread();
 }
+
+#if VORLA_USE_MIMALLOC
+// The page table gives the default allocators' blocks five 4 GiB windows of
+// address space. mimalloc takes each new segment from the system at a hint
+// that moves on every time, so over a long run the blocks that stay alive
+// come to pin more windows than that, and an allocation fails with memory to
+// spare. One arena of reserved (not committed) address space, aligned to a
+// window, keeps the segments in two windows; past it mimalloc goes to the
+// system as before.
+void ReserveHeapArena()
+{
+    constexpr size_t kWindow = size_t(4) << 30;
+    constexpr size_t kArena = size_t(8) << 30;
+    void* mapped = mmap(nullptr, kArena + kWindow, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (mapped == MAP_FAILED)
+        return;
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(mapped);
+    const uintptr_t start = (begin + kWindow - 1) & ~(kWindow - 1);
+    const uintptr_t end = begin + kArena + kWindow;
+    if (start != begin)
+        munmap(mapped, start - begin);
+    munmap(reinterpret_cast<void*>(start + kArena), end - (start + kArena));
+    if (!mi_manage_os_memory(reinterpret_cast<void*>(start), kArena, false, false, true, -1))
+        munmap(reinterpret_cast<void*>(start), kArena);
+}
+#endif
 
 inline size_t RoundAlignment(size_t alignment)
 {
@@ -145,6 +172,7 @@ MemoryManager::MemoryManager()
     // regrown every frame or every load) keeps its pages instead of faulting
     // each 4 KiB in again, at the price of resident memory for a few seconds.
     mi_option_set(mi_option_decommit_delay, 5000);
+    ReserveHeapArena();
 #endif
 }
 

@@ -743,11 +743,65 @@ TEST(VorlaDefaultAllocator, BlocksComeFromMimallocWhileMallocStaysTheSystems)
     void* engine = a.Allocate(200, 16);
     void* plain = std::malloc(200);
     ASSERT_NE(engine, nullptr);
-    EXPECT_TRUE(mi_is_in_heap_region(engine));
-    EXPECT_FALSE(mi_is_in_heap_region(plain));
+    // Owned by this thread's mimalloc heap (the segment map of
+    // mi_is_in_heap_region leaves out segments of a managed arena).
+    EXPECT_TRUE(mi_check_owned(engine));
+    EXPECT_FALSE(mi_check_owned(plain));
     EXPECT_FALSE(a.Contains(plain));
     std::free(plain);
     a.Deallocate(engine);
+}
+
+// Large blocks taken and freed over and over, while other threads churn
+// segments and every hundredth block stays alive, keep to two 4 GiB windows:
+// the page table has four for all the high addresses the process uses. Left
+// to the system, mimalloc's segments march on, a new window every few dozen
+// rounds.
+TEST(VorlaDefaultAllocator, ChurnedLargeBlocksKeepToTwoAddressWindows)
+{
+    MemoryManager::StaticInitialize();
+    constexpr size_t kLarge = size_t(64) << 20;
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> churn;
+    for (int t = 0; t < 4; ++t)
+        churn.emplace_back([&stop] {
+            void* blocks[16];
+            while (!stop.load(std::memory_order_relaxed))
+            {
+                for (void*& b : blocks)
+                {
+                    b = VORLA_MALLOC(kMemDefault, size_t(1) << 20);
+                    std::memset(b, 1, 4096);
+                }
+                for (void* b : blocks)
+                    VORLA_FREE(kMemDefault, b);
+            }
+        });
+    std::vector<void*> kept;
+    std::vector<uintptr_t> windows;
+    bool allMade = true;
+    for (int i = 0; i < 1000 && allMade; ++i)
+    {
+        void* p = VORLA_MALLOC_NULL(kMemDefault, kLarge);
+        allMade = p != nullptr;
+        if (!allMade)
+            break;
+        std::memset(p, 1, 4096);
+        const uintptr_t window = reinterpret_cast<uintptr_t>(p) >> 32;
+        if (std::find(windows.begin(), windows.end(), window) == windows.end())
+            windows.push_back(window);
+        if (i % 100 == 0)
+            kept.push_back(p);
+        else
+            VORLA_FREE(kMemDefault, p);
+    }
+    stop = true;
+    for (std::thread& t : churn)
+        t.join();
+    for (void* p : kept)
+        VORLA_FREE(kMemDefault, p);
+    EXPECT_TRUE(allMade);
+    EXPECT_LE(windows.size(), 2u);
 }
 #endif
 
