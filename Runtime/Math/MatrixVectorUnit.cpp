@@ -1,5 +1,7 @@
 #include "Runtime/Math/MatrixVectorUnit.h"
 
+#include "Runtime/Utilities/ProcessorFeatures.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -68,12 +70,6 @@ VORLA_TARGET_FMA void ProductArrayWithBaseFMA(const float* base, const float* a,
 {
     ProductArrayWithBase(base, a, b, out, count);
 }
-
-// False until static initialisation has run: the generic forms are always correct.
-const bool gHasFMA = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("fma") != 0;
-}();
 #endif
 } // namespace
 
@@ -92,7 +88,7 @@ void MultiplyMatrixArray4x4_Generic(const float* a, const float* b, float* out, 
 bool ProcessorHasFMA()
 {
 #if VORLA_MATRIX_FMA_VARIANT
-    return gHasFMA;
+    return gProcessorHasFMA;
 #else
     return false;
 #endif
@@ -116,7 +112,7 @@ void TransposeMatrix4x4_NEON(const float* src, float* dst)
 void MultiplyMatrices4x4_NEON(const float* a, const float* b, float* out)
 {
 #if VORLA_MATRIX_FMA_VARIANT
-    if (gHasFMA)
+    if (gProcessorHasFMA)
         return ProductFMA(a, b, out);
 #endif
     Product(a, b, out);
@@ -125,7 +121,7 @@ void MultiplyMatrices4x4_NEON(const float* a, const float* b, float* out)
 void MultiplyMatrixArray4x4_NEON(const float* a, const float* b, float* out, int count)
 {
 #if VORLA_MATRIX_FMA_VARIANT
-    if (gHasFMA)
+    if (gProcessorHasFMA)
         return ProductArrayFMA(a, b, out, count);
 #endif
     ProductArray(a, b, out, count);
@@ -134,7 +130,7 @@ void MultiplyMatrixArray4x4_NEON(const float* a, const float* b, float* out, int
 void MultiplyMatrixArrayWithBase4x4_NEON(const float* base, const float* a, const float* b, float* out, int count)
 {
 #if VORLA_MATRIX_FMA_VARIANT
-    if (gHasFMA)
+    if (gProcessorHasFMA)
         return ProductArrayWithBaseFMA(base, a, b, out, count);
 #endif
     ProductArrayWithBase(base, a, b, out, count);

@@ -5,6 +5,7 @@
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshUtility.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/ProcessorFeatures.h"
 #include "Runtime/Utilities/Word.h"
 
 #include <algorithm>
@@ -25,12 +26,7 @@ namespace
 #if VORLA_MESH_INDICES_SSE41
 // SSE4.1 has the unsigned 32-bit minimum and maximum and the unsigned pack
 // that the 32-bit index scans and narrowing want; a run-time check picks
-// them. False until static initialisation has run: the SSE2 forms are
-// always correct.
-const bool gHasSSE41 = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("sse4.1") != 0;
-}();
+// them, the SSE2 forms otherwise.
 
 __attribute__((target("sse4.1"))) void IndexRangeSSE41(const uint32_t* indices, size_t count, uint32_t& lo,
                                                          uint32_t& hi)
@@ -88,7 +84,7 @@ __attribute__((target("sse4.1"))) void NarrowIndicesSSE41(const uint32_t* in, ui
 void NarrowIndices(const uint32_t* in, uint16_t* narrow, uint32_t count)
 {
 #if VORLA_MESH_INDICES_SSE41
-    if (gHasSSE41)
+    if (gProcessorHasSSE41)
         return NarrowIndicesSSE41(in, narrow, count);
 #endif
     // Fixed-size blocks, which the compiler turns into vector packs.
@@ -108,7 +104,7 @@ void NarrowIndices(const uint32_t* in, uint16_t* narrow, uint32_t count)
 void IndexRange(const uint32_t* indices, size_t count, uint32_t& lo, uint32_t& hi)
 {
 #if VORLA_MESH_INDICES_SSE41
-    if (gHasSSE41)
+    if (gProcessorHasSSE41)
         return IndexRangeSSE41(indices, count, lo, hi);
 #endif
     uint32_t low = ~0u, high = 0;

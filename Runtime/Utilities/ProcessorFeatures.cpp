@@ -1,0 +1,15 @@
+#include "Runtime/Utilities/ProcessorFeatures.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+const bool gProcessorHasFMA = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("fma") != 0;
+}();
+const bool gProcessorHasSSE41 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("sse4.1") != 0;
+}();
+#else
+const bool gProcessorHasFMA = false;
+const bool gProcessorHasSSE41 = false;
+#endif
