@@ -335,6 +335,18 @@ void VertexHelperSetUIVertex(VertexHelperScript* vh, const UIVertexScript& v, in
     At<Vector4Script>(vh->m_Tangents, i) = v.tangent;
 }
 
+namespace
+{
+// A quad's two triangles, by corner, as AddUIVertexQuad and the scaled quads
+// write them.
+void QuadIndices(int32_t first, int32_t* out)
+{
+    constexpr int32_t kCorners[6] = {0, 1, 2, 2, 3, 0};
+    for (int k = 0; k < 6; ++k)
+        out[k] = first + kCorners[k];
+}
+} // namespace
+
 void VertexHelperAddUIVertexQuad(VertexHelperScript* vh, DravikArray* verts)
 {
     dravik_raise_if_null(verts);
@@ -357,7 +369,9 @@ void VertexHelperAddUIVertexQuad(VertexHelperScript* vh, DravikArray* verts)
     AppendAll(vh->m_Uv3S, {zero, zero, zero, zero});
     AppendAll(vh->m_Normals, {v[0].normal, v[1].normal, v[2].normal, v[3].normal});
     AppendAll(vh->m_Tangents, {v[0].tangent, v[1].tangent, v[2].tangent, v[3].tangent});
-    AppendAll(vh->m_Indices, {start, start + 1, start + 2, start + 2, start + 3, start});
+    int32_t indices[6];
+    QuadIndices(start, indices);
+    AppendAll(vh->m_Indices, indices);
 }
 
 namespace
@@ -420,16 +434,8 @@ bool VertexHelperSetScaledQuads(VertexHelperScript* vh, const UIVertexScript* re
         tangents[i] = v.tangent;
     }
     int32_t* out = Refill<int32_t>(indices, quads * 6);
-    for (int32_t s = 0; s < n; s += 4)
-    {
-        out[0] = s;
-        out[1] = s + 1;
-        out[2] = s + 2;
-        out[3] = s + 2;
-        out[4] = s + 3;
-        out[5] = s;
-        out += 6;
-    }
+    for (int32_t s = 0; s < n; s += 4, out += 6)
+        QuadIndices(s, out);
     return true;
 }
 
