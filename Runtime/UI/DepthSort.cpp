@@ -1,5 +1,7 @@
 #include "Runtime/UI/DepthSort.h"
 
+#include "Runtime/Utilities/Prefetch.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -189,9 +191,7 @@ namespace
 {
 void PrefetchRenderable(const RenderableUIInstruction* r)
 {
-    const char* bytes = reinterpret_cast<const char*>(r);
-    for (size_t line = 0; line < sizeof(RenderableUIInstruction); line += 64)
-        __builtin_prefetch(bytes + line);
+    PrefetchLines(r, sizeof(RenderableUIInstruction));
 }
 
 // A field of the drawing order as an unsigned number that orders as the

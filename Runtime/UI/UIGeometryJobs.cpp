@@ -12,6 +12,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/UI/CanvasData.h"
 #include "Runtime/UI/DepthSort.h"
+#include "Runtime/Utilities/Prefetch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,19 +34,6 @@ enum
     kNormal = 8,
     kTangent = 16,
 };
-
-// Fetches the line for writing, so that a reference count changed on another
-// thread costs one transfer instead of a shared copy and an upgrade. The
-// generic x86-64 target turns a write prefetch into a read one, so the
-// instruction is spelled out; processors without it run it as a no-op.
-void PrefetchForWrite(const void* p)
-{
-#if defined(__x86_64__)
-    asm volatile("prefetchw %0" : : "m"(*static_cast<const char*>(p)));
-#else
-    __builtin_prefetch(p, 1);
-#endif
-}
 
 template<class T>
 T* NewJobArray(size_t count)
@@ -417,9 +405,7 @@ void PrefetchMeshRecord(const SharedMeshData* mesh)
 {
     // The job drops a reference when it is done with the record.
     PrefetchForWrite(&mesh->m_RefCount);
-    const char* bytes = reinterpret_cast<const char*>(mesh);
-    for (size_t line = 0; line < sizeof(SharedMeshData); line += 64)
-        __builtin_prefetch(bytes + line);
+    PrefetchLines(mesh, sizeof(SharedMeshData));
 }
 
 void PrefetchMeshBytes(const TransformGeometryInstruction& record)

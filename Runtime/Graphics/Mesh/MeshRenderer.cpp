@@ -19,6 +19,7 @@
 #include "Runtime/Math/MatrixVectorUnit.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/Prefetch.h"
 #include "Runtime/Utilities/Word.h"
 
 #include <algorithm>
@@ -529,9 +530,7 @@ void MeshRendererTransformChangedJob(void* userData, unsigned, const TransformAc
             {
                 // The whole record: change frame, transform info, static
                 // batch and scene handle lie across most of its lines.
-                const char* bytes = reinterpret_cast<const char*>(renderers[i]);
-                for (size_t at = 0; at < sizeof(MeshRenderer); at += 64)
-                    __builtin_prefetch(bytes + at, 1);
+                PrefetchLines(renderers[i], sizeof(MeshRenderer));
             }
         }
         for (unsigned i = 0; i < n; ++i)
