@@ -185,7 +185,6 @@ void GfxDeviceRecording::Record(const char* format, ...)
     {
         PendingEntry& entry = m_Pending.emplace_back_uninitialized();
         entry.format = nullptr;
-        entry.arguments[0].unsignedInteger = m_PendingTexts.size();
         m_PendingTexts.push_back(VFormat(format, args));
         va_end(args);
         return;
@@ -225,18 +224,16 @@ void GfxDeviceRecording::DropOlderHalf()
         texts += m_Pending[i].format == nullptr ? 1 : 0;
     m_Pending.erase(m_Pending.begin(), m_Pending.begin() + drop);
     m_PendingTexts.erase(m_PendingTexts.begin(), m_PendingTexts.begin() + texts);
-    for (PendingEntry& entry : m_Pending)
-        if (entry.format == nullptr)
-            entry.arguments[0].unsignedInteger -= texts;
 }
 
 void GfxDeviceRecording::FormatPending() const
 {
+    size_t nextText = 0;
     for (const PendingEntry& entry : m_Pending)
     {
         if (entry.format == nullptr)
         {
-            m_Record.push_back(std::move(m_PendingTexts[size_t(entry.arguments[0].unsignedInteger)]));
+            m_Record.push_back(std::move(m_PendingTexts[nextText++]));
             continue;
         }
         core::string text;

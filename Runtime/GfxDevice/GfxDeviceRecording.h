@@ -161,8 +161,8 @@ private:
     void Record(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
     // A call as its format and arguments: the text is made only when read.
-    // A null format: the call's text, formatted at once, is
-    // m_PendingTexts[arguments[0]].
+    // A null format: the call's text, formatted at once, is the next of
+    // m_PendingTexts (which holds them in the entries' order).
     struct PendingEntry
     {
         union Argument
