@@ -91,38 +91,17 @@ RendererField& GetField()
     return field;
 }
 
-void BM_RendererUpdateAll(benchmark::State& state)
-{
-    RendererField& field = GetField();
-    const int workers = int(state.range(0));
-    CreateJobQueue("Renderer Jobs", "Renderer Worker", workers);
-    int frame = 0;
-    for (auto _ : state)
-    {
-        ++frame;
-        for (int i = 0; i < kMovedPerIteration; ++i)
-        {
-            const int index = (frame * kMovedPerIteration + i) % kRenderers;
-            field.transforms[size_t(index)]->SetPosition(
-                Vector3f(float(index % 100), float(index / 100), float(frame % 7)));
-        }
-        GetRendererUpdateManager().UpdateAll(GetRendererScene());
-        benchmark::DoNotOptimize(GetRendererScene().GetBoundingBoxes());
-    }
-    DestroyJobQueue();
-    state.SetItemsProcessed(state.iterations() * kMovedPerIteration);
-}
-BENCHMARK(BM_RendererUpdateAll)->Arg(2)->Unit(benchmark::kMicrosecond)->UseRealTime();
-
-// The update alone: the same moves, made with the clock stopped.
-void BM_RendererUpdateAll_UpdateOnly(benchmark::State& state)
+// Each iteration moves renderers, then updates them all; timeMoves false
+// stops the clock for the moves, so the figure is the update alone.
+void RunRendererUpdate(benchmark::State& state, bool timeMoves)
 {
     RendererField& field = GetField();
     CreateJobQueue("Renderer Jobs", "Renderer Worker", int(state.range(0)));
     int frame = 0;
     for (auto _ : state)
     {
-        state.PauseTiming();
+        if (!timeMoves)
+            state.PauseTiming();
         ++frame;
         for (int i = 0; i < kMovedPerIteration; ++i)
         {
@@ -130,12 +109,25 @@ void BM_RendererUpdateAll_UpdateOnly(benchmark::State& state)
             field.transforms[size_t(index)]->SetPosition(
                 Vector3f(float(index % 100), float(index / 100), float(frame % 7)));
         }
-        state.ResumeTiming();
+        if (!timeMoves)
+            state.ResumeTiming();
         GetRendererUpdateManager().UpdateAll(GetRendererScene());
         benchmark::DoNotOptimize(GetRendererScene().GetBoundingBoxes());
     }
     DestroyJobQueue();
     state.SetItemsProcessed(state.iterations() * kMovedPerIteration);
+}
+
+void BM_RendererUpdateAll(benchmark::State& state)
+{
+    RunRendererUpdate(state, true);
+}
+BENCHMARK(BM_RendererUpdateAll)->Arg(2)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The update alone: the same moves, made with the clock stopped.
+void BM_RendererUpdateAll_UpdateOnly(benchmark::State& state)
+{
+    RunRendererUpdate(state, false);
 }
 BENCHMARK(BM_RendererUpdateAll_UpdateOnly)->Arg(2)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
