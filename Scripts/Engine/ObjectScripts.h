@@ -31,6 +31,12 @@ struct TrackedReferenceScript
 static_assert(offsetof(TrackedReferenceScript, m_Ptr) == 16);
 
 bool CompareBaseObjects(ObjectScript* a, ObjectScript* b);
+// Engine equality with null, CompareBaseObjects(object, nullptr): null, or an
+// engine object whose native object is gone. Inline for per-element loops.
+inline bool IsNullObject(const void* object)
+{
+    return object == nullptr || static_cast<const ObjectScript*>(object)->m_CachedPtr == nullptr;
+}
 int32_t GetInstanceID(ObjectScript* object);
 DravikString* GetName(ObjectScript* object);
 void Destroy(ObjectScript* object, float delay = 0.0f);

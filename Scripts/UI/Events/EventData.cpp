@@ -278,11 +278,6 @@ const DravikClassDefinition kClasses[] = {
 };
 } // namespace
 
-bool IsNullObject(const void* object)
-{
-    return CompareBaseObjects(static_cast<ObjectScript*>(const_cast<void*>(object)), nullptr);
-}
-
 void EventDataReset(AbstractEventDataScript* data)
 {
     data->m_Used = false;

@@ -112,8 +112,7 @@ struct PointerEventDataScript
 static_assert(offsetof(PointerEventDataScript, pointerEnter) == 32);
 static_assert(offsetof(PointerEventDataScript, pointerCurrentRaycast) == 72);
 
-// Engine equality with null: null or destroyed.
-bool IsNullObject(const void* object);
+using VorlaEngineScripts::IsNullObject;
 
 void EventDataReset(AbstractEventDataScript* data);
 void EventDataUse(AbstractEventDataScript* data);

@@ -35,7 +35,7 @@ struct DelayedSetDirtyScript
 
 bool IsNull(void* object)
 {
-    return IsGoneObject(object);
+    return IsNullObject(object);
 }
 
 bool DelayedMoveNext(DelayedSetDirtyScript* self)

@@ -38,7 +38,7 @@ DravikObject* AsObject(void* object)
 
 bool IsNull(void* object)
 {
-    return IsGoneObject(object);
+    return IsNullObject(object);
 }
 
 int32_t HashOf(DravikObject* object)

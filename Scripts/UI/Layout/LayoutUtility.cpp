@@ -149,7 +149,7 @@ struct KeptElement
 // element turned off during a rebuild marks nothing.
 bool IsLive(const KeptElement& kept)
 {
-    if (IsGoneObject(kept.element))
+    if (IsNullObject(kept.element))
         return false;
     return kept.behaviour == nullptr || IsActiveAndEnabled(kept.behaviour);
 }
@@ -506,7 +506,7 @@ bool IsLayoutElementCacheActive()
 
 LayoutElementSlice KeptComponents(RectTransformScript* rect, KeptInterface kind)
 {
-    if (IsGoneObject(rect))
+    if (IsNullObject(rect))
         return {};
     return ListRect(Cache(), rect).slices[static_cast<int>(kind)];
 }
@@ -514,7 +514,7 @@ LayoutElementSlice KeptComponents(RectTransformScript* rect, KeptInterface kind)
 DravikObject* KeptComponent(uint32_t index)
 {
     DravikObject* component = Cache().elements[index].element;
-    return IsGoneObject(component) ? nullptr : component;
+    return IsNullObject(component) ? nullptr : component;
 }
 
 DravikObject* KeptActiveComponent(uint32_t index)
@@ -547,7 +547,7 @@ float LayoutUtilityGetLayoutProperty(RectTransformScript* rect, const std::funct
 {
     if (source != nullptr)
         *source = nullptr;
-    if (IsGoneObject(rect))
+    if (IsNullObject(rect))
         return 0.0f;
     if (IsLayoutElementCacheActive())
     {
@@ -568,7 +568,7 @@ float SizeQuery(RectTransformScript* rect, int32_t kind, int32_t axis)
 {
     if (!IsLayoutElementCacheActive())
         return LayoutUtilityGetLayoutProperty(rect, SizeGetter(kind, axis), 0.0f);
-    if (IsGoneObject(rect))
+    if (IsNullObject(rect))
         return 0.0f;
     LayoutElementCache& cache = Cache();
     return KeptSize(cache, KeptComponents(rect, KeptInterface::kElement), kind, axis);
@@ -584,7 +584,7 @@ float LayoutUtilityGetMinSize(RectTransformScript* rect, int32_t axis)
 // two separate queries, with one component search.
 float LayoutUtilityGetPreferredSize(RectTransformScript* rect, int32_t axis)
 {
-    if (IsGoneObject(rect))
+    if (IsNullObject(rect))
         return 0.0f;
     if (IsLayoutElementCacheActive())
     {
@@ -607,7 +607,7 @@ float LayoutUtilityGetFlexibleSize(RectTransformScript* rect, int32_t axis)
 
 LayoutSizes LayoutUtilityGetSizes(RectTransformScript* rect, int32_t axis)
 {
-    if (!IsLayoutElementCacheActive() || IsGoneObject(rect))
+    if (!IsLayoutElementCacheActive() || IsNullObject(rect))
         return {LayoutUtilityGetMinSize(rect, axis), LayoutUtilityGetPreferredSize(rect, axis), LayoutUtilityGetFlexibleSize(rect, axis)};
     LayoutElementCache& cache = Cache();
     KeptRect& kept = ListRect(cache, rect);

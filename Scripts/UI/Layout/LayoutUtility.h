@@ -9,12 +9,7 @@
 
 namespace UIScripts
 {
-// Null, or an engine object whose native object is gone: the managed
-// equality with null, inline for the per-child queries of a rebuild.
-inline bool IsGoneObject(const void* object)
-{
-    return object == nullptr || static_cast<const VorlaEngineScripts::ObjectScript*>(object)->m_CachedPtr == nullptr;
-}
+using VorlaEngineScripts::IsNullObject;
 
 // The getter asks one ILayoutElement; source receives the element that gave
 // the value (null when the default was kept). A null or destroyed rect gives 0.
