@@ -366,14 +366,7 @@ void TextPopulateMesh(TextScript* text, VertexHelperScript* vh)
         const int32_t k = i & 3;
         UIVertexScript& v = quad[k];
         v = records[i];
-        v.position.x *= unitsPerPixel;
-        v.position.y *= unitsPerPixel;
-        v.position.z *= unitsPerPixel;
-        if (moves)
-        {
-            v.position.x += offset.x;
-            v.position.y += offset.y;
-        }
+        v.position = ScaledPosition(records[i].position, unitsPerPixel, offset, moves);
         return k;
     };
     // All quads at once where the helper has room, the scratch quad then

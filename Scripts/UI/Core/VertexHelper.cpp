@@ -420,13 +420,7 @@ bool VertexHelperSetScaledQuads(VertexHelperScript* vh, const UIVertexScript* re
     for (int32_t i = 0; i < n; ++i)
     {
         const UIVertexScript& v = records[i];
-        Vector3Script p{v.position.x * scale, v.position.y * scale, v.position.z * scale};
-        if (moves)
-        {
-            p.x += offset.x;
-            p.y += offset.y;
-        }
-        positions[i] = p;
+        positions[i] = ScaledPosition(v.position, scale, offset, moves);
         colors[i] = v.color;
         uv0[i] = v.uv0;
         uv1[i] = v.uv1;

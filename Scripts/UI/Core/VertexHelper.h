@@ -60,9 +60,21 @@ void VertexHelperSetUIVertex(VertexHelperScript* vh, const UIVertexScript& verte
 // (s+2, s+3, s) with s the count before; fewer records raise an index error
 // after the ones there are were added.
 void VertexHelperAddUIVertexQuad(VertexHelperScript* vh, DravikArray* verts);
+// A position multiplied by scale and, when moves, moved by offset in x and y:
+// how a text places its generator's vertices, one quad or all at once.
+inline VorlaEngineScripts::Vector3Script ScaledPosition(const VorlaEngineScripts::Vector3Script& p, float scale,
+                                                        VorlaEngineScripts::Vector2Script offset, bool moves)
+{
+    VorlaEngineScripts::Vector3Script r{p.x * scale, p.y * scale, p.z * scale};
+    if (moves)
+    {
+        r.x += offset.x;
+        r.y += offset.y;
+    }
+    return r;
+}
 // Clear, then each whole quad of the records as AddUIVertexQuad adds it, its
-// positions first multiplied by scale and, when moves, moved by offset in x
-// and y; a last partial quad is left out. False, with nothing changed, when a
+// positions placed by ScaledPosition; a last partial quad is left out. False, with nothing changed, when a
 // list lacks room for them: the caller then clears and adds them one quad at
 // a time.
 bool VertexHelperSetScaledQuads(VertexHelperScript* vh, const UIVertexScript* records, int32_t count, float scale,
