@@ -48,6 +48,11 @@ public:
                         Vector2f extents, bool richText, int style, float lineSpacing, int alignment, int tabSize,
                         bool pixelCorrect, float pixelsPerUnit, float sizeRatio, bool generateOutOfBounds,
                         bool alignByGeometry, dynamic_array<UI::UIVertex>* output);
+    // A temporary text would be gone before the generator reads it.
+    NativeTextGenerator(UTF16String&& text, FontImpl* font, ColorRGBA32 color, int fontSize, float scaleFactor,
+                        Vector2f extents, bool richText, int style, float lineSpacing, int alignment, int tabSize,
+                        bool pixelCorrect, float pixelsPerUnit, float sizeRatio, bool generateOutOfBounds,
+                        bool alignByGeometry, dynamic_array<UI::UIVertex>* output) = delete;
     NativeTextGenerator(const NativeTextGenerator&) = delete;
     NativeTextGenerator& operator=(const NativeTextGenerator&) = delete;
 

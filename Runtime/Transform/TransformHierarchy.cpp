@@ -200,9 +200,9 @@ __attribute__((always_inline)) inline Matrix3x3f RotationMatrix(const Quaternion
 __attribute__((always_inline)) inline Matrix4x4f LevelMatrix(const TransformTRS& trs)
 {
     const Matrix3x3f rotation = RotationMatrix(trs.q);
+#if defined(__SSE2__)
     const float scale[3] = { trs.s.x, trs.s.y, trs.s.z };
     Matrix4x4f r;
-#if defined(__SSE2__)
     for (int c = 0; c < 3; ++c)
     {
         // The fourth lane is 0 * 0: +0 whatever the scale's sign.
@@ -211,19 +211,10 @@ __attribute__((always_inline)) inline Matrix4x4f LevelMatrix(const TransformTRS&
         _mm_storeu_ps(&r.m_Data[4 * c], _mm_mul_ps(column, factor));
     }
     _mm_storeu_ps(&r.m_Data[12], _mm_setr_ps(trs.t.x, trs.t.y, trs.t.z, 1.0f));
-#else
-    for (int c = 0; c < 3; ++c)
-    {
-        for (int row = 0; row < 3; ++row)
-            r.Get(row, c) = rotation.Get(row, c) * scale[c];
-        r.Get(3, c) = 0.0f;
-    }
-    r.Get(0, 3) = trs.t.x;
-    r.Get(1, 3) = trs.t.y;
-    r.Get(2, 3) = trs.t.z;
-    r.Get(3, 3) = 1.0f;
-#endif
     return r;
+#else
+    return MakeAffine(ScaleColumns(rotation, trs.s), trs.t);
+#endif
 }
 } // namespace
 
