@@ -26,7 +26,7 @@
 #include "Tests/Support/TexelDraw.h"
 #include "Tools/ShaderWriter/ShaderWriter.h"
 #include "Tests/Support/RunCommand.h"
-#include "Tests/Support/TestTemp.h"
+#include "Tests/Support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -204,8 +204,8 @@ print(int(ok_halo), int(ok_rotation), int(ok_png), int(ok_jpg))
 
 TEST(BuiltinTexturesStartupDeathTest, BuiltinsReadBackAsNumpyRendersThemAndNativesAnswerThroughTheStubs)
 {
-    std::string folder = TestTempTemplate("vorla-builtin-textures");
-    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    const std::string folder = MakeTestFolder("vorla-builtin-textures");
+    ASSERT_FALSE(folder.empty());
     g_Folder = folder;
     EXPECT_EXIT(BootAndReadTheBuiltins(), ::testing::ExitedWithCode(0),
                 "built-ins generated=1\n"
@@ -321,8 +321,8 @@ print(int(same), int(top), int(close))
 
 TEST(ImageFilesStartupDeathTest, ReadPixelsOfTheFrameEncodesAsItsScreenshot)
 {
-    std::string folder = TestTempTemplate("vorla-pattern");
-    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    const std::string folder = MakeTestFolder("vorla-pattern");
+    ASSERT_FALSE(folder.empty());
     g_Folder = folder;
     EXPECT_EXIT(BootAndCaptureThePattern(), ::testing::ExitedWithCode(0),
                 "pattern png [0-9]+x[0-9]+ encoded=1\npattern jpg [0-9]+x[0-9]+ encoded=1\n");

@@ -16,7 +16,7 @@
 #include "Tests/Support/TexelDraw.h"
 #include "Tools/ShaderWriter/ShaderWriter.h"
 #include "Tests/Support/RunCommand.h"
-#include "Tests/Support/TestTemp.h"
+#include "Tests/Support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -188,8 +188,8 @@ print(int(ok1), int(ok2))
 // file's pixels.
 TEST(TextureUploadStartupDeathTest, UploadedTexturesSampleBackAsTheirFilesPixels)
 {
-    std::string folder = TestTempTemplate("vorla-texture-upload");
-    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    const std::string folder = MakeTestFolder("vorla-texture-upload");
+    ASSERT_FALSE(folder.empty());
     g_Folder = folder;
     EXPECT_EXIT(BootAndDraw<TextureDrawingController>(6), ::testing::ExitedWithCode(0),
                 "texture Plain: loaded=1 storage=0 unscaled=0 read 64x32\n"
@@ -314,8 +314,8 @@ std::string RunPythonLine(const std::string& program, const std::string& argumen
 // back 1:1 as the file's pixels.
 TEST(TextureUploadStartupDeathTest, StreamedTexturesUploadThroughTheRingAndSampleAsTheirFile)
 {
-    char folder[] = "/tmp/vorla-texture-stream-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string folder = MakeTestFolder("vorla-texture-stream");
+    ASSERT_FALSE(folder.empty());
     g_Folder = folder;
     RunPythonLine(kWriteSideFile, std::string(folder) + " " VORLA_SOURCE_DIR "/Tests/External/TextureCompressors/crn_reference_writer.py");
     EXPECT_EXIT(BootAndDraw<StreamedTextureController>(12), ::testing::ExitedWithCode(0),
@@ -420,8 +420,8 @@ print(''.join(str(int(np.array_equal(np.fromfile(folder + '/face%d.rgba' % f, dt
 // through the ring; each face samples back as stored, and its wraps are clamp.
 TEST(TextureUploadStartupDeathTest, StreamedCubemapFacesSampleBackAsStored)
 {
-    char folder[] = "/tmp/vorla-texture-cube-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string folder = MakeTestFolder("vorla-texture-cube");
+    ASSERT_FALSE(folder.empty());
     g_Folder = folder;
     RunPythonLine(kWriteCube, folder);
     EXPECT_EXIT(BootAndDraw<CubemapController>(10), ::testing::ExitedWithCode(0), "cube: uploaded=1 storage=0 wrap=1\n");
@@ -509,8 +509,8 @@ print(''.join(str(int(np.array_equal(np.fromfile(folder + '/slice%d.rgba' % s, d
 // through the ring in one read; each slice fetches back as stored.
 TEST(TextureUploadStartupDeathTest, StreamedArraySlicesFetchBackAsStored)
 {
-    char folder[] = "/tmp/vorla-texture-array-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string folder = MakeTestFolder("vorla-texture-array");
+    ASSERT_FALSE(folder.empty());
     g_Folder = folder;
     RunPythonLine(kWriteArray, folder);
     EXPECT_EXIT(BootAndDraw<ArrayController>(10), ::testing::ExitedWithCode(0), "array: supported=1 uploaded=1\n");

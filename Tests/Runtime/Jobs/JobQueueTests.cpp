@@ -6,6 +6,7 @@
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/SystemInfo.h"
+#include "Tests/Support/WaitUntil.h"
 
 #include <atomic>
 #include <memory>
@@ -630,8 +631,7 @@ TEST(JobQueue, OneScheduleWakesEverySleepingWorkerTheJobsNeed)
         Rendezvous r;
         r.needed = kWorkers;
         JobGroupID id = queue->ScheduleJobsForEach(RendezvousJob, &r, kWorkers, nullptr, kNoDependency, JobQueue::JobQueuePriority(round % 2));
-        for (int wait = 0; wait < 20000 && !JobQueue::HasJobGroupCompleted(id); wait++)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        WaitFor([id] { return JobQueue::HasJobGroupCompleted(id); }, std::chrono::seconds(20));
         EXPECT_EQ(0, r.missed.load()) << "round " << round;
         queue->WaitForJobGroup(id);
     }

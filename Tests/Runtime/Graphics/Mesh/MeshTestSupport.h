@@ -4,7 +4,7 @@
 
 #include "Runtime/Math/FloatToHalfConverter.h"
 
-#include "Tests/Support/TestTemp.h"
+#include "Tests/Support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -27,8 +27,8 @@ inline void EnsureHalfTables()
 
 inline std::string TempDir(const char* name)
 {
-    std::string dir = TestTempTemplate(name);
-    EXPECT_NE(mkdtemp(dir.data()), nullptr);
+    std::string dir = MakeTestFolder(name);
+    EXPECT_FALSE(dir.empty());
     return dir;
 }
 
