@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdlib>
+#include <string>
 
 namespace
 {
@@ -120,6 +121,44 @@ void BM_DirectCall(benchmark::State& state)
     }
 }
 BENCHMARK(BM_DirectCall);
+// A reading line as the meter plugin hands it over, into a managed string and
+// back; beside it, the same bytes widened and narrowed by plain loops.
+const char kReadingLine[] = "Velocity 5.25 m/s,Volume 182.4 m3/h,Temperature 25.0 C";
+
+void BM_ManagedString_RoundTrip(benchmark::State& state)
+{
+    SampleClass();
+    const size_t n = sizeof(kReadingLine) - 1;
+    for (auto _ : state)
+    {
+        DravikString* s = dravik_string_new_len(kReadingLine, n);
+        benchmark::DoNotOptimize(dravik_string_equal_utf8(s, kReadingLine, n));
+        std::string back = dravik_string_to_utf8(s);
+        benchmark::DoNotOptimize(back.data());
+    }
+}
+BENCHMARK(BM_ManagedString_RoundTrip);
+
+void BM_PlainLoops_StringRoundTrip(benchmark::State& state)
+{
+    const size_t n = sizeof(kReadingLine) - 1;
+    for (auto _ : state)
+    {
+        std::u16string wide(n, u'\0');
+        for (size_t i = 0; i < n; ++i)
+            wide[i] = char16_t(static_cast<unsigned char>(kReadingLine[i]));
+        benchmark::DoNotOptimize(wide.data());
+        bool equal = true;
+        for (size_t i = 0; i < n; ++i)
+            equal = equal && wide[i] == char16_t(kReadingLine[i]);
+        benchmark::DoNotOptimize(equal);
+        std::string back(n, '\0');
+        for (size_t i = 0; i < n; ++i)
+            back[i] = char(wide[i]);
+        benchmark::DoNotOptimize(back.data());
+    }
+}
+BENCHMARK(BM_PlainLoops_StringRoundTrip);
 } // namespace
 
 BENCHMARK_MAIN();

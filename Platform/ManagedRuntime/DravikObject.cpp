@@ -159,18 +159,39 @@ bool ForEachUtf16Unit(const char* utf8, size_t byteLength, Unit unit)
     }
     return true;
 }
+
+// Length of the leading run of ASCII bytes: most texts are ASCII throughout,
+// and an ASCII byte is its own UTF-16 unit.
+size_t AsciiPrefix(const char* utf8, size_t byteLength)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8);
+    size_t i = 0;
+    for (; i + 8 <= byteLength; i += 8)
+    {
+        uint64_t word;
+        std::memcpy(&word, p + i, sizeof(word));
+        if ((word & 0x8080808080808080ull) != 0)
+            break;
+    }
+    while (i < byteLength && p[i] < 0x80)
+        ++i;
+    return i;
+}
 } // namespace
 
 DravikString* dravik_string_new_len(const char* utf8, size_t byteLength)
 {
+    const size_t ascii = AsciiPrefix(utf8, byteLength);
     // Count first so the string is allocated once.
-    size_t units = 0;
-    ForEachUtf16Unit(utf8, byteLength, [&](char16_t) { return ++units != 0; });
+    size_t units = ascii;
+    ForEachUtf16Unit(utf8 + ascii, byteLength - ascii, [&](char16_t) { return ++units != 0; });
     DravikString* s = AllocateString(units);
     if (!s)
         return nullptr;
     char16_t* out = s->chars;
-    ForEachUtf16Unit(utf8, byteLength, [&](char16_t u) {
+    for (size_t i = 0; i < ascii; ++i)
+        *out++ = char16_t(static_cast<unsigned char>(utf8[i]));
+    ForEachUtf16Unit(utf8 + ascii, byteLength - ascii, [&](char16_t u) {
         *out++ = u;
         return true;
     });
@@ -182,9 +203,14 @@ bool dravik_string_equal_utf8(const DravikString* s, const char* utf8, size_t by
     if (!s)
         return false;
     const char16_t* chars = s->chars;
-    size_t i = 0;
     const size_t length = size_t(s->length);
-    return ForEachUtf16Unit(utf8, byteLength, [&](char16_t u) { return i < length && chars[i++] == u; }) && i == length;
+    size_t i = 0;
+    for (; i < byteLength && i < length && static_cast<unsigned char>(utf8[i]) < 0x80; ++i)
+        if (chars[i] != char16_t(utf8[i]))
+            return false;
+    const size_t ascii = i;
+    return ForEachUtf16Unit(utf8 + ascii, byteLength - ascii, [&](char16_t u) { return i < length && chars[i++] == u; }) &&
+           i == length;
 }
 
 DravikString* dravik_string_new_utf16(const char16_t* chars, size_t length)
@@ -206,6 +232,11 @@ size_t dravik_utf16_to_utf8(const char16_t* chars, size_t length, char* out)
     for (size_t i = 0; i < length; ++i)
     {
         char32_t cp = chars[i];
+        if (cp < 0x80)
+        {
+            *o++ = char(cp);
+            continue;
+        }
         if (cp >= 0xd800 && cp <= 0xdbff && i + 1 < length && chars[i + 1] >= 0xdc00 && chars[i + 1] <= 0xdfff)
         {
             cp = 0x10000 + ((cp - 0xd800) << 10) + (chars[i + 1] - 0xdc00);
@@ -241,8 +272,22 @@ std::string dravik_string_to_utf8(const DravikString* s)
 {
     if (!s)
         return std::string();
-    std::string out(size_t(s->length) * 4, '\0');
-    out.resize(dravik_utf16_to_utf8(s->chars, size_t(s->length), out.data()));
+    const size_t length = size_t(s->length);
+    size_t ascii = 0;
+    while (ascii < length && s->chars[ascii] < 0x80)
+        ++ascii;
+    if (ascii == length)
+    {
+        std::string out(length, '\0');
+        for (size_t i = 0; i < length; ++i)
+            out[i] = char(s->chars[i]);
+        return out;
+    }
+    // Up to three bytes per unit: a pair of surrogates makes four from two.
+    std::string out(ascii + (length - ascii) * 3, '\0');
+    for (size_t i = 0; i < ascii; ++i)
+        out[i] = char(s->chars[i]);
+    out.resize(ascii + dravik_utf16_to_utf8(s->chars + ascii, length - ascii, out.data() + ascii));
     return out;
 }
 

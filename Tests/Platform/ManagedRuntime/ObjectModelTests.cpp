@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstring>
+#include <iconv.h>
+#include <string>
 
 namespace
 {
@@ -162,6 +164,60 @@ TEST_F(ObjectModelTests, StringsCompareWithUtf8WithoutMakingOne)
     DravikString* held = dravik_string_new("same");
     EXPECT_TRUE(dravik_string_equal_utf8(held, "same", 4));
     EXPECT_EQ(dravik_gc_get_allocated_objects() - before, 1u);
+}
+
+// Texts whose first non-ASCII byte lies anywhere in, across or past the first
+// words read whole convert as glibc's iconv converts them, and back; a stray
+// byte reads as the U+FFFD iconv is given in its place.
+TEST_F(ObjectModelTests, TextsConvertAsIconvWhereverTheirFirstNonAsciiByteLies)
+{
+    struct Tail
+    {
+        const char* bytes;
+        const char* asRead;
+    };
+    const Tail tails[] = {
+        {"\xc3\xa9", "\xc3\xa9"},
+        {"\xe2\x82\xac", "\xe2\x82\xac"},
+        {"\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},
+        {"\xff", "\xef\xbf\xbd"},
+        {"", ""},
+    };
+    iconv_t toUtf16 = iconv_open("UTF-16LE", "UTF-8");
+    ASSERT_NE(toUtf16, iconv_t(-1));
+    for (const Tail& tail : tails)
+        for (size_t pad = 0; pad <= 20; ++pad)
+        {
+            std::string head(pad, 'a');
+            for (size_t i = 0; i < pad; ++i)
+                head[i] = char('A' + i);
+            const std::string rest = " m/s, then more words";
+            const std::string text = head + tail.bytes + rest;
+            std::string asRead = head + tail.asRead + rest;
+            std::u16string expected(asRead.size(), u'\0');
+            char* in = asRead.data();
+            size_t inLeft = asRead.size();
+            char* out = reinterpret_cast<char*>(expected.data());
+            size_t outLeft = expected.size() * sizeof(char16_t);
+            ASSERT_NE(iconv(toUtf16, &in, &inLeft, &out, &outLeft), size_t(-1));
+            expected.resize(expected.size() - outLeft / sizeof(char16_t));
+
+            DravikString* s = dravik_string_new_len(text.data(), text.size());
+            ASSERT_NE(s, nullptr);
+            EXPECT_EQ(std::u16string(dravik_string_chars(s), size_t(dravik_string_length(s))), expected) << text;
+            EXPECT_EQ(dravik_string_to_utf8(s), head + tail.asRead + rest);
+            EXPECT_TRUE(dravik_string_equal_utf8(s, text.data(), text.size())) << text;
+            std::string other = text;
+            other.back() = 'x';
+            EXPECT_FALSE(dravik_string_equal_utf8(s, other.data(), other.size())) << text;
+            if (pad > 0)
+            {
+                other = text;
+                other[pad - 1] = '?';
+                EXPECT_FALSE(dravik_string_equal_utf8(s, other.data(), other.size())) << text;
+            }
+        }
+    iconv_close(toUtf16);
 }
 
 TEST_F(ObjectModelTests, ArraysHaveTheThirtyTwoByteHeader)
