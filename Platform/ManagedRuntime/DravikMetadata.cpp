@@ -14,12 +14,22 @@
 
 namespace
 {
+// Looked up by views: the scripts look classes up by name every frame, and a
+// key string each would be an allocation each.
+struct NameHash
+{
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+template<class T>
+using NameMap = std::unordered_map<std::string, T, NameHash, std::equal_to<>>;
+
 struct Registry
 {
     std::vector<std::unique_ptr<DravikImage>> images;
-    std::unordered_map<std::string, DravikImage*> imagesByName;
+    NameMap<DravikImage*> imagesByName;
     // Top-level classes by image, namespace and name.
-    std::unordered_map<std::string, DravikClass*> topLevel;
+    NameMap<DravikClass*> topLevel;
     std::map<std::pair<DravikClass*, uint32_t>, DravikClass*> multiRankArrays;
 };
 
@@ -46,15 +56,29 @@ Registry& GetRegistry()
     return *registry;
 }
 
-std::string TopLevelKey(const DravikImage* image, std::string_view ns, std::string_view name)
+// The key of a top-level class: image, namespace and name apart by 0x1f.
+struct TopLevelKey
 {
-    std::string key;
-    key.reserve(image->name.size() + ns.size() + name.size() + 2);
-    key.append(image->name).push_back('\x1f');
-    key.append(ns).push_back('\x1f');
-    key.append(name);
-    return key;
-}
+    TopLevelKey(const DravikImage* image, std::string_view ns, std::string_view name)
+    {
+        const size_t length = image->name.size() + ns.size() + name.size() + 2;
+        char* out = length <= sizeof(m_Inline) ? m_Inline : (m_Spill.resize(length), m_Spill.data());
+        out = std::copy(image->name.begin(), image->name.end(), out);
+        *out++ = '\x1f';
+        out = std::copy(ns.begin(), ns.end(), out);
+        *out++ = '\x1f';
+        std::copy(name.begin(), name.end(), out);
+        m_View = std::string_view(length <= sizeof(m_Inline) ? m_Inline : m_Spill.data(), length);
+    }
+    TopLevelKey(const TopLevelKey&) = delete;
+    TopLevelKey& operator=(const TopLevelKey&) = delete;
+    std::string_view View() const { return m_View; }
+
+private:
+    char m_Inline[192];
+    std::string m_Spill;
+    std::string_view m_View;
+};
 
 // Generic parameter types "!N", shared by every generic definition.
 constexpr int kMaxGenericParams = 8;
@@ -108,7 +132,7 @@ std::vector<std::string_view> SplitTypeList(std::string_view list)
 DravikClass* FindTopLevel(DravikImage* image, std::string_view ns, std::string_view name)
 {
     Registry& r = GetRegistry();
-    auto it = r.topLevel.find(TopLevelKey(image, ns, name));
+    auto it = r.topLevel.find(TopLevelKey(image, ns, name).View());
     return it == r.topLevel.end() ? nullptr : it->second;
 }
 
@@ -809,7 +833,7 @@ bool dravik_image_add_classes(DravikImage* image, std::span<const DravikClassDef
             outer->nested.push_back(k);
         }
         else
-            r.topLevel[TopLevelKey(image, k->nameSpace, k->name)] = k;
+            r.topLevel[std::string(TopLevelKey(image, k->nameSpace, k->name).View())] = k;
         image->classes.push_back(k);
     }
     return true;
@@ -820,7 +844,7 @@ DravikImage* dravik_image_loaded(const char* assemblyName)
     dravik_get_corlib();
     std::lock_guard<std::recursive_mutex> lock(DravikMetadataLock());
     Registry& r = GetRegistry();
-    auto it = r.imagesByName.find(assemblyName);
+    auto it = r.imagesByName.find(std::string_view(assemblyName));
     if (it != r.imagesByName.end())
         return it->second;
     // "Name" finds "Name.dll" too.

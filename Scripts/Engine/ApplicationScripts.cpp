@@ -24,10 +24,12 @@ DravikClass* CorlibClass(const char* nameSpace, const char* name)
     return dravik_class_from_name(dravik_get_corlib(), nameSpace, name);
 }
 
+// Each statics record belongs to one class, found once: some are read every frame.
 template<class Statics>
 Statics& StaticsOf(const char* nameSpace, const char* name)
 {
-    return *static_cast<Statics*>(dravik_class_get_static_data(CoreClass(nameSpace, name)));
+    static DravikClass* const klass = CoreClass(nameSpace, name);
+    return *static_cast<Statics*>(dravik_class_get_static_data(klass));
 }
 
 void InvokeIfSet(DravikObject* handler, void** params = nullptr)

@@ -43,42 +43,59 @@ R InvokeValue(DravikMethod* method, void* target, void** params)
     return value;
 }
 
-template<class R>
-R InvokeStatic(const char* klass, const char* method, int count, void** params)
+// A method of the engine's classes, looked up on its first use: these calls
+// run every frame. One not there yet is looked up again next time.
+struct EngineMethod
 {
-    return InvokeValue<R>(dravik_class_get_method_from_name(CoreClass("VorlaEngine", klass), method, count), nullptr,
-                          params);
+    const char* klass;
+    const char* name;
+    int count;
+    DravikMethod* found = nullptr;
+
+    DravikMethod* Get()
+    {
+        if (found == nullptr)
+            found = dravik_class_get_method_from_name(CoreClass("VorlaEngine", klass), name, count);
+        return found;
+    }
+};
+
+template<class R>
+R InvokeStatic(EngineMethod& method, void** params)
+{
+    return InvokeValue<R>(method.Get(), nullptr, params);
 }
 
 Vector3Script MousePosition()
 {
-    return InvokeStatic<Vector3Script>("Input", "get_mousePosition", 0, nullptr);
+    static EngineMethod position{"Input", "get_mousePosition", 0};
+    return InvokeStatic<Vector3Script>(position, nullptr);
 }
 
-bool MouseButton(const char* method)
+bool MouseButton(EngineMethod& method)
 {
     int32_t button = 0;
     void* params[] = {&button};
-    return InvokeStatic<bool>("Input", method, 1, params);
+    return InvokeStatic<bool>(method, params);
 }
 
-int32_t ScreenSize(const char* method)
+int32_t ScreenSize(EngineMethod& method)
 {
-    return InvokeStatic<int32_t>("Screen", method, 0, nullptr);
+    return InvokeStatic<int32_t>(method, nullptr);
 }
 
 // Display.RelativeMouseAt: (x, y, display index) relative to the display
 // under the point; zero where the platform has one display.
 Vector3Script RelativeMouseAt(Vector3Script position)
 {
+    static EngineMethod relative{"Display", "RelativeMouseAt", 1};
     void* params[] = {&position};
-    return InvokeStatic<Vector3Script>("Display", "RelativeMouseAt", 1, params);
+    return InvokeStatic<Vector3Script>(relative, params);
 }
 
-int32_t DisplaySystemSize(DisplayScript* display, const char* method)
+int32_t DisplaySystemSize(DisplayScript* display, EngineMethod& method)
 {
-    DravikMethod* m = dravik_class_get_method_from_name(CoreClass("VorlaEngine", "Display"), method, 0);
-    return InvokeValue<int32_t>(m, display, nullptr);
+    return InvokeValue<int32_t>(method.Get(), display, nullptr);
 }
 
 bool Alive(void* object)
@@ -159,8 +176,10 @@ void HitTestLegacyGUI(CameraScript* camera, Vector3Script position, HitInfoScrip
 void SendEvents(int32_t i, HitInfoScript hit)
 {
     SendMouseEventsStatics& s = MouseEvents();
-    const bool press = MouseButton("GetMouseButtonDown");
-    const bool held = MouseButton("GetMouseButton");
+    static EngineMethod buttonDown{"Input", "GetMouseButtonDown", 1};
+    static EngineMethod button{"Input", "GetMouseButton", 1};
+    const bool press = MouseButton(buttonDown);
+    const bool held = MouseButton(button);
     HitInfoScript& down = At(s.downHits, i);
     if (press)
     {
@@ -212,14 +231,18 @@ bool EventPosition(CameraScript* camera, Vector3Script mouse, Vector3Script& pos
         const int32_t target = CameraTargetDisplay(camera);
         if (display != target)
             return false;
-        float width = float(ScreenSize("get_width"));
-        float height = float(ScreenSize("get_height"));
+        static EngineMethod screenWidth{"Screen", "get_width", 0};
+        static EngineMethod screenHeight{"Screen", "get_height", 0};
+        float width = float(ScreenSize(screenWidth));
+        float height = float(ScreenSize(screenHeight));
         DravikArray* displays = GetDisplayStatics().displays;
         if (target > 0 && displays != nullptr && uint32_t(target) < dravik_array_length(displays))
         {
             auto* screen = reinterpret_cast<DisplayScript*>(dravik_array_get_ref(displays, uint32_t(target)));
-            width = float(DisplaySystemSize(screen, "get_systemWidth"));
-            height = float(DisplaySystemSize(screen, "get_systemHeight"));
+            static EngineMethod systemWidth{"Display", "get_systemWidth", 0};
+            static EngineMethod systemHeight{"Display", "get_systemHeight", 0};
+            width = float(DisplaySystemSize(screen, systemWidth));
+            height = float(DisplaySystemSize(screen, systemHeight));
         }
         const float u = relative.x / width, v = relative.y / height;
         if (u < 0 || u > 1 || v < 0 || v > 1)
