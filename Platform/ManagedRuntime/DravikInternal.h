@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Answers of lookups on a readied class (which never changes again), keyed
@@ -102,6 +103,7 @@ struct DravikClass
     std::vector<DravikClass*> interfaces;
     std::vector<DravikField*> fields;
     std::vector<DravikMethod*> methods;
+    std::vector<uint32_t> methodNameHashes;   // DravikMethodNameHash of each method's name, in order
     std::vector<DravikMethod*> vtable;
     std::vector<DravikAttributeRecord> attributes;
     std::vector<uint32_t> referenceOffsets;   // instance reference slots, inherited included
@@ -142,6 +144,15 @@ void DravikClassSetupKind(DravikClass* klass);
 // True when lookups on the class may be remembered: it is ready and this
 // thread is not inside a set-up, where classes can still be half-filled.
 bool DravikLookupsSettled(const DravikClass* klass);
+// FNV-1a of a method name: look-ups by name compare these before the names.
+inline uint32_t DravikMethodNameHash(std::string_view name)
+{
+    uint32_t h = 2166136261u;
+    for (char c : name)
+        h = (h ^ uint8_t(c)) * 16777619u;
+    return h;
+}
+
 inline DravikClass* DravikReady(DravikClass* klass)
 {
     if (!klass->ready.load(std::memory_order_acquire))

@@ -536,6 +536,7 @@ void SetupMembers(DravikClass* k)
             m->slot = slot;
         }
         k->methods.push_back(m);
+        k->methodNameHashes.push_back(DravikMethodNameHash(m->name));
     }
 
     // A finalizer is an override of System.Object.Finalize.
@@ -1123,10 +1124,22 @@ DravikField* dravik_class_get_field_from_name(DravikClass* klass, const char* na
 
 DravikMethod* dravik_class_get_method_from_name(DravikClass* klass, const char* name, int paramCount)
 {
+    if (!name)
+        return nullptr;
+    const std::string_view wanted(name);
+    const uint32_t hash = DravikMethodNameHash(wanted);
     for (DravikClass* c = klass; c; c = dravik_class_get_parent(c))
-        for (DravikMethod* m : DravikReady(c)->methods)
-            if (m->name == name && (paramCount < 0 || int(m->params.size()) == paramCount))
+    {
+        const std::vector<uint32_t>& hashes = DravikReady(c)->methodNameHashes;
+        for (size_t i = 0; i < hashes.size(); ++i)
+        {
+            if (hashes[i] != hash)
+                continue;
+            DravikMethod* m = c->methods[i];
+            if (m->name == wanted && (paramCount < 0 || int(m->params.size()) == paramCount))
                 return m;
+        }
+    }
     return nullptr;
 }
 

@@ -31,8 +31,23 @@ const DravikFieldDefinition kVec2Fields[] = {
     {"x", "System.Single", offsetof(Vec2, x)},
     {"y", "System.Single", offsetof(Vec2, y)},
 };
+void NoOp(DravikObject*) {}
+void NoOpOne(DravikObject*, int32_t) {}
+
+// "costarring" and "liquid" share their 32-bit FNV-1a hash.
+const DravikMethodDefinition kBaseMethods[] = {
+    {"Measure", "System.Void", "", kDravikMethodPublic, DravikInstanceThunkFor<&NoOp>},
+    {"costarring", "System.Void", "", kDravikMethodPublic, DravikInstanceThunkFor<&NoOp>},
+};
+const DravikMethodDefinition kDerivedMethods[] = {
+    {"liquid", "System.Void", "", kDravikMethodPublic, DravikInstanceThunkFor<&NoOp>},
+    {"Measure", "System.Void", "System.Int32", kDravikMethodPublic, DravikInstanceThunkFor<&NoOpOne>},
+};
+
 const DravikClassDefinition kClasses[] = {
     {"ObjectTests", "Pair", nullptr, kDravikClassPublic, sizeof(Pair), kPairFields},
+    {"ObjectTests", "Base", nullptr, kDravikClassPublic, sizeof(DravikObject), {}, kBaseMethods},
+    {"ObjectTests", "Derived", "ObjectTests.Base", kDravikClassPublic, sizeof(DravikObject), {}, kDerivedMethods},
     {"ObjectTests", "Vec2", "System.ValueType", kDravikClassPublic | kDravikClassSealed, sizeof(Vec2), kVec2Fields},
 };
 
@@ -218,6 +233,44 @@ TEST_F(ObjectModelTests, TextsConvertAsIconvWhereverTheirFirstNonAsciiByteLies)
             }
         }
     iconv_close(toUtf16);
+}
+
+// By name: the class first, then its parents; a count picks among overloads,
+// -1 takes the first of the name; names of one hash stay apart.
+TEST_F(ObjectModelTests, MethodsAreFoundByNameAndCountUpTheParents)
+{
+    DravikClass* base = dravik_class_from_name(Image(), "ObjectTests", "Base");
+    DravikClass* derived = dravik_class_from_name(Image(), "ObjectTests", "Derived");
+    ASSERT_NE(base, nullptr);
+    ASSERT_NE(derived, nullptr);
+    struct Case
+    {
+        DravikClass* klass;
+        const char* name;
+        int count;
+        DravikClass* owner;   // null: not found
+        int parameters;
+    };
+    const Case cases[] = {
+        {derived, "Measure", 1, derived, 1}, {derived, "Measure", 0, base, 0}, {derived, "Measure", -1, derived, 1},
+        {base, "Measure", 1, nullptr, 0},    {derived, "liquid", 0, derived, 0}, {derived, "costarring", 0, base, 0},
+        {base, "liquid", -1, nullptr, 0},    {derived, "Measur", -1, nullptr, 0}, {derived, "Measure", 2, nullptr, 0},
+    };
+    for (const Case& c : cases)
+    {
+        DravikMethod* m = dravik_class_get_method_from_name(c.klass, c.name, c.count);
+        if (c.owner == nullptr)
+        {
+            EXPECT_EQ(m, nullptr) << c.name << " " << c.count;
+            continue;
+        }
+        ASSERT_NE(m, nullptr) << c.name << " " << c.count;
+        EXPECT_STREQ(dravik_method_get_name(m), c.name);
+        EXPECT_EQ(dravik_method_get_class(m), c.owner) << c.name << " " << c.count;
+        EXPECT_EQ(dravik_method_get_param_count(m), c.parameters) << c.name << " " << c.count;
+    }
+    EXPECT_EQ(dravik_class_get_method_from_name(derived, nullptr, -1), nullptr);
+    EXPECT_EQ(dravik_class_get_method_from_name(nullptr, "Measure", -1), nullptr);
 }
 
 TEST_F(ObjectModelTests, ArraysHaveTheThirtyTwoByteHeader)
