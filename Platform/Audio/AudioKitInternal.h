@@ -97,6 +97,10 @@ struct DSPState
     Vector<float> params;
     uint64_t renderedTick = ~0ull;
     const float* passThrough = nullptr; // this block's output when it is an input's buffer
+    // This block's output is known to be all zeros: mixing it in is skipped.
+    // False while the block renders, so a loop in the graph mixes as before.
+    bool silentOut = false;
+    bool silentIn = false;              // the same of `in` once its inputs are gathered
     BlockVector in;
     BlockVector out;
     ChannelState* channel = nullptr;

@@ -733,8 +733,9 @@ void MixSound(SystemState& s, ChannelState& c, float* out, unsigned int begin, u
 
 const float* Pull(SystemState& s, DSPState* node, unsigned int frames, uint64_t tick);
 
-// Sums a node's inputs into its input buffer.
-void RenderChannelSource(SystemState& s, DSPState* node, unsigned int frames, uint64_t tick, float* target);
+// Adds the channel's block into `target`, or makes it the node's output;
+// false when nothing was mixed.
+bool RenderChannelSource(SystemState& s, DSPState* node, unsigned int frames, uint64_t tick, float* target);
 
 // dst += src × mix, four lanes at a time (the compiler's cheap vectoriser
 // leaves loops of unknown length scalar).
@@ -773,6 +774,7 @@ void GatherInputs(SystemState& s, DSPState* node, unsigned int frames, uint64_t 
 {
     const size_t count = static_cast<size_t>(frames) * s.outChannels;
     node->in.assign(count, 0.0f);
+    bool silent = true;
     for (DSPConnection* c : node->inputs)
     {
         DSPState* input = c->input->state;
@@ -782,13 +784,19 @@ void GatherInputs(SystemState& s, DSPState* node, unsigned int frames, uint64_t 
                 input->renderedTick = source->renderedTick = tick;
                 input->passThrough = nullptr;
                 source->passThrough = nullptr;
-                RenderChannelSource(s, source, frames, tick, node->in.data());
+                input->silentOut = source->silentOut = false;
+                if (RenderChannelSource(s, source, frames, tick, node->in.data()))
+                    silent = false;
                 continue;
             }
         const float* src = Pull(s, input, frames, tick);
-        if (src != nullptr)
+        if (src != nullptr && !input->silentOut)
+        {
             Accumulate(node->in.data(), src, count, c->mix);
+            silent = false;
+        }
     }
+    node->silentIn = silent;
 }
 
 // A played unit that only this channel reads, with no inputs of its own, is
@@ -865,8 +873,7 @@ void MixPlayedUnit(SystemState& s, ChannelState& c, float* target, unsigned int 
     c.unitPhase = static_cast<uint32_t>(pos);
 }
 
-// Adds the channel's block into `target`, or makes it the node's output.
-void RenderChannelSource(SystemState& s, DSPState* node, unsigned int frames, uint64_t tick, float* target)
+bool RenderChannelSource(SystemState& s, DSPState* node, unsigned int frames, uint64_t tick, float* target)
 {
     ChannelState& c = *node->channel;
     const size_t count = static_cast<size_t>(frames) * s.outChannels;
@@ -876,13 +883,13 @@ void RenderChannelSource(SystemState& s, DSPState* node, unsigned int frames, ui
         target = node->out.data();
     }
     if (c.handle == nullptr || c.paused || GroupPaused(c.group))
-        return;
+        return false;
     unsigned int begin = 0, end = frames;
     if (c.delaySet[FMOD_DELAYTYPE_DSPCLOCK_START])
     {
         const uint64_t start = c.delay[FMOD_DELAYTYPE_DSPCLOCK_START];
         if (start >= tick + frames)
-            return;
+            return false;
         if (start > tick)
             begin = static_cast<unsigned int>(start - tick);
     }
@@ -914,7 +921,7 @@ void RenderChannelSource(SystemState& s, DSPState* node, unsigned int frames, ui
     else if (c.sound != nullptr)
         MixSound(s, c, target, begin, end, !c.isVirtual);
     if (c.handle == nullptr)
-        return;
+        return true;
     if (endsHere)
         EndChannel(s, c);
     else if (pausesHere)
@@ -922,9 +929,11 @@ void RenderChannelSource(SystemState& s, DSPState* node, unsigned int frames, ui
         c.paused = true;
         c.delaySet[FMOD_DELAYTYPE_DSPCLOCK_PAUSE] = false;
     }
+    return true;
 }
 
-void RenderCustom(SystemState& s, DSPState* node, unsigned int frames, uint64_t tick)
+// Renders a unit into its output; true when that output is known silent.
+bool RenderCustom(SystemState& s, DSPState* node, unsigned int frames, uint64_t tick)
 {
     GatherInputs(s, node, frames, tick);
     const size_t count = static_cast<size_t>(frames) * s.outChannels;
@@ -933,12 +942,12 @@ void RenderCustom(SystemState& s, DSPState* node, unsigned int frames, uint64_t 
     if (!node->active)
     {
         std::fill(node->out.begin(), node->out.end(), 0.0f);
-        return;
+        return true;
     }
     if (node->bypass)
     {
         std::copy(node->in.begin(), node->in.end(), node->out.begin());
-        return;
+        return node->silentIn;
     }
     switch (node->kind)
     {
@@ -947,10 +956,10 @@ void RenderCustom(SystemState& s, DSPState* node, unsigned int frames, uint64_t 
         {
             std::fill(node->out.begin(), node->out.end(), 0.0f);
             node->desc.read(&node->dspState, node->in.data(), node->out.data(), frames, oc, oc);
+            return false;
         }
-        else
-            std::copy(node->in.begin(), node->in.end(), node->out.begin());
-        break;
+        std::copy(node->in.begin(), node->in.end(), node->out.begin());
+        return node->silentIn;
     case NodeKind::Oscillator:
     {
         // Parameter 0 the wave (0 sine), 1 the rate in Hz.
@@ -963,7 +972,7 @@ void RenderCustom(SystemState& s, DSPState* node, unsigned int frames, uint64_t 
             for (int k = 0; k < oc; ++k)
                 node->out[i * oc + k] = v;
         }
-        break;
+        return false;
     }
     case NodeKind::Lowpass:
     {
@@ -977,11 +986,11 @@ void RenderCustom(SystemState& s, DSPState* node, unsigned int frames, uint64_t 
                 z += a * (node->in[i * oc + k] - z);
                 node->out[i * oc + k] = z;
             }
-        break;
+        return false;
     }
     default:
         std::copy(node->in.begin(), node->in.end(), node->out.begin());
-        break;
+        return node->silentIn;
     }
 }
 
@@ -992,21 +1001,26 @@ const float* Pull(SystemState& s, DSPState* node, unsigned int frames, uint64_t 
     // Marked first so that a loop in the graph reads silence, not the stack's end.
     node->renderedTick = tick;
     node->passThrough = nullptr;
+    node->silentOut = false;
+    bool silent = false;
     switch (node->kind)
     {
     case NodeKind::ChannelSource:
-        RenderChannelSource(s, node, frames, tick, nullptr);
+        silent = !RenderChannelSource(s, node, frames, tick, nullptr);
         break;
     case NodeKind::ChannelHead:
     case NodeKind::Mixer:
         // One input at full mix: hand its buffer on instead of copying it.
         if (node->inputs.size() == 1 && node->inputs[0]->mix == 1.0f)
         {
-            node->passThrough = Pull(s, node->inputs[0]->input->state, frames, tick);
+            DSPState* input = node->inputs[0]->input->state;
+            node->passThrough = Pull(s, input, frames, tick);
+            node->silentOut = input->silentOut;
             return node->passThrough;
         }
         GatherInputs(s, node, frames, tick);
         node->out.swap(node->in);
+        silent = node->silentIn;
         break;
     case NodeKind::GroupHead:
     {
@@ -1014,15 +1028,17 @@ const float* Pull(SystemState& s, DSPState* node, unsigned int frames, uint64_t 
         const GroupState& g = *node->group;
         const float gain = g.mute ? 0.0f : g.volume;
         node->out.swap(node->in);
-        if (gain != 1.0f)
+        silent = node->silentIn;
+        if (gain != 1.0f && !silent)
             for (float& v : node->out)
                 v *= gain;
         break;
     }
     default:
-        RenderCustom(s, node, frames, tick);
+        silent = RenderCustom(s, node, frames, tick);
         break;
     }
+    node->silentOut = silent;
     return node->out.data();
 }
 
