@@ -278,6 +278,7 @@ struct SystemState
     Vector<SoundState*> sounds;
     Vector<Reverb*> reverbs;
     Vector<ChannelState*> slots;
+    int liveChannels = 0;   // slots with a handle: a block with none skips walking them
     Vector<Channel*> freeHandles;
     Vector<Channel*> allHandles;
     Vector<Channel*> ended; // end callbacks due at the next update

@@ -225,6 +225,7 @@ void EndChannel(SystemState& s, ChannelState& channel)
     // holding it reads invalid handle rather than steering another channel.
     s.ended.push_back(h);
     c->handle = nullptr;
+    --s.liveChannels;
     c->callback = nullptr;
     ChannelSoundEnded(s, *c);
     c->sound = nullptr;
@@ -309,6 +310,7 @@ FMOD_RESULT StartChannel(SystemState& s, FMOD_CHANNELINDEX id, SoundState* sound
     }
     ChannelState& c = *slot;
     c.handle = TakeHandle(s);
+    ++s.liveChannels;
     c.handle->state = &c;
     c.sound = sound;
     c.volume = 1;
@@ -344,6 +346,7 @@ FMOD_RESULT StartChannel(SystemState& s, FMOD_CHANNELINDEX id, SoundState* sound
             c.handle->pendingCallback = nullptr;
             s.freeHandles.push_back(c.handle);
             c.handle = nullptr;
+            --s.liveChannels;
             return r;
         }
     }
@@ -1048,6 +1051,8 @@ void ChooseVoices(SystemState& s)
 {
     Vector<ChannelState*>& live = s.liveScratch;
     live.clear();
+    if (s.liveChannels == 0)
+        return;
     for (ChannelState* c : s.slots)
         if (c->handle != nullptr)
         {
@@ -1080,9 +1085,10 @@ void RenderBlock(SystemState& s, float* out, unsigned int frames)
     ChooseVoices(s);
     // Channels no group reaches still move on, as virtual voices do.
     const float* mix = Pull(s, s.soundCard, frames, tick);
-    for (ChannelState* c : s.slots)
-        if (c->handle != nullptr && c->source->renderedTick != tick)
-            Pull(s, c->source, frames, tick);
+    if (s.liveChannels != 0)
+        for (ChannelState* c : s.slots)
+            if (c->handle != nullptr && c->source->renderedTick != tick)
+                Pull(s, c->source, frames, tick);
     std::memcpy(out, mix, sizeof(float) * frames * s.outChannels);
     s.clockTicks.store(tick + frames, std::memory_order_relaxed);
     if (s.observer != nullptr)
@@ -1598,6 +1604,7 @@ FMOD_RESULT System::close()
     for (ChannelState* c : s.slots)
         Delete(c);
     s.slots.clear();
+    s.liveChannels = 0;
     for (GroupState* g : s.groups)
         Delete(g);
     s.groups.clear();
