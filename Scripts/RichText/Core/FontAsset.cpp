@@ -127,6 +127,7 @@ void SCV_FontAsset::AddKerningInfo(const KerningTable& table)
         m_kerningInfo = VORLA_NEW(KerningTable, kMemRichText)();
     m_kerningDictionary.clear();
     m_kerningDictionaryBuilt = false;
+    m_kerningFilter.clear();
     m_kerningInfo->kerningPairs = table.kerningPairs;
 }
 
@@ -285,10 +286,30 @@ void SCV_FontAsset::ReadFontDefinition()
             }
         }
     }
+    BuildKerningFilter();
 
     hashCode = GetSimpleHashCode(Utf16(name));
     if (material != nullptr)
         materialHashCode = GetSimpleHashCode(Utf16(core::string(material->GetName())));
+}
+
+void SCV_FontAsset::BuildKerningFilter()
+{
+    m_kerningFilter.clear();
+    m_kerningFilterShift = 32;
+    if (m_kerningDictionary.empty())
+        return;
+    // About sixteen bits a pair: one miss in sixteen still reads the dictionary.
+    uint32_t log2Bits = 6;
+    while (log2Bits < 24 && (size_t(1) << log2Bits) < m_kerningDictionary.size() * 16)
+        ++log2Bits;
+    m_kerningFilterShift = 32 - log2Bits;
+    m_kerningFilter.resize_initialized(size_t(1) << (log2Bits - 6), 0);
+    for (const auto& entry : m_kerningDictionary)
+    {
+        const uint32_t bit = KerningFilterBit(entry.first);
+        m_kerningFilter[bit >> 6] |= uint64_t(1) << (bit & 63);
+    }
 }
 
 bool SCV_FontAsset::HasCharacter(int32_t code) const

@@ -134,6 +134,20 @@ public:
     // Null until the first ReadFontDefinition; built by this getter.
     const core::hash_map<int32_t, SCV_Glyph*>* characterDictionary();
     const core::hash_map<int32_t, KerningPair*>* kerningDictionary() const { return m_kerningDictionaryBuilt ? &m_kerningDictionary : nullptr; }
+    // The dictionary's pair of the two codes, or null (also before the first
+    // read). Most pairs of a text have none: a clear filter bit answers those
+    // without touching the dictionary.
+    const KerningPair* FindKerningPair(uint32_t first, uint32_t second) const
+    {
+        if (m_kerningFilter.empty())
+            return nullptr;
+        const int32_t key = KerningPairKey(first, second).key;
+        const uint32_t bit = KerningFilterBit(key);
+        if ((m_kerningFilter[bit >> 6] & (uint64_t(1) << (bit & 63))) == 0)
+            return nullptr;
+        const auto found = m_kerningDictionary.find(key);
+        return found != m_kerningDictionary.end() ? found->second : nullptr;
+    }
     const dynamic_array<SCV_Glyph*>& glyphInfoList() const { return m_glyphInfoList; }
 
     void ReadFontDefinition();
@@ -169,6 +183,8 @@ public:
 
 private:
     bool HasCharacterInternal(int32_t code, dynamic_array<int32_t>& visited);
+    uint32_t KerningFilterBit(int32_t key) const { return (uint32_t(key) * 0x9E3779B1u) >> m_kerningFilterShift; }
+    void BuildKerningFilter();
     SCV_Glyph* NewGlyph(const SCV_Glyph& from);
     void ClearGlyphs();
 
@@ -186,6 +202,10 @@ private:
     SCV_Glyph* m_flatGlyphs[kFlatGlyphs] = {};
     bool m_flatGlyphsFilled = false;
     bool m_kerningDictionaryBuilt = false;
+    // One bit per hash of the dictionary's keys, built with it; empty while
+    // the dictionary is unbuilt or holds nothing.
+    dynamic_array<uint64_t> m_kerningFilter{kMemRichText};
+    uint32_t m_kerningFilterShift = 32;
 };
 
 // The material's gradient scale when it has the property (font padding).

@@ -41,13 +41,10 @@ float RoundUpHundredth(float value)
 
 float KerningAdvance(SCV_FontAsset* font, int32_t first, int32_t second, bool firstGlyph)
 {
-    const core::hash_map<int32_t, KerningPair*>* pairs = font != nullptr ? font->kerningDictionary() : nullptr;
-    if (pairs == nullptr)
+    const KerningPair* pair = font != nullptr ? font->FindKerningPair(uint32_t(first), uint32_t(second)) : nullptr;
+    if (pair == nullptr)
         return 0.0f;
-    const auto found = pairs->find(KerningPairKey(uint32_t(first), uint32_t(second)).key);
-    if (found == pairs->end())
-        return 0.0f;
-    return firstGlyph ? found->second->m_FirstGlyphAdjustments.xAdvance : found->second->m_SecondGlyphAdjustments.xAdvance;
+    return firstGlyph ? pair->m_FirstGlyphAdjustments.xAdvance : pair->m_SecondGlyphAdjustments.xAdvance;
 }
 
 // How one pass ends: with a size, or by asking for another pass.

@@ -41,16 +41,18 @@ DravikClass* CorlibClass(const char* name)
 }
 
 // The array at the length, the old one when it already has it (its
-// elements kept), else a new zeroed one.
-DravikArray* Sized(DravikArray* array, DravikClass* element, size_t length)
+// elements kept), else a new zeroed one. The element class is looked up by
+// name only for a new one: the old one is kept nearly every time.
+template<class ElementClass>
+DravikArray* Sized(DravikArray* array, ElementClass element, size_t length)
 {
     if (array != nullptr && dravik_array_length(array) == length)
         return array;
-    return dravik_array_new(element, static_cast<uint32_t>(length));
+    return dravik_array_new(element(), static_cast<uint32_t>(length));
 }
 
-template<class Script, class Native>
-DravikArray* CopyStream(DravikArray* array, DravikClass* element, const dynamic_array<Native>& stream)
+template<class Script, class Native, class ElementClass>
+DravikArray* CopyStream(DravikArray* array, ElementClass element, const dynamic_array<Native>& stream)
 {
     static_assert(sizeof(Script) == sizeof(Native));
     array = Sized(array, element, stream.size());
@@ -227,7 +229,7 @@ void CopyLink(LinkInfoScript& s, const SCV_LinkInfo& n, TextScript* text)
         s.linkID = nullptr;
         return;
     }
-    s.linkID = Sized(s.linkID, CorlibClass("Char"), n.linkID.size());
+    s.linkID = Sized(s.linkID, [] { return CorlibClass("Char"); }, n.linkID.size());
     if (s.linkID != nullptr)
         std::memcpy(dravik_array_data<char16_t>(s.linkID), n.linkID.data(), n.linkID.size() * sizeof(char16_t));
 }
@@ -236,13 +238,13 @@ void CopyMesh(MeshInfoScript& s, const SCV_MeshInfo& n)
 {
     s.mesh = WrapperOf(n.mesh);
     s.vertexCount = n.vertexCount;
-    s.vertices = CopyStream<Vector3Script>(s.vertices, ScriptClassOf<Vector3Script>(), n.vertices);
-    s.normals = CopyStream<Vector3Script>(s.normals, ScriptClassOf<Vector3Script>(), n.normals);
-    s.tangents = CopyStream<Vector4Script>(s.tangents, ScriptClassOf<Vector4Script>(), n.tangents);
-    s.uvs0 = CopyStream<Vector2Script>(s.uvs0, ScriptClassOf<Vector2Script>(), n.uvs0);
-    s.uvs2 = CopyStream<Vector2Script>(s.uvs2, ScriptClassOf<Vector2Script>(), n.uvs2);
-    s.colors32 = CopyStream<Color32Script>(s.colors32, ScriptClassOf<Color32Script>(), n.colors32);
-    s.triangles = CopyStream<int32_t>(s.triangles, CorlibClass("Int32"), n.triangles);
+    s.vertices = CopyStream<Vector3Script>(s.vertices, ScriptClassOf<Vector3Script>, n.vertices);
+    s.normals = CopyStream<Vector3Script>(s.normals, ScriptClassOf<Vector3Script>, n.normals);
+    s.tangents = CopyStream<Vector4Script>(s.tangents, ScriptClassOf<Vector4Script>, n.tangents);
+    s.uvs0 = CopyStream<Vector2Script>(s.uvs0, ScriptClassOf<Vector2Script>, n.uvs0);
+    s.uvs2 = CopyStream<Vector2Script>(s.uvs2, ScriptClassOf<Vector2Script>, n.uvs2);
+    s.colors32 = CopyStream<Color32Script>(s.colors32, ScriptClassOf<Color32Script>, n.colors32);
+    s.triangles = CopyStream<int32_t>(s.triangles, [] { return CorlibClass("Int32"); }, n.triangles);
 }
 
 // The first count records through the copy function, the array at the
@@ -250,7 +252,7 @@ void CopyMesh(MeshInfoScript& s, const SCV_MeshInfo& n)
 template<class Script, class Native, class Copy>
 DravikArray* CopyRecords(DravikArray* array, const char* className, const dynamic_array<Native>& records, int32_t count, Copy copy)
 {
-    array = Sized(array, RichTextClass(className), records.size());
+    array = Sized(array, [className] { return RichTextClass(className); }, records.size());
     if (array == nullptr)
         return nullptr;
     Script* out = dravik_array_data<Script>(array);

@@ -108,13 +108,10 @@ void Finish(TextScript* text)
 // The pair adjustments of two codes in the font's table, or zero.
 GlyphValueRecord KerningOf(SCV_FontAsset* font, int32_t first, int32_t second, bool ofFirst)
 {
-    const core::hash_map<int32_t, KerningPair*>* pairs = font != nullptr ? font->kerningDictionary() : nullptr;
-    if (pairs == nullptr)
+    const KerningPair* pair = font != nullptr ? font->FindKerningPair(uint32_t(first), uint32_t(second)) : nullptr;
+    if (pair == nullptr)
         return {};
-    const auto found = pairs->find(KerningPairKey(uint32_t(first), uint32_t(second)).key);
-    if (found == pairs->end())
-        return {};
-    return ofFirst ? found->second->m_FirstGlyphAdjustments : found->second->m_SecondGlyphAdjustments;
+    return ofFirst ? pair->m_FirstGlyphAdjustments : pair->m_SecondGlyphAdjustments;
 }
 
 // The distance-field material's gradient scale and first scale ratio, read

@@ -198,3 +198,54 @@ TEST(FontAsset, NewGlyphOrKerningListsDropTheOldLookups)
     EXPECT_EQ(asset.FindGlyph('B')->id, 'B');
     EXPECT_EQ(asset.kerningDictionary()->size(), 65u);
 }
+
+TEST(FontAsset, PairLookupAnswersAsAScanOfTheTable)
+{
+    // The filter in front of the dictionary must never hide a pair: every
+    // code pair of a grid gets the first stored pair of its key, or none.
+    SCV_FontAsset asset;
+    Fill(asset, {Glyph('A', 1, 1)});
+    EXPECT_EQ(asset.FindKerningPair(65, 86), nullptr);   // never read
+    KerningTable table;
+    uint32_t seed = 12345;
+    for (int i = 0; i < 600; ++i)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        const uint32_t first = (seed >> 8) % 300, second = (seed >> 20) % 300;
+        table.kerningPairs.push_back(KerningPair(first, second, float(i + 1)));
+    }
+    table.kerningPairs.push_back(KerningPair(65 + (86u << 16), 0, 7.0f));   // the key of (65, 86) too
+    table.kerningPairs.push_back(KerningPair(65, 86, 5.0f));
+    asset.AddKerningInfo(table);
+    SCV_Settings quiet;
+    quiet.warningsDisabled = true;
+    SCV_Settings::SetInstance(&quiet);
+    asset.ReadFontDefinition();
+    SCV_Settings::SetInstance(nullptr);
+
+    const dynamic_array<KerningPair>& stored = asset.kerningInfo()->kerningPairs;
+    auto scan = [&](uint32_t first, uint32_t second) -> const KerningPair* {
+        const int32_t key = KerningPairKey(first, second).key;
+        for (const KerningPair& pair : stored)
+            if (KerningPairKey(pair.m_FirstGlyph, pair.m_SecondGlyph).key == key)
+                return &pair;
+        return nullptr;
+    };
+    size_t hits = 0;
+    for (uint32_t first = 0; first < 320; ++first)
+        for (uint32_t second = 0; second < 320; ++second)
+        {
+            const KerningPair* expected = scan(first, second);
+            ASSERT_EQ(asset.FindKerningPair(first, second), expected) << first << "," << second;
+            hits += expected != nullptr;
+        }
+    EXPECT_GT(hits, 500u);
+    ASSERT_NE(asset.FindKerningPair(65, 86), nullptr);
+    EXPECT_EQ(asset.FindKerningPair(65, 86)->m_FirstGlyphAdjustments.xAdvance, 7.0f);
+    EXPECT_EQ(asset.FindKerningPair(65 + (86u << 16), 0), asset.FindKerningPair(65, 86));
+
+    asset.AddKerningInfo(KerningTable());
+    EXPECT_EQ(asset.FindKerningPair(stored[0].m_FirstGlyph, stored[0].m_SecondGlyph), nullptr);   // dropped with the list
+    asset.ReadFontDefinition();
+    EXPECT_EQ(asset.FindKerningPair(65, 86), nullptr);   // an empty table
+}
