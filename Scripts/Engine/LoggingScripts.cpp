@@ -434,13 +434,38 @@ DravikClass* StackTraceClass()
     return klass;
 }
 
-DravikObject* Call(const char* name, DravikObject* target, void** params = nullptr)
+DravikMethod* FindMethod(DravikClass* owner, const char* name, int count)
 {
-    DravikClass* owner = dravik_object_get_class(target);
     DravikMethod* method = nullptr;
     for (DravikClass* k = owner; k != nullptr && method == nullptr; k = dravik_class_get_parent(k))
-        method = MethodOf(k, name, params != nullptr ? 1 : 0);
+        method = MethodOf(k, name, count);
+    return method;
+}
+
+DravikObject* Call(const char* name, DravikObject* target, void** params = nullptr)
+{
+    DravikMethod* method = FindMethod(dravik_object_get_class(target), name, params != nullptr ? 1 : 0);
     return dravik_runtime_invoke_virtual(method, target, params, nullptr);
+}
+
+// One call site of a trace: its method is looked up again only for a target
+// of another class than the last one (classes live as long as the process).
+struct CallSite
+{
+    const char* name;
+    DravikClass* owner = nullptr;
+    DravikMethod* method = nullptr;
+};
+
+DravikObject* Call(CallSite& site, DravikObject* target, void** params = nullptr)
+{
+    DravikClass* owner = dravik_object_get_class(target);
+    if (owner != site.owner || site.method == nullptr)
+    {
+        site.method = FindMethod(owner, site.name, params != nullptr ? 1 : 0);
+        site.owner = owner;
+    }
+    return dravik_runtime_invoke_virtual(site.method, target, params, nullptr);
 }
 
 template<class T>
@@ -470,7 +495,10 @@ DravikObject* NewStackTrace(int32_t skipFrames)
 std::string FormatStackTrace(DravikObject* trace)
 {
     dravik_raise_if_null(trace);
-    const int32_t count = Unboxed<int32_t>(Call("get_FrameCount", trace));
+    // Per thread, as any attached thread may log.
+    thread_local CallSite frameCount{"get_FrameCount"}, getFrame{"GetFrame"}, getMethod{"GetMethod"}, getFileName{"GetFileName"},
+        getLine{"GetFileLineNumber"};
+    const int32_t count = Unboxed<int32_t>(Call(frameCount, trace));
     std::vector<TraceFrame> frames;
     std::vector<std::string> files;
     frames.reserve((size_t)std::max(count, 0));
@@ -478,14 +506,14 @@ std::string FormatStackTrace(DravikObject* trace)
     for (int32_t i = 0; i < count; ++i)
     {
         void* index[] = {&i};
-        DravikObject* frame = Call("GetFrame", trace, index);
+        DravikObject* frame = Call(getFrame, trace, index);
         if (frame == nullptr)
             continue;
-        DravikObject* info = Call("GetMethod", frame);
-        auto* file = reinterpret_cast<DravikString*>(Call("GetFileName", frame));
+        DravikObject* info = Call(getMethod, frame);
+        auto* file = reinterpret_cast<DravikString*>(Call(getFileName, frame));
         files.push_back(Utf8(file));
         frames.push_back({info != nullptr ? dravik_method_object_get_method(info) : nullptr, file != nullptr ? files.back().c_str() : nullptr,
-                          Unboxed<int32_t>(Call("GetFileLineNumber", frame))});
+                          Unboxed<int32_t>(Call(getLine, frame))});
     }
     return FormatFrames(frames.data(), frames.size());
 }
