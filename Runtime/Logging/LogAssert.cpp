@@ -221,25 +221,17 @@ void DebugStringToFilePostprocessedStacktrace(const DebugStringToFileData& data)
 
     const char* message = data.message ? data.message : "";
     const char* file = data.file ? data.file : "";
-    core::string full(message, kMemLog);
-    if (data.stacktrace != nullptr)
-    {
-        full += '\n';
-        full += data.stacktrace;
-    }
-    core::string stripped(message, kMemLog);
-    if (data.strippedStacktrace != nullptr)
-    {
-        stripped += '\n';
-        stripped += data.strippedStacktrace;
-    }
-
     if (data.errorNum != 0)
         CleanLogHandler(type, "%s (Error: %d)\n\n", message, (int)data.errorNum);
     else if (type == LogType_Assert)
     {
         core::string text("Assertion failed: ", kMemLog);
-        text += stripped;
+        text += message;
+        if (data.strippedStacktrace != nullptr)
+        {
+            text += '\n';
+            text += data.strippedStacktrace;
+        }
         CleanLogHandler(LogType_Assert, "%s\n\n", text.c_str());
     }
     else
@@ -248,6 +240,12 @@ void DebugStringToFilePostprocessedStacktrace(const DebugStringToFileData& data)
     const LogType channel = ConsoleChannelFromFlags(data.mode);
     if (gStackTraceLogType[type] != StackTraceLogType_None || (data.mode & (kLogMessageFlagScriptingError | kLogMessageFlagScriptingWarning)) != 0)
     {
+        core::string full(message, kMemLog);
+        if (data.stacktrace != nullptr)
+        {
+            full += '\n';
+            full += data.stacktrace;
+        }
         char errorPrefix[32] = "";
         if (data.errorNum != 0)
             snprintf(errorPrefix, sizeof(errorPrefix), "Error: %i ", (int)data.errorNum);

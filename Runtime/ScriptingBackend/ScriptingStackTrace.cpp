@@ -1,10 +1,13 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/ModuleScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingClassLookup.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
 #include "Runtime/ScriptingBackend/ScriptingBackendDravik.h"
 #include "Runtime/Utilities/Word.h"
+
+#include <mutex>
 
 namespace
 {
@@ -16,6 +19,61 @@ ScriptingMethodPtr CoreMethod(ScriptingMethodPtr CoreScriptingClasses::*member)
 {
     const CoreScriptingClasses* core = PeekCoreScriptingClasses();
     return core != nullptr ? core->*member : nullptr;
+}
+
+// The extractor the script manager names, looked up once per manager and
+// again whenever the managers' class tables are filled or cleared.
+struct ExtractorCache
+{
+    std::mutex mutex;
+    const MonoManager* manager = nullptr;
+    ScriptingMethodPtr method = nullptr;
+    uint32_t generation = 0;   // moves on with every forget
+};
+
+ExtractorCache& Extractor()
+{
+    static ExtractorCache cache;
+    return cache;
+}
+
+void ForgetExtractor()
+{
+    ExtractorCache& cache = Extractor();
+    std::lock_guard<std::mutex> lock(cache.mutex);
+    cache.manager = nullptr;
+    cache.method = nullptr;
+    ++cache.generation;
+}
+
+// The look-up runs unlocked: it may log, and so come back here.
+ScriptingMethodPtr ExtractStackTraceMethod()
+{
+    static const bool registered = (SetupModuleScriptingClasses(&ForgetExtractor, &ForgetExtractor), true);
+    (void)registered;
+    const MonoManager* manager = GetMonoManagerPtr();
+    if (manager == nullptr)
+        return nullptr;
+    ExtractorCache& cache = Extractor();
+    uint32_t generation;
+    {
+        std::lock_guard<std::mutex> lock(cache.mutex);
+        if (cache.manager == manager)
+            return cache.method;
+        generation = cache.generation;
+    }
+    ScriptingClassPtr klass = scripting_class_from_fullname("VorlaEngine.dll", "VorlaEngine", "StackTraceUtility");
+    ScriptingMethodPtr method = klass != nullptr ? scripting_class_get_method_from_name(klass, "ExtractStackTrace", 0) : nullptr;
+    if (method != nullptr)
+    {
+        std::lock_guard<std::mutex> lock(cache.mutex);
+        if (cache.generation == generation)
+        {
+            cache.manager = manager;
+            cache.method = method;
+        }
+    }
+    return method;
 }
 } // namespace
 
@@ -43,10 +101,7 @@ void ExtractStacktrace(const char*, core::string& strippedStacktrace, core::stri
 {
     if ((flags & kLogMessageFlagDontExtractStacktrace) != 0 || !scripting_thread_is_attached())
         return;
-    ScriptingClassPtr klass = scripting_class_from_fullname("VorlaEngine.dll", "VorlaEngine", "StackTraceUtility");
-    if (klass == nullptr)
-        return;
-    ScriptingMethodPtr method = scripting_class_get_method_from_name(klass, "ExtractStackTrace", 0);
+    ScriptingMethodPtr method = ExtractStackTraceMethod();
     if (method == nullptr)
         return;
 

@@ -100,14 +100,18 @@ bool EndsWith(std::string_view text, std::string_view suffix)
     return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
 
-std::string Trim(std::string_view text)
+std::string_view TrimmedView(std::string_view text)
 {
     const char* blanks = " \t\r\n\v\f";
     const size_t first = text.find_first_not_of(blanks);
     if (first == std::string_view::npos)
-        return std::string();
-    const size_t last = text.find_last_not_of(blanks);
-    return std::string(text.substr(first, last - first + 1));
+        return std::string_view();
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+std::string Trim(std::string_view text)
+{
+    return std::string(TrimmedView(text));
 }
 
 // ---- Debug, Logger, DebugLogHandler ----
@@ -119,7 +123,8 @@ struct DebugStatics
 
 DebugStatics& Debug()
 {
-    return *static_cast<DebugStatics*>(dravik_class_get_static_data(CoreClass("VorlaEngine", "Debug")));
+    static DravikClass* const klass = CoreClass("VorlaEngine", "Debug");
+    return *static_cast<DebugStatics*>(dravik_class_get_static_data(klass));
 }
 
 DravikClass* ILogHandlerClass()
@@ -163,7 +168,8 @@ void HandlerLogFormat(LoggerScript* self, int32_t logType, DravikObject* context
 
 DravikArray* OneElement(DravikObject* element)
 {
-    DravikArray* array = dravik_array_new(CorlibClass("System", "Object"), 1);
+    static DravikClass* const object = CorlibClass("System", "Object");
+    DravikArray* array = dravik_array_new(object, 1);
     dravik_array_set_ref(array, 0, element);
     return array;
 }
@@ -328,7 +334,8 @@ struct StackTraceUtilityStatics
 
 StackTraceUtilityStatics& StackTraceStatics()
 {
-    return *static_cast<StackTraceUtilityStatics*>(dravik_class_get_static_data(CoreClass("VorlaEngine", "StackTraceUtility")));
+    static DravikClass* const klass = CoreClass("VorlaEngine", "StackTraceUtility");
+    return *static_cast<StackTraceUtilityStatics*>(dravik_class_get_static_data(klass));
 }
 
 void StackTraceUtilityClassConstructor()
@@ -336,9 +343,21 @@ void StackTraceUtilityClassConstructor()
     StackTraceStatics().projectFolder = dravik_string_empty();
 }
 
-std::string ProjectFolder()
+// The folder's UTF-8 form, made again only when the field holds other text.
+// Per thread, as any attached thread may log.
+const std::string& ProjectFolder()
 {
-    return Utf8(StackTraceStatics().projectFolder);
+    thread_local std::u16string s_Chars;
+    thread_local std::string s_Text;
+    DravikString* folder = StackTraceStatics().projectFolder;
+    const std::u16string_view chars =
+        folder != nullptr ? std::u16string_view(dravik_string_chars(folder), (size_t)dravik_string_length(folder)) : std::u16string_view();
+    if (chars != s_Chars)
+    {
+        s_Chars.assign(chars);
+        s_Text = Utf8(folder);
+    }
+    return s_Text;
 }
 
 // One frame of a trace: the method, and its source position when known.
@@ -364,7 +383,7 @@ std::string FormatFrames(const TraceFrame* frames, size_t count)
 {
     std::string text;
     text.reserve(255);
-    const std::string projectFolder = ProjectFolder();
+    const std::string& projectFolder = ProjectFolder();
     for (size_t i = 0; i < count; ++i)
     {
         const DravikMethod* method = frames[i].method;
@@ -415,13 +434,38 @@ DravikClass* StackTraceClass()
     return klass;
 }
 
-DravikObject* Call(const char* name, DravikObject* target, void** params = nullptr)
+DravikMethod* FindMethod(DravikClass* owner, const char* name, int count)
 {
-    DravikClass* owner = dravik_object_get_class(target);
     DravikMethod* method = nullptr;
     for (DravikClass* k = owner; k != nullptr && method == nullptr; k = dravik_class_get_parent(k))
-        method = MethodOf(k, name, params != nullptr ? 1 : 0);
+        method = MethodOf(k, name, count);
+    return method;
+}
+
+DravikObject* Call(const char* name, DravikObject* target, void** params = nullptr)
+{
+    DravikMethod* method = FindMethod(dravik_object_get_class(target), name, params != nullptr ? 1 : 0);
     return dravik_runtime_invoke_virtual(method, target, params, nullptr);
+}
+
+// One call site of a trace: its method is looked up again only for a target
+// of another class than the last one (classes live as long as the process).
+struct CallSite
+{
+    const char* name;
+    DravikClass* owner = nullptr;
+    DravikMethod* method = nullptr;
+};
+
+DravikObject* Call(CallSite& site, DravikObject* target, void** params = nullptr)
+{
+    DravikClass* owner = dravik_object_get_class(target);
+    if (owner != site.owner || site.method == nullptr)
+    {
+        site.method = FindMethod(owner, site.name, params != nullptr ? 1 : 0);
+        site.owner = owner;
+    }
+    return dravik_runtime_invoke_virtual(site.method, target, params, nullptr);
 }
 
 template<class T>
@@ -451,7 +495,10 @@ DravikObject* NewStackTrace(int32_t skipFrames)
 std::string FormatStackTrace(DravikObject* trace)
 {
     dravik_raise_if_null(trace);
-    const int32_t count = Unboxed<int32_t>(Call("get_FrameCount", trace));
+    // Per thread, as any attached thread may log.
+    thread_local CallSite frameCount{"get_FrameCount"}, getFrame{"GetFrame"}, getMethod{"GetMethod"}, getFileName{"GetFileName"},
+        getLine{"GetFileLineNumber"};
+    const int32_t count = Unboxed<int32_t>(Call(frameCount, trace));
     std::vector<TraceFrame> frames;
     std::vector<std::string> files;
     frames.reserve((size_t)std::max(count, 0));
@@ -459,14 +506,14 @@ std::string FormatStackTrace(DravikObject* trace)
     for (int32_t i = 0; i < count; ++i)
     {
         void* index[] = {&i};
-        DravikObject* frame = Call("GetFrame", trace, index);
+        DravikObject* frame = Call(getFrame, trace, index);
         if (frame == nullptr)
             continue;
-        DravikObject* info = Call("GetMethod", frame);
-        auto* file = reinterpret_cast<DravikString*>(Call("GetFileName", frame));
+        DravikObject* info = Call(getMethod, frame);
+        auto* file = reinterpret_cast<DravikString*>(Call(getFileName, frame));
         files.push_back(Utf8(file));
         frames.push_back({info != nullptr ? dravik_method_object_get_method(info) : nullptr, file != nullptr ? files.back().c_str() : nullptr,
-                          Unboxed<int32_t>(Call("GetFileLineNumber", frame))});
+                          Unboxed<int32_t>(Call(getLine, frame))});
     }
     return FormatFrames(frames.data(), frames.size());
 }
@@ -525,19 +572,31 @@ void ExtractStringFromExceptionInternal(DravikObject* exception, DravikString*& 
     stackTrace = NewString(builder);
 }
 
+// The trimmed lines of a text, every piece between line feeds counted.
+class LineReader
+{
+public:
+    explicit LineReader(std::string_view text) : m_Text(text) {}
+    bool Done() const { return m_Done; }
+    std::string_view Next()
+    {
+        const size_t end = m_Text.find('\n', m_Start);
+        const std::string_view line = TrimmedView(m_Text.substr(m_Start, end == std::string_view::npos ? std::string_view::npos : end - m_Start));
+        m_Done = end == std::string_view::npos;
+        m_Start = end + 1;
+        return line;
+    }
+
+private:
+    std::string_view m_Text;
+    size_t m_Start = 0;
+    bool m_Done = false;
+};
+
 std::string Postprocess(const std::string& text, bool strip)
 {
-    std::vector<std::string> lines;
-    for (size_t start = 0;;)
-    {
-        const size_t end = text.find('\n', start);
-        lines.push_back(Trim(std::string_view(text).substr(start, end == std::string::npos ? std::string::npos : end - start)));
-        if (end == std::string::npos)
-            break;
-        start = end + 1;
-    }
-    const std::string projectFolder = ProjectFolder();
-    auto isSystem = [](const std::string& line) {
+    const std::string& projectFolder = ProjectFolder();
+    auto isSystem = [](std::string_view line) {
         for (std::string_view prefix : kSystemPrefixes)
             if (StartsWith(line, prefix))
                 return true;
@@ -545,16 +604,23 @@ std::string Postprocess(const std::string& text, bool strip)
     };
     std::string out;
     out.reserve(text.size());
-    for (size_t i = 0; i < lines.size(); ++i)
+    // One buffer for the line being edited, reused from line to line.
+    std::string line;
+    LineReader reader(text);
+    std::string_view next = reader.Next();
+    for (bool more = true; more;)
     {
-        std::string line = lines[i];
-        if (line.empty() || StartsWith(line, kSkipPrefix))
+        const std::string_view view = next;
+        more = !reader.Done();
+        next = more ? reader.Next() : std::string_view();
+        if (view.empty() || StartsWith(view, kSkipPrefix))
             continue;
-        if (strip && StartsWith(line, kStopPrefix))
+        if (strip && StartsWith(view, kStopPrefix))
             break;
-        if (strip && i + 1 < lines.size() && isSystem(line))
+        line.assign(view);
+        if (strip && more && isSystem(line))
         {
-            if (isSystem(lines[i + 1]))
+            if (isSystem(next))
                 continue;
             const size_t cut = line.find(kLocationCut);
             if (cut != std::string::npos)

@@ -221,3 +221,22 @@ TEST(ScriptingStackTrace, ThrowingExtractionPrintsTheFailureLine)
     EXPECT_EQ(line, 3);
     RestoreStandardMonoManager();
 }
+
+// The extractor is the one the current script manager names, before, while
+// and after another manager is in place.
+TEST(ScriptingStackTrace, ExtractionFollowsTheScriptManager)
+{
+    RegisterLogPreprocessor(&ExtractStacktrace);
+    const std::string trace = "StackTests.Reporter:Report (Int32)\n";
+    EXPECT_EQ(LogOne(kLogMessageFlagError | 0x4000).stacktrace, trace);
+
+    // A manager going away takes the preprocessor with it.
+    ReplaceMonoManager({"VorlaEngine.dll", "StackTraceFailTests.dll"});
+    RegisterLogPreprocessor(&ExtractStacktrace);
+    EXPECT_EQ(LogOne(kLogMessageFlagError | 0x4000).stacktrace, "");
+    RestoreStandardMonoManager();
+    RegisterLogPreprocessor(&ExtractStacktrace);
+
+    EXPECT_EQ(LogOne(kLogMessageFlagError | 0x4000).stacktrace, trace);
+    RegisterLogPreprocessor(nullptr);
+}

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <thread>
 #include <unistd.h>
 
@@ -200,6 +201,42 @@ TEST(StackTraceUtility, PostprocessingCleansFramesAndShortensProjectPaths)
         EXPECT_EQ(o.String(), c.expected) << (c.input ? c.input : "(null)");
     }
     Call(EngineClass("StackTraceUtility"), "SetProjectFolder", nullptr, {Text("")});
+}
+
+// Each line is cut by the folder the field holds at that moment, however it was
+// set: through SetProjectFolder, or as another string written into the field.
+TEST(StackTraceUtility, PostprocessingFollowsEveryChangeOfTheProjectFolder)
+{
+    DravikField* field = dravik_class_get_field_from_name(EngineClass("StackTraceUtility"), "projectFolder");
+    ASSERT_NE(field, nullptr);
+    auto setField = [&](const char* folder) {
+        DravikObject* text = folder != nullptr ? Text(folder) : nullptr;
+        dravik_field_static_set_value(field, &text);
+    };
+    auto setFolder = [](const char* folder) { Call(EngineClass("StackTraceUtility"), "SetProjectFolder", nullptr, {Text(folder)}); };
+    struct Case
+    {
+        std::function<void()> set;
+        const char* expected;
+    };
+    const char* line = "Game.A:B ()  in /proj/Assets/A.cs:3\nGame.C:D ()  in /äpfel/B.cs:4";
+    const Case cases[] = {
+        {[&] { setFolder("/proj/"); }, "Game.A:B () (at Assets/A.cs:3)\nGame.C:D () (at /äpfel/B.cs:4)\n"},
+        {[&] { setFolder("\\äpfel\\"); }, "Game.A:B () (at /proj/Assets/A.cs:3)\nGame.C:D () (at B.cs:4)\n"},
+        {[&] { setField("/proj/"); }, "Game.A:B () (at Assets/A.cs:3)\nGame.C:D () (at /äpfel/B.cs:4)\n"},
+        {[&] { setField("/proj/"); }, "Game.A:B () (at Assets/A.cs:3)\nGame.C:D () (at /äpfel/B.cs:4)\n"},
+        {[&] { setField(nullptr); }, "Game.A:B () (at /proj/Assets/A.cs:3)\nGame.C:D () (at /äpfel/B.cs:4)\n"},
+        {[&] { setField("/proj/Assets/"); }, "Game.A:B () (at A.cs:3)\nGame.C:D () (at /äpfel/B.cs:4)\n"},
+        {[&] { setFolder(""); }, "Game.A:B () (at /proj/Assets/A.cs:3)\nGame.C:D () (at /äpfel/B.cs:4)\n"},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        cases[i].set();
+        bool strip = true;
+        Outcome o = Call(EngineClass("StackTraceUtility"), "PostprocessStacktrace", nullptr, {Text(line), &strip});
+        ASSERT_EQ(o.exception, nullptr);
+        EXPECT_EQ(o.String(), cases[i].expected) << "case " << i;
+    }
 }
 
 TEST(StackTraceUtility, SystemFramesAreRecognisedAndOnlyStringsAreAccepted)
