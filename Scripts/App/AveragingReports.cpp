@@ -60,7 +60,7 @@ int32_t ParseSampleInt(const std::string& field)
     return result.ec == std::errc() && result.ptr == end ? value : 0;
 }
 
-Model ModelOf(const std::string& field)
+Model ModelOf(std::string_view field)
 {
     if (field == std::to_string(meterprotocol::kModelBasic))
         return Model::kBasic;
@@ -71,7 +71,7 @@ Model ModelOf(const std::string& field)
     return Model::kNone;
 }
 
-Units UnitsOf(const std::string& unitSystem, const std::string& volumeUnit)
+Units UnitsOf(std::string_view unitSystem, std::string_view volumeUnit)
 {
     if (unitSystem == texts::kMetricMarker)
     {

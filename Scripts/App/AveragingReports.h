@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace App
@@ -40,10 +41,10 @@ IntStatistics StatisticsOf(const int32_t* values, size_t count);
 float ParseSampleFloat(const std::string& field);
 int32_t ParseSampleInt(const std::string& field);
 
-Model ModelOf(const std::string& field);
+Model ModelOf(std::string_view field);
 // Imperial, metric A or B; kNone for any other unit-system text, and for
 // metric with neither volume marker.
-Units UnitsOf(const std::string& unitSystem, const std::string& volumeUnit);
+Units UnitsOf(std::string_view unitSystem, std::string_view volumeUnit);
 
 struct ReportTexts
 {

@@ -28,7 +28,7 @@ size_t CardCount(DravikArray* cards)
 }
 
 // On marker: shown; off marker: hidden; any other text: unchanged.
-void Indicate(GameObjectScript* icon, const std::string& field, const char* on, const char* off)
+void Indicate(GameObjectScript* icon, std::string_view field, const char* on, const char* off)
 {
     if (field == off)
         Show(icon, false);
@@ -100,9 +100,9 @@ const DravikClassDefinition kClasses[] = {
 };
 } // namespace
 
-bool HomeReadings(const HomeManagerScript& s, const std::vector<std::string>& fields, std::string& text)
+bool HomeReadings(const HomeManagerScript& s, std::span<const std::string_view> fields, std::string& text)
 {
-    const std::string& system = fields[kUnitSystemField];
+    const std::string_view system = fields[kUnitSystemField];
     const bool metric = system == texts::kMetricMarker;
     if (!metric && system != texts::kImperialMarker)
         return false;
@@ -138,8 +138,8 @@ void HomeManagerUpdate(HomeManagerScript* self)
 {
     if (GetDeviceState())
         return;
-    const std::vector<std::string> ids = DeviceIds();
-    if (ids.empty())
+    const size_t devices = static_cast<size_t>(DeviceCount());
+    if (devices == 0)
     {
         for (size_t i = 0; i < CardCount(self->deviceCards); ++i)
             Show(At<GameObjectScript>(self->deviceCards, i), false);
@@ -147,10 +147,14 @@ void HomeManagerUpdate(HomeManagerScript* self)
     }
     if (PresenceCount() == 0)
         return;
+    // Kept for their room: a frame makes the texts it compares, not the
+    // strings to hold them. Main thread, and nothing below runs an Update.
+    static std::string line, title, readings;
+    static std::vector<std::string_view> fields;
     const size_t cards = CardCount(self->deviceCards);
-    for (size_t i = 0; i < ids.size() && i < cards; ++i)
+    for (size_t i = 0; i < devices && i < cards; ++i)
     {
-        if (GetDeviceCheck(ids[i]))
+        if (GetDeviceCheckAt(static_cast<int>(i)))
         {
             Show(At<GameObjectScript>(self->lostMarkers, i), false);
         }
@@ -160,15 +164,14 @@ void HomeManagerUpdate(HomeManagerScript* self)
             StartScan();
             return;
         }
-        const std::vector<std::string> fields = ReadingFields(static_cast<int>(i));
+        ReadingFields(static_cast<int>(i), line, fields);
         if (fields.size() < meterprotocol::kReadingLineFields)
             continue;
         Show(At<GameObjectScript>(self->deviceCards, i), true);
-        SetLabel(At<LabelScript>(self->cardTitles, i),
-                 texts::kCardTitlePrefix + fields[kNumberField] + texts::kCardTitleSeparator + fields[kNameField]);
+        title.assign(texts::kCardTitlePrefix).append(fields[kNumberField]).append(texts::kCardTitleSeparator).append(fields[kNameField]);
+        SetLabel(At<LabelScript>(self->cardTitles, i), title);
         Indicate(At<GameObjectScript>(self->indicator1Icons, i), fields[kIndicator1Field], texts::kIndicator1On, texts::kIndicator1Off);
         Indicate(At<GameObjectScript>(self->indicator2Icons, i), fields[kIndicator2Field], texts::kIndicator2On, texts::kIndicator2Off);
-        std::string readings;
         if (HomeReadings(*self, fields, readings))
             SetLabel(At<LabelScript>(self->cardReadings, i), readings);
     }

@@ -7,6 +7,8 @@
 #include "Scripts/App/AppScreenSupport.h"
 
 #include <span>
+#include <string>
+#include <string_view>
 
 struct DravikClassDefinition;
 
@@ -32,8 +34,9 @@ struct HomeManagerScript
 };
 
 void HomeManagerUpdate(HomeManagerScript* self);
-// The card's readings text of a split line, or false to leave it unchanged.
-bool HomeReadings(const HomeManagerScript& switches, const std::vector<std::string>& fields, std::string& text);
+// The card's readings text of a split line (at least the reading line's
+// fields), or false to leave it unchanged.
+bool HomeReadings(const HomeManagerScript& switches, std::span<const std::string_view> fields, std::string& text);
 
 std::span<const DravikClassDefinition> GetHomeManagerScriptClasses();
 } // namespace App

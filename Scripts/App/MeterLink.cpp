@@ -84,6 +84,11 @@ std::string Element(DravikObject* list, int index)
 }
 } // namespace
 
+int DeviceCount()
+{
+    return dravik_list_count(PluginStatics().deviceIDList);
+}
+
 std::vector<std::string> DeviceIds()
 {
     DravikObject* list = PluginStatics().deviceIDList;
@@ -116,6 +121,17 @@ std::vector<std::string> ReadingFields(int index)
     return SplitAtEvery(Element(list, index), ',');
 }
 
+void ReadingFields(int index, std::string& line, std::vector<std::string_view>& fields)
+{
+    DravikObject* list = PluginStatics().deviceDataList;
+    fields.clear();
+    line.clear();
+    if (index < 0 || index >= dravik_list_count(list))
+        return;
+    AssignStringOf(line, *static_cast<DravikString**>(dravik_list_element_addr(list, index)));
+    SplitAtEveryView(line, ',', fields);
+}
+
 int PresenceCount()
 {
     return dravik_list_count(PluginStatics().deviceCheckList);
@@ -124,6 +140,11 @@ int PresenceCount()
 bool GetDeviceCheck(const std::string& id)
 {
     return InvokeBool("GetDeviceCheck", {id});
+}
+
+bool GetDeviceCheckAt(int index)
+{
+    return BleMeter::DeviceCheckAt(index);
 }
 
 bool GetDeviceState()

@@ -5,6 +5,7 @@
 // caller. Main thread.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct DravikObject;
@@ -13,14 +14,22 @@ struct DravikString;
 namespace App
 {
 std::vector<std::string> DeviceIds();
+int DeviceCount();
 // The index of the ID in the device-ID list, -1 when absent.
 int IndexOfDevice(const std::string& id);
 // The reading line at that index, split on ","; empty past the list.
 std::vector<std::string> ReadingFields(int index);
+// The same into the caller's line (its UTF-8) and views of it, which keep
+// their room between calls; no fields past the list.
+void ReadingFields(int index, std::string& line, std::vector<std::string_view>& fields);
 std::string ReadingLine(int index);
 int PresenceCount();
 
 bool GetDeviceCheck(const std::string& id);
+// GetDeviceCheck of the ID at that index of the device-ID list. The static
+// method is the plug-in's own body, which nothing overrides and which neither
+// logs nor raises: it is run directly, without making the ID's text.
+bool GetDeviceCheckAt(int index);
 bool GetDeviceState();
 bool GetDeviceBleState();
 void StartScan();

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace BleMeter
@@ -42,7 +43,7 @@ DravikClass* PluginClass()
     return klass;
 }
 
-std::string Text(DravikString* text)
+std::string Text(const DravikString* text)
 {
     return text != nullptr ? dravik_string_to_utf8(text) : std::string();
 }
@@ -113,11 +114,54 @@ void CallNative(const std::string& text)
     std::free(copy);
 }
 
-int32_t IndexOf(DravikObject* list, const std::string& key)
+bool HasSurrogate(const DravikString* text)
+{
+    const char16_t* chars = text->chars;
+    for (int32_t i = 0; i < text->length; ++i)
+        if (chars[i] >= 0xD800 && chars[i] <= 0xDFFF)
+            return true;
+    return false;
+}
+
+// The keys are compared as their UTF-8 texts, without making them. Equal
+// code units are equal texts and unequal ones differ, unless a surrogate is
+// among them (a lone one reads as U+FFFD): then the texts are made.
+bool HoldsText(const DravikString* text, std::string_view utf8)
+{
+    if (text == nullptr)
+        return utf8.empty();
+    return dravik_string_equal_utf8(text, utf8.data(), utf8.size()) || (HasSurrogate(text) && Text(text) == utf8);
+}
+
+bool SameText(const DravikString* a, const DravikString* b)
+{
+    if (dravik_string_equal(a, b))
+        return true;
+    if (a == nullptr || b == nullptr)
+        return (a != nullptr ? a->length : b->length) == 0;
+    return (HasSurrogate(a) || HasSurrogate(b)) && Text(a) == Text(b);
+}
+
+DravikString* Element(DravikObject* list, int32_t i)
+{
+    return *static_cast<DravikString**>(dravik_list_element_addr(list, i));
+}
+
+// The first index whose text is the key's (valid UTF-8), -1 when none.
+int32_t IndexOf(DravikObject* list, std::string_view key)
 {
     const int32_t count = dravik_list_count(list);
     for (int32_t i = 0; i < count; ++i)
-        if (Text(*static_cast<DravikString**>(dravik_list_element_addr(list, i))) == key)
+        if (HoldsText(Element(list, i), key))
+            return i;
+    return -1;
+}
+
+int32_t IndexOf(DravikObject* list, const DravikString* key)
+{
+    const int32_t count = dravik_list_count(list);
+    for (int32_t i = 0; i < count; ++i)
+        if (SameText(Element(list, i), key))
             return i;
     return -1;
 }
@@ -132,16 +176,21 @@ void BleScanResult(BleMeterPluginScript*, DravikString* report)
 {
     const std::string text = Text(report);
     Log(kScanResultLog + text);
-    const std::vector<std::string> parts = SplitAtEvery(text, '|');
+    // Views into text; the vectors keep their room from report to report.
+    static std::vector<std::string_view> parts, head, tokens;
+    SplitAtEveryView(text, '|', parts);
     if (parts.size() < 2)
         return;
-    const std::vector<std::string> head = SplitAtEvery(parts[0], '-');
-    const std::vector<std::string> tokens = SplitAtEvery(parts[1], ',');
+    SplitAtEveryView(parts[0], '-', head);
+    SplitAtEveryView(parts[1], ',', tokens);
     uint32_t ignored;
     if (tokens.size() <= 15 || !ParseHexToken(tokens[15], 8, ignored) || head.size() < 2)
         return;
     if (head[1] != kAcceptedName)
         return;
+    // A view into text: the log below may reach managed code, which could
+    // bring another report through here and refill the vectors.
+    const std::string_view key = head[0];
     std::string line;
     switch (ParseData(parts[1], line))
     {
@@ -156,7 +205,7 @@ void BleScanResult(BleMeterPluginScript*, DravikString* report)
     DravikString* managedLine = Managed(line);
     float timer = kPresenceSeconds;
     bool present = true;
-    const int32_t at = IndexOf(s.deviceIDList, head[0]);
+    const int32_t at = IndexOf(s.deviceIDList, key);
     if (at >= 0)
     {
         *static_cast<DravikString**>(dravik_list_element_addr(s.deviceDataList, at)) = managedLine;
@@ -164,7 +213,7 @@ void BleScanResult(BleMeterPluginScript*, DravikString* report)
         *static_cast<bool*>(dravik_list_element_addr(s.deviceCheckList, at)) = present;
         return;
     }
-    dravik_list_add(s.deviceIDList, Managed(head[0]));
+    dravik_list_add(s.deviceIDList, dravik_string_new_len(key.data(), key.size()));
     dravik_list_add(s.deviceDataList, managedLine);
     dravik_list_add(s.deviceTimerList, &timer);
     dravik_list_add(s.deviceCheckList, &present);
@@ -297,7 +346,7 @@ int32_t GetScanTimer() { return S().scanTimer; }
 
 bool GetDeviceCheck(DravikString* key)
 {
-    const int32_t at = IndexOf(S().deviceIDList, Text(key));
+    const int32_t at = IndexOf(S().deviceIDList, key);
     return at >= 0 && *static_cast<bool*>(dravik_list_element_addr(S().deviceCheckList, at));
 }
 
@@ -464,6 +513,12 @@ void AdvancePresence(float deltaTime)
             s.connectCheck = false;
         }
     }
+}
+
+bool DeviceCheckAt(int32_t index)
+{
+    DravikObject* ids = PluginStatics().deviceIDList;
+    return index >= 0 && index < dravik_list_count(ids) && GetDeviceCheck(Element(ids, index));
 }
 
 void RegisterBleMeterScriptClasses()

@@ -38,6 +38,10 @@ struct BleMeterPluginStatics
 BleMeterPluginStatics& PluginStatics();
 // One frame of the presence timers and the connect-check window.
 void AdvancePresence(float deltaTime);
+// What the static GetDeviceCheck answers for the ID at that index of
+// deviceIDList, false past it: the method's own body, which nothing
+// overrides and which neither logs nor raises, for native callers.
+bool DeviceCheckAt(int32_t index);
 
 // The image of the application's script classes, "Assembly-CSharp.dll".
 extern const char* const kBleMeterAssembly;

@@ -2,14 +2,13 @@
 
 #include "Libraries/Plugins/iOS/CommandBytes.h"
 #include "Platform/CoreBluetooth/MeterProtocol.h"
-#include "Runtime/Utilities/SplitAtEvery.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <optional>
-#include <vector>
+#include <span>
 
 namespace BleMeter
 {
@@ -17,10 +16,26 @@ namespace
 {
 constexpr float kPsychrometerConstant = 0.6439204f;
 
+// The first 31 tokens of a packet; the number of them found.
+constexpr size_t kPacketTokens = 31;
+size_t PacketTokens(std::string_view packet, std::array<std::string_view, kPacketTokens>& tokens)
+{
+    size_t count = 0;
+    for (size_t start = 0; count < tokens.size();)
+    {
+        const size_t at = packet.find(',', start);
+        tokens[count++] = packet.substr(start, at - start);
+        if (at == std::string_view::npos)
+            break;
+        start = at + 1;
+    }
+    return count;
+}
+
 // The tokens' bytes joined big-endian into one number; false when one is
 // not a text of the byte table. A token of other length would otherwise
 // shift its neighbours' digits into another value.
-bool Hex(const std::vector<std::string>& tokens, size_t first, size_t count, int64_t& value)
+bool Hex(std::span<const std::string_view> tokens, size_t first, size_t count, int64_t& value)
 {
     uint64_t joined = 0;
     for (size_t i = first; i < first + count; ++i)
@@ -34,19 +49,33 @@ bool Hex(const std::vector<std::string>& tokens, size_t first, size_t count, int
     return true;
 }
 
+// Each field with the separator before it, appended to the line.
+void AppendText(std::string& out, const char* text)
+{
+    out += ',';
+    out += text;
+}
+
 // Fixed decimals with '.', whatever the locale says.
-std::string Fixed(double value, int decimals)
+void AppendFixed(std::string& out, double value, int decimals)
 {
     char text[64];
     const std::to_chars_result result = std::to_chars(text, text + sizeof(text), value, std::chars_format::fixed, decimals);
-    return std::string(text, result.ptr);
+    out += ',';
+    out.append(text, result.ptr);
 }
 
-std::string Error(long long code)
+void AppendInteger(std::string& out, long long value)
 {
-    char text[32];
-    std::snprintf(text, sizeof(text), "%c%lld", meterprotocol::kMarker, code);
-    return text;
+    char text[24];
+    out.append(text, std::to_chars(text, text + sizeof(text), value).ptr);
+}
+
+void AppendError(std::string& out, long long code)
+{
+    out += ',';
+    out += meterprotocol::kMarker;
+    AppendInteger(out, code);
 }
 
 // One character per byte (its code point), as UTF-8.
@@ -104,42 +133,60 @@ float WBTCalcu(float temperature, float humidity)
     return Tw - 273.15f;
 }
 
-ParseResult ParseData(const std::string& packet, std::string& line)
+ParseResult ParseData(std::string_view packet, std::string& line)
 {
     using namespace meterprotocol;
     line.clear();
-    const std::vector<std::string> tokens = SplitAtEvery(packet, ',');
-    if (tokens.size() < 31)
+    std::array<std::string_view, kPacketTokens> tokens;
+    if (PacketTokens(packet, tokens) < kPacketTokens)
         return ParseResult::kIndexError;
     int64_t number, model, flags, velocity, flow, temperature, humidity, co2;
     if (!Hex(tokens, 5, 4, number) || !Hex(tokens, 15, 1, model) || !Hex(tokens, 16, 1, flags) || !Hex(tokens, 17, 4, velocity) ||
         !Hex(tokens, 21, 4, flow) || !Hex(tokens, 25, 2, temperature) || !Hex(tokens, 27, 2, humidity) || !Hex(tokens, 29, 2, co2))
         return ParseResult::kFormatError;
-    std::string label;
-    for (size_t i = 9; i <= 14; ++i)
-    {
-        int64_t code;
-        if (!Hex(tokens, i, 1, code))
+    int64_t label[6];
+    for (size_t i = 0; i < 6; ++i)
+        if (!Hex(tokens, 9 + i, 1, label[i]))
             return ParseResult::kFormatError;
-        AppendCharacter(label, static_cast<unsigned>(code));
-    }
 
-    std::string out = std::to_string(static_cast<uint32_t>(number));
-    out += "," + label;
-    out += "," + std::to_string(model);
-    out += std::string(",") + ((flags & kFlagHold) != 0 ? kHoldOnText : kHoldOffText);
-    out += std::string(",") + ((flags & kFlagMaximum) != 0 ? kMaximumOnText : kMaximumOffText);
-    out += std::string(",") + ((flags & kFlagImperial) != 0 ? kImperialText : kMetricText);
-    out += "," + (velocity < kError32Threshold ? Fixed(static_cast<float>(velocity) * 0.01f, kVelocityDecimals)
-                                               : Error(0x7FFFFF - velocity));
-    out += "," + (flow < kError32Threshold ? Fixed(static_cast<float>(flow) * 0.1f, kScaledDecimals) : Error(0x7FFFFF - flow));
+    AppendInteger(line, static_cast<uint32_t>(number));
+    line += ',';
+    for (int64_t code : label)
+        AppendCharacter(line, static_cast<unsigned>(code));
+    line += ',';
+    AppendInteger(line, model);
+    AppendText(line, (flags & kFlagHold) != 0 ? kHoldOnText : kHoldOffText);
+    AppendText(line, (flags & kFlagMaximum) != 0 ? kMaximumOnText : kMaximumOffText);
+    AppendText(line, (flags & kFlagImperial) != 0 ? kImperialText : kMetricText);
+    if (velocity < kError32Threshold)
+        AppendFixed(line, static_cast<float>(velocity) * 0.01f, kVelocityDecimals);
+    else
+        AppendError(line, 0x7FFFFF - velocity);
+    if (flow < kError32Threshold)
+        AppendFixed(line, static_cast<float>(flow) * 0.1f, kScaledDecimals);
+    else
+        AppendError(line, 0x7FFFFF - flow);
     const bool temperatureValid = temperature < kError16Threshold;
     const bool humidityValid = humidity < kError16Threshold;
     const float T = static_cast<float>(static_cast<int32_t>(temperature)) * 0.1f;
     const float H = static_cast<float>(static_cast<int32_t>(humidity)) * 0.1f;
-    out += "," + (temperatureValid ? Fixed(T, kScaledDecimals) : Error(0x7FFF - temperature));
-    out += "," + (humidityValid ? Fixed(H, kScaledDecimals) : Error(0x7FFF - humidity));
-    out += "," + (co2 < kError16Threshold ? std::to_string(co2) : Error(0x7FFF - co2));
+    if (temperatureValid)
+        AppendFixed(line, T, kScaledDecimals);
+    else
+        AppendError(line, 0x7FFF - temperature);
+    if (humidityValid)
+        AppendFixed(line, H, kScaledDecimals);
+    else
+        AppendError(line, 0x7FFF - humidity);
+    if (co2 < kError16Threshold)
+    {
+        line += ',';
+        AppendInteger(line, co2);
+    }
+    else
+    {
+        AppendError(line, 0x7FFF - co2);
+    }
     if (temperatureValid && humidityValid)
     {
         float wetBulb, dewPoint;
@@ -154,14 +201,15 @@ ParseResult ParseData(const std::string& packet, std::string& line)
             wetBulb = WBTCalcu(Tc, H) * 1.8f + 32.0f;
             dewPoint = DPCalcu(Tc, H) * 1.8f + 32.0f;
         }
-        out += "," + Fixed(wetBulb, kComputedDecimals) + "," + Fixed(dewPoint, kComputedDecimals);
+        AppendFixed(line, wetBulb, kComputedDecimals);
+        AppendFixed(line, dewPoint, kComputedDecimals);
     }
     else
     {
-        out += std::string(",") + kPlaceholderText + "," + kPlaceholderText;
+        AppendText(line, kPlaceholderText);
+        AppendText(line, kPlaceholderText);
     }
-    out += std::string(",") + ((flags & kFlagCubicFeet) != 0 ? kCubicFeetText : kCubicMetresText);
-    line = out;
+    AppendText(line, (flags & kFlagCubicFeet) != 0 ? kCubicFeetText : kCubicMetresText);
     return ParseResult::kOk;
 }
 } // namespace BleMeter

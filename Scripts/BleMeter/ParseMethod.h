@@ -4,6 +4,7 @@
 // managed class ParseMethod runs; they hold no state. Any thread.
 
 #include <string>
+#include <string_view>
 
 namespace BleMeter
 {
@@ -28,5 +29,5 @@ enum class ParseResult
 // The 14-field reading line of a scan report's hex tokens (the text after
 // its "|"); nothing in line unless kOk. UTF-8; each name byte is one
 // character, a ',' among them written as '?'.
-ParseResult ParseData(const std::string& packet, std::string& line);
+ParseResult ParseData(std::string_view packet, std::string& line);
 } // namespace BleMeter

@@ -3,12 +3,12 @@
 // SplitAtEvery (Runtime/Utilities/SplitAtEvery.h).
 
 #include <cstdint>
-#include <string>
+#include <string_view>
 
 namespace BleMeter
 {
 // A token of 1 to maxDigits hex digits (either case) and nothing else.
-inline bool ParseHexToken(const std::string& token, size_t maxDigits, uint32_t& value)
+inline bool ParseHexToken(std::string_view token, size_t maxDigits, uint32_t& value)
 {
     if (token.empty() || token.size() > maxDigits)
         return false;

@@ -59,7 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         switches.showVelocity = switches.showVolume = switches.showTemperature = switches.showHumidity = true;
         switches.showWetBulb = switches.showDewPoint = switches.showCO2 = true;
         std::string readings;
-        HomeReadings(switches, fields, readings);
+        const std::vector<std::string_view> views(fields.begin(), fields.end());
+        HomeReadings(switches, views, readings);
     }
     return 0;
 }

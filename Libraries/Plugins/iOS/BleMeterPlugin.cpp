@@ -5,8 +5,6 @@
 #include "Runtime/Utilities/SplitAtEvery.h"
 #include "Runtime/WebScripting/WebScripting.h"
 
-#include <cstdio>
-
 using namespace corebluetooth;
 
 namespace
@@ -22,21 +20,38 @@ void Send(const char* method, const std::string& text)
 }
 } // namespace
 
+namespace
+{
+// Each byte as two upper-case hex digits, "," between them.
+void AppendHexTokens(std::string& text, const uint8_t* bytes, size_t length)
+{
+    static const char kDigits[] = "0123456789ABCDEF";
+    for (size_t i = 0; i < length; ++i)
+    {
+        const char token[] = {',', kDigits[bytes[i] >> 4], kDigits[bytes[i] & 15]};
+        text.append(i == 0 ? token + 1 : token, i == 0 ? 2 : 3);
+    }
+}
+} // namespace
+
 std::string BleHexTokens(const uint8_t* bytes, size_t length)
 {
     std::string text;
-    char token[4];
-    for (size_t i = 0; i < length; ++i)
-    {
-        std::snprintf(token, sizeof(token), i == 0 ? "%02X" : ",%02X", bytes[i]);
-        text += token;
-    }
+    text.reserve(3 * length);
+    AppendHexTokens(text, bytes, length);
     return text;
 }
 
 std::string BleScanReportText(const std::string& name, const uint8_t* bytes, size_t length)
 {
-    return BleDeviceKey(bytes) + "-" + name + "|02,01,06,1B,FF," + BleHexTokens(bytes, length);
+    static const char kHead[] = "|02,01,06,1B,FF,";
+    std::string text = BleDeviceKey(bytes);
+    text.reserve(text.size() + 1 + name.size() + sizeof(kHead) + 3 * length);
+    text += '-';
+    text += name;
+    text += kHead;
+    AppendHexTokens(text, bytes, length);
+    return text;
 }
 
 std::shared_ptr<BleMeterPlugin> BleMeterPlugin::sharedManager()

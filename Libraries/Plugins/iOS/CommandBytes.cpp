@@ -2,7 +2,7 @@
 
 #include "Runtime/Utilities/SplitAtEvery.h"
 
-std::optional<uint8_t> CommandTokenByte(const std::string& token)
+std::optional<uint8_t> CommandTokenByte(std::string_view token)
 {
     auto digit = [](char c) -> int {
         if (c >= '0' && c <= '9')

@@ -244,3 +244,93 @@ TEST_F(PluginFixture, StaticStateIsDeclaredInTheClassFieldOrder)
         names.push_back(dravik_field_get_name(field));
     EXPECT_EQ(names, expected);
 }
+
+namespace
+{
+DravikString* Utf16(const std::u16string* text)
+{
+    return text != nullptr ? dravik_string_new_utf16(text->data(), text->size()) : nullptr;
+}
+} // namespace
+
+// A key names the first listed ID with its UTF-8 text: a lone surrogate reads
+// as U+FFFD, a pair as its one character, null as "". Each case runs once per
+// listed index with only that index's flag set.
+TEST_F(PluginFixture, KeysNameTheFirstIdWithTheirUtf8Text)
+{
+    using Ids = std::vector<std::u16string>;
+    const std::u16string kNull = u"<null>";
+    struct Case
+    {
+        Ids ids;
+        std::u16string key;
+        int first;   // -1: none
+    };
+    const Case cases[] = {
+        {{u"0000D431", u"00000001"}, u"00000001", 1},
+        {{u"0000D431"}, u"0000D432", -1},
+        {{u"ab"}, u"a", -1},
+        {{u"A\xD800" u"B", u"A\xFFFD" u"B"}, u"A\xFFFD" u"B", 0},
+        {{u"x", u"A\xFFFD" u"B"}, u"A\xDC00" u"B", 1},
+        {{u"\xD83D\xDE00"}, u"\xD83D\xDE00", 0},
+        {{u"\xD83D\xDE00"}, u"\xFFFD\xFFFD", -1},
+        {{u"\xD800"}, u"\xD800\xD800", -1},
+        {{u"x", u""}, kNull, 1},
+        {{u"x", kNull}, u"", 1},
+    };
+    BleMeterPluginStatics& s = PluginStatics();
+    DravikMethod* check = dravik_class_get_method_from_name(klass, "GetDeviceCheck", 1);
+    ASSERT_NE(check, nullptr);
+    for (const Case& c : cases)
+    {
+        for (size_t flagged = 0; flagged < c.ids.size(); ++flagged)
+        {
+            dravik_list_clear(s.deviceIDList);
+            dravik_list_clear(s.deviceCheckList);
+            for (size_t i = 0; i < c.ids.size(); ++i)
+            {
+                bool flag = i == flagged;
+                dravik_list_add(s.deviceIDList, Utf16(c.ids[i] == kNull ? nullptr : &c.ids[i]));
+                dravik_list_add(s.deviceCheckList, &flag);
+            }
+            void* arguments[] = {Utf16(c.key == kNull ? nullptr : &c.key)};
+            const bool found = dravik_runtime_invoke_result<bool>(check, nullptr, arguments);
+            EXPECT_EQ(found, c.first >= 0 && static_cast<size_t>(c.first) == flagged) << "case " << (&c - cases) << ", flag " << flagged;
+        }
+    }
+    // By index: two spellings of one text answer with the first one's flag.
+    dravik_list_clear(s.deviceIDList);
+    dravik_list_clear(s.deviceCheckList);
+    bool flags[] = {true, false};
+    const std::u16string same[] = {u"A\xD800", u"A\xFFFD"};
+    for (int i = 0; i < 2; ++i)
+    {
+        dravik_list_add(s.deviceIDList, Utf16(&same[i]));
+        dravik_list_add(s.deviceCheckList, &flags[i]);
+    }
+    EXPECT_TRUE(DeviceCheckAt(0));
+    EXPECT_TRUE(DeviceCheckAt(1));
+    EXPECT_FALSE(DeviceCheckAt(-1));
+    EXPECT_FALSE(DeviceCheckAt(2));
+}
+
+// A report whose key is the UTF-8 text of a listed ID with a lone surrogate
+// updates that entry in place.
+TEST_F(PluginFixture, AReportKeyMatchesAListedIdByItsUtf8Text)
+{
+    BleMeterPluginStatics& s = PluginStatics();
+    const std::u16string id = u"0000D43\xD800";
+    float timer = 1.0f;
+    bool present = false;
+    dravik_list_add(s.deviceIDList, Utf16(&id));
+    dravik_list_add(s.deviceDataList, dravik_string_new("old"));
+    dravik_list_add(s.deviceTimerList, &timer);
+    dravik_list_add(s.deviceCheckList, &present);
+    std::string report = kReport;
+    report.replace(7, 1, "\xEF\xBF\xBD");
+    EXPECT_EQ(Send("BleScanResult", report), "");
+    ASSERT_EQ(dravik_list_count(s.deviceIDList), 1);
+    EXPECT_EQ(Texts(s.deviceDataList)[0], "54321,AN-200,2,LIVE,CUR,C,5.25,120.5,25.0,50.0,400,17.85,13.86,CMH");
+    EXPECT_TRUE(Check(0));
+    EXPECT_FLOAT_EQ(Timer(0), 5.0f);
+}
