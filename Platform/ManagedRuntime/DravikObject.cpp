@@ -268,26 +268,25 @@ size_t dravik_utf16_to_utf8(const char16_t* chars, size_t length, char* out)
     return size_t(o - out);
 }
 
-std::string dravik_string_to_utf8(const DravikString* s)
+void dravik_string_to_utf8(const DravikString* s, std::string& out)
 {
-    if (!s)
-        return std::string();
-    const size_t length = size_t(s->length);
+    const size_t length = s != nullptr ? size_t(s->length) : 0;
     size_t ascii = 0;
     while (ascii < length && s->chars[ascii] < 0x80)
         ++ascii;
-    if (ascii == length)
-    {
-        std::string out(length, '\0');
-        for (size_t i = 0; i < length; ++i)
-            out[i] = char(s->chars[i]);
-        return out;
-    }
-    // Up to three bytes per unit: a pair of surrogates makes four from two.
-    std::string out(ascii + (length - ascii) * 3, '\0');
+    // Up to three bytes per unit past the ASCII run: a pair of surrogates
+    // makes four from two.
+    out.resize(ascii == length ? length : ascii + (length - ascii) * 3);
     for (size_t i = 0; i < ascii; ++i)
         out[i] = char(s->chars[i]);
-    out.resize(ascii + dravik_utf16_to_utf8(s->chars + ascii, length - ascii, out.data() + ascii));
+    if (ascii != length)
+        out.resize(ascii + dravik_utf16_to_utf8(s->chars + ascii, length - ascii, out.data() + ascii));
+}
+
+std::string dravik_string_to_utf8(const DravikString* s)
+{
+    std::string out;
+    dravik_string_to_utf8(s, out);
     return out;
 }
 

@@ -61,7 +61,10 @@ inline int32_t dravik_string_length(const DravikString* s) { return s->length; }
 inline char16_t* dravik_string_chars(DravikString* s) { return s->chars; }
 // UTF-8 bytes of a string; unpaired surrogates become U+FFFD. Null gives "".
 std::string dravik_string_to_utf8(const DravikString* s);
-// Writes at most 4 bytes per code unit into out (at least 4 * length bytes); returns the byte count.
+// The same into out, which keeps its room: "" for null.
+void dravik_string_to_utf8(const DravikString* s, std::string& out);
+// Writes at most 3 bytes per code unit into out (a surrogate pair makes 4 from 2, so 3 * length bytes
+// suffice); returns the byte count.
 size_t dravik_utf16_to_utf8(const char16_t* chars, size_t length, char* out);
 bool dravik_string_equal(const DravikString* a, const DravikString* b);
 // Whether the string holds exactly these UTF-8 bytes as new_len would decode

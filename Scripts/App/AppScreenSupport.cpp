@@ -101,13 +101,6 @@ std::string StringOf(DravikString* text)
     return text != nullptr ? dravik_string_to_utf8(text) : std::string();
 }
 
-void AssignStringOf(std::string& out, DravikString* text)
-{
-    const size_t length = text != nullptr ? static_cast<size_t>(dravik_string_length(text)) : 0;
-    out.resize(4 * length);
-    out.resize(length != 0 ? dravik_utf16_to_utf8(dravik_string_chars(text), length, out.data()) : 0);
-}
-
 void Log(const std::string& message)
 {
     VorlaEngineScripts::DebugLogText(3, message.c_str());

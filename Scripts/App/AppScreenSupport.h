@@ -48,8 +48,6 @@ std::string LabelText(UIScripts::TextScript* text);
 void Log(const std::string& message);
 // UTF-8 of a managed string, "" for null.
 std::string StringOf(DravikString* text);
-// The same into out, whose room is kept.
-void AssignStringOf(std::string& out, DravikString* text);
 
 // "h:mm:ss tt" of the local time now; the short date "M/d/yyyy".
 std::string LongTimeText();

@@ -128,7 +128,7 @@ void ReadingFields(int index, std::string& line, std::vector<std::string_view>& 
     line.clear();
     if (index < 0 || index >= dravik_list_count(list))
         return;
-    AssignStringOf(line, *static_cast<DravikString**>(dravik_list_element_addr(list, index)));
+    dravik_string_to_utf8(*static_cast<DravikString**>(dravik_list_element_addr(list, index)), line);
     SplitAtEveryView(line, ',', fields);
 }
 
