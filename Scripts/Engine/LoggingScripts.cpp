@@ -3,6 +3,7 @@
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibDelegates.h"
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibFormatting.h"
 #include "Platform/ManagedRuntime/DravikInvoke.h"
+#include "Runtime/Utilities/SplitAtEvery.h"
 
 #include <string>
 #include <string_view>
@@ -572,27 +573,6 @@ void ExtractStringFromExceptionInternal(DravikObject* exception, DravikString*& 
     stackTrace = NewString(builder);
 }
 
-// The trimmed lines of a text, every piece between line feeds counted.
-class LineReader
-{
-public:
-    explicit LineReader(std::string_view text) : m_Text(text) {}
-    bool Done() const { return m_Done; }
-    std::string_view Next()
-    {
-        const size_t end = m_Text.find('\n', m_Start);
-        const std::string_view line = TrimmedView(m_Text.substr(m_Start, end == std::string_view::npos ? std::string_view::npos : end - m_Start));
-        m_Done = end == std::string_view::npos;
-        m_Start = end + 1;
-        return line;
-    }
-
-private:
-    std::string_view m_Text;
-    size_t m_Start = 0;
-    bool m_Done = false;
-};
-
 std::string Postprocess(const std::string& text, bool strip)
 {
     const std::string& projectFolder = ProjectFolder();
@@ -604,23 +584,22 @@ std::string Postprocess(const std::string& text, bool strip)
     };
     std::string out;
     out.reserve(text.size());
-    // One buffer for the line being edited, reused from line to line.
+    // The trimmed lines as views; one buffer for the line being edited.
+    std::vector<std::string_view> lines = SplitAtEveryView(text, '\n');
+    for (std::string_view& view : lines)
+        view = TrimmedView(view);
     std::string line;
-    LineReader reader(text);
-    std::string_view next = reader.Next();
-    for (bool more = true; more;)
+    for (size_t i = 0; i < lines.size(); ++i)
     {
-        const std::string_view view = next;
-        more = !reader.Done();
-        next = more ? reader.Next() : std::string_view();
+        const std::string_view view = lines[i];
         if (view.empty() || StartsWith(view, kSkipPrefix))
             continue;
         if (strip && StartsWith(view, kStopPrefix))
             break;
         line.assign(view);
-        if (strip && more && isSystem(line))
+        if (strip && i + 1 < lines.size() && isSystem(line))
         {
-            if (isSystem(next))
+            if (isSystem(lines[i + 1]))
                 continue;
             const size_t cut = line.find(kLocationCut);
             if (cut != std::string::npos)
