@@ -2,35 +2,20 @@
 
 #include "Libraries/Plugins/iOS/CommandBytes.h"
 #include "Platform/CoreBluetooth/MeterProtocol.h"
+#include "Runtime/Utilities/SplitAtEvery.h"
 
-#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 namespace BleMeter
 {
 namespace
 {
 constexpr float kPsychrometerConstant = 0.6439204f;
-
-// The first 31 tokens of a packet; the number of them found.
-constexpr size_t kPacketTokens = 31;
-size_t PacketTokens(std::string_view packet, std::array<std::string_view, kPacketTokens>& tokens)
-{
-    size_t count = 0;
-    for (size_t start = 0; count < tokens.size();)
-    {
-        const size_t at = packet.find(',', start);
-        tokens[count++] = packet.substr(start, at - start);
-        if (at == std::string_view::npos)
-            break;
-        start = at + 1;
-    }
-    return count;
-}
 
 // The tokens' bytes joined big-endian into one number; false when one is
 // not a text of the byte table. A token of other length would otherwise
@@ -137,8 +122,10 @@ ParseResult ParseData(std::string_view packet, std::string& line)
 {
     using namespace meterprotocol;
     line.clear();
-    std::array<std::string_view, kPacketTokens> tokens;
-    if (PacketTokens(packet, tokens) < kPacketTokens)
+    // Views into the packet, in a vector that keeps its room between packets.
+    thread_local std::vector<std::string_view> tokens;
+    SplitAtEveryView(packet, ',', tokens);
+    if (tokens.size() < 31)
         return ParseResult::kIndexError;
     int64_t number, model, flags, velocity, flow, temperature, humidity, co2;
     if (!Hex(tokens, 5, 4, number) || !Hex(tokens, 15, 1, model) || !Hex(tokens, 16, 1, flags) || !Hex(tokens, 17, 4, velocity) ||
