@@ -5,6 +5,7 @@
 #include "Scripts/Engine/AttributeScripts.h"
 #include "Scripts/UI/GraphicCalls.h"
 #include "Scripts/UI/Core/CanvasUpdateRegistry.h"
+#include "Scripts/UI/Layout/LayoutElement.h"
 #include "Scripts/UI/Layout/LayoutInterfaces.h"
 #include "Scripts/UI/Layout/LayoutRebuilder.h"
 #include "Scripts/UI/Layout/LayoutRects.h"
@@ -562,6 +563,8 @@ void LayoutGroupGatherChildren(LayoutGroupScript* self)
     if (IsNull(rect))
         return;
     static DravikMethod* const ignoreLayout = UIMethod("ILayoutIgnorer", "get_ignoreLayout", 0);
+    // The layout element's own answer is its field.
+    static DravikMethod* const stockIgnoreLayout = UIMethod("LayoutElement", "get_ignoreLayout", 0);
     DravikObject* list = ListPool<ComponentScript>::Get();
     TransformScript* transform = &rect->base;
     const int32_t count = TransformChildCount(transform);
@@ -581,8 +584,12 @@ void LayoutGroupGatherChildren(LayoutGroupScript* self)
                 if (DravikObject* ignorer = KeptComponent(kept.first + j))
                 {
                     anyIgnorer = true;
+                    DravikMethod* resolved = KeptElementOverride(kept.first + j, ignoreLayout);
                     bool ignores = false;
-                    dravik_runtime_invoke_virtual_value(ignoreLayout, ignorer, nullptr, &ignores, sizeof(ignores), nullptr);
+                    if (resolved == stockIgnoreLayout)
+                        ignores = reinterpret_cast<LayoutElementScript*>(ignorer)->m_IgnoreLayout;
+                    else
+                        dravik_runtime_invoke_value(resolved, ignorer, nullptr, &ignores, sizeof(ignores), nullptr);
                     oneSaysFalse = !ignores;
                 }
             takesPart = !anyIgnorer || oneSaysFalse;

@@ -170,8 +170,15 @@ void PerformLayoutCalculation(RectTransformScript* rect, DravikMethod* step)
     if (elements.Count() == 0 && GetComponent(GetGameObject(&rect->base.base), ScriptTypeOf<ILayoutGroupTag>()) == nullptr)
         return;
     ForEachChild(rect, [step](RectTransformScript* child) { PerformLayoutCalculation(child, step); });
+    // The layout element's own steps do nothing: only overrides are called.
+    static DravikMethod* const stockSteps[] = {UIMethod("LayoutElement", "CalculateLayoutInputHorizontal", 0),
+                                               UIMethod("LayoutElement", "CalculateLayoutInputVertical", 0)};
     for (uint32_t i = 0; i < elements.Count(); ++i)
-        dravik_runtime_invoke(KeptElementOverride(elements.KeptIndex(i), step), elements[i], nullptr, nullptr);
+    {
+        DravikMethod* resolved = KeptElementOverride(elements.KeptIndex(i), step);
+        if (resolved != stockSteps[0] && resolved != stockSteps[1])
+            dravik_runtime_invoke(resolved, elements[i], nullptr, nullptr);
+    }
 }
 
 void PerformLayoutControl(RectTransformScript* rect, DravikMethod* step)

@@ -142,7 +142,7 @@ struct KeptElement
 {
     DravikObject* element;
     BehaviourScript* behaviour;   // null for a component that is no behaviour
-    uint32_t getters;             // index into LayoutElementCache::classes
+    uint32_t getters;             // index into LayoutElementCache::classes; 0 for a controller
 };
 
 // Every element is kept, and asked whether it is active at each query: an
@@ -162,7 +162,7 @@ struct ClassGetters
     DravikMethod* resolved[kSlotCount];
     int32_t fieldOffset[kSlotCount];
     // Other interface methods called on the class's elements, with their overrides.
-    static constexpr int kOverrideCount = 2;
+    static constexpr int kOverrideCount = 3;
     DravikMethod* overridden[kOverrideCount];
     DravikMethod* overrides[kOverrideCount];
 };
@@ -200,6 +200,7 @@ struct SpreadPointer
 // components when any of them is first asked for.
 struct KeptRect
 {
+    RectTransformScript* rect;
     LayoutElementSlice slices[kKeptInterfaceCount];
     // The sizes on an axis (bit axis of sizesKept) when every element answered
     // them from its own fields, with which elements were live then: the same
@@ -218,6 +219,9 @@ struct LayoutElementCache
     // rebuild looks its rect up.
     core::hash_map<RectTransformScript*, uint32_t, SpreadPointer> rects{kMemDefault};
     dynamic_array<KeptRect> records{kMemDefault};
+    // The record after the last one found: the passes walk the same children
+    // in the order they were first listed in.
+    uint32_t nextRecord = 0;
     // Only appended to until the outermost rebuild ends, so slices handed out
     // stay valid across a drop.
     dynamic_array<KeptElement> elements{kMemDefault};
@@ -431,38 +435,48 @@ LayoutSizes SizesOverFields(const LayoutElementCache& cache, LayoutElementSlice 
 // The rect's record, listed on first use. One list of all the components,
 // sorted into the interfaces in their order: the same lists as one search
 // per interface.
-KeptRect& ListRect(LayoutElementCache& cache, RectTransformScript* rect)
+[[gnu::noinline]] KeptRect& FindOrListRect(LayoutElementCache& cache, RectTransformScript* rect)
 {
     auto found = cache.rects.find(rect);
     if (found != cache.rects.end())
+    {
+        cache.nextRecord = found->second + 1;
         return cache.records[found->second];
+    }
     DravikObject* list = ListPool<ComponentScript>::Get();
     GetComponentsOfType(GetGameObject(&rect->base.base), ScriptTypeOf<ComponentScript>(), list);
     const int32_t count = dravik_list_count(list);
-    // Each component's interfaces asked once, not once per interface.
-    constexpr int32_t kInlineMasks = 16;
-    uint8_t inlineMasks[kInlineMasks];
-    dynamic_array<uint8_t> moreMasks(kMemTempAlloc);
-    if (count > kInlineMasks)
-        moreMasks.resize_uninitialized(static_cast<size_t>(count));
-    uint8_t* masks = count > kInlineMasks ? moreMasks.data() : inlineMasks;
+    // Each component's interfaces and getters asked once, not once per interface.
+    struct Listed
+    {
+        uint8_t mask;
+        uint32_t getters;
+    };
+    constexpr int32_t kInlineListed = 16;
+    Listed inlineListed[kInlineListed];
+    dynamic_array<Listed> moreListed(kMemTempAlloc);
+    if (count > kInlineListed)
+        moreListed.resize_uninitialized(static_cast<size_t>(count));
+    Listed* listed = count > kInlineListed ? moreListed.data() : inlineListed;
+    constexpr uint8_t kWithGetters = (1u << int(KeptInterface::kElement)) | (1u << int(KeptInterface::kIgnorer));
     for (int32_t i = 0; i < count; ++i)
     {
         DravikObject* component = *static_cast<DravikObject**>(dravik_list_element_addr(list, i));
-        masks[i] = component != nullptr ? InterfacesOf(cache, component) : 0;
+        listed[i].mask = component != nullptr ? InterfacesOf(cache, component) : 0;
+        listed[i].getters = (listed[i].mask & kWithGetters) != 0 ? GettersOf(cache, component->klass) : 0;
     }
     KeptRect kept;
+    kept.rect = rect;
     for (int k = 0; k < kKeptInterfaceCount; ++k)
     {
         kept.slices[k].first = static_cast<uint32_t>(cache.elements.size());
         for (int32_t i = 0; i < count; ++i)
         {
-            if ((masks[i] & (1u << k)) == 0)
+            if ((listed[i].mask & (1u << k)) == 0)
                 continue;
             DravikObject* component = *static_cast<DravikObject**>(dravik_list_element_addr(list, i));
-            const uint32_t getters = k == static_cast<int>(KeptInterface::kElement) ? GettersOf(cache, component->klass) : 0;
-            BehaviourScript* behaviour = (masks[i] & kBehaviourBit) != 0 ? reinterpret_cast<BehaviourScript*>(component) : nullptr;
-            cache.elements.push_back(KeptElement{component, behaviour, getters});
+            BehaviourScript* behaviour = (listed[i].mask & kBehaviourBit) != 0 ? reinterpret_cast<BehaviourScript*>(component) : nullptr;
+            cache.elements.push_back(KeptElement{component, behaviour, listed[i].getters});
         }
         kept.slices[k].count = static_cast<uint32_t>(cache.elements.size()) - kept.slices[k].first;
     }
@@ -470,7 +484,16 @@ KeptRect& ListRect(LayoutElementCache& cache, RectTransformScript* rect)
     const uint32_t index = static_cast<uint32_t>(cache.records.size());
     cache.records.push_back(kept);
     cache.rects.insert(rect, index);
+    cache.nextRecord = index + 1;
     return cache.records[index];
+}
+
+inline KeptRect& ListRect(LayoutElementCache& cache, RectTransformScript* rect)
+{
+    // A rect has one record, so a record naming it is its record.
+    if (cache.nextRecord < cache.records.size() && cache.records[cache.nextRecord].rect == rect)
+        return cache.records[cache.nextRecord++];
+    return FindOrListRect(cache, rect);
 }
 } // namespace
 

@@ -64,7 +64,7 @@ LayoutElementSlice KeptComponents(VorlaEngineScripts::RectTransformScript* rect,
 DravikObject* KeptComponent(uint32_t index);
 // Null as well for a behaviour not active and enabled now.
 DravikObject* KeptActiveComponent(uint32_t index);
-// The override a kept layout element (an index of a kElement slice) has of
-// an ILayoutElement method, resolved once per class.
+// The override a kept layout element or ignorer (an index of a kElement or
+// kIgnorer slice) has of an interface method, resolved once per class.
 DravikMethod* KeptElementOverride(uint32_t index, DravikMethod* method);
 } // namespace UIScripts

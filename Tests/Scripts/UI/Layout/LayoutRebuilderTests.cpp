@@ -87,6 +87,27 @@ const DravikMethodDefinition kSwitchMethods[] = {
     {"SetLayoutVertical", "System.Void", "", kMember, DravikInstanceThunkFor<&Record<kSelfV>>},
 };
 #undef VORLA_ELEMENT_MEMBERS
+
+// A layout element whose subclass overrides its calculate steps and its ignore answer.
+struct TestElementOverridesScript
+{
+    LayoutElementScript base;
+    int32_t tag;
+    bool ignores;
+};
+template<const char* What>
+void RecordElement(TestElementOverridesScript* self)
+{
+    Events().push_back(std::to_string(self->tag) + ":" + What);
+}
+bool Ignores(TestElementOverridesScript* self) { return self->ignores; }
+constexpr uint32_t kOverride = kDravikMethodPublic | kDravikMethodVirtual;
+const DravikMethodDefinition kElementOverridesMethods[] = {
+    {"CalculateLayoutInputHorizontal", "System.Void", "", kOverride, DravikInstanceThunkFor<&RecordElement<kCalcH>>},
+    {"CalculateLayoutInputVertical", "System.Void", "", kOverride, DravikInstanceThunkFor<&RecordElement<kCalcV>>},
+    {"get_ignoreLayout", "System.Boolean", "", kOverride | kDravikMethodSpecialName, DravikInstanceThunkFor<&Ignores>},
+};
+
 const char* const kGroupInterfaces[] = {"VorlaEngine.UI.ILayoutElement", "VorlaEngine.UI.ILayoutGroup"};
 const char* const kSelfInterfaces[] = {"VorlaEngine.UI.ILayoutSelfController"};
 const char* const kSizesInterfaces[] = {"VorlaEngine.UI.ILayoutElement"};
@@ -99,6 +120,8 @@ const DravikClassDefinition kClasses[] = {
      kSizesInterfaces},
     {"UITests", "TestSwitch", "VorlaEngine.UI.UIBehaviour", kDravikClassPublic, sizeof(TestLayoutScript), kFields, kSwitchMethods, {},
      kSelfInterfaces},
+    {"UITests", "TestElementOverrides", "VorlaEngine.UI.LayoutElement", kDravikClassPublic, sizeof(TestElementOverridesScript), {},
+     kElementOverridesMethods},
 };
 
 struct LayoutTest : ::testing::Test
@@ -205,6 +228,37 @@ TEST_F(LayoutTest, RectsWithoutElementsGroupsOrControllersEndTheWalks)
     Add(below, "TestGroup", 2);
     ForceRebuildLayoutImmediate(RectOf(root));
     EXPECT_EQ(JoinedEvents(), "1:CalcH,1:SetH,1:CalcV,1:SetV");
+}
+
+// The layout element's own calculate steps and ignore answer are skipped
+// and read in place; a subclass's overrides are still called, and its
+// ignore answer counts over the field it inherits.
+TEST_F(LayoutTest, ASubclassOfTheLayoutElementIsCalledThroughItsOverrides)
+{
+    GameObject& root = Object("root");
+    GameObject& first = Object("first", &root);
+    GameObject& second = Object("second", &root);
+    RectSetSizeDelta(RectOf(root), {100.0f, 200.0f});
+    RectSetSizeDelta(RectOf(first), {10.0f, 10.0f});
+    auto* group = reinterpret_cast<HorizontalOrVerticalLayoutGroupScript*>(AddScript(root, UIScripts::UIClass("VerticalLayoutGroup")));
+    group->m_ChildForceExpandHeight = false;
+    auto* overriding = reinterpret_cast<TestElementOverridesScript*>(AddScript(first, TestClass("TestElementOverrides")));
+    overriding->tag = 1;
+    overriding->ignores = true;
+    overriding->base.m_PreferredHeight = 30.0f;
+    AddElement(second)->m_PreferredHeight = 40.0f;
+    ForceRebuildLayoutImmediate(RectOf(root));
+    EXPECT_EQ(JoinedEvents(), "1:CalcH,1:CalcV");
+    EXPECT_EQ(RectSize(RectOf(first), 1), 10.0f) << "the override's ignore answer wins over the field";
+    EXPECT_EQ(RectSize(RectOf(second), 1), 40.0f);
+
+    overriding->ignores = false;
+    overriding->base.m_IgnoreLayout = true;
+    Events().clear();
+    ForceRebuildLayoutImmediate(RectOf(root));
+    EXPECT_EQ(JoinedEvents(), "1:CalcH,1:CalcV");
+    EXPECT_EQ(RectSize(RectOf(first), 1), 30.0f) << "the field is not read past the override";
+    EXPECT_EQ(RectSize(RectOf(second), 1), 40.0f);
 }
 
 TEST_F(LayoutTest, TheHighestPriorityWithAnOpinionWins)
