@@ -165,7 +165,10 @@ struct ClassGetters
     static constexpr int kOverrideCount = 3;
     DravikMethod* overridden[kOverrideCount];
     DravikMethod* overrides[kOverrideCount];
+    // Per axis: whether the priority and the three sizes are all fields.
+    int8_t sizesFromFields[2];
 };
+constexpr int8_t kFieldsUnknown = -1;
 
 constexpr int32_t kNoField = -1;
 
@@ -212,6 +215,12 @@ struct KeptRect
 };
 constexpr uint32_t kMaxElementsForKeptSizes = 32;
 
+struct ClassInfo
+{
+    uint8_t mask;
+    uint32_t getters;   // index into LayoutElementCache::classes
+};
+
 struct LayoutElementCache
 {
     int32_t depth = 0;
@@ -225,11 +234,10 @@ struct LayoutElementCache
     // Only appended to until the outermost rebuild ends, so slices handed out
     // stay valid across a drop.
     dynamic_array<KeptElement> elements{kMemDefault};
-    core::hash_map<DravikClass*, uint32_t, SpreadPointer> classIndex{kMemDefault};
     dynamic_array<ClassGetters> classes{kMemDefault};
     // Which of the kept interfaces each component class has, bit k for interface k,
-    // and whether it is a behaviour.
-    core::hash_map<DravikClass*, uint8_t, SpreadPointer> interfaceMasks{kMemDefault};
+    // and whether it is a behaviour; with its getters for an element or ignorer class.
+    core::hash_map<DravikClass*, ClassInfo, SpreadPointer> classInfo{kMemDefault};
 };
 
 // Made on first use, after the allocators it frees into at exit; later
@@ -251,33 +259,28 @@ inline LayoutElementCache& Cache()
 // Beside the interface bits: the class is a behaviour.
 constexpr uint8_t kBehaviourBit = 1u << kKeptInterfaceCount;
 
-uint8_t InterfacesOf(LayoutElementCache& cache, DravikObject* component)
+constexpr uint8_t kWithGetters = (1u << int(KeptInterface::kElement)) | (1u << int(KeptInterface::kIgnorer));
+
+ClassInfo InfoOf(LayoutElementCache& cache, DravikObject* component)
 {
-    auto found = cache.interfaceMasks.find(component->klass);
-    if (found != cache.interfaceMasks.end())
+    auto found = cache.classInfo.find(component->klass);
+    if (found != cache.classInfo.end())
         return found->second;
     static DravikClass* const interfaces[kKeptInterfaceCount] = {ScriptClassOf<ILayoutElementTag>(), ScriptClassOf<ILayoutControllerTag>(),
                                                                  ScriptClassOf<ILayoutIgnorerTag>()};
-    uint8_t mask = 0;
+    ClassInfo info{0, 0};
     for (int k = 0; k < kKeptInterfaceCount; ++k)
         if (dravik_object_isinst(component, interfaces[k]) != nullptr)
-            mask = uint8_t(mask | (1u << k));
+            info.mask = uint8_t(info.mask | (1u << k));
     if (AsBehaviour(component) != nullptr)
-        mask = uint8_t(mask | kBehaviourBit);
-    cache.interfaceMasks.insert(component->klass, mask);
-    return mask;
-}
-
-uint32_t GettersOf(LayoutElementCache& cache, DravikClass* klass)
-{
-    auto found = cache.classIndex.find(klass);
-    if (found != cache.classIndex.end())
-        return found->second;
-    const uint32_t index = static_cast<uint32_t>(cache.classes.size());
-    ClassGetters getters{klass, {}, {}, {}, {}};
-    cache.classes.push_back(getters);
-    cache.classIndex.insert(klass, index);
-    return index;
+        info.mask = uint8_t(info.mask | kBehaviourBit);
+    if ((info.mask & kWithGetters) != 0)
+    {
+        info.getters = static_cast<uint32_t>(cache.classes.size());
+        cache.classes.push_back(ClassGetters{component->klass, {}, {}, {}, {}, {kFieldsUnknown, kFieldsUnknown}});
+    }
+    cache.classInfo.insert(component->klass, info);
+    return info;
 }
 
 // The class's override of the slot, found on first use: finding it runs no script.
@@ -384,14 +387,25 @@ uint32_t LiveElements(const LayoutElementCache& cache, LayoutElementSlice slice)
 }
 
 // Whether every element answers the priority and the three sizes on the axis
-// from its fields, its getters resolved to find out.
+// from its fields, its class's getters resolved once to find out.
 bool SizesFromFields(LayoutElementCache& cache, LayoutElementSlice slice, int32_t axis)
 {
+    const int side = axis == 0 ? 0 : 1;
     const int slots[4] = {kPrioritySlot, SizeSlot(0, axis), SizeSlot(1, axis), SizeSlot(2, axis)};
     for (uint32_t i = 0; i < slice.count; ++i)
-        for (int slot : slots)
-            if (ResolvedGetters(cache, cache.elements[slice.first + i], slot).fieldOffset[slot] == kNoField)
-                return false;
+    {
+        const KeptElement& kept = cache.elements[slice.first + i];
+        int8_t& known = cache.classes[kept.getters].sizesFromFields[side];
+        if (known == kFieldsUnknown)
+        {
+            known = 1;
+            for (int slot : slots)
+                if (ResolvedGetters(cache, kept, slot).fieldOffset[slot] == kNoField)
+                    known = 0;
+        }
+        if (known == 0)
+            return false;
+    }
     return true;
 }
 
@@ -447,23 +461,16 @@ LayoutSizes SizesOverFields(const LayoutElementCache& cache, LayoutElementSlice 
     GetComponentsOfType(GetGameObject(&rect->base.base), ScriptTypeOf<ComponentScript>(), list);
     const int32_t count = dravik_list_count(list);
     // Each component's interfaces and getters asked once, not once per interface.
-    struct Listed
-    {
-        uint8_t mask;
-        uint32_t getters;
-    };
     constexpr int32_t kInlineListed = 16;
-    Listed inlineListed[kInlineListed];
-    dynamic_array<Listed> moreListed(kMemTempAlloc);
+    ClassInfo inlineListed[kInlineListed];
+    dynamic_array<ClassInfo> moreListed(kMemTempAlloc);
     if (count > kInlineListed)
         moreListed.resize_uninitialized(static_cast<size_t>(count));
-    Listed* listed = count > kInlineListed ? moreListed.data() : inlineListed;
-    constexpr uint8_t kWithGetters = (1u << int(KeptInterface::kElement)) | (1u << int(KeptInterface::kIgnorer));
+    ClassInfo* listed = count > kInlineListed ? moreListed.data() : inlineListed;
     for (int32_t i = 0; i < count; ++i)
     {
         DravikObject* component = *static_cast<DravikObject**>(dravik_list_element_addr(list, i));
-        listed[i].mask = component != nullptr ? InterfacesOf(cache, component) : 0;
-        listed[i].getters = (listed[i].mask & kWithGetters) != 0 ? GettersOf(cache, component->klass) : 0;
+        listed[i] = component != nullptr ? InfoOf(cache, component) : ClassInfo{0, 0};
     }
     KeptRect kept;
     kept.rect = rect;
@@ -511,9 +518,8 @@ LayoutElementCacheScope::~LayoutElementCacheScope()
     cache.rects.clear();
     cache.records.clear_dealloc_none();
     cache.elements.clear_dealloc_none();
-    cache.classIndex.clear();
     cache.classes.clear_dealloc_none();
-    cache.interfaceMasks.clear();
+    cache.classInfo.clear();
 }
 
 void DropLayoutElementCache()
