@@ -2,6 +2,7 @@
 
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibCollections.h"
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibDelegates.h"
+#include "Platform/ManagedRuntime/DravikGC.h"
 #include "Platform/ManagedRuntime/DravikInvoke.h"
 #include "Runtime/Containers/dynamic_array.h"
 #include "Runtime/Containers/hash_map.h"
@@ -446,6 +447,18 @@ LayoutSizes SizesOverFields(const LayoutElementCache& cache, LayoutElementSlice 
     return {best[0], std::max(best[0], best[1]), best[2]};
 }
 
+// The one list every listing fills: listing runs no script, so no listing
+// starts while another is under way. Lives for the process.
+DravikObject* ListingList()
+{
+    static DravikObject* const list = [] {
+        DravikObject* made = dravik_list_new(ScriptClassOf<ComponentScript>(), 0);
+        dravik_gchandle_new(made, false);
+        return made;
+    }();
+    return list;
+}
+
 // The rect's record, listed on first use. One list of all the components,
 // sorted into the interfaces in their order: the same lists as one search
 // per interface.
@@ -457,7 +470,7 @@ LayoutSizes SizesOverFields(const LayoutElementCache& cache, LayoutElementSlice 
         cache.nextRecord = found->second + 1;
         return cache.records[found->second];
     }
-    DravikObject* list = ListPool<ComponentScript>::Get();
+    DravikObject* list = ListingList();
     GetComponentsOfType(GetGameObject(&rect->base.base), ScriptTypeOf<ComponentScript>(), list);
     const int32_t count = dravik_list_count(list);
     // Each component's interfaces and getters asked once, not once per interface.
@@ -487,7 +500,7 @@ LayoutSizes SizesOverFields(const LayoutElementCache& cache, LayoutElementSlice 
         }
         kept.slices[k].count = static_cast<uint32_t>(cache.elements.size()) - kept.slices[k].first;
     }
-    ListPool<ComponentScript>::Release(list);
+    dravik_list_clear(list);
     const uint32_t index = static_cast<uint32_t>(cache.records.size());
     cache.records.push_back(kept);
     cache.rects.insert(rect, index);
