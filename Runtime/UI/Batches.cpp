@@ -9,6 +9,7 @@
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/UI/DepthSort.h"
 #include "Runtime/UI/UIShaderNames.h"
+#include "Runtime/Utilities/Prefetch.h"
 
 #include <cmath>
 #include <limits>
@@ -87,6 +88,89 @@ void EncapsulateBounds(MinMaxAABB& bounds, const MinMaxAABB& other)
     bounds.m_Min = min(bounds.m_Min, other.m_Min);
     bounds.m_Max = max(bounds.m_Max, other.m_Max);
 }
+
+// The gather reads the renderables out of order: those a few places ahead are fetched early.
+constexpr int kFetchAhead = 8;
+
+// sorted(k) is the renderable at place k of the drawing order.
+template<class Sorted>
+void PrepareBatchesInOrder(Batches& batches, const Sorted& sorted, TransformGeometryInstruction* geometry, int count,
+                           ColorRGBAf canvasColor)
+{
+    const bool linear = GetActiveColorSpace() == 1;
+    ColorRGBAf canvas(QuantiseToByte(canvasColor.r), QuantiseToByte(canvasColor.g), QuantiseToByte(canvasColor.b),
+                      QuantiseToByte(canvasColor.a));
+    if (linear)
+        canvas = ColorRGBAf(GammaToLinearSpace(canvas.r), GammaToLinearSpace(canvas.g), GammaToLinearSpace(canvas.b),
+                            canvas.a);
+
+    uint32_t vertices = 0;
+    uint32_t indices = 0;
+    int position = 0;
+    while (position < count)
+    {
+        Batch batch;
+        const RenderableUIInstruction& head = sorted(position);
+        if (head.nestedCanvas)
+        {
+            batch.nestedCanvas = true;
+            geometry[position].valid = false;
+            ++position;
+            batches.batches.push_back(batch);
+            continue;
+        }
+        batch.material = head.material;
+        batch.firstSubBatch = int32_t(batches.subBatchesInUse);
+        do
+        {
+            if (batches.subBatchesInUse == batches.subBatches.size())
+                batches.subBatches.push_back(SubBatch());
+            SubBatch& subBatch = batches.subBatches[batches.subBatchesInUse++];
+            const RenderableUIInstruction& first = sorted(position);
+            FillSheet(TakeSheet(subBatch), first);
+            subBatch.range = DrawBuffersRange{GfxPrimitiveType(0), 2 * indices, 0, vertices, 0, 0, 0, 0};
+            const uint32_t baseVertex = vertices;
+            const int start = position;
+            for (int k = start; k < count; ++k)
+            {
+                if (k + kFetchAhead < count)
+                    PrefetchLines(&sorted(k + kFetchAhead), sizeof(RenderableUIInstruction));
+                const RenderableUIInstruction& r = sorted(k);
+                if (k != start && (!SameSubBatch(first, r) || r.subMesh.vertexCount + (vertices - baseVertex) >= 65536))
+                    break;
+                position = k + 1;
+                TransformGeometryInstruction& record = geometry[k];
+                // An element too large for 16-bit indices is never drawn.
+                if (!r.valid || r.subMesh.vertexCount >= 65536)
+                {
+                    record.valid = false;
+                    continue;
+                }
+                record.meshData = r.meshData;
+                record.firstVertex = r.subMesh.firstVertex;
+                record.vertexCount = r.subMesh.vertexCount;
+                record.firstIndexByte = r.subMesh.firstByte;
+                record.indexCount = r.subMesh.indexCount;
+                record.transform = r.transform;
+                record.subBatchBaseVertex = baseVertex;
+                record.valid = true;
+                ColorRGBAf color = r.color;
+                if (linear)
+                    color = ColorRGBAf(GammaToLinearSpace(color.r), GammaToLinearSpace(color.g),
+                                       GammaToLinearSpace(color.b), color.a);
+                record.colorMultiplier = ColorRGBAf(canvas.r * color.r, canvas.g * color.g, canvas.b * color.b,
+                                                    canvas.a * color.a * r.inheritedAlpha);
+                vertices += r.subMesh.vertexCount;
+                indices += r.subMesh.indexCount;
+                EncapsulateBounds(batches.bounds, r.canvasBounds);
+            }
+            subBatch.range.vertexCount = vertices - baseVertex;
+            subBatch.range.indexCount = indices - subBatch.range.firstIndexByte / 2;
+            ++batch.subBatchCount;
+        } while (position < count && !sorted(position).nestedCanvas && sorted(position).material == batch.material);
+        batches.batches.push_back(batch);
+    }
+}
 } // namespace
 
 float CanvasGammaToLinear(float value)
@@ -122,76 +206,15 @@ void Batches::Destroy()
 void PrepareBatches(Batches& batches, const RenderableUIInstruction* sorted, TransformGeometryInstruction* geometry,
                     int count, ColorRGBAf canvasColor)
 {
-    const bool linear = GetActiveColorSpace() == 1;
-    ColorRGBAf canvas(QuantiseToByte(canvasColor.r), QuantiseToByte(canvasColor.g), QuantiseToByte(canvasColor.b),
-                      QuantiseToByte(canvasColor.a));
-    if (linear)
-        canvas = ColorRGBAf(GammaToLinearSpace(canvas.r), GammaToLinearSpace(canvas.g), GammaToLinearSpace(canvas.b),
-                            canvas.a);
+    PrepareBatchesInOrder(
+        batches, [sorted](int k) -> const RenderableUIInstruction& { return sorted[k]; }, geometry, count, canvasColor);
+}
 
-    uint32_t vertices = 0;
-    uint32_t indices = 0;
-    int position = 0;
-    while (position < count)
-    {
-        Batch batch;
-        const RenderableUIInstruction& head = sorted[position];
-        if (head.nestedCanvas)
-        {
-            batch.nestedCanvas = true;
-            geometry[position].valid = false;
-            ++position;
-            batches.batches.push_back(batch);
-            continue;
-        }
-        batch.material = head.material;
-        batch.firstSubBatch = int32_t(batches.subBatchesInUse);
-        do
-        {
-            if (batches.subBatchesInUse == batches.subBatches.size())
-                batches.subBatches.push_back(SubBatch());
-            SubBatch& subBatch = batches.subBatches[batches.subBatchesInUse++];
-            const RenderableUIInstruction& first = sorted[position];
-            FillSheet(TakeSheet(subBatch), first);
-            subBatch.range = DrawBuffersRange{GfxPrimitiveType(0), 2 * indices, 0, vertices, 0, 0, 0, 0};
-            const uint32_t baseVertex = vertices;
-            const int start = position;
-            for (int k = start; k < count; ++k)
-            {
-                const RenderableUIInstruction& r = sorted[k];
-                if (k != start && (!SameSubBatch(first, r) || r.subMesh.vertexCount + (vertices - baseVertex) >= 65536))
-                    break;
-                position = k + 1;
-                TransformGeometryInstruction& record = geometry[k];
-                // An element too large for 16-bit indices is never drawn.
-                if (!r.valid || r.subMesh.vertexCount >= 65536)
-                {
-                    record.valid = false;
-                    continue;
-                }
-                record.meshData = r.meshData;
-                record.firstVertex = r.subMesh.firstVertex;
-                record.vertexCount = r.subMesh.vertexCount;
-                record.firstIndexByte = r.subMesh.firstByte;
-                record.indexCount = r.subMesh.indexCount;
-                record.transform = r.transform;
-                record.subBatchBaseVertex = baseVertex;
-                record.valid = true;
-                ColorRGBAf color = r.color;
-                if (linear)
-                    color = ColorRGBAf(GammaToLinearSpace(color.r), GammaToLinearSpace(color.g),
-                                       GammaToLinearSpace(color.b), color.a);
-                record.colorMultiplier = ColorRGBAf(canvas.r * color.r, canvas.g * color.g, canvas.b * color.b,
-                                                    canvas.a * color.a * r.inheritedAlpha);
-                vertices += r.subMesh.vertexCount;
-                indices += r.subMesh.indexCount;
-                EncapsulateBounds(batches.bounds, r.canvasBounds);
-            }
-            subBatch.range.vertexCount = vertices - baseVertex;
-            subBatch.range.indexCount = indices - subBatch.range.firstIndexByte / 2;
-            ++batch.subBatchCount;
-        } while (position < count && !sorted[position].nestedCanvas && sorted[position].material == batch.material);
-        batches.batches.push_back(batch);
-    }
+void PrepareBatches(Batches& batches, const RenderableUIInstruction* renderables, const int32_t* order,
+                    TransformGeometryInstruction* geometry, int count, ColorRGBAf canvasColor)
+{
+    PrepareBatchesInOrder(
+        batches, [renderables, order](int k) -> const RenderableUIInstruction& { return renderables[order[k]]; },
+        geometry, count, canvasColor);
 }
 } // namespace UI

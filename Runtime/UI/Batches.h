@@ -74,6 +74,10 @@ struct TransformGeometryInstruction
 // Cuts the sorted renderables into batches and fills one geometry record per renderable.
 void PrepareBatches(Batches& batches, const RenderableUIInstruction* sorted, TransformGeometryInstruction* geometry,
                     int count, ColorRGBAf canvasColor);
+// The same over renderables in their drawing order given by positions:
+// renderable k of the order is renderables[order[k]], its record geometry[k].
+void PrepareBatches(Batches& batches, const RenderableUIInstruction* renderables, const int32_t* order,
+                    TransformGeometryInstruction* geometry, int count, ColorRGBAf canvasColor);
 
 // The sRGB curve of one component, as the canvas applies it in linear colour space.
 float CanvasGammaToLinear(float value);

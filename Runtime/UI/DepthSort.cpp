@@ -268,8 +268,7 @@ void SortEntries(dynamic_array<DepthSortEntry>& entries)
 }
 } // namespace
 
-void SortForBatching(const RenderableUIInstruction* input, unsigned count, RenderableUIInstruction* output,
-                     int bucketSize)
+void SortOrderForBatching(const RenderableUIInstruction* input, unsigned count, int32_t* order, int bucketSize)
 {
     dynamic_array<DepthSortEntry> entries(kMemTempJobAlloc);
     entries.resize_uninitialized(count);
@@ -277,7 +276,7 @@ void SortForBatching(const RenderableUIInstruction* input, unsigned count, Rende
     int maximum = 0;
     unsigned i = 0;
     // The renderables were written on other threads: those a few places
-    // ahead are fetched while one is placed, and are then at hand for the copy.
+    // ahead are fetched while one is placed.
     constexpr unsigned kFetchAhead = 8;
     while (i < count)
     {
@@ -302,12 +301,17 @@ void SortForBatching(const RenderableUIInstruction* input, unsigned count, Rende
         grid.Reset(maximum + 1);
     }
     SortEntries(entries);
-    // The gather reads the input out of order.
     for (unsigned k = 0; k < count; ++k)
-    {
-        if (k + kFetchAhead < count)
-            PrefetchRenderable(input + entries[k + kFetchAhead].instructionIndex);
-        output[k] = input[entries[k].instructionIndex];
-    }
+        order[k] = entries[k].instructionIndex;
+}
+
+void SortForBatching(const RenderableUIInstruction* input, unsigned count, RenderableUIInstruction* output,
+                     int bucketSize)
+{
+    dynamic_array<int32_t> order(kMemTempJobAlloc);
+    order.resize_uninitialized(count);
+    SortOrderForBatching(input, count, order.data(), bucketSize);
+    for (unsigned k = 0; k < count; ++k)
+        output[k] = input[order[k]];
 }
 } // namespace UI

@@ -135,6 +135,9 @@ private:
     int m_BaseDepth = 0;
 };
 
+// The drawing order of the count renderables of input, as their positions
+// in input: the batch jobs read the renderables where they lie.
+void SortOrderForBatching(const RenderableUIInstruction* input, unsigned count, int32_t* order, int bucketSize);
 // Copies the count renderables of input into output in drawing order.
 void SortForBatching(const RenderableUIInstruction* input, unsigned count, RenderableUIInstruction* output,
                      int bucketSize);

@@ -309,7 +309,7 @@ void GenerateRenderableUIInstructionCombineJob(PreprocessUIInstructionsData* dat
 void SortForBatchingJob(SortingJobData* data)
 {
     BatchPreparationData& shared = *data->shared;
-    shared.sorted = NewJobArray<RenderableUIInstruction>(shared.renderableCount);
+    shared.order = NewJobArray<int32_t>(shared.renderableCount);
     int bucket = 120;
     const MinMaxAABB& b = shared.bounds;
     const bool empty = (b.m_Min.x == INFINITY && b.m_Min.y == INFINITY && b.m_Min.z == INFINITY) ||
@@ -319,9 +319,7 @@ void SortForBatchingJob(SortingJobData* data)
                                            data->bucketNormalizedSize);
     if (data->minimumBucketSize > bucket)
         bucket = data->minimumBucketSize;
-    SortForBatching(shared.renderables, shared.renderableCount, shared.sorted, bucket);
-    FreeJobMemory(shared.renderables);
-    shared.renderables = nullptr;
+    SortOrderForBatching(shared.renderables, shared.renderableCount, shared.order, bucket);
     FreeJobMemory(data);
 }
 
@@ -330,10 +328,12 @@ void PrepareBatchesJob(PrepareBatchesJobData* data)
     BatchPreparationData& shared = *data->shared;
     shared.geometry = NewJobArray<TransformGeometryInstruction>(shared.renderableCount);
     const ColorRGBA32 c = data->canvasColor;
-    PrepareBatches(*data->batches, shared.sorted, shared.geometry, int(shared.renderableCount),
+    PrepareBatches(*data->batches, shared.renderables, shared.order, shared.geometry, int(shared.renderableCount),
                    ColorRGBAf(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f));
-    FreeJobMemory(shared.sorted);
-    shared.sorted = nullptr;
+    FreeJobMemory(shared.order);
+    shared.order = nullptr;
+    FreeJobMemory(shared.renderables);
+    shared.renderables = nullptr;
     FreeJobMemory(data);
 }
 

@@ -70,7 +70,8 @@ struct BatchPreparationData
     uint32_t totalIndexCount;
     uint32_t renderableCount;
     RenderableUIInstruction* renderables;
-    RenderableUIInstruction* sorted;
+    // The renderables' positions in drawing order.
+    int32_t* order;
     TransformGeometryInstruction* geometry;
     MinMaxAABB bounds;
 };
