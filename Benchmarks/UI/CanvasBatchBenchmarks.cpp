@@ -154,6 +154,39 @@ BENCHMARK(BM_CanvasBatch_2000Quads)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
 
+// The first 48 quads alone, of one mesh each, as a canvas of the home
+// screen has a few dozen elements: the chain's fixed costs (jobs, hand-offs,
+// allocations) outweigh its work there.
+void BM_CanvasBatch_48Quads(benchmark::State& state)
+{
+    constexpr int kSmall = 48;
+    CanvasFixture fixture(kQuads);
+    UI::CanvasJobData settings;
+    settings.screenSpace = true;
+    settings.bucketNormalizedSize = 0.1f;
+    settings.minimumBucketSize = 160;
+    for (auto _ : state)
+    {
+        UI::ScheduleUIJobsForInstructions(fixture.batches, kSmall, fixture.instructions.data(), 1.0f, 4 * kSmall,
+                                          6 * kSmall, &settings);
+        CompleteFenceInternal(fixture.batches.batchFence);
+        fixture.device->PutGeometryJobFence(fixture.batches.geometryJobID);
+    }
+    // The x of every corner of the 48, summed in Python: 131200.
+    GfxBuffer* vertices = fixture.batches.buffers != nullptr ? fixture.batches.buffers->vertexBuffer : nullptr;
+    const float* written = vertices != nullptr ? static_cast<const float*>(fixture.device->BeginBufferWrite(
+                                                     vertices, 0, vertices->GetBufferSize()))
+                                               : nullptr;
+    double sumX = 0;
+    for (int v = 0; written != nullptr && v < 4 * kSmall; ++v)
+        sumX += written[size_t(v) * 6];
+    if (written == nullptr || sumX != 131200.0)
+        state.SkipWithError("no geometry written");
+    state.counters["sumX"] = sumX;
+    state.counters["batches"] = double(fixture.batches.batches.size());
+}
+BENCHMARK(BM_CanvasBatch_48Quads)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime()->UseRealTime();
+
 void BM_ImGui_2000Rects(benchmark::State& state)
 {
     ImGui::CreateContext();
