@@ -5,7 +5,8 @@
 // reports the height it found. Then seven cards of 40-character readings set
 // and rebuilt by the canvas text through the UI scheduler (parse, layout,
 // upload), beside Dear ImGui putting the same texts into a draw list; each
-// reports its vertices and the time per text.
+// reports its vertices and the time per text. The canvas cards run once
+// more with their text info read by a script.
 #include "Platform/ManagedRuntime/DravikObject.h"
 #include "Scripts/RichText/Core/FontAsset.h"
 #include "Scripts/RichText/Layout/WordWrapState.h"
@@ -182,7 +183,7 @@ struct Cards : LayoutTests::ComponentTest
 // Seven cards of one text component: each iteration sets every card's text
 // to the other round's reading and lets the component rebuild them.
 template<class Card, class Make, class Rebuild>
-void RebuildCards(benchmark::State& state, Make make, Rebuild rebuild, const char* missing)
+void RebuildCards(benchmark::State& state, Make make, Rebuild rebuild, const char* missing, bool readTextInfo = false)
 {
     Scrivo::SCV_FontAsset* font = BuiltRegularFont();
     if (font == nullptr)
@@ -206,6 +207,9 @@ void RebuildCards(benchmark::State& state, Make make, Rebuild rebuild, const cha
         card->base.m_fontSize = kSize;
         card->base.m_enableWordWrapping = true;
         UIScripts::RectTransformSetSizeDeltaTo(Scrivo::TextRectTransform(&card->base), {kWrapWidth, 200.0f});
+        // A script that read the text info once has each layout copied into it.
+        if (readTextInfo)
+            Scrivo::TextGetTextInfo(&card->base);
     }
     std::array<std::array<std::u16string, kCards>, 2> texts;
     for (int round = 0; round < 2; ++round)
@@ -238,6 +242,16 @@ void BM_ScrivaneUGUI_Rebuild_Cards(benchmark::State& state)
         [] { LayoutTests::ComponentTest::Settle(); }, "no canvas text");
 }
 BENCHMARK(BM_ScrivaneUGUI_Rebuild_Cards);
+
+// The same cards once a script has read their text info, as the home screen's
+// do: each rebuild copies the layout into the managed records too.
+void BM_ScrivaneUGUI_Rebuild_Cards_TextInfo(benchmark::State& state)
+{
+    RebuildCards<Scrivo::ScrivaneUGUIScript>(
+        state, [](Cards& scene, Scrivo::SCV_FontAsset* font) { return scene.NewComponent(u"", font); },
+        [] { LayoutTests::ComponentTest::Settle(); }, "no canvas text", true);
+}
+BENCHMARK(BM_ScrivaneUGUI_Rebuild_Cards_TextInfo);
 
 // The same seven cards as world texts: set, rebuilt at a camera's pre-cull,
 // their meshes filled.

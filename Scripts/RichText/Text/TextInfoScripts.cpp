@@ -99,13 +99,24 @@ bool SameElement(const TextElementScript* s, const SCV_TextElement& n)
            s->yOffset == n.yOffset && s->xAdvance == n.xAdvance && s->scale == n.scale;
 }
 
-// The asset lookups of one copy: the characters of a run share their font.
+// The asset lookups of one copy: the characters of a run share their font,
+// and the element classes are looked up by name once, not per character.
 struct AssetLookups
 {
     const SCV_FontAsset* font = nullptr;
     FontAssetScript* fontScript = nullptr;
     const SCV_SpriteAsset* sprites = nullptr;
     SpriteAssetScript* spriteScript = nullptr;
+    DravikClass* glyphClass = nullptr;
+    DravikClass* elementClass = nullptr;
+
+    DravikClass* ElementClass(bool sprite)
+    {
+        DravikClass*& klass = sprite ? elementClass : glyphClass;
+        if (klass == nullptr)
+            klass = RichTextClass(sprite ? "SCV_TextElement" : "SCV_Glyph");
+        return klass;
+    }
 
     FontAssetScript* Font(const SCV_FontAsset* native)
     {
@@ -130,7 +141,8 @@ struct AssetLookups
 // The script element of a record: the one the record held when it still
 // reads the same, else the asset's own (its sprite at the index, its glyph
 // of the id), else a copy of the native element.
-TextElementScript* ElementOf(const SCV_CharacterInfo& c, TextElementScript* held, FontAssetScript* font, SpriteAssetScript* sprites)
+TextElementScript* ElementOf(const SCV_CharacterInfo& c, TextElementScript* held, FontAssetScript* font, SpriteAssetScript* sprites,
+                             AssetLookups& lookups)
 {
     if (c.textElement == nullptr)
         return nullptr;
@@ -152,8 +164,7 @@ TextElementScript* ElementOf(const SCV_CharacterInfo& c, TextElementScript* held
                 if (glyph->id == c.textElement->id && SameElement(glyph, *c.textElement))
                     return glyph;
     }
-    auto* copy = reinterpret_cast<TextElementScript*>(
-        dravik_object_new(RichTextClass(c.elementType == kTextElementTypeSprite ? "SCV_TextElement" : "SCV_Glyph")));
+    auto* copy = reinterpret_cast<TextElementScript*>(dravik_object_new(lookups.ElementClass(c.elementType == kTextElementTypeSprite)));
     if (copy == nullptr)
         return nullptr;
     const SCV_TextElement& n = *c.textElement;
@@ -176,7 +187,7 @@ void CopyCharacter(CharacterInfoScript& s, const SCV_CharacterInfo& n, AssetLook
     s.elementType = n.elementType;
     s.fontAsset = lookups.Font(n.fontAsset);
     s.spriteAsset = lookups.Sprites(n.spriteAsset);
-    s.textElement = ElementOf(n, s.textElement, s.fontAsset, s.spriteAsset);
+    s.textElement = ElementOf(n, s.textElement, s.fontAsset, s.spriteAsset, lookups);
     s.spriteIndex = n.spriteIndex;
     s.material = WrapperOf(n.material);
     s.materialReferenceIndex = n.materialReferenceIndex;
