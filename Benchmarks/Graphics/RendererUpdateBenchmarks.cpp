@@ -17,6 +17,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Serialize/StdConverters.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 
 #include <benchmark/benchmark.h>
@@ -130,6 +131,17 @@ void BM_RendererUpdateAll_UpdateOnly(benchmark::State& state)
     RunRendererUpdate(state, false);
 }
 BENCHMARK(BM_RendererUpdateAll_UpdateOnly)->Arg(2)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The update alone with the collection on the calling thread: the renderers'
+// own work, without the hand-offs to the workers and their wake-ups.
+void BM_RendererUpdateAll_CallingThread(benchmark::State& state)
+{
+    GetField();
+    TransformChangeDispatch::gTransformChangeDispatch->SetCollectOnCallingThread(true);
+    RunRendererUpdate(state, false);
+    TransformChangeDispatch::gTransformChangeDispatch->SetCollectOnCallingThread(false);
+}
+BENCHMARK(BM_RendererUpdateAll_CallingThread)->Arg(2)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // The same work in glm: for each moved renderer the world matrix from its
 // pose and the world box of the local box, written into a box array.

@@ -25,6 +25,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 // Describes the extra motion-vector stream.
 DefaultMeshVertexFormat gMotionVectorRenderFormat(2);
@@ -418,39 +421,61 @@ MeshRenderer* FindMeshRenderer(const GameObject* go)
     return go != nullptr ? static_cast<MeshRenderer*>(go->QueryComponentByExactType(TypeOf<MeshRenderer>())) : nullptr;
 }
 
-struct Point
+// The world box: the centre by MultiplyPoint3, the extent by the summed
+// absolute columns. The bottom row of the world matrix (cleared in the stored
+// copy) reaches neither, so both read the matrix as computed.
+#if defined(__SSE2__)
+// MultiplyPoint3's operations in the same order, a row per lane, with the
+// processor's fused multiply-add: the same bits without its library calls.
+__attribute__((target("fma"))) __m128 MultiplyPoint3FMA(const __m128 columns[4], const Vector3f& v)
 {
-    float x, y, z;
-};
-
-// MultiplyPoint3's fused operations in the same order, with the processor's
-// fused multiply-add inline where there is one: the same bits without its
-// library calls.
-#if defined(__x86_64__) || defined(__i386__)
-__attribute__((target("fma"))) Point MultiplyPoint3FMA(const Matrix4x4f& m, const Vector3f& v)
-{
-    // Three named results, not an array: the caller gets them in registers.
-    auto row = [&](int r) {
-        float acc = m.Get(r, 0) * v.x;
-        acc = std::fma(m.Get(r, 1), v.y, acc);
-        acc = std::fma(m.Get(r, 2), v.z, acc);
-        return acc + m.Get(r, 3);
-    };
-    const float x = row(0), y = row(1), z = row(2);
-    return Point{ x, y, z };
+    __m128 acc = _mm_mul_ps(columns[0], _mm_set1_ps(v.x));
+    acc = _mm_fmadd_ps(columns[1], _mm_set1_ps(v.y), acc);
+    acc = _mm_fmadd_ps(columns[2], _mm_set1_ps(v.z), acc);
+    return _mm_add_ps(acc, columns[3]);
 }
-#endif
 
-Point MultiplyPoint3Fast(const Matrix4x4f& m, const Vector3f& v, bool fma)
+// Centre and extent stay in registers up to one wide and one narrow store per
+// box: records of floats would be spilled and read back a lane at a time.
+void WriteWorldBoxes(const Matrix4x4f& world, const AABB& local, bool fma, AABB* const targets[2])
 {
-#if defined(__x86_64__) || defined(__i386__)
+    const __m128 columns[4] = { _mm_loadu_ps(&world.m_Data[0]), _mm_loadu_ps(&world.m_Data[4]),
+                                _mm_loadu_ps(&world.m_Data[8]), _mm_loadu_ps(&world.m_Data[12]) };
+    __m128 center;
     if (fma)
-        return MultiplyPoint3FMA(m, v);
-#endif
-    (void)fma;
-    const Vector3f p = m.MultiplyPoint3(v);
-    return Point{ p.x, p.y, p.z };
+        center = MultiplyPoint3FMA(columns, local.m_Center);
+    else
+    {
+        const Vector3f p = world.MultiplyPoint3(local.m_Center);
+        center = _mm_setr_ps(p.x, p.y, p.z, 0.0f);
+    }
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    __m128 extent = _mm_add_ps(_mm_mul_ps(_mm_and_ps(columns[0], magnitude), _mm_set1_ps(local.m_Extent.x)),
+                               _mm_mul_ps(_mm_and_ps(columns[1], magnitude), _mm_set1_ps(local.m_Extent.y)));
+    extent = _mm_add_ps(extent, _mm_mul_ps(_mm_and_ps(columns[2], magnitude), _mm_set1_ps(local.m_Extent.z)));
+    // (cx, cy, cz, ex) and (ey, ez).
+    const __m128 zx = _mm_shuffle_ps(center, extent, _MM_SHUFFLE(0, 0, 2, 2));
+    const __m128 low = _mm_shuffle_ps(center, zx, _MM_SHUFFLE(2, 0, 1, 0));
+    const __m128 high = _mm_shuffle_ps(extent, extent, _MM_SHUFFLE(3, 3, 2, 1));
+    for (int t = 0; t < 2; ++t)
+    {
+        _mm_storeu_ps(&targets[t]->m_Center.x, low);
+        _mm_storel_pi(reinterpret_cast<__m64*>(&targets[t]->m_Extent.y), high);
+    }
 }
+#else
+void WriteWorldBoxes(const Matrix4x4f& world, const AABB& local, bool, AABB* const targets[2])
+{
+    AABB box;
+    box.m_Center = world.MultiplyPoint3(local.m_Center);
+    for (int row = 0; row < 3; ++row)
+        box.m_Extent[row] = std::fabs(world.Get(row, 0)) * local.m_Extent.x +
+                            std::fabs(world.Get(row, 1)) * local.m_Extent.y +
+                            std::fabs(world.Get(row, 2)) * local.m_Extent.z;
+    *targets[0] = box;
+    *targets[1] = box;
+}
+#endif
 
 void UpdateMeshRendererBounds(BoundsJobData& data, MeshRenderer& renderer, TransformAccessReadOnly access, bool fma)
 {
@@ -470,29 +495,9 @@ void UpdateMeshRendererBounds(BoundsJobData& data, MeshRenderer& renderer, Trans
     info.worldMatrix.m_Data[3] = info.worldMatrix.m_Data[7] = info.worldMatrix.m_Data[11] = 0.0f;
     info.worldMatrix.m_Data[15] = 1.0f;
 
-    // Read from the local copy, and written a component at a time: no wide
-    // load waits on the narrow stores before it.
-    Matrix4x4f m = world;
-    m.m_Data[3] = m.m_Data[7] = m.m_Data[11] = 0.0f;
-    m.m_Data[15] = 1.0f;
-    const AABB& local = info.localAABB;
-    const Vector3f localCenter = local.m_Center, localExtent = local.m_Extent;
-    const Point center = MultiplyPoint3Fast(m, localCenter, fma);
-    auto extentRow = [&](int row) {
-        return std::fabs(m.Get(row, 0)) * localExtent.x + std::fabs(m.Get(row, 1)) * localExtent.y +
-               std::fabs(m.Get(row, 2)) * localExtent.z;
-    };
-    const float extent[3] = { extentRow(0), extentRow(1), extentRow(2) };
-    AABB* targets[2] = { &info.worldAABB, &data.sceneBounds[renderer.GetSceneHandle()] };
-    for (AABB* box : targets)
-    {
-        box->m_Center.x = center.x;
-        box->m_Center.y = center.y;
-        box->m_Center.z = center.z;
-        box->m_Extent.x = extent[0];
-        box->m_Extent.y = extent[1];
-        box->m_Extent.z = extent[2];
-    }
+    const AABB local = info.localAABB;
+    AABB* const targets[2] = { &info.worldAABB, &data.sceneBounds[renderer.GetSceneHandle()] };
+    WriteWorldBoxes(world, local, fma, targets);
 }
 } // namespace
 
