@@ -86,6 +86,30 @@ void BM_Mesh_RebuildUI(benchmark::State& state)
 }
 BENCHMARK(BM_Mesh_RebuildUI);
 
+// The same rebuild with the channels handed over together, as the UI's
+// vertex helper fills its mesh.
+void BM_Mesh_RebuildUI_Arrays(benchmark::State& state)
+{
+    Prepare();
+    UIGeometry ui;
+    Mesh* mesh = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), TypeOf<Mesh>(), 0, kMemBaseObject, kCreateObjectDefault));
+    mesh->MarkDynamic();
+    MeshVertexArrays arrays;
+    arrays.positions = ui.positions.data();
+    arrays.colors = ui.colours.data();
+    arrays.uvs[0] = ui.uvs.data();
+    for (auto _ : state)
+    {
+        mesh->SetVertexArrays(arrays, kVertices);
+        mesh->SetIndices(ui.indices.data(), kIndices, 0, kPrimitiveTriangles, false);
+        mesh->CreateMesh();
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(kVertices * 24 + kIndices * 2));
+    DestroySingleObject(mesh);
+}
+BENCHMARK(BM_Mesh_RebuildUI_Arrays);
+
 // The bytes the rebuild ends with: the interleaved vertices and the 16-bit indices.
 void BM_Memcpy_SameBytes(benchmark::State& state)
 {

@@ -28,6 +28,17 @@ UTF16String::UTF16String(const UTF16String& other, MemLabelId label) : m_text(nu
     m_owns = true;
 }
 
+UTF16String::UTF16String(const uint16_t* text, int32_t length, MemLabelId label)
+    : m_text(nullptr), m_length(0), m_owns(false), m_label(label)
+{
+    if (length <= 0 || text == nullptr)
+        return;
+    m_text = static_cast<uint16_t*>(malloc_internal(size_t(length) * sizeof(uint16_t), 16, m_label, kAllocateOptionNone, __FILE__, __LINE__));
+    std::memcpy(m_text, text, size_t(length) * sizeof(uint16_t));
+    m_length = length;
+    m_owns = true;
+}
+
 UTF16String::~UTF16String()
 {
     if (m_owns && m_text)

@@ -12,6 +12,8 @@ public:
     // Converts UTF-8 leniently; illegal text gives length 0.
     UTF16String(const char* text, MemLabelId label);
     UTF16String(const UTF16String& other, MemLabelId label);
+    // A copy of length UTF-16 units as they are.
+    UTF16String(const uint16_t* text, int32_t length, MemLabelId label);
     UTF16String(const UTF16String&) = delete;
     UTF16String& operator=(const UTF16String&) = delete;
     ~UTF16String();

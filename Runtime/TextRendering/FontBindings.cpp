@@ -112,9 +112,22 @@ bool TextGenerator_CUSTOM_INTERNAL_CALL_Populate_Internal_cpp(
     uint32_t* error)
 {
     ScriptingTextGenerator& generator = GetRef(self);
-    const core::string utf8 = scripting_cpp_string_for(text);
     TextRendering::Font* native = ScriptingObjectOfType<TextRendering::Font>(font).GetPtr();
     const ColorRGBA32 color32(ToByte(color->r), ToByte(color->g), ToByte(color->b), ToByte(color->a));
+    // Text that UTF-8 would give back unchanged is read as it is.
+    const uint16_t* units = text != nullptr ? reinterpret_cast<const uint16_t*>(scripting_string_chars(text)) : nullptr;
+    const int32_t length = text != nullptr ? scripting_string_length(text) : 0;
+    size_t utf8Length = 0;
+    if (units != nullptr && ScriptingTextGenerator::DirectUTF16Length(units, length, &utf8Length))
+    {
+        generator.GetStringRenderInfo(units, length, utf8Length, native != nullptr ? &native->GetImpl() : nullptr,
+                                      color32, fontSize, scaleFactor, lineSpacing, style, richText, resizeForBestFit,
+                                      minSize, maxSize, verticalOverflow, horizontalOverflow, updateBounds, anchor,
+                                      Vector2f(extentsX, extentsY), Vector2f(pivotX, pivotY), generateOutOfBounds,
+                                      alignByGeometry, error);
+        return generator.generated;
+    }
+    const core::string utf8 = scripting_cpp_string_for(text);
     generator.GetStringRenderInfo(utf8.c_str(), native != nullptr ? &native->GetImpl() : nullptr, color32, fontSize,
                                   scaleFactor, lineSpacing, style, richText, resizeForBestFit, minSize, maxSize,
                                   verticalOverflow, horizontalOverflow, updateBounds, anchor,

@@ -60,6 +60,43 @@ void ScriptingTextGenerator::GetStringRenderInfo(const char* text, FontImpl* fon
                                                  Vector2f pivot, bool generateOutOfBounds, bool alignByGeometry,
                                                  uint32_t* error)
 {
+    Generate(TextSource{text, nullptr, 0, 0}, font, color, fontSize, scaleFactor, lineSpacing, style, richText,
+             resizeForBestFit, minSize, maxSize, verticalMode, horizontalMode, updateBounds, anchor, rect, pivot,
+             generateOutOfBounds, alignByGeometry, error);
+}
+
+void ScriptingTextGenerator::GetStringRenderInfo(const uint16_t* text, int32_t length, size_t utf8Length, FontImpl* font,
+                                                 ColorRGBA32 color, int fontSize, float scaleFactor, float lineSpacing,
+                                                 int style, bool richText, bool resizeForBestFit, int minSize,
+                                                 int maxSize, int verticalMode, int horizontalMode, bool updateBounds,
+                                                 int anchor, Vector2f rect, Vector2f pivot, bool generateOutOfBounds,
+                                                 bool alignByGeometry, uint32_t* error)
+{
+    Generate(TextSource{nullptr, text, length, utf8Length}, font, color, fontSize, scaleFactor, lineSpacing, style,
+             richText, resizeForBestFit, minSize, maxSize, verticalMode, horizontalMode, updateBounds, anchor, rect,
+             pivot, generateOutOfBounds, alignByGeometry, error);
+}
+
+bool ScriptingTextGenerator::DirectUTF16Length(const uint16_t* text, int32_t length, size_t* utf8Length)
+{
+    size_t bytes = 0;
+    for (int32_t i = 0; i < length; ++i)
+    {
+        const uint16_t unit = text[i];
+        if (unit == 0 || unit >= 0xD800)
+            return false;
+        bytes += unit < 0x80 ? 1 : unit < 0x800 ? 2 : 3;
+    }
+    *utf8Length = bytes;
+    return true;
+}
+
+void ScriptingTextGenerator::Generate(const TextSource& text, FontImpl* font, ColorRGBA32 color, int fontSize,
+                                      float scaleFactor, float lineSpacing, int style, bool richText,
+                                      bool resizeForBestFit, int minSize, int maxSize, int verticalMode,
+                                      int horizontalMode, bool updateBounds, int anchor, Vector2f rect, Vector2f pivot,
+                                      bool generateOutOfBounds, bool alignByGeometry, uint32_t* error)
+{
     if (error != nullptr)
         *error = 0;
     generated = false;
@@ -82,8 +119,9 @@ void ScriptingTextGenerator::GetStringRenderInfo(const char* text, FontImpl* fon
     int maximum = ScaledSize(std::max(minSize, maxSize), scaleFactor);
     const int baseSize = bestFit ? std::clamp(size, minimum, std::max(minimum, maximum)) : size;
 
-    UTF16String utf16(text, kMemFont);
-    const size_t utf8Length = std::strlen(text);
+    UTF16String utf16 = text.utf8 != nullptr ? UTF16String(text.utf8, kMemFont)
+                                             : UTF16String(text.utf16, text.utf16Length, kMemFont);
+    const size_t utf8Length = text.utf8 != nullptr ? std::strlen(text.utf8) : text.utf8Length;
     int current = baseSize;
     for (;;)
     {

@@ -30,9 +30,32 @@ public:
                              int maxSize, int verticalMode, int horizontalMode, bool updateBounds, int anchor,
                              Vector2f extents, Vector2f pivot, bool generateOutOfBounds, bool alignByGeometry,
                              uint32_t* error);
+    // The same for text already in UTF-16 whose units DirectUTF16Length
+    // accepts: the generator reads them as the UTF-8 form would give them.
+    void GetStringRenderInfo(const uint16_t* text, int32_t length, size_t utf8Length, FontImpl* font, ColorRGBA32 color,
+                             int fontSize, float scaleFactor, float lineSpacing, int style, bool richText,
+                             bool resizeForBestFit, int minSize, int maxSize, int verticalMode, int horizontalMode,
+                             bool updateBounds, int anchor, Vector2f extents, Vector2f pivot, bool generateOutOfBounds,
+                             bool alignByGeometry, uint32_t* error);
+    // True, with the UTF-8 byte count, when every unit is a character from
+    // U+0001 to U+D7FF: text that goes through UTF-8 and back unchanged.
+    static bool DirectUTF16Length(const uint16_t* text, int32_t length, size_t* utf8Length);
     static Vector3f GetTextOffset(Vector2f extents, const Rectf& bounds, int anchor, Vector2f pivot, bool pixelCorrect);
 
     dynamic_array<UI::UIVertex> vertices;
+private:
+    struct TextSource
+    {
+        const char* utf8;
+        const uint16_t* utf16;
+        int32_t utf16Length;
+        size_t utf8Length;
+    };
+    void Generate(const TextSource& text, FontImpl* font, ColorRGBA32 color, int fontSize, float scaleFactor,
+                  float lineSpacing, int style, bool richText, bool resizeForBestFit, int minSize, int maxSize,
+                  int verticalMode, int horizontalMode, bool updateBounds, int anchor, Vector2f extents,
+                  Vector2f pivot, bool generateOutOfBounds, bool alignByGeometry, uint32_t* error);
+public:
     dynamic_array<CharInfo> characters;
     dynamic_array<LineInfo> lines;
     bool generated;

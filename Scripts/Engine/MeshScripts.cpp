@@ -430,6 +430,27 @@ void MeshSetUVs(MeshScript* self, int32_t channel, DravikObject* uvs)
     SetUvsImpl(self, channel, 2, uvs);
 }
 
+bool MeshSetVertexLists(MeshScript* self, DravikObject* positions, DravikObject* colors, DravikObject* const (&uvs)[4],
+                        DravikObject* normals, DravikObject* tangents)
+{
+    DravikObject* const lists[8] = {positions, colors, uvs[0], uvs[1], uvs[2], uvs[3], normals, tangents};
+    const int32_t count = positions != nullptr ? NoAllocHelpersSafeListLength(positions) : 0;
+    if (count <= 0 || !CanAccess(self))
+        return false;
+    DravikArray* items[8];
+    for (int i = 0; i < 8; ++i)
+    {
+        if (lists[i] == nullptr || NoAllocHelpersSafeListLength(lists[i]) != count)
+            return false;
+        items[i] = VORLA_INTERNAL_CALL(DravikArray*, "VorlaEngine.NoAllocHelpers::ExtractArrayFromList(System.Object)", lists[i]);
+    }
+    VORLA_INTERNAL_CALL(void,
+                        "VorlaEngine.Mesh::SetVertexArraysImpl(System.Array,System.Array,System.Array,System.Array,System.Array,"
+                        "System.Array,System.Array,System.Array,System.Int32)",
+                        Object(self), items[0], items[1], items[2], items[3], items[4], items[5], items[6], items[7], count);
+    return true;
+}
+
 void MeshSetTriangles(MeshScript* self, DravikArray* triangles)
 {
     if (CanAccess(self))

@@ -48,6 +48,11 @@ DravikArray* MeshColors32(MeshScript* self);
 void MeshSetColors32(MeshScript* self, DravikArray* colors);
 DravikArray* MeshUV3(MeshScript* self);
 void MeshSetUVs(MeshScript* self, int32_t channel, DravikObject* uvs);
+// SetVertices, SetColors, SetUVs 0 to 3 (of Vector2), SetNormals and
+// SetTangents at once, for a readable mesh and lists of one count above 0;
+// false (nothing done) otherwise.
+bool MeshSetVertexLists(MeshScript* self, DravikObject* positions, DravikObject* colors, DravikObject* const (&uvs)[4],
+                        DravikObject* normals, DravikObject* tangents);
 void MeshSetTriangles(MeshScript* self, DravikArray* triangles);
 DravikArray* MeshGetIndices(MeshScript* self, int32_t subMesh);
 int32_t MeshSubMeshCount(MeshScript* self);

@@ -226,7 +226,8 @@ void CollisionMeshData::VertexDataHasChanged()
 }
 
 Mesh::Mesh(MemLabelId label, ObjectCreationMode mode)
-    : Super(label, mode), m_SharedData(nullptr), m_RenderData(nullptr), m_MeshCompression(0), m_IsReadable(true),
+    : Super(label, mode), m_SharedData(nullptr), m_SpareVertices(ThreadLabel(label)), m_RenderData(nullptr),
+      m_MeshCompression(0), m_IsReadable(true),
       m_KeepVertices(false), m_KeepIndices(false), m_StateBits(kVerticesDirty | kIndicesDirty),
       m_LocalAABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0)), m_BoneNameHashes(label), m_CachedBonesAABB(label),
       m_RootBoneNameHash(0), m_CachedMaxBoneIndex(-1), m_GpuSkinSourceBuffers(), m_MeshUsageFlags(0), m_MeshID(0),
@@ -246,6 +247,7 @@ Mesh::~Mesh()
 
 void Mesh::ReleaseSharedData()
 {
+    m_SpareVertices.Deallocate();
     if (m_SpareData != nullptr)
     {
         m_SpareData->Release();
@@ -287,6 +289,11 @@ void Mesh::UnshareMeshData()
     Unshare(true);
 }
 
+namespace
+{
+constexpr size_t kMaxSpareBytes = 256 * 1024;
+}
+
 void Mesh::Unshare(bool contents)
 {
     if (m_SharedData->GetRefCount() == 1)
@@ -303,10 +310,14 @@ void Mesh::Unshare(bool contents)
     if (contents)
         copy->CopyFrom(*m_SharedData);
     else
+    {
+        // A UI-sized rebuild comes next: its vertex bytes are kept aside.
+        if (copy->m_VertexData.GetDataSize() <= kMaxSpareBytes)
+            m_SpareVertices.Swap(copy->m_VertexData);
         copy->CopyLayoutFrom(*m_SharedData);
+    }
     // Only UI-sized data is kept for the next copy, so a large shared mesh
     // does not hold its former bytes too.
-    constexpr size_t kMaxSpareBytes = 256 * 1024;
     if (m_SharedData->m_VertexData.GetDataSize() + m_SharedData->m_IndexBuffer.size() <= kMaxSpareBytes)
         m_SpareData = m_SharedData;
     else
@@ -515,6 +526,150 @@ void Mesh::SetUv(int uvIndex, const float* data, int dimension, size_t count)
         }
     }
     SetChannelsDirty(1u << channel, false);
+}
+
+namespace
+{
+// A run of vertices of one channel, by the channel's byte size.
+void CopyChannelRun(uint8_t bytes, uint8_t* out, size_t stride, const uint8_t* in, size_t count)
+{
+    if (stride == bytes)
+    {
+        memcpy(out, in, count * bytes);
+        return;
+    }
+    switch (bytes)
+    {
+        case 4: CopyStrided<4>(out, stride, in, count); break;
+        case 8: CopyStrided<8>(out, stride, in, count); break;
+        case 12: CopyStrided<12>(out, stride, in, count); break;
+        default: CopyStrided<16>(out, stride, in, count); break;
+    }
+}
+} // namespace
+
+bool Mesh::TakeSpareVertices(const MeshVertexArrays& arrays, size_t count)
+{
+    VertexData& current = m_SharedData->m_VertexData;
+    const VertexData& spare = m_SpareVertices;
+    if (spare.GetDataPtr() == nullptr || spare.GetVertexCount() != count || current.GetDataPtr() != nullptr ||
+        spare.GetChannelMask() != current.GetChannelMask() ||
+        memcmp(spare.GetChannels(), current.GetChannels(), sizeof(ChannelInfo) * kShaderChannelCount) != 0)
+        return false;
+    const StreamInfo& stream = spare.GetStream(0);
+    if (stream.channelMask != current.GetStream(0).channelMask || stream.stride != current.GetStream(0).stride ||
+        stream.offset != 0 || stream.channelMask != spare.GetChannelMask() ||
+        spare.GetDataSize() != size_t(stream.stride) * count)
+        return false;
+    // Every channel there is written, in the format its setter makes: no
+    // byte of the former vertices is left.
+    const void* const given[kShaderChannelCount] = { arrays.positions, arrays.normals, arrays.colors, arrays.uvs[0],
+                                                      arrays.uvs[1], arrays.uvs[2], arrays.uvs[3], arrays.tangents };
+    uint32_t written = 0;
+    for (int c = 0; c < kShaderChannelCount; ++c)
+    {
+        const ChannelInfo& info = spare.GetChannel(c);
+        if (info.dimension == 0)
+            continue;
+        VertexFormatAndDimension wanted = VertexLayouts::kVertexChannelsDefault.channels[c];
+        if (c >= kShaderChannelTexCoord0 && c <= kShaderChannelTexCoord3)
+            wanted = VertexFormatAndDimension{ kVertexFormatFloat, uint8_t(arrays.uvDimensions[c - kShaderChannelTexCoord0]) };
+        if (given[c] == nullptr || info.format != wanted.format || info.dimension != wanted.dimension)
+            return false;
+        written += GetChannelByteSize(info.format, info.dimension);
+    }
+    if (written != stream.stride)
+        return false;
+    current.Swap(m_SpareVertices);
+    m_SpareVertices.Deallocate();
+    return true;
+}
+
+void Mesh::SetVertexArrays(const MeshVertexArrays& arrays, size_t count)
+{
+    const uint32_t old = GetVertexCount();
+    const VertexStreamsLayout streams = GetVertexData().GetStreamsLayout();
+    bool onePass = arrays.positions != nullptr && count != 0 && count <= std::numeric_limits<uint32_t>::max() &&
+                   (old == 0 || count == old) && m_ObjectUsers.empty() && m_AssetUsers.empty() &&
+                   m_SharedData->m_Skin.empty() && m_Shapes.channels.empty() &&
+                   (streams.channelMasks[1] | streams.channelMasks[2] | streams.channelMasks[3]) == 0;
+    for (int i = 0; i < 4; ++i)
+        onePass = onePass && (arrays.uvs[i] == nullptr || (arrays.uvDimensions[i] >= 1 && arrays.uvDimensions[i] <= 4));
+    if (!onePass)
+    {
+        if (arrays.positions != nullptr)
+            SetVertices(arrays.positions, count);
+        if (arrays.colors != nullptr)
+            SetColors(arrays.colors, count);
+        for (int i = 0; i < 4; ++i)
+            if (arrays.uvs[i] != nullptr)
+                SetUv(i, arrays.uvs[i], arrays.uvDimensions[i], count);
+        if (arrays.normals != nullptr)
+            SetNormals(arrays.normals, count);
+        if (arrays.tangents != nullptr)
+            SetTangents(arrays.tangents, count);
+        return;
+    }
+
+    // The layout steps of the setters, in their order; a mesh rebuilt with
+    // the same channels takes none of them.
+    UnshareMeshData();
+    if (old == 0 && TakeSpareVertices(arrays, count))
+        m_StateBits |= kVerticesDirty;
+    else if (count != old)
+        ResizeVertices(uint32_t(count), GetAvailableChannels() | (1u << kShaderChannelPosition));
+    CreateDefaultFormatChannel(kShaderChannelPosition);
+    if (arrays.colors != nullptr)
+        CreateDefaultFormatChannel(kShaderChannelColor);
+    for (int i = 0; i < 4; ++i)
+        if (arrays.uvs[i] != nullptr)
+            CreateCustomFormatChannel(kShaderChannelTexCoord0 + i, kVertexFormatFloat, uint8_t(arrays.uvDimensions[i]));
+    if (arrays.normals != nullptr)
+        CreateDefaultFormatChannel(kShaderChannelNormal);
+    if (arrays.tangents != nullptr)
+        CreateDefaultFormatChannel(kShaderChannelTangent);
+
+    // Channel by channel over blocks of vertices small enough to stay in the
+    // first-level cache, so the interleaved bytes go through it once.
+    struct Source
+    {
+        const uint8_t* data;
+        uint8_t bytes;
+        uint8_t* out;
+    };
+    Source sources[kShaderChannelCount];
+    int sourceCount = 0;
+    VertexData& vd = m_SharedData->m_VertexData;
+    auto add = [&](int channel, const void* data) {
+        StrideIterator<uint8_t> out = vd.MakeStrideIterator<uint8_t>(channel);
+        const ChannelInfo& info = vd.GetChannel(channel);
+        if (data != nullptr && !out.IsNull())
+            sources[sourceCount++] =
+                Source{ static_cast<const uint8_t*>(data), GetChannelByteSize(info.format, info.dimension), out.pointer };
+    };
+    add(kShaderChannelPosition, arrays.positions);
+    add(kShaderChannelNormal, arrays.normals);
+    add(kShaderChannelColor, arrays.colors);
+    for (int i = 0; i < 4; ++i)
+        add(kShaderChannelTexCoord0 + i, arrays.uvs[i]);
+    add(kShaderChannelTangent, arrays.tangents);
+    const size_t stride = vd.GetStream(0).stride;
+    constexpr size_t kBlockBytes = 8 * 1024;
+    const size_t block = std::max<size_t>(16, kBlockBytes / std::max<size_t>(stride, 1));
+    for (size_t first = 0; first < count; first += block)
+    {
+        const size_t n = std::min(block, count - first);
+        for (int s = 0; s < sourceCount; ++s)
+        {
+            const Source& source = sources[s];
+            CopyChannelRun(source.bytes, source.out + first * stride, stride, source.data + first * source.bytes, n);
+        }
+    }
+    m_StateBits |= kVerticesDirty;
+    m_CollisionMesh.VertexDataHasChanged();
+    m_CachedBonesAABB.clear();
+    if (count != old)
+        RecalculateBounds();
 }
 
 void Mesh::SetSkin(const BoneWeights4* weights, size_t count)

@@ -126,6 +126,18 @@ enum AppendTrianglesResult
     kAppendTrianglesOk = 8,
 };
 
+// The channel arrays a rebuilt mesh takes at once (null: not set), each of
+// the same count.
+struct MeshVertexArrays
+{
+    const Vector3f* positions = nullptr;
+    const Vector3f* normals = nullptr;
+    const ColorRGBA32* colors = nullptr;
+    const float* uvs[4] = {};
+    int uvDimensions[4] = { 2, 2, 2, 2 };
+    const Vector4f* tangents = nullptr;
+};
+
 class Mesh : public NamedObject
 {
     VORLA_DECLARE_OBJECT(Mesh, NamedObject)
@@ -198,6 +210,11 @@ public:
     void SetColors(const ColorRGBA32* data, size_t count);
     void SetColors(const ColorRGBAf* data, size_t count);
     void SetUv(int uvIndex, const float* data, int dimension, size_t count);
+    // What SetVertices and then SetColors, SetUv 0 to 3, SetNormals and
+    // SetTangents leave for the arrays given, the vertices written in one
+    // pass where nothing could tell the difference (no users, one stream, a
+    // cleared mesh or an unchanged count); the setters one by one otherwise.
+    void SetVertexArrays(const MeshVertexArrays& arrays, size_t count);
     void SetBounds(const AABB& bounds);
     void RecalculateBounds();
     void RecalculateSubmeshBounds(uint32_t subMesh);
@@ -261,11 +278,17 @@ private:
     // let go of, or a new one; without contents it takes only the vertex
     // layout and bind poses (what a clear keeps).
     void Unshare(bool contents);
+    // Takes back the spare vertices for arrays that write all of them.
+    bool TakeSpareVertices(const MeshVertexArrays& arrays, size_t count);
 
     SharedMeshData* m_SharedData;
     // The data this mesh last copied away from while others held it (a canvas
     // renderer between rebuilds): once they let go, the next copy reuses it.
     SharedMeshData* m_SpareData = nullptr;
+    // The vertices of the spare a clear emptied: a rebuild that writes every
+    // byte of the same count and layout takes them back instead of a new
+    // zeroed buffer.
+    VertexData m_SpareVertices;
     SharedMeshRenderingData* m_RenderData;
     uint8_t m_MeshCompression;
     bool m_IsReadable;

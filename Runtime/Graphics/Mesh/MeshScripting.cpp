@@ -130,6 +130,24 @@ void SetMeshComponentFromArrayFromScript(Mesh& mesh, int channel, int channelTyp
     }
 }
 
+void SetMeshVertexArraysFromScript(Mesh& mesh, ScriptingArrayPtr positions, ScriptingArrayPtr colors,
+                                   const ScriptingArrayPtr (&uvs)[4], ScriptingArrayPtr normals, ScriptingArrayPtr tangents,
+                                   int count)
+{
+    for (ScriptingArrayPtr array : { positions, colors, uvs[0], uvs[1], uvs[2], uvs[3], normals, tangents })
+        CheckCount(array, count);
+    if (positions == nullptr)
+        return;
+    MeshVertexArrays arrays;
+    arrays.positions = static_cast<const Vector3f*>(FirstElement(positions, sizeof(Vector3f)));
+    arrays.colors = static_cast<const ColorRGBA32*>(FirstElement(colors, sizeof(ColorRGBA32)));
+    for (int i = 0; i < 4; ++i)
+        arrays.uvs[i] = static_cast<const float*>(FirstElement(uvs[i], sizeof(float) * 2));
+    arrays.normals = static_cast<const Vector3f*>(FirstElement(normals, sizeof(Vector3f)));
+    arrays.tangents = static_cast<const Vector4f*>(FirstElement(tangents, sizeof(Vector4f)));
+    mesh.SetVertexArrays(arrays, size_t(count));
+}
+
 ScriptingArrayPtr AllocExtractMeshIndicesFromScript(const Mesh& mesh, int subMesh, bool applyBaseVertex)
 {
     dynamic_array<uint32_t> indices(kMemTempAlloc);

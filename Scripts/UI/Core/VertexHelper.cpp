@@ -472,13 +472,18 @@ void VertexHelperFillMesh(VertexHelperScript* vh, MeshScript* mesh)
     CallMesh(clear, mesh, {});
     if (VertexHelperVertCount(vh) >= kMaxVertices)
         dravik_raise_exception(dravik_get_exception_argument(nullptr, "Mesh can not have more than 65000 vertices"));
-    CallMesh(setVertices, mesh, {vh->m_Positions});
-    CallMesh(setColors, mesh, {vh->m_Colors});
-    DravikObject* uvs[] = {vh->m_Uv0S, vh->m_Uv1S, vh->m_Uv2S, vh->m_Uv3S};
-    for (int32_t channel = 0; channel < 4; ++channel)
-        CallMesh(setUVs, mesh, {&channel, uvs[channel]});
-    CallMesh(setNormals, mesh, {vh->m_Normals});
-    CallMesh(setTangents, mesh, {vh->m_Tangents});
+    DravikObject* const uvs[] = {vh->m_Uv0S, vh->m_Uv1S, vh->m_Uv2S, vh->m_Uv3S};
+    // The lists of one count go in together, the mesh's vertices written
+    // once; the setters one by one say what else happens.
+    if (!MeshSetVertexLists(mesh, vh->m_Positions, vh->m_Colors, uvs, vh->m_Normals, vh->m_Tangents))
+    {
+        CallMesh(setVertices, mesh, {vh->m_Positions});
+        CallMesh(setColors, mesh, {vh->m_Colors});
+        for (int32_t channel = 0; channel < 4; ++channel)
+            CallMesh(setUVs, mesh, {&channel, uvs[channel]});
+        CallMesh(setNormals, mesh, {vh->m_Normals});
+        CallMesh(setTangents, mesh, {vh->m_Tangents});
+    }
     int32_t subMesh = 0, baseVertex = 0;
     bool calculateBounds = false;
     CallMesh(setTriangles, mesh, {vh->m_Indices, &subMesh, &calculateBounds, &baseVertex});

@@ -205,3 +205,88 @@ TEST_F(TextGeneratorTest, BestFitEndsOnTheLargestSizeThatFits)
     EXPECT_EQ(error, 4u);
     EXPECT_FALSE(none.generated);
 }
+
+// Text handed over in UTF-16 lays out as its UTF-8 form does: vertices,
+// characters and lines, on a dynamic font with wrapping, rich text and
+// characters of one, two and three UTF-8 bytes up to the last accepted unit.
+TEST_F(TextGeneratorTest, UTF16TextLaysOutAsItsUTF8Form)
+{
+    TextRendering::Font* font = NewDynamicFont(kDejaVuSans, 16);
+    FontImpl& impl = Impl(*font);
+    const std::u16string texts[] = {
+        u"",
+        u"The quick brown fox jumps over the lazy dog 0123456789.",
+        u"caf\u00e9 \u00df\u0394\u03a9 \u0416\u044f\n\u4e2d\u6587 \ud7a3\ud7ff tab\there",
+        u"<b>bold</b> <color=#ff0000>red</color> <size=30>big</size> plain",
+    };
+    for (const std::u16string& text : texts)
+    {
+        std::string utf8;
+        for (char16_t unit : text)
+        {
+            if (unit < 0x80)
+                utf8 += char(unit);
+            else if (unit < 0x800)
+                utf8 += {char(0xC0 | (unit >> 6)), char(0x80 | (unit & 0x3F))};
+            else
+                utf8 += {char(0xE0 | (unit >> 12)), char(0x80 | ((unit >> 6) & 0x3F)), char(0x80 | (unit & 0x3F))};
+        }
+        size_t utf8Length = 0;
+        const uint16_t* units = reinterpret_cast<const uint16_t*>(text.data());
+        ASSERT_TRUE(ScriptingTextGenerator::DirectUTF16Length(units, int32_t(text.size()), &utf8Length));
+        EXPECT_EQ(utf8Length, utf8.size());
+        for (bool rich : {false, true})
+        {
+            ScriptingTextGenerator fromUTF8, fromUTF16;
+            uint32_t errorUTF8 = 7, errorUTF16 = 7;
+            fromUTF8.GetStringRenderInfo(utf8.c_str(), &impl, ColorRGBA32(10, 20, 30, 255), 16, 1.0f, 1.0f, 0, rich,
+                                         false, 10, 40, 0, 0, false, 4, Vector2f(120.0f, 400.0f), Vector2f(0.5f, 0.5f),
+                                         false, false, &errorUTF8);
+            fromUTF16.GetStringRenderInfo(units, int32_t(text.size()), utf8Length, &impl, ColorRGBA32(10, 20, 30, 255), 16,
+                                          1.0f, 1.0f, 0, rich, false, 10, 40, 0, 0, false, 4, Vector2f(120.0f, 400.0f),
+                                          Vector2f(0.5f, 0.5f), false, false, &errorUTF16);
+            EXPECT_EQ(fromUTF8.generated, fromUTF16.generated);
+            EXPECT_EQ(errorUTF8, errorUTF16);
+            ASSERT_EQ(fromUTF8.vertices.size(), fromUTF16.vertices.size());
+            EXPECT_EQ(0, std::memcmp(fromUTF8.vertices.data(), fromUTF16.vertices.data(),
+                                     fromUTF8.vertices.size() * sizeof(UI::UIVertex)));
+            ASSERT_EQ(fromUTF8.characters.size(), fromUTF16.characters.size());
+            EXPECT_EQ(0, std::memcmp(fromUTF8.characters.data(), fromUTF16.characters.data(),
+                                     fromUTF8.characters.size() * sizeof(fromUTF8.characters[0])));
+            ASSERT_EQ(fromUTF8.lines.size(), fromUTF16.lines.size());
+            EXPECT_EQ(0, std::memcmp(fromUTF8.lines.data(), fromUTF16.lines.data(),
+                                     fromUTF8.lines.size() * sizeof(fromUTF8.lines[0])));
+            EXPECT_EQ(fromUTF8.extents, fromUTF16.extents);
+        }
+    }
+}
+
+// Only units that UTF-8 gives back unchanged are taken as they are: no NUL
+// (the UTF-8 form ends there), no surrogate and nothing from U+E000 on.
+TEST(ScriptingTextGeneratorUTF16, OnlyUnitsFromOneToD7FFAreTakenDirectly)
+{
+    struct Case
+    {
+        std::u16string text;
+        bool direct;
+        size_t utf8Length;
+    };
+    const Case cases[] = {
+        {u"", true, 0},          {u"a", true, 1},          {u"\u007f\u0080", true, 3},
+        {u"\u07ff\u0800", true, 5}, {u"\ud7ff", true, 3},  {std::u16string(u"a\0b", 3), false, 0},
+        {u"\xd800", false, 0},   {u"a\xdfff", false, 0},   {u"\ue000", false, 0},
+        {u"\U0001F600", false, 0}, {u"\uffff", false, 0},
+    };
+    for (const Case& c : cases)
+    {
+        size_t length = 99;
+        EXPECT_EQ(ScriptingTextGenerator::DirectUTF16Length(reinterpret_cast<const uint16_t*>(c.text.data()),
+                                                            int32_t(c.text.size()), &length),
+                  c.direct)
+            << c.text.size();
+        if (c.direct)
+        {
+            EXPECT_EQ(length, c.utf8Length);
+        }
+    }
+}

@@ -47,6 +47,14 @@ void Mesh_CUSTOM_SetArrayForChannelImpl(ScriptingObjectPtr self, int32_t channel
     SetMeshComponentFromArrayFromScript(Self(self), channel, format, dimension, values, count);
 }
 
+void Mesh_CUSTOM_SetVertexArraysImpl(ScriptingObjectPtr self, ScriptingArrayPtr positions, ScriptingArrayPtr colors,
+                                     ScriptingArrayPtr uv0, ScriptingArrayPtr uv1, ScriptingArrayPtr uv2, ScriptingArrayPtr uv3,
+                                     ScriptingArrayPtr normals, ScriptingArrayPtr tangents, int32_t count)
+{
+    const ScriptingArrayPtr uvs[4] = { uv0, uv1, uv2, uv3 };
+    SetMeshVertexArraysFromScript(Self(self), positions, colors, uvs, normals, tangents, count);
+}
+
 ScriptingArrayPtr Mesh_CUSTOM_GetAllocArrayFromChannelImpl(ScriptingObjectPtr self, int32_t channel, int32_t format, int32_t dimension)
 {
     return AllocExtractMeshComponentFromScript(Self(self), channel, format, dimension);
@@ -80,6 +88,7 @@ const InternalCallEntry kMeshCalls[] = {
     VORLA_ICALL_ENTRY("VorlaEngine.Mesh::PrintErrorCantAccessChannel", Mesh_CUSTOM_PrintErrorCantAccessChannel),
     VORLA_ICALL_ENTRY("VorlaEngine.Mesh::HasChannel", Mesh_CUSTOM_HasChannel),
     VORLA_ICALL_ENTRY("VorlaEngine.Mesh::SetArrayForChannelImpl", Mesh_CUSTOM_SetArrayForChannelImpl),
+    VORLA_ICALL_ENTRY("VorlaEngine.Mesh::SetVertexArraysImpl", Mesh_CUSTOM_SetVertexArraysImpl),
     VORLA_ICALL_ENTRY("VorlaEngine.Mesh::GetAllocArrayFromChannelImpl", Mesh_CUSTOM_GetAllocArrayFromChannelImpl),
     VORLA_ICALL_ENTRY("VorlaEngine.Mesh::get_canAccess", Mesh_Get_Custom_PropCanAccess),
     VORLA_ICALL_ENTRY("VorlaEngine.Mesh::get_subMeshCount", Mesh_Get_Custom_PropSubMeshCount),
