@@ -117,35 +117,41 @@ struct CanvasFixture
     }
 };
 
-void BM_CanvasBatch_2000Quads(benchmark::State& state)
+// Batches the fixture's first count quads per iteration, then checks that
+// the geometry reached the buffers, for the timing to count: the x of every
+// corner, summed (in Python over the rectangles), in whatever order the sort
+// left them.
+void BatchQuads(benchmark::State& state, CanvasFixture& fixture, int count, double expectedSumX)
 {
-    CanvasFixture fixture(int(state.range(0)));
     UI::CanvasJobData settings;
     settings.screenSpace = true;
     settings.bucketNormalizedSize = 0.1f;
     settings.minimumBucketSize = 160;
     for (auto _ : state)
     {
-        UI::ScheduleUIJobsForInstructions(fixture.batches, kQuads, fixture.instructions.data(), 1.0f, 4 * kQuads,
-                                          6 * kQuads, &settings);
+        UI::ScheduleUIJobsForInstructions(fixture.batches, count, fixture.instructions.data(), 1.0f, 4 * count,
+                                          6 * count, &settings);
         CompleteFenceInternal(fixture.batches.batchFence);
         fixture.device->PutGeometryJobFence(fixture.batches.geometryJobID);
     }
-    // The geometry must have reached the buffers for the timing to count: the
-    // x of every corner, summed, is 6360000 (summed over the rectangles in
-    // Python), in whatever order the sort left them.
     GfxBuffer* vertices = fixture.batches.buffers != nullptr ? fixture.batches.buffers->vertexBuffer : nullptr;
     const float* written = vertices != nullptr ? static_cast<const float*>(fixture.device->BeginBufferWrite(
                                                      vertices, 0, vertices->GetBufferSize()))
                                                : nullptr;
     double sumX = 0;
-    for (int v = 0; written != nullptr && v < 4 * kQuads; ++v)
+    for (int v = 0; written != nullptr && v < 4 * count; ++v)
         sumX += written[size_t(v) * 6];
-    if (written == nullptr || sumX != 6360000.0)
+    if (written == nullptr || sumX != expectedSumX)
         state.SkipWithError("no geometry written");
     state.counters["sumX"] = sumX;
     state.counters["batches"] = double(fixture.batches.batches.size());
     state.counters["draws"] = double(fixture.batches.subBatchesInUse);
+}
+
+void BM_CanvasBatch_2000Quads(benchmark::State& state)
+{
+    CanvasFixture fixture(int(state.range(0)));
+    BatchQuads(state, fixture, kQuads, 6360000.0);
 }
 BENCHMARK(BM_CanvasBatch_2000Quads)
     ->Arg(kQuads)
@@ -159,31 +165,8 @@ BENCHMARK(BM_CanvasBatch_2000Quads)
 // allocations) outweigh its work there.
 void BM_CanvasBatch_48Quads(benchmark::State& state)
 {
-    constexpr int kSmall = 48;
     CanvasFixture fixture(kQuads);
-    UI::CanvasJobData settings;
-    settings.screenSpace = true;
-    settings.bucketNormalizedSize = 0.1f;
-    settings.minimumBucketSize = 160;
-    for (auto _ : state)
-    {
-        UI::ScheduleUIJobsForInstructions(fixture.batches, kSmall, fixture.instructions.data(), 1.0f, 4 * kSmall,
-                                          6 * kSmall, &settings);
-        CompleteFenceInternal(fixture.batches.batchFence);
-        fixture.device->PutGeometryJobFence(fixture.batches.geometryJobID);
-    }
-    // The x of every corner of the 48, summed in Python: 131200.
-    GfxBuffer* vertices = fixture.batches.buffers != nullptr ? fixture.batches.buffers->vertexBuffer : nullptr;
-    const float* written = vertices != nullptr ? static_cast<const float*>(fixture.device->BeginBufferWrite(
-                                                     vertices, 0, vertices->GetBufferSize()))
-                                               : nullptr;
-    double sumX = 0;
-    for (int v = 0; written != nullptr && v < 4 * kSmall; ++v)
-        sumX += written[size_t(v) * 6];
-    if (written == nullptr || sumX != 131200.0)
-        state.SkipWithError("no geometry written");
-    state.counters["sumX"] = sumX;
-    state.counters["batches"] = double(fixture.batches.batches.size());
+    BatchQuads(state, fixture, 48, 131200.0);
 }
 BENCHMARK(BM_CanvasBatch_48Quads)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime()->UseRealTime();
 
