@@ -128,6 +128,10 @@ void WriteSprite(SCV_CharacterInfo& record, int32_t code, int32_t spriteIndex, S
     record.spriteAsset = sprite;
     record.materialReferenceIndex = materialIndex;
     record.elementType = kTextElementTypeSprite;
+    // The sprite itself, not whatever glyph the slot held before: scripts
+    // read the record's element.
+    const bool known = sprite != nullptr && spriteIndex >= 0 && static_cast<size_t>(spriteIndex) < sprite->spriteInfoList.size();
+    record.textElement = known ? &sprite->spriteInfoList[static_cast<size_t>(spriteIndex)] : nullptr;
 }
 } // namespace
 

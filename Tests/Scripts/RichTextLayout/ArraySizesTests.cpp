@@ -178,6 +178,8 @@ TEST_F(ArraySizes, ACodeFoundInASpriteAssetBecomesASpriteOfTheComponentsOrElseTh
     t->base.m_spriteAsset = script;
 
     LogCapture log;
+    // Glyphs in the slots first: a sprite record must not keep them.
+    EXPECT_EQ(Size(t, u"abcab"), 5);
     EXPECT_EQ(Size(t, u"a\u263A\u2601\u2605b"), 5);
     const SCV_TextState& s = State(t);
     struct Case
@@ -193,6 +195,7 @@ TEST_F(ArraySizes, ACodeFoundInASpriteAssetBecomesASpriteOfTheComponentsOrElseTh
         EXPECT_EQ(record.elementType, kTextElementTypeSprite) << c.record;
         EXPECT_EQ(record.spriteAsset, c.asset) << c.record;
         EXPECT_EQ(record.spriteIndex, c.spriteIndex) << c.record;
+        EXPECT_EQ(record.textElement, &c.asset->spriteInfoList[size_t(c.spriteIndex)]) << c.record;
         EXPECT_EQ(s.materialReferences[record.materialReferenceIndex].material, c.asset->material) << c.record;
     }
     EXPECT_EQ(s.textInfo.spriteCount, 3);
