@@ -431,7 +431,7 @@ void MeshSetUVs(MeshScript* self, int32_t channel, DravikObject* uvs)
 }
 
 bool MeshSetVertexLists(MeshScript* self, DravikObject* positions, DravikObject* colors, DravikObject* const (&uvs)[4],
-                        DravikObject* normals, DravikObject* tangents)
+                        DravikObject* normals, DravikObject* tangents, bool boundsFollow)
 {
     DravikObject* const lists[8] = {positions, colors, uvs[0], uvs[1], uvs[2], uvs[3], normals, tangents};
     const int32_t count = positions != nullptr ? NoAllocHelpersSafeListLength(positions) : 0;
@@ -446,8 +446,9 @@ bool MeshSetVertexLists(MeshScript* self, DravikObject* positions, DravikObject*
     }
     VORLA_INTERNAL_CALL(void,
                         "VorlaEngine.Mesh::SetVertexArraysImpl(System.Array,System.Array,System.Array,System.Array,System.Array,"
-                        "System.Array,System.Array,System.Array,System.Int32)",
-                        Object(self), items[0], items[1], items[2], items[3], items[4], items[5], items[6], items[7], count);
+                        "System.Array,System.Array,System.Array,System.Int32,System.Boolean)",
+                        Object(self), items[0], items[1], items[2], items[3], items[4], items[5], items[6], items[7], count,
+                        boundsFollow);
     return true;
 }
 

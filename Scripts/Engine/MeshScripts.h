@@ -50,9 +50,10 @@ DravikArray* MeshUV3(MeshScript* self);
 void MeshSetUVs(MeshScript* self, int32_t channel, DravikObject* uvs);
 // SetVertices, SetColors, SetUVs 0 to 3 (of Vector2), SetNormals and
 // SetTangents at once, for a readable mesh and lists of one count above 0;
-// false (nothing done) otherwise.
+// false (nothing done) otherwise. boundsFollow: the caller recalculates the
+// bounds next (MeshVertexArrays).
 bool MeshSetVertexLists(MeshScript* self, DravikObject* positions, DravikObject* colors, DravikObject* const (&uvs)[4],
-                        DravikObject* normals, DravikObject* tangents);
+                        DravikObject* normals, DravikObject* tangents, bool boundsFollow);
 void MeshSetTriangles(MeshScript* self, DravikArray* triangles);
 DravikArray* MeshGetIndices(MeshScript* self, int32_t subMesh);
 int32_t MeshSubMeshCount(MeshScript* self);

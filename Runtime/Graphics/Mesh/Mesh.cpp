@@ -668,7 +668,7 @@ void Mesh::SetVertexArrays(const MeshVertexArrays& arrays, size_t count)
     m_StateBits |= kVerticesDirty;
     m_CollisionMesh.VertexDataHasChanged();
     m_CachedBonesAABB.clear();
-    if (count != old)
+    if (count != old && !arrays.boundsFollow)
         RecalculateBounds();
 }
 

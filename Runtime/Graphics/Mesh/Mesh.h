@@ -136,6 +136,9 @@ struct MeshVertexArrays
     const float* uvs[4] = {};
     int uvDimensions[4] = { 2, 2, 2, 2 };
     const Vector4f* tangents = nullptr;
+    // The caller recalculates the bounds next, before anything reads them:
+    // the one pass leaves out its own recalculation on a count change.
+    bool boundsFollow = false;
 };
 
 class Mesh : public NamedObject

@@ -132,7 +132,7 @@ void SetMeshComponentFromArrayFromScript(Mesh& mesh, int channel, int channelTyp
 
 void SetMeshVertexArraysFromScript(Mesh& mesh, ScriptingArrayPtr positions, ScriptingArrayPtr colors,
                                    const ScriptingArrayPtr (&uvs)[4], ScriptingArrayPtr normals, ScriptingArrayPtr tangents,
-                                   int count)
+                                   int count, bool boundsFollow)
 {
     for (ScriptingArrayPtr array : { positions, colors, uvs[0], uvs[1], uvs[2], uvs[3], normals, tangents })
         CheckCount(array, count);
@@ -145,6 +145,7 @@ void SetMeshVertexArraysFromScript(Mesh& mesh, ScriptingArrayPtr positions, Scri
         arrays.uvs[i] = static_cast<const float*>(FirstElement(uvs[i], sizeof(float) * 2));
     arrays.normals = static_cast<const Vector3f*>(FirstElement(normals, sizeof(Vector3f)));
     arrays.tangents = static_cast<const Vector4f*>(FirstElement(tangents, sizeof(Vector4f)));
+    arrays.boundsFollow = boundsFollow;
     mesh.SetVertexArrays(arrays, size_t(count));
 }
 

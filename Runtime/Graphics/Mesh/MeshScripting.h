@@ -22,10 +22,11 @@ ScriptingArrayPtr AllocExtractMeshComponentFromScript(const Mesh& mesh, int chan
 void SetMeshComponentFromArrayFromScript(Mesh& mesh, int channel, int channelType, int dimension,
                                          ScriptingArrayPtr array, int count);
 // Positions, colours (8-bit), four 2-component uv sets, normals and
-// tangents, `count` elements each, as their setters one after another.
+// tangents, `count` elements each, as their setters one after another
+// (boundsFollow: as MeshVertexArrays).
 void SetMeshVertexArraysFromScript(Mesh& mesh, ScriptingArrayPtr positions, ScriptingArrayPtr colors,
                                    const ScriptingArrayPtr (&uvs)[4], ScriptingArrayPtr normals, ScriptingArrayPtr tangents,
-                                   int count);
+                                   int count, bool boundsFollow);
 ScriptingArrayPtr AllocExtractMeshIndicesFromScript(const Mesh& mesh, int subMesh, bool applyBaseVertex);
 // Sub-mesh -1 first makes the mesh one sub-mesh.
 void SetMeshIndicesFromScript(Mesh& mesh, int subMesh, GfxPrimitiveType topology, ScriptingArrayPtr array, int count,

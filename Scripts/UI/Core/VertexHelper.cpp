@@ -474,8 +474,9 @@ void VertexHelperFillMesh(VertexHelperScript* vh, MeshScript* mesh)
         dravik_raise_exception(dravik_get_exception_argument(nullptr, "Mesh can not have more than 65000 vertices"));
     DravikObject* const uvs[] = {vh->m_Uv0S, vh->m_Uv1S, vh->m_Uv2S, vh->m_Uv3S};
     // The lists of one count go in together, the mesh's vertices written
-    // once; the setters one by one say what else happens.
-    if (!MeshSetVertexLists(mesh, vh->m_Positions, vh->m_Colors, uvs, vh->m_Normals, vh->m_Tangents))
+    // once; the setters one by one say what else happens. The bounds are
+    // recalculated below, after the triangles.
+    if (!MeshSetVertexLists(mesh, vh->m_Positions, vh->m_Colors, uvs, vh->m_Normals, vh->m_Tangents, true))
     {
         CallMesh(setVertices, mesh, {vh->m_Positions});
         CallMesh(setColors, mesh, {vh->m_Colors});

@@ -49,10 +49,11 @@ void Mesh_CUSTOM_SetArrayForChannelImpl(ScriptingObjectPtr self, int32_t channel
 
 void Mesh_CUSTOM_SetVertexArraysImpl(ScriptingObjectPtr self, ScriptingArrayPtr positions, ScriptingArrayPtr colors,
                                      ScriptingArrayPtr uv0, ScriptingArrayPtr uv1, ScriptingArrayPtr uv2, ScriptingArrayPtr uv3,
-                                     ScriptingArrayPtr normals, ScriptingArrayPtr tangents, int32_t count)
+                                     ScriptingArrayPtr normals, ScriptingArrayPtr tangents, int32_t count,
+                                     bool boundsFollow)
 {
     const ScriptingArrayPtr uvs[4] = { uv0, uv1, uv2, uv3 };
-    SetMeshVertexArraysFromScript(Self(self), positions, colors, uvs, normals, tangents, count);
+    SetMeshVertexArraysFromScript(Self(self), positions, colors, uvs, normals, tangents, count, boundsFollow);
 }
 
 ScriptingArrayPtr Mesh_CUSTOM_GetAllocArrayFromChannelImpl(ScriptingObjectPtr self, int32_t channel, int32_t format, int32_t dimension)

@@ -99,9 +99,10 @@ void OneByOne(Mesh& mesh, const Channels& c, size_t count)
         mesh.SetTangents(c.tangents.data(), count);
 }
 
-void Together(Mesh& mesh, const Channels& c, size_t count)
+void Together(Mesh& mesh, const Channels& c, size_t count, bool boundsFollow = false)
 {
     MeshVertexArrays arrays;
+    arrays.boundsFollow = boundsFollow;
     arrays.positions = Or(c.positions);
     arrays.normals = Or(c.normals);
     arrays.colors = Or(c.colors);
@@ -210,6 +211,21 @@ TEST(MeshVertexArrays, LeaveWhatTheSettersOneByOneLeave)
         OneByOne(*a.mesh, channels, c.count);
         Together(*b.mesh, channels, c.count);
         ExpectSameMesh(*a.mesh, *b.mesh);
+
+        // A rebuild that recalculates the bounds after its triangles, as the
+        // UI's fill does: the one pass may leave its own out.
+        MeshHolder d, e;
+        c.before(*d.mesh);
+        c.before(*e.mesh);
+        OneByOne(*d.mesh, channels, c.count);
+        Together(*e.mesh, channels, c.count, true);
+        for (Mesh* m : { d.mesh, e.mesh })
+        {
+            if (m->GetVertexCount() > 1000)
+                m->SetIndices(indices, 6, 0, kPrimitiveTriangles, false);
+            m->RecalculateBounds();
+        }
+        ExpectSameMesh(*d.mesh, *e.mesh);
     }
 }
 
