@@ -166,11 +166,21 @@ void CopyInto(StrideIterator<T> out, const T* data, size_t count)
                            count);
 }
 
-// count vertices of kFloats floats each into a strided channel.
-template<int kFloats>
-void CopyFloats(uint8_t* out, size_t stride, const float* data, size_t count)
+// A run of vertices of one channel, by the channel's byte size (4 to 16).
+void CopyChannelRun(uint8_t bytes, uint8_t* out, size_t stride, const uint8_t* in, size_t count)
 {
-    CopyStrided<sizeof(float) * kFloats>(out, stride, reinterpret_cast<const uint8_t*>(data), count);
+    if (stride == bytes)
+    {
+        memcpy(out, in, count * bytes);
+        return;
+    }
+    switch (bytes)
+    {
+        case 4: CopyStrided<4>(out, stride, in, count); break;
+        case 8: CopyStrided<8>(out, stride, in, count); break;
+        case 12: CopyStrided<12>(out, stride, in, count); break;
+        default: CopyStrided<16>(out, stride, in, count); break;
+    }
 }
 } // namespace
 
@@ -515,38 +525,10 @@ void Mesh::SetUv(int uvIndex, const float* data, int dimension, size_t count)
     VertexData& vd = m_SharedData->m_VertexData;
     StrideIterator<float> out = vd.MakeStrideIterator<float>(channel);
     if (!out.IsNull())
-    {
-        uint8_t* p = reinterpret_cast<uint8_t*>(out.pointer);
-        switch (dimension)
-        {
-            case 1: CopyFloats<1>(p, out.stride, data, count); break;
-            case 2: CopyFloats<2>(p, out.stride, data, count); break;
-            case 3: CopyFloats<3>(p, out.stride, data, count); break;
-            default: CopyFloats<4>(p, out.stride, data, count); break;
-        }
-    }
+        CopyChannelRun(uint8_t(sizeof(float) * dimension), reinterpret_cast<uint8_t*>(out.pointer), out.stride,
+                       reinterpret_cast<const uint8_t*>(data), count);
     SetChannelsDirty(1u << channel, false);
 }
-
-namespace
-{
-// A run of vertices of one channel, by the channel's byte size.
-void CopyChannelRun(uint8_t bytes, uint8_t* out, size_t stride, const uint8_t* in, size_t count)
-{
-    if (stride == bytes)
-    {
-        memcpy(out, in, count * bytes);
-        return;
-    }
-    switch (bytes)
-    {
-        case 4: CopyStrided<4>(out, stride, in, count); break;
-        case 8: CopyStrided<8>(out, stride, in, count); break;
-        case 12: CopyStrided<12>(out, stride, in, count); break;
-        default: CopyStrided<16>(out, stride, in, count); break;
-    }
-}
-} // namespace
 
 bool Mesh::TakeSpareVertices(const MeshVertexArrays& arrays, size_t count)
 {
