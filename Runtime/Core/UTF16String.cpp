@@ -18,14 +18,8 @@ UTF16String::UTF16String(const char* text, MemLabelId label) : m_text(nullptr), 
     m_owns = true;
 }
 
-UTF16String::UTF16String(const UTF16String& other, MemLabelId label) : m_text(nullptr), m_length(0), m_owns(false), m_label(label)
+UTF16String::UTF16String(const UTF16String& other, MemLabelId label) : UTF16String(other.m_text, other.m_length, label)
 {
-    if (other.m_length == 0 || other.m_text == nullptr)
-        return;
-    m_text = static_cast<uint16_t*>(malloc_internal(size_t(other.m_length) * sizeof(uint16_t), 16, m_label, kAllocateOptionNone, __FILE__, __LINE__));
-    std::memcpy(m_text, other.m_text, size_t(other.m_length) * sizeof(uint16_t));
-    m_length = other.m_length;
-    m_owns = true;
 }
 
 UTF16String::UTF16String(const uint16_t* text, int32_t length, MemLabelId label)
