@@ -334,11 +334,12 @@ void AllocationPageTable::ReclaimRetired()
     FreeList(batch, count);
 }
 
-AllocationPageTable::AllocationPageTable()
-    : m_ProcessBarrier(UseProcessBarrier())
+AllocationPageTable::AllocationPageTable(int regions)
+    : m_RegionCount(regions < 2 ? 2 : regions > kMostRegions ? kMostRegions : regions)
+    , m_ProcessBarrier(UseProcessBarrier())
     , m_Serial(g_TableSerial.fetch_add(1, std::memory_order_relaxed) + 1)
 {
-    for (int r = 0; r < kRegionCount; ++r)
+    for (int r = 0; r < m_RegionCount; ++r)
     {
         m_Keys[r].store(0);
         m_Regions[r].store(nullptr);
@@ -352,7 +353,7 @@ AllocationPageTable::AllocationPageTable()
 
 AllocationPageTable::~AllocationPageTable()
 {
-    for (int r = 0; r < kRegionCount; ++r)
+    for (int r = 0; r < m_RegionCount; ++r)
     {
         RegionData* region = m_Regions[r].load();
         if (!region)
@@ -392,12 +393,12 @@ AllocationPageTable::~AllocationPageTable()
     std::free(m_Retired);
 }
 
-// Entry 0 belongs to the low 4 GiB; a high address only ever uses entries 1-4.
+// Entry 0 belongs to the low 4 GiB; a high address only ever uses the others.
 [[gnu::always_inline]] inline int AllocationPageTable::FindRegion(uint32_t key) const
 {
     if (key == 0)
         return m_Regions[0].load(std::memory_order_acquire) ? 0 : -1;
-    for (int r = 1; r < kRegionCount; ++r)
+    for (int r = 1; r < m_RegionCount; ++r)
         if (m_Regions[r].load(std::memory_order_acquire) && m_Keys[r].load(std::memory_order_relaxed) == key)
             return r;
     return -1;
@@ -410,7 +411,7 @@ int AllocationPageTable::ClaimRegion(uint32_t key) const
     if (r >= 0)
         return r;
     int first = key == 0 ? 0 : 1;
-    int last = key == 0 ? 1 : kRegionCount;
+    int last = key == 0 ? 1 : m_RegionCount;
     for (int e = first; e < last; ++e)
     {
         if (m_Regions[e].load(std::memory_order_relaxed) != nullptr)
@@ -430,7 +431,7 @@ int AllocationPageTable::ClaimRegion(uint32_t key) const
         return e;
     }
     if (key != 0)
-        for (int e = 1; e < kRegionCount; ++e)
+        for (int e = 1; e < m_RegionCount; ++e)
             if (RekeyIfEmpty(e, key))
                 return e;
     return -1;
@@ -824,7 +825,7 @@ bool AllocationPageTable::Contains(const void* p) const
 template<class F>
 void AllocationPageTable::ForEachStripe(F f) const
 {
-    for (int r = 0; r < kRegionCount; ++r)
+    for (int r = 0; r < m_RegionCount; ++r)
         if (RegionData* region = m_Regions[r].load(std::memory_order_acquire))
             for (const Stripe& s : region->stripes)
                 f(s);

@@ -31,7 +31,10 @@
 class AllocationPageTable
 {
 public:
+    // The default allocators' limit; a table may be made with more, up to
+    // kMostRegions.
     static constexpr int kRegionCount = 5;
+    static constexpr int kMostRegions = 16;
     static constexpr int kStripeCount = 128;
 
     struct alignas(64) Stripe
@@ -53,12 +56,13 @@ public:
         static void Add(std::atomic<int64_t>& v, int64_t d) { v.store(v.load(std::memory_order_relaxed) + d, std::memory_order_relaxed); }
     };
 
-    AllocationPageTable();
+    // regions: how many 4 GiB windows the table can key, the low one included.
+    explicit AllocationPageTable(int regions = kRegionCount);
     ~AllocationPageTable();
     AllocationPageTable(const AllocationPageTable&) = delete;
     AllocationPageTable& operator=(const AllocationPageTable&) = delete;
 
-    // Add is false when the pointer would need a region beyond the five
+    // Add is false when the pointer would need a region beyond the table's
     // (nothing recorded) or a node could not be made; Remove is false when
     // the pointer was not recorded.
     [[gnu::always_inline]] bool Add(const void* p);
@@ -196,8 +200,9 @@ private:
 
     // Written under m_RegionLock (a re-key also under every stripe lock of
     // the region), read without it.
-    mutable std::atomic<uint32_t> m_Keys[kRegionCount];
-    mutable std::atomic<RegionData*> m_Regions[kRegionCount];
+    mutable std::atomic<uint32_t> m_Keys[kMostRegions];
+    mutable std::atomic<RegionData*> m_Regions[kMostRegions];
+    const int m_RegionCount;
     mutable AllocatorSpinLock m_RegionLock;
     mutable std::atomic<int64_t> m_RegionBytes{0};
     RetiredNodes* m_Retired;

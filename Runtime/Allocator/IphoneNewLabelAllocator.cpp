@@ -22,8 +22,13 @@ void* SystemAllocate(size_t size, size_t alignment)
 }
 } // namespace
 
+// The system heap puts its thread arenas and large blocks wherever the system
+// maps them, among the libraries' and the engine's own mappings: over a long
+// run they come to lie in more 4 GiB windows than the default allocators'
+// five, so this table keys as many as it can.
 IphoneNewLabelAllocator::IphoneNewLabelAllocator()
     : BaseAllocator("IOS new_delete")
+    , m_Owned(AllocationPageTable::kMostRegions)
 {
 }
 

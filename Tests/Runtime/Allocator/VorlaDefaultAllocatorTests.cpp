@@ -239,6 +239,26 @@ TEST(AllocationPageTable, EmptiedHighRegionIsReKeyed)
     EXPECT_FALSE(table.Add(Address(0x300000001000ull)));
 }
 
+// The global operators' heap is glibc's, whose thread arenas and mapped
+// chunks land wherever the system maps them: that table keys more windows.
+TEST(AllocationPageTable, ATableMadeWithMoreRegionsKeysThatManyWindows)
+{
+    AllocationPageTable table(AllocationPageTable::kMostRegions);
+    ASSERT_TRUE(table.Add(Address(0x1000)));
+    std::vector<uint64_t> high;
+    for (int k = 1; k < AllocationPageTable::kMostRegions; ++k)
+        high.push_back((uint64_t(0x10) + uint64_t(k)) << 32 | 0x1000);
+    for (uint64_t h : high)
+        ASSERT_TRUE(table.Add(Address(h))) << std::hex << h;
+    EXPECT_FALSE(table.Add(Address(0x7f0000001000ull)));
+    for (uint64_t h : high)
+        EXPECT_TRUE(table.Contains(Address(h))) << std::hex << h;
+    EXPECT_FALSE(table.Contains(Address(0x7f0000001000ull)));
+    for (uint64_t h : high)
+        EXPECT_TRUE(table.Remove(Address(h)));
+    EXPECT_TRUE(table.Remove(Address(0x1000)));
+}
+
 TEST(AllocationPageTable, EveryGranuleHasItsOwnBit)
 {
     AllocationPageTable table;
