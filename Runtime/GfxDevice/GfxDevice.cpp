@@ -81,11 +81,20 @@ const char* const GfxDevice::kFramebufferInputNames[kMaxSupportedRenderTargets] 
     "_VorlaFBInput4", "_VorlaFBInput5", "_VorlaFBInput6", "_VorlaFBInput7",
 };
 
+namespace
+{
+uint64_t NextInstanceSerial()
+{
+    static std::atomic<uint64_t> s_Serial{0};
+    return s_Serial.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+} // namespace
+
 GfxDevice::GfxDevice(MemLabelId label)
     : m_MemoryLabel(label), m_BackBufferColor(nullptr), m_BackBufferDepth(nullptr), m_AsyncJobFences(label),
       m_CurrentSubPass(-1), m_RenderPassAttachments(label), m_RenderPassDepthIndex(-1), m_DynamicVBO(nullptr),
       m_LiveBuffers(nullptr), m_Immediate(nullptr), m_GeometryJobTasks(label), m_GeometryJobIDs(label),
-      m_DynamicBatchQuadIndices(label), m_StateObjects(nullptr)
+      m_DynamicBatchQuadIndices(label), m_StateObjects(nullptr), m_InstanceSerial(NextInstanceSerial())
 {
     OnCreate();
 }

@@ -92,6 +92,10 @@ public:
     explicit GfxDevice(MemLabelId label);
     virtual ~GfxDevice();
 
+    // Never reused in the process: what a device made (its state objects)
+    // can be told apart from what a device made before it at the same address.
+    uint64_t GetInstanceSerial() const { return m_InstanceSerial; }
+
     // State.
     virtual void InvalidateState();
     virtual void BeforePluginRender();
@@ -626,6 +630,7 @@ protected:
     static const char* const kFramebufferInputNames[kMaxSupportedRenderTargets];
 
 private:
+    const uint64_t m_InstanceSerial;
     RenderSurfaceHandle CreateRenderSurface(bool colorSurface, TextureID textureID, int width, int height, int samples,
                                             int depth, TextureDimension dim, int format, uint32_t createFlags);
 };

@@ -285,14 +285,50 @@ void ShaderState::BuildDeviceStates(GfxDevice& device, const ShaderPropertySheet
     out.depth = device.CreateDepthState(depth);
     out.raster = device.CreateRasterState(raster);
     out.stencil = device.CreateStencilState(stencil);
+    out.deviceSerial = device.GetInstanceSerial();
+}
+
+namespace
+{
+bool MadeByAnotherDevice(const ShaderState::DeviceStates& states, const GfxDevice& device)
+{
+    return states.deviceSerial != 0 && states.deviceSerial != device.GetInstanceSerial();
+}
+} // namespace
+
+const ShaderState::DeviceStates* ShaderState::FindDeviceStates(uint32_t key, GfxDevice& device,
+                                                               const ShaderPropertySheet* local,
+                                                               const ShaderPropertySheet* global, DeviceStates& fresh)
+{
+    DeviceStates* match = nullptr;
+    for (DeviceStates& entry : m_DeviceStates)
+        if (entry.key == key)
+            match = &entry;
+    if (match != nullptr)
+    {
+        if (MadeByAnotherDevice(*match, device))
+            BuildDeviceStates(device, local, global, *match);
+        return match;
+    }
+    if (m_DeviceStates.empty())
+        return nullptr;
+    if (!MadeByAnotherDevice(m_DeviceStates[0], device))
+        return &m_DeviceStates[0];
+    BuildDeviceStates(device, local, global, fresh);
+    return &fresh;
 }
 
 bool ShaderState::AddDeviceStates(uint32_t key, const ShaderPropertySheet* local, const ShaderPropertySheet* global)
 {
-    for (const DeviceStates& states : m_DeviceStates)
-        if (states.key == key)
-            return false;
     GfxDevice* device = GetShaderGfxDevice();
+    for (DeviceStates& states : m_DeviceStates)
+    {
+        if (states.key != key)
+            continue;
+        if (device != nullptr && MadeByAnotherDevice(states, *device))
+            BuildDeviceStates(*device, local, global, states);
+        return false;
+    }
     DeviceStates states;
     states.key = key;
     if (device != nullptr)
@@ -489,11 +525,7 @@ uint32_t ShaderState::ApplyShaderState(uint32_t key, const ShaderPropertySheet* 
     }
     else
     {
-        for (const DeviceStates& entry : m_DeviceStates)
-            if (entry.key == key)
-                states = &entry;
-        if (states == nullptr && !m_DeviceStates.empty())
-            states = &m_DeviceStates[0];
+        states = FindDeviceStates(key, device, local, global, fresh);
         if (states == nullptr)
         {
             BuildDeviceStates(device, local, global, fresh);

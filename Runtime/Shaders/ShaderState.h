@@ -96,6 +96,9 @@ public:
         const DeviceDepthState* depth = nullptr;
         const DeviceRasterState* raster = nullptr;
         const DeviceStencilState* stencil = nullptr;
+        // The device that made the states (its instance serial); 0 when
+        // they were made without one.
+        uint64_t deviceSerial = 0;
     };
 
     ShaderState();
@@ -110,8 +113,15 @@ public:
 
     void BuildDeviceStates(GfxDevice& device, const ShaderPropertySheet* local, const ShaderPropertySheet* global,
                            DeviceStates& out) const;
-    // False when the key already has an entry.
+    // False when the key already has an entry (made again when a device
+    // since destroyed made it).
     bool AddDeviceStates(uint32_t key, const ShaderPropertySheet* local, const ShaderPropertySheet* global);
+    // The key's entry, else the first one, null when there is none. States a
+    // destroyed device made are never handed on: the key's entry is made
+    // again for this device; for the first one, fresh states are built into
+    // `fresh`, which is returned.
+    const DeviceStates* FindDeviceStates(uint32_t key, GfxDevice& device, const ShaderPropertySheet* local,
+                                         const ShaderPropertySheet* global, DeviceStates& fresh);
     void FindPropsAffectingStateBlocks(const ShaderPropertySheet* defaults, dynamic_array<int32_t>& shaderNames);
     bool IsShaderStateSupported() const;
 

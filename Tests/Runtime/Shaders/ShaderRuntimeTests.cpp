@@ -487,6 +487,56 @@ TEST_F(StateFixture, ARenderStateBlockReplacesOnlyWhatItsMaskSelects)
     EXPECT_EQ(9, reference);
 }
 
+// Shaders outlive a device that is destroyed and made again: the states the
+// old one made are never handed to the new one.
+TEST(ShaderStateDevices, StatesADestroyedDeviceMadeAreMadeAgainByTheNext)
+{
+    ShaderPropertySheet sheet(kMemShader);
+    Lumaq::ShaderState state;
+    state.m_Depth.zWrite = FloatVal(0);
+    Lumaq::ShaderState::DeviceStates fresh;
+    uint64_t first = 0;
+    {
+        ScopedRealDevice device(kGfxRendererOpenGLES3x);
+        first = device.Get().GetInstanceSerial();
+        EXPECT_TRUE(state.AddDeviceStates(7, &sheet, &sheet));
+        ASSERT_EQ(1u, state.m_DeviceStates.size());
+        EXPECT_EQ(first, state.m_DeviceStates[0].deviceSerial);
+        // The same device: the key's entry, and the first entry for another key.
+        EXPECT_EQ(&state.m_DeviceStates[0], state.FindDeviceStates(7, device.Get(), &sheet, &sheet, fresh));
+        EXPECT_EQ(&state.m_DeviceStates[0], state.FindDeviceStates(8, device.Get(), &sheet, &sheet, fresh));
+    }
+    ScopedRealDevice next(kGfxRendererOpenGLES3x);
+    const uint64_t second = next.Get().GetInstanceSerial();
+    ASSERT_NE(first, second);
+    // The device hands out one state object per description.
+    auto madeBy = [&](ScopedRealDevice& device) {
+        Lumaq::ShaderState::DeviceStates made;
+        state.BuildDeviceStates(device.Get(), &sheet, &sheet, made);
+        EXPECT_EQ(0, made.depth->sourceState.depthWrite);
+        return made.depth;
+    };
+
+    // Another key: fresh states of the new device; the entry stays as it was.
+    EXPECT_EQ(&fresh, state.FindDeviceStates(8, next.Get(), &sheet, &sheet, fresh));
+    EXPECT_EQ(second, fresh.deviceSerial);
+    EXPECT_EQ(madeBy(next), fresh.depth);
+    EXPECT_EQ(first, state.m_DeviceStates[0].deviceSerial);
+
+    // The key's own entry is made again by the new device.
+    const Lumaq::ShaderState::DeviceStates* own = state.FindDeviceStates(7, next.Get(), &sheet, &sheet, fresh);
+    ASSERT_EQ(&state.m_DeviceStates[0], own);
+    EXPECT_EQ(second, own->deviceSerial);
+    EXPECT_EQ(7u, own->key);
+    EXPECT_EQ(madeBy(next), own->depth);
+
+    // Adding the key again after another device change makes it again too.
+    ScopedRealDevice third(kGfxRendererOpenGLES3x);
+    EXPECT_FALSE(state.AddDeviceStates(7, &sheet, &sheet));
+    EXPECT_EQ(third.Get().GetInstanceSerial(), state.m_DeviceStates[0].deviceSerial);
+    EXPECT_EQ(madeBy(third), state.m_DeviceStates[0].depth);
+}
+
 TEST(ShaderBuilder, ColourDefaultsAreStoredLinearInALinearProject)
 {
     ScopedColorSpace linear(1);
