@@ -853,10 +853,15 @@ void UploadAll(Self* self, bool clearTails, int32_t flags = SCV_MeshInfo::kUploa
         SCV_MeshInfo& mesh = info.meshInfo[i];
         if (clearTails && i > 0)
             mesh.ClearUnusedVertices();
+        // The renderer holds the data of its last mesh until it is given the
+        // next one: let go first, so the upload writes the mesh in place
+        // instead of copying the data the renderer would drop right after.
+        ComponentScript* renderer = RendererFor(self, i);
+        RendererSetMesh(renderer, nullptr);
         mesh.UploadVertexData(flags);
         ObjectScript* script = ScriptMesh(mesh.mesh);
         RecalculateMeshBounds(script);
-        RendererSetMesh(RendererFor(self, i), script);
+        RendererSetMesh(renderer, script);
     }
 }
 
