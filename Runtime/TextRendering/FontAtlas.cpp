@@ -304,6 +304,60 @@ bool FontImpl::AddCharacterToTexture(uint32_t character, int size, float scale, 
                         flipped, size, style, scale);
 }
 
+bool FontImpl::TouchCachedGlyphs(const uint16_t* text, int count, int size, float scale, uint32_t style,
+                                 const dynamic_array<TextFormatChange>* changes)
+{
+    // The characters as the full pass below keys them; each must be found
+    // before any is touched, as that pass may stop before touching the rest.
+    constexpr size_t kMostTouched = 256;
+    const CharacterInfo* found[kMostTouched];
+    size_t foundCount = 0;
+    FormatStack stack(ColorRGBA32(255, 255, 255, 255), size, int(style));
+    const int fontSize = m_Font->GetFontSize();
+    uint64_t seen[4] = {};
+    int seenSize = 0;
+    uint32_t seenStyle = 0;
+    size_t k = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        while (changes != nullptr && k < changes->size() && (*changes)[k].startPosition <= i)
+        {
+            stack.PushFormat((*changes)[k]);
+            i += (*changes)[k].skipCharacters;
+            ++k;
+        }
+        if (i >= count)
+            break;
+        const uint32_t index = GetGlyphNo(text[i]);
+        if (index >= 256 || !(scale == scale))
+            return false;
+        const TextFormat& top = stack.Top();
+        const int keySize = std::min(top.size != 0 ? top.size : fontSize, kMaxFontSize);
+        const uint32_t keyStyle = uint32_t(top.style);
+        if (keySize != seenSize || keyStyle != seenStyle)
+        {
+            std::fill(std::begin(seen), std::end(seen), 0);
+            seenSize = keySize;
+            seenStyle = keyStyle;
+        }
+        const uint64_t bit = uint64_t(1) << (index & 63);
+        if ((seen[index >> 6] & bit) != 0)
+            continue;
+        seen[index >> 6] |= bit;
+        const uint32_t character = (uint32_t(m_AsciiStartOffset) + index) & 0xFFFFu;
+        if (character < 32)
+            continue;
+        const CharacterInfo* info = FindCharacter(character, keySize, keyStyle, scale, nullptr);
+        if (info == nullptr || foundCount == kMostTouched)
+            return false;
+        found[foundCount++] = info;
+    }
+    const int frame = CurrentFrameCount();
+    for (size_t f = 0; f < foundCount; ++f)
+        const_cast<CharacterInfo*>(found[f])->lastUsedFrame = frame;
+    return true;
+}
+
 bool FontImpl::CacheFontForText(const uint16_t* text, int count, int size, float scale, uint32_t style,
                                 const dynamic_array<TextFormatChange>* changes)
 {
@@ -311,6 +365,8 @@ bool FontImpl::CacheFontForText(const uint16_t* text, int count, int size, float
         return true;
     if (m_Font->GetTexture() == nullptr && !ResetCachedTexture())
         return false;
+    if (TouchCachedGlyphs(text, count, size, scale, style, changes))
+        return true;
 
     CharacterLookup wanted;
     wanted.reserve(size_t(std::max(count, 0)));

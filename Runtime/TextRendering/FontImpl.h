@@ -183,6 +183,10 @@ private:
     void LookupChanged() { m_FlatGlyphs.valid = false; }
 
     const CharacterInfo* FindCharacter(uint32_t character, int size, uint32_t style, float scale, uint32_t* flags);
+    // CacheFontForText's outcome when every character of the text is in the
+    // atlas already (true: each touched); false leaves everything as it was.
+    bool TouchCachedGlyphs(const uint16_t* text, int count, int size, float scale, uint32_t style,
+                           const dynamic_array<TextFormatChange>* changes);
     bool PlaceInBlock(const uint8_t* pixels, int width, int height, int pitch, int cellWidth, int cellHeight,
                       const Rectf& vert, float advance, uint32_t character, bool flipped, int size, uint32_t style,
                       float scale);

@@ -3,6 +3,7 @@
 #include "Runtime/Core/UTF16String.h"
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Graphics/TextureSettings.h"
+#include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Utilities/Word.h"
 #include "Tests/Runtime/TextRendering/TextRenderingTestSupport.h"
 #include "Tests/Support/LogCapture.h"
@@ -179,4 +180,57 @@ TEST_F(FontAtlasTest, AnEstimateBeyondThirtyTwoBitsStillEnds)
     LogCapture log;
     EXPECT_FALSE(Cache(impl, text.c_str(), 200));
     EXPECT_TRUE(log.Contains("(max size 4096)"));
+}
+
+// A text cached again at a later frame: every glyph it names is marked used
+// at that frame, whether all were in the atlas already or some are added
+// (a new glyph, one past the first 256 numbers, one at another size, which is
+// new at that frame), control characters are left alone, and glyphs the text
+// does not name keep their frame.
+TEST_F(FontAtlasTest, CachingAgainMarksTheTextsGlyphsUsedAndAddsOnlyNewOnes)
+{
+    auto* time = static_cast<TimeManager*>(
+        Object::Produce(TypeOf<TimeManager>(), TypeOf<TimeManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+    time->Reset();
+    m_Objects.push_back(time);
+    SetManagerPtrInContext(kTimeManager, time);
+    struct Case
+    {
+        const char* text;
+        bool rich;
+        size_t glyphs;         // in the atlas afterwards
+        const char* used;      // the font-size glyphs marked at the later frame
+    };
+    const Case cases[] = {
+        { "oleH", false, 4, "Hleo" },
+        { "Hello", false, 4, "Hleo" },
+        { "He\tl\n", false, 4, "Hel" },
+        { "Hello!", false, 5, "Hleo!" },
+        { "He\xce\xa9", false, 5, "He\xce\xa9" },
+        { "<size=16>e</size>l", true, 4, "el" },
+        { "<size=20>e</size>l", true, 5, "l" },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        TextRendering::Font* font = NewDynamicFont(kDejaVuSans, 16);
+        FontImpl& impl = Impl(*font);
+        time->frameCount = 1;
+        ASSERT_TRUE(Cache(impl, "Hello"));
+        time->frameCount = 5;
+        UTF16String text(c.text, kMemTempAlloc);
+        dynamic_array<TextRenderingPrivate::TextFormatChange> changes(kMemTempAlloc);
+        if (c.rich)
+            TextRenderingPrivate::GetFormatString(text, changes);
+        ASSERT_TRUE(impl.CacheFontForText(text.GetText(), text.GetLength(), 0, 1.0f, 0, c.rich ? &changes : nullptr));
+        EXPECT_EQ(impl.m_CharacterLookup.size(), c.glyphs);
+        const UTF16String used(c.used, kMemTempAlloc);
+        for (const FontImpl::CharacterInfo& info : impl.m_CharacterLookup)
+        {
+            const bool named = info.size != 16 || std::find(used.GetText(), used.GetText() + used.GetLength(), uint16_t(info.index)) !=
+                               used.GetText() + used.GetLength();
+            EXPECT_EQ(info.lastUsedFrame, named ? 5 : 1) << "glyph " << info.index << " at size " << info.size;
+        }
+    }
+    SetManagerPtrInContext(kTimeManager, nullptr);
 }
