@@ -159,11 +159,10 @@ void ScriptingTextGenerator::Generate(const TextSource& text, FontImpl* font, Co
         }
         const dynamic_array<Vector2f>& cursors = generator.GetCursorPositions();
         const dynamic_array<float>& advances = generator.GetAdvances();
-        characters.resize_uninitialized(0);
-        characters.reserve(cursors.size());
+        characters.resize_uninitialized(cursors.size());
         for (size_t i = 0; i < cursors.size(); ++i)
-            characters.push_back(CharInfo{Vector2f(cursors[i].x + offset.x, -(cursors[i].y + offset.y)),
-                                          i < advances.size() ? advances[i] : 0.0f});
+            characters[i] = CharInfo{Vector2f(cursors[i].x + offset.x, -(cursors[i].y + offset.y)),
+                                     i < advances.size() ? advances[i] : 0.0f};
         lines = generator.GetLines();
         for (LineInfo& line : lines)
             line.topY = -(line.topY + offset.y);
