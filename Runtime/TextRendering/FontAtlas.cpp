@@ -312,34 +312,41 @@ bool FontImpl::TouchCachedGlyphs(const uint16_t* text, int count, int size, floa
     constexpr size_t kMostTouched = 256;
     const CharacterInfo* found[kMostTouched];
     size_t foundCount = 0;
+    if (!(scale == scale))
+        return false;
     FormatStack stack(ColorRGBA32(255, 255, 255, 255), size, int(style));
     const int fontSize = m_Font->GetFontSize();
+    // The key changes only where a format does.
     uint64_t seen[4] = {};
-    int seenSize = 0;
-    uint32_t seenStyle = 0;
+    int keySize = 0;
+    uint32_t keyStyle = 0;
+    auto takeKey = [&] {
+        const TextFormat& top = stack.Top();
+        const int topSize = std::min(top.size != 0 ? top.size : fontSize, kMaxFontSize);
+        if (topSize != keySize || uint32_t(top.style) != keyStyle)
+        {
+            std::fill(std::begin(seen), std::end(seen), 0);
+            keySize = topSize;
+            keyStyle = uint32_t(top.style);
+        }
+    };
+    takeKey();
+    const size_t changeCount = changes != nullptr ? changes->size() : 0;
     size_t k = 0;
     for (int i = 0; i < count; ++i)
     {
-        while (changes != nullptr && k < changes->size() && (*changes)[k].startPosition <= i)
+        while (k < changeCount && (*changes)[k].startPosition <= i)
         {
             stack.PushFormat((*changes)[k]);
             i += (*changes)[k].skipCharacters;
             ++k;
+            takeKey();
         }
         if (i >= count)
             break;
         const uint32_t index = GetGlyphNo(text[i]);
-        if (index >= 256 || !(scale == scale))
+        if (index >= 256)
             return false;
-        const TextFormat& top = stack.Top();
-        const int keySize = std::min(top.size != 0 ? top.size : fontSize, kMaxFontSize);
-        const uint32_t keyStyle = uint32_t(top.style);
-        if (keySize != seenSize || keyStyle != seenStyle)
-        {
-            std::fill(std::begin(seen), std::end(seen), 0);
-            seenSize = keySize;
-            seenStyle = keyStyle;
-        }
         const uint64_t bit = uint64_t(1) << (index & 63);
         if ((seen[index >> 6] & bit) != 0)
             continue;

@@ -197,20 +197,6 @@ void FontImpl::AwakeFromLoadImpl(int mode)
         ApplyToMeshes();
 }
 
-uint32_t FontImpl::GetGlyphNo(uint32_t character) const
-{
-    if (m_ConvertCase == 2 || m_ConvertCase == 1)
-    {
-        uint32_t low = character & 0xFF;
-        if (m_ConvertCase == 2 && low >= 'A' && low <= 'Z')
-            low += 32;
-        else if (m_ConvertCase == 1 && low >= 'a' && low <= 'z')
-            low -= 32;
-        return uint32_t(int32_t(int8_t(uint8_t(low)))) - uint32_t(m_AsciiStartOffset);
-    }
-    return character - uint32_t(m_AsciiStartOffset);
-}
-
 void FontImpl::CheckFontWithCustomSizeStyleIsDynamic(int& size, uint32_t& style, uint32_t* flags) const
 {
     if (IsDynamic())

@@ -100,7 +100,20 @@ public:
     TextRendering::Font& GetFont() const { return *m_Font; }
     bool IsDynamic() const { return m_ConvertCase == kDynamicFont; }
 
-    uint32_t GetGlyphNo(uint32_t character) const;
+    // Per character of every text laid out: inline.
+    uint32_t GetGlyphNo(uint32_t character) const
+    {
+        if (m_ConvertCase == 2 || m_ConvertCase == 1)
+        {
+            uint32_t low = character & 0xFF;
+            if (m_ConvertCase == 2 && low >= 'A' && low <= 'Z')
+                low += 32;
+            else if (m_ConvertCase == 1 && low >= 'a' && low <= 'z')
+                low -= 32;
+            return uint32_t(int32_t(int8_t(uint8_t(low)))) - uint32_t(m_AsciiStartOffset);
+        }
+        return character - uint32_t(m_AsciiStartOffset);
+    }
     bool HasCharacter(uint32_t character, int size, uint32_t style);
     // Flags words (may be null) get bit 0 for an ignored size, bit 1 for an ignored style.
     bool HasCharacterInTexture(uint32_t character, int size, uint32_t style, float scale, uint32_t* flags);
