@@ -11,6 +11,10 @@
 #include <cfloat>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 namespace TextRenderingPrivate
 {
 namespace
@@ -194,8 +198,15 @@ bool NativeTextGenerator::ProcessString(uint32_t* error)
     bool ascentKnown = false;
     for (;;)
     {
-        if (!ProcessFormatForPosition())
-            return false;
+        // Most characters start no format change: only their size is kept.
+        if (m_NextFormatChange < m_FormatChanges.size() &&
+            m_FormatChanges[m_NextFormatChange].startPosition <= m_CharacterIndex)
+        {
+            if (!ProcessFormatForPosition())
+                return false;
+        }
+        else
+            m_CharacterSizes[size_t(m_CharacterIndex)] = float(Format().size);
         const int index = m_CharacterIndex;
         const uint16_t character = index < m_MaxCharacters ? m_Text[index] : uint16_t('\n');
         const float size = float(Format().size);
@@ -567,11 +578,21 @@ void NativeTextGenerator::OffsetCharacters(Vector2f offset, UI::UIVertex* firstV
     // -0 and adding a zero of either sign leaves each as it is.
     if (offset.x == 0.0f && offset.y == 0.0f)
         return;
+#if defined(__SSE2__)
+    // x and y moved as one pair per vertex.
+    const __m128 pair = _mm_setr_ps(offset.x, offset.y, 0.0f, 0.0f);
+    for (int i = 0; i < count * 4; ++i)
+    {
+        __m64* xy = reinterpret_cast<__m64*>(&firstVertex[i].position.x);
+        _mm_storel_pi(xy, _mm_add_ps(_mm_loadl_pi(_mm_setzero_ps(), xy), pair));
+    }
+#else
     for (int i = 0; i < count * 4; ++i)
     {
         firstVertex[i].position.x += offset.x;
         firstVertex[i].position.y += offset.y;
     }
+#endif
     if (firstCursor != nullptr)
     {
         for (int i = 0; i < count; ++i)
