@@ -406,6 +406,15 @@ const DravikFrame* DravikCurrentFrame()
     return t_TopFrame;
 }
 
+size_t dravik_thread_get_frame_methods(const DravikMethod** methods, size_t capacity)
+{
+    size_t count = 0;
+    for (const DravikFrame* frame = t_TopFrame; frame != nullptr; frame = frame->caller, ++count)
+        if (count < capacity)
+            methods[count] = frame->method;
+    return count;
+}
+
 void DravikAppendStackFrame(DravikObject* exception, const DravikMethod* method)
 {
     if (!IsException(exception))

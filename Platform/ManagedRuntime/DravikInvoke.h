@@ -100,6 +100,10 @@ void dravik_exception_set_inner(DravikObject* exception, DravikObject* inner);
 // Raises System.NullReferenceException ("" message) when object is null.
 void dravik_raise_if_null(const void* object);
 
+// The methods of the calling thread's managed frames, innermost first. Writes
+// at most capacity of them; returns their count.
+size_t dravik_thread_get_frame_methods(const DravikMethod** methods, size_t capacity);
+
 // Unhandled exceptions (finalizers, static constructors, threads, no-exception
 // mode): the current domain's UnhandledException event is raised, then the
 // embedder's hook runs; with neither, the exception is printed to stderr.

@@ -240,11 +240,16 @@ void DebugStringToFilePostprocessedStacktrace(const DebugStringToFileData& data)
     const LogType channel = ConsoleChannelFromFlags(data.mode);
     if (gStackTraceLogType[type] != StackTraceLogType_None || (data.mode & (kLogMessageFlagScriptingError | kLogMessageFlagScriptingWarning)) != 0)
     {
-        core::string full(message, kMemLog);
+        // One allocation for the whole text.
+        const size_t messageLength = std::strlen(message);
+        const size_t traceLength = data.stacktrace != nullptr ? std::strlen(data.stacktrace) : 0;
+        core::string full(kMemLog);
+        full.reserve(messageLength + 1 + traceLength);
+        full.append(message, messageLength);
         if (data.stacktrace != nullptr)
         {
             full += '\n';
-            full += data.stacktrace;
+            full.append(data.stacktrace, traceLength);
         }
         char errorPrefix[32] = "";
         if (data.errorNum != 0)

@@ -1,3 +1,6 @@
+#include "Runtime/ScriptingBackend/ScriptingStackTrace.h"
+
+#include "Platform/ManagedRuntime/DravikInvoke.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/ModuleScriptingClasses.h"
@@ -7,7 +10,9 @@
 #include "Runtime/ScriptingBackend/ScriptingBackendDravik.h"
 #include "Runtime/Utilities/Word.h"
 
+#include <algorithm>
 #include <mutex>
+#include <string_view>
 
 namespace
 {
@@ -37,13 +42,147 @@ ExtractorCache& Extractor()
     return cache;
 }
 
+// The texts of the call chains logged last, for the script layer's own
+// utility. The product logs from a handful of call sites; deeper chains than
+// an entry holds are taken afresh every time.
+constexpr size_t kTraceCacheEntries = 8;
+constexpr size_t kTraceCacheDepth = 32;
+
+// What the two texts depend on.
+struct TraceKey
+{
+    ScriptingMethodPtr extractor = nullptr;
+    ScriptingMethodPtr postprocessor = nullptr;
+    const DravikMethod* frames[kTraceCacheDepth];
+    size_t depth = 0;
+    bool bare = false;
+    int line = 0;
+    std::string_view file;
+    std::u16string_view folder;
+    uint32_t generation = 0;
+};
+
+struct TraceEntry
+{
+    ScriptingMethodPtr extractor = nullptr;
+    ScriptingMethodPtr postprocessor = nullptr;
+    const DravikMethod* frames[kTraceCacheDepth];
+    size_t depth = 0;
+    bool bare = false;
+    int line = 0;
+    core::string file{kMemString};
+    dynamic_array<char16_t> folder{kMemString};
+    core::string stacktrace{kMemString};
+    core::string stripped{kMemString};
+
+    bool Matches(const TraceKey& key) const
+    {
+        return extractor == key.extractor && postprocessor == key.postprocessor && depth == key.depth && bare == key.bare && line == key.line &&
+               std::equal(frames, frames + depth, key.frames) && std::string_view(file.c_str(), file.size()) == key.file &&
+               std::u16string_view(folder.data(), folder.size()) == key.folder;
+    }
+};
+
+struct TraceCache
+{
+    std::mutex mutex;
+    NativeStackTraceUtility utility;
+    TraceEntry entries[kTraceCacheEntries];
+    size_t used = 0;
+    size_t next = 0;   // the entry the next new chain takes
+    uint32_t generation = 0;   // moves on with every forget
+};
+
+TraceCache& Traces()
+{
+    static TraceCache cache;
+    return cache;
+}
+
+void ForgetTraces()
+{
+    TraceCache& cache = Traces();
+    std::lock_guard<std::mutex> lock(cache.mutex);
+    cache.used = 0;
+    cache.next = 0;
+    ++cache.generation;
+}
+
+// False when the texts may depend on more than the key holds: another
+// utility's methods, or a chain deeper than an entry.
+bool MakeTraceKey(ScriptingMethodPtr extractor, ScriptingMethodPtr postprocessor, bool bare, const core::string& file, int line, TraceKey& key)
+{
+    NativeStackTraceUtility utility;
+    {
+        TraceCache& cache = Traces();
+        std::lock_guard<std::mutex> lock(cache.mutex);
+        utility = cache.utility;
+        key.generation = cache.generation;
+    }
+    if (utility.extract == nullptr || postprocessor == nullptr || dravik_method_get_thunk(extractor) != utility.extract ||
+        dravik_method_get_thunk(postprocessor) != utility.postprocess)
+        return false;
+    key.depth = dravik_thread_get_frame_methods(key.frames, kTraceCacheDepth);
+    if (key.depth == 0 || key.depth > kTraceCacheDepth)
+        return false;
+    key.extractor = extractor;
+    key.postprocessor = postprocessor;
+    key.bare = bare;
+    key.line = line;
+    key.file = std::string_view(file.c_str(), file.size());
+    key.folder = utility.projectFolder != nullptr ? utility.projectFolder() : std::u16string_view();
+    return true;
+}
+
+bool FindTrace(const TraceKey& key, core::string& stacktrace, core::string& stripped)
+{
+    TraceCache& cache = Traces();
+    std::lock_guard<std::mutex> lock(cache.mutex);
+    for (size_t i = 0; i < cache.used; ++i)
+    {
+        const TraceEntry& entry = cache.entries[i];
+        if (!entry.Matches(key))
+            continue;
+        stacktrace = entry.stacktrace;
+        stripped = entry.stripped;
+        return true;
+    }
+    return false;
+}
+
+void StoreTrace(const TraceKey& key, const core::string& stacktrace, const core::string& stripped)
+{
+    TraceCache& cache = Traces();
+    std::lock_guard<std::mutex> lock(cache.mutex);
+    // A chain taken before a forget belongs to the classes that went.
+    if (key.generation != cache.generation)
+        return;
+    const size_t slot = cache.next;
+    cache.next = (slot + 1) % kTraceCacheEntries;
+    cache.used = std::max(cache.used, slot + 1);
+    TraceEntry& entry = cache.entries[slot];
+    entry.extractor = key.extractor;
+    entry.postprocessor = key.postprocessor;
+    std::copy(key.frames, key.frames + key.depth, entry.frames);
+    entry.depth = key.depth;
+    entry.bare = key.bare;
+    entry.line = key.line;
+    entry.file.assign(key.file.data(), key.file.size());
+    entry.folder.assign(key.folder.begin(), key.folder.end());
+    entry.stacktrace = stacktrace;
+    entry.stripped = stripped;
+}
+
 void ForgetExtractor()
 {
     ExtractorCache& cache = Extractor();
-    std::lock_guard<std::mutex> lock(cache.mutex);
-    cache.manager = nullptr;
-    cache.method = nullptr;
-    ++cache.generation;
+    {
+        std::lock_guard<std::mutex> lock(cache.mutex);
+        cache.manager = nullptr;
+        cache.method = nullptr;
+        ++cache.generation;
+    }
+    ForgetTraces();
 }
 
 // The look-up runs unlocked: it may log, and so come back here.
@@ -75,13 +214,12 @@ ScriptingMethodPtr ExtractStackTraceMethod()
     }
     return method;
 }
-} // namespace
 
-void PostprocessStacktrace(const char* stacktrace, core::string& processed)
+// False, with processed as it was, when there is no post-processor or it throws.
+bool PostprocessStacktraceWith(ScriptingMethodPtr method, const char* stacktrace, core::string& processed)
 {
-    ScriptingMethodPtr method = CoreMethod(&CoreScriptingClasses::postprocessStacktrace);
     if (method == nullptr)
-        return;
+        return false;
     ScriptingInvocation invocation(method);
     invocation.AddString(stacktrace);
     invocation.AddBoolean(true);
@@ -91,9 +229,26 @@ void PostprocessStacktrace(const char* stacktrace, core::string& processed)
     if (exception != nullptr)
     {
         printf_console("Failed to postprocess stacktrace\n");
-        return;
+        return false;
     }
     processed = scripting_cpp_string_for(result);
+    return true;
+}
+} // namespace
+
+void SetNativeStackTraceUtility(const NativeStackTraceUtility& utility)
+{
+    TraceCache& cache = Traces();
+    std::lock_guard<std::mutex> lock(cache.mutex);
+    cache.utility = utility;
+    cache.used = 0;
+    cache.next = 0;
+    ++cache.generation;
+}
+
+void PostprocessStacktrace(const char* stacktrace, core::string& processed)
+{
+    PostprocessStacktraceWith(CoreMethod(&CoreScriptingClasses::postprocessStacktrace), stacktrace, processed);
 }
 
 void ExtractStacktrace(const char*, core::string& strippedStacktrace, core::string& stacktrace, int, core::string& file, int* line,
@@ -103,6 +258,12 @@ void ExtractStacktrace(const char*, core::string& strippedStacktrace, core::stri
         return;
     ScriptingMethodPtr method = ExtractStackTraceMethod();
     if (method == nullptr)
+        return;
+    ScriptingMethodPtr postprocessor = CoreMethod(&CoreScriptingClasses::postprocessStacktrace);
+    const bool bare = (flags & kLogFlagBareStackTrace) != 0;
+    TraceKey key;
+    const bool keyed = MakeTraceKey(method, postprocessor, bare, file, *line, key);
+    if (keyed && FindTrace(key, stacktrace, strippedStacktrace))
         return;
 
     ScriptingInvocation invocation(method);
@@ -117,9 +278,12 @@ void ExtractStacktrace(const char*, core::string& strippedStacktrace, core::stri
     stacktrace = scripting_cpp_string_for(result);
     if (stacktrace.empty())
         return;
-    if ((flags & kLogFlagBareStackTrace) == 0)
+    if (!bare)
         stacktrace = Format("%s\n[%s line %d]", stacktrace.c_str(), file.c_str(), *line);
-    PostprocessStacktrace(stacktrace.c_str(), strippedStacktrace);
+    // Looked up again: a foreign extractor may have changed the core classes.
+    postprocessor = CoreMethod(&CoreScriptingClasses::postprocessStacktrace);
+    if (PostprocessStacktraceWith(postprocessor, stacktrace.c_str(), strippedStacktrace) && keyed && postprocessor == key.postprocessor)
+        StoreTrace(key, stacktrace, strippedStacktrace);
 }
 
 void scripting_stack_trace_info_for(ScriptingExceptionPtr exception, StackTraceInfo& info)

@@ -1,5 +1,6 @@
 #include "Scripts/Engine/EngineScriptClasses.h"
 
+#include "Scripts/Engine/LoggingScripts.h"
 #include "Scripts/Engine/ModuleScriptClasses.h"
 #include "Scripts/Engine/NetworkingScripts.h"
 #include "Scripts/Engine/BitStreamScripts.h"
@@ -69,6 +70,7 @@ void RegisterEngineScriptClasses()
         return added;
     }();
     (void)registered;
+    VorlaEngineScripts::InstallNativeStackTraceUtility();
     RegisterModuleScriptClasses();
     RegisterTextRenderingModuleScriptClasses();
     RegisterUIModuleScriptClasses();

@@ -3,6 +3,7 @@
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibDelegates.h"
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibFormatting.h"
 #include "Platform/ManagedRuntime/DravikInvoke.h"
+#include "Runtime/ScriptingBackend/ScriptingStackTrace.h"
 #include "Runtime/Utilities/SplitAtEvery.h"
 
 #include <string>
@@ -344,19 +345,23 @@ void StackTraceUtilityClassConstructor()
     StackTraceStatics().projectFolder = dravik_string_empty();
 }
 
+std::u16string_view ProjectFolderChars()
+{
+    DravikString* folder = StackTraceStatics().projectFolder;
+    return folder != nullptr ? std::u16string_view(dravik_string_chars(folder), (size_t)dravik_string_length(folder)) : std::u16string_view();
+}
+
 // The folder's UTF-8 form, made again only when the field holds other text.
 // Per thread, as any attached thread may log.
 const std::string& ProjectFolder()
 {
     thread_local std::u16string s_Chars;
     thread_local std::string s_Text;
-    DravikString* folder = StackTraceStatics().projectFolder;
-    const std::u16string_view chars =
-        folder != nullptr ? std::u16string_view(dravik_string_chars(folder), (size_t)dravik_string_length(folder)) : std::u16string_view();
+    const std::u16string_view chars = ProjectFolderChars();
     if (chars != s_Chars)
     {
         s_Chars.assign(chars);
-        s_Text = Utf8(folder);
+        s_Text = Utf8(StackTraceStatics().projectFolder);
     }
     return s_Text;
 }
@@ -930,6 +935,14 @@ DravikString* PostprocessStacktrace(DravikString* stackTrace, bool strip)
     if (stackTrace == nullptr)
         return dravik_string_empty();
     return NewString(Postprocess(Utf8(stackTrace), strip));
+}
+
+// ExtractStackTrace's text is the frames' methods (their frames carry no
+// file) and PostprocessStacktrace's a function of its text; both read the
+// project folder and nothing else a script could change or see.
+void InstallNativeStackTraceUtility()
+{
+    SetNativeStackTraceUtility({DravikThunkFor<&ExtractStackTraceMethod>, DravikThunkFor<&PostprocessStacktraceMethod>, &ProjectFolderChars});
 }
 
 void SetProjectFolder(DravikString* folder)

@@ -45,6 +45,8 @@ void DebugLogText(int32_t logType, const char* message, ObjectScript* context = 
 // StackTraceUtility's texts.
 DravikString* PostprocessStacktrace(DravikString* stackTrace, bool strip);
 void SetProjectFolder(DravikString* folder);
+// Lets the log reuse this utility's texts for a call chain it has seen.
+void InstallNativeStackTraceUtility();
 
 std::span<const DravikClassDefinition> GetLoggingScriptClasses();
 } // namespace VorlaEngineScripts
