@@ -587,6 +587,8 @@ void UIGeometryJob(UIGeometryJobData* data)
 namespace
 {
 uint64_t s_BatchRebuilds = 0;
+// Canvases of up to this many instructions are batched on the calling thread.
+constexpr unsigned kInlineBatchInstructions = 256;
 } // namespace
 
 uint64_t GetCanvasBatchRebuildCount()
@@ -623,18 +625,32 @@ void ScheduleUIJobsForInstructions(Batches& batches, unsigned instructionCount, 
     expand->shared = shared;
     expand->instructions = instructions;
     expand->screenSpace = settings != nullptr && settings->screenSpace;
-    JobFence expanded;
-    ScheduleJobForEachInternal(expanded, &ExpandJob, expand, expand->rangeCount, &CombineJob);
-
     SortingJobData* sort = NewJobArray<SortingJobData>(1);
     *sort = SortingJobData{shared, settings != nullptr ? settings->bucketNormalizedSize : 0.1f,
                            settings != nullptr ? settings->minimumBucketSize : 1};
-    JobFence sorted;
-    ScheduleJobDependsInternal(sorted, &SortJob, sort, expanded);
-
     PrepareBatchesJobData* prepare = NewJobArray<PrepareBatchesJobData>(1);
     *prepare = PrepareBatchesJobData{ColorRGBA32(255, 255, 255, alphaByte), shared, &batches};
-    ScheduleJobDependsInternal(batches.batchFence, &BatchJob, prepare, sorted);
+
+    JobFence expanded;
+    JobFence sorted;
+    if (instructionCount <= kInlineBatchInstructions)
+    {
+        // A few dozen elements take less than a worker's wake-up per step, and
+        // the frame waits for them soon after: the steps run here, in order.
+        if (!batches.batchFence.IsEmpty())
+            CompleteFenceInternal(batches.batchFence);
+        for (int block = 0; block < expand->rangeCount; ++block)
+            ExpandJob(expand, unsigned(block));
+        CombineJob(expand);
+        SortJob(sort);
+        BatchJob(prepare);
+    }
+    else
+    {
+        ScheduleJobForEachInternal(expanded, &ExpandJob, expand, expand->rangeCount, &CombineJob);
+        ScheduleJobDependsInternal(sorted, &SortJob, sort, expanded);
+        ScheduleJobDependsInternal(batches.batchFence, &BatchJob, prepare, sorted);
+    }
 
     UIGeometryJobData* geometry = NewJobArray<UIGeometryJobData>(1);
     new (geometry) UIGeometryJobData();
