@@ -161,8 +161,9 @@ BENCHMARK(BM_CanvasBatch_2000Quads)
     ->UseRealTime();
 
 // The first 48 quads alone, of one mesh each, as a canvas of the home
-// screen has a few dozen elements: the chain's fixed costs (jobs, hand-offs,
-// allocations) outweigh its work there.
+// screen has a few dozen elements: the chain's fixed costs (allocations,
+// the geometry job's hand-off) outweigh its work there, and its batch steps
+// run on the calling thread.
 void BM_CanvasBatch_48Quads(benchmark::State& state)
 {
     CanvasFixture fixture(kQuads);

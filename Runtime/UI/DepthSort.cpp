@@ -270,38 +270,56 @@ void SortEntries(dynamic_array<DepthSortEntry>& entries)
 
 void SortOrderForBatching(const RenderableUIInstruction* input, unsigned count, int32_t* order, int bucketSize)
 {
+    const RenderableRun all{0, count};
+    SortOrderForBatching(input, &all, 1, order, bucketSize);
+}
+
+void SortOrderForBatching(const RenderableUIInstruction* all, const RenderableRun* runs, int runCount, int32_t* order,
+                          int bucketSize)
+{
+    size_t total = 0;
+    for (int run = 0; run < runCount; ++run)
+        total += runs[run].count;
     dynamic_array<DepthSortEntry> entries(kMemTempJobAlloc);
-    entries.resize_uninitialized(count);
+    entries.resize_uninitialized(total);
     DepthSortGrid grid;
     int maximum = 0;
-    unsigned i = 0;
+    size_t placed = 0;
     // The renderables were written on other threads: those a few places
     // ahead are fetched while one is placed.
     constexpr unsigned kFetchAhead = 8;
-    while (i < count)
+    for (int run = 0; run < runCount; ++run)
     {
-        if (i + kFetchAhead < count)
-            PrefetchRenderable(input + i + kFetchAhead);
-        const RenderableUIInstruction& r = input[i];
-        if (r.flat && !r.nestedCanvas)
+        const RenderableUIInstruction* input = all + runs[run].start;
+        const unsigned count = runs[run].count;
+        unsigned i = 0;
+        while (i < count)
         {
-            const int depth = grid.AddAndGetDepthFor(r, input, bucketSize);
-            maximum = std::max(maximum, depth);
-            entries[i] = DepthSortEntry{r.index, depth, r.material, r.texture};
-            ++i;
-            continue;
+            if (i + kFetchAhead < count)
+                PrefetchRenderable(input + i + kFetchAhead);
+            const RenderableUIInstruction& r = input[i];
+            if (r.flat && !r.nestedCanvas)
+            {
+                const int depth = grid.AddAndGetDepthFor(r, all, bucketSize);
+                maximum = std::max(maximum, depth);
+                entries[placed++] = DepthSortEntry{r.index, depth, r.material, r.texture};
+                ++i;
+                continue;
+            }
+            // A barrier run: nothing moves across it and it shares no depth.
+            // One that goes on into the next run resets the grid again there,
+            // which leaves it as one reset at its end would.
+            while (i < count && !(input[i].flat && !input[i].nestedCanvas))
+            {
+                ++maximum;
+                entries[placed++] = DepthSortEntry{input[i].index, maximum, input[i].material, input[i].texture};
+                ++i;
+            }
+            grid.Reset(maximum + 1);
         }
-        // A barrier run: nothing moves across it and it shares no depth.
-        while (i < count && !(input[i].flat && !input[i].nestedCanvas))
-        {
-            ++maximum;
-            entries[i] = DepthSortEntry{input[i].index, maximum, input[i].material, input[i].texture};
-            ++i;
-        }
-        grid.Reset(maximum + 1);
     }
     SortEntries(entries);
-    for (unsigned k = 0; k < count; ++k)
+    for (size_t k = 0; k < total; ++k)
         order[k] = entries[k].instructionIndex;
 }
 

@@ -138,6 +138,19 @@ private:
 // The drawing order of the count renderables of input, as their positions
 // in input: the batch jobs read the renderables where they lie.
 void SortOrderForBatching(const RenderableUIInstruction* input, unsigned count, int32_t* order, int bucketSize);
+
+// Renderables all[start] .. all[start + count - 1], as one expansion block
+// left them.
+struct RenderableRun
+{
+    uint32_t start;
+    uint32_t count;
+};
+// The same over the runs, in their order, as if they lay one after another:
+// the blocks' renderables are sorted where they were written, each carrying
+// its position in all as its index. order holds the sum of the runs' counts.
+void SortOrderForBatching(const RenderableUIInstruction* all, const RenderableRun* runs, int runCount, int32_t* order,
+                          int bucketSize);
 // Copies the count renderables of input into output in drawing order.
 void SortForBatching(const RenderableUIInstruction* input, unsigned count, RenderableUIInstruction* output,
                      int bucketSize);

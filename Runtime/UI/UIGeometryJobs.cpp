@@ -250,7 +250,8 @@ void Populate(RenderableUIInstruction& r, const UIInstruction& in, int n, bool s
 void GenerateRenderableUIInstructionJob(PreprocessUIInstructionsData* data, unsigned block)
 {
     const BlockRange& range = data->ranges[block];
-    RenderableUIInstruction* region = data->shared->renderables + kRenderablesPerInstruction * range.startIndex;
+    const uint32_t regionStart = uint32_t(kRenderablesPerInstruction * range.startIndex);
+    RenderableUIInstruction* region = data->shared->renderables + regionStart;
     uint32_t produced = 0, vertices = 0, indices = 0;
     MinMaxAABB bounds;
     LoadedMaterials loaded;
@@ -266,7 +267,7 @@ void GenerateRenderableUIInstructionJob(PreprocessUIInstructionsData* data, unsi
         {
             RenderableUIInstruction& r = region[produced];
             Populate(r, instruction, n, data->screenSpace, &loaded);
-            r.index = int32_t(produced);
+            r.index = int32_t(regionStart + produced);
             if (!r.valid)
                 continue;
             ++produced;
@@ -283,19 +284,14 @@ void GenerateRenderableUIInstructionJob(PreprocessUIInstructionsData* data, unsi
 
 void GenerateRenderableUIInstructionCombineJob(PreprocessUIInstructionsData* data)
 {
+    // The blocks' renderables are sorted where they lie: no moving them together.
     BatchPreparationData& shared = *data->shared;
     uint32_t count = 0;
+    shared.runCount = data->rangeCount;
     for (int block = 0; block < data->rangeCount; ++block)
     {
-        const RenderableUIInstruction* source =
-            shared.renderables + kRenderablesPerInstruction * data->ranges[block].startIndex;
         const uint32_t n = data->renderableCounts[block];
-        if (n != 0 && source != shared.renderables + count)
-            std::memmove(static_cast<void*>(shared.renderables + count), source, sizeof(RenderableUIInstruction) * n);
-        // A block numbers its renderables from 0: only those after others move on.
-        if (count != 0)
-            for (uint32_t i = count; i < count + n; ++i)
-                shared.renderables[i].index = int32_t(i);
+        shared.runs[block] = RenderableRun{uint32_t(kRenderablesPerInstruction * data->ranges[block].startIndex), n};
         count += n;
         shared.totalVertexCount += data->vertexSums[block];
         shared.totalIndexCount += data->indexSums[block];
@@ -319,7 +315,7 @@ void SortForBatchingJob(SortingJobData* data)
                                            data->bucketNormalizedSize);
     if (data->minimumBucketSize > bucket)
         bucket = data->minimumBucketSize;
-    SortOrderForBatching(shared.renderables, shared.renderableCount, shared.order, bucket);
+    SortOrderForBatching(shared.renderables, shared.runs, shared.runCount, shared.order, bucket);
     FreeJobMemory(data);
 }
 
@@ -591,6 +587,8 @@ void UIGeometryJob(UIGeometryJobData* data)
 namespace
 {
 uint64_t s_BatchRebuilds = 0;
+// Canvases of up to this many instructions are batched on the calling thread.
+constexpr unsigned kInlineBatchInstructions = 256;
 } // namespace
 
 uint64_t GetCanvasBatchRebuildCount()
@@ -618,7 +616,7 @@ void ScheduleUIJobsForInstructions(Batches& batches, unsigned instructionCount, 
     const uint8_t alphaByte = uint8_t(std::floor(alpha * 255.0f + 0.5f));
     BatchPreparationData* shared = static_cast<BatchPreparationData*>(
         VORLA_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(BatchPreparationData), alignof(BatchPreparationData)));
-    new (shared) BatchPreparationData{0, 0, 0, nullptr, nullptr, nullptr, MinMaxAABB()};
+    new (shared) BatchPreparationData{0, 0, 0, nullptr, {}, 0, nullptr, nullptr, MinMaxAABB()};
     shared->renderables = NewJobArray<RenderableUIInstruction>(size_t(instructionCount) * kRenderablesPerInstruction);
 
     PreprocessUIInstructionsData* expand = NewJobArray<PreprocessUIInstructionsData>(1);
@@ -627,18 +625,32 @@ void ScheduleUIJobsForInstructions(Batches& batches, unsigned instructionCount, 
     expand->shared = shared;
     expand->instructions = instructions;
     expand->screenSpace = settings != nullptr && settings->screenSpace;
-    JobFence expanded;
-    ScheduleJobForEachInternal(expanded, &ExpandJob, expand, expand->rangeCount, &CombineJob);
-
     SortingJobData* sort = NewJobArray<SortingJobData>(1);
     *sort = SortingJobData{shared, settings != nullptr ? settings->bucketNormalizedSize : 0.1f,
                            settings != nullptr ? settings->minimumBucketSize : 1};
-    JobFence sorted;
-    ScheduleJobDependsInternal(sorted, &SortJob, sort, expanded);
-
     PrepareBatchesJobData* prepare = NewJobArray<PrepareBatchesJobData>(1);
     *prepare = PrepareBatchesJobData{ColorRGBA32(255, 255, 255, alphaByte), shared, &batches};
-    ScheduleJobDependsInternal(batches.batchFence, &BatchJob, prepare, sorted);
+
+    JobFence expanded;
+    JobFence sorted;
+    if (instructionCount <= kInlineBatchInstructions)
+    {
+        // A few dozen elements take less than a worker's wake-up per step, and
+        // the frame waits for them soon after: the steps run here, in order.
+        if (!batches.batchFence.IsEmpty())
+            CompleteFenceInternal(batches.batchFence);
+        for (int block = 0; block < expand->rangeCount; ++block)
+            ExpandJob(expand, unsigned(block));
+        CombineJob(expand);
+        SortJob(sort);
+        BatchJob(prepare);
+    }
+    else
+    {
+        ScheduleJobForEachInternal(expanded, &ExpandJob, expand, expand->rangeCount, &CombineJob);
+        ScheduleJobDependsInternal(sorted, &SortJob, sort, expanded);
+        ScheduleJobDependsInternal(batches.batchFence, &BatchJob, prepare, sorted);
+    }
 
     UIGeometryJobData* geometry = NewJobArray<UIGeometryJobData>(1);
     new (geometry) UIGeometryJobData();

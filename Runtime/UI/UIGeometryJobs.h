@@ -10,13 +10,13 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Jobs/BlockRange.h"
 #include "Runtime/UI/Batches.h"
+#include "Runtime/UI/DepthSort.h"
 
 #include <cstdint>
 
 namespace UI
 {
 struct UIInstruction;
-struct RenderableUIInstruction;
 
 // The settings of one canvas update's batch jobs.
 struct CanvasJobData
@@ -69,7 +69,11 @@ struct BatchPreparationData
     uint32_t totalVertexCount;
     uint32_t totalIndexCount;
     uint32_t renderableCount;
+    // Each block's renderables stay where the block wrote them, one run per
+    // block, numbered by their positions in the array.
     RenderableUIInstruction* renderables;
+    RenderableRun runs[kMaxUIJobBlocks];
+    int runCount;
     // The renderables' positions in drawing order.
     int32_t* order;
     TransformGeometryInstruction* geometry;

@@ -264,6 +264,84 @@ TEST(DepthSort, RandomLayoutsKeepEveryOverlappingPairInOrder)
     }
 }
 
+// The expansion blocks' renderables are sorted where each block wrote them,
+// with gaps between the runs: the order must be the one the same renderables
+// get laid one after another, where runs end inside or right after a barrier
+// run and where a run is empty. The gaps hold overlapping elements of another
+// material that would move the order were they read.
+TEST(DepthSort, RenderablesInRunsSortAsTheyWouldLaidTogether)
+{
+    std::mt19937 random(4242);
+    std::uniform_real_distribution<float> position(0, 300), size(1, 80);
+    std::uniform_int_distribution<int> material(1, 3), texture(1, 2), percent(0, 99);
+    std::vector<RenderableUIInstruction> dense;
+    for (int i = 0; i < 240; ++i)
+    {
+        const float x = position(random), y = position(random);
+        RenderableUIInstruction r =
+            Element(material(random), x, y, x + size(random), y + size(random), uint32_t(texture(random)));
+        r.flat = percent(random) >= 10;
+        r.nestedCanvas = percent(random) < 3;
+        dense.push_back(r);
+    }
+    // A barrier run over places 99 .. 102 and one barrier at 160.
+    for (int i = 99; i <= 102; ++i)
+        dense[size_t(i)].flat = false;
+    dense[100].flat = true;
+    dense[100].nestedCanvas = true;
+    dense[159].flat = dense[161].flat = true;
+    dense[159].nestedCanvas = dense[161].nestedCanvas = false;
+    dense[160].flat = false;
+    dense = Indexed(dense);
+
+    struct Case
+    {
+        const char* name;
+        std::vector<uint32_t> ends;
+    };
+    const Case cases[] = {
+        {"one run", {240}},
+        {"inside a barrier run", {101, 240}},
+        {"right after a barrier run", {103, 161, 240}},
+        {"right before a barrier", {160, 240}},
+        {"an empty run between", {80, 80, 240}},
+        {"a run of one", {1, 2, 120, 240}},
+    };
+    for (int bucket : {1, 40, 120})
+    {
+        const std::vector<int> expected = Order(Sorted(dense, bucket));
+        for (const Case& c : cases)
+        {
+            std::vector<RenderableUIInstruction> all;
+            std::vector<UI::RenderableRun> runs;
+            std::vector<int> denseOf;
+            uint32_t from = 0;
+            for (uint32_t end : c.ends)
+            {
+                for (int gap = 0; gap < 7; ++gap)
+                {
+                    all.push_back(Element(9, -1000, -1000, 1000, 1000, 9));
+                    denseOf.push_back(-1);
+                }
+                runs.push_back(UI::RenderableRun{uint32_t(all.size()), end - from});
+                for (uint32_t i = from; i < end; ++i)
+                {
+                    all.push_back(dense[i]);
+                    all.back().index = int32_t(all.size() - 1);
+                    denseOf.push_back(int(i));
+                }
+                from = end;
+            }
+            std::vector<int32_t> order(dense.size(), -1);
+            UI::SortOrderForBatching(all.data(), runs.data(), int(runs.size()), order.data(), bucket);
+            std::vector<int> got;
+            for (int32_t at : order)
+                got.push_back(at >= 0 && size_t(at) < denseOf.size() ? denseOf[size_t(at)] : -2);
+            EXPECT_EQ(got, expected) << c.name << ", bucket " << bucket;
+        }
+    }
+}
+
 // Elements that never overlap sit at their run's depth, barriers each one
 // deeper: the order is then depth, material, texture and position, whatever
 // the sign or size of the IDs, with more depths than fit in a byte.

@@ -488,3 +488,90 @@ TEST_F(UIGeometryJobsTest, AMixedCanvasKeepsItsExactBytesBatchesAndRanges)
                                               << m_Batches.batches.size() << " draws " << m_Batches.subBatchesInUse;
     }
 }
+
+namespace
+{
+// Canvases of up to 256 instructions are batched on the scheduling thread,
+// larger ones in jobs: on either side of that size, overlapping elements of
+// several materials, textures, clip rects, barriers and a two-slot element
+// give the bytes, batches and draw ranges the jobs gave (digests taken with
+// every canvas in jobs).
+TEST_F(UIGeometryJobsTest, CanvasesOnEitherSideOfTheInlineSizeKeepTheirBytesBatchesAndRanges)
+{
+    Material* materials[3] = {NewMaterial("a"), NewMaterial("b"), NewMaterial("c")};
+    Mesh* meshes[2] = {NewQuadMesh(Rectf(0, 0, 20, 20)), NewFullTriangleMesh(30)};
+    uint32_t seed = 999;
+    const auto next = [&seed](uint32_t range) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % range;
+    };
+    std::vector<UI::UIInstruction> list;
+    for (int i = 0; i < 257; ++i)
+    {
+        UI::UIInstruction in = InstructionFor(*meshes[next(2)], *materials[next(3)],
+                                              TRS(Vector3f(float(next(300)), float(next(200)), 0), float(next(2)) * 45,
+                                                  0.5f + 0.25f * float(next(4))));
+        in.texture = TextureID(1 + next(2));
+        if (next(6) == 0)
+        {
+            in.clipping = true;
+            in.clipRect = Rectf(float(next(2)) * 50, 0, 300, 200);
+        }
+        in.flat = next(30) != 0;
+        if (i == 7)
+        {
+            // Two slots of the one sub-mesh, in two materials.
+            in.materials[1] = PPtr<Material>(materials[(next(3) + 1) % 3]);
+            in.subMeshes[1] = in.subMeshes[0];
+            in.materialCount = 2;
+        }
+        list.push_back(in);
+    }
+    const auto digest = [](const void* data, size_t bytes, uint64_t hash = 14695981039346656037ull) {
+        const uint8_t* p = static_cast<const uint8_t*>(data);
+        for (size_t k = 0; k < bytes; ++k)
+            hash = (hash ^ p[k]) * 1099511628211ull;
+        return hash;
+    };
+    struct Case
+    {
+        size_t count;
+        int flags;
+        uint64_t vertexDigest, indexDigest, batchDigest;
+    };
+    const Case cases[] = {
+        {255, 0, 2101440059344943033ull, 13497033678505600660ull, 8686786847197255837ull},
+        {256, 25, 6404235214615360693ull, 1560225213956707654ull, 18355064950943207359ull},
+        {257, 0, 11134509903976596130ull, 15958369059898150900ull, 17933884879394672162ull},
+    };
+    for (const Case& c : cases)
+    {
+        const std::vector<UI::UIInstruction> canvas(list.begin(), list.begin() + ptrdiff_t(c.count));
+        uint32_t vertices = 0, indices = 0;
+        for (const UI::UIInstruction& in : canvas)
+            for (int n = 0; n < in.materialCount; ++n)
+            {
+                vertices += in.subMeshes[n].vertexCount;
+                indices += in.subMeshes[n].indexCount;
+            }
+        Run(canvas, vertices, indices, c.flags);
+        const uint64_t vertexDigest = digest(VertexBytes(), size_t(vertices) * UI::CalculateVertexStride(c.flags));
+        const uint64_t indexDigest = digest(IndexValues(), size_t(indices) * 2);
+        uint64_t batchDigest = digest(&m_Batches.bounds, sizeof(m_Batches.bounds));
+        for (const UI::Batch& batch : m_Batches.batches)
+        {
+            const int32_t material = int32_t(std::find_if(std::begin(materials), std::end(materials),
+                                                          [&batch](Material* m) { return m->GetInstanceID() == batch.material; }) -
+                                             std::begin(materials));
+            const int32_t fields[4] = {batch.nestedCanvas ? 1 : 0, material, batch.firstSubBatch, batch.subBatchCount};
+            batchDigest = digest(fields, sizeof(fields), batchDigest);
+        }
+        for (uint32_t s = 0; s < m_Batches.subBatchesInUse; ++s)
+            batchDigest = digest(&m_Batches.subBatches[s].range, sizeof(DrawBuffersRange), batchDigest);
+        EXPECT_EQ(vertexDigest, c.vertexDigest) << c.count;
+        EXPECT_EQ(indexDigest, c.indexDigest) << c.count;
+        EXPECT_EQ(batchDigest, c.batchDigest) << c.count << " batches " << m_Batches.batches.size() << " draws "
+                                              << m_Batches.subBatchesInUse;
+    }
+}
+} // namespace
