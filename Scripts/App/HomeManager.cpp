@@ -7,6 +7,7 @@
 #include "Scripts/App/ScriptFieldTables.h"
 #include "Scripts/UI/Text.h"
 
+#include <memory>
 #include <utility>
 
 namespace App
@@ -98,6 +99,38 @@ constexpr auto kMethods = HomeMethods(std::make_index_sequence<kSwitchCount>());
 const DravikClassDefinition kClasses[] = {
     {"", "HomeManager", "VorlaEngine.MonoBehaviour", kDravikClassPublic, sizeof(HomeManagerScript), kFields, kMethods},
 };
+// The seven switches as bits, in field order.
+uint8_t SwitchesOf(const HomeManagerScript& self)
+{
+    uint8_t bits = 0;
+    for (size_t i = 0; i < kSwitchCount; ++i)
+        if (*reinterpret_cast<const bool*>(reinterpret_cast<const char*>(&self) + kSwitches[i].offset))
+            bits |= uint8_t(1u << i);
+    return bits;
+}
+
+// A card's reading as last read and the texts made of it: most frames bring
+// the line of the frame before, and the same line under the same switches
+// makes the same texts. Whether the labels still hold them is asked anew.
+struct HeldCard
+{
+    HeldReading reading;
+    std::string title;
+    std::string readings;
+    bool hasReadings = false;
+    bool textsMade = false;
+    uint8_t switches = 0;
+};
+
+// Kept by card index for the process's life: each one is checked against the
+// list's line before it is used, so nothing needs resetting. Main thread.
+HeldCard& HeldCardAt(size_t i)
+{
+    static std::vector<std::unique_ptr<HeldCard>> held;
+    while (held.size() <= i)
+        held.push_back(std::make_unique<HeldCard>());
+    return *held[i];
+}
 } // namespace
 
 bool HomeReadings(const HomeManagerScript& s, std::span<const std::string_view> fields, std::string& text)
@@ -147,10 +180,6 @@ void HomeManagerUpdate(HomeManagerScript* self)
     }
     if (PresenceCount() == 0)
         return;
-    // Kept for their room: a frame makes the texts it compares, not the
-    // strings to hold them. Main thread, and nothing below runs an Update.
-    static std::string line, title, readings;
-    static std::vector<std::string_view> fields;
     const size_t cards = CardCount(self->deviceCards);
     for (size_t i = 0; i < devices && i < cards; ++i)
     {
@@ -164,16 +193,27 @@ void HomeManagerUpdate(HomeManagerScript* self)
             StartScan();
             return;
         }
-        ReadingFields(static_cast<int>(i), line, fields);
+        HeldCard& card = HeldCardAt(i);
+        if (ReadingFields(static_cast<int>(i), card.reading))
+            card.textsMade = false;
+        const std::vector<std::string_view>& fields = card.reading.fields;
         if (fields.size() < meterprotocol::kReadingLineFields)
             continue;
         Show(At<GameObjectScript>(self->deviceCards, i), true);
-        title.assign(texts::kCardTitlePrefix).append(fields[kNumberField]).append(texts::kCardTitleSeparator).append(fields[kNameField]);
-        SetLabel(At<LabelScript>(self->cardTitles, i), title);
+        if (!card.textsMade)
+            card.title.assign(texts::kCardTitlePrefix).append(fields[kNumberField]).append(texts::kCardTitleSeparator).append(fields[kNameField]);
+        SetLabel(At<LabelScript>(self->cardTitles, i), card.title);
         Indicate(At<GameObjectScript>(self->indicator1Icons, i), fields[kIndicator1Field], texts::kIndicator1On, texts::kIndicator1Off);
         Indicate(At<GameObjectScript>(self->indicator2Icons, i), fields[kIndicator2Field], texts::kIndicator2On, texts::kIndicator2Off);
-        if (HomeReadings(*self, fields, readings))
-            SetLabel(At<LabelScript>(self->cardReadings, i), readings);
+        const uint8_t switches = SwitchesOf(*self);
+        if (!card.textsMade || card.switches != switches)
+        {
+            card.hasReadings = HomeReadings(*self, fields, card.readings);
+            card.switches = switches;
+            card.textsMade = true;
+        }
+        if (card.hasReadings)
+            SetLabel(At<LabelScript>(self->cardReadings, i), card.readings);
     }
 }
 

@@ -121,15 +121,26 @@ std::vector<std::string> ReadingFields(int index)
     return SplitAtEvery(Element(list, index), ',');
 }
 
-void ReadingFields(int index, std::string& line, std::vector<std::string_view>& fields)
+bool ReadingFields(int index, HeldReading& held)
 {
     DravikObject* list = PluginStatics().deviceDataList;
-    fields.clear();
-    line.clear();
     if (index < 0 || index >= dravik_list_count(list))
-        return;
-    dravik_string_to_utf8(*static_cast<DravikString**>(dravik_list_element_addr(list, index)), line);
-    SplitAtEveryView(line, ',', fields);
+    {
+        held.held = false;
+        held.line.clear();
+        held.fields.clear();
+        return true;
+    }
+    // A null line reads as "", as the empty one does.
+    const DravikString* text = *static_cast<DravikString**>(dravik_list_element_addr(list, index));
+    const std::u16string_view units = text != nullptr ? std::u16string_view(text->chars, size_t(text->length)) : std::u16string_view();
+    if (held.held && units == held.units)
+        return false;
+    held.units.assign(units);
+    dravik_string_to_utf8(text, held.line);
+    SplitAtEveryView(held.line, ',', held.fields);
+    held.held = true;
+    return true;
 }
 
 int PresenceCount()

@@ -19,9 +19,22 @@ int DeviceCount();
 int IndexOfDevice(const std::string& id);
 // The reading line at that index, split on ","; empty past the list.
 std::vector<std::string> ReadingFields(int index);
-// The same into the caller's line (its UTF-8) and views of it, which keep
-// their room between calls; no fields past the list.
-void ReadingFields(int index, std::string& line, std::vector<std::string_view>& fields);
+// A reading line as last read: its managed units, to tell whether the list's
+// line changed since, its UTF-8 and the fields as views into that. Not to be
+// moved: the views would point into the old line.
+struct HeldReading
+{
+    HeldReading() = default;
+    HeldReading(const HeldReading&) = delete;
+    HeldReading& operator=(const HeldReading&) = delete;
+    std::u16string units;
+    std::string line;
+    std::vector<std::string_view> fields;
+    bool held = false;
+};
+// Brings held up to the line at that index: false when it already held that
+// text (same units, so the same UTF-8 and fields); no fields past the list.
+bool ReadingFields(int index, HeldReading& held);
 std::string ReadingLine(int index);
 int PresenceCount();
 

@@ -149,3 +149,26 @@ TEST_F(HomeTest, NothingChangesWhileAMeterIsConnected)
     EXPECT_EQ(DeviceIds().size(), 2u) << "no scan restarted";
     BleMeter::PluginStatics().deviceState = false;
 }
+
+// Frames that bring the line of the frame before still follow the switches
+// and put back a text something else changed.
+TEST_F(HomeTest, AnUnchangedLineStillFollowsTheSwitchesAndTheLabels)
+{
+    Hear("0000D431", Line("54321", "1", "C"));
+    HomeManagerUpdate(home);
+    ASSERT_EQ(Readings(0), "5.25 m/s\n25.0 °C\n120.5 m3/h\n");
+    EXPECT_EQ(Call(home, "HomeManager", "SetNoVel"), "");
+    HomeManagerUpdate(home);
+    EXPECT_EQ(Readings(0), "25.0 °C\n120.5 m3/h\n") << "a switch alone changes the readings";
+    SetLabel(titles[0], std::string("other"));
+    SetLabel(readings[0], std::string("other"));
+    HomeManagerUpdate(home);
+    EXPECT_EQ(LabelText(titles[0]), "No.54321 AN-200");
+    EXPECT_EQ(Readings(0), "25.0 °C\n120.5 m3/h\n");
+    Hear("0000D431", Line("54321", "1", "C", "6.50"));
+    HomeManagerUpdate(home);
+    EXPECT_EQ(Readings(0), "25.0 °C\n120.5 m3/h\n") << "velocity still off";
+    EXPECT_EQ(Call(home, "HomeManager", "SetVel"), "");
+    HomeManagerUpdate(home);
+    EXPECT_EQ(Readings(0), "6.50 m/s\n25.0 °C\n120.5 m3/h\n");
+}
