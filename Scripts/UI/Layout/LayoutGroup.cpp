@@ -567,11 +567,16 @@ void LayoutGroupGatherChildren(LayoutGroupScript* self)
     static DravikMethod* const stockIgnoreLayout = UIMethod("LayoutElement", "get_ignoreLayout", 0);
     DravikObject* list = ListPool<ComponentScript>::Get();
     TransformScript* transform = &rect->base;
-    const int32_t count = TransformChildCount(transform);
+    // The kept children while the hierarchy is as they were listed, the
+    // transform's otherwise: an ignorer's getter may change it.
+    const KeptChildren kept = IsLayoutElementCacheActive() ? KeptChildRects(rect) : KeptChildren{};
+    const int32_t count = HierarchyVersion::Current() == kept.listedAt ? static_cast<int32_t>(kept.count) : TransformChildCount(transform);
     for (int32_t i = 0; i < count; ++i)
     {
-        RectTransformScript* child = AsRectTransform(TransformGetChild(transform, i));
-        if (child == nullptr || !GetActiveInHierarchy(GetGameObject(&child->base.base)))
+        const bool fromKept = HierarchyVersion::Current() == kept.listedAt;
+        const uint32_t index = kept.first + static_cast<uint32_t>(i);
+        RectTransformScript* child = fromKept ? KeptChildRect(index) : AsRectTransform(TransformGetChild(transform, i));
+        if (child == nullptr || !(fromKept ? KeptChildActiveInHierarchy(index) : GetActiveInHierarchy(GetGameObject(&child->base.base))))
             continue;
         bool takesPart = true;
         if (IsLayoutElementCacheActive())

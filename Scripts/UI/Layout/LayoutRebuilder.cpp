@@ -121,9 +121,7 @@ void MarkLayoutRootForRebuild(RectTransformScript* root)
 template<class Each>
 void ForEachChild(RectTransformScript* rect, Each each)
 {
-    TransformScript* transform = &rect->base;
-    for (int32_t i = 0; i < TransformChildCount(transform); ++i)
-        each(AsRectTransform(TransformGetChild(transform, i)));
+    ForEachChildRect(rect, [&each](RectTransformScript* child, uint32_t) { each(child); });
 }
 
 // The rect's components of the interface active when the walk reaches it:
