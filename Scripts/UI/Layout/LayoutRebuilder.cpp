@@ -160,14 +160,36 @@ private:
     uint32_t m_Count = 0;
 };
 
-void PerformLayoutCalculation(RectTransformScript* rect, DravikMethod* step)
+// The walk steps' numbers for IsKeptQuiet.
+enum WalkStep
 {
-    if (IsNull(rect))
-        return;
+    kCalculateHorizontal,
+    kSetHorizontal,
+    kCalculateVertical,
+    kSetVertical,
+};
+
+// Whether the visit calls nothing, nor changes the hierarchy: a visit that
+// called nothing at one hierarchy version calls nothing at it again.
+bool WasQuiet(RectTransformScript* rect, int walk, uint64_t startedAt, bool called)
+{
+    if (called || HierarchyVersion::Current() != startedAt)
+        return false;
+    KeepQuiet(rect, walk, startedAt);
+    return true;
+}
+
+// True when it called nothing on the rect or below it.
+bool PerformLayoutCalculation(RectTransformScript* rect, DravikMethod* step, int walk)
+{
+    if (IsNull(rect) || IsKeptQuiet(rect, walk))
+        return true;
+    const uint64_t startedAt = HierarchyVersion::Current();
     const ActiveNow elements(rect, KeptInterface::kElement);
     if (elements.Count() == 0 && GetComponent(GetGameObject(&rect->base.base), ScriptTypeOf<ILayoutGroupTag>()) == nullptr)
-        return;
-    ForEachChild(rect, [step](RectTransformScript* child) { PerformLayoutCalculation(child, step); });
+        return WasQuiet(rect, walk, startedAt, false);
+    bool called = false;
+    ForEachChild(rect, [step, walk, &called](RectTransformScript* child) { called |= !PerformLayoutCalculation(child, step, walk); });
     // The layout element's own steps do nothing: only overrides are called.
     static DravikMethod* const stockSteps[] = {UIMethod("LayoutElement", "CalculateLayoutInputHorizontal", 0),
                                                UIMethod("LayoutElement", "CalculateLayoutInputVertical", 0)};
@@ -175,17 +197,25 @@ void PerformLayoutCalculation(RectTransformScript* rect, DravikMethod* step)
     {
         DravikMethod* resolved = KeptElementOverride(elements.KeptIndex(i), step);
         if (resolved != stockSteps[0] && resolved != stockSteps[1])
+        {
             dravik_runtime_invoke(resolved, elements[i], nullptr, nullptr);
+            called = true;
+        }
     }
+    return WasQuiet(rect, walk, startedAt, called);
 }
 
-void PerformLayoutControl(RectTransformScript* rect, DravikMethod* step)
+void PerformLayoutControl(RectTransformScript* rect, DravikMethod* step, int walk)
 {
-    if (IsNull(rect))
+    if (IsNull(rect) || IsKeptQuiet(rect, walk))
         return;
+    const uint64_t startedAt = HierarchyVersion::Current();
     const ActiveNow controllers(rect, KeptInterface::kController);
     if (controllers.Count() == 0)
+    {
+        WasQuiet(rect, walk, startedAt, false);
         return;
+    }
     DravikClass* selfController = ScriptClassOf<ILayoutSelfControllerTag>();
     for (uint32_t i = 0; i < controllers.Count(); ++i)
         if (dravik_object_isinst(controllers[i], selfController) != nullptr)
@@ -193,7 +223,7 @@ void PerformLayoutControl(RectTransformScript* rect, DravikMethod* step)
     for (uint32_t i = 0; i < controllers.Count(); ++i)
         if (dravik_object_isinst(controllers[i], selfController) == nullptr)
             CallVirtual(step, controllers[i]);
-    ForEachChild(rect, [step](RectTransformScript* child) { PerformLayoutControl(child, step); });
+    ForEachChild(rect, [step, walk](RectTransformScript* child) { PerformLayoutControl(child, step, walk); });
 }
 
 // ---- managed members ----
@@ -209,10 +239,10 @@ void Rebuild(LayoutRebuilderScript* self, int32_t executing)
     static DravikMethod* const setHorizontal = UIMethod("ILayoutController", "SetLayoutHorizontal", 0);
     static DravikMethod* const setVertical = UIMethod("ILayoutController", "SetLayoutVertical", 0);
     LayoutElementCacheScope keepElements;
-    PerformLayoutCalculation(self->m_Root, calculateHorizontal);
-    PerformLayoutControl(self->m_Root, setHorizontal);
-    PerformLayoutCalculation(self->m_Root, calculateVertical);
-    PerformLayoutControl(self->m_Root, setVertical);
+    PerformLayoutCalculation(self->m_Root, calculateHorizontal, kCalculateHorizontal);
+    PerformLayoutControl(self->m_Root, setHorizontal, kSetHorizontal);
+    PerformLayoutCalculation(self->m_Root, calculateVertical, kCalculateVertical);
+    PerformLayoutControl(self->m_Root, setVertical, kSetVertical);
 }
 
 TransformScript* GetTransformOfRoot(LayoutRebuilderScript* self)

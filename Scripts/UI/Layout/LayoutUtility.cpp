@@ -225,6 +225,7 @@ struct KeptRect
     uint32_t liveWhenKept[2] = {};
     LayoutSizes sizes[2] = {};
     KeptChildren children;
+    uint64_t quietAt[kQuietSteps] = {kNeverAsked, kNeverAsked, kNeverAsked, kNeverAsked};
 };
 
 struct KeptChild
@@ -624,6 +625,16 @@ KeptChildren KeptChildRects(RectTransformScript* rect)
     listed.listedAt = HierarchyVersion::Current();
     kept.children = listed;
     return listed;
+}
+
+bool IsKeptQuiet(RectTransformScript* rect, int step)
+{
+    return ListRect(Cache(), rect).quietAt[step] == HierarchyVersion::Current();
+}
+
+void KeepQuiet(RectTransformScript* rect, int step, uint64_t at)
+{
+    ListRect(Cache(), rect).quietAt[step] = at;
 }
 
 RectTransformScript* KeptChildRect(uint32_t index)

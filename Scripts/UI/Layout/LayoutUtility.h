@@ -87,6 +87,14 @@ VorlaEngineScripts::RectTransformScript* KeptChildRect(uint32_t index);
 bool KeptChildActiveInHierarchy(uint32_t index);
 inline constexpr uint32_t kNotKeptChild = ~uint32_t(0);
 
+// Whether the rebuild's walk step (0..kQuietSteps-1) was found to call
+// nothing on the rect or below it at the current hierarchy version; KeepQuiet
+// records that it did, at the version the visit started at. Within a
+// rebuild only; the rect is neither null nor destroyed.
+inline constexpr int kQuietSteps = 4;
+bool IsKeptQuiet(VorlaEngineScripts::RectTransformScript* rect, int step);
+void KeepQuiet(VorlaEngineScripts::RectTransformScript* rect, int step, uint64_t at);
+
 // Calls each(child, index) for the rect's children in order, child as
 // AsRectTransform gives it and index its kept index (kNotKeptChild when read
 // from the transform): the kept list while it is current, the transform

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -74,9 +75,41 @@ const DravikMethodDefinition kChangerMethods[] = {
     {"SetLayoutVertical", "System.Void", "", kMember, DravikInstanceThunkFor<&ChangerVertical>},
 };
 const char* const kChangerInterfaces[] = {"VorlaEngine.UI.ILayoutSelfController"};
+
+// A layout element without opinions whose calculate steps record their
+// calls; turning it on or off marks nothing.
+template<char What>
+void RecordCalculation(HierarchyChangerScript*)
+{
+    Events().push_back(std::string(1, What));
+}
+float NoOpinion(HierarchyChangerScript*)
+{
+    return -1.0f;
+}
+int32_t NoPriority(HierarchyChangerScript*)
+{
+    return 0;
+}
+constexpr uint32_t kGetter = kMember | kDravikMethodSpecialName;
+const DravikMethodDefinition kRecorderMethods[] = {
+    {"CalculateLayoutInputHorizontal", "System.Void", "", kMember, DravikInstanceThunkFor<&RecordCalculation<'h'>>},
+    {"CalculateLayoutInputVertical", "System.Void", "", kMember, DravikInstanceThunkFor<&RecordCalculation<'v'>>},
+    {"get_minWidth", "System.Single", "", kGetter, DravikInstanceThunkFor<&NoOpinion>},
+    {"get_preferredWidth", "System.Single", "", kGetter, DravikInstanceThunkFor<&NoOpinion>},
+    {"get_flexibleWidth", "System.Single", "", kGetter, DravikInstanceThunkFor<&NoOpinion>},
+    {"get_minHeight", "System.Single", "", kGetter, DravikInstanceThunkFor<&NoOpinion>},
+    {"get_preferredHeight", "System.Single", "", kGetter, DravikInstanceThunkFor<&NoOpinion>},
+    {"get_flexibleHeight", "System.Single", "", kGetter, DravikInstanceThunkFor<&NoOpinion>},
+    {"get_layoutPriority", "System.Int32", "", kGetter, DravikInstanceThunkFor<&NoPriority>},
+};
+const char* const kRecorderInterfaces[] = {"VorlaEngine.UI.ILayoutElement"};
+
 const DravikClassDefinition kClasses[] = {
     {"UITests", "HierarchyChanger", "VorlaEngine.UI.UIBehaviour", kDravikClassPublic, sizeof(HierarchyChangerScript), {}, kChangerMethods,
      {}, kChangerInterfaces},
+    {"UITests", "CalculationRecorder", "VorlaEngine.UI.UIBehaviour", kDravikClassPublic, sizeof(HierarchyChangerScript), {}, kRecorderMethods,
+     {}, kRecorderInterfaces},
 };
 
 struct KeptLayoutTest : LayoutFixture
@@ -221,5 +254,40 @@ TEST_F(KeptLayoutTest, AWalkGoesOnOverTheHierarchyAsItIsNow)
     ForceRebuildLayoutImmediate(RectOf(*column.root));
     g_Change = nullptr;
     EXPECT_EQ(JoinedEvents(), "H,H,V");
+}
+// Rows whose steps called nothing are passed over while the hierarchy stays
+// as it was; an element turned on below them, between rebuilds or by a
+// controller during one, is called from then on.
+TEST_F(KeptLayoutTest, StepsAreCalledAgainOnceTheHierarchyChanged)
+{
+    Column column = Build();
+    AddScript(*column.rows[0], TestClass("HierarchyChanger"));
+    auto* recorder = reinterpret_cast<Engine::BehaviourScript*>(AddScript(*column.rows[1], TestClass("CalculationRecorder")));
+    Engine::SetEnabled(recorder, false);
+    auto turn = [recorder](bool on) { return [recorder, on] { Engine::SetEnabled(recorder, on); }; };
+    const struct
+    {
+        const char* name;
+        std::function<void()> before;
+        std::function<void()> during;   // from the first horizontal placing
+        const char* events;
+    } steps[] = {
+        {"off", {}, {}, "H,V"},
+        {"turned on", turn(true), {}, "h,H,v,V"},
+        {"turned off while placing", {}, turn(false), "h,H,V"},
+        {"still off", {}, {}, "H,V"},
+        {"off again", {}, {}, "H,V"},
+        {"turned on while placing", {}, turn(true), "H,v,V"},
+        {"its row deactivated", [&] { Engine::SetActive(ManagedObject(*column.rows[1]), false); }, {}, "H,V"},
+    };
+    for (const auto& step : steps)
+    {
+        if (step.before)
+            step.before();
+        g_Change = step.during;
+        Events().clear();
+        ForceRebuildLayoutImmediate(RectOf(*column.root));
+        EXPECT_EQ(JoinedEvents(), step.events) << step.name;
+    }
 }
 } // namespace
