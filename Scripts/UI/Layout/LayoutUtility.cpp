@@ -448,7 +448,9 @@ T FieldOf(const LayoutElementCache& cache, const KeptElement& kept, int slot)
 
 // The three winners of KeptSize over the live elements (bit i of live), in
 // one pass: with every answer a field read, nothing changes between passes.
-LayoutSizes SizesOverFields(const LayoutElementCache& cache, LayoutElementSlice slice, int32_t axis, uint32_t live)
+// Written to both, field by field.
+void SizesOverFields(const LayoutElementCache& cache, LayoutElementSlice slice, int32_t axis, uint32_t live, LayoutSizes& kept,
+                     LayoutSizes& sizes)
 {
     float best[3] = {0.0f, 0.0f, 0.0f};
     int32_t bestPriority[3] = {INT32_MIN, INT32_MIN, INT32_MIN};
@@ -472,7 +474,12 @@ LayoutSizes SizesOverFields(const LayoutElementCache& cache, LayoutElementSlice 
             }
         }
     }
-    return {best[0], std::max(best[0], best[1]), best[2]};
+    const float minimum = best[0];
+    const float preferred = std::max(best[0], best[1]);
+    const float flexible = best[2];
+    kept.min = sizes.min = minimum;
+    kept.preferred = sizes.preferred = preferred;
+    kept.flexible = sizes.flexible = flexible;
 }
 
 // The one list every listing fills: listing runs no script, so no listing
@@ -748,10 +755,15 @@ float LayoutUtilityGetFlexibleSize(RectTransformScript* rect, int32_t axis)
     return SizeQuery(rect, 2, axis);
 }
 
-LayoutSizes LayoutUtilityGetSizes(RectTransformScript* rect, int32_t axis)
+void LayoutUtilityGetSizes(RectTransformScript* rect, int32_t axis, LayoutSizes& sizes)
 {
     if (!IsLayoutElementCacheActive() || IsNullObject(rect))
-        return {LayoutUtilityGetMinSize(rect, axis), LayoutUtilityGetPreferredSize(rect, axis), LayoutUtilityGetFlexibleSize(rect, axis)};
+    {
+        sizes.min = LayoutUtilityGetMinSize(rect, axis);
+        sizes.preferred = LayoutUtilityGetPreferredSize(rect, axis);
+        sizes.flexible = LayoutUtilityGetFlexibleSize(rect, axis);
+        return;
+    }
     LayoutElementCache& cache = Cache();
     KeptRect& kept = ListRect(cache, rect);
     const LayoutElementSlice slice = kept.slices[static_cast<int>(KeptInterface::kElement)];
@@ -759,19 +771,24 @@ LayoutSizes LayoutUtilityGetSizes(RectTransformScript* rect, int32_t axis)
     const bool keepable = slice.count <= kMaxElementsForKeptSizes;
     const uint32_t live = keepable ? LiveElements(cache, slice) : 0;
     if (keepable && (kept.sizesKept & (1u << side)) != 0 && kept.liveWhenKept[side] == live)
-        return kept.sizes[side];
+    {
+        sizes.min = kept.sizes[side].min;
+        sizes.preferred = kept.sizes[side].preferred;
+        sizes.flexible = kept.sizes[side].flexible;
+        return;
+    }
     // Answers read from fields make no call, so nothing lists other rects or
     // drops the table meanwhile and the record stays in place.
     if (keepable && SizesFromFields(cache, slice, axis))
     {
-        const LayoutSizes sizes = SizesOverFields(cache, slice, axis, live);
-        kept.sizes[side] = sizes;
+        SizesOverFields(cache, slice, axis, live, kept.sizes[side], sizes);
         kept.liveWhenKept[side] = live;
         kept.sizesKept = uint8_t(kept.sizesKept | (1u << side));
-        return sizes;
+        return;
     }
-    const float minimum = KeptSize(cache, slice, 0, axis);
-    return {minimum, std::max(minimum, KeptSize(cache, slice, 1, axis)), KeptSize(cache, slice, 2, axis)};
+    sizes.min = KeptSize(cache, slice, 0, axis);
+    sizes.preferred = std::max(sizes.min, KeptSize(cache, slice, 1, axis));
+    sizes.flexible = KeptSize(cache, slice, 2, axis);
 }
 
 std::span<const DravikClassDefinition> GetLayoutUtilityScriptClasses()

@@ -25,8 +25,10 @@ struct LayoutSizes
 {
     float min, preferred, flexible;
 };
-// The three answers above, the elements listed once.
-LayoutSizes LayoutUtilityGetSizes(VorlaEngineScripts::RectTransformScript* rect, int32_t axis);
+// The three answers above, the elements listed once, written into sizes
+// field by field: three floats returned by value are packed through memory
+// written in pieces, which stalls the read.
+void LayoutUtilityGetSizes(VorlaEngineScripts::RectTransformScript* rect, int32_t axis, LayoutSizes& sizes);
 
 // While a rebuild runs, each rect's layout elements, controllers and
 // ignorers are listed on first use and kept, with each element class's
