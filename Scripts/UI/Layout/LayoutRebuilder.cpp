@@ -160,7 +160,6 @@ private:
     uint32_t m_Count = 0;
 };
 
-// The walk steps' numbers for IsKeptQuiet.
 enum WalkStep
 {
     kCalculateHorizontal,
@@ -169,27 +168,51 @@ enum WalkStep
     kSetVertical,
 };
 
-// Whether the visit calls nothing, nor changes the hierarchy: a visit that
+// Two quiet slots per walk step: the rect with everything below it, and its
+// children alone.
+int WholeSlot(int walk)
+{
+    return walk * 2;
+}
+
+int ChildrenSlot(int walk)
+{
+    return walk * 2 + 1;
+}
+
+// Whether the visit called nothing, nor changed the hierarchy: a visit that
 // called nothing at one hierarchy version calls nothing at it again.
-bool WasQuiet(RectTransformScript* rect, int walk, uint64_t startedAt, bool called)
+bool WasQuiet(RectTransformScript* rect, int slot, uint64_t startedAt, bool called)
 {
     if (called || HierarchyVersion::Current() != startedAt)
         return false;
-    KeepQuiet(rect, walk, startedAt);
+    KeepQuiet(rect, slot, startedAt);
     return true;
+}
+
+// Visits the children with visit (true when it called nothing) unless they
+// were all found quiet at this version; true when none called anything.
+template<class Visit>
+bool VisitChildren(RectTransformScript* rect, int walk, Visit visit)
+{
+    if (IsKeptQuiet(rect, ChildrenSlot(walk)))
+        return true;
+    const uint64_t startedAt = HierarchyVersion::Current();
+    bool called = false;
+    ForEachChild(rect, [&visit, &called](RectTransformScript* child) { called |= !visit(child); });
+    return WasQuiet(rect, ChildrenSlot(walk), startedAt, called);
 }
 
 // True when it called nothing on the rect or below it.
 bool PerformLayoutCalculation(RectTransformScript* rect, DravikMethod* step, int walk)
 {
-    if (IsNull(rect) || IsKeptQuiet(rect, walk))
+    if (IsNull(rect) || IsKeptQuiet(rect, WholeSlot(walk)))
         return true;
     const uint64_t startedAt = HierarchyVersion::Current();
     const ActiveNow elements(rect, KeptInterface::kElement);
     if (elements.Count() == 0 && GetComponent(GetGameObject(&rect->base.base), ScriptTypeOf<ILayoutGroupTag>()) == nullptr)
-        return WasQuiet(rect, walk, startedAt, false);
-    bool called = false;
-    ForEachChild(rect, [step, walk, &called](RectTransformScript* child) { called |= !PerformLayoutCalculation(child, step, walk); });
+        return WasQuiet(rect, WholeSlot(walk), startedAt, false);
+    bool called = !VisitChildren(rect, walk, [step, walk](RectTransformScript* child) { return PerformLayoutCalculation(child, step, walk); });
     // The layout element's own steps do nothing: only overrides are called.
     static DravikMethod* const stockSteps[] = {UIMethod("LayoutElement", "CalculateLayoutInputHorizontal", 0),
                                                UIMethod("LayoutElement", "CalculateLayoutInputVertical", 0)};
@@ -202,20 +225,18 @@ bool PerformLayoutCalculation(RectTransformScript* rect, DravikMethod* step, int
             called = true;
         }
     }
-    return WasQuiet(rect, walk, startedAt, called);
+    return WasQuiet(rect, WholeSlot(walk), startedAt, called);
 }
 
-void PerformLayoutControl(RectTransformScript* rect, DravikMethod* step, int walk)
+// True when it called nothing on the rect or below it.
+bool PerformLayoutControl(RectTransformScript* rect, DravikMethod* step, int walk)
 {
-    if (IsNull(rect) || IsKeptQuiet(rect, walk))
-        return;
+    if (IsNull(rect) || IsKeptQuiet(rect, WholeSlot(walk)))
+        return true;
     const uint64_t startedAt = HierarchyVersion::Current();
     const ActiveNow controllers(rect, KeptInterface::kController);
     if (controllers.Count() == 0)
-    {
-        WasQuiet(rect, walk, startedAt, false);
-        return;
-    }
+        return WasQuiet(rect, WholeSlot(walk), startedAt, false);
     DravikClass* selfController = ScriptClassOf<ILayoutSelfControllerTag>();
     for (uint32_t i = 0; i < controllers.Count(); ++i)
         if (dravik_object_isinst(controllers[i], selfController) != nullptr)
@@ -223,7 +244,8 @@ void PerformLayoutControl(RectTransformScript* rect, DravikMethod* step, int wal
     for (uint32_t i = 0; i < controllers.Count(); ++i)
         if (dravik_object_isinst(controllers[i], selfController) == nullptr)
             CallVirtual(step, controllers[i]);
-    ForEachChild(rect, [step, walk](RectTransformScript* child) { PerformLayoutControl(child, step, walk); });
+    VisitChildren(rect, walk, [step, walk](RectTransformScript* child) { return PerformLayoutControl(child, step, walk); });
+    return false;
 }
 
 // ---- managed members ----

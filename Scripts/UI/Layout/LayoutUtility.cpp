@@ -225,7 +225,8 @@ struct KeptRect
     uint32_t liveWhenKept[2] = {};
     LayoutSizes sizes[2] = {};
     KeptChildren children;
-    uint64_t quietAt[kQuietSteps] = {kNeverAsked, kNeverAsked, kNeverAsked, kNeverAsked};
+    uint64_t quietAt[kQuietSlots] = {kNeverAsked, kNeverAsked, kNeverAsked, kNeverAsked,
+                                     kNeverAsked, kNeverAsked, kNeverAsked, kNeverAsked};
 };
 
 struct KeptChild
@@ -634,14 +635,14 @@ KeptChildren KeptChildRects(RectTransformScript* rect)
     return listed;
 }
 
-bool IsKeptQuiet(RectTransformScript* rect, int step)
+bool IsKeptQuiet(RectTransformScript* rect, int slot)
 {
-    return ListRect(Cache(), rect).quietAt[step] == HierarchyVersion::Current();
+    return ListRect(Cache(), rect).quietAt[slot] == HierarchyVersion::Current();
 }
 
-void KeepQuiet(RectTransformScript* rect, int step, uint64_t at)
+void KeepQuiet(RectTransformScript* rect, int slot, uint64_t at)
 {
-    ListRect(Cache(), rect).quietAt[step] = at;
+    ListRect(Cache(), rect).quietAt[slot] = at;
 }
 
 RectTransformScript* KeptChildRect(uint32_t index)

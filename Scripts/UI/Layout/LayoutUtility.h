@@ -89,13 +89,13 @@ VorlaEngineScripts::RectTransformScript* KeptChildRect(uint32_t index);
 bool KeptChildActiveInHierarchy(uint32_t index);
 inline constexpr uint32_t kNotKeptChild = ~uint32_t(0);
 
-// Whether the rebuild's walk step (0..kQuietSteps-1) was found to call
-// nothing on the rect or below it at the current hierarchy version; KeepQuiet
-// records that it did, at the version the visit started at. Within a
-// rebuild only; the rect is neither null nor destroyed.
-inline constexpr int kQuietSteps = 4;
-bool IsKeptQuiet(VorlaEngineScripts::RectTransformScript* rect, int step);
-void KeepQuiet(VorlaEngineScripts::RectTransformScript* rect, int step, uint64_t at);
+// Whether a visit of the rebuild's walks (slot 0..kQuietSlots-1, numbered
+// by the rebuilder) was found to call nothing at the current hierarchy
+// version; KeepQuiet records that one did, at the version it started at.
+// Within a rebuild only; the rect is neither null nor destroyed.
+inline constexpr int kQuietSlots = 8;
+bool IsKeptQuiet(VorlaEngineScripts::RectTransformScript* rect, int slot);
+void KeepQuiet(VorlaEngineScripts::RectTransformScript* rect, int slot, uint64_t at);
 
 // Calls each(child, index) for the rect's children in order, child as
 // AsRectTransform gives it and index its kept index (kNotKeptChild when read
