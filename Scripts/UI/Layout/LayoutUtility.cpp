@@ -255,6 +255,9 @@ struct LayoutElementCache
     // rebuild looks its rect up.
     core::hash_map<RectTransformScript*, uint32_t, SpreadPointer> rects{kMemDefault};
     dynamic_array<KeptRect> records{kMemDefault};
+    // The records with sizes kept this rebuild: sizes are read again every
+    // rebuild, and only these need forgetting.
+    dynamic_array<uint32_t> sized{kMemDefault};
     // The record after the last one found: the passes walk the same children
     // in the order they were first listed in.
     uint32_t nextRecord = 0;
@@ -568,6 +571,7 @@ LayoutElementCacheScope::LayoutElementCacheScope()
         // The arrays keep their storage.
         cache.rects.clear();
         cache.records.clear_dealloc_none();
+        cache.sized.clear_dealloc_none();
         cache.elements.clear_dealloc_none();
         cache.children.clear_dealloc_none();
         cache.classes.clear_dealloc_none();
@@ -575,8 +579,9 @@ LayoutElementCacheScope::LayoutElementCacheScope()
         cache.builtAt = now;
         cache.dropped = false;
     }
-    for (KeptRect& kept : cache.records)
-        kept.sizesKept = 0;
+    for (uint32_t index : cache.sized)
+        cache.records[index].sizesKept = 0;
+    cache.sized.clear_dealloc_none();
     cache.nextRecord = 0;
 }
 
@@ -593,6 +598,7 @@ void DropLayoutElementCache()
         return;
     cache.rects.clear();
     cache.records.clear_dealloc_none();
+    cache.sized.clear_dealloc_none();
     cache.dropped = true;
 }
 
@@ -784,6 +790,8 @@ void LayoutUtilityGetSizes(RectTransformScript* rect, int32_t axis, LayoutSizes&
     {
         SizesOverFields(cache, slice, axis, live, kept.sizes[side], sizes);
         kept.liveWhenKept[side] = live;
+        if (kept.sizesKept == 0)
+            cache.sized.push_back(static_cast<uint32_t>(&kept - cache.records.data()));
         kept.sizesKept = uint8_t(kept.sizesKept | (1u << side));
         return;
     }
