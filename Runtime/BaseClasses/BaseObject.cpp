@@ -1,6 +1,7 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 
 #include "Runtime/Allocator/MemoryPool.h"
+#include "Runtime/BaseClasses/HierarchyVersion.h"
 #include "Runtime/Containers/hash_map.h"
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
@@ -152,6 +153,7 @@ void Object::CacheRuntimeTypeIndex()
 
 void Object::SetCachedScriptingObject(ScriptingObjectPtr object)
 {
+    HierarchyVersion::Bump();
     if (object != nullptr)
     {
         if (gScriptingHooks.acquireStrong != nullptr)
@@ -401,6 +403,7 @@ bool Object::IsInitialized()
 
 void delete_object_internal_step1(Object* object)
 {
+    HierarchyVersion::Bump();
     if (object->m_EventIndex != nullptr)
     {
         object->InvokeEvent(kDidDestroyObject);

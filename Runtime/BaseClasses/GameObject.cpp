@@ -1,5 +1,6 @@
 #include "Runtime/BaseClasses/GameObject.h"
 
+#include "Runtime/BaseClasses/HierarchyVersion.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -119,6 +120,7 @@ int GameObject::GetComponentIndex(const Vorla::Component* component) const
 
 void GameObject::FinalizeAddComponentInternal(Vorla::Component* component)
 {
+    HierarchyVersion::Bump();
     component->SetGameObjectInternal(this);
     component->SetHideFlags(GetHideFlags());
     SetSupportedMessagesDirty();
@@ -138,6 +140,7 @@ void GameObject::AddComponentInternal(GameObject& gameObject, Vorla::Component* 
     ComponentPair pair;
     pair.SetComponentPtr(component);
     gameObject.m_Component.push_back(pair);
+    HierarchyVersion::Bump();
     component->SetGameObjectInternal(&gameObject);
 }
 
@@ -170,6 +173,7 @@ void GameObject::RemoveComponentAtIndex(int index)
 {
     Vorla::Component* component = m_Component[index].GetComponentPtr();
     m_Component.erase(m_Component.begin() + index);
+    HierarchyVersion::Bump();
     if (component != nullptr)
         component->SetGameObjectInternal(nullptr);
     MessageData data;
@@ -240,6 +244,7 @@ void GameObject::ActivateAwakeRecursivelyInternal(DeactivateOperation operation,
         ErrorStringObject("GameObject is already being activated or deactivated.", GetInstanceID());
         return;
     }
+    HierarchyVersion::Bump();
 
     bool changed;
     bool active;
@@ -333,6 +338,7 @@ uint64_t GameObject::GetCullSceneMask() const
 
 void GameObject::CopyProperties(GameObject& other) const
 {
+    HierarchyVersion::Bump();
     other.m_Layer = m_Layer;
     other.m_Tag = m_Tag;
     other.m_IsActive = m_IsActive;
@@ -413,6 +419,7 @@ bool GameObject::WillHandleMessage(const MessageIdentifier& message)
 
 void GameObject::AwakeFromLoad(AwakeFromLoadMode mode)
 {
+    HierarchyVersion::Bump();
     Super::AwakeFromLoad(mode);
     if (mode == kDidLoadFromDisk)
         m_IsActiveCached = kActiveCacheUnknown;
@@ -422,6 +429,7 @@ void GameObject::AwakeFromLoad(AwakeFromLoadMode mode)
 
 void GameObject::CheckConsistency()
 {
+    HierarchyVersion::Bump();
     Super::CheckConsistency();
 
     // Duplicate entries of one component (a missing one counts as ID 0).

@@ -1,6 +1,7 @@
 #include "Runtime/GameCode/Behaviour.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/HierarchyVersion.h"
 #include "Runtime/GameCode/BehaviourManager.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 
@@ -30,11 +31,13 @@ void Behaviour::UpdateEnabledState(bool active)
     if (active && enabled && !m_IsAdded)
     {
         m_IsAdded = true;
+        HierarchyVersion::Bump();
         AddToManager();
     }
     else if (m_IsAdded)
     {
         m_IsAdded = false;
+        HierarchyVersion::Bump();
         RemoveFromManager();
     }
 }
@@ -61,6 +64,7 @@ void Behaviour::Deactivate(DeactivateOperation operation)
     if (m_IsAdded)
     {
         m_IsAdded = false;
+        HierarchyVersion::Bump();
         RemoveFromManager();
     }
 }

@@ -1,6 +1,7 @@
 #include "Runtime/Transform/Transform.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/HierarchyVersion.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -266,6 +267,7 @@ void Transform::Reset()
 
 void Transform::AwakeFromLoad(AwakeFromLoadMode mode)
 {
+    HierarchyVersion::Bump();
     Super::AwakeFromLoad(mode);
     if (m_TransformData.hierarchy == nullptr)
         RebuildTransformHierarchy();
@@ -366,6 +368,7 @@ void Transform::UpdateTransformAccessors(TransformHierarchy& h, int32_t firstNod
 void Transform::InstantiateTransformSubhierarchyInternal(TransformHierarchy& h, Transform* const* sourceTransforms,
                                                          const int32_t* nodeMap, int32_t firstNode)
 {
+    HierarchyVersion::Bump();
     for (int32_t node = firstNode; node != -1; node = h.nextIndices[node])
     {
         Transform* clone = h.transforms[node];
@@ -495,6 +498,7 @@ void Transform::ClearTransformHierarchyAndApplyToSerializedData()
 
 void Transform::TakePlaceOf(Transform& old)
 {
+    HierarchyVersion::Bump();
     old.EnsureTransformHierarchyExists();
     if (Transform* parent = old.m_Father)
     {
@@ -964,6 +968,7 @@ bool Transform::SetParent(Transform* newParent, SetParentOption option)
         newParent->m_Children.push_back(this);
     }
     m_Father = newParent;
+    HierarchyVersion::Bump();
 
     TransformHierarchy& oldH = *m_TransformData.hierarchy;
     const int32_t n = static_cast<int32_t>(m_TransformData.index);
@@ -1087,6 +1092,7 @@ void Transform::RemoveFromParent(RemoveFromParentMode mode)
     if (found == parent->m_Children.end())
         return;
     parent->m_Children.erase(found);
+    HierarchyVersion::Bump();
     if (mode == kRemoveFromParentDestroy && h != nullptr)
     {
         const int32_t n = static_cast<int32_t>(m_TransformData.index);
@@ -1114,6 +1120,7 @@ void Transform::SetSiblingIndexInternal(int index, bool notify)
     const int target = std::min(index, count - 1);
     EraseChild(siblings, this);
     siblings.insert(siblings.begin() + target, 1, ImmediatePtr<Transform>(this));
+    HierarchyVersion::Bump();
 
     TransformHierarchy* h = m_TransformData.hierarchy;
     if (h != nullptr)
@@ -1164,6 +1171,7 @@ void ClearHierarchyOf(Transform& t)
 
 void MergeTransformComponents(Transform& source, Transform& destination, bool copyLocalValues)
 {
+    HierarchyVersion::Bump();
     Transform* sourceRoot = source.GetParent() != nullptr ? &source.GetRoot() : nullptr;
     Transform* destinationRoot = destination.GetParent() != nullptr ? &destination.GetRoot() : nullptr;
     ClearHierarchyOf(source);

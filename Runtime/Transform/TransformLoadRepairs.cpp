@@ -4,6 +4,7 @@
 #include "Runtime/Transform/Transform.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/HierarchyVersion.h"
 #include "Runtime/Logging/LogAssert.h"
 
 #include <cmath>
@@ -18,6 +19,7 @@ bool HasGameObject(const Transform& transform)
 
 void Transform::CheckConsistency()
 {
+    HierarchyVersion::Bump();
     // The component's check comes last: it may add this transform to its game
     // object and wake it, which builds the hierarchy from the root down over
     // the children lists and copies the stored pose, so both must already be

@@ -222,19 +222,13 @@ void SetLinear(HV* self, T value)
     LayoutGroupSetProperty(&self->base, self->*Field, value);
 }
 
-struct ChildSizes
-{
-    float min, preferred, flexible;
-};
+using ChildSizes = LayoutSizes;
 
-ChildSizes GetChildSizes(RectTransformScript* child, int32_t axis, bool controlSize, bool forceExpand)
+// Into sizes, as LayoutUtilityGetSizes does.
+void GetChildSizes(RectTransformScript* child, int32_t axis, bool controlSize, bool forceExpand, ChildSizes& sizes)
 {
-    ChildSizes sizes{};
     if (controlSize)
-    {
-        const LayoutSizes measured = LayoutUtilityGetSizes(child, axis);
-        sizes = {measured.min, measured.preferred, measured.flexible};
-    }
+        LayoutUtilityGetSizes(child, axis, sizes);
     else
     {
         Vector2Script sizeDelta = RectTransformGetSizeDelta(child);
@@ -243,7 +237,6 @@ ChildSizes GetChildSizes(RectTransformScript* child, int32_t axis, bool controlS
     }
     if (forceExpand)
         sizes.flexible = std::max(sizes.flexible, 1.0f);
-    return sizes;
 }
 
 bool ControlsSize(HV* self, int32_t axis)
@@ -269,7 +262,8 @@ void CalcAlongAxis(HV* self, int32_t axis, bool isVertical)
     const int32_t count = LayoutGroupChildCount(group);
     for (int32_t i = 0; i < count; ++i)
     {
-        const ChildSizes sizes = GetChildSizes(LayoutGroupChild(group, i), axis, controlSize, forceExpand);
+        ChildSizes sizes;
+        GetChildSizes(LayoutGroupChild(group, i), axis, controlSize, forceExpand, sizes);
         if (alongOtherAxis)
         {
             totalMin = std::max(sizes.min + padding, totalMin);
@@ -319,7 +313,8 @@ void SetChildrenAlongAxis(HV* self, int32_t axis, bool isVertical)
         for (int32_t i = 0; i < count; ++i)
         {
             RectTransformScript* child = LayoutGroupChild(group, i);
-            const ChildSizes sizes = GetChildSizes(child, axis, controlSize, forceExpand);
+            ChildSizes sizes;
+            GetChildSizes(child, axis, controlSize, forceExpand, sizes);
             const float required = std::clamp(inner, sizes.min, sizes.flexible > 0.0f ? size : sizes.preferred);
             // Placing children leaves the group's own rect as it is, so its size
             // is read once rather than per child.
@@ -342,7 +337,8 @@ void SetChildrenAlongAxis(HV* self, int32_t axis, bool isVertical)
     for (int32_t i = 0; i < count; ++i)
     {
         RectTransformScript* child = LayoutGroupChild(group, i);
-        const ChildSizes sizes = GetChildSizes(child, axis, controlSize, forceExpand);
+        ChildSizes sizes;
+        GetChildSizes(child, axis, controlSize, forceExpand, sizes);
         const float childSize = sizes.min + (sizes.preferred - sizes.min) * minMaxLerp + sizes.flexible * itemFlexibleMultiplier;
         PlaceChild(self, child, axis, pos, childSize, alignment);
         pos += childSize + self->m_Spacing;
@@ -567,11 +563,16 @@ void LayoutGroupGatherChildren(LayoutGroupScript* self)
     static DravikMethod* const stockIgnoreLayout = UIMethod("LayoutElement", "get_ignoreLayout", 0);
     DravikObject* list = ListPool<ComponentScript>::Get();
     TransformScript* transform = &rect->base;
-    const int32_t count = TransformChildCount(transform);
+    // The kept children while the hierarchy is as they were listed, the
+    // transform's otherwise: an ignorer's getter may change it.
+    const KeptChildren kept = IsLayoutElementCacheActive() ? KeptChildRects(rect) : KeptChildren{};
+    const int32_t count = HierarchyVersion::Current() == kept.listedAt ? static_cast<int32_t>(kept.count) : TransformChildCount(transform);
     for (int32_t i = 0; i < count; ++i)
     {
-        RectTransformScript* child = AsRectTransform(TransformGetChild(transform, i));
-        if (child == nullptr || !GetActiveInHierarchy(GetGameObject(&child->base.base)))
+        const bool fromKept = HierarchyVersion::Current() == kept.listedAt;
+        const uint32_t index = kept.first + static_cast<uint32_t>(i);
+        RectTransformScript* child = fromKept ? KeptChildRect(index) : AsRectTransform(TransformGetChild(transform, i));
+        if (child == nullptr || !(fromKept ? KeptChildActiveInHierarchy(index) : GetActiveInHierarchy(GetGameObject(&child->base.base))))
             continue;
         bool takesPart = true;
         if (IsLayoutElementCacheActive())

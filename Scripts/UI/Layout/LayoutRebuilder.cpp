@@ -121,9 +121,7 @@ void MarkLayoutRootForRebuild(RectTransformScript* root)
 template<class Each>
 void ForEachChild(RectTransformScript* rect, Each each)
 {
-    TransformScript* transform = &rect->base;
-    for (int32_t i = 0; i < TransformChildCount(transform); ++i)
-        each(AsRectTransform(TransformGetChild(transform, i)));
+    ForEachChildRect(rect, [&each](RectTransformScript* child, uint32_t) { each(child); });
 }
 
 // The rect's components of the interface active when the walk reaches it:
@@ -162,14 +160,59 @@ private:
     uint32_t m_Count = 0;
 };
 
-void PerformLayoutCalculation(RectTransformScript* rect, DravikMethod* step)
+enum WalkStep
 {
-    if (IsNull(rect))
-        return;
+    kCalculateHorizontal,
+    kSetHorizontal,
+    kCalculateVertical,
+    kSetVertical,
+};
+
+// Two quiet slots per walk step: the rect with everything below it, and its
+// children alone.
+int WholeSlot(int walk)
+{
+    return walk * 2;
+}
+
+int ChildrenSlot(int walk)
+{
+    return walk * 2 + 1;
+}
+
+// Whether the visit called nothing, nor changed the hierarchy: a visit that
+// called nothing at one hierarchy version calls nothing at it again.
+bool WasQuiet(RectTransformScript* rect, int slot, uint64_t startedAt, bool called)
+{
+    if (called || HierarchyVersion::Current() != startedAt)
+        return false;
+    KeepQuiet(rect, slot, startedAt);
+    return true;
+}
+
+// Visits the children with visit (true when it called nothing) unless they
+// were all found quiet at this version; true when none called anything.
+template<class Visit>
+bool VisitChildren(RectTransformScript* rect, int walk, Visit visit)
+{
+    if (IsKeptQuiet(rect, ChildrenSlot(walk)))
+        return true;
+    const uint64_t startedAt = HierarchyVersion::Current();
+    bool called = false;
+    ForEachChild(rect, [&visit, &called](RectTransformScript* child) { called |= !visit(child); });
+    return WasQuiet(rect, ChildrenSlot(walk), startedAt, called);
+}
+
+// True when it called nothing on the rect or below it.
+bool PerformLayoutCalculation(RectTransformScript* rect, DravikMethod* step, int walk)
+{
+    if (IsNull(rect) || IsKeptQuiet(rect, WholeSlot(walk)))
+        return true;
+    const uint64_t startedAt = HierarchyVersion::Current();
     const ActiveNow elements(rect, KeptInterface::kElement);
     if (elements.Count() == 0 && GetComponent(GetGameObject(&rect->base.base), ScriptTypeOf<ILayoutGroupTag>()) == nullptr)
-        return;
-    ForEachChild(rect, [step](RectTransformScript* child) { PerformLayoutCalculation(child, step); });
+        return WasQuiet(rect, WholeSlot(walk), startedAt, false);
+    bool called = !VisitChildren(rect, walk, [step, walk](RectTransformScript* child) { return PerformLayoutCalculation(child, step, walk); });
     // The layout element's own steps do nothing: only overrides are called.
     static DravikMethod* const stockSteps[] = {UIMethod("LayoutElement", "CalculateLayoutInputHorizontal", 0),
                                                UIMethod("LayoutElement", "CalculateLayoutInputVertical", 0)};
@@ -177,17 +220,23 @@ void PerformLayoutCalculation(RectTransformScript* rect, DravikMethod* step)
     {
         DravikMethod* resolved = KeptElementOverride(elements.KeptIndex(i), step);
         if (resolved != stockSteps[0] && resolved != stockSteps[1])
+        {
             dravik_runtime_invoke(resolved, elements[i], nullptr, nullptr);
+            called = true;
+        }
     }
+    return WasQuiet(rect, WholeSlot(walk), startedAt, called);
 }
 
-void PerformLayoutControl(RectTransformScript* rect, DravikMethod* step)
+// True when it called nothing on the rect or below it.
+bool PerformLayoutControl(RectTransformScript* rect, DravikMethod* step, int walk)
 {
-    if (IsNull(rect))
-        return;
+    if (IsNull(rect) || IsKeptQuiet(rect, WholeSlot(walk)))
+        return true;
+    const uint64_t startedAt = HierarchyVersion::Current();
     const ActiveNow controllers(rect, KeptInterface::kController);
     if (controllers.Count() == 0)
-        return;
+        return WasQuiet(rect, WholeSlot(walk), startedAt, false);
     DravikClass* selfController = ScriptClassOf<ILayoutSelfControllerTag>();
     for (uint32_t i = 0; i < controllers.Count(); ++i)
         if (dravik_object_isinst(controllers[i], selfController) != nullptr)
@@ -195,7 +244,8 @@ void PerformLayoutControl(RectTransformScript* rect, DravikMethod* step)
     for (uint32_t i = 0; i < controllers.Count(); ++i)
         if (dravik_object_isinst(controllers[i], selfController) == nullptr)
             CallVirtual(step, controllers[i]);
-    ForEachChild(rect, [step](RectTransformScript* child) { PerformLayoutControl(child, step); });
+    VisitChildren(rect, walk, [step, walk](RectTransformScript* child) { return PerformLayoutControl(child, step, walk); });
+    return false;
 }
 
 // ---- managed members ----
@@ -211,10 +261,10 @@ void Rebuild(LayoutRebuilderScript* self, int32_t executing)
     static DravikMethod* const setHorizontal = UIMethod("ILayoutController", "SetLayoutHorizontal", 0);
     static DravikMethod* const setVertical = UIMethod("ILayoutController", "SetLayoutVertical", 0);
     LayoutElementCacheScope keepElements;
-    PerformLayoutCalculation(self->m_Root, calculateHorizontal);
-    PerformLayoutControl(self->m_Root, setHorizontal);
-    PerformLayoutCalculation(self->m_Root, calculateVertical);
-    PerformLayoutControl(self->m_Root, setVertical);
+    PerformLayoutCalculation(self->m_Root, calculateHorizontal, kCalculateHorizontal);
+    PerformLayoutControl(self->m_Root, setHorizontal, kSetHorizontal);
+    PerformLayoutCalculation(self->m_Root, calculateVertical, kCalculateVertical);
+    PerformLayoutControl(self->m_Root, setVertical, kSetVertical);
 }
 
 TransformScript* GetTransformOfRoot(LayoutRebuilderScript* self)

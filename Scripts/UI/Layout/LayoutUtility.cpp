@@ -4,6 +4,7 @@
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibDelegates.h"
 #include "Platform/ManagedRuntime/DravikGC.h"
 #include "Platform/ManagedRuntime/DravikInvoke.h"
+#include "Runtime/BaseClasses/HierarchyVersion.h"
 #include "Runtime/Containers/dynamic_array.h"
 #include "Runtime/Containers/hash_map.h"
 #include "Scripts/UI/Events/UIBehaviour.h"
@@ -139,20 +140,30 @@ DravikMethod* InterfaceGetter(int slot)
     return methods[slot];
 }
 
+constexpr uint64_t kNeverAsked = ~uint64_t(0);
+
 struct KeptElement
 {
     DravikObject* element;
     BehaviourScript* behaviour;   // null for a component that is no behaviour
     uint32_t getters;             // index into LayoutElementCache::classes; 0 for a controller
+    // The hierarchy version its liveness was last asked at, and the answer.
+    uint64_t liveAt = kNeverAsked;
+    bool live = false;
 };
 
-// Every element is kept, and asked whether it is active at each query: an
-// element turned off during a rebuild marks nothing.
-bool IsLive(const KeptElement& kept)
+// Every element is kept, and whether it is active is asked again once the
+// hierarchy version moved: destroying an object or turning a behaviour or
+// game object off or on moves it, so an element turned off during a rebuild
+// is seen at once though it marks nothing.
+bool IsLive(KeptElement& kept)
 {
-    if (IsNullObject(kept.element))
-        return false;
-    return kept.behaviour == nullptr || IsActiveAndEnabled(kept.behaviour);
+    const uint64_t now = HierarchyVersion::Current();
+    if (kept.liveAt == now)
+        return kept.live;
+    kept.live = !IsNullObject(kept.element) && (kept.behaviour == nullptr || IsActiveAndEnabled(kept.behaviour));
+    kept.liveAt = now;
+    return kept.live;
 }
 
 // The overrides an element class uses, resolved on first use; where that is
@@ -213,6 +224,16 @@ struct KeptRect
     uint8_t sizesKept = 0;
     uint32_t liveWhenKept[2] = {};
     LayoutSizes sizes[2] = {};
+    KeptChildren children;
+    uint64_t quietAt[kQuietSlots] = {kNeverAsked, kNeverAsked, kNeverAsked, kNeverAsked,
+                                     kNeverAsked, kNeverAsked, kNeverAsked, kNeverAsked};
+};
+
+struct KeptChild
+{
+    RectTransformScript* rect;   // null for a plain transform
+    uint64_t activeAt = kNeverAsked;
+    bool active = false;
 };
 constexpr uint32_t kMaxElementsForKeptSizes = 32;
 
@@ -225,16 +246,27 @@ struct ClassInfo
 struct LayoutElementCache
 {
     int32_t depth = 0;
+    // What the tables hold outlives a rebuild while the hierarchy version
+    // stays at builtAt and no drop came; sizes are read again each rebuild.
+    uint64_t builtAt = kNeverAsked;
+    bool dropped = false;
+    uint64_t listings = 0;
     // Each rect's index into records: small buckets, as every query of a
     // rebuild looks its rect up.
     core::hash_map<RectTransformScript*, uint32_t, SpreadPointer> rects{kMemDefault};
     dynamic_array<KeptRect> records{kMemDefault};
+    // The records with sizes kept this rebuild: sizes are read again every
+    // rebuild, and only these need forgetting.
+    dynamic_array<uint32_t> sized{kMemDefault};
     // The record after the last one found: the passes walk the same children
     // in the order they were first listed in.
     uint32_t nextRecord = 0;
     // Only appended to until the outermost rebuild ends, so slices handed out
     // stay valid across a drop.
     dynamic_array<KeptElement> elements{kMemDefault};
+    // Appended to in the same way; a rect's slice is listed again when the
+    // hierarchy version moved since.
+    dynamic_array<KeptChild> children{kMemDefault};
     dynamic_array<ClassGetters> classes{kMemDefault};
     // Which of the kept interfaces each component class has, bit k for interface k,
     // and whether it is a behaviour; with its getters for an element or ignorer class.
@@ -360,7 +392,7 @@ float PropertyOverElements(DravikObject* list, const std::function<float(DravikO
 template<class Value>
 float PropertyOverKept(LayoutElementCache& cache, LayoutElementSlice slice, Value valueOf, float defaultValue, DravikObject** source)
 {
-    const KeptElement* kept = cache.elements.data() + slice.first;
+    KeptElement* kept = cache.elements.data() + slice.first;
     int32_t winner = -1;
     const float best = Winner(
         static_cast<int32_t>(slice.count), [&](int32_t i) { return KeptProperty<int32_t>(cache, kept[i], kPrioritySlot); },
@@ -378,7 +410,7 @@ float KeptSize(LayoutElementCache& cache, LayoutElementSlice slice, int32_t kind
 }
 
 // Bit i for element i of the slice live now.
-uint32_t LiveElements(const LayoutElementCache& cache, LayoutElementSlice slice)
+uint32_t LiveElements(LayoutElementCache& cache, LayoutElementSlice slice)
 {
     uint32_t live = 0;
     for (uint32_t i = 0; i < slice.count; ++i)
@@ -420,7 +452,9 @@ T FieldOf(const LayoutElementCache& cache, const KeptElement& kept, int slot)
 
 // The three winners of KeptSize over the live elements (bit i of live), in
 // one pass: with every answer a field read, nothing changes between passes.
-LayoutSizes SizesOverFields(const LayoutElementCache& cache, LayoutElementSlice slice, int32_t axis, uint32_t live)
+// Written to both, field by field.
+void SizesOverFields(const LayoutElementCache& cache, LayoutElementSlice slice, int32_t axis, uint32_t live, LayoutSizes& kept,
+                     LayoutSizes& sizes)
 {
     float best[3] = {0.0f, 0.0f, 0.0f};
     int32_t bestPriority[3] = {INT32_MIN, INT32_MIN, INT32_MIN};
@@ -444,7 +478,12 @@ LayoutSizes SizesOverFields(const LayoutElementCache& cache, LayoutElementSlice 
             }
         }
     }
-    return {best[0], std::max(best[0], best[1]), best[2]};
+    const float minimum = best[0];
+    const float preferred = std::max(best[0], best[1]);
+    const float flexible = best[2];
+    kept.min = sizes.min = minimum;
+    kept.preferred = sizes.preferred = preferred;
+    kept.flexible = sizes.flexible = flexible;
 }
 
 // The one list every listing fills: listing runs no script, so no listing
@@ -471,6 +510,7 @@ DravikObject* ListingList()
         return cache.records[found->second];
     }
     DravikObject* list = ListingList();
+    ++cache.listings;
     GetComponentsOfType(GetGameObject(&rect->base.base), ScriptTypeOf<ComponentScript>(), list);
     const int32_t count = dravik_list_count(list);
     // Each component's interfaces and getters asked once, not once per interface.
@@ -510,35 +550,56 @@ DravikObject* ListingList()
 
 inline KeptRect& ListRect(LayoutElementCache& cache, RectTransformScript* rect)
 {
-    // A rect has one record, so a record naming it is its record.
+    // A rect has one record, so a record naming it is its record: the next
+    // one in listing order, or the one just found again.
     if (cache.nextRecord < cache.records.size() && cache.records[cache.nextRecord].rect == rect)
         return cache.records[cache.nextRecord++];
+    if (cache.nextRecord > 0 && cache.nextRecord <= cache.records.size() && cache.records[cache.nextRecord - 1].rect == rect)
+        return cache.records[cache.nextRecord - 1];
     return FindOrListRect(cache, rect);
 }
 } // namespace
 
 LayoutElementCacheScope::LayoutElementCacheScope()
 {
-    ++Cache().depth;
+    LayoutElementCache& cache = Cache();
+    if (cache.depth++ > 0)
+        return;
+    const uint64_t now = HierarchyVersion::Current();
+    if (cache.builtAt != now || cache.dropped)
+    {
+        // The arrays keep their storage.
+        cache.rects.clear();
+        cache.records.clear_dealloc_none();
+        cache.sized.clear_dealloc_none();
+        cache.elements.clear_dealloc_none();
+        cache.children.clear_dealloc_none();
+        cache.classes.clear_dealloc_none();
+        cache.classInfo.clear();
+        cache.builtAt = now;
+        cache.dropped = false;
+    }
+    for (uint32_t index : cache.sized)
+        cache.records[index].sizesKept = 0;
+    cache.sized.clear_dealloc_none();
+    cache.nextRecord = 0;
 }
 
 LayoutElementCacheScope::~LayoutElementCacheScope()
 {
-    LayoutElementCache& cache = Cache();
-    if (--cache.depth > 0)
-        return;
-    // The arrays keep their storage for the next rebuild.
-    cache.rects.clear();
-    cache.records.clear_dealloc_none();
-    cache.elements.clear_dealloc_none();
-    cache.classes.clear_dealloc_none();
-    cache.classInfo.clear();
+    --Cache().depth;
 }
 
 void DropLayoutElementCache()
 {
-    Cache().rects.clear();
-    Cache().records.clear_dealloc_none();
+    LayoutElementCache& cache = Cache();
+    // Between rebuilds the kept structure answers to the hierarchy version alone.
+    if (cache.depth == 0)
+        return;
+    cache.rects.clear();
+    cache.records.clear_dealloc_none();
+    cache.sized.clear_dealloc_none();
+    cache.dropped = true;
 }
 
 bool IsLayoutElementCacheActive()
@@ -546,11 +607,65 @@ bool IsLayoutElementCacheActive()
     return Cache().depth > 0;
 }
 
+uint64_t LayoutElementCacheListings()
+{
+    return Cache().listings;
+}
+
 LayoutElementSlice KeptComponents(RectTransformScript* rect, KeptInterface kind)
 {
     if (IsNullObject(rect))
         return {};
     return ListRect(Cache(), rect).slices[static_cast<int>(kind)];
+}
+
+KeptChildren KeptChildRects(RectTransformScript* rect)
+{
+    if (IsNullObject(rect))
+        return {};
+    LayoutElementCache& cache = Cache();
+    KeptRect& kept = ListRect(cache, rect);
+    if (kept.children.listedAt == HierarchyVersion::Current())
+        return kept.children;
+    // Listing runs no script; the record stays in place.
+    TransformScript* transform = &rect->base;
+    const int32_t count = TransformChildCount(transform);
+    KeptChildren listed;
+    listed.first = static_cast<uint32_t>(cache.children.size());
+    for (int32_t i = 0; i < count; ++i)
+        cache.children.push_back(KeptChild{AsRectTransform(TransformGetChild(transform, i))});
+    listed.count = static_cast<uint32_t>(cache.children.size()) - listed.first;
+    // Read after the walk, which may have made the children's managed objects.
+    listed.listedAt = HierarchyVersion::Current();
+    kept.children = listed;
+    return listed;
+}
+
+bool IsKeptQuiet(RectTransformScript* rect, int slot)
+{
+    return ListRect(Cache(), rect).quietAt[slot] == HierarchyVersion::Current();
+}
+
+void KeepQuiet(RectTransformScript* rect, int slot, uint64_t at)
+{
+    ListRect(Cache(), rect).quietAt[slot] = at;
+}
+
+RectTransformScript* KeptChildRect(uint32_t index)
+{
+    return Cache().children[index].rect;
+}
+
+bool KeptChildActiveInHierarchy(uint32_t index)
+{
+    KeptChild& kept = Cache().children[index];
+    const uint64_t now = HierarchyVersion::Current();
+    if (kept.activeAt != now)
+    {
+        kept.active = GetActiveInHierarchy(GetGameObject(&kept.rect->base.base));
+        kept.activeAt = now;
+    }
+    return kept.active;
 }
 
 DravikObject* KeptComponent(uint32_t index)
@@ -561,7 +676,7 @@ DravikObject* KeptComponent(uint32_t index)
 
 DravikObject* KeptActiveComponent(uint32_t index)
 {
-    const KeptElement& kept = Cache().elements[index];
+    KeptElement& kept = Cache().elements[index];
     return IsLive(kept) ? kept.element : nullptr;
 }
 
@@ -647,10 +762,15 @@ float LayoutUtilityGetFlexibleSize(RectTransformScript* rect, int32_t axis)
     return SizeQuery(rect, 2, axis);
 }
 
-LayoutSizes LayoutUtilityGetSizes(RectTransformScript* rect, int32_t axis)
+void LayoutUtilityGetSizes(RectTransformScript* rect, int32_t axis, LayoutSizes& sizes)
 {
     if (!IsLayoutElementCacheActive() || IsNullObject(rect))
-        return {LayoutUtilityGetMinSize(rect, axis), LayoutUtilityGetPreferredSize(rect, axis), LayoutUtilityGetFlexibleSize(rect, axis)};
+    {
+        sizes.min = LayoutUtilityGetMinSize(rect, axis);
+        sizes.preferred = LayoutUtilityGetPreferredSize(rect, axis);
+        sizes.flexible = LayoutUtilityGetFlexibleSize(rect, axis);
+        return;
+    }
     LayoutElementCache& cache = Cache();
     KeptRect& kept = ListRect(cache, rect);
     const LayoutElementSlice slice = kept.slices[static_cast<int>(KeptInterface::kElement)];
@@ -658,19 +778,26 @@ LayoutSizes LayoutUtilityGetSizes(RectTransformScript* rect, int32_t axis)
     const bool keepable = slice.count <= kMaxElementsForKeptSizes;
     const uint32_t live = keepable ? LiveElements(cache, slice) : 0;
     if (keepable && (kept.sizesKept & (1u << side)) != 0 && kept.liveWhenKept[side] == live)
-        return kept.sizes[side];
+    {
+        sizes.min = kept.sizes[side].min;
+        sizes.preferred = kept.sizes[side].preferred;
+        sizes.flexible = kept.sizes[side].flexible;
+        return;
+    }
     // Answers read from fields make no call, so nothing lists other rects or
     // drops the table meanwhile and the record stays in place.
     if (keepable && SizesFromFields(cache, slice, axis))
     {
-        const LayoutSizes sizes = SizesOverFields(cache, slice, axis, live);
-        kept.sizes[side] = sizes;
+        SizesOverFields(cache, slice, axis, live, kept.sizes[side], sizes);
         kept.liveWhenKept[side] = live;
+        if (kept.sizesKept == 0)
+            cache.sized.push_back(static_cast<uint32_t>(&kept - cache.records.data()));
         kept.sizesKept = uint8_t(kept.sizesKept | (1u << side));
-        return sizes;
+        return;
     }
-    const float minimum = KeptSize(cache, slice, 0, axis);
-    return {minimum, std::max(minimum, KeptSize(cache, slice, 1, axis)), KeptSize(cache, slice, 2, axis)};
+    sizes.min = KeptSize(cache, slice, 0, axis);
+    sizes.preferred = std::max(sizes.min, KeptSize(cache, slice, 1, axis));
+    sizes.flexible = KeptSize(cache, slice, 2, axis);
 }
 
 std::span<const DravikClassDefinition> GetLayoutUtilityScriptClasses()
