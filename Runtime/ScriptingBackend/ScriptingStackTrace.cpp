@@ -48,8 +48,8 @@ ExtractorCache& Extractor()
 constexpr size_t kTraceCacheEntries = 8;
 constexpr size_t kTraceCacheDepth = 32;
 
-// What the two texts depend on.
-struct TraceKey
+// The call chain and the methods the two texts come from.
+struct TraceChain
 {
     ScriptingMethodPtr extractor = nullptr;
     ScriptingMethodPtr postprocessor = nullptr;
@@ -57,19 +57,24 @@ struct TraceKey
     size_t depth = 0;
     bool bare = false;
     int line = 0;
+
+    bool SameChain(const TraceChain& other) const
+    {
+        return extractor == other.extractor && postprocessor == other.postprocessor && depth == other.depth &&
+               bare == other.bare && line == other.line && std::equal(frames, frames + depth, other.frames);
+    }
+};
+
+// What the two texts depend on.
+struct TraceKey : TraceChain
+{
     std::string_view file;
     std::u16string_view folder;
     uint32_t generation = 0;
 };
 
-struct TraceEntry
+struct TraceEntry : TraceChain
 {
-    ScriptingMethodPtr extractor = nullptr;
-    ScriptingMethodPtr postprocessor = nullptr;
-    const DravikMethod* frames[kTraceCacheDepth];
-    size_t depth = 0;
-    bool bare = false;
-    int line = 0;
     core::string file{kMemString};
     dynamic_array<char16_t> folder{kMemString};
     core::string stacktrace{kMemString};
@@ -77,8 +82,7 @@ struct TraceEntry
 
     bool Matches(const TraceKey& key) const
     {
-        return extractor == key.extractor && postprocessor == key.postprocessor && depth == key.depth && bare == key.bare && line == key.line &&
-               std::equal(frames, frames + depth, key.frames) && std::string_view(file.c_str(), file.size()) == key.file &&
+        return SameChain(key) && std::string_view(file.c_str(), file.size()) == key.file &&
                std::u16string_view(folder.data(), folder.size()) == key.folder;
     }
 };
@@ -161,12 +165,7 @@ void StoreTrace(const TraceKey& key, const core::string& stacktrace, const core:
     cache.next = (slot + 1) % kTraceCacheEntries;
     cache.used = std::max(cache.used, slot + 1);
     TraceEntry& entry = cache.entries[slot];
-    entry.extractor = key.extractor;
-    entry.postprocessor = key.postprocessor;
-    std::copy(key.frames, key.frames + key.depth, entry.frames);
-    entry.depth = key.depth;
-    entry.bare = key.bare;
-    entry.line = key.line;
+    static_cast<TraceChain&>(entry) = key;
     entry.file.assign(key.file.data(), key.file.size());
     entry.folder.assign(key.folder.begin(), key.folder.end());
     entry.stacktrace = stacktrace;

@@ -106,6 +106,38 @@ protected:
         return reinterpret_cast<const uint16_t*>(GfxDeviceRecording::BufferBytes(m_Batches.buffers->indexBuffer));
     }
 
+    // FNV-1a digests of what a run wrote: the vertex bytes, the index values,
+    // and the bounds, batches (materials by their place in the list given:
+    // instance IDs differ from run to run) and draw ranges.
+    struct Digests
+    {
+        uint64_t vertex, index, batch;
+    };
+    static uint64_t Digest(const void* data, size_t bytes, uint64_t hash = 14695981039346656037ull)
+    {
+        const uint8_t* p = static_cast<const uint8_t*>(data);
+        for (size_t k = 0; k < bytes; ++k)
+            hash = (hash ^ p[k]) * 1099511628211ull;
+        return hash;
+    }
+    template<size_t N>
+    Digests DigestRun(uint32_t vertices, uint32_t indices, int flags, Material* const (&materials)[N]) const
+    {
+        Digests d{Digest(VertexBytes(), size_t(vertices) * UI::CalculateVertexStride(flags)),
+                  Digest(IndexValues(), size_t(indices) * 2), Digest(&m_Batches.bounds, sizeof(m_Batches.bounds))};
+        for (const UI::Batch& batch : m_Batches.batches)
+        {
+            const int32_t material = int32_t(std::find_if(std::begin(materials), std::end(materials),
+                                                          [&batch](Material* m) { return m->GetInstanceID() == batch.material; }) -
+                                             std::begin(materials));
+            const int32_t fields[4] = {batch.nestedCanvas ? 1 : 0, material, batch.firstSubBatch, batch.subBatchCount};
+            d.batch = Digest(fields, sizeof(fields), d.batch);
+        }
+        for (uint32_t s = 0; s < m_Batches.subBatchesInUse; ++s)
+            d.batch = Digest(&m_Batches.subBatches[s].range, sizeof(DrawBuffersRange), d.batch);
+        return d;
+    }
+
     UI::Batches m_Batches;
     std::vector<SharedMeshData*> m_Shared;
     PlayerSettings* m_Settings = nullptr;
@@ -458,30 +490,12 @@ TEST_F(UIGeometryJobsTest, AMixedCanvasKeepsItsExactBytesBatchesAndRanges)
         {1, 0, 1.0f, 17505788393434366787ull, 15492003899327520003ull, 6103989117326061123ull},
         {1, 25, 0.6f, 961070407618167440ull, 15492003899327520003ull, 6103989117326061123ull},
     };
-    const auto digest = [](const void* data, size_t bytes, uint64_t hash = 14695981039346656037ull) {
-        const uint8_t* p = static_cast<const uint8_t*>(data);
-        for (size_t k = 0; k < bytes; ++k)
-            hash = (hash ^ p[k]) * 1099511628211ull;
-        return hash;
-    };
     for (const Case& c : cases)
     {
         m_Settings->m_ActiveColorSpace = c.colorSpace;
         Run(list, vertices, indices, c.flags, c.alpha);
-        const uint64_t vertexDigest = digest(VertexBytes(), size_t(vertices) * UI::CalculateVertexStride(c.flags));
-        const uint64_t indexDigest = digest(IndexValues(), size_t(indices) * 2);
-        uint64_t batchDigest = digest(&m_Batches.bounds, sizeof(m_Batches.bounds));
-        for (const UI::Batch& batch : m_Batches.batches)
-        {
-            // Instance IDs differ from run to run; which of the three materials does not.
-            const int32_t material = int32_t(std::find_if(std::begin(materials), std::end(materials),
-                                                          [&batch](Material* m) { return m->GetInstanceID() == batch.material; }) -
-                                             std::begin(materials));
-            const int32_t fields[4] = {batch.nestedCanvas ? 1 : 0, material, batch.firstSubBatch, batch.subBatchCount};
-            batchDigest = digest(fields, sizeof(fields), batchDigest);
-        }
-        for (uint32_t s = 0; s < m_Batches.subBatchesInUse; ++s)
-            batchDigest = digest(&m_Batches.subBatches[s].range, sizeof(DrawBuffersRange), batchDigest);
+        const Digests d = DigestRun(vertices, indices, c.flags, materials);
+        const uint64_t vertexDigest = d.vertex, indexDigest = d.index, batchDigest = d.batch;
         EXPECT_EQ(vertexDigest, c.vertexDigest) << c.colorSpace << " " << c.flags;
         EXPECT_EQ(indexDigest, c.indexDigest) << c.colorSpace << " " << c.flags;
         EXPECT_EQ(batchDigest, c.batchDigest) << c.colorSpace << " " << c.flags << " batches "
@@ -527,12 +541,6 @@ TEST_F(UIGeometryJobsTest, CanvasesOnEitherSideOfTheInlineSizeKeepTheirBytesBatc
         }
         list.push_back(in);
     }
-    const auto digest = [](const void* data, size_t bytes, uint64_t hash = 14695981039346656037ull) {
-        const uint8_t* p = static_cast<const uint8_t*>(data);
-        for (size_t k = 0; k < bytes; ++k)
-            hash = (hash ^ p[k]) * 1099511628211ull;
-        return hash;
-    };
     struct Case
     {
         size_t count;
@@ -555,19 +563,8 @@ TEST_F(UIGeometryJobsTest, CanvasesOnEitherSideOfTheInlineSizeKeepTheirBytesBatc
                 indices += in.subMeshes[n].indexCount;
             }
         Run(canvas, vertices, indices, c.flags);
-        const uint64_t vertexDigest = digest(VertexBytes(), size_t(vertices) * UI::CalculateVertexStride(c.flags));
-        const uint64_t indexDigest = digest(IndexValues(), size_t(indices) * 2);
-        uint64_t batchDigest = digest(&m_Batches.bounds, sizeof(m_Batches.bounds));
-        for (const UI::Batch& batch : m_Batches.batches)
-        {
-            const int32_t material = int32_t(std::find_if(std::begin(materials), std::end(materials),
-                                                          [&batch](Material* m) { return m->GetInstanceID() == batch.material; }) -
-                                             std::begin(materials));
-            const int32_t fields[4] = {batch.nestedCanvas ? 1 : 0, material, batch.firstSubBatch, batch.subBatchCount};
-            batchDigest = digest(fields, sizeof(fields), batchDigest);
-        }
-        for (uint32_t s = 0; s < m_Batches.subBatchesInUse; ++s)
-            batchDigest = digest(&m_Batches.subBatches[s].range, sizeof(DrawBuffersRange), batchDigest);
+        const Digests d = DigestRun(vertices, indices, c.flags, materials);
+        const uint64_t vertexDigest = d.vertex, indexDigest = d.index, batchDigest = d.batch;
         EXPECT_EQ(vertexDigest, c.vertexDigest) << c.count;
         EXPECT_EQ(indexDigest, c.indexDigest) << c.count;
         EXPECT_EQ(batchDigest, c.batchDigest) << c.count << " batches " << m_Batches.batches.size() << " draws "
