@@ -415,6 +415,24 @@ namespace
 // the misses on those separately allocated records overlap.
 constexpr unsigned kResolveBatch = 32;
 
+// Every line from the first byte to the last, for writing.
+void PrefetchSpanForWrite(const void* first, const void* last)
+{
+    const uintptr_t end = reinterpret_cast<uintptr_t>(last) | 63;
+    for (uintptr_t at = reinterpret_cast<uintptr_t>(first); at <= end; at += 64)
+        PrefetchForWrite(reinterpret_cast<const void*>(at));
+}
+
+// The lines the bounds update reads and writes: change frame, transform info
+// and static batch in one run, the scene handle apart.
+void PrefetchBoundsFields(MeshRenderer& renderer)
+{
+    const TransformInfo& info = renderer.GetTransformInfo();
+    PrefetchSpanForWrite(&renderer.m_TransformChangeFrame, &info.transformType);
+    __builtin_prefetch(&renderer.GetRendererData().staticBatchInfo);
+    __builtin_prefetch(renderer.GetSceneHandleAddressInternal());
+}
+
 MeshRenderer* FindMeshRenderer(const GameObject* go)
 {
     // No class derives from the mesh renderer: the exact-type search is enough.
@@ -514,8 +532,10 @@ void MeshRendererTransformChangedJob(void* userData, unsigned, const TransformAc
         MeshRenderer* renderers[kResolveBatch];
         for (unsigned i = 0; i < n; ++i)
         {
-            owners[i] = batch[i].hierarchy->transforms[batch[i].index];
+            const TransformHierarchy& h = *batch[i].hierarchy;
+            owners[i] = h.transforms[batch[i].index];
             __builtin_prefetch(owners[i]);
+            __builtin_prefetch(&h.localTransforms[batch[i].index]);
         }
         GameObject* objects[kResolveBatch];
         for (unsigned i = 0; i < n; ++i)
@@ -532,11 +552,7 @@ void MeshRendererTransformChangedJob(void* userData, unsigned, const TransformAc
         {
             renderers[i] = FindMeshRenderer(objects[i]);
             if (renderers[i] != nullptr)
-            {
-                // The whole record: change frame, transform info, static
-                // batch and scene handle lie across most of its lines.
-                PrefetchLines(renderers[i], sizeof(MeshRenderer));
-            }
+                PrefetchBoundsFields(*renderers[i]);
         }
         for (unsigned i = 0; i < n; ++i)
         {
