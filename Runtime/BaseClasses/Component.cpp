@@ -8,6 +8,8 @@
 
 namespace Vorla
 {
+std::atomic<uint64_t> Component::s_ComponentLinksVersion{1};
+
 Component::Component(MemLabelId label, ObjectCreationMode mode) : Super(label, mode)
 {
 }
@@ -60,7 +62,11 @@ void Component::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     if (!transfer.IgnoresOwnershipFields())
+    {
+        // Reading and remapping may change it.
+        NoteComponentLinksChanged();
         transfer.Transfer(m_GameObject, "m_GameObject", kStrongInternalReference);
+    }
 }
 
 VORLA_IMPLEMENT_OBJECT_SERIALIZE(Component)

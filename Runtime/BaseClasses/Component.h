@@ -6,6 +6,9 @@
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Serialize/SerializeObject.h"
 
+#include <atomic>
+#include <cstdint>
+
 class GameObject;
 struct GarbageCollectorThreadState;
 struct MessageIdentifier;
@@ -48,7 +51,19 @@ public:
     GameObject* GetGameObjectPtr() const { return m_GameObject; }
     GameObject& GetGameObject() const { return *m_GameObject; }
     bool IsAttached() const { return m_GameObject.GetObjectPtr() != nullptr; }
-    void SetGameObjectInternal(GameObject* gameObject) { m_GameObject = gameObject; }
+    void SetGameObjectInternal(GameObject* gameObject)
+    {
+        m_GameObject = gameObject;
+        NoteComponentLinksChanged();
+    }
+
+    // Advances with every change of any game object's component list and of
+    // any component's game object, so that a look-up remembered with the
+    // value stays exact while the value is unchanged. Starts at 1 and never
+    // goes back: a stale answer can never look current. Atomic because
+    // loading threads read objects in too.
+    static uint64_t GetComponentLinksVersion() { return s_ComponentLinksVersion.load(std::memory_order_relaxed); }
+    static void NoteComponentLinksChanged() { s_ComponentLinksVersion.fetch_add(1, std::memory_order_relaxed); }
 
     // Forwards to the game object; nothing while detached.
     void SendMessageAny(const MessageIdentifier& message, MessageData& data);
@@ -59,6 +74,7 @@ public:
 
 private:
     ImmediatePtr<GameObject> m_GameObject;
+    static std::atomic<uint64_t> s_ComponentLinksVersion;
 };
 
 void RegisterClass_Component();

@@ -51,6 +51,7 @@ GameObject::GameObject(MemLabelId label, ObjectCreationMode mode)
 
 GameObject::~GameObject()
 {
+    Vorla::Component::NoteComponentLinksChanged();
     m_ActiveGONode.RemoveFromList();
 }
 
@@ -130,6 +131,7 @@ void GameObject::AddComponentInternal(Vorla::Component* component)
     ComponentPair pair;
     pair.SetComponentPtr(component);
     m_Component.push_back(pair);
+    Vorla::Component::NoteComponentLinksChanged();
     FinalizeAddComponentInternal(component);
 }
 
@@ -138,6 +140,7 @@ void GameObject::AddComponentInternal(GameObject& gameObject, Vorla::Component* 
     ComponentPair pair;
     pair.SetComponentPtr(component);
     gameObject.m_Component.push_back(pair);
+    Vorla::Component::NoteComponentLinksChanged();
     component->SetGameObjectInternal(&gameObject);
 }
 
@@ -146,6 +149,7 @@ void GameObject::AddFirstTransformComponentInternal(Vorla::Component* transform)
     ComponentPair pair;
     pair.SetComponentPtr(transform);
     m_Component.insert(m_Component.begin(), pair);
+    Vorla::Component::NoteComponentLinksChanged();
     FinalizeAddComponentInternal(transform);
 }
 
@@ -154,6 +158,7 @@ void GameObject::ReplaceTransformComponentInternal(Transform* transform)
     Transform* old = static_cast<Transform*>(m_Component[0].GetComponentPtr());
     transform->TakePlaceOf(*old);
     m_Component[0].SetComponentPtr(transform);
+    Vorla::Component::NoteComponentLinksChanged();
     old->SetGameObjectInternal(nullptr);
     if (transform->Is<UI::RectTransform>())
     {
@@ -170,6 +175,7 @@ void GameObject::RemoveComponentAtIndex(int index)
 {
     Vorla::Component* component = m_Component[index].GetComponentPtr();
     m_Component.erase(m_Component.begin() + index);
+    Vorla::Component::NoteComponentLinksChanged();
     if (component != nullptr)
         component->SetGameObjectInternal(nullptr);
     MessageData data;
@@ -423,6 +429,8 @@ void GameObject::AwakeFromLoad(AwakeFromLoadMode mode)
 void GameObject::CheckConsistency()
 {
     Super::CheckConsistency();
+    // Entries may be dropped or refreshed below.
+    Vorla::Component::NoteComponentLinksChanged();
 
     // Duplicate entries of one component (a missing one counts as ID 0).
     for (size_t i = 0; i < m_Component.size(); ++i)
@@ -516,6 +524,8 @@ void GameObject::Transfer(TransferFunction& transfer)
     transfer.SetVersion(5);
     if (!transfer.IgnoresOwnershipFields())
     {
+        // Reading and remapping may change the list.
+        Vorla::Component::NoteComponentLinksChanged();
         if (transfer.IsVersionSmallerOrEqual(4))
         {
             // Older files stored (class ID, component) pairs.

@@ -433,10 +433,10 @@ void PrefetchBoundsFields(MeshRenderer& renderer)
     __builtin_prefetch(renderer.GetSceneHandleAddressInternal());
 }
 
-MeshRenderer* FindMeshRenderer(const GameObject* go)
+// No class derives from the mesh renderer: the exact-type search is enough.
+MeshRenderer* FindMeshRenderer(const Transform& transform)
 {
-    // No class derives from the mesh renderer: the exact-type search is enough.
-    return go != nullptr ? static_cast<MeshRenderer*>(go->QueryComponentByExactType(TypeOf<MeshRenderer>())) : nullptr;
+    return static_cast<MeshRenderer*>(transform.QueryComponentByExactTypeCached(TypeOf<MeshRenderer>()));
 }
 
 // The world box: the centre by MultiplyPoint3, the extent by the summed
@@ -534,23 +534,36 @@ void MeshRendererTransformChangedJob(void* userData, unsigned, const TransformAc
         {
             const TransformHierarchy& h = *batch[i].hierarchy;
             owners[i] = h.transforms[batch[i].index];
-            __builtin_prefetch(owners[i]);
+            if (owners[i] != nullptr)
+            {
+                const char* answer = static_cast<const char*>(owners[i]->GetExactTypeAnswerAddressInternal());
+                __builtin_prefetch(answer);
+                __builtin_prefetch(answer + sizeof(Transform::ExactTypeAnswer) - 1);
+            }
             __builtin_prefetch(&h.localTransforms[batch[i].index]);
         }
-        GameObject* objects[kResolveBatch];
+        // Game object and component list only for transforms whose answer
+        // is not remembered (after a change of any component list).
+        const GameObject* objects[kResolveBatch];
+        unsigned unanswered = 0;
         for (unsigned i = 0; i < n; ++i)
         {
-            objects[i] = owners[i] != nullptr ? owners[i]->GetGameObjectPtr() : nullptr;
-            __builtin_prefetch(objects[i]);
+            objects[i] = nullptr;
+            if (owners[i] != nullptr && !owners[i]->HasCurrentExactTypeAnswer(TypeOf<MeshRenderer>()))
+            {
+                objects[i] = owners[i]->GetGameObjectPtr();
+                __builtin_prefetch(objects[i]);
+                ++unanswered;
+            }
         }
-        for (unsigned i = 0; i < n; ++i)
+        for (unsigned i = 0; i < n && unanswered != 0; ++i)
         {
             if (objects[i] != nullptr)
                 __builtin_prefetch(objects[i]->GetComponentContainerInternal().data());
         }
         for (unsigned i = 0; i < n; ++i)
         {
-            renderers[i] = FindMeshRenderer(objects[i]);
+            renderers[i] = owners[i] != nullptr ? FindMeshRenderer(*owners[i]) : nullptr;
             if (renderers[i] != nullptr)
                 PrefetchBoundsFields(*renderers[i]);
         }
