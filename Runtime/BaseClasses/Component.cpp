@@ -8,6 +8,7 @@
 
 namespace Vorla
 {
+
 Component::Component(MemLabelId label, ObjectCreationMode mode) : Super(label, mode)
 {
 }
@@ -60,7 +61,11 @@ void Component::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     if (!transfer.IgnoresOwnershipFields())
+    {
+        // Reading and remapping may change it.
+        HierarchyVersion::Bump();
         transfer.Transfer(m_GameObject, "m_GameObject", kStrongInternalReference);
+    }
 }
 
 VORLA_IMPLEMENT_OBJECT_SERIALIZE(Component)

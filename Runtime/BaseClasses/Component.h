@@ -3,6 +3,7 @@
 // colliders, the transform. Main thread only.
 
 #include "Runtime/BaseClasses/EditorExtension.h"
+#include "Runtime/BaseClasses/HierarchyVersion.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Serialize/SerializeObject.h"
 
@@ -48,7 +49,11 @@ public:
     GameObject* GetGameObjectPtr() const { return m_GameObject; }
     GameObject& GetGameObject() const { return *m_GameObject; }
     bool IsAttached() const { return m_GameObject.GetObjectPtr() != nullptr; }
-    void SetGameObjectInternal(GameObject* gameObject) { m_GameObject = gameObject; }
+    void SetGameObjectInternal(GameObject* gameObject)
+    {
+        m_GameObject = gameObject;
+        HierarchyVersion::Bump();
+    }
 
     // Forwards to the game object; nothing while detached.
     void SendMessageAny(const MessageIdentifier& message, MessageData& data);

@@ -52,6 +52,7 @@ GameObject::GameObject(MemLabelId label, ObjectCreationMode mode)
 
 GameObject::~GameObject()
 {
+    HierarchyVersion::Bump();
     m_ActiveGONode.RemoveFromList();
 }
 
@@ -132,6 +133,7 @@ void GameObject::AddComponentInternal(Vorla::Component* component)
     ComponentPair pair;
     pair.SetComponentPtr(component);
     m_Component.push_back(pair);
+    HierarchyVersion::Bump();
     FinalizeAddComponentInternal(component);
 }
 
@@ -149,6 +151,7 @@ void GameObject::AddFirstTransformComponentInternal(Vorla::Component* transform)
     ComponentPair pair;
     pair.SetComponentPtr(transform);
     m_Component.insert(m_Component.begin(), pair);
+    HierarchyVersion::Bump();
     FinalizeAddComponentInternal(transform);
 }
 
@@ -157,6 +160,7 @@ void GameObject::ReplaceTransformComponentInternal(Transform* transform)
     Transform* old = static_cast<Transform*>(m_Component[0].GetComponentPtr());
     transform->TakePlaceOf(*old);
     m_Component[0].SetComponentPtr(transform);
+    HierarchyVersion::Bump();
     old->SetGameObjectInternal(nullptr);
     if (transform->Is<UI::RectTransform>())
     {
@@ -431,6 +435,8 @@ void GameObject::CheckConsistency()
 {
     HierarchyVersion::Bump();
     Super::CheckConsistency();
+    // Entries may be dropped or refreshed below.
+    HierarchyVersion::Bump();
 
     // Duplicate entries of one component (a missing one counts as ID 0).
     for (size_t i = 0; i < m_Component.size(); ++i)
@@ -524,6 +530,8 @@ void GameObject::Transfer(TransferFunction& transfer)
     transfer.SetVersion(5);
     if (!transfer.IgnoresOwnershipFields())
     {
+        // Reading and remapping may change the list.
+        HierarchyVersion::Bump();
         if (transfer.IsVersionSmallerOrEqual(4))
         {
             // Older files stored (class ID, component) pairs.

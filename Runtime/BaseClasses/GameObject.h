@@ -63,7 +63,12 @@ public:
     Vorla::Component* GetComponentPtrAtIndex(int index) const { return m_Component[index].GetComponentPtr(); }
     uint32_t GetComponentTypeIndexAtIndex(int index) const { return m_Component[index].GetTypeIndex(); }
     const Container& GetComponentContainerInternal() const { return m_Component; }
-    Container& GetComponentContainerInternal() { return m_Component; }
+    // Counts as a change of the list (the caller may edit it).
+    Container& GetComponentContainerInternal()
+    {
+        HierarchyVersion::Bump();
+        return m_Component;
+    }
 
     Vorla::Component* QueryComponentByType(const Vorla::Type* type) const;
     Vorla::Component* QueryComponentByExactType(const Vorla::Type* type) const;

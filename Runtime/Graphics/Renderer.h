@@ -57,6 +57,7 @@ public:
     void SetupNewRendererForScene();
     bool IsInScene() const { return m_SceneHandle != -1; }
     int GetSceneHandle() const { return m_SceneHandle; }
+    const int* GetSceneHandleAddressInternal() const { return &m_SceneHandle; }
     void SetSceneHandle(int handle) { m_SceneHandle = handle; }
     bool IsVisibleInScene() const { return (m_RendererData.rendererFlags & kVisibleInSceneBit) && m_SceneHandle != -1; }
     void LayerChanged();

@@ -225,6 +225,19 @@ Transform::~Transform()
 {
 }
 
+Vorla::Component* Transform::QueryComponentByExactTypeCached(const Vorla::Type* type) const
+{
+    if (HasCurrentExactTypeAnswer(type))
+        return m_ExactTypeAnswer.component;
+    // The version first: a change during the search leaves the answer stale.
+    m_ExactTypeAnswer.version = HierarchyVersion::Current();
+    const GameObject* go = GetGameObjectPtr();
+    m_ExactTypeAnswer.component = go != nullptr ? go->QueryComponentByExactType(type) : nullptr;
+    m_ExactTypeAnswer.type = type;
+    m_ExactTypeAnswer.typeIndex = type->GetRuntimeTypeIndex();
+    return m_ExactTypeAnswer.component;
+}
+
 void Transform::RegisterMessageHandlers()
 {
     MessageHandler& handler = MessageHandler::Get();

@@ -165,6 +165,27 @@ public:
         m_LocalScale = scale;
     }
 
+    // What the game object's exact-type query answers for the type (null
+    // without a game object), remembered for one type until any component
+    // list or component's game object changes. Jobs may ask it for the nodes
+    // they hold: it writes only the remembered answer.
+    Vorla::Component* QueryComponentByExactTypeCached(const Vorla::Type* type) const;
+    struct ExactTypeAnswer
+    {
+        uint64_t version = 0;
+        const Vorla::Type* type = nullptr;
+        Vorla::Component* component = nullptr;
+        uint32_t typeIndex = 0;
+    };
+    // For fetching the remembered answer ahead.
+    const void* GetExactTypeAnswerAddressInternal() const { return &m_ExactTypeAnswer; }
+    // Whether the answer for the type is remembered and still current.
+    bool HasCurrentExactTypeAnswer(const Vorla::Type* type) const
+    {
+        return m_ExactTypeAnswer.version == HierarchyVersion::Current() &&
+               m_ExactTypeAnswer.type == type && m_ExactTypeAnswer.typeIndex == type->GetRuntimeTypeIndex();
+    }
+
     // Scene roots.
     TransformSceneRootLink& GetSceneRootLink() { return m_SceneRootNode; }
     bool IsSceneRoot() const { return m_SceneRootNode.IsInList(); }
@@ -184,6 +205,8 @@ private:
     void DropBareTransformsOf(GameObject& gameObject);
 
     TransformAccess m_TransformData;
+    // Beside the node, on the line a job reaches the transform by.
+    mutable ExactTypeAnswer m_ExactTypeAnswer;
     Quaternionf m_LocalRotation;
     Vector3f m_LocalPosition;
     Vector3f m_LocalScale;

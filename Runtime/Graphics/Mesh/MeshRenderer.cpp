@@ -415,10 +415,28 @@ namespace
 // the misses on those separately allocated records overlap.
 constexpr unsigned kResolveBatch = 32;
 
-MeshRenderer* FindMeshRenderer(const GameObject* go)
+// Every line from the first byte to the last, for writing.
+void PrefetchSpanForWrite(const void* first, const void* last)
 {
-    // No class derives from the mesh renderer: the exact-type search is enough.
-    return go != nullptr ? static_cast<MeshRenderer*>(go->QueryComponentByExactType(TypeOf<MeshRenderer>())) : nullptr;
+    const uintptr_t end = reinterpret_cast<uintptr_t>(last) | 63;
+    for (uintptr_t at = reinterpret_cast<uintptr_t>(first); at <= end; at += 64)
+        PrefetchForWrite(reinterpret_cast<const void*>(at));
+}
+
+// The lines the bounds update reads and writes: change frame, transform info
+// and static batch in one run, the scene handle apart.
+void PrefetchBoundsFields(MeshRenderer& renderer)
+{
+    const TransformInfo& info = renderer.GetTransformInfo();
+    PrefetchSpanForWrite(&renderer.m_TransformChangeFrame, &info.transformType);
+    __builtin_prefetch(&renderer.GetRendererData().staticBatchInfo);
+    __builtin_prefetch(renderer.GetSceneHandleAddressInternal());
+}
+
+// No class derives from the mesh renderer: the exact-type search is enough.
+MeshRenderer* FindMeshRenderer(const Transform& transform)
+{
+    return static_cast<MeshRenderer*>(transform.QueryComponentByExactTypeCached(TypeOf<MeshRenderer>()));
 }
 
 // The world box: the centre by MultiplyPoint3, the extent by the summed
@@ -514,29 +532,40 @@ void MeshRendererTransformChangedJob(void* userData, unsigned, const TransformAc
         MeshRenderer* renderers[kResolveBatch];
         for (unsigned i = 0; i < n; ++i)
         {
-            owners[i] = batch[i].hierarchy->transforms[batch[i].index];
-            __builtin_prefetch(owners[i]);
+            const TransformHierarchy& h = *batch[i].hierarchy;
+            owners[i] = h.transforms[batch[i].index];
+            if (owners[i] != nullptr)
+            {
+                const char* answer = static_cast<const char*>(owners[i]->GetExactTypeAnswerAddressInternal());
+                __builtin_prefetch(answer);
+                __builtin_prefetch(answer + sizeof(Transform::ExactTypeAnswer) - 1);
+            }
+            __builtin_prefetch(&h.localTransforms[batch[i].index]);
         }
-        GameObject* objects[kResolveBatch];
+        // Game object and component list only for transforms whose answer
+        // is not remembered (after a change of any component list).
+        const GameObject* objects[kResolveBatch];
+        unsigned unanswered = 0;
         for (unsigned i = 0; i < n; ++i)
         {
-            objects[i] = owners[i] != nullptr ? owners[i]->GetGameObjectPtr() : nullptr;
-            __builtin_prefetch(objects[i]);
+            objects[i] = nullptr;
+            if (owners[i] != nullptr && !owners[i]->HasCurrentExactTypeAnswer(TypeOf<MeshRenderer>()))
+            {
+                objects[i] = owners[i]->GetGameObjectPtr();
+                __builtin_prefetch(objects[i]);
+                ++unanswered;
+            }
         }
-        for (unsigned i = 0; i < n; ++i)
+        for (unsigned i = 0; i < n && unanswered != 0; ++i)
         {
             if (objects[i] != nullptr)
                 __builtin_prefetch(objects[i]->GetComponentContainerInternal().data());
         }
         for (unsigned i = 0; i < n; ++i)
         {
-            renderers[i] = FindMeshRenderer(objects[i]);
+            renderers[i] = owners[i] != nullptr ? FindMeshRenderer(*owners[i]) : nullptr;
             if (renderers[i] != nullptr)
-            {
-                // The whole record: change frame, transform info, static
-                // batch and scene handle lie across most of its lines.
-                PrefetchLines(renderers[i], sizeof(MeshRenderer));
-            }
+                PrefetchBoundsFields(*renderers[i]);
         }
         for (unsigned i = 0; i < n; ++i)
         {

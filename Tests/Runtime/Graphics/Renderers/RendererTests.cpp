@@ -1,5 +1,6 @@
 #include "Runtime/Graphics/Renderer.h"
 
+#include "Runtime/BaseClasses/BatchDelete.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Camera/RendererScene.h"
@@ -224,6 +225,36 @@ TEST_F(RendererTest, AnAddedRendererIsUpdatedWithoutMoving)
     const AABB& box = GetRendererScene().GetBoundingBoxes()[r->GetSceneHandle()];
     EXPECT_FLOAT_EQ(box.m_Center.x, 3.0f);
     EXPECT_FLOAT_EQ(box.m_Extent.y, 1.0f);
+}
+
+// The update reaches a transform's renderer through what it remembers of the
+// game object: a renderer destroyed and replaced must not be reached again.
+TEST_F(RendererTest, ARendererReplacedOnItsGameObjectIsTheOneUpdated)
+{
+    GameObject* go = NewObject("replaced");
+    Transform* t = go->QueryComponent<Transform>();
+    AddNew<MeshFilter>(*go)->SetSharedMesh(BoxMesh(Vector3f(0, 0, 0), Vector3f(1, 1, 1)));
+    MeshRenderer* first = AddNew<MeshRenderer>(*go);
+    first->AwakeFromLoad(kDefaultAwakeFromLoad);
+    t->SetPosition(Vector3f(1, 0, 0));
+    GetRendererUpdateManager().UpdateAll(GetRendererScene());
+    EXPECT_FLOAT_EQ(first->GetTransformInfo().worldAABB.m_Center.x, 1.0f);
+
+    // Made before the first goes, so that it cannot take the first's memory,
+    // and attached after.
+    MeshRenderer* second = static_cast<MeshRenderer*>(
+        Object::Produce(TypeOf<Vorla::Component>(), TypeOf<MeshRenderer>(), 0, kMemBaseObject, kCreateObjectDefault));
+    second->Reset();
+    DestroyObjectHighLevel(first);
+    go->AddComponentInternal(second);
+    ASSERT_GE(second->GetSceneHandle(), 0);
+    t->SetPosition(Vector3f(0, 4, 0));
+    GetRendererUpdateManager().UpdateAll(GetRendererScene());
+    EXPECT_TRUE(GetRendererUpdateManager().IsRendererUpToDate(*second));
+    const AABB& box = GetRendererScene().GetBoundingBoxes()[second->GetSceneHandle()];
+    EXPECT_FLOAT_EQ(box.m_Center.x, 0.0f);
+    EXPECT_FLOAT_EQ(box.m_Center.y, 4.0f);
+    EXPECT_EQ(std::memcmp(&box, &second->GetTransformInfo().worldAABB, sizeof(AABB)), 0);
 }
 
 TEST_F(RendererTest, GetWorldAABBFollowsAMoveAndOffTheSceneTouchesOnlyScratch)
