@@ -236,7 +236,8 @@ void CollisionMeshData::VertexDataHasChanged()
 }
 
 Mesh::Mesh(MemLabelId label, ObjectCreationMode mode)
-    : Super(label, mode), m_SharedData(nullptr), m_SpareVertices(ThreadLabel(label)), m_RenderData(nullptr),
+    : Super(label, mode), m_SharedData(nullptr), m_SpareVertices(ThreadLabel(label)),
+      m_SpareIndices(ThreadLabel(label)), m_RenderData(nullptr),
       m_MeshCompression(0), m_IsReadable(true),
       m_KeepVertices(false), m_KeepIndices(false), m_StateBits(kVerticesDirty | kIndicesDirty),
       m_LocalAABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0)), m_BoneNameHashes(label), m_CachedBonesAABB(label),
@@ -258,6 +259,10 @@ Mesh::~Mesh()
 void Mesh::ReleaseSharedData()
 {
     m_SpareVertices.Deallocate();
+    {
+        dynamic_array<uint8_t> none(m_SpareIndices.get_memory_label());
+        m_SpareIndices.swap(none);
+    }
     if (m_SpareData != nullptr)
     {
         m_SpareData->Release();
