@@ -110,6 +110,24 @@ void BM_Mesh_RebuildUI_Arrays(benchmark::State& state)
 }
 BENCHMARK(BM_Mesh_RebuildUI_Arrays);
 
+// The rebuild's indices alone: 32-bit indices into the 16-bit buffer, checked
+// against the vertex count.
+void BM_Mesh_SetIndicesUI(benchmark::State& state)
+{
+    Prepare();
+    UIGeometry ui;
+    Mesh* mesh = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), TypeOf<Mesh>(), 0, kMemBaseObject, kCreateObjectDefault));
+    mesh->SetVertices(ui.positions.data(), kVertices);
+    for (auto _ : state)
+    {
+        mesh->SetIndices(ui.indices.data(), kIndices, 0, kPrimitiveTriangles, false);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(kIndices * 4));
+    DestroySingleObject(mesh);
+}
+BENCHMARK(BM_Mesh_SetIndicesUI);
+
 // The bytes the rebuild ends with: the interleaved vertices and the 16-bit indices.
 void BM_Memcpy_SameBytes(benchmark::State& state)
 {

@@ -182,6 +182,36 @@ void CopyChannelRun(uint8_t bytes, uint8_t* out, size_t stride, const uint8_t* i
         default: CopyStrided<16>(out, stride, in, count); break;
     }
 }
+uint32_t LoadU32(const uint8_t* p)
+{
+    uint32_t v;
+    memcpy(&v, p, sizeof(v));
+    return v;
+}
+
+// Channels of 12, 4 and 8 bytes filling 24-byte vertices in that order (the
+// UI's position, colour and first uv), each vertex put together and written
+// whole: two stores a vertex instead of one a channel.
+void WriteVertices12_4_8(uint8_t* out, const uint8_t* first, const uint8_t* second, const uint8_t* third, size_t count)
+{
+#if defined(__SSE2__)
+    for (size_t i = 0; i < count; ++i, out += 24, first += 12, second += 4, third += 8)
+    {
+        const __m128i xy = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(first));
+        const __m128i zw = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(LoadU32(first + 8))),
+                                              _mm_cvtsi32_si128(int(LoadU32(second))));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi64(xy, zw));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 16), _mm_loadl_epi64(reinterpret_cast<const __m128i*>(third)));
+    }
+#else
+    for (size_t i = 0; i < count; ++i, out += 24, first += 12, second += 4, third += 8)
+    {
+        memcpy(out, first, 12);
+        memcpy(out + 12, second, 4);
+        memcpy(out + 16, third, 8);
+    }
+#endif
+}
 } // namespace
 
 void CollisionMeshData::AwakeFromLoadThreaded(Mesh& mesh)
@@ -236,7 +266,8 @@ void CollisionMeshData::VertexDataHasChanged()
 }
 
 Mesh::Mesh(MemLabelId label, ObjectCreationMode mode)
-    : Super(label, mode), m_SharedData(nullptr), m_SpareVertices(ThreadLabel(label)), m_RenderData(nullptr),
+    : Super(label, mode), m_SharedData(nullptr), m_SpareVertices(ThreadLabel(label)),
+      m_SpareIndices(ThreadLabel(label)), m_RenderData(nullptr),
       m_MeshCompression(0), m_IsReadable(true),
       m_KeepVertices(false), m_KeepIndices(false), m_StateBits(kVerticesDirty | kIndicesDirty),
       m_LocalAABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0)), m_BoneNameHashes(label), m_CachedBonesAABB(label),
@@ -258,6 +289,10 @@ Mesh::~Mesh()
 void Mesh::ReleaseSharedData()
 {
     m_SpareVertices.Deallocate();
+    {
+        dynamic_array<uint8_t> none(m_SpareIndices.get_memory_label());
+        m_SpareIndices.swap(none);
+    }
     if (m_SpareData != nullptr)
     {
         m_SpareData->Release();
@@ -611,8 +646,9 @@ void Mesh::SetVertexArrays(const MeshVertexArrays& arrays, size_t count)
     if (arrays.tangents != nullptr)
         CreateDefaultFormatChannel(kShaderChannelTangent);
 
-    // Channel by channel over blocks of vertices small enough to stay in the
-    // first-level cache, so the interleaved bytes go through it once.
+    // The UI's vertices whole; else channel by channel over blocks of
+    // vertices small enough to stay in the first-level cache, so the
+    // interleaved bytes go through it once.
     struct Source
     {
         const uint8_t* data;
@@ -636,15 +672,23 @@ void Mesh::SetVertexArrays(const MeshVertexArrays& arrays, size_t count)
         add(kShaderChannelTexCoord0 + i, arrays.uvs[i]);
     add(kShaderChannelTangent, arrays.tangents);
     const size_t stride = vd.GetStream(0).stride;
-    constexpr size_t kBlockBytes = 8 * 1024;
-    const size_t block = std::max<size_t>(16, kBlockBytes / std::max<size_t>(stride, 1));
-    for (size_t first = 0; first < count; first += block)
+    if (sourceCount == 3 && stride == 24 && sources[0].bytes == 12 && sources[1].bytes == 4 && sources[2].bytes == 8 &&
+        sources[1].out == sources[0].out + 12 && sources[2].out == sources[0].out + 16)
     {
-        const size_t n = std::min(block, count - first);
-        for (int s = 0; s < sourceCount; ++s)
+        WriteVertices12_4_8(sources[0].out, sources[0].data, sources[1].data, sources[2].data, count);
+    }
+    else
+    {
+        constexpr size_t kBlockBytes = 8 * 1024;
+        const size_t block = std::max<size_t>(16, kBlockBytes / std::max<size_t>(stride, 1));
+        for (size_t first = 0; first < count; first += block)
         {
-            const Source& source = sources[s];
-            CopyChannelRun(source.bytes, source.out + first * stride, stride, source.data + first * source.bytes, n);
+            const size_t n = std::min(block, count - first);
+            for (int s = 0; s < sourceCount; ++s)
+            {
+                const Source& source = sources[s];
+                CopyChannelRun(source.bytes, source.out + first * stride, stride, source.data + first * source.bytes, n);
+            }
         }
     }
     m_StateBits |= kVerticesDirty;

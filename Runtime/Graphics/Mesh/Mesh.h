@@ -283,6 +283,10 @@ private:
     void Unshare(bool contents);
     // Takes back the spare vertices for arrays that write all of them.
     bool TakeSpareVertices(const MeshVertexArrays& arrays, size_t count);
+    // Narrows wide indices into m_SpareIndices with their range where they
+    // would make up the whole 16-bit buffer; false where they would not.
+    bool NarrowIntoSpareIndices(const uint32_t* indices, uint32_t count, uint32_t subMesh, uint32_t& lowest,
+                                uint32_t& largest);
 
     SharedMeshData* m_SharedData;
     // The data this mesh last copied away from while others held it (a canvas
@@ -292,6 +296,9 @@ private:
     // byte of the same count and layout takes them back instead of a new
     // zeroed buffer.
     VertexData m_SpareVertices;
+    // The index buffer a rebuild's indices last replaced: the next one
+    // narrows into it, checked, and swaps it in.
+    dynamic_array<uint8_t> m_SpareIndices;
     SharedMeshRenderingData* m_RenderData;
     uint8_t m_MeshCompression;
     bool m_IsReadable;

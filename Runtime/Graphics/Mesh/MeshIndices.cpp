@@ -79,6 +79,47 @@ __attribute__((target("sse4.1"))) void NarrowIndicesSSE41(const uint32_t* in, ui
     for (; i < count; ++i)
         out[i] = uint16_t(in[i]);
 }
+
+// NarrowIndicesSSE41 and IndexRangeSSE41 in one pass over the indices.
+__attribute__((target("sse4.1"))) void NarrowIndicesWithRangeSSE41(const uint32_t* in, uint16_t* out, uint32_t count,
+                                                                    uint32_t& lo, uint32_t& hi)
+{
+    const __m128i low16 = _mm_set1_epi32(0xFFFF);
+    __m128i low0 = _mm_set1_epi32(-1), low1 = low0, high0 = _mm_setzero_si128(), high1 = high0;
+    uint32_t i = 0;
+    for (; i + 16 <= count; i += 16)
+    {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 4));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 8));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 12));
+        low0 = _mm_min_epu32(low0, _mm_min_epu32(a, c));
+        low1 = _mm_min_epu32(low1, _mm_min_epu32(b, d));
+        high0 = _mm_max_epu32(high0, _mm_max_epu32(a, c));
+        high1 = _mm_max_epu32(high1, _mm_max_epu32(b, d));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                         _mm_packus_epi32(_mm_and_si128(a, low16), _mm_and_si128(b, low16)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8),
+                         _mm_packus_epi32(_mm_and_si128(c, low16), _mm_and_si128(d, low16)));
+    }
+    alignas(16) uint32_t lows[4], highs[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lows), _mm_min_epu32(low0, low1));
+    _mm_store_si128(reinterpret_cast<__m128i*>(highs), _mm_max_epu32(high0, high1));
+    uint32_t low = ~0u, high = 0;
+    for (int k = 0; k < 4; ++k)
+    {
+        low = std::min(low, lows[k]);
+        high = std::max(high, highs[k]);
+    }
+    for (; i < count; ++i)
+    {
+        low = std::min(low, in[i]);
+        high = std::max(high, in[i]);
+        out[i] = uint16_t(in[i]);
+    }
+    lo = low;
+    hi = high;
+}
 #endif
 
 void NarrowIndices(const uint32_t* in, uint16_t* narrow, uint32_t count)
@@ -215,7 +256,40 @@ void IndexRange(const uint16_t* indices, size_t count, uint32_t& lo, uint32_t& h
     hi = high;
 }
 
+// The low 16 bits of count > 0 indices and their smallest and largest.
+void NarrowIndicesWithRange(const uint32_t* in, uint16_t* narrow, uint32_t count, uint32_t& lo, uint32_t& hi)
+{
+#if VORLA_MESH_INDICES_SSE41
+    if (gProcessorHasSSE41)
+        return NarrowIndicesWithRangeSSE41(in, narrow, count, lo, hi);
+#endif
+    IndexRange(in, count, lo, hi);
+    NarrowIndices(in, narrow, count);
+}
+
+constexpr size_t kMaxSpareIndexBytes = 256 * 1024;
 } // namespace
+
+bool Mesh::NarrowIntoSpareIndices(const uint32_t* indices, uint32_t count, uint32_t subMesh, uint32_t& lowest,
+                                  uint32_t& largest)
+{
+    // Only where the sub-mesh's indices become the whole buffer: its one
+    // sub-mesh, at the start, the buffer holding just its run.
+    const SharedMeshData& data = *m_SharedData;
+    const dynamic_array<uint8_t>& buffer = data.m_IndexBuffer;
+    const SubMesh& sub = data.m_SubMeshes[subMesh];
+    if (data.m_IndexFormat == kIndexFormatUInt32 || data.m_SubMeshes.size() != 1 || sub.firstByte != 0 ||
+        buffer.size() != size_t(sub.indexCount) * 2 || size_t(count) * 2 > kMaxSpareIndexBytes)
+        return false;
+    if (m_SpareIndices.get_memory_label() != buffer.get_memory_label())
+    {
+        dynamic_array<uint8_t> relabelled(buffer.get_memory_label());
+        m_SpareIndices.swap(relabelled);
+    }
+    m_SpareIndices.resize_uninitialized(size_t(count) * 2);
+    NarrowIndicesWithRange(indices, reinterpret_cast<uint16_t*>(m_SpareIndices.data()), count, lowest, largest);
+    return true;
+}
 
 void Mesh::SetIndexData(uint32_t subMesh, uint32_t count, const void* indices, GfxPrimitiveType topology,
                         uint32_t flags)
@@ -301,12 +375,19 @@ bool Mesh::SetIndicesComplex(const void* indices, uint32_t count, uint32_t subMe
     // The scan of the range check also gives the sub-mesh's vertex range.
     uint32_t lowest = 0, largest = 0;
     bool scanned = false;
+    // Wide indices for a 16-bit buffer are narrowed in the same pass into
+    // the spare, which becomes the buffer once they are in range.
+    bool narrowed = false;
     if (!reserve && (flags & kSetIndicesDontCheckRange) == 0 && count != 0)
     {
         if ((flags & kSetIndices16Bit) != 0)
             IndexRange(static_cast<const uint16_t*>(indices), count, lowest, largest);
         else
-            IndexRange(static_cast<const uint32_t*>(indices), count, lowest, largest);
+        {
+            narrowed = NarrowIntoSpareIndices(static_cast<const uint32_t*>(indices), count, subMesh, lowest, largest);
+            if (!narrowed)
+                IndexRange(static_cast<const uint32_t*>(indices), count, lowest, largest);
+        }
         scanned = true;
         const int64_t vertexCount = GetVertexCount();
         if (int64_t(largest) + baseVertex >= vertexCount)
@@ -319,8 +400,21 @@ bool Mesh::SetIndicesComplex(const void* indices, uint32_t count, uint32_t subMe
             return false;
         }
     }
-    SetIndexData(subMesh, count, indices, topology, flags);
     SharedMeshData& data = *m_SharedData;
+    if (narrowed)
+    {
+        SubMesh& sub = data.m_SubMeshes[subMesh];
+        sub.indexCount = count;
+        sub.topology = topology;
+        data.m_IndexBuffer.swap(m_SpareIndices);
+        if (m_SpareIndices.capacity() > kMaxSpareIndexBytes)
+        {
+            dynamic_array<uint8_t> none(m_SpareIndices.get_memory_label());
+            m_SpareIndices.swap(none);
+        }
+    }
+    else
+        SetIndexData(subMesh, count, indices, topology, flags);
     if ((flags & kSetIndicesFirstSubMeshTakesAll) != 0)
     {
         SubMesh& first = data.m_SubMeshes[0];

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 using namespace meshtests;
@@ -442,6 +443,98 @@ TEST(MeshIndices, LongListsKeepTheirValuesRangeAndRangeCheck)
     ASSERT_TRUE(m->SetIndices(cut.data(), uint32_t(cut.size()), 0, kPrimitiveTriangles, false));
     EXPECT_EQ(7u, m->GetSubMesh(0).firstVertex);
     EXPECT_EQ(999u - 7u + 1u, m->GetSubMesh(0).vertexCount);
+}
+
+// Wide indices that become a 16-bit buffer's whole content are narrowed in
+// their range scan; a mesh given the same indices already narrowed (the
+// 16-bit input's separate scan and copy) must end the same after every step,
+// through rebuilds of new and equal counts, refusals, a second sub-mesh, a
+// clear and a held snapshot.
+TEST(MeshIndices, WideIndicesOfTheWholeBufferEndAsNarrowInputDoes)
+{
+    auto spread = [](size_t count, uint32_t modulo, uint32_t offset) {
+        std::vector<uint32_t> v(count);
+        for (size_t i = 0; i < count; ++i)
+            v[i] = uint32_t(i * 7919 % modulo) + offset;
+        return v;
+    };
+    struct Step
+    {
+        const char* name;
+        std::function<void(Mesh&)> before;
+        uint32_t subMesh;
+        std::vector<uint32_t> indices;
+        int baseVertex;
+        bool accepted;
+    };
+    std::vector<uint32_t> past = spread(600, 3000, 0);
+    past[599] = 4000;
+    const Step steps[] = {
+        { "a new mesh, a tail past the lanes", nullptr, 0, spread(6003, 3999, 1), 0, true },
+        { "the same count again", nullptr, 0, spread(6003, 2000, 7), 0, true },
+        { "fewer", nullptr, 0, { 9, 3, 4 }, 0, true },
+        { "one past the vertices", nullptr, 0, past, 0, false },
+        { "more, with a base vertex", nullptr, 0, spread(96, 50, 20), 5, true },
+        { "a base vertex past the vertices", nullptr, 0, spread(96, 50, 20), 3960, false },
+        { "a second sub-mesh", [](Mesh& m) { m.SetSubMeshCount(2, false); }, 1, spread(30, 40, 2), 0, true },
+        { "the first of two", nullptr, 0, spread(300, 1000, 3), 0, true },
+        { "back to one sub-mesh", [](Mesh& m) { m.SetSubMeshCount(1, false); }, 0, spread(33, 100, 0), 0, true },
+        { "after a clear", [](Mesh& m) { m.Clear(true); }, 0, spread(1200, 4000, 0), 0, true },
+        { "a clear's refusal", [](Mesh& m) { m.Clear(true); }, 0, past, 0, false },
+    };
+    const std::vector<Vector3f> positions = [] {
+        std::vector<Vector3f> p(4000);
+        for (size_t i = 0; i < p.size(); ++i)
+            p[i] = Vector3f(float(i % 61), float(i / 61), float(i % 7));
+        return p;
+    }();
+    MeshHolder wide, narrow;
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.name);
+        for (Mesh* m : { wide.mesh, narrow.mesh })
+        {
+            if (step.before)
+                step.before(*m);
+            if (m->GetVertexCount() == 0)
+                m->SetVertices(positions.data(), positions.size());
+        }
+        // What others hold stays as it was.
+        SharedMeshData* held = wide->AcquireSharedMeshData();
+        const std::vector<uint8_t> heldBytes(held->m_IndexBuffer.begin(), held->m_IndexBuffer.end());
+        const std::vector<uint16_t> sixteen(step.indices.begin(), step.indices.end());
+        const uint32_t count = uint32_t(step.indices.size());
+        LogCapture log;
+        EXPECT_EQ(step.accepted, wide->SetIndices(step.indices.data(), count, step.subMesh, kPrimitiveTriangles, false,
+                                                   step.baseVertex));
+        EXPECT_EQ(step.accepted,
+                  narrow->SetIndicesComplex(sixteen.data(), count, step.subMesh, kPrimitiveTriangles,
+                                            kSetIndices16Bit | kSetIndicesCalculateBounds | kSetIndicesDontRecalculateBounds,
+                                            step.baseVertex));
+        EXPECT_EQ(!step.accepted, log.Contains("Failed setting triangles. Some indices are referencing out of bounds "
+                                               "vertices."));
+        EXPECT_EQ(heldBytes, std::vector<uint8_t>(held->m_IndexBuffer.begin(), held->m_IndexBuffer.end()));
+        held->Release();
+
+        const SharedMeshData& a = wide->GetSharedMeshData();
+        const SharedMeshData& b = narrow->GetSharedMeshData();
+        EXPECT_EQ(kIndexFormatUInt16, a.m_IndexFormat);
+        EXPECT_EQ(std::vector<uint8_t>(b.m_IndexBuffer.begin(), b.m_IndexBuffer.end()),
+                  std::vector<uint8_t>(a.m_IndexBuffer.begin(), a.m_IndexBuffer.end()));
+        ASSERT_EQ(b.m_SubMeshes.size(), a.m_SubMeshes.size());
+        for (size_t s = 0; s < a.m_SubMeshes.size(); ++s)
+            EXPECT_EQ(0, std::memcmp(&a.m_SubMeshes[s], &b.m_SubMeshes[s], sizeof(SubMesh))) << "sub-mesh " << s;
+        EXPECT_EQ(narrow->GetStateBits(), wide->GetStateBits());
+        if (step.accepted)
+        {
+            dynamic_array<uint32_t> out;
+            wide->GetIndices(out, step.subMesh, false);
+            EXPECT_EQ(step.indices, Values(out));
+            const auto range = std::minmax_element(step.indices.begin(), step.indices.end());
+            EXPECT_EQ(*range.first, wide->GetSubMesh(step.subMesh).firstVertex);
+            EXPECT_EQ(*range.second - *range.first + 1, wide->GetSubMesh(step.subMesh).vertexCount);
+        }
+    }
 }
 
 TEST(MeshIndices, QuadsReadRawOrAsTriangles)

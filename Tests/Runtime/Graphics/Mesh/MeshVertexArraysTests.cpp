@@ -274,3 +274,48 @@ TEST(MeshVertexArrays, RebuildsWhileAnotherHoldsTheDataLeaveItWhole)
     }
     held->Release();
 }
+
+// Position, colour and first uv alone make the UI's 24-byte vertex, written
+// whole; a layout one step from it goes channel by channel. Both must leave
+// what the setters one by one leave, for any count.
+TEST(MeshVertexArrays, TheUIsVertexWrittenWholeAndItsNeighboursLeaveTheSettersBytes)
+{
+    constexpr uint32_t kUI = 1 | 4 | 8;
+    struct Case
+    {
+        const char* name;
+        std::function<void(Mesh&, size_t)> before;
+        uint32_t which;
+        int uvDimensions[4];
+    };
+    const Case cases[] = {
+        { "the UI's three channels", [](Mesh&, size_t) {}, kUI, { 2, 2, 2, 2 } },
+        { "rebuilt after a clear", [](Mesh& m, size_t n) { OneByOne(m, Make(kUI, n, 5), n); m.Clear(true); }, kUI,
+          { 2, 2, 2, 2 } },
+        { "the same count again", [](Mesh& m, size_t n) { OneByOne(m, Make(kUI, n, 6), n); }, kUI, { 2, 2, 2, 2 } },
+        { "a first uv of three", [](Mesh&, size_t) {}, kUI, { 3, 2, 2, 2 } },
+        { "a second uv too", [](Mesh&, size_t) {}, kUI | 0x10, { 2, 2, 2, 2 } },
+        { "normals kept from before", [](Mesh& m, size_t n) { OneByOne(m, Make(1 | 2, n, 8), n); }, kUI,
+          { 2, 2, 2, 2 } },
+        { "no colours", [](Mesh&, size_t) {}, 1 | 8, { 2, 2, 2, 2 } },
+        { "float colours kept from before",
+          [](Mesh& m, size_t n) {
+              OneByOne(m, Make(1, n, 9), n);
+              const std::vector<ColorRGBAf> colours(n, ColorRGBAf(0.5f, 0.25f, 1, 1));
+              m.SetColors(colours.data(), n);
+          },
+          kUI, { 2, 2, 2, 2 } },
+    };
+    for (const Case& c : cases)
+        for (size_t count : { size_t(1), size_t(2), size_t(5), size_t(4000) })
+        {
+            SCOPED_TRACE(testing::Message() << c.name << ", " << count << " vertices");
+            MeshHolder a, b;
+            c.before(*a.mesh, count);
+            c.before(*b.mesh, count);
+            const Channels channels = Make(c.which, count, 77, c.uvDimensions);
+            OneByOne(*a.mesh, channels, count);
+            Together(*b.mesh, channels, count);
+            ExpectSameMesh(*a.mesh, *b.mesh);
+        }
+}
