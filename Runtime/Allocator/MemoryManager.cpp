@@ -188,7 +188,7 @@ void MemoryManager::AddAllocator(BaseAllocator* allocator)
 void MemoryManager::InitializeDefaultAllocators()
 {
     HasARGV("systemallocator"); // read, without effect
-    BaseAllocator* defaultAllocator = ArenaNew<VorlaDefaultAllocator>("ALLOC_DEFAULT");
+    BaseAllocator* defaultAllocator = ArenaNew<VorlaDefaultAllocator>("ALLOC_DEFAULT", true);
     AddAllocator(defaultAllocator);
     BaseAllocator* tempJob = ArenaNew<ThreadsafeLinearAllocator>(256 * 1024, 64, "ALLOC_TEMP_JOB");
     AddAllocator(tempJob);
@@ -196,11 +196,11 @@ void MemoryManager::InitializeDefaultAllocators()
     AddAllocator(tempBackgroundJob);
     BaseAllocator* newDelete = ArenaNew<IphoneNewLabelAllocator>();
     AddAllocator(newDelete);
-    BaseAllocator* gameObject = ArenaNew<VorlaDefaultAllocator>("ALLOC_GAMEOBJECT");
+    BaseAllocator* gameObject = ArenaNew<VorlaDefaultAllocator>("ALLOC_GAMEOBJECT", true);
     AddAllocator(gameObject);
-    BaseAllocator* gfx = ArenaNew<VorlaDefaultAllocator>("ALLOC_GFX");
+    BaseAllocator* gfx = ArenaNew<VorlaDefaultAllocator>("ALLOC_GFX", true);
     AddAllocator(gfx);
-    BaseAllocator* profiler = ArenaNew<VorlaDefaultAllocator>("ALLOC_PROFILER");
+    BaseAllocator* profiler = ArenaNew<VorlaDefaultAllocator>("ALLOC_PROFILER", true);
     AddAllocator(profiler);
 
     for (LabelInfo& info : m_LabelInfo)
