@@ -45,6 +45,10 @@ public:
     // The common case inline and ending in a tail call, so that it saves no
     // registers; the rest in DeallocateSlow.
     [[gnu::always_inline]] inline void DeallocateLabelled(void* p);
+    // The memory manager's cached allocation (size 1 to kCachedMaxSize,
+    // 16-byte alignment): the calling thread's cached block of the class, or
+    // null with nothing changed. No register saved on the common path.
+    [[gnu::always_inline]] inline void* TryAllocateCached(size_t size);
 
     // Counts and bytes are kept per thread (AllocatorThreadSlot) and summed
     // here. Each thread folds its bytes into a shared total once they move by
@@ -107,6 +111,7 @@ private:
     [[gnu::always_inline]] inline bool TryCache(void* p, uint64_t word, int slot);
     // A recorded, live block back to the system.
     [[gnu::noinline]] void FreeLive(void* p);
+    [[gnu::noinline]] void* CountNewHigh(ThreadCounters& c, int64_t bytes, void* p);
     void FlushCache(int slot);
     void FlushIfDrained(int slot);
     static void FlushOnRelease(void* self, int slot);

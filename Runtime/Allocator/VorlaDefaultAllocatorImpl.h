@@ -130,6 +130,44 @@ inline bool VorlaDefaultAllocatorT<LLAlloc>::TryCache(void* p, uint64_t word, in
 }
 
 template<class LLAlloc>
+inline void* VorlaDefaultAllocatorT<LLAlloc>::TryAllocateCached(size_t size)
+{
+    int slot = AllocatorThreadSlot::Detail::t_Slot;
+    if (__builtin_expect(slot < 0, 0))
+        return nullptr;
+    ThreadCounters& c = m_Threads[slot];
+    int cls = CacheClass(size);
+    void* p = c.cached[cls];
+    // Failures asked of the system heap are not served from the cache.
+    if (p == nullptr || VorlaDefaultAllocatorDetail::FailuresArmed<LLAlloc>())
+        return nullptr;
+    c.cached[cls] = *static_cast<void**>(p);
+    --c.cachedCount[cls];
+    --c.cachedTotal;
+    StoreWord(p, (uint64_t(size) << 1) | 1);
+    c.count.store(c.count.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    int64_t bytes = c.bytes.load(std::memory_order_relaxed) + int64_t(size);
+    c.bytes.store(bytes, std::memory_order_relaxed);
+    if (__builtin_expect(bytes > c.high.load(std::memory_order_relaxed), 0))
+        return CountNewHigh(c, bytes, p);
+    return p;
+}
+
+// CountAllocation's new high, once the bytes are stored.
+template<class LLAlloc>
+void* VorlaDefaultAllocatorT<LLAlloc>::CountNewHigh(ThreadCounters& c, int64_t bytes, void* p)
+{
+    if (bytes > kFoldBytes)
+        Fold(c, bytes);
+    else
+    {
+        c.high.store(bytes, std::memory_order_relaxed);
+        RaisePeak(m_Allocated.load(std::memory_order_relaxed) + bytes);
+    }
+    return p;
+}
+
+template<class LLAlloc>
 void VorlaDefaultAllocatorT<LLAlloc>::FreeLive(void* p)
 {
     if (!m_PageTable.Remove(p))
@@ -240,25 +278,8 @@ inline void* VorlaDefaultAllocatorT<LLAlloc>::AllocateInline(size_t size, size_t
 {
     bool cacheable = size - 1 < kCachedMaxSize;
     if (cacheable && alignment <= 16)
-    {
-        int slot = AllocatorThreadSlot::Detail::t_Slot;
-        if (slot >= 0)
-        {
-            ThreadCounters& c = m_Threads[slot];
-            int cls = CacheClass(size);
-            void* p = c.cached[cls];
-            // Failures asked of the system heap are not served from the cache.
-            if (p != nullptr && !VorlaDefaultAllocatorDetail::FailuresArmed<LLAlloc>())
-            {
-                c.cached[cls] = *static_cast<void**>(p);
-                --c.cachedCount[cls];
-                --c.cachedTotal;
-                StoreWord(p, (uint64_t(size) << 1) | 1);
-                CountAllocation(int64_t(size));
-                return p;
-            }
-        }
-    }
+        if (void* p = TryAllocateCached(size))
+            return p;
     size_t systemSize = PaddedHeader::SystemSize(cacheable ? CacheClassSize(size) : size, alignment);
     void* block = LLAlloc::Malloc(systemSize);
     if (block == nullptr)
