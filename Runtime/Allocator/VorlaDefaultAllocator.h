@@ -65,8 +65,8 @@ public:
 
     // Size classes of the cache: 16-byte steps up to 256 bytes, then four
     // per doubling. A block of a class is made for the class's largest size.
-    static constexpr size_t kCachedMaxSize = 4096;
-    static constexpr int kCacheClasses = 32;
+    static constexpr size_t kCachedMaxSize = 65536;
+    static constexpr int kCacheClasses = 48;
     static int CacheClass(size_t size)
     {
         if (size <= 256)
@@ -81,8 +81,9 @@ public:
         size_t step = size_t(1) << (61 - __builtin_clzll(size - 1));
         return (size + step - 1) & ~(step - 1);
     }
-    // At most 64 blocks and 32 KiB per class and thread.
-    static int CacheCapacity(int cls) { return cls < 20 ? 64 : 32 >> ((cls - 20) >> 2); }
+    // Per class and thread: at most 64 blocks and 32 KiB, two blocks above
+    // 8 KiB (about 1.4 MiB per thread when every class is full).
+    static int CacheCapacity(int cls) { return cls < 20 ? 64 : cls >= 36 ? 2 : 32 >> ((cls - 20) >> 2); }
     // The calling thread's cached blocks.
     int GetCachedBlockCount() const
     {

@@ -17,13 +17,13 @@ namespace
 using Heap = VorlaDefaultAllocator;
 
 // The classes' largest sizes written out: 16-byte steps to 256, then four
-// steps per doubling to 4096.
+// steps per doubling to 64 KiB.
 std::vector<size_t> ClassLimits()
 {
     std::vector<size_t> limits;
     for (size_t s = 16; s <= 256; s += 16)
         limits.push_back(s);
-    for (size_t base = 256; base < 4096; base *= 2)
+    for (size_t base = 256; base < 65536; base *= 2)
         for (size_t k = 1; k <= 4; ++k)
             limits.push_back(base + k * base / 4);
     return limits;
@@ -55,12 +55,17 @@ TEST(DefaultHeapCache, EverySizeFallsInTheSmallestClassThatHoldsIt)
         ASSERT_EQ(Heap::CacheClass(size), int(cls)) << size;
         ASSERT_EQ(Heap::CacheClassSize(size), limits[cls]) << size;
     }
-    // A class holds at most 64 blocks and 32 KiB.
+    // A class holds at most 64 blocks and 32 KiB, two blocks above 8 KiB.
     for (int c = 0; c < Heap::kCacheClasses; ++c)
     {
-        EXPECT_LE(Heap::CacheCapacity(c), 64);
-        EXPECT_LE(size_t(Heap::CacheCapacity(c)) * limits[size_t(c)], 32u * 1024);
-        EXPECT_GE(Heap::CacheCapacity(c), 8);
+        size_t limit = limits[size_t(c)];
+        int capacity = Heap::CacheCapacity(c);
+        EXPECT_LE(capacity, 64) << limit;
+        if (limit > 8192)
+            EXPECT_EQ(capacity, 2) << limit;
+        else
+            EXPECT_LE(size_t(capacity) * limit, 32u * 1024) << limit;
+        EXPECT_GE(capacity, limit > 8192 ? 2 : 4) << limit;
     }
 }
 
@@ -82,7 +87,8 @@ TEST(DefaultHeapCache, FreedBlockServesItsClassOnItsHeap)
         {100, 100, 16, true, true},   {100, 97, 16, true, true},     {100, 112, 16, true, true},
         {100, 113, 16, true, false},  {100, 96, 16, true, false},    {1, 16, 16, true, true},
         {300, 320, 16, true, true},   {300, 321, 16, true, false},   {3000, 3072, 16, true, true},  {3000, 3073, 16, true, false},
-        {4096, 4096, 16, true, true}, {4097, 4097, 16, true, false}, {100, 100, 32, true, false},
+        {4096, 4096, 16, true, true}, {4097, 5120, 16, true, true},  {4097, 5121, 16, true, false},
+        {65536, 65536, 16, true, true}, {65537, 65537, 16, true, false}, {100, 100, 32, true, false},
         {100, 100, 16, false, false},
     };
     for (const Case& c : cases)
@@ -221,7 +227,7 @@ TEST(DefaultHeapCache, StatisticsStayExactOverThreadsAndTheirExit)
                 else if (slot.p)
                     a.Deallocate(slot.p);
                 unsigned pick = rng() % 100;
-                size_t size = pick < 70 ? 1 + rng() % 256 : pick < 95 ? 257 + rng() % 3840 : 4097 + rng() % 60000;
+                size_t size = pick < 70 ? 1 + rng() % 256 : pick < 95 ? 257 + rng() % 3840 : 4097 + rng() % 80000;
                 slot = Block{a.Allocate(size, 16), size};
                 ASSERT_NE(slot.p, nullptr);
                 std::memset(slot.p, 0x3D, size < 64 ? size : 64);
