@@ -35,6 +35,8 @@ constexpr bool kSanitizerHeap = true;
 constexpr bool kSanitizerHeap = false;
 #endif
 
+// Four threads' blocks of up to 84 KiB: more regions than the table holds
+// under the sanitizer's heap.
 #define SKIP_UNDER_SANITIZER()                                                                                       \
     do                                                                                                               \
     {                                                                                                                \
@@ -74,7 +76,6 @@ TEST(DefaultHeapCache, EverySizeFallsInTheSmallestClassThatHoldsIt)
 // get other blocks. Statistics count live blocks only.
 TEST(DefaultHeapCache, FreedBlockServesItsClassOnItsHeap)
 {
-    SKIP_UNDER_SANITIZER();
     struct Case
     {
         size_t freed;
@@ -137,7 +138,6 @@ TEST(DefaultHeapCache, FreedBlockServesItsClassOnItsHeap)
 // of a cached block is refused and changes nothing.
 TEST(DefaultHeapCache, CachedBlockIsFreedForContainsAndASecondFree)
 {
-    SKIP_UNDER_SANITIZER();
     Heap a("cached", true);
     void* keep = a.Allocate(64, 16);
     void* p = a.Allocate(200, 16);
@@ -169,7 +169,6 @@ TEST(DefaultHeapCache, CachedBlockIsFreedForContainsAndASecondFree)
 // A full class gives further blocks back to the system.
 TEST(DefaultHeapCache, FullClassFreesToTheSystem)
 {
-    SKIP_UNDER_SANITIZER();
     Heap a("cached", true);
     const int capacity = Heap::CacheCapacity(Heap::CacheClass(2000));
     void* keep = a.Allocate(64, 16);
@@ -229,8 +228,10 @@ TEST(DefaultHeapCache, StatisticsStayExactOverThreadsAndTheirExit)
                 unsigned pick = rng() % 100;
                 size_t size = pick < 70 ? 1 + rng() % 256 : pick < 95 ? 257 + rng() % 3840 : 4097 + rng() % 80000;
                 slot = Block{a.Allocate(size, 16), size};
-                ASSERT_NE(slot.p, nullptr);
-                std::memset(slot.p, 0x3D, size < 64 ? size : 64);
+                // No early return: the other threads wait for this one.
+                EXPECT_NE(slot.p, nullptr);
+                if (slot.p)
+                    std::memset(slot.p, 0x3D, size < 64 ? size : 64);
             }
             churned.fetch_add(1);
             while (churned.load() != kThreads)
