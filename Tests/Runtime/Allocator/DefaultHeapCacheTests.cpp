@@ -1,6 +1,7 @@
 // The default heap's per-thread cache of freed small blocks.
 #include "Runtime/Allocator/VorlaDefaultAllocator.h"
 
+#include "Runtime/Allocator/AllocationPageTable.h"
 #include "Runtime/Allocator/PaddedHeader.h"
 
 #include <gtest/gtest.h>
@@ -194,9 +195,17 @@ TEST(DefaultHeapCache, StatisticsStayExactOverThreadsAndTheirExit)
 {
     SKIP_UNDER_SANITIZER();
     Heap a("cached", true);
-    // Region roots only (one block made and freed: nothing cached).
-    a.Deallocate(a.Allocate(64, 16));
-    const size_t emptyBookKeeping = a.GetBookKeepingMemorySize();
+    // What one claimed region keeps once its blocks are gone.
+    int64_t oneRegion;
+    {
+        AllocationPageTable table;
+        void* p = a.Allocate(64, 16);
+        ASSERT_TRUE(table.Add(p));
+        ASSERT_TRUE(table.Remove(p));
+        oneRegion = table.SumBookKeeping();
+        a.Deallocate(p);
+    }
+    ASSERT_GT(oneRegion, 0);
 
     constexpr int kThreads = 4;
     constexpr int kLive = 256;
@@ -279,5 +288,7 @@ TEST(DefaultHeapCache, StatisticsStayExactOverThreadsAndTheirExit)
     EXPECT_EQ(a.GetNumberOfAllocations(), 0);
     EXPECT_EQ(a.GetAllocatedMemorySize(), 0u);
     EXPECT_EQ(a.GetReservedMemorySize(), 0u);
-    EXPECT_EQ(a.GetBookKeepingMemorySize(), emptyBookKeeping);
+    // Region roots stay once claimed (the threads' blocks may have claimed
+    // several); no node is left.
+    EXPECT_EQ(int64_t(a.GetBookKeepingMemorySize()) % oneRegion, 0);
 }
