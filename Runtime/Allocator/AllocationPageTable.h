@@ -72,6 +72,10 @@ public:
     // from a leaf this thread owns and caches and that keeps other bits;
     // false with nothing changed otherwise (Remove then does the rest).
     [[gnu::always_inline]] bool RemoveOwned(const void* p);
+    // Contains' common case without a call: true when the pointer is
+    // recorded in a leaf this thread owns and caches; false otherwise
+    // (Contains then gives the answer).
+    [[gnu::always_inline]] bool ContainsOwned(const void* p) const;
 
     // Drops the calling thread's cached leaves: a thread gives them up with
     // its slot, since the next holder of the slot owns its stripes.
@@ -295,4 +299,20 @@ inline bool AllocationPageTable::RemoveOwned(const void* p)
     }
     ClearBusy(slot);
     return removed;
+}
+
+inline bool AllocationPageTable::ContainsOwned(const void* p) const
+{
+    uintptr_t a = reinterpret_cast<uintptr_t>(p);
+    CachedLeaf* c = FindCachedLeaf(a);
+    if (c == nullptr)
+        return false;
+    Stripe* s = c->stripe;
+    int slot = CachedSlot(*c);
+    MarkBusy(slot, s);
+    bool found = false;
+    if (__builtin_expect(s->owner.load(std::memory_order_seq_cst) == c->owner, 1))
+        found = (c->bits[unsigned(a >> 9) & 15].load(std::memory_order_relaxed) & (uint32_t(1) << ((a >> 4) & 31))) != 0;
+    ClearBusy(slot);
+    return found;
 }

@@ -25,4 +25,13 @@ inline int Current()
         return slot;
     return slot == -2 ? Detail::Acquire() : -1;
 }
+
+// Called on a thread that gives its slot back, with the slot, before the
+// next thread can take it (per-slot caches are emptied here). At most
+// kHookCount hooks; Add is false when they are all taken. Remove waits for a
+// hook that is running.
+constexpr int kHookCount = 32;
+using ReleaseHook = void (*)(void* context, int slot);
+bool AddReleaseHook(ReleaseHook hook, void* context);
+void RemoveReleaseHook(void* context);
 } // namespace AllocatorThreadSlot

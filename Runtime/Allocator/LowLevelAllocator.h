@@ -50,6 +50,10 @@ struct LowLevelAllocator
         s_FailCount.store(count, std::memory_order_relaxed);
     }
 
+    // Whether failures are asked for: blocks the default heaps keep aside are
+    // then not handed out in place of a request.
+    static bool FailuresArmed() { return s_FailCount.load(std::memory_order_relaxed) != 0; }
+
     // Whether this request is one of the failures asked for; the sanitizer
     // build's system path asks it too.
     static bool ShouldFail(size_t size)

@@ -188,7 +188,7 @@ void MemoryManager::AddAllocator(BaseAllocator* allocator)
 void MemoryManager::InitializeDefaultAllocators()
 {
     HasARGV("systemallocator"); // read, without effect
-    BaseAllocator* defaultAllocator = ArenaNew<VorlaDefaultAllocator>("ALLOC_DEFAULT");
+    BaseAllocator* defaultAllocator = ArenaNew<VorlaDefaultAllocator>("ALLOC_DEFAULT", true);
     AddAllocator(defaultAllocator);
     BaseAllocator* tempJob = ArenaNew<ThreadsafeLinearAllocator>(256 * 1024, 64, "ALLOC_TEMP_JOB");
     AddAllocator(tempJob);
@@ -196,11 +196,11 @@ void MemoryManager::InitializeDefaultAllocators()
     AddAllocator(tempBackgroundJob);
     BaseAllocator* newDelete = ArenaNew<IphoneNewLabelAllocator>();
     AddAllocator(newDelete);
-    BaseAllocator* gameObject = ArenaNew<VorlaDefaultAllocator>("ALLOC_GAMEOBJECT");
+    BaseAllocator* gameObject = ArenaNew<VorlaDefaultAllocator>("ALLOC_GAMEOBJECT", true);
     AddAllocator(gameObject);
-    BaseAllocator* gfx = ArenaNew<VorlaDefaultAllocator>("ALLOC_GFX");
+    BaseAllocator* gfx = ArenaNew<VorlaDefaultAllocator>("ALLOC_GFX", true);
     AddAllocator(gfx);
-    BaseAllocator* profiler = ArenaNew<VorlaDefaultAllocator>("ALLOC_PROFILER");
+    BaseAllocator* profiler = ArenaNew<VorlaDefaultAllocator>("ALLOC_PROFILER", true);
     AddAllocator(profiler);
 
     for (LabelInfo& info : m_LabelInfo)
@@ -410,6 +410,20 @@ inline void* MemoryManager::AllocateInline(size_t size, size_t alignment, MemLab
     }
 #endif
     return AllocateRouted(size, alignment, label, options, file, line);
+}
+
+inline void* MemoryManager::AllocateCached(size_t size, size_t alignment, MemLabelId label)
+{
+#if !VORLA_USE_SYSTEM_ALLOCATOR
+    int32_t id = label.identifier;
+    if (__builtin_expect(id >= 0 && id < kMemLabelCount && alignment <= 16 && size - 1 < VorlaDefaultAllocator::kCachedMaxSize, 1) && m_LabelInfo[id].defaultHeap && m_IsActive)
+        return static_cast<VorlaDefaultAllocator*>(m_LabelInfo[id].allocator)->TryAllocateCached(size);
+#else
+    (void)size;
+    (void)alignment;
+    (void)label;
+#endif
+    return nullptr;
 }
 
 void* MemoryManager::Allocate(size_t size, size_t alignment, MemLabelId label, uint32_t options, const char* file, int line)
@@ -693,12 +707,23 @@ void MemoryManager::OutOfMemoryStop()
     std::abort();
 }
 
-void* malloc_internal(size_t size, size_t alignment, MemLabelId label, uint32_t options, const char* file, int line)
+namespace
 {
-    void* p = GetMemoryManager().AllocateInline(size, alignment, label, options, file, line);
+[[gnu::noinline]] void* MallocUncached(size_t size, size_t alignment, MemLabelId label, uint32_t options, const char* file, int line)
+{
+    void* p = GetMemoryManager().Allocate(size, alignment, label, options, file, line);
     if (__builtin_expect(p == nullptr, 0) && !(options & kAllocateOptionReturnNullIfOutOfMemory))
         MemoryManager::OutOfMemoryStop();
     return p;
+}
+} // namespace
+
+// A cached block without saving a register; everything else in a tail call.
+void* malloc_internal(size_t size, size_t alignment, MemLabelId label, uint32_t options, const char* file, int line)
+{
+    if (void* p = GetMemoryManager().AllocateCached(size, alignment, label))
+        return p;
+    return MallocUncached(size, alignment, label, options, file, line);
 }
 
 // Size 0 frees the block: its null result is no failure.

@@ -87,6 +87,8 @@ private:
     [[gnu::always_inline]] inline void* AllocateInline(size_t size, size_t alignment, MemLabelId label, uint32_t options, const char* file, int line);
     [[gnu::always_inline]] inline void DeallocateInline(void* p, MemLabelId label);
     void* AllocateRouted(size_t size, size_t alignment, MemLabelId label, uint32_t options, const char* file, int line);
+    // A default heap's cached block for the request, or null (nothing changed).
+    [[gnu::always_inline]] inline void* AllocateCached(size_t size, size_t alignment, MemLabelId label);
     void DeallocateRouted(void* p, MemLabelId label);
     friend void* malloc_internal(size_t size, size_t alignment, MemLabelId label, uint32_t options, const char* file, int line);
     friend void free_alloc_internal(void* ptr, MemLabelId label);

@@ -22,10 +22,19 @@ inline void ReportRegionsExhausted()
 {
     DebugStringToFile(kPageTableRegionsExhaustedMessage, 0, __FILE__, __LINE__, 1);
 }
+
+template<class LLAlloc>
+inline bool FailuresArmed()
+{
+    if constexpr (requires { LLAlloc::FailuresArmed(); })
+        return LLAlloc::FailuresArmed();
+    else
+        return false;
+}
 } // namespace VorlaDefaultAllocatorDetail
 
 template<class LLAlloc>
-VorlaDefaultAllocatorT<LLAlloc>::VorlaDefaultAllocatorT(const char* name)
+VorlaDefaultAllocatorT<LLAlloc>::VorlaDefaultAllocatorT(const char* name, bool cacheFreedBlocks)
     : BaseAllocator(name)
 {
     // Plain system memory: allocators are made before the engine's heaps exist.
@@ -33,12 +42,139 @@ VorlaDefaultAllocatorT<LLAlloc>::VorlaDefaultAllocatorT(const char* name)
     if (memory == nullptr)
         std::abort();
     m_Threads = new (memory) ThreadCounters[AllocatorThreadSlot::kCount];
+    m_Caching = cacheFreedBlocks && AllocatorThreadSlot::AddReleaseHook(&FlushOnRelease, this);
 }
 
+// Cached blocks go back to the system; the table goes with the allocator.
 template<class LLAlloc>
 VorlaDefaultAllocatorT<LLAlloc>::~VorlaDefaultAllocatorT()
 {
+    if (m_Caching)
+        AllocatorThreadSlot::RemoveReleaseHook(this);
+    for (int slot = 0; slot < AllocatorThreadSlot::kCount; ++slot)
+        for (void* p : m_Threads[slot].cached)
+            while (p != nullptr)
+            {
+                void* next = *static_cast<void**>(p);
+                LLAlloc::Free(PaddedHeader::SystemBlock(p));
+                p = next;
+            }
     std::free(m_Threads);
+}
+
+template<class LLAlloc>
+void VorlaDefaultAllocatorT<LLAlloc>::FlushOnRelease(void* self, int slot)
+{
+    static_cast<VorlaDefaultAllocatorT*>(self)->FlushCache(slot);
+}
+
+// On the slot's own thread.
+template<class LLAlloc>
+void VorlaDefaultAllocatorT<LLAlloc>::FlushCache(int slot)
+{
+    ThreadCounters& c = m_Threads[slot];
+    if (c.cachedTotal == 0)
+        return;
+    for (int cls = 0; cls < kCacheClasses; ++cls)
+    {
+        void* p = c.cached[cls];
+        while (p != nullptr)
+        {
+            void* next = *static_cast<void**>(p);
+            m_PageTable.Remove(p);
+            LLAlloc::Free(PaddedHeader::SystemBlock(p));
+            p = next;
+        }
+        c.cached[cls] = nullptr;
+        c.cachedCount[cls] = 0;
+    }
+    c.cachedTotal = 0;
+}
+
+// A thread that holds no more blocks than it freed keeps none cached: a heap
+// whose blocks are all freed gives back its memory and page-table nodes.
+template<class LLAlloc>
+void VorlaDefaultAllocatorT<LLAlloc>::FlushIfDrained(int slot)
+{
+    if (slot >= 0 && m_Threads[slot].cachedTotal != 0 && m_Threads[slot].count.load(std::memory_order_relaxed) <= 0)
+        FlushCache(slot);
+}
+
+// Only blocks of the usual header (P = 8): their system block starts 16
+// bytes below and was made for the class's largest size.
+template<class LLAlloc>
+inline bool VorlaDefaultAllocatorT<LLAlloc>::TryCache(void* p, uint64_t word, int slot)
+{
+    size_t size = size_t(word >> 1);
+    if (!m_Caching || size - 1 >= kCachedMaxSize || (word & 1) == 0)
+        return false;
+    uint32_t pad;
+    std::memcpy(&pad, static_cast<char*>(p) - 12, 4);
+    ThreadCounters& c = m_Threads[slot];
+    int cls = CacheClass(size);
+    int64_t count = c.count.load(std::memory_order_relaxed) - 1;
+    if (pad != 8 || count <= 0 || c.cachedCount[cls] >= CacheCapacity(cls))
+        return false;
+    StoreWord(p, word | kCachedMark);
+    *static_cast<void**>(p) = c.cached[cls];
+    c.cached[cls] = p;
+    ++c.cachedCount[cls];
+    ++c.cachedTotal;
+    c.count.store(count, std::memory_order_relaxed);
+    int64_t bytes = c.bytes.load(std::memory_order_relaxed) - int64_t(size);
+    if (__builtin_expect(bytes < -kFoldBytes, 0))
+        Fold(c, bytes);
+    else
+        c.bytes.store(bytes, std::memory_order_relaxed);
+    return true;
+}
+
+template<class LLAlloc>
+inline void* VorlaDefaultAllocatorT<LLAlloc>::TryAllocateCached(size_t size)
+{
+    int slot = AllocatorThreadSlot::Detail::t_Slot;
+    if (__builtin_expect(slot < 0, 0))
+        return nullptr;
+    ThreadCounters& c = m_Threads[slot];
+    int cls = CacheClass(size);
+    void* p = c.cached[cls];
+    // Failures asked of the system heap are not served from the cache.
+    if (p == nullptr || VorlaDefaultAllocatorDetail::FailuresArmed<LLAlloc>())
+        return nullptr;
+    c.cached[cls] = *static_cast<void**>(p);
+    --c.cachedCount[cls];
+    --c.cachedTotal;
+    StoreWord(p, (uint64_t(size) << 1) | 1);
+    c.count.store(c.count.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    int64_t bytes = c.bytes.load(std::memory_order_relaxed) + int64_t(size);
+    c.bytes.store(bytes, std::memory_order_relaxed);
+    if (__builtin_expect(bytes > c.high.load(std::memory_order_relaxed), 0))
+        return CountNewHigh(c, bytes, p);
+    return p;
+}
+
+// CountAllocation's new high, once the bytes are stored.
+template<class LLAlloc>
+void* VorlaDefaultAllocatorT<LLAlloc>::CountNewHigh(ThreadCounters& c, int64_t bytes, void* p)
+{
+    if (bytes > kFoldBytes)
+        Fold(c, bytes);
+    else
+    {
+        c.high.store(bytes, std::memory_order_relaxed);
+        RaisePeak(m_Allocated.load(std::memory_order_relaxed) + bytes);
+    }
+    return p;
+}
+
+template<class LLAlloc>
+void VorlaDefaultAllocatorT<LLAlloc>::FreeLive(void* p)
+{
+    if (!m_PageTable.Remove(p))
+        return GetMemoryManager().Deallocate(p); // freed meanwhile by another thread
+    CountDeallocation(int64_t(PaddedHeader::Size(p)));
+    LLAlloc::Free(PaddedHeader::SystemBlock(p));
+    FlushIfDrained(AllocatorThreadSlot::Detail::t_Slot);
 }
 
 template<class LLAlloc>
@@ -140,13 +276,18 @@ void* VorlaDefaultAllocatorT<LLAlloc>::Allocate(size_t size, size_t alignment)
 template<class LLAlloc>
 inline void* VorlaDefaultAllocatorT<LLAlloc>::AllocateInline(size_t size, size_t alignment)
 {
-    void* block = LLAlloc::Malloc(PaddedHeader::SystemSize(size, alignment));
+    bool cacheable = size - 1 < kCachedMaxSize;
+    if (cacheable && alignment <= 16)
+        if (void* p = TryAllocateCached(size))
+            return p;
+    size_t systemSize = PaddedHeader::SystemSize(cacheable ? CacheClassSize(size) : size, alignment);
+    void* block = LLAlloc::Malloc(systemSize);
     if (block == nullptr)
         return nullptr;
     void* p = PaddedHeader::Write(block, size, alignment);
     if (!RegisterAllocation(p, size))
     {
-        LLAlloc::Free(block, PaddedHeader::SystemSize(size, alignment));
+        LLAlloc::Free(block, systemSize);
         VorlaDefaultAllocatorDetail::ReportRegionsExhausted();
         return nullptr;
     }
@@ -195,10 +336,20 @@ inline bool VorlaDefaultAllocatorT<LLAlloc>::TryDeallocateInline(void* p)
     // The header is read once the page table has the pointer: fetch its line
     // meanwhile (a prefetch is safe on a pointer that turns out not to be ours).
     __builtin_prefetch(static_cast<char*>(p) - 8);
+    if (!m_PageTable.ContainsOwned(p) && !m_PageTable.Contains(p))
+        return false;
+    // A cached block was freed already: its second free is a pointer we do not hold.
+    uint64_t word = LoadWord(p);
+    if (word & kCachedMark)
+        return false;
+    int slot = AllocatorThreadSlot::Current();
+    if (slot >= 0 && TryCache(p, word, slot))
+        return true;
     if (!m_PageTable.Remove(p))
         return false;
     CountDeallocation(int64_t(PaddedHeader::Size(p)));
     LLAlloc::Free(PaddedHeader::SystemBlock(p));
+    FlushIfDrained(slot);
     return true;
 }
 
@@ -209,15 +360,14 @@ inline void VorlaDefaultAllocatorT<LLAlloc>::DeallocateLabelled(void* p)
     __builtin_prefetch(static_cast<char*>(p) - 8);
     // A thread without a slot yet gets it on the slow path.
     int slot = AllocatorThreadSlot::Detail::t_Slot;
-    if (__builtin_expect((reinterpret_cast<uintptr_t>(p) & 15) != 0 || slot < 0, 0) || !m_PageTable.RemoveOwned(p))
+    if (__builtin_expect((reinterpret_cast<uintptr_t>(p) & 15) != 0 || slot < 0, 0) || !m_PageTable.ContainsOwned(p))
         return DeallocateSlow(p);
-    ThreadCounters& c = m_Threads[slot];
-    c.count.store(c.count.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
-    int64_t bytes = c.bytes.load(std::memory_order_relaxed) - int64_t(PaddedHeader::Size(p));
-    if (__builtin_expect(bytes < -kFoldBytes, 0))
-        return FoldAndFree(c, bytes, p);
-    c.bytes.store(bytes, std::memory_order_relaxed);
-    LLAlloc::Free(PaddedHeader::SystemBlock(p));
+    uint64_t word = LoadWord(p);
+    if (__builtin_expect(word & kCachedMark, 0))
+        return DeallocateSlow(p);
+    if (__builtin_expect(TryCache(p, word, slot), 1))
+        return;
+    return FreeLive(p);
 }
 
 template<class LLAlloc>
@@ -227,17 +377,11 @@ void VorlaDefaultAllocatorT<LLAlloc>::DeallocateSlow(void* p)
         GetMemoryManager().Deallocate(p);
 }
 
-template<class LLAlloc>
-void VorlaDefaultAllocatorT<LLAlloc>::FoldAndFree(ThreadCounters& c, int64_t bytes, void* p)
-{
-    Fold(c, bytes);
-    LLAlloc::Free(PaddedHeader::SystemBlock(p));
-}
-
+// A cached block is freed: not contained.
 template<class LLAlloc>
 bool VorlaDefaultAllocatorT<LLAlloc>::Contains(const void* p) const
 {
-    return m_PageTable.Contains(p);
+    return m_PageTable.Contains(p) && (LoadWord(p) & kCachedMark) == 0;
 }
 
 // A block of another allocator (the temporary labels resize without asking
@@ -245,7 +389,7 @@ bool VorlaDefaultAllocatorT<LLAlloc>::Contains(const void* p) const
 template<class LLAlloc>
 size_t VorlaDefaultAllocatorT<LLAlloc>::GetPtrSize(const void* p) const
 {
-    if (m_PageTable.Contains(p))
+    if (Contains(p))
         return PaddedHeader::Size(p);
     return GetMemoryManager().GetPtrSize(p);
 }
