@@ -6,8 +6,12 @@
 // and rebuilt by the canvas text through the UI scheduler (parse, layout,
 // upload), beside Dear ImGui putting the same texts into a draw list; each
 // reports its vertices and the time per text. The canvas cards run once
-// more with their text info read by a script.
+// more with their text info read by a script, and again with the font a
+// loaded asset whose script lists its glyphs.
+#include "Platform/ManagedRuntime/ClassLibrary/CorlibCollections.h"
 #include "Platform/ManagedRuntime/DravikObject.h"
+#include "Scripts/RichText/Core/AssetScripts.h"
+#include "Scripts/RichText/RichTextScriptClasses.h"
 #include "Scripts/RichText/Core/FontAsset.h"
 #include "Scripts/RichText/Layout/WordWrapState.h"
 #include "Scripts/RichText/Text/ScrivaneUGUI.h"
@@ -182,8 +186,42 @@ struct Cards : LayoutTests::ComponentTest
 
 // Seven cards of one text component: each iteration sets every card's text
 // to the other round's reading and lets the component rebuild them.
+// The font as a loaded asset is: its script holds the glyph list and the
+// native font carries the asset's identity, so the text info's records name
+// the list's glyphs.
+void ListGlyphsInScript(Scrivo::FontAssetScript* script, Scrivo::SCV_FontAsset* font)
+{
+    Object* asset = script != nullptr ? reinterpret_cast<VorlaEngineScripts::ObjectScript*>(script)->m_CachedPtr : nullptr;
+    if (asset == nullptr || script->m_glyphInfoList != nullptr)
+        return;
+    font->SetInstanceID(asset->GetInstanceID());
+    DravikObject* list = dravik_list_new(Scrivo::RichTextClass("SCV_Glyph"), 0);
+    for (const Scrivo::SCV_Glyph* n : font->glyphInfoList())
+    {
+        auto* glyph = reinterpret_cast<Scrivo::TextElementScript*>(dravik_object_new(Scrivo::RichTextClass("SCV_Glyph")));
+        glyph->id = n->id;
+        glyph->x = n->x;
+        glyph->y = n->y;
+        glyph->width = n->width;
+        glyph->height = n->height;
+        glyph->xOffset = n->xOffset;
+        glyph->yOffset = n->yOffset;
+        glyph->xAdvance = n->xAdvance;
+        glyph->scale = n->scale;
+        dravik_list_add(list, glyph);
+    }
+    script->m_glyphInfoList = list;
+}
+
+enum class TextInfoRead
+{
+    None,
+    Read,
+    ReadWithFontList,
+};
+
 template<class Card, class Make, class Rebuild>
-void RebuildCards(benchmark::State& state, Make make, Rebuild rebuild, const char* missing, bool readTextInfo = false)
+void RebuildCards(benchmark::State& state, Make make, Rebuild rebuild, const char* missing, TextInfoRead read = TextInfoRead::None)
 {
     Scrivo::SCV_FontAsset* font = BuiltRegularFont();
     if (font == nullptr)
@@ -207,8 +245,10 @@ void RebuildCards(benchmark::State& state, Make make, Rebuild rebuild, const cha
         card->base.m_fontSize = kSize;
         card->base.m_enableWordWrapping = true;
         UIScripts::RectTransformSetSizeDeltaTo(Scrivo::TextRectTransform(&card->base), {kWrapWidth, 200.0f});
+        if (read == TextInfoRead::ReadWithFontList)
+            ListGlyphsInScript(card->base.m_fontAsset, font);
         // A script that read the text info once has each layout copied into it.
-        if (readTextInfo)
+        if (read != TextInfoRead::None)
             Scrivo::TextGetTextInfo(&card->base);
     }
     std::array<std::array<std::u16string, kCards>, 2> texts;
@@ -249,9 +289,19 @@ void BM_ScrivaneUGUI_Rebuild_Cards_TextInfo(benchmark::State& state)
 {
     RebuildCards<Scrivo::ScrivaneUGUIScript>(
         state, [](Cards& scene, Scrivo::SCV_FontAsset* font) { return scene.NewComponent(u"", font); },
-        [] { LayoutTests::ComponentTest::Settle(); }, "no canvas text", true);
+        [] { LayoutTests::ComponentTest::Settle(); }, "no canvas text", TextInfoRead::Read);
 }
 BENCHMARK(BM_ScrivaneUGUI_Rebuild_Cards_TextInfo);
+
+// The same, the font a loaded asset with its script's glyph list, as the
+// home screen's: a changed character's record names the list's glyph.
+void BM_ScrivaneUGUI_Rebuild_Cards_TextInfo_FontList(benchmark::State& state)
+{
+    RebuildCards<Scrivo::ScrivaneUGUIScript>(
+        state, [](Cards& scene, Scrivo::SCV_FontAsset* font) { return scene.NewComponent(u"", font); },
+        [] { LayoutTests::ComponentTest::Settle(); }, "no canvas text", TextInfoRead::ReadWithFontList);
+}
+BENCHMARK(BM_ScrivaneUGUI_Rebuild_Cards_TextInfo_FontList);
 
 // The same seven cards as world texts: set, rebuilt at a camera's pre-cull,
 // their meshes filled.
