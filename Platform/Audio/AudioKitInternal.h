@@ -101,6 +101,9 @@ struct DSPState
     // False while the block renders, so a loop in the graph mixes as before.
     bool silentOut = false;
     bool silentIn = false;              // the same of `in` once its inputs are gathered
+    // The buffer holds only zeros: a silent block need not clear it again.
+    bool inZero = false;
+    bool outZero = false;
     BlockVector in;
     BlockVector out;
     ChannelState* channel = nullptr;

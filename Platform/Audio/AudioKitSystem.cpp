@@ -776,7 +776,8 @@ DSPState* DirectSource(DSPState* input, uint64_t tick)
 void GatherInputs(SystemState& s, DSPState* node, unsigned int frames, uint64_t tick)
 {
     const size_t count = static_cast<size_t>(frames) * s.outChannels;
-    node->in.assign(count, 0.0f);
+    if (!node->inZero || node->in.size() != count)
+        node->in.assign(count, 0.0f);
     bool silent = true;
     for (DSPConnection* c : node->inputs)
     {
@@ -800,6 +801,7 @@ void GatherInputs(SystemState& s, DSPState* node, unsigned int frames, uint64_t 
         }
     }
     node->silentIn = silent;
+    node->inZero = silent;
 }
 
 // A played unit that only this channel reads, with no inputs of its own, is
@@ -841,6 +843,7 @@ void MixPlayedUnit(SystemState& s, ChannelState& c, float* target, unsigned int 
         {
             unit.in.assign(more * uc, 0.0f);
             unit.desc.read(&unit.dspState, unit.in.data(), fresh, static_cast<unsigned int>(more), uc, uc);
+            unit.inZero = false;
         }
     }
     ComputeGains(s, c, uc);
@@ -880,9 +883,12 @@ bool RenderChannelSource(SystemState& s, DSPState* node, unsigned int frames, ui
 {
     ChannelState& c = *node->channel;
     const size_t count = static_cast<size_t>(frames) * s.outChannels;
-    if (target == nullptr)
+    const bool ownOut = target == nullptr;
+    if (ownOut)
     {
-        node->out.assign(count, 0.0f);
+        if (!node->outZero || node->out.size() != count)
+            node->out.assign(count, 0.0f);
+        node->outZero = true;
         target = node->out.data();
     }
     if (c.handle == nullptr || c.paused || GroupPaused(c.group))
@@ -910,6 +916,8 @@ bool RenderChannelSource(SystemState& s, DSPState* node, unsigned int frames, ui
         pausesHere = true;
     }
     begin = std::min(begin, end);
+    if (ownOut)
+        node->outZero = false;
     if (c.playedDSP != nullptr && ReadsAtItsOwnPace(s, c))
         MixPlayedUnit(s, c, target, begin, end);
     else if (c.playedDSP != nullptr)
@@ -941,27 +949,39 @@ bool RenderCustom(SystemState& s, DSPState* node, unsigned int frames, uint64_t 
     GatherInputs(s, node, frames, tick);
     const size_t count = static_cast<size_t>(frames) * s.outChannels;
     const int oc = s.outChannels;
+    // Resizing keeps zeros zeros.
     node->out.resize(count);
+    // `out` = `in`, copied unless both are already silence.
+    auto passOn = [node] {
+        if (!(node->inZero && node->outZero))
+            std::copy(node->in.begin(), node->in.end(), node->out.begin());
+        node->outZero = node->inZero;
+    };
     if (!node->active)
     {
-        std::fill(node->out.begin(), node->out.end(), 0.0f);
+        if (!node->outZero)
+            std::fill(node->out.begin(), node->out.end(), 0.0f);
+        node->outZero = true;
         return true;
     }
     if (node->bypass)
     {
-        std::copy(node->in.begin(), node->in.end(), node->out.begin());
+        passOn();
         return node->silentIn;
     }
+    node->outZero = false;
     switch (node->kind)
     {
     case NodeKind::Custom:
         if (node->desc.read != nullptr)
         {
             std::fill(node->out.begin(), node->out.end(), 0.0f);
+            // The unit may work in place in its input.
+            node->inZero = false;
             node->desc.read(&node->dspState, node->in.data(), node->out.data(), frames, oc, oc);
             return false;
         }
-        std::copy(node->in.begin(), node->in.end(), node->out.begin());
+        passOn();
         return node->silentIn;
     case NodeKind::Oscillator:
     {
@@ -992,7 +1012,7 @@ bool RenderCustom(SystemState& s, DSPState* node, unsigned int frames, uint64_t 
         return false;
     }
     default:
-        std::copy(node->in.begin(), node->in.end(), node->out.begin());
+        passOn();
         return node->silentIn;
     }
 }
@@ -1023,6 +1043,7 @@ const float* Pull(SystemState& s, DSPState* node, unsigned int frames, uint64_t 
         }
         GatherInputs(s, node, frames, tick);
         node->out.swap(node->in);
+        std::swap(node->outZero, node->inZero);
         silent = node->silentIn;
         break;
     case NodeKind::GroupHead:
@@ -1031,6 +1052,7 @@ const float* Pull(SystemState& s, DSPState* node, unsigned int frames, uint64_t 
         const GroupState& g = *node->group;
         const float gain = g.mute ? 0.0f : g.volume;
         node->out.swap(node->in);
+        std::swap(node->outZero, node->inZero);
         silent = node->silentIn;
         if (gain != 1.0f && !silent)
             for (float& v : node->out)

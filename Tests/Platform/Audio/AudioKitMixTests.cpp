@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <thread>
 
 using namespace audiokittest;
@@ -721,4 +722,84 @@ TEST(AudioKitMix, RestartKeepsCallerUnitsAndTheRootUnit)
     const std::vector<float> out = kit.Mix(64);
     EXPECT_FLOAT_EQ(0.5f, out[0]);
     EXPECT_EQ(FMOD_OK, unit->release());
+}
+
+namespace
+{
+// Doubles its input, then writes over it in place.
+FMOD_RESULT DoubleAndScribble(FMOD_DSP_STATE*, float* in, float* out, unsigned int length, int inchannels, int)
+{
+    for (unsigned int i = 0; i < length * static_cast<unsigned int>(inchannels); ++i)
+    {
+        out[i] = in[i] * 2;
+        in[i] = 7;
+    }
+    return FMOD_OK;
+}
+}
+
+// Silent blocks reuse cleared buffers: a sound that starts and ends, a unit
+// that writes over its own input, and units switched off, bypassed and back
+// between silent blocks must leave exact silence after them.
+TEST(AudioKitMix, SilenceAroundSoundAndUnitChangesIsExact)
+{
+    Kit kit;
+    FMOD::ChannelGroup *outer = nullptr, *inner = nullptr;
+    kit.system->createChannelGroup("outer", &outer);
+    kit.system->createChannelGroup("inner", &inner);
+    ASSERT_EQ(FMOD_OK, outer->addGroup(inner));
+    FMOD_DSP_DESCRIPTION desc = {};
+    std::snprintf(desc.name, sizeof(desc.name), "%s", "scribble");
+    desc.read = &DoubleAndScribble;
+    FMOD::DSP* scribble = nullptr;
+    ASSERT_EQ(FMOD_OK, kit.system->createDSP(&desc, &scribble));
+    ASSERT_EQ(FMOD_OK, inner->addDSP(scribble, nullptr));
+    FMOD_DSP_DESCRIPTION passDesc = {};
+    std::snprintf(passDesc.name, sizeof(passDesc.name), "%s", "pass");
+    FMOD::DSP* pass = nullptr;
+    ASSERT_EQ(FMOD_OK, kit.system->createDSP(&passDesc, &pass));
+    ASSERT_EQ(FMOD_OK, outer->addDSP(pass, nullptr));
+
+    // Each step's change, then three blocks whose every sample is `expect`.
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+        float expect;
+    };
+    const std::vector<Step> steps = {
+        {"before any sound", [] {}, 0.0f},
+        {"a sound of ones through the doubling unit", [&] {
+             FMOD::Channel* c = kit.Play(kit.Pcm(std::vector<float>(256 * 3, 1.0f), 1, 48000), true);
+             c->setChannelGroup(inner);
+             c->setPaused(false);
+         }, 2.0f},
+        {"after the sound ended", [] {}, 0.0f},
+        {"pass-through unit bypassed", [&] { pass->setBypass(true); }, 0.0f},
+        {"pass-through unit switched off", [&] { pass->setBypass(false); pass->setActive(false); }, 0.0f},
+        {"a sound with the pass-through unit off", [&] {
+             FMOD::Channel* c = kit.Play(kit.Pcm(std::vector<float>(256 * 3, 1.0f), 1, 48000), true);
+             c->setChannelGroup(inner);
+             c->setPaused(false);
+         }, 0.0f},
+        {"pass-through unit back on", [&] { pass->setActive(true); }, 0.0f},
+        {"a sound once more", [&] {
+             FMOD::Channel* c = kit.Play(kit.Pcm(std::vector<float>(256 * 3, 1.0f), 1, 48000), true);
+             c->setChannelGroup(inner);
+             c->setPaused(false);
+         }, 2.0f},
+        {"silence at the end", [] {}, 0.0f},
+    };
+    for (const Step& step : steps)
+    {
+        step.change();
+        for (int block = 0; block < 3; ++block)
+        {
+            const std::vector<float> out = kit.Mix(256);
+            size_t wrong = 0;
+            for (const float v : out)
+                wrong += v != step.expect;
+            EXPECT_EQ(0u, wrong) << step.what << ", block " << block << ": first sample " << out[0];
+        }
+    }
 }
