@@ -138,24 +138,24 @@ void RectTransform::SmartReset()
         SetPivot(Vector2f((extents.x - centre.x) / size.x, (extents.y - centre.y) / size.y));
 }
 
+namespace
+{
+// One component of CompareVector2fRobust.
+inline bool CompareFloatRobust(float a, float b, int maxUlps)
+{
+    int32_t ia, ib;
+    std::memcpy(&ia, &a, sizeof(ia));
+    std::memcpy(&ib, &b, sizeof(ib));
+    if ((ia < 0) != (ib < 0))
+        return a == b;
+    const int64_t difference = static_cast<int64_t>(ia) - static_cast<int64_t>(ib);
+    return std::llabs(difference) <= maxUlps;
+}
+} // namespace
+
 bool RectTransform::CompareVector2fRobust(const Vector2f& a, const Vector2f& b, int maxUlps)
 {
-    for (int i = 0; i < 2; ++i)
-    {
-        int32_t ia, ib;
-        std::memcpy(&ia, &a[i], sizeof(ia));
-        std::memcpy(&ib, &b[i], sizeof(ib));
-        if ((ia < 0) != (ib < 0))
-        {
-            if (a[i] != b[i])
-                return false;
-            continue;
-        }
-        const int64_t difference = static_cast<int64_t>(ia) - static_cast<int64_t>(ib);
-        if (std::llabs(difference) > maxUlps)
-            return false;
-    }
-    return true;
+    return CompareFloatRobust(a.x, b.x, maxUlps) && CompareFloatRobust(a.y, b.y, maxUlps);
 }
 
 void RectTransform::CalculateRefMinMax(Vector2f& refMin, Vector2f& refMax)
@@ -285,6 +285,15 @@ void RectTransform::SetPivot(const Vector2f& value)
     SetVector(*this, m_Pivot, value);
 }
 
+namespace
+{
+// The anchored position on the axis for a rect placed at inset from an edge.
+inline float InsetPosition(bool end, float inset, float size, float pivot)
+{
+    return end ? -inset - (1.0f - pivot) * size : inset + size * pivot;
+}
+} // namespace
+
 bool RectTransform::SetInsetAndSizeFromParentEdge(int edge, float inset, float size)
 {
     const int axis = (edge == 2 || edge == 3) ? 1 : 0;
@@ -301,7 +310,20 @@ bool RectTransform::SetInsetAndSizeFromParentEdge(int edge, float inset, float s
 
     Vector2f anchor = m_AnchorMin;
     anchor[axis] = endValue;
-    if (!alive(SetVector(*this, m_AnchorMin, anchor, walk)))
+    // The first setter's walk. When it ran nothing and every value already
+    // holds the one to set, each setter stops at its compare: only the axis
+    // component is new, and the other one compares equal to itself.
+    bool walked;
+    {
+        EnterScope scope;
+        walked = UpdateAnchorPositionIfTransformChanged(true);
+        if (!walked && CompareFloatRobust(m_AnchorMin[axis], endValue, 10) && CompareFloatRobust(m_AnchorMax[axis], endValue, 10) &&
+            CompareFloatRobust(m_SizeDelta[axis], size, 10) &&
+            CompareFloatRobust(m_AnchoredPosition[axis], InsetPosition(end, inset, size, m_Pivot[axis]), 10))
+            return true;
+    }
+    const bool setMin = SetVector(*this, m_AnchorMin, anchor, false);
+    if (!alive(walked || setMin))
         return false;
     anchor = m_AnchorMax;
     anchor[axis] = endValue;
@@ -319,7 +341,7 @@ bool RectTransform::SetInsetAndSizeFromParentEdge(int edge, float inset, float s
             return false;
         position = m_AnchoredPosition;
     }
-    position[axis] = end ? -inset - (1.0f - m_Pivot[axis]) * size : inset + size * m_Pivot[axis];
+    position[axis] = InsetPosition(end, inset, size, m_Pivot[axis]);
     SetVector(*this, m_AnchoredPosition, position, walk);
     return true;
 }

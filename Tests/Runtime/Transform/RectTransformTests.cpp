@@ -6,6 +6,7 @@
 #include "Tests/Runtime/Transform/TransformTestFixture.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -548,6 +549,93 @@ TEST_F(RectTransformTest, SettingFromAParentEdgeMatchesTheFourSettersOneByOne)
             // The other axis keeps the plain move, turned into an anchored position.
             const int across = (c.edge == 2 || c.edge == 3) ? 0 : 1;
             EXPECT_EQ(one->GetLocalPosition()[across], across == 0 ? 13.0f + float(repeats - 1) : -8.0f) << "edge " << c.edge;
+        }
+    }
+}
+
+// A value already held within ten units in the last place stops that setter at
+// its compare; eleven away it is set. Setting from a parent edge agrees with
+// the four setters one by one on either side, whichever value is off.
+TEST_F(RectTransformTest, SettingFromAParentEdgeOverHeldValuesMatchesTheFourSetters)
+{
+    enum Field
+    {
+        kAnchorMin,
+        kAnchorMax,
+        kSizeDelta,
+        kAnchoredPosition,
+        kNone
+    };
+    struct Case
+    {
+        int edge;
+        Field off;
+        int ulps;
+        bool negativeZero;   // the anchor held as -0 where 0 is set
+    };
+    const Case cases[] = {
+        {2, kNone, 0, false},           {0, kNone, 0, false},           {2, kAnchorMin, 10, false},   {2, kAnchorMin, 11, false},
+        {2, kAnchorMax, -10, false},    {2, kAnchorMax, -11, false},    {0, kSizeDelta, 10, false},   {0, kSizeDelta, 11, false},
+        {2, kAnchoredPosition, 10, false}, {2, kAnchoredPosition, -11, false}, {0, kAnchorMin, 0, true}, {3, kAnchorMax, 0, true},
+    };
+    RectTransform* parent = MakeParent();
+    for (const Case& c : cases)
+    {
+        const int axis = (c.edge == 2 || c.edge == 3) ? 1 : 0;
+        const float inset = 6.0f;
+        const float size = 37.0f;
+        RectTransform* one = MakeRect("one", parent);
+        RectTransform* four = MakeRect("four", parent);
+        Vector2f held;
+        for (RectTransform* rect : {one, four})
+        {
+            rect->SetPivot(Vector2f(0.3f, 0.7f));
+            rect->SetInsetAndSizeFromParentEdge(c.edge, inset, size);
+            // Away first, so the setter takes the value near the held one.
+            auto place = [&](void (RectTransform::*set)(const Vector2f&), Vector2f value) {
+                Vector2f away = value;
+                away[axis] += 0.5f;
+                (rect->*set)(away);
+                value[axis] = c.negativeZero ? -0.0f : UlpsAway(value[axis], c.ulps);
+                (rect->*set)(value);
+                held = value;
+            };
+            switch (c.off)
+            {
+                case kAnchorMin: place(&RectTransform::SetAnchorMin, rect->GetAnchorMin()); break;
+                case kAnchorMax: place(&RectTransform::SetAnchorMax, rect->GetAnchorMax()); break;
+                case kSizeDelta: place(&RectTransform::SetSizeDelta, rect->GetSizeDelta()); break;
+                case kAnchoredPosition: place(&RectTransform::SetAnchoredPosition, rect->GetAnchoredPosition()); break;
+                case kNone: break;
+            }
+            rect->GetRect();
+        }
+        const Vector2f before[4] = {one->GetAnchorMin(), one->GetAnchorMax(), one->GetSizeDelta(), one->GetAnchoredPosition()};
+        g_Dimensions.clear();
+        EXPECT_TRUE(one->SetInsetAndSizeFromParentEdge(c.edge, inset, size));
+        SetFromEdgeOneByOne(*four, c.edge, inset, size);
+        const Vector2f after[4] = {one->GetAnchorMin(), one->GetAnchorMax(), one->GetSizeDelta(), one->GetAnchoredPosition()};
+        const Vector2f reference[4] = {four->GetAnchorMin(), four->GetAnchorMax(), four->GetSizeDelta(), four->GetAnchoredPosition()};
+        const bool changes = c.off != kNone && std::abs(c.ulps) > 10;
+        for (int f = 0; f < 4; ++f)
+        {
+            EXPECT_EQ(std::memcmp(&after[f], &reference[f], sizeof(Vector2f)), 0) << "field " << f << " off " << c.off << " ulps " << c.ulps;
+            if (!changes)
+            {
+                EXPECT_EQ(std::memcmp(&after[f], &before[f], sizeof(Vector2f)), 0) << "field " << f << " off " << c.off;
+            }
+        }
+        if (c.off != kNone && !changes)
+        {
+            EXPECT_EQ(std::memcmp(&after[c.off], &held, sizeof(Vector2f)), 0) << "the held value stays, off " << c.off;
+        }
+        EXPECT_EQ(one->GetLocalPosition(), four->GetLocalPosition()) << "off " << c.off << " ulps " << c.ulps;
+        EXPECT_EQ(one->GetRect(), four->GetRect()) << "off " << c.off << " ulps " << c.ulps;
+        const auto sent = [&](const char* name) { return std::count(g_Dimensions.begin(), g_Dimensions.end(), name); };
+        EXPECT_EQ(sent("one"), sent("four")) << "off " << c.off << " ulps " << c.ulps;
+        if (!changes)
+        {
+            EXPECT_EQ(sent("one"), 0) << "off " << c.off;
         }
     }
 }
