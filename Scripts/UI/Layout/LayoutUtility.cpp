@@ -156,7 +156,7 @@ struct KeptElement
 // hierarchy version moved: destroying an object or turning a behaviour or
 // game object off or on moves it, so an element turned off during a rebuild
 // is seen at once though it marks nothing.
-bool IsLive(KeptElement& kept)
+[[gnu::always_inline]] inline bool IsLive(KeptElement& kept)
 {
     const uint64_t now = HierarchyVersion::Current();
     if (kept.liveAt == now)
@@ -222,7 +222,12 @@ struct KeptRect
     // elements live give the same answers, as fields change only through
     // setters that drop the table.
     uint8_t sizesKept = 0;
+    // Per axis: whether every element answers from its fields, once known.
+    int8_t fromFields[2] = {-1, -1};
     uint32_t liveWhenKept[2] = {};
+    // The hierarchy version the sizes were kept at: unmoved, every element
+    // is as live as it was then.
+    uint64_t keptAt[2] = {kNeverAsked, kNeverAsked};
     LayoutSizes sizes[2] = {};
     KeptChildren children;
     uint64_t quietAt[kQuietSlots] = {kNeverAsked, kNeverAsked, kNeverAsked, kNeverAsked,
@@ -443,10 +448,10 @@ bool SizesFromFields(LayoutElementCache& cache, LayoutElementSlice slice, int32_
 }
 
 template<class T>
-T FieldOf(const LayoutElementCache& cache, const KeptElement& kept, int slot)
+T FieldAt(const DravikObject* element, int32_t offset)
 {
     T value;
-    std::memcpy(&value, reinterpret_cast<const char*>(kept.element) + cache.classes[kept.getters].fieldOffset[slot], sizeof(value));
+    std::memcpy(&value, reinterpret_cast<const char*>(element) + offset, sizeof(value));
     return value;
 }
 
@@ -458,17 +463,19 @@ void SizesOverFields(const LayoutElementCache& cache, LayoutElementSlice slice, 
 {
     float best[3] = {0.0f, 0.0f, 0.0f};
     int32_t bestPriority[3] = {INT32_MIN, INT32_MIN, INT32_MIN};
+    const KeptElement* elements = cache.elements.data() + slice.first;
     for (uint32_t i = 0; i < slice.count; ++i)
     {
         if ((live & (1u << i)) == 0)
             continue;
-        const KeptElement& kept = cache.elements[slice.first + i];
-        const int32_t priority = FieldOf<int32_t>(cache, kept, kPrioritySlot);
+        const KeptElement& element = elements[i];
+        const int32_t* offsets = cache.classes[element.getters].fieldOffset;
+        const int32_t priority = FieldAt<int32_t>(element.element, offsets[kPrioritySlot]);
         for (int kind = 0; kind < 3; ++kind)
         {
             if (priority < bestPriority[kind])
                 continue;
-            const float value = FieldOf<float>(cache, kept, SizeSlot(kind, axis));
+            const float value = FieldAt<float>(element.element, offsets[SizeSlot(kind, axis)]);
             if (value < 0.0f)
                 continue;
             if (priority > bestPriority[kind] || value > best[kind])
@@ -772,27 +779,41 @@ void LayoutUtilityGetSizes(RectTransformScript* rect, int32_t axis, LayoutSizes&
         return;
     }
     LayoutElementCache& cache = Cache();
-    KeptRect& kept = ListRect(cache, rect);
-    const LayoutElementSlice slice = kept.slices[static_cast<int>(KeptInterface::kElement)];
+    KeptRect& record = ListRect(cache, rect);
+    const LayoutElementSlice slice = record.slices[static_cast<int>(KeptInterface::kElement)];
     const int side = axis == 0 ? 0 : 1;
+    const uint8_t sideBit = uint8_t(1u << side);
+    // Read after the listing, which may have made managed objects.
+    const uint64_t now = HierarchyVersion::Current();
+    if ((record.sizesKept & sideBit) != 0 && record.keptAt[side] == now)
+    {
+        sizes.min = record.sizes[side].min;
+        sizes.preferred = record.sizes[side].preferred;
+        sizes.flexible = record.sizes[side].flexible;
+        return;
+    }
     const bool keepable = slice.count <= kMaxElementsForKeptSizes;
     const uint32_t live = keepable ? LiveElements(cache, slice) : 0;
-    if (keepable && (kept.sizesKept & (1u << side)) != 0 && kept.liveWhenKept[side] == live)
+    if (keepable && (record.sizesKept & sideBit) != 0 && record.liveWhenKept[side] == live)
     {
-        sizes.min = kept.sizes[side].min;
-        sizes.preferred = kept.sizes[side].preferred;
-        sizes.flexible = kept.sizes[side].flexible;
+        record.keptAt[side] = now;
+        sizes.min = record.sizes[side].min;
+        sizes.preferred = record.sizes[side].preferred;
+        sizes.flexible = record.sizes[side].flexible;
         return;
     }
     // Answers read from fields make no call, so nothing lists other rects or
     // drops the table meanwhile and the record stays in place.
-    if (keepable && SizesFromFields(cache, slice, axis))
+    if (keepable && record.fromFields[side] < 0)
+        record.fromFields[side] = SizesFromFields(cache, slice, axis) ? 1 : 0;
+    if (keepable && record.fromFields[side] > 0)
     {
-        SizesOverFields(cache, slice, axis, live, kept.sizes[side], sizes);
-        kept.liveWhenKept[side] = live;
-        if (kept.sizesKept == 0)
-            cache.sized.push_back(static_cast<uint32_t>(&kept - cache.records.data()));
-        kept.sizesKept = uint8_t(kept.sizesKept | (1u << side));
+        SizesOverFields(cache, slice, axis, live, record.sizes[side], sizes);
+        record.liveWhenKept[side] = live;
+        record.keptAt[side] = now;
+        if (record.sizesKept == 0)
+            cache.sized.push_back(static_cast<uint32_t>(&record - cache.records.data()));
+        record.sizesKept = uint8_t(record.sizesKept | sideBit);
         return;
     }
     sizes.min = KeptSize(cache, slice, 0, axis);
