@@ -146,6 +146,9 @@ inline bool CompareFloatRobust(float a, float b, int maxUlps)
     int32_t ia, ib;
     std::memcpy(&ia, &a, sizeof(ia));
     std::memcpy(&ib, &b, sizeof(ib));
+    // The same bits are no units apart: the usual case of a value set again.
+    if (ia == ib)
+        return true;
     if ((ia < 0) != (ib < 0))
         return a == b;
     const int64_t difference = static_cast<int64_t>(ia) - static_cast<int64_t>(ib);
@@ -299,15 +302,8 @@ bool RectTransform::SetInsetAndSizeFromParentEdge(int edge, float inset, float s
     const int axis = (edge == 2 || edge == 3) ? 1 : 0;
     const bool end = edge == 2 || edge == 1;
     const float endValue = end ? 1.0f : 0.0f;
+    // Read before the walk, which may destroy the rect transform.
     const int32_t id = GetInstanceID();
-    // After a step that ran nothing the next one skips its walk; after one that
-    // may have run scripts, the rect transform may be gone.
-    bool walk = true;
-    auto alive = [&](bool ran) {
-        walk = ran;
-        return !ran || Object::IDToPointer(id) == this;
-    };
-
     Vector2f anchor = m_AnchorMin;
     anchor[axis] = endValue;
     // The first setter's walk. When it ran nothing and every value already
@@ -322,10 +318,25 @@ bool RectTransform::SetInsetAndSizeFromParentEdge(int edge, float inset, float s
             CompareFloatRobust(m_AnchoredPosition[axis], InsetPosition(end, inset, size, m_Pivot[axis]), 10))
             return true;
     }
-    const bool setMin = SetVector(*this, m_AnchorMin, anchor, false);
+    return SetFromParentEdgeAfterWalk(id, axis, end, inset, size, anchor, walked);
+}
+
+bool RectTransform::SetFromParentEdgeAfterWalk(int32_t id, int axis, bool end, float inset, float size, const Vector2f& anchorMin,
+                                               bool walked)
+{
+    const float endValue = end ? 1.0f : 0.0f;
+    // After a step that ran nothing the next one skips its walk; after one that
+    // may have run scripts, the rect transform may be gone.
+    bool walk = true;
+    auto alive = [&](bool ran) {
+        walk = ran;
+        return !ran || Object::IDToPointer(id) == this;
+    };
+
+    const bool setMin = SetVector(*this, m_AnchorMin, anchorMin, false);
     if (!alive(walked || setMin))
         return false;
-    anchor = m_AnchorMax;
+    Vector2f anchor = m_AnchorMax;
     anchor[axis] = endValue;
     if (!alive(SetVector(*this, m_AnchorMax, anchor, walk)))
         return false;
@@ -374,6 +385,15 @@ bool RectTransform::UpdateAnchorPositionIfTransformChanged(bool notify)
     const uint64_t mask = RectSystemMask();
     TransformHierarchy& hierarchy = *GetTransformHierarchy();
     int32_t node = static_cast<int32_t>(GetTransformAccess().index);
+    // A leaf whose bit and whose parent's bit are clear: the walk would be of
+    // itself alone and find nothing.
+    const int32_t parentNode = hierarchy.parentIndices[node];
+    if (hierarchy.deepChildCount[node] == 1 && (hierarchy.changedSystems[node] & mask) == 0 &&
+        (parentNode < 0 || (hierarchy.changedSystems[parentNode] & mask) == 0))
+    {
+        QueueHierarchy(&hierarchy);
+        return false;
+    }
     while (hierarchy.parentIndices[node] >= 0 && (hierarchy.changedSystems[hierarchy.parentIndices[node]] & mask) != 0)
         node = hierarchy.parentIndices[node];
 

@@ -639,3 +639,83 @@ TEST_F(RectTransformTest, SettingFromAParentEdgeOverHeldValuesMatchesTheFourSett
         }
     }
 }
+
+// Asking a rect transform for its anchored position first turns every plain
+// move it is reached by into an anchored position: its own, its parent's chain
+// of moved rects and their subtrees, and a moved descendant. A leaf with
+// nothing moved above or at it turns nothing.
+TEST_F(RectTransformTest, AskingDerivesThePlainMovesTheWalkReaches)
+{
+    enum Node
+    {
+        kMid,
+        kLeaf,
+        kSibling,
+        kNodeCount
+    };
+    struct Case
+    {
+        int moved;          // a Node, or -1
+        int clearedByHand;  // its move bit cleared as if already consumed, or -1
+        Node asker;
+        bool derived[kNodeCount];
+    };
+    const Case cases[] = {
+        {-1, -1, kLeaf, {false, false, false}},
+        {kLeaf, -1, kLeaf, {false, true, false}},
+        {kSibling, -1, kLeaf, {false, false, false}},  // not reached from the leaf
+        {kMid, kLeaf, kLeaf, {true, false, true}},     // the parent's move still climbs
+        {kLeaf, -1, kMid, {false, true, false}},       // a moved descendant
+    };
+    const uint64_t mask = gRectTransformGlobalTChangeSystem.Mask();
+    ASSERT_NE(mask, 0u);
+    for (const Case& c : cases)
+    {
+        RectTransform* root = MakeParent();
+        RectTransform* nodes[kNodeCount];
+        nodes[kMid] = MakeRect("mid", root);
+        nodes[kLeaf] = MakeRect("leaf", nodes[kMid]);
+        nodes[kSibling] = MakeRect("sibling", nodes[kMid]);
+        for (RectTransform* node : nodes)
+        {
+            node->SetAnchorMin(Vector2f(0.0f, 0.0f));
+            node->SetAnchorMax(Vector2f(0.0f, 0.0f));
+            node->GetRect();
+        }
+        Vector2f before[kNodeCount];
+        for (int n = 0; n < kNodeCount; ++n)
+            before[n] = nodes[n]->GetAnchoredPosition();
+        auto bitOf = [&](int n) {
+            const TransformAccess a = nodes[n]->GetTransformAccess();
+            return a.hierarchy->changedSystems[a.index] & mask;
+        };
+        if (c.moved >= 0)
+            nodes[c.moved]->SetLocalPosition(nodes[c.moved]->GetLocalPosition() + Vector3f(7.0f, -3.0f, 0.0f));
+        bool pending[kNodeCount];
+        for (int n = 0; n < kNodeCount; ++n)
+            pending[n] = bitOf(n) != 0;
+        if (c.clearedByHand >= 0)
+        {
+            const TransformAccess a = nodes[c.clearedByHand]->GetTransformAccess();
+            a.hierarchy->changedSystems[a.index] &= ~mask;
+            pending[c.clearedByHand] = false;
+        }
+
+        nodes[c.asker]->GetAnchoredPosition();
+        for (int n = 0; n < kNodeCount; ++n)
+        {
+            // A derived move consumes its bit; the others keep theirs.
+            EXPECT_EQ(bitOf(n) != 0, pending[n] && !c.derived[n]) << "case moved " << c.moved << " asker " << c.asker << " node " << n;
+        }
+        for (int n = 0; n < kNodeCount; ++n)
+        {
+            if (!c.derived[n])
+                continue;
+            // Anchors at the parent's lower left: the move adds to the anchored position.
+            const Vector2f now = nodes[n]->GetAnchoredPosition();
+            const Vector2f expected = n == c.moved ? before[n] + Vector2f(7.0f, -3.0f) : before[n];
+            EXPECT_FLOAT_EQ(now.x, expected.x) << "node " << n;
+            EXPECT_FLOAT_EQ(now.y, expected.y) << "node " << n;
+        }
+    }
+}
