@@ -471,6 +471,7 @@ void SizesOverFields(const LayoutElementCache& cache, LayoutElementSlice slice, 
         const KeptElement& element = elements[i];
         const int32_t* offsets = cache.classes[element.getters].fieldOffset;
         const int32_t priority = FieldAt<int32_t>(element.element, offsets[kPrioritySlot]);
+#pragma GCC unroll 3
         for (int kind = 0; kind < 3; ++kind)
         {
             if (priority < bestPriority[kind])
@@ -555,14 +556,21 @@ DravikObject* ListingList()
     return cache.records[index];
 }
 
+// A rect has one record, so a record naming it is its record: the next one in
+// listing order, or the one just found again. Null when neither names it.
+inline KeptRect* NextRecordNaming(LayoutElementCache& cache, RectTransformScript* rect)
+{
+    if (cache.nextRecord < cache.records.size() && cache.records[cache.nextRecord].rect == rect)
+        return &cache.records[cache.nextRecord++];
+    if (cache.nextRecord > 0 && cache.nextRecord <= cache.records.size() && cache.records[cache.nextRecord - 1].rect == rect)
+        return &cache.records[cache.nextRecord - 1];
+    return nullptr;
+}
+
 inline KeptRect& ListRect(LayoutElementCache& cache, RectTransformScript* rect)
 {
-    // A rect has one record, so a record naming it is its record: the next
-    // one in listing order, or the one just found again.
-    if (cache.nextRecord < cache.records.size() && cache.records[cache.nextRecord].rect == rect)
-        return cache.records[cache.nextRecord++];
-    if (cache.nextRecord > 0 && cache.nextRecord <= cache.records.size() && cache.records[cache.nextRecord - 1].rect == rect)
-        return cache.records[cache.nextRecord - 1];
+    if (KeptRect* record = NextRecordNaming(cache, rect))
+        return *record;
     return FindOrListRect(cache, rect);
 }
 } // namespace
@@ -769,17 +777,12 @@ float LayoutUtilityGetFlexibleSize(RectTransformScript* rect, int32_t axis)
     return SizeQuery(rect, 2, axis);
 }
 
-void LayoutUtilityGetSizes(RectTransformScript* rect, int32_t axis, LayoutSizes& sizes)
+namespace
 {
-    if (!IsLayoutElementCacheActive() || IsNullObject(rect))
-    {
-        sizes.min = LayoutUtilityGetMinSize(rect, axis);
-        sizes.preferred = LayoutUtilityGetPreferredSize(rect, axis);
-        sizes.flexible = LayoutUtilityGetFlexibleSize(rect, axis);
-        return;
-    }
-    LayoutElementCache& cache = Cache();
-    KeptRect& record = ListRect(cache, rect);
+// LayoutUtilityGetSizes past its kept answer; record is the rect's when found.
+[[gnu::noinline]] void SizesOfRect(LayoutElementCache& cache, KeptRect* found, RectTransformScript* rect, int32_t axis, LayoutSizes& sizes)
+{
+    KeptRect& record = found != nullptr ? *found : FindOrListRect(cache, rect);
     const LayoutElementSlice slice = record.slices[static_cast<int>(KeptInterface::kElement)];
     const int side = axis == 0 ? 0 : 1;
     const uint8_t sideBit = uint8_t(1u << side);
@@ -819,6 +822,30 @@ void LayoutUtilityGetSizes(RectTransformScript* rect, int32_t axis, LayoutSizes&
     sizes.min = KeptSize(cache, slice, 0, axis);
     sizes.preferred = std::max(sizes.min, KeptSize(cache, slice, 1, axis));
     sizes.flexible = KeptSize(cache, slice, 2, axis);
+}
+} // namespace
+
+void LayoutUtilityGetSizes(RectTransformScript* rect, int32_t axis, LayoutSizes& sizes)
+{
+    if (!IsLayoutElementCacheActive() || IsNullObject(rect))
+    {
+        sizes.min = LayoutUtilityGetMinSize(rect, axis);
+        sizes.preferred = LayoutUtilityGetPreferredSize(rect, axis);
+        sizes.flexible = LayoutUtilityGetFlexibleSize(rect, axis);
+        return;
+    }
+    LayoutElementCache& cache = Cache();
+    KeptRect* record = NextRecordNaming(cache, rect);
+    // The sizes kept at this version, the usual answer when placing.
+    const int side = axis == 0 ? 0 : 1;
+    if (record != nullptr && (record->sizesKept & (1u << side)) != 0 && record->keptAt[side] == HierarchyVersion::Current())
+    {
+        sizes.min = record->sizes[side].min;
+        sizes.preferred = record->sizes[side].preferred;
+        sizes.flexible = record->sizes[side].flexible;
+        return;
+    }
+    SizesOfRect(cache, record, rect, axis, sizes);
 }
 
 std::span<const DravikClassDefinition> GetLayoutUtilityScriptClasses()
