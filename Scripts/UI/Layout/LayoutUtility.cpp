@@ -461,6 +461,30 @@ T FieldAt(const DravikObject* element, int32_t offset)
 void SizesOverFields(const LayoutElementCache& cache, LayoutElementSlice slice, int32_t axis, uint32_t live, LayoutSizes& kept,
                      LayoutSizes& sizes)
 {
+    if (slice.count == 1)
+    {
+        // The usual rect of one element: against the start (0 at the lowest
+        // priority) a non-negative answer wins when its priority is above the
+        // lowest or it is above 0.
+        float answers[3] = {0.0f, 0.0f, 0.0f};
+        if ((live & 1u) != 0)
+        {
+            const KeptElement& element = cache.elements[slice.first];
+            const int32_t* offsets = cache.classes[element.getters].fieldOffset;
+            const bool anyPriority = FieldAt<int32_t>(element.element, offsets[kPrioritySlot]) > INT32_MIN;
+            for (int kind = 0; kind < 3; ++kind)
+            {
+                const float value = FieldAt<float>(element.element, offsets[SizeSlot(kind, axis)]);
+                if (!(value < 0.0f) && (anyPriority || value > 0.0f))
+                    answers[kind] = value;
+            }
+        }
+        const float preferred = std::max(answers[0], answers[1]);
+        kept.min = sizes.min = answers[0];
+        kept.preferred = sizes.preferred = preferred;
+        kept.flexible = sizes.flexible = answers[2];
+        return;
+    }
     float best[3] = {0.0f, 0.0f, 0.0f};
     int32_t bestPriority[3] = {INT32_MIN, INT32_MIN, INT32_MIN};
     const KeptElement* elements = cache.elements.data() + slice.first;
