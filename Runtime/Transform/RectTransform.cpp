@@ -384,6 +384,14 @@ bool RectTransform::UpdateAnchorPositionIfTransformChanged(bool notify)
     bool updated = false;
     const uint64_t mask = RectSystemMask();
     TransformHierarchy& hierarchy = *GetTransformHierarchy();
+    // A queuing system's bit set on a node is set in the hierarchy's combined
+    // bits too: with none there the walk would find nothing.
+    const TransformChangeDispatch* dispatch = TransformChangeDispatch::gTransformChangeDispatch;
+    if ((hierarchy.combinedChangedSystems & mask) == 0 && dispatch != nullptr && (dispatch->GetNonQueuingSystems() & mask) == 0)
+    {
+        QueueHierarchy(&hierarchy);
+        return false;
+    }
     int32_t node = static_cast<int32_t>(GetTransformAccess().index);
     // A leaf whose bit and whose parent's bit are clear: the walk would be of
     // itself alone and find nothing.

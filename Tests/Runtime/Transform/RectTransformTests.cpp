@@ -659,13 +659,17 @@ TEST_F(RectTransformTest, AskingDerivesThePlainMovesTheWalkReaches)
         int clearedByHand;  // its move bit cleared as if already consumed, or -1
         Node asker;
         bool derived[kNodeCount];
+        bool stepFirst;     // the per-frame step ran before the move, clearing every bit
     };
     const Case cases[] = {
-        {-1, -1, kLeaf, {false, false, false}},
-        {kLeaf, -1, kLeaf, {false, true, false}},
-        {kSibling, -1, kLeaf, {false, false, false}},  // not reached from the leaf
-        {kMid, kLeaf, kLeaf, {true, false, true}},     // the parent's move still climbs
-        {kLeaf, -1, kMid, {false, true, false}},       // a moved descendant
+        {-1, -1, kLeaf, {false, false, false}, false},
+        {kLeaf, -1, kLeaf, {false, true, false}, false},
+        {kSibling, -1, kLeaf, {false, false, false}, false},  // not reached from the leaf
+        {kMid, kLeaf, kLeaf, {true, false, true}, false},     // the parent's move still climbs
+        {kLeaf, -1, kMid, {false, true, false}, false},       // a moved descendant
+        {-1, -1, kMid, {false, false, false}, true},
+        {kLeaf, -1, kMid, {false, true, false}, true},
+        {kMid, -1, kLeaf, {true, true, true}, true},
     };
     const uint64_t mask = gRectTransformGlobalTChangeSystem.Mask();
     ASSERT_NE(mask, 0u);
@@ -689,6 +693,15 @@ TEST_F(RectTransformTest, AskingDerivesThePlainMovesTheWalkReaches)
             const TransformAccess a = nodes[n]->GetTransformAccess();
             return a.hierarchy->changedSystems[a.index] & mask;
         };
+        if (c.stepFirst)
+        {
+            root->SetLocalPosition(Vector3f(1.0f, 2.0f, 0.0f));
+            RectTransform::UpdateIfTransformDispatchIsDirty();
+            for (int n = 0; n < kNodeCount; ++n)
+                before[n] = nodes[n]->GetAnchoredPosition();
+            // No bit left anywhere in the hierarchy.
+            EXPECT_EQ(root->GetTransformAccess().hierarchy->combinedChangedSystems & mask, 0u);
+        }
         if (c.moved >= 0)
             nodes[c.moved]->SetLocalPosition(nodes[c.moved]->GetLocalPosition() + Vector3f(7.0f, -3.0f, 0.0f));
         bool pending[kNodeCount];
