@@ -138,24 +138,27 @@ void RectTransform::SmartReset()
         SetPivot(Vector2f((extents.x - centre.x) / size.x, (extents.y - centre.y) / size.y));
 }
 
+namespace
+{
+// One component of CompareVector2fRobust.
+inline bool CompareFloatRobust(float a, float b, int maxUlps)
+{
+    int32_t ia, ib;
+    std::memcpy(&ia, &a, sizeof(ia));
+    std::memcpy(&ib, &b, sizeof(ib));
+    // The same bits are no units apart: the usual case of a value set again.
+    if (ia == ib)
+        return true;
+    if ((ia < 0) != (ib < 0))
+        return a == b;
+    const int64_t difference = static_cast<int64_t>(ia) - static_cast<int64_t>(ib);
+    return std::llabs(difference) <= maxUlps;
+}
+} // namespace
+
 bool RectTransform::CompareVector2fRobust(const Vector2f& a, const Vector2f& b, int maxUlps)
 {
-    for (int i = 0; i < 2; ++i)
-    {
-        int32_t ia, ib;
-        std::memcpy(&ia, &a[i], sizeof(ia));
-        std::memcpy(&ib, &b[i], sizeof(ib));
-        if ((ia < 0) != (ib < 0))
-        {
-            if (a[i] != b[i])
-                return false;
-            continue;
-        }
-        const int64_t difference = static_cast<int64_t>(ia) - static_cast<int64_t>(ib);
-        if (std::llabs(difference) > maxUlps)
-            return false;
-    }
-    return true;
+    return CompareFloatRobust(a.x, b.x, maxUlps) && CompareFloatRobust(a.y, b.y, maxUlps);
 }
 
 void RectTransform::CalculateRefMinMax(Vector2f& refMin, Vector2f& refMax)
@@ -285,12 +288,43 @@ void RectTransform::SetPivot(const Vector2f& value)
     SetVector(*this, m_Pivot, value);
 }
 
+namespace
+{
+// The anchored position on the axis for a rect placed at inset from an edge.
+inline float InsetPosition(bool end, float inset, float size, float pivot)
+{
+    return end ? -inset - (1.0f - pivot) * size : inset + size * pivot;
+}
+} // namespace
+
 bool RectTransform::SetInsetAndSizeFromParentEdge(int edge, float inset, float size)
 {
     const int axis = (edge == 2 || edge == 3) ? 1 : 0;
     const bool end = edge == 2 || edge == 1;
     const float endValue = end ? 1.0f : 0.0f;
+    // Read before the walk, which may destroy the rect transform.
     const int32_t id = GetInstanceID();
+    Vector2f anchor = m_AnchorMin;
+    anchor[axis] = endValue;
+    // The first setter's walk. When it ran nothing and every value already
+    // holds the one to set, each setter stops at its compare: only the axis
+    // component is new, and the other one compares equal to itself.
+    bool walked;
+    {
+        EnterScope scope;
+        walked = UpdateAnchorPositionIfTransformChanged(true);
+        if (!walked && CompareFloatRobust(m_AnchorMin[axis], endValue, 10) && CompareFloatRobust(m_AnchorMax[axis], endValue, 10) &&
+            CompareFloatRobust(m_SizeDelta[axis], size, 10) &&
+            CompareFloatRobust(m_AnchoredPosition[axis], InsetPosition(end, inset, size, m_Pivot[axis]), 10))
+            return true;
+    }
+    return SetFromParentEdgeAfterWalk(id, axis, end, inset, size, anchor, walked);
+}
+
+bool RectTransform::SetFromParentEdgeAfterWalk(int32_t id, int axis, bool end, float inset, float size, const Vector2f& anchorMin,
+                                               bool walked)
+{
+    const float endValue = end ? 1.0f : 0.0f;
     // After a step that ran nothing the next one skips its walk; after one that
     // may have run scripts, the rect transform may be gone.
     bool walk = true;
@@ -299,11 +333,10 @@ bool RectTransform::SetInsetAndSizeFromParentEdge(int edge, float inset, float s
         return !ran || Object::IDToPointer(id) == this;
     };
 
-    Vector2f anchor = m_AnchorMin;
-    anchor[axis] = endValue;
-    if (!alive(SetVector(*this, m_AnchorMin, anchor, walk)))
+    const bool setMin = SetVector(*this, m_AnchorMin, anchorMin, false);
+    if (!alive(walked || setMin))
         return false;
-    anchor = m_AnchorMax;
+    Vector2f anchor = m_AnchorMax;
     anchor[axis] = endValue;
     if (!alive(SetVector(*this, m_AnchorMax, anchor, walk)))
         return false;
@@ -319,7 +352,7 @@ bool RectTransform::SetInsetAndSizeFromParentEdge(int edge, float inset, float s
             return false;
         position = m_AnchoredPosition;
     }
-    position[axis] = end ? -inset - (1.0f - m_Pivot[axis]) * size : inset + size * m_Pivot[axis];
+    position[axis] = InsetPosition(end, inset, size, m_Pivot[axis]);
     SetVector(*this, m_AnchoredPosition, position, walk);
     return true;
 }
@@ -351,7 +384,24 @@ bool RectTransform::UpdateAnchorPositionIfTransformChanged(bool notify)
     bool updated = false;
     const uint64_t mask = RectSystemMask();
     TransformHierarchy& hierarchy = *GetTransformHierarchy();
+    // A queuing system's bit set on a node is set in the hierarchy's combined
+    // bits too: with none there the walk would find nothing.
+    const TransformChangeDispatch* dispatch = TransformChangeDispatch::gTransformChangeDispatch;
+    if ((hierarchy.combinedChangedSystems & mask) == 0 && dispatch != nullptr && (dispatch->GetNonQueuingSystems() & mask) == 0)
+    {
+        QueueHierarchy(&hierarchy);
+        return false;
+    }
     int32_t node = static_cast<int32_t>(GetTransformAccess().index);
+    // A leaf whose bit and whose parent's bit are clear: the walk would be of
+    // itself alone and find nothing.
+    const int32_t parentNode = hierarchy.parentIndices[node];
+    if (hierarchy.deepChildCount[node] == 1 && (hierarchy.changedSystems[node] & mask) == 0 &&
+        (parentNode < 0 || (hierarchy.changedSystems[parentNode] & mask) == 0))
+    {
+        QueueHierarchy(&hierarchy);
+        return false;
+    }
     while (hierarchy.parentIndices[node] >= 0 && (hierarchy.changedSystems[hierarchy.parentIndices[node]] & mask) != 0)
         node = hierarchy.parentIndices[node];
 

@@ -84,6 +84,9 @@ public:
 
 private:
     void SetDefaults();
+    // SetInsetAndSizeFromParentEdge once the first setter's walk is made.
+    [[gnu::noinline]] bool SetFromParentEdgeAfterWalk(int32_t id, int axis, bool end, float inset, float size, const Vector2f& anchorMin,
+                                                      bool walked);
 
     Rectf m_Rect;
     Vector2f m_AnchorMin;

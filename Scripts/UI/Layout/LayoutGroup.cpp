@@ -225,7 +225,7 @@ void SetLinear(HV* self, T value)
 using ChildSizes = LayoutSizes;
 
 // Into sizes, as LayoutUtilityGetSizes does.
-void GetChildSizes(RectTransformScript* child, int32_t axis, bool controlSize, bool forceExpand, ChildSizes& sizes)
+[[gnu::always_inline]] inline void GetChildSizes(RectTransformScript* child, int32_t axis, bool controlSize, bool forceExpand, ChildSizes& sizes)
 {
     if (controlSize)
         LayoutUtilityGetSizes(child, axis, sizes);
@@ -627,8 +627,7 @@ void LayoutGroupSetLayoutInputForAxis(LayoutGroupScript* self, float totalMin, f
 
 float LayoutGroupPaddingOnAxis(LayoutGroupScript* self, int32_t axis)
 {
-    return axis == 0 ? static_cast<float>(RectOffsetSide(self->m_Padding, 0) + RectOffsetSide(self->m_Padding, 1))
-                     : static_cast<float>(RectOffsetSide(self->m_Padding, 2) + RectOffsetSide(self->m_Padding, 3));
+    return static_cast<float>(RectOffsetAlongAxis(self->m_Padding, axis));
 }
 
 float LayoutGroupAlignmentOnAxis(LayoutGroupScript* self, int32_t axis)

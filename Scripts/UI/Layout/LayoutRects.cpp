@@ -86,4 +86,11 @@ int32_t RectOffsetSide(RectOffsetScript* offset, int32_t side)
         default: return VORLA_INTERNAL_CALL(int32_t, "VorlaEngine.RectOffset::get_bottom()", offset);
     }
 }
+int32_t RectOffsetAlongAxis(RectOffsetScript* offset, int32_t axis)
+{
+    if (offset == nullptr || offset->m_Ptr == nullptr)
+        return 0;
+    return axis == 0 ? VORLA_INTERNAL_CALL(int32_t, "VorlaEngine.RectOffset::get_horizontal()", offset)
+                     : VORLA_INTERNAL_CALL(int32_t, "VorlaEngine.RectOffset::get_vertical()", offset);
+}
 } // namespace UIScripts

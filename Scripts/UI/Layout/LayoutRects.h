@@ -23,4 +23,6 @@ float& AxisOf(VorlaEngineScripts::Vector2Script& v, int32_t axis);
 VorlaEngineScripts::RectOffsetScript* NewRectOffset();
 // left, right, top, bottom; a null offset reads 0.
 int32_t RectOffsetSide(VorlaEngineScripts::RectOffsetScript* offset, int32_t side);
+// Left + right on axis 0, top + bottom otherwise, in one call; 0 as RectOffsetSide gives.
+int32_t RectOffsetAlongAxis(VorlaEngineScripts::RectOffsetScript* offset, int32_t axis);
 } // namespace UIScripts

@@ -156,7 +156,7 @@ struct KeptElement
 // hierarchy version moved: destroying an object or turning a behaviour or
 // game object off or on moves it, so an element turned off during a rebuild
 // is seen at once though it marks nothing.
-bool IsLive(KeptElement& kept)
+[[gnu::always_inline]] inline bool IsLive(KeptElement& kept)
 {
     const uint64_t now = HierarchyVersion::Current();
     if (kept.liveAt == now)
@@ -222,7 +222,12 @@ struct KeptRect
     // elements live give the same answers, as fields change only through
     // setters that drop the table.
     uint8_t sizesKept = 0;
+    // Per axis: whether every element answers from its fields, once known.
+    int8_t fromFields[2] = {-1, -1};
     uint32_t liveWhenKept[2] = {};
+    // The hierarchy version the sizes were kept at: unmoved, every element
+    // is as live as it was then.
+    uint64_t keptAt[2] = {kNeverAsked, kNeverAsked};
     LayoutSizes sizes[2] = {};
     KeptChildren children;
     uint64_t quietAt[kQuietSlots] = {kNeverAsked, kNeverAsked, kNeverAsked, kNeverAsked,
@@ -443,10 +448,10 @@ bool SizesFromFields(LayoutElementCache& cache, LayoutElementSlice slice, int32_
 }
 
 template<class T>
-T FieldOf(const LayoutElementCache& cache, const KeptElement& kept, int slot)
+T FieldAt(const DravikObject* element, int32_t offset)
 {
     T value;
-    std::memcpy(&value, reinterpret_cast<const char*>(kept.element) + cache.classes[kept.getters].fieldOffset[slot], sizeof(value));
+    std::memcpy(&value, reinterpret_cast<const char*>(element) + offset, sizeof(value));
     return value;
 }
 
@@ -456,19 +461,46 @@ T FieldOf(const LayoutElementCache& cache, const KeptElement& kept, int slot)
 void SizesOverFields(const LayoutElementCache& cache, LayoutElementSlice slice, int32_t axis, uint32_t live, LayoutSizes& kept,
                      LayoutSizes& sizes)
 {
+    if (slice.count == 1)
+    {
+        // The usual rect of one element: against the start (0 at the lowest
+        // priority) a non-negative answer wins when its priority is above the
+        // lowest or it is above 0.
+        float answers[3] = {0.0f, 0.0f, 0.0f};
+        if ((live & 1u) != 0)
+        {
+            const KeptElement& element = cache.elements[slice.first];
+            const int32_t* offsets = cache.classes[element.getters].fieldOffset;
+            const bool anyPriority = FieldAt<int32_t>(element.element, offsets[kPrioritySlot]) > INT32_MIN;
+            for (int kind = 0; kind < 3; ++kind)
+            {
+                const float value = FieldAt<float>(element.element, offsets[SizeSlot(kind, axis)]);
+                if (!(value < 0.0f) && (anyPriority || value > 0.0f))
+                    answers[kind] = value;
+            }
+        }
+        const float preferred = std::max(answers[0], answers[1]);
+        kept.min = sizes.min = answers[0];
+        kept.preferred = sizes.preferred = preferred;
+        kept.flexible = sizes.flexible = answers[2];
+        return;
+    }
     float best[3] = {0.0f, 0.0f, 0.0f};
     int32_t bestPriority[3] = {INT32_MIN, INT32_MIN, INT32_MIN};
+    const KeptElement* elements = cache.elements.data() + slice.first;
     for (uint32_t i = 0; i < slice.count; ++i)
     {
         if ((live & (1u << i)) == 0)
             continue;
-        const KeptElement& kept = cache.elements[slice.first + i];
-        const int32_t priority = FieldOf<int32_t>(cache, kept, kPrioritySlot);
+        const KeptElement& element = elements[i];
+        const int32_t* offsets = cache.classes[element.getters].fieldOffset;
+        const int32_t priority = FieldAt<int32_t>(element.element, offsets[kPrioritySlot]);
+#pragma GCC unroll 3
         for (int kind = 0; kind < 3; ++kind)
         {
             if (priority < bestPriority[kind])
                 continue;
-            const float value = FieldOf<float>(cache, kept, SizeSlot(kind, axis));
+            const float value = FieldAt<float>(element.element, offsets[SizeSlot(kind, axis)]);
             if (value < 0.0f)
                 continue;
             if (priority > bestPriority[kind] || value > best[kind])
@@ -548,14 +580,21 @@ DravikObject* ListingList()
     return cache.records[index];
 }
 
+// A rect has one record, so a record naming it is its record: the next one in
+// listing order, or the one just found again. Null when neither names it.
+inline KeptRect* NextRecordNaming(LayoutElementCache& cache, RectTransformScript* rect)
+{
+    if (cache.nextRecord < cache.records.size() && cache.records[cache.nextRecord].rect == rect)
+        return &cache.records[cache.nextRecord++];
+    if (cache.nextRecord > 0 && cache.nextRecord <= cache.records.size() && cache.records[cache.nextRecord - 1].rect == rect)
+        return &cache.records[cache.nextRecord - 1];
+    return nullptr;
+}
+
 inline KeptRect& ListRect(LayoutElementCache& cache, RectTransformScript* rect)
 {
-    // A rect has one record, so a record naming it is its record: the next
-    // one in listing order, or the one just found again.
-    if (cache.nextRecord < cache.records.size() && cache.records[cache.nextRecord].rect == rect)
-        return cache.records[cache.nextRecord++];
-    if (cache.nextRecord > 0 && cache.nextRecord <= cache.records.size() && cache.records[cache.nextRecord - 1].rect == rect)
-        return cache.records[cache.nextRecord - 1];
+    if (KeptRect* record = NextRecordNaming(cache, rect))
+        return *record;
     return FindOrListRect(cache, rect);
 }
 } // namespace
@@ -762,6 +801,54 @@ float LayoutUtilityGetFlexibleSize(RectTransformScript* rect, int32_t axis)
     return SizeQuery(rect, 2, axis);
 }
 
+namespace
+{
+// LayoutUtilityGetSizes past its kept answer; record is the rect's when found.
+[[gnu::noinline]] void SizesOfRect(LayoutElementCache& cache, KeptRect* found, RectTransformScript* rect, int32_t axis, LayoutSizes& sizes)
+{
+    KeptRect& record = found != nullptr ? *found : FindOrListRect(cache, rect);
+    const LayoutElementSlice slice = record.slices[static_cast<int>(KeptInterface::kElement)];
+    const int side = axis == 0 ? 0 : 1;
+    const uint8_t sideBit = uint8_t(1u << side);
+    // Read after the listing, which may have made managed objects.
+    const uint64_t now = HierarchyVersion::Current();
+    if ((record.sizesKept & sideBit) != 0 && record.keptAt[side] == now)
+    {
+        sizes.min = record.sizes[side].min;
+        sizes.preferred = record.sizes[side].preferred;
+        sizes.flexible = record.sizes[side].flexible;
+        return;
+    }
+    const bool keepable = slice.count <= kMaxElementsForKeptSizes;
+    const uint32_t live = keepable ? LiveElements(cache, slice) : 0;
+    if (keepable && (record.sizesKept & sideBit) != 0 && record.liveWhenKept[side] == live)
+    {
+        record.keptAt[side] = now;
+        sizes.min = record.sizes[side].min;
+        sizes.preferred = record.sizes[side].preferred;
+        sizes.flexible = record.sizes[side].flexible;
+        return;
+    }
+    // Answers read from fields make no call, so nothing lists other rects or
+    // drops the table meanwhile and the record stays in place.
+    if (keepable && record.fromFields[side] < 0)
+        record.fromFields[side] = SizesFromFields(cache, slice, axis) ? 1 : 0;
+    if (keepable && record.fromFields[side] > 0)
+    {
+        SizesOverFields(cache, slice, axis, live, record.sizes[side], sizes);
+        record.liveWhenKept[side] = live;
+        record.keptAt[side] = now;
+        if (record.sizesKept == 0)
+            cache.sized.push_back(static_cast<uint32_t>(&record - cache.records.data()));
+        record.sizesKept = uint8_t(record.sizesKept | sideBit);
+        return;
+    }
+    sizes.min = KeptSize(cache, slice, 0, axis);
+    sizes.preferred = std::max(sizes.min, KeptSize(cache, slice, 1, axis));
+    sizes.flexible = KeptSize(cache, slice, 2, axis);
+}
+} // namespace
+
 void LayoutUtilityGetSizes(RectTransformScript* rect, int32_t axis, LayoutSizes& sizes)
 {
     if (!IsLayoutElementCacheActive() || IsNullObject(rect))
@@ -772,32 +859,17 @@ void LayoutUtilityGetSizes(RectTransformScript* rect, int32_t axis, LayoutSizes&
         return;
     }
     LayoutElementCache& cache = Cache();
-    KeptRect& kept = ListRect(cache, rect);
-    const LayoutElementSlice slice = kept.slices[static_cast<int>(KeptInterface::kElement)];
+    KeptRect* record = NextRecordNaming(cache, rect);
+    // The sizes kept at this version, the usual answer when placing.
     const int side = axis == 0 ? 0 : 1;
-    const bool keepable = slice.count <= kMaxElementsForKeptSizes;
-    const uint32_t live = keepable ? LiveElements(cache, slice) : 0;
-    if (keepable && (kept.sizesKept & (1u << side)) != 0 && kept.liveWhenKept[side] == live)
+    if (record != nullptr && (record->sizesKept & (1u << side)) != 0 && record->keptAt[side] == HierarchyVersion::Current())
     {
-        sizes.min = kept.sizes[side].min;
-        sizes.preferred = kept.sizes[side].preferred;
-        sizes.flexible = kept.sizes[side].flexible;
+        sizes.min = record->sizes[side].min;
+        sizes.preferred = record->sizes[side].preferred;
+        sizes.flexible = record->sizes[side].flexible;
         return;
     }
-    // Answers read from fields make no call, so nothing lists other rects or
-    // drops the table meanwhile and the record stays in place.
-    if (keepable && SizesFromFields(cache, slice, axis))
-    {
-        SizesOverFields(cache, slice, axis, live, kept.sizes[side], sizes);
-        kept.liveWhenKept[side] = live;
-        if (kept.sizesKept == 0)
-            cache.sized.push_back(static_cast<uint32_t>(&kept - cache.records.data()));
-        kept.sizesKept = uint8_t(kept.sizesKept | (1u << side));
-        return;
-    }
-    sizes.min = KeptSize(cache, slice, 0, axis);
-    sizes.preferred = std::max(sizes.min, KeptSize(cache, slice, 1, axis));
-    sizes.flexible = KeptSize(cache, slice, 2, axis);
+    SizesOfRect(cache, record, rect, axis, sizes);
 }
 
 std::span<const DravikClassDefinition> GetLayoutUtilityScriptClasses()

@@ -6,6 +6,7 @@
 #include "Tests/Runtime/Transform/TransformTestFixture.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -548,6 +549,186 @@ TEST_F(RectTransformTest, SettingFromAParentEdgeMatchesTheFourSettersOneByOne)
             // The other axis keeps the plain move, turned into an anchored position.
             const int across = (c.edge == 2 || c.edge == 3) ? 0 : 1;
             EXPECT_EQ(one->GetLocalPosition()[across], across == 0 ? 13.0f + float(repeats - 1) : -8.0f) << "edge " << c.edge;
+        }
+    }
+}
+
+// A value already held within ten units in the last place stops that setter at
+// its compare; eleven away it is set. Setting from a parent edge agrees with
+// the four setters one by one on either side, whichever value is off.
+TEST_F(RectTransformTest, SettingFromAParentEdgeOverHeldValuesMatchesTheFourSetters)
+{
+    enum Field
+    {
+        kAnchorMin,
+        kAnchorMax,
+        kSizeDelta,
+        kAnchoredPosition,
+        kNone
+    };
+    struct Case
+    {
+        int edge;
+        Field off;
+        int ulps;
+        bool negativeZero;   // the anchor held as -0 where 0 is set
+    };
+    const Case cases[] = {
+        {2, kNone, 0, false},           {0, kNone, 0, false},           {2, kAnchorMin, 10, false},   {2, kAnchorMin, 11, false},
+        {2, kAnchorMax, -10, false},    {2, kAnchorMax, -11, false},    {0, kSizeDelta, 10, false},   {0, kSizeDelta, 11, false},
+        {2, kAnchoredPosition, 10, false}, {2, kAnchoredPosition, -11, false}, {0, kAnchorMin, 0, true}, {3, kAnchorMax, 0, true},
+    };
+    RectTransform* parent = MakeParent();
+    for (const Case& c : cases)
+    {
+        const int axis = (c.edge == 2 || c.edge == 3) ? 1 : 0;
+        const float inset = 6.0f;
+        const float size = 37.0f;
+        RectTransform* one = MakeRect("one", parent);
+        RectTransform* four = MakeRect("four", parent);
+        Vector2f held;
+        for (RectTransform* rect : {one, four})
+        {
+            rect->SetPivot(Vector2f(0.3f, 0.7f));
+            rect->SetInsetAndSizeFromParentEdge(c.edge, inset, size);
+            // Away first, so the setter takes the value near the held one.
+            auto place = [&](void (RectTransform::*set)(const Vector2f&), Vector2f value) {
+                Vector2f away = value;
+                away[axis] += 0.5f;
+                (rect->*set)(away);
+                value[axis] = c.negativeZero ? -0.0f : UlpsAway(value[axis], c.ulps);
+                (rect->*set)(value);
+                held = value;
+            };
+            switch (c.off)
+            {
+                case kAnchorMin: place(&RectTransform::SetAnchorMin, rect->GetAnchorMin()); break;
+                case kAnchorMax: place(&RectTransform::SetAnchorMax, rect->GetAnchorMax()); break;
+                case kSizeDelta: place(&RectTransform::SetSizeDelta, rect->GetSizeDelta()); break;
+                case kAnchoredPosition: place(&RectTransform::SetAnchoredPosition, rect->GetAnchoredPosition()); break;
+                case kNone: break;
+            }
+            rect->GetRect();
+        }
+        const Vector2f before[4] = {one->GetAnchorMin(), one->GetAnchorMax(), one->GetSizeDelta(), one->GetAnchoredPosition()};
+        g_Dimensions.clear();
+        EXPECT_TRUE(one->SetInsetAndSizeFromParentEdge(c.edge, inset, size));
+        SetFromEdgeOneByOne(*four, c.edge, inset, size);
+        const Vector2f after[4] = {one->GetAnchorMin(), one->GetAnchorMax(), one->GetSizeDelta(), one->GetAnchoredPosition()};
+        const Vector2f reference[4] = {four->GetAnchorMin(), four->GetAnchorMax(), four->GetSizeDelta(), four->GetAnchoredPosition()};
+        const bool changes = c.off != kNone && std::abs(c.ulps) > 10;
+        for (int f = 0; f < 4; ++f)
+        {
+            EXPECT_EQ(std::memcmp(&after[f], &reference[f], sizeof(Vector2f)), 0) << "field " << f << " off " << c.off << " ulps " << c.ulps;
+            if (!changes)
+            {
+                EXPECT_EQ(std::memcmp(&after[f], &before[f], sizeof(Vector2f)), 0) << "field " << f << " off " << c.off;
+            }
+        }
+        if (c.off != kNone && !changes)
+        {
+            EXPECT_EQ(std::memcmp(&after[c.off], &held, sizeof(Vector2f)), 0) << "the held value stays, off " << c.off;
+        }
+        EXPECT_EQ(one->GetLocalPosition(), four->GetLocalPosition()) << "off " << c.off << " ulps " << c.ulps;
+        EXPECT_EQ(one->GetRect(), four->GetRect()) << "off " << c.off << " ulps " << c.ulps;
+        const auto sent = [&](const char* name) { return std::count(g_Dimensions.begin(), g_Dimensions.end(), name); };
+        EXPECT_EQ(sent("one"), sent("four")) << "off " << c.off << " ulps " << c.ulps;
+        if (!changes)
+        {
+            EXPECT_EQ(sent("one"), 0) << "off " << c.off;
+        }
+    }
+}
+
+// Asking a rect transform for its anchored position first turns every plain
+// move it is reached by into an anchored position: its own, its parent's chain
+// of moved rects and their subtrees, and a moved descendant. A leaf with
+// nothing moved above or at it turns nothing.
+TEST_F(RectTransformTest, AskingDerivesThePlainMovesTheWalkReaches)
+{
+    enum Node
+    {
+        kMid,
+        kLeaf,
+        kSibling,
+        kNodeCount
+    };
+    struct Case
+    {
+        int moved;          // a Node, or -1
+        int clearedByHand;  // its move bit cleared as if already consumed, or -1
+        Node asker;
+        bool derived[kNodeCount];
+        bool stepFirst;     // the per-frame step ran before the move, clearing every bit
+    };
+    const Case cases[] = {
+        {-1, -1, kLeaf, {false, false, false}, false},
+        {kLeaf, -1, kLeaf, {false, true, false}, false},
+        {kSibling, -1, kLeaf, {false, false, false}, false},  // not reached from the leaf
+        {kMid, kLeaf, kLeaf, {true, false, true}, false},     // the parent's move still climbs
+        {kLeaf, -1, kMid, {false, true, false}, false},       // a moved descendant
+        {-1, -1, kMid, {false, false, false}, true},
+        {kLeaf, -1, kMid, {false, true, false}, true},
+        {kMid, -1, kLeaf, {true, true, true}, true},
+    };
+    const uint64_t mask = gRectTransformGlobalTChangeSystem.Mask();
+    ASSERT_NE(mask, 0u);
+    for (const Case& c : cases)
+    {
+        RectTransform* root = MakeParent();
+        RectTransform* nodes[kNodeCount];
+        nodes[kMid] = MakeRect("mid", root);
+        nodes[kLeaf] = MakeRect("leaf", nodes[kMid]);
+        nodes[kSibling] = MakeRect("sibling", nodes[kMid]);
+        for (RectTransform* node : nodes)
+        {
+            node->SetAnchorMin(Vector2f(0.0f, 0.0f));
+            node->SetAnchorMax(Vector2f(0.0f, 0.0f));
+            node->GetRect();
+        }
+        Vector2f before[kNodeCount];
+        for (int n = 0; n < kNodeCount; ++n)
+            before[n] = nodes[n]->GetAnchoredPosition();
+        auto bitOf = [&](int n) {
+            const TransformAccess a = nodes[n]->GetTransformAccess();
+            return a.hierarchy->changedSystems[a.index] & mask;
+        };
+        if (c.stepFirst)
+        {
+            root->SetLocalPosition(Vector3f(1.0f, 2.0f, 0.0f));
+            RectTransform::UpdateIfTransformDispatchIsDirty();
+            for (int n = 0; n < kNodeCount; ++n)
+                before[n] = nodes[n]->GetAnchoredPosition();
+            // No bit left anywhere in the hierarchy.
+            EXPECT_EQ(root->GetTransformAccess().hierarchy->combinedChangedSystems & mask, 0u);
+        }
+        if (c.moved >= 0)
+            nodes[c.moved]->SetLocalPosition(nodes[c.moved]->GetLocalPosition() + Vector3f(7.0f, -3.0f, 0.0f));
+        bool pending[kNodeCount];
+        for (int n = 0; n < kNodeCount; ++n)
+            pending[n] = bitOf(n) != 0;
+        if (c.clearedByHand >= 0)
+        {
+            const TransformAccess a = nodes[c.clearedByHand]->GetTransformAccess();
+            a.hierarchy->changedSystems[a.index] &= ~mask;
+            pending[c.clearedByHand] = false;
+        }
+
+        nodes[c.asker]->GetAnchoredPosition();
+        for (int n = 0; n < kNodeCount; ++n)
+        {
+            // A derived move consumes its bit; the others keep theirs.
+            EXPECT_EQ(bitOf(n) != 0, pending[n] && !c.derived[n]) << "case moved " << c.moved << " asker " << c.asker << " node " << n;
+        }
+        for (int n = 0; n < kNodeCount; ++n)
+        {
+            if (!c.derived[n])
+                continue;
+            // Anchors at the parent's lower left: the move adds to the anchored position.
+            const Vector2f now = nodes[n]->GetAnchoredPosition();
+            const Vector2f expected = n == c.moved ? before[n] + Vector2f(7.0f, -3.0f) : before[n];
+            EXPECT_FLOAT_EQ(now.x, expected.x) << "node " << n;
+            EXPECT_FLOAT_EQ(now.y, expected.y) << "node " << n;
         }
     }
 }

@@ -16,6 +16,9 @@
 #include "Scripts/UI/Events/UIBehaviour.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <utility>
@@ -291,3 +294,79 @@ TEST_F(KeptLayoutTest, StepsAreCalledAgainOnceTheHierarchyChanged)
     }
 }
 } // namespace
+
+namespace
+{
+// The winner among (priority, answer) pairs as the layout utility picks it,
+// written out on its own: from 0 at the lowest priority, a non-negative answer
+// wins over a lower priority or a smaller answer at the same one.
+float ReferenceWinner(const std::vector<std::pair<int32_t, float>>& answers)
+{
+    float best = 0.0f;
+    int32_t bestPriority = INT32_MIN;
+    for (const auto& [priority, value] : answers)
+    {
+        if (priority < bestPriority || value < 0.0f)
+            continue;
+        if (priority > bestPriority || value > best)
+        {
+            best = value;
+            bestPriority = priority;
+        }
+    }
+    return best;
+}
+
+bool SameBits(float a, float b)
+{
+    return std::memcmp(&a, &b, sizeof(a)) == 0;
+}
+} // namespace
+
+// A rect's sizes, kept from its elements' fields during a rebuild, are those of
+// the general query outside one and of the rule itself, for a rect of one
+// element and for one whose second element is off, down to the sign of zero
+// and a NaN answer at the lowest priority.
+TEST_F(LayoutFixture, SizesFromFieldsMatchTheQueryForOneElementAndForMore)
+{
+    const int32_t priorities[] = {INT32_MIN, 0, 5};
+    const float values[] = {0.0f, -0.0f, 3.5f, -2.0f, std::nanf("")};
+    for (bool second : {false, true})
+        for (int32_t priority : priorities)
+            for (float value : values)
+            {
+                GameObject& row = Object("row");
+                LayoutElementScript* element = AddElement(row);
+                element->m_LayoutPriority = priority;
+                element->m_MinHeight = value;
+                element->m_PreferredHeight = value * 2.0f;
+                element->m_FlexibleHeight = value;
+                if (second)
+                {
+                    LayoutElementScript* off = AddElement(row);
+                    off->m_LayoutPriority = 9;
+                    off->m_MinHeight = off->m_PreferredHeight = off->m_FlexibleHeight = 80.0f;
+                    VorlaEngineScripts::SetEnabled(AsBehaviour(off), false);
+                }
+                LayoutSizes outside{};
+                LayoutUtilityGetSizes(RectOf(row), 1, outside);
+                LayoutSizes kept{};
+                LayoutSizes again{};
+                {
+                    LayoutElementCacheScope scope;
+                    LayoutUtilityGetSizes(RectOf(row), 1, kept);
+                    LayoutUtilityGetSizes(RectOf(row), 1, again);
+                }
+                const float minimum = ReferenceWinner({{priority, value}});
+                const LayoutSizes reference{minimum, std::max(minimum, ReferenceWinner({{priority, value * 2.0f}})),
+                                            ReferenceWinner({{priority, value}})};
+                const std::string label = "priority " + std::to_string(priority) + " value " + std::to_string(value) +
+                                          (second ? " with an element off" : "");
+                for (const LayoutSizes* got : {&outside, &kept, &again})
+                {
+                    EXPECT_TRUE(SameBits(got->min, reference.min)) << label << ": " << got->min;
+                    EXPECT_TRUE(SameBits(got->preferred, reference.preferred)) << label << ": " << got->preferred;
+                    EXPECT_TRUE(SameBits(got->flexible, reference.flexible)) << label << ": " << got->flexible;
+                }
+            }
+}
