@@ -344,7 +344,9 @@ void TextPopulateMesh(TextScript* text, VertexHelperScript* vh)
     TextGeneratorScript* generator = TextCachedGenerator(text);
     static DravikMethod* const populate = GeneratorMethod("PopulateWithErrors", 3);
     void* params[] = {TextProperty(text), &settings, GetGameObject(reinterpret_cast<ComponentScript*>(text))};
-    dravik_runtime_invoke(populate, generator, params, nullptr);
+    // The results come back unboxed: a rebuild allocates no box for them.
+    bool populated = false;
+    dravik_runtime_invoke_value(populate, generator, params, &populated, sizeof populated, nullptr);
 
     int32_t count = 0;
     const UIVertexScript* records = TextGeneratorVertexRecords(generator, &count);
@@ -356,8 +358,9 @@ void TextPopulateMesh(TextScript* text, VertexHelperScript* vh)
         const Vector2Script p{records[0].position.x * unitsPerPixel, records[0].position.y * unitsPerPixel};
         static DravikMethod* const adjust = dravik_class_get_method_from_name(UIClass("Graphic"), "PixelAdjustPoint", 1);
         void* point[] = {const_cast<Vector2Script*>(&p)};
-        DravikObject* boxed = dravik_runtime_invoke(adjust, text, point, nullptr);
-        const Vector2Script adjusted = boxed != nullptr ? *static_cast<Vector2Script*>(dravik_object_unbox(boxed)) : p;
+        Vector2Script adjusted = p;
+        if (!dravik_runtime_invoke_value(adjust, text, point, &adjusted, sizeof adjusted, nullptr))
+            adjusted = p;
         offset = {adjusted.x - p.x, adjusted.y - p.y};
     }
     const bool moves = offset.x * offset.x + offset.y * offset.y >= 1e-10f;

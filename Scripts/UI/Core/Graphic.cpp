@@ -376,13 +376,14 @@ bool HasDrawableRect(GraphicScript* self)
 
 void ModifyMesh(GraphicScript* self, DravikObject* target, bool legacy)
 {
-    DravikClass* modifier = UIClass("IMeshModifier");
-    DravikMethod* modify = nullptr;
-    for (DravikMethod* m : dravik_class_get_methods(modifier))
-        if (dravik_type_get_name(dravik_method_get_param_type(m, 0)) == (legacy ? "VorlaEngine.Mesh" : "VorlaEngine.UI.VertexHelper"))
-            modify = m;
     DravikObject* list = ListPool<ComponentScript>::Get();
     GetComponentsOfType(GetGameObject(&self->base.base.base.base), ScriptTypeOf<IMeshModifierTag>(), list);
+    // The method is looked up only for a graphic that has modifiers: most have none.
+    DravikMethod* modify = nullptr;
+    if (dravik_list_count(list) != 0)
+        for (DravikMethod* m : dravik_class_get_methods(UIClass("IMeshModifier")))
+            if (dravik_type_get_name(dravik_method_get_param_type(m, 0)) == (legacy ? "VorlaEngine.Mesh" : "VorlaEngine.UI.VertexHelper"))
+                modify = m;
     for (int32_t i = 0; i < dravik_list_count(list); ++i)
         Invoke(modify, Element(list, i), {target});
     ListPool<ComponentScript>::Release(list);

@@ -9,6 +9,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace UIScripts
 {
 namespace
@@ -390,6 +394,77 @@ T* Refill(CorlibList* list, int32_t n)
 }
 } // namespace
 
+namespace
+{
+// The channels of n records (a whole number of quads) into their lists, the
+// positions placed by ScaledPosition. The stores are what this costs, so a
+// quad's channels go out in as few and as wide stores as its bytes allow.
+void CopyScaledQuads(const UIVertexScript* records, int32_t n, float scale, Vector2Script offset, bool moves, Vector3Script* positions,
+                     Color32Script* colors, Vector2Script* uv0, Vector2Script* uv1, Vector3Script* normals, Vector4Script* tangents)
+{
+#if defined(__SSE2__)
+    const __m128 scales = _mm_set1_ps(scale);
+    // Adding -0 leaves every value as it is, so z, and x and y when the
+    // positions do not move, come out as the multiplication left them.
+    const __m128 offsets = moves ? _mm_setr_ps(offset.x, offset.y, -0.0f, -0.0f) : _mm_set1_ps(-0.0f);
+    for (int32_t q = 0; q < n; q += 4)
+    {
+        const auto* r = reinterpret_cast<const uint8_t*>(records + q);
+        auto at = [r](int k, size_t field) { return r + size_t(k) * sizeof(UIVertexScript) + field; };
+        auto position = [&](int k) {
+            const __m128 p = _mm_loadu_ps(reinterpret_cast<const float*>(at(k, offsetof(UIVertexScript, position))));
+            return _mm_add_ps(_mm_mul_ps(p, scales), offsets);
+        };
+        auto normal = [&](int k) { return _mm_loadu_ps(reinterpret_cast<const float*>(at(k, offsetof(UIVertexScript, normal)))); };
+        // Twelve-byte channels: the first three corners stored as 16 bytes,
+        // the last four of each overwritten by the next corner; the fourth
+        // stored exactly, so nothing past the quad is written.
+        auto store12 = [](float* out, __m128 (&corners)[4]) {
+            _mm_storeu_ps(out, corners[0]);
+            _mm_storeu_ps(out + 3, corners[1]);
+            _mm_storeu_ps(out + 6, corners[2]);
+            _mm_storel_pi(reinterpret_cast<__m64*>(out + 9), corners[3]);
+            _mm_store_ss(out + 11, _mm_movehl_ps(corners[3], corners[3]));
+        };
+        __m128 p[4] = {position(0), position(1), position(2), position(3)};
+        store12(reinterpret_cast<float*>(positions + q), p);
+        __m128 nm[4] = {normal(0), normal(1), normal(2), normal(3)};
+        store12(reinterpret_cast<float*>(normals + q), nm);
+        auto load32 = [&](int k, size_t field) {
+            int32_t v;
+            std::memcpy(&v, at(k, field), sizeof v);
+            return _mm_cvtsi32_si128(v);
+        };
+        constexpr size_t kColor = offsetof(UIVertexScript, color);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(colors + q),
+                         _mm_unpacklo_epi64(_mm_unpacklo_epi32(load32(0, kColor), load32(1, kColor)),
+                                            _mm_unpacklo_epi32(load32(2, kColor), load32(3, kColor))));
+        auto load64 = [&](int k, size_t field) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at(k, field))); };
+        auto store8 = [&](Vector2Script* out, size_t field) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi64(load64(0, field), load64(1, field)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2), _mm_unpacklo_epi64(load64(2, field), load64(3, field)));
+        };
+        store8(uv0 + q, offsetof(UIVertexScript, uv0));
+        store8(uv1 + q, offsetof(UIVertexScript, uv1));
+        for (int k = 0; k < 4; ++k)
+            _mm_storeu_ps(reinterpret_cast<float*>(tangents + q + k),
+                          _mm_loadu_ps(reinterpret_cast<const float*>(at(k, offsetof(UIVertexScript, tangent)))));
+    }
+#else
+    for (int32_t i = 0; i < n; ++i)
+    {
+        const UIVertexScript& v = records[i];
+        positions[i] = ScaledPosition(v.position, scale, offset, moves);
+        colors[i] = v.color;
+        uv0[i] = v.uv0;
+        uv1[i] = v.uv1;
+        normals[i] = v.normal;
+        tangents[i] = v.tangent;
+    }
+#endif
+}
+} // namespace
+
 bool VertexHelperSetScaledQuads(VertexHelperScript* vh, const UIVertexScript* records, int32_t count, float scale, Vector2Script offset,
                                 bool moves)
 {
@@ -417,16 +492,7 @@ bool VertexHelperSetScaledQuads(VertexHelperScript* vh, const UIVertexScript* re
     std::memset(Refill<Vector2Script>(lists[5], n), 0, size_t(n) * sizeof(Vector2Script));
     Vector3Script* normals = Refill<Vector3Script>(lists[6], n);
     Vector4Script* tangents = Refill<Vector4Script>(lists[7], n);
-    for (int32_t i = 0; i < n; ++i)
-    {
-        const UIVertexScript& v = records[i];
-        positions[i] = ScaledPosition(v.position, scale, offset, moves);
-        colors[i] = v.color;
-        uv0[i] = v.uv0;
-        uv1[i] = v.uv1;
-        normals[i] = v.normal;
-        tangents[i] = v.tangent;
-    }
+    CopyScaledQuads(records, n, scale, offset, moves, positions, colors, uv0, uv1, normals, tangents);
     int32_t* out = Refill<int32_t>(indices, quads * 6);
     for (int32_t s = 0; s < n; s += 4, out += 6)
         QuadIndices(s, out);

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -375,4 +376,68 @@ TEST_F(VertexHelperTest, ScaledQuadsLeaveTheListsAsClearAndQuadsDo)
     EXPECT_EQ(VertexHelperVertCount(vh), 8);
     EXPECT_EQ(reinterpret_cast<CorlibList*>(vh->m_Positions)->version, version);
     VertexHelperDispose(reference);
+}
+
+// The bulk refill's channels bit for bit against the one-vertex placement,
+// over signed zeros, a subnormal, values that overflow and a NaN, with and
+// without the move: a quad's stores must neither change a bit nor spill
+// into the next element.
+TEST_F(VertexHelperTest, ScaledQuadsKeepEveryBitOfThePlacedRecords)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float values[] = {0.0f, -0.0f, 1e-40f, -3e38f, 1.5f, -2.25f, nan, 7.0f, 3e38f, -1e-40f, 12.5f, -0.0f};
+    std::vector<UIVertexScript> records(12);
+    for (int i = 0; i < 12; ++i)
+    {
+        UIVertexScript& v = records[size_t(i)];
+        v.position = {values[i], values[(i + 5) % 12], values[(i + 7) % 12]};
+        v.normal = {values[(i + 1) % 12], -0.0f, float(i)};
+        v.color = {uint8_t(i), uint8_t(255 - i), uint8_t(3 * i), uint8_t(i + 100)};
+        v.uv0 = {float(i) + 0.5f, values[(i + 3) % 12]};
+        v.uv1 = {values[(i + 9) % 12], -float(i)};
+        v.uv2 = {9, 9};
+        v.uv3 = {8, 8};
+        v.tangent = {float(i), values[(i + 2) % 12], -0.0f, -1};
+    }
+    struct Case
+    {
+        float scale;
+        Vector2Script offset;
+        bool moves;
+    } cases[] = {
+        {0.5f, {0.25f, -0.75f}, true}, {1.0f, {0.0f, 0.0f}, false}, {-1.0f, {0.0f, 0.0f}, false},
+        {2.0f, {-0.0f, 3.0f}, true},   {1.0f, {5.0f, 0.0f}, false},
+    };
+    auto bytes = [](const void* p, size_t n) { return std::string(static_cast<const char*>(p), n); };
+    // Element i of a list's backing, as bytes.
+    auto item = [](DravikObject* list, size_t element, int i) {
+        return std::string(dravik_array_data<char>(reinterpret_cast<CorlibList*>(list)->items) + size_t(i) * element, element);
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "scale " << c.scale << " moves " << c.moves);
+        VertexHelperClear(vh);
+        for (int i = 0; i < 16; ++i)
+            VertexHelperAddVert(vh, {1, 1, 1}, {1, 1, 1, 1}, {1, 1}, {1, 1}, {1, 1, 1}, {1, 1, 1, 1});
+        ASSERT_TRUE(VertexHelperSetScaledQuads(vh, records.data(), 12, c.scale, c.offset, c.moves));
+        ASSERT_EQ(VertexHelperVertCount(vh), 12);
+        for (int i = 0; i < 12; ++i)
+        {
+            SCOPED_TRACE(i);
+            const UIVertexScript& v = records[size_t(i)];
+            const Vector3Script placed = ScaledPosition(v.position, c.scale, c.offset, c.moves);
+            EXPECT_EQ(item(vh->m_Positions, 12, i), bytes(&placed, 12));
+            EXPECT_EQ(item(vh->m_Normals, 12, i), bytes(&v.normal, 12));
+            EXPECT_EQ(item(vh->m_Colors, 4, i), bytes(&v.color, 4));
+            EXPECT_EQ(item(vh->m_Uv0S, 8, i), bytes(&v.uv0, 8));
+            EXPECT_EQ(item(vh->m_Uv1S, 8, i), bytes(&v.uv1, 8));
+            EXPECT_EQ(item(vh->m_Tangents, 16, i), bytes(&v.tangent, 16));
+        }
+        // The backing past the count is cleared, not written by the last quad.
+        const std::pair<DravikObject*, size_t> lists[] = {{vh->m_Positions, 12}, {vh->m_Normals, 12}, {vh->m_Colors, 4},
+                                                          {vh->m_Uv0S, 8},       {vh->m_Uv1S, 8},     {vh->m_Tangents, 16}};
+        for (auto [list, element] : lists)
+            for (int i = 12; i < 16; ++i)
+                EXPECT_EQ(item(list, element, i), std::string(element, '\0')) << "element " << i;
+    }
 }
