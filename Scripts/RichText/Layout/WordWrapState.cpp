@@ -106,6 +106,7 @@ PassResult MeasureOnce(TextScript* text, float defaultFontSize, Vector2Script ma
     const float baseScale = m.m_fontScale;
     m.m_fontScaleMultiplier = 1.0f;
     m.m_currentFontSize = defaultFontSize;
+    m.MarkTagStacksChanged();
     m.m_sizeStack.SetDefault(defaultFontSize);
     m.m_currentFontStyle = text->m_fontStyle;
     m.m_lineAlignment = text->m_textAlignment;
@@ -532,20 +533,26 @@ void SaveWordWrappingState(TextScript* text, WordWrapState& state, int32_t index
     state.underlineColor = m.m_underlineColor;
     state.strikethroughColor = m.m_strikethroughColor;
     state.highlightColor = m.m_highlightColor;
-    state.basicStyleStack = m.m_fontStyleStack;
-    state.colorStack = m.m_colorStack;
-    state.underlineColorStack = m.m_underlineColorStack;
-    state.strikethroughColorStack = m.m_strikethroughColorStack;
-    state.highlightColorStack = m.m_highlightColorStack;
+    // The records change only through tags, resets and restores: saves in
+    // between (every space, each letter of a line's first word) hold them already.
+    if (state.tagStackGeneration != m.m_tagStackGeneration)
+    {
+        state.tagStackGeneration = m.m_tagStackGeneration;
+        state.basicStyleStack = m.m_fontStyleStack;
+        state.colorStack = m.m_colorStack;
+        state.underlineColorStack = m.m_underlineColorStack;
+        state.strikethroughColorStack = m.m_strikethroughColorStack;
+        state.highlightColorStack = m.m_highlightColorStack;
+        state.sizeStack = m.m_sizeStack;
+        state.indentStack = m.m_indentStack;
+        state.fontWeightStack = m.m_fontWeightStack;
+        state.baselineStack = m.m_baselineOffsetStack;
+        state.actionStack = m.m_actionStack;
+        state.lineAlignmentStack = m.m_lineAlignmentStack;
+    }
     state.colorGradientStackIndex = m.m_colorGradientStack.index;
-    state.sizeStack = m.m_sizeStack;
-    state.indentStack = m.m_indentStack;
-    state.fontWeightStack = m.m_fontWeightStack;
     state.styleStackIndex = s.input.m_styleStackIndex;
-    state.baselineStack = m.m_baselineOffsetStack;
-    state.actionStack = m.m_actionStack;
     state.materialReferenceStackIndex = m.m_materialReferenceStack.index;
-    state.lineAlignmentStack = m.m_lineAlignmentStack;
     state.spriteAnimationID = s.m_spriteAnimationId;
     state.currentFontAsset = m.m_currentFontAsset;
     state.currentSpriteAsset = m.m_currentSpriteAsset;
@@ -613,6 +620,7 @@ int32_t RestoreWordWrappingState(TextScript* text, WordWrapState& state)
     m.m_isNonBreakingSpace = state.isNonBreakingSpace;
     if (s.m_lineNumber >= 0 && s.m_lineNumber < static_cast<int32_t>(s.textInfo.lineInfo.size()))
         s.textInfo.lineInfo[s.m_lineNumber] = state.lineInfo;
+    m.MarkTagStacksChanged();
     return state.previousWordBreak;
 }
 

@@ -68,6 +68,8 @@ struct WordWrapState
     Extents meshExtents;
     bool tagNoParsing = false;
     bool isNonBreakingSpace = false;
+    // The markup's tag-stack generation the records above were copied at; 0: never.
+    uint64_t tagStackGeneration = 0;
 };
 
 void SaveWordWrappingState(TextScript* text, WordWrapState& state, int32_t index, int32_t count);

@@ -845,6 +845,7 @@ bool TagParse::Apply() const
 
 bool ValidateHtmlTag(SCV_MarkupState& state, const int32_t* chars, int32_t length, int32_t startIndex, int32_t& endIndex)
 {
+    state.MarkTagStacksChanged();
     if (!ScanMarkupTag(chars, length, startIndex, endIndex, state.scratch))
         return false;
     const XML_TagAttribute* attributes = state.scratch.tagAttributes;

@@ -171,6 +171,11 @@ struct SCV_MarkupState
     // The last laid-out character's advance, which the end of character
     // spacing takes back; null outside a layout.
     float* m_lastCharacterXAdvance = nullptr;
+
+    // Raised wherever the tag stacks' records may change (a tag, a reset, a
+    // restore), so a word-wrap save can skip copying records it already holds.
+    uint64_t m_tagStackGeneration = 1;
+    void MarkTagStacksChanged() { ++m_tagStackGeneration; }
 };
 
 // chars is the 0-terminated code-point buffer, startIndex the index after the

@@ -151,6 +151,7 @@ int32_t SetArraySizesFor(TextScript* text, TextComponentSizing& sizing)
     m.m_isTagParsingSuspended = false;
     m.m_isParsingText = false;
     m.m_currentFontStyle = text->m_fontStyle;
+    m.MarkTagStacksChanged();
     m.m_fontStyleStack.Clear();
     m.m_currentFontWeight = (text->m_fontStyle & kFontStyleBold) != 0 ? kBoldWeight : text->m_fontWeight;
     m.m_fontWeightStack.SetDefault(m.m_currentFontWeight);

@@ -199,6 +199,7 @@ void MakeState(TextScript* self)
         return array;
     };
     DravikArray** const keep = &self->m_tagStackArrays;
+    m.MarkTagStacksChanged();
     m.m_fontWeightStack = SCV_XmlTagStack<int32_t>(stackArray(intClass), keep);
     m.m_lineAlignmentStack = SCV_XmlTagStack<int32_t>(stackArray(intClass), keep);
     m.m_actionStack = SCV_XmlTagStack<int32_t>(stackArray(intClass), keep);

@@ -247,6 +247,7 @@ void CharacterPass::Reset()
     m.m_fontScale = m_BaseScale;
     m.m_fontScaleMultiplier = 1.0f;
     m.m_currentFontSize = text->m_fontSize;
+    m.MarkTagStacksChanged();
     m.m_sizeStack.SetDefault(text->m_fontSize);
     m.m_currentFontStyle = text->m_fontStyle;
     m.m_fontStyleStack.Clear();

@@ -29,6 +29,7 @@ using namespace LayoutTests;
 namespace
 {
 constexpr const char* kTablePath = VORLA_SOURCE_DIR "/Tests/Scripts/RichTextLayout/laid_out_vertices.txt";
+constexpr const char* kWrappedMarkupTablePath = VORLA_SOURCE_DIR "/Tests/Scripts/RichTextLayout/wrapped_markup_vertices.txt";
 
 // Every printable code with its own box, offsets, advance and atlas place;
 // one kerned pair, (A, V).
@@ -100,6 +101,17 @@ const Case kCases[] = {
     {"justified", u"Spread these words over the whole width of the box", true, 120.0f, 264},
 };
 
+// Tags inside words that wrap, a first word too long for its line (taken
+// apart by characters) with a tag in it, and sizes changing across breaks:
+// each rewind must see the tag nesting as it stood at its break point.
+const Case kWrappedMarkupCases[] = {
+    {"wrappedmarkup", u"Wa<color=#FF8000>rm co</color>lours <size=140%>gr<b>ow</b>ing</size> and <i>lean</i>ing words wrap here", true, 90.0f,
+     257},
+    {"longword", u"Incomprehensi<color=#40C0FF>bilities<u>abound</u></color> then <size=70%>short</size> ones", true, 90.0f, 257},
+    {"firstwords", u"<size=80%>Sm<u>all</u></size>Tall<size=120%>er</size> words<color=#00FF00> gre</color>en <s>str</s>uck", true, 60.0f, 257},
+    {"nested", u"<color=#FF0000>red <size=130%>and big<color=#0000FF>ger blue</color> still</size> red</color> plain", true, 70.0f, 257},
+};
+
 // One line a vertex: position, first and second coordinates, colour.
 std::vector<std::string> Streams(Mesh& mesh)
 {
@@ -127,10 +139,10 @@ std::vector<std::string> Streams(Mesh& mesh)
 }
 
 // The table: a "= name count" line, then the vertices.
-std::map<std::string, std::vector<std::string>> ReadTable()
+std::map<std::string, std::vector<std::string>> ReadTable(const char* path)
 {
     std::map<std::string, std::vector<std::string>> table;
-    std::ifstream in(kTablePath);
+    std::ifstream in(path);
     std::string line;
     std::vector<std::string>* current = nullptr;
     while (std::getline(in, line))
@@ -160,13 +172,13 @@ struct LaidOutVertices : ComponentTest
 
     // Laid out, then another text, then the first again: both layouts of it
     // must hand the mesh the same streams.
-    template<class Rebuild>
-    void Capture(const std::string& kind, TextScript* t, Rebuild rebuild)
+    template<class Rebuild, size_t N = std::size(kCases)>
+    void Capture(const std::string& kind, TextScript* t, Rebuild rebuild, const Case (&cases)[N] = kCases)
     {
-        const size_t count = std::size(kCases);
+        const size_t count = N;
         for (size_t k = 0; k < count; ++k)
         {
-            const Case& c = kCases[k];
+            const Case& c = cases[k];
             t->m_enableWordWrapping = c.wrap;
             t->m_textAlignment = c.alignment;
             UIScripts::RectTransformSetSizeDeltaTo(TextRectTransform(t), {c.width, 100.0f});
@@ -175,7 +187,7 @@ struct LaidOutVertices : ComponentTest
             Mesh* mesh = TextStateOf(t)->textInfo.meshInfo[0].mesh;
             ASSERT_NE(mesh, nullptr);
             const std::vector<std::string> first = Streams(*mesh);
-            SetText(t, kCases[(k + 1) % count].content);
+            SetText(t, cases[(k + 1) % count].content);
             rebuild();
             SetText(t, c.content);
             rebuild();
@@ -192,11 +204,11 @@ struct LaidOutVertices : ComponentTest
         }
     }
 
-    void CompareWithTable()
+    void CompareWithTable(const char* path = kTablePath)
     {
         if (std::getenv("VORLA_WRITE_LAID_OUT_VERTICES") != nullptr)
         {
-            std::ofstream out(kTablePath);
+            std::ofstream out(path);
             for (const auto& [name, lines] : captured)
             {
                 out << "= " << name << " " << lines.size() << "\n";
@@ -205,8 +217,8 @@ struct LaidOutVertices : ComponentTest
             }
             return;
         }
-        const auto table = ReadTable();
-        ASSERT_FALSE(table.empty()) << "no table at " << kTablePath;
+        const auto table = ReadTable(path);
+        ASSERT_FALSE(table.empty()) << "no table at " << path;
         for (const auto& [name, lines] : captured)
         {
             const auto found = table.find(name);
@@ -231,5 +243,23 @@ TEST_F(LaidOutVertices, WorldAndCanvasTextsHandTheirMeshesTheTablesStreams)
     Capture("canvas", &canvasText->base, [] { Settle(); });
     ASSERT_EQ(captured.size(), 2 * std::size(kCases));
     CompareWithTable();
+}
+} // namespace
+
+namespace
+{
+TEST_F(LaidOutVertices, WrappedMarkupRewindsToTheNestingOfItsBreakPoint)
+{
+    countCalls = false;
+    ScrivaneScript* world = NewWorldComponent(u"", DistinctFont());
+    ScrivaneUGUIScript* canvasText = NewComponent(u"", DistinctFont());
+    ASSERT_NE(world, nullptr);
+    ASSERT_NE(canvasText, nullptr);
+    for (TextScript* t : {&world->base, &canvasText->base})
+        t->m_fontSize = 24.0f;
+    Capture("world", &world->base, [] { PreCull(); }, kWrappedMarkupCases);
+    Capture("canvas", &canvasText->base, [] { Settle(); }, kWrappedMarkupCases);
+    ASSERT_EQ(captured.size(), 2 * std::size(kWrappedMarkupCases));
+    CompareWithTable(kWrappedMarkupTablePath);
 }
 } // namespace
