@@ -9,6 +9,7 @@
 #include "Scripts/RichText/Text/Text.h"
 #include "Scripts/UI/Text.h"
 
+#include <cstring>
 #include <ctime>
 
 namespace App
@@ -79,6 +80,30 @@ void SetLabel(LabelScript* label, const std::string& text)
 {
     if (!IsNull(label) && !dravik_string_equal_utf8(label->m_text, text.data(), text.size()))
         Scrivo::TextSetText(label, dravik_string_new_len(text.data(), text.size()));
+}
+
+void SetLabel(LabelScript* label, const std::string& text, HeldLabelText& held)
+{
+    if (IsNull(label))
+        return;
+    const DravikString* now = label->m_text;
+    if (held.known)
+    {
+        if (now != nullptr && size_t(now->length) == held.units.size() &&
+            std::memcmp(now->chars, held.units.data(), held.units.size() * sizeof(char16_t)) == 0)
+            return;
+    }
+    else if (dravik_string_equal_utf8(now, text.data(), text.size()))
+    {
+        held.units.assign(now->chars, size_t(now->length));
+        held.known = true;
+        return;
+    }
+    DravikString* made = dravik_string_new_len(text.data(), text.size());
+    held.known = made != nullptr;
+    if (made != nullptr)
+        held.units.assign(made->chars, size_t(made->length));
+    Scrivo::TextSetText(label, made);
 }
 
 void SetLabel(UIScripts::TextScript* text, const std::string& value)

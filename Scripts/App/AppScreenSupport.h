@@ -42,6 +42,16 @@ bool ActiveInHierarchy(VorlaEngineScripts::GameObjectScript* gameObject);
 void SetLabel(LabelScript* label, const std::string& text);
 void SetLabel(UIScripts::TextScript* text, const std::string& value);
 void SetText(UIScripts::TextScript* text, const std::string& value);
+// The UTF-16 units of a text as a label held it or was given it; unknown
+// until then. Whoever changes the text clears it.
+struct HeldLabelText
+{
+    std::u16string units;
+    bool known = false;
+};
+// As SetLabel, for a text set again every frame: once held knows the text's
+// units, the label's are compared with them directly.
+void SetLabel(LabelScript* label, const std::string& text, HeldLabelText& held);
 // The text of a rich or a legacy text, "" for null.
 std::string LabelText(LabelScript* label);
 std::string LabelText(UIScripts::TextScript* text);

@@ -117,6 +117,8 @@ struct HeldCard
     HeldReading reading;
     std::string title;
     std::string readings;
+    HeldLabelText titleUnits;
+    HeldLabelText readingsUnits;
     bool hasReadings = false;
     bool textsMade = false;
     uint8_t switches = 0;
@@ -201,19 +203,23 @@ void HomeManagerUpdate(HomeManagerScript* self)
             continue;
         Show(At<GameObjectScript>(self->deviceCards, i), true);
         if (!card.textsMade)
+        {
             card.title.assign(texts::kCardTitlePrefix).append(fields[kNumberField]).append(texts::kCardTitleSeparator).append(fields[kNameField]);
-        SetLabel(At<LabelScript>(self->cardTitles, i), card.title);
+            card.titleUnits.known = false;
+        }
+        SetLabel(At<LabelScript>(self->cardTitles, i), card.title, card.titleUnits);
         Indicate(At<GameObjectScript>(self->indicator1Icons, i), fields[kIndicator1Field], texts::kIndicator1On, texts::kIndicator1Off);
         Indicate(At<GameObjectScript>(self->indicator2Icons, i), fields[kIndicator2Field], texts::kIndicator2On, texts::kIndicator2Off);
         const uint8_t switches = SwitchesOf(*self);
         if (!card.textsMade || card.switches != switches)
         {
             card.hasReadings = HomeReadings(*self, fields, card.readings);
+            card.readingsUnits.known = false;
             card.switches = switches;
             card.textsMade = true;
         }
         if (card.hasReadings)
-            SetLabel(At<LabelScript>(self->cardReadings, i), card.readings);
+            SetLabel(At<LabelScript>(self->cardReadings, i), card.readings, card.readingsUnits);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "Scripts/App/HomeManager.h"
 
 #include "Scripts/BleMeter/BleMeterPlugin.h"
+#include "Scripts/RichText/Text/Text.h"
 #include "Tests/Scripts/App/AppTestSupport.h"
 
 using namespace App;
@@ -171,4 +172,50 @@ TEST_F(HomeTest, AnUnchangedLineStillFollowsTheSwitchesAndTheLabels)
     EXPECT_EQ(Call(home, "HomeManager", "SetVel"), "");
     HomeManagerUpdate(home);
     EXPECT_EQ(Readings(0), "6.50 m/s\n25.0 °C\n120.5 m3/h\n");
+}
+
+// The per-frame setter against the plain one over the same label texts: the
+// same text results and a new string is made exactly when the plain setter
+// makes one, before the held units are known (first round) and after.
+TEST_F(HomeTest, TheHeldLabelSetterComparesAsThePlainOne)
+{
+    struct Case
+    {
+        bool null;
+        std::u16string start;
+        std::string text;
+    } const cases[] = {
+        {false, u"25.0 \u00b0C", "25.0 \u00b0C"},
+        {false, u"25.0 \u00b0F", "25.0 \u00b0C"},   // one unit differs, same length
+        {false, u"25.0 \u00b0", "25.0 \u00b0C"},
+        {false, u"25.0 \u00b0CC", "25.0 \u00b0C"},
+        {false, u"No.54321 AN-200", "No.54321 AN-200"},
+        {false, u"", ""},
+        {true, u"", ""},                              // null is not ""
+        {false, u"\xd800", "\xef\xbf\xbd"},           // a lone surrogate is not U+FFFD
+        {false, u"\U0001f600", "\xf0\x9f\x98\x80"},
+    };
+    LabelScript* plain = titles[0];
+    LabelScript* held = titles[1];
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        HeldLabelText units;
+        for (int round = 0; round < 2; ++round)
+        {
+            for (LabelScript* label : {plain, held})
+                label->m_text = c.null ? nullptr : dravik_string_new_utf16(c.start.data(), c.start.size());
+            DravikString* const plainBefore = plain->m_text;
+            DravikString* const heldBefore = held->m_text;
+            SetLabel(plain, c.text);
+            SetLabel(held, c.text, units);
+            EXPECT_EQ(LabelText(held), c.text);
+            EXPECT_EQ(LabelText(plain), c.text);
+            EXPECT_EQ(held->m_text != heldBefore, plain->m_text != plainBefore) << "round " << round;
+            EXPECT_TRUE(units.known);
+            DravikString* const set = held->m_text;
+            SetLabel(held, c.text, units);
+            EXPECT_EQ(held->m_text, set) << "an unchanged label is left alone";
+        }
+    }
 }
