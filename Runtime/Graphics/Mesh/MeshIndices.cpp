@@ -28,6 +28,22 @@ namespace
 // that the 32-bit index scans and narrowing want; a run-time check picks
 // them, the SSE2 forms otherwise.
 
+// The lowest and highest of the running minimum and maximum lanes.
+__attribute__((target("sse4.1"))) inline void FoldIndexLanes(__m128i low0, __m128i low1, __m128i high0, __m128i high1,
+                                                              uint32_t& low, uint32_t& high)
+{
+    alignas(16) uint32_t lows[4], highs[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lows), _mm_min_epu32(low0, low1));
+    _mm_store_si128(reinterpret_cast<__m128i*>(highs), _mm_max_epu32(high0, high1));
+    low = ~0u;
+    high = 0;
+    for (int k = 0; k < 4; ++k)
+    {
+        low = std::min(low, lows[k]);
+        high = std::max(high, highs[k]);
+    }
+}
+
 __attribute__((target("sse4.1"))) void IndexRangeSSE41(const uint32_t* indices, size_t count, uint32_t& lo,
                                                          uint32_t& hi)
 {
@@ -44,15 +60,8 @@ __attribute__((target("sse4.1"))) void IndexRangeSSE41(const uint32_t* indices, 
         high0 = _mm_max_epu32(high0, _mm_max_epu32(a, c));
         high1 = _mm_max_epu32(high1, _mm_max_epu32(b, d));
     }
-    alignas(16) uint32_t lows[4], highs[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(lows), _mm_min_epu32(low0, low1));
-    _mm_store_si128(reinterpret_cast<__m128i*>(highs), _mm_max_epu32(high0, high1));
-    uint32_t low = ~0u, high = 0;
-    for (int k = 0; k < 4; ++k)
-    {
-        low = std::min(low, lows[k]);
-        high = std::max(high, highs[k]);
-    }
+    uint32_t low, high;
+    FoldIndexLanes(low0, low1, high0, high1, low, high);
     for (; i < count; ++i)
     {
         low = std::min(low, indices[i]);
@@ -102,15 +111,8 @@ __attribute__((target("sse4.1"))) void NarrowIndicesWithRangeSSE41(const uint32_
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8),
                          _mm_packus_epi32(_mm_and_si128(c, low16), _mm_and_si128(d, low16)));
     }
-    alignas(16) uint32_t lows[4], highs[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(lows), _mm_min_epu32(low0, low1));
-    _mm_store_si128(reinterpret_cast<__m128i*>(highs), _mm_max_epu32(high0, high1));
-    uint32_t low = ~0u, high = 0;
-    for (int k = 0; k < 4; ++k)
-    {
-        low = std::min(low, lows[k]);
-        high = std::max(high, highs[k]);
-    }
+    uint32_t low, high;
+    FoldIndexLanes(low0, low1, high0, high1, low, high);
     for (; i < count; ++i)
     {
         low = std::min(low, in[i]);

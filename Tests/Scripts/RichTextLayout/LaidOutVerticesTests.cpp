@@ -204,6 +204,22 @@ struct LaidOutVertices : ComponentTest
         }
     }
 
+    // The cases laid out by a world text and a canvas text of one font.
+    template<size_t N>
+    void CaptureWorldAndCanvas(const Case (&cases)[N])
+    {
+        countCalls = false;
+        ScrivaneScript* world = NewWorldComponent(u"", DistinctFont());
+        ScrivaneUGUIScript* canvasText = NewComponent(u"", DistinctFont());
+        ASSERT_NE(world, nullptr);
+        ASSERT_NE(canvasText, nullptr);
+        for (TextScript* t : {&world->base, &canvasText->base})
+            t->m_fontSize = 24.0f;
+        Capture("world", &world->base, [] { PreCull(); }, cases);
+        Capture("canvas", &canvasText->base, [] { Settle(); }, cases);
+        ASSERT_EQ(captured.size(), 2 * N);
+    }
+
     void CompareWithTable(const char* path = kTablePath)
     {
         if (std::getenv("VORLA_WRITE_LAID_OUT_VERTICES") != nullptr)
@@ -232,16 +248,7 @@ struct LaidOutVertices : ComponentTest
 
 TEST_F(LaidOutVertices, WorldAndCanvasTextsHandTheirMeshesTheTablesStreams)
 {
-    countCalls = false;
-    ScrivaneScript* world = NewWorldComponent(u"", DistinctFont());
-    ScrivaneUGUIScript* canvasText = NewComponent(u"", DistinctFont());
-    ASSERT_NE(world, nullptr);
-    ASSERT_NE(canvasText, nullptr);
-    for (TextScript* t : {&world->base, &canvasText->base})
-        t->m_fontSize = 24.0f;
-    Capture("world", &world->base, [] { PreCull(); });
-    Capture("canvas", &canvasText->base, [] { Settle(); });
-    ASSERT_EQ(captured.size(), 2 * std::size(kCases));
+    ASSERT_NO_FATAL_FAILURE(CaptureWorldAndCanvas(kCases));
     CompareWithTable();
 }
 } // namespace
@@ -250,16 +257,7 @@ namespace
 {
 TEST_F(LaidOutVertices, WrappedMarkupRewindsToTheNestingOfItsBreakPoint)
 {
-    countCalls = false;
-    ScrivaneScript* world = NewWorldComponent(u"", DistinctFont());
-    ScrivaneUGUIScript* canvasText = NewComponent(u"", DistinctFont());
-    ASSERT_NE(world, nullptr);
-    ASSERT_NE(canvasText, nullptr);
-    for (TextScript* t : {&world->base, &canvasText->base})
-        t->m_fontSize = 24.0f;
-    Capture("world", &world->base, [] { PreCull(); }, kWrappedMarkupCases);
-    Capture("canvas", &canvasText->base, [] { Settle(); }, kWrappedMarkupCases);
-    ASSERT_EQ(captured.size(), 2 * std::size(kWrappedMarkupCases));
+    ASSERT_NO_FATAL_FAILURE(CaptureWorldAndCanvas(kWrappedMarkupCases));
     CompareWithTable(kWrappedMarkupTablePath);
 }
 } // namespace
