@@ -23,6 +23,7 @@ struct StrCmpLess
 typedef std::map<const char*, int, StrCmpLess, stl_allocator<std::pair<const char* const, int>, kMemShaderId>> KeywordMap;
 
 KeywordMap* s_KeywordMap = nullptr;
+int s_RegistryGeneration = 0;
 ReadWriteSpinLock s_KeywordMapLock;
 
 const char* const kBuiltinKeywords[kBuiltinKeywordCount] = {
@@ -86,6 +87,12 @@ void Cleanup()
     for (auto& entry : *s_KeywordMap)
         VORLA_FREE(kMemShader, const_cast<char*>(entry.first));
     VORLA_DELETE(s_KeywordMap, kMemShader);
+    ++s_RegistryGeneration;
+}
+
+int GetRegistryGeneration()
+{
+    return s_RegistryGeneration;
 }
 
 int Create(const char* name)

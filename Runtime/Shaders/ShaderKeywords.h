@@ -84,6 +84,9 @@ void KeywordSetToString(const ShaderKeywordSet& set, core::string& text);
 void KeywordNamesToString(const dynamic_array<core::string>& names, core::string& text);
 // The number of registered keywords.
 int GetKeywordCount();
+// Changes with each Cleanup: an index kept from an older registry may name
+// another keyword now.
+int GetRegistryGeneration();
 } // namespace keywords
 
 // Joins the names in list order by single spaces; empty names leave no trace.

@@ -140,7 +140,7 @@ public:
     void WaitOnBatchGeneration();
     // Draws the batches on the device, nested canvases where their placeholders stand.
     void RenderOverlays();
-    void SetupOverlayMatrices();
+    void SetupOverlayMatrices(const Matrix4x4f& projection);
     // Pixels of the target display through the top canvas's transform.
     Matrix4x4f GetProjectionMatrix() const;
     void DrawRawMesh(Batch& batch, GfxBuffer* vertexBuffer, GfxBuffer* indexBuffer);

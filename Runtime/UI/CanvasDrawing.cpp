@@ -14,6 +14,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/UI/CanvasManager.h"
@@ -33,6 +34,24 @@ Material* ResolveMaterial(int32_t instanceID)
         return nullptr;
     Object* object = InstanceIDToObject(instanceID);
     return object != nullptr && object->Is<Material>() ? static_cast<Material*>(object) : nullptr;
+}
+
+// The clip keyword's index, by name once per registry: a registry keeps its
+// indices until it is cleaned up. An overflow's answer is asked again.
+int ClipRectKeywordIndex()
+{
+    static int s_Index = -1;
+    static int s_Generation = -1;
+    const int generation = keywords::GetRegistryGeneration();
+    if (s_Index >= 0 && s_Generation == generation)
+        return s_Index;
+    const int index = keywords::Create(kClipRectKeyword);
+    if (index != kMaxShaderKeywords - 1)
+    {
+        s_Index = index;
+        s_Generation = generation;
+    }
+    return index;
 }
 
 Material* gUIMaterial = nullptr;
@@ -85,10 +104,10 @@ Matrix4x4f Canvas::GetProjectionMatrix() const
     return projection;
 }
 
-void Canvas::SetupOverlayMatrices()
+void Canvas::SetupOverlayMatrices(const Matrix4x4f& projection)
 {
     GfxDevice& device = GetGfxDevice();
-    device.SetProjectionMatrix(GetProjectionMatrix());
+    device.SetProjectionMatrix(projection);
     device.SetViewMatrix(Matrix4x4f::identity);
     device.SetWorldMatrix(Matrix4x4f::identity);
 }
@@ -113,7 +132,7 @@ void Canvas::DrawRawMesh(Batch& batch, GfxBuffer* vertexBuffer, GfxBuffer* index
     Material* material = ResolveMaterial(batch.material);
     if (material == nullptr)
         return;
-    const bool had = material->IsKeywordEnabled(kClipRectKeyword);
+    const bool had = material->GetShaderKeywordSet().IsEnabled(ClipRectKeywordIndex());
     const bool need = BatchRequiresClipping(batch);
     if (need && !had)
         material->EnableKeyword(kClipRectKeyword);
@@ -153,6 +172,10 @@ void Canvas::RenderOverlays()
             m_NestedCanvases[i]->RenderOverlays();
         return;
     }
+    // Nothing drawn in the walk moves the top canvas or resizes the display:
+    // the projection is made once, at the first batch drawn.
+    Matrix4x4f projection;
+    bool haveProjection = false;
     size_t nested = 0;
     for (size_t i = 0; i < m_Batches.batches.size(); ++i)
     {
@@ -163,7 +186,12 @@ void Canvas::RenderOverlays()
                 m_NestedCanvases[nested++]->RenderOverlays();
             continue;
         }
-        SetupOverlayMatrices();
+        if (!haveProjection)
+        {
+            projection = GetProjectionMatrix();
+            haveProjection = true;
+        }
+        SetupOverlayMatrices(projection);
         if (m_Batches.buffers != nullptr)
             DrawRawMesh(batch, m_Batches.buffers->vertexBuffer, m_Batches.buffers->indexBuffer);
     }

@@ -61,8 +61,18 @@ uint64_t CellKey(int x, int y)
 }
 } // namespace
 
-DepthSortGrid::DepthSortGrid() : m_CellIndex(kMemTempJobAlloc)
+DepthSortGrid::DepthSortGrid(size_t expected) : m_CellIndex(kMemTempJobAlloc)
 {
+    // Small canvases, sorted every frame, pay for growth more than for their
+    // work; big ones grow past this as before.
+    const size_t room = std::min<size_t>(expected, 64);
+    if (room != 0)
+    {
+        m_CellIndex.reserve(room);
+        m_Cells.reserve(room);
+        m_Chunks.reserve(room);
+        m_Covered.reserve(16);
+    }
     for (RecentCell& recent : m_Recent)
         recent = RecentCell{0, -1};
 }
@@ -282,7 +292,7 @@ void SortOrderForBatching(const RenderableUIInstruction* all, const RenderableRu
         total += runs[run].count;
     dynamic_array<DepthSortEntry> entries(kMemTempJobAlloc);
     entries.resize_uninitialized(total);
-    DepthSortGrid grid;
+    DepthSortGrid grid(total);
     int maximum = 0;
     size_t placed = 0;
     // The renderables were written on other threads: those a few places

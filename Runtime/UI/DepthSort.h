@@ -89,7 +89,8 @@ struct DepthSortEntry
 class DepthSortGrid
 {
 public:
-    DepthSortGrid();
+    // Room for about this many elements, taken once rather than grown.
+    explicit DepthSortGrid(size_t expected = 0);
     DepthSortGrid(const DepthSortGrid&) = delete;
     DepthSortGrid& operator=(const DepthSortGrid&) = delete;
 

@@ -10,6 +10,7 @@
 #include "Runtime/Camera/CullingParameters.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/UI/UIDefaultMaterials.h"
 #include "Tests/Runtime/GameCode/PlayerObjectTestSupport.h"
 #include "Tests/Runtime/UI/CanvasTestSupport.h"
@@ -125,6 +126,37 @@ TEST_F(CanvasDrawingTest, TheClipKeywordIsSetForEachBatchAsItNeedsAndRestoredAft
             << c.materialHasIt << c.clipped;
         EXPECT_EQ(material->IsKeywordEnabled("VORLA_UI_CLIP_RECT"), c.materialHasIt) << c.materialHasIt << c.clipped;
     }
+}
+
+TEST_F(CanvasDrawingTest, TheClipKeywordFollowsTheRegistryWhenItIsRebuiltWithOtherIndices)
+{
+    UI::Canvas* canvas = NewCanvas("overlay");
+    Material* material = NewDrawingMaterial();
+    NewDrawnElement(canvas->GetGameObject(), Rectf(0, 0, 100, 100), material);
+    CanvasRecordingDevice::s_Watched = material;
+    material->EnableKeyword("VORLA_UI_CLIP_RECT");
+    CanvasRecordingDevice::s_ClipKeywordAtDraws.clear();
+    DrawOverlays();
+    EXPECT_EQ(CanvasRecordingDevice::s_ClipKeywordAtDraws, std::vector<bool>{false});
+    const int before = keywords::Create("VORLA_UI_CLIP_RECT");
+
+    // A new registry where other names come first gives the keyword another index.
+    keywords::Cleanup();
+    keywords::Initialize();
+    keywords::Create("CANVAS_TEST_FIRST");
+    keywords::Create("CANVAS_TEST_SECOND");
+    ASSERT_NE(keywords::Create("VORLA_UI_CLIP_RECT"), before);
+    // Only the new index's bit set: the old one would read as absent.
+    material->SetShaderKeywords(ShaderKeywordSet());
+    material->EnableKeyword("VORLA_UI_CLIP_RECT");
+    CanvasRecordingDevice::s_ClipKeywordAtDraws.clear();
+    DrawOverlays();
+    // An unclipped batch draws without the keyword, and the material keeps it.
+    EXPECT_EQ(CanvasRecordingDevice::s_ClipKeywordAtDraws, std::vector<bool>{false});
+    EXPECT_TRUE(material->IsKeywordEnabled("VORLA_UI_CLIP_RECT"));
+
+    keywords::Cleanup();
+    keywords::Initialize();
 }
 
 TEST_F(CanvasDrawingTest, ABatchWhoseMaterialIsGoneDrawsNothing)
