@@ -140,6 +140,8 @@ public:
     void WaitOnBatchGeneration();
     // Draws the batches on the device, nested canvases where their placeholders stand.
     void RenderOverlays();
+    void SetupOverlayMatrices();
+    // The same with a projection made earlier in the walk.
     void SetupOverlayMatrices(const Matrix4x4f& projection);
     // Pixels of the target display through the top canvas's transform.
     Matrix4x4f GetProjectionMatrix() const;

@@ -104,6 +104,11 @@ Matrix4x4f Canvas::GetProjectionMatrix() const
     return projection;
 }
 
+void Canvas::SetupOverlayMatrices()
+{
+    SetupOverlayMatrices(GetProjectionMatrix());
+}
+
 void Canvas::SetupOverlayMatrices(const Matrix4x4f& projection)
 {
     GfxDevice& device = GetGfxDevice();
