@@ -419,6 +419,9 @@ TEST_F(VertexHelperTest, ScaledQuadsKeepEveryBitOfThePlacedRecords)
         VertexHelperClear(vh);
         for (int i = 0; i < 16; ++i)
             VertexHelperAddVert(vh, {1, 1, 1}, {1, 1, 1, 1}, {1, 1}, {1, 1}, {1, 1, 1}, {1, 1, 1, 1});
+        // Room for the three quads' indices, whatever the list held before.
+        for (int i = 0; i < 6; ++i)
+            VertexHelperAddTriangle(vh, 0, 1, 2);
         ASSERT_TRUE(VertexHelperSetScaledQuads(vh, records.data(), 12, c.scale, c.offset, c.moves));
         ASSERT_EQ(VertexHelperVertCount(vh), 12);
         for (int i = 0; i < 12; ++i)
