@@ -211,15 +211,7 @@ inline void VorlaDefaultAllocatorT<LLAlloc>::CountAllocation(int64_t size)
     int64_t bytes = c.bytes.load(std::memory_order_relaxed) + size;
     c.bytes.store(bytes, std::memory_order_relaxed);
     if (bytes > c.high.load(std::memory_order_relaxed))
-    {
-        if (bytes > kFoldBytes)
-        {
-            Fold(c, bytes);
-            return;
-        }
-        c.high.store(bytes, std::memory_order_relaxed);
-        RaisePeak(m_Allocated.load(std::memory_order_relaxed) + bytes);
-    }
+        CountNewHigh(c, bytes, nullptr);
 }
 
 template<class LLAlloc>
