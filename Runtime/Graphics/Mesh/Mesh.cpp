@@ -289,10 +289,7 @@ Mesh::~Mesh()
 void Mesh::ReleaseSharedData()
 {
     m_SpareVertices.Deallocate();
-    {
-        dynamic_array<uint8_t> none(m_SpareIndices.get_memory_label());
-        m_SpareIndices.swap(none);
-    }
+    m_SpareIndices.clear();
     if (m_SpareData != nullptr)
     {
         m_SpareData->Release();

@@ -285,8 +285,8 @@ bool Mesh::NarrowIntoSpareIndices(const uint32_t* indices, uint32_t count, uint3
         return false;
     if (m_SpareIndices.get_memory_label() != buffer.get_memory_label())
     {
-        dynamic_array<uint8_t> relabelled(buffer.get_memory_label());
-        m_SpareIndices.swap(relabelled);
+        m_SpareIndices.clear();
+        m_SpareIndices.set_memory_label(buffer.get_memory_label());
     }
     m_SpareIndices.resize_uninitialized(size_t(count) * 2);
     NarrowIndicesWithRange(indices, reinterpret_cast<uint16_t*>(m_SpareIndices.data()), count, lowest, largest);
@@ -410,10 +410,7 @@ bool Mesh::SetIndicesComplex(const void* indices, uint32_t count, uint32_t subMe
         sub.topology = topology;
         data.m_IndexBuffer.swap(m_SpareIndices);
         if (m_SpareIndices.capacity() > kMaxSpareIndexBytes)
-        {
-            dynamic_array<uint8_t> none(m_SpareIndices.get_memory_label());
-            m_SpareIndices.swap(none);
-        }
+            m_SpareIndices.clear();
     }
     else
         SetIndexData(subMesh, count, indices, topology, flags);
