@@ -82,6 +82,11 @@ void SetLabel(LabelScript* label, const std::string& text)
         Scrivo::TextSetText(label, dravik_string_new_len(text.data(), text.size()));
 }
 
+bool SameUnits(std::u16string_view a, std::u16string_view b)
+{
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0);
+}
+
 void SetLabel(LabelScript* label, const std::string& text, HeldLabelText& held)
 {
     if (IsNull(label))
@@ -89,8 +94,7 @@ void SetLabel(LabelScript* label, const std::string& text, HeldLabelText& held)
     const DravikString* now = label->m_text;
     if (held.known)
     {
-        if (now != nullptr && size_t(now->length) == held.units.size() &&
-            std::memcmp(now->chars, held.units.data(), held.units.size() * sizeof(char16_t)) == 0)
+        if (now != nullptr && SameUnits(std::u16string_view(now->chars, size_t(now->length)), held.units))
             return;
     }
     else if (dravik_string_equal_utf8(now, text.data(), text.size()))

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 struct DravikString;
 
@@ -52,6 +53,8 @@ struct HeldLabelText
 // As SetLabel, for a text set again every frame: once held knows the text's
 // units, the label's are compared with them directly.
 void SetLabel(LabelScript* label, const std::string& text, HeldLabelText& held);
+// Two runs of UTF-16 units alike, in one memcmp: the traits' compare goes unit by unit.
+bool SameUnits(std::u16string_view a, std::u16string_view b);
 // The text of a rich or a legacy text, "" for null.
 std::string LabelText(LabelScript* label);
 std::string LabelText(UIScripts::TextScript* text);

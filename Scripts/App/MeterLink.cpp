@@ -134,9 +134,7 @@ bool ReadingFields(int index, HeldReading& held)
     // A null line reads as "", as the empty one does.
     const DravikString* text = *static_cast<DravikString**>(dravik_list_element_addr(list, index));
     const std::u16string_view units = text != nullptr ? std::u16string_view(text->chars, size_t(text->length)) : std::u16string_view();
-    // memcmp: the traits' compare goes unit by unit.
-    if (held.held && units.size() == held.units.size() &&
-        (units.empty() || std::memcmp(units.data(), held.units.data(), units.size() * sizeof(char16_t)) == 0))
+    if (held.held && SameUnits(units, held.units))
         return false;
     held.units.assign(units);
     dravik_string_to_utf8(text, held.line);
