@@ -61,6 +61,9 @@ bool CurrentThreadIsMainThread()
 // spare. One arena of reserved (not committed) address space, aligned to a
 // window, keeps the segments in two windows; past it mimalloc goes to the
 // system as before.
+uintptr_t g_HeapArenaBegin = 0;
+uintptr_t g_HeapArenaEnd = 0;
+
 void ReserveHeapArena()
 {
     constexpr size_t kWindow = size_t(4) << 30;
@@ -75,7 +78,19 @@ void ReserveHeapArena()
         munmap(mapped, start - begin);
     munmap(reinterpret_cast<void*>(start + kArena), end - (start + kArena));
     if (!mi_manage_os_memory(reinterpret_cast<void*>(start), kArena, false, false, true, -1))
+    {
         munmap(reinterpret_cast<void*>(start), kArena);
+        return;
+    }
+    g_HeapArenaBegin = start;
+    g_HeapArenaEnd = start + kArena;
+}
+
+// Only mimalloc places blocks in the arena.
+bool InHeapArena(const void* p)
+{
+    uintptr_t a = reinterpret_cast<uintptr_t>(p);
+    return a >= g_HeapArenaBegin && a < g_HeapArenaEnd;
 }
 #endif
 
@@ -610,9 +625,29 @@ void MemoryManager::Deallocate(void* p)
     if (BaseAllocator* owner = GetAllocatorContainingPtr(p))
         owner->Deallocate(p);
     else if (m_IsActive)
-        std::free(p); // taken from the system before the manager routed it
+        FreeUnowned(p);
 #endif
 }
+
+const char* const MemoryManager::kUnownedHeapPointerMessage = "Memory manager: refusing a heap pointer no allocator holds (freed already?).";
+
+#if !VORLA_USE_SYSTEM_ALLOCATOR
+
+// A block taken from the C library before the manager routed it goes back
+// there. A pointer into the allocators' own heap arena that none of them
+// holds was freed already: the C library's free would corrupt both heaps.
+void MemoryManager::FreeUnowned(void* p)
+{
+#if VORLA_USE_MIMALLOC
+    if (InHeapArena(p))
+    {
+        DebugStringToFile(kUnownedHeapPointerMessage, 0, __FILE__, __LINE__, 1);
+        return;
+    }
+#endif
+    std::free(p);
+}
+#endif
 
 // ---- System memory -------------------------------------------------------------
 

@@ -31,6 +31,8 @@ public:
     void Deallocate(void* p, MemLabelId label);
     // Frees through whichever allocator owns the block.
     void Deallocate(void* p);
+    // Logged when a pointer into the allocators' heap that none of them holds is freed.
+    static const char* const kUnownedHeapPointerMessage;
 
     // Null for a custom label without an allocator.
     BaseAllocator* GetAllocator(MemLabelId label) const;
@@ -73,6 +75,7 @@ public:
     [[noreturn]] static void OutOfMemoryStop();
 
 private:
+    void FreeUnowned(void* p);
     struct LabelInfo
     {
         BaseAllocator* allocator;

@@ -160,7 +160,13 @@ bool ThreadsafeLinearAllocator::TryDeallocate(void* p)
         return true;
     }
     h->tag = (tag & ~(kMagicMask << kMagicShift)) | (kFreedMagic << kMagicShift);
-    m_FrameAllocationCount[tag >> kFrameShift].fetch_sub(1);
+    // A block freed after maintenance reported its frame finds that count
+    // zeroed: it stays at zero, or it would hide the next leak of the frame.
+    std::atomic<int>& frameCount = m_FrameAllocationCount[tag >> kFrameShift];
+    int live = frameCount.load(std::memory_order_relaxed);
+    while (live > 0 && !frameCount.compare_exchange_weak(live, live - 1))
+    {
+    }
     if (tag & kOverflowBit)
     {
         char* piece = static_cast<char*>(p) - ((tag >> kDistanceShift) & kDistanceMask);

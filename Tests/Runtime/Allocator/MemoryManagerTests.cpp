@@ -333,6 +333,36 @@ TEST_F(MemoryManagerTest, UnknownPointerFreedWhileActiveGoesToTheSystem)
     VORLA_FREE(kMemString, again);
 }
 
+// A default-heap block freed twice, from the thread cache's sizes and from
+// above them, is refused with a log line; the heaps stay usable.
+TEST_F(MemoryManagerTest, DefaultHeapBlockFreedTwiceIsRefused)
+{
+#if VORLA_USE_SYSTEM_ALLOCATOR || !VORLA_USE_MIMALLOC
+    GTEST_SKIP() << "the system heap serves every label in this build";
+#endif
+    for (size_t size : {size_t(48), size_t(4096), size_t(256) << 10})
+    {
+        void* p = VORLA_MALLOC(kMemString, size);
+        ASSERT_NE(p, nullptr);
+        VORLA_FREE(kMemString, p);
+        testing::internal::CaptureStdout();
+        VORLA_FREE(kMemString, p);
+        mm.Deallocate(p);
+        std::string out = testing::internal::GetCapturedStdout();
+        size_t first = out.find(MemoryManager::kUnownedHeapPointerMessage);
+        ASSERT_NE(first, std::string::npos) << size;
+        EXPECT_NE(out.find(MemoryManager::kUnownedHeapPointerMessage, first + 1), std::string::npos) << size;
+        void* a = VORLA_MALLOC(kMemString, size);
+        void* b = std::malloc(size);
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(b, nullptr);
+        std::memset(a, 3, size);
+        std::memset(b, 4, size);
+        VORLA_FREE(kMemString, a);
+        std::free(b);
+    }
+}
+
 TEST_F(MemoryManagerTest, LowLevelCAllocateRefusesOverflowingProduct)
 {
     testing::internal::CaptureStdout();

@@ -119,6 +119,29 @@ TEST_F(LinearAllocatorTest, AllocationOlderThanFourFramesIsReportedOnce)
     job.Deallocate(p);
 }
 
+// A reported block freed late must not hide the next leak of its frame.
+TEST_F(LinearAllocatorTest, ABlockFreedAfterItsLeakReportLeavesTheNextLeakReported)
+{
+    const std::string leak = "Internal: JobTempAlloc has allocations that are more than 4 frames old - this is not allowed and likely a leak";
+    void* first = job.Allocate(64, 16); // frame index 0
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < 4; ++i)
+        job.FrameMaintenance(false);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find(leak), std::string::npos);
+    job.Deallocate(first);
+    void* second = job.Allocate(64, 16); // frame index 0 again
+    EXPECT_EQ(ThreadsafeLinearAllocator::GetTag(second) >> 60, 0u);
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < 4; ++i)
+        job.FrameMaintenance(false);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find(leak), std::string::npos);
+    job.Deallocate(second);
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < 4; ++i)
+        job.FrameMaintenance(false);
+    EXPECT_EQ(testing::internal::GetCapturedStdout().find(leak), std::string::npos);
+}
+
 TEST_F(LinearAllocatorTest, ReallocateKeepsOrMovesContents)
 {
     char* p = static_cast<char*>(job.Allocate(100, 16));
