@@ -7,7 +7,7 @@ namespace Cursors
 {
 namespace
 {
-// Made on first use and kept for the process.
+// Made on first use and kept until the player cleans up.
 CursorManager* s_CursorManager = nullptr;
 }
 
@@ -23,6 +23,11 @@ void InitializeCursors(const Object* defaultCursorTexture, const Vector2f& hotsp
     s_CursorManager->defaultCursor = cursor;
     s_CursorManager->currentCursor = cursor;
     s_CursorManager->changed = true;
+}
+
+void CleanupCursors()
+{
+    VORLA_DELETE(s_CursorManager, kMemInput);
 }
 
 const CursorManager* GetCursorManager()

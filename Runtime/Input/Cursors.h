@@ -27,6 +27,8 @@ struct CursorManager
 // Makes the record on first call; with a texture (a Texture2D, or null),
 // both cursors become it and the changed flag is set.
 void InitializeCursors(const Object* defaultCursorTexture, const Vector2f& hotspot);
+// Frees the manager; the next InitializeCursors makes a new one.
+void CleanupCursors();
 // Null until the first InitializeCursors.
 const CursorManager* GetCursorManager();
 } // namespace Cursors

@@ -40,6 +40,7 @@
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/PathNameUtility.h"
+#include "Runtime/Input/Cursors.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Utilities/VorlaVersion.h"
 #include "Runtime/VirtualFileSystem/FileSystem.h"
@@ -441,6 +442,7 @@ bool PlayerCleanup(bool forceQuit)
     PlayerPrefsSync();
     CleanupEngine();
     InputShutdown();
+    Cursors::CleanupCursors();
     CleanupPersistentManager();
     CleanupAsyncReadManager();
     if (s_Hooks.cleanupManagedRuntime != nullptr)

@@ -760,6 +760,7 @@ TEST(PlayerSettings, AwakeAppliesStackTraceModesAndTheCursorOnlyAfterALoadWithAD
     DestroySingleObject(texture);
     SetStackTraceLogType(StackTraceLogType_ScriptOnly);
     DestroySingleObject(settings);
+    Cursors::CleanupCursors();
 }
 
 TEST(PlayerSettings, PostInitializeHandsTheCursorOverOnlyWhenTheSettingsExist)
@@ -781,6 +782,7 @@ TEST(PlayerSettings, PostInitializeHandsTheCursorOverOnlyWhenTheSettingsExist)
     DestroySingleObject(settings);
     EXPECT_EQ(GetPlayerSettingsPtr(), nullptr);
     DestroySingleObject(texture);
+    Cursors::CleanupCursors();
 }
 
 class PlayerSettingsFileTest : public ::testing::Test
