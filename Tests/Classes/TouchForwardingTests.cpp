@@ -58,6 +58,8 @@ protected:
         GetGUIEventManager().ClearEvents();
         view.reset();
         window.reset();
+        // Later tests of this program expect no screen manager of ours.
+        ReleaseScreenManager();
     }
     void Open(const std::string& lines)
     {
