@@ -1,6 +1,7 @@
 #include "Scripts/UI/Layout/LayoutGroup.h"
 
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibCollections.h"
+#include "Platform/ManagedRuntime/ClassLibrary/CorlibTypes.h"
 #include "Platform/ManagedRuntime/DravikInvoke.h"
 #include "Scripts/Engine/AttributeScripts.h"
 #include "Scripts/UI/GraphicCalls.h"
@@ -615,7 +616,11 @@ int32_t LayoutGroupChildCount(LayoutGroupScript* self)
 
 RectTransformScript* LayoutGroupChild(LayoutGroupScript* self, int32_t index)
 {
-    return *static_cast<RectTransformScript**>(dravik_list_element_addr(self->m_RectChildList, index));
+    // A list of references: the slot is read in place, out of range as the list answers.
+    auto* list = reinterpret_cast<CorlibList*>(self->m_RectChildList);
+    if (index < 0 || index >= list->size)
+        return *static_cast<RectTransformScript**>(dravik_list_element_addr(self->m_RectChildList, index));
+    return dravik_array_data<RectTransformScript*>(list->items)[index];
 }
 
 void LayoutGroupSetLayoutInputForAxis(LayoutGroupScript* self, float totalMin, float totalPreferred, float totalFlexible, int32_t axis)
