@@ -3,6 +3,7 @@
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibCollections.h"
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibTypes.h"
 #include "Platform/ManagedRuntime/DravikInvoke.h"
+#include "Runtime/Containers/dynamic_array.h"
 #include "Scripts/Engine/AttributeScripts.h"
 #include "Scripts/UI/GraphicCalls.h"
 #include "Scripts/UI/Core/CanvasUpdateRegistry.h"
@@ -551,6 +552,23 @@ RectTransformScript* LayoutGroupRect(LayoutGroupScript* self)
     return self->m_RectTransform;
 }
 
+namespace
+{
+// A gather kept at this version reads only the layout elements' ignore fields.
+void AddKeptGather(DravikObject* list, const KeptGather& gather)
+{
+    for (uint32_t i = 0; i < gather.count; ++i)
+    {
+        const KeptGatherChild& child = gather.children[i];
+        bool takesPart = child.ignorerCount == 0;
+        for (uint32_t j = 0; j < child.ignorerCount && !takesPart; ++j)
+            takesPart = !KeptGatherIgnorer(child.firstIgnorer + j)->m_IgnoreLayout;
+        if (takesPart)
+            dravik_list_add(list, child.rect);
+    }
+}
+} // namespace
+
 void LayoutGroupGatherChildren(LayoutGroupScript* self)
 {
     if (self->m_RectChildList == nullptr)
@@ -559,6 +577,12 @@ void LayoutGroupGatherChildren(LayoutGroupScript* self)
     RectTransformScript* rect = LayoutGroupRect(self);
     if (IsNull(rect))
         return;
+    const bool cached = IsLayoutElementCacheActive();
+    if (KeptGather gather; cached && FindKeptGather(rect, gather))
+    {
+        AddKeptGather(self->m_RectChildList, gather);
+        return;
+    }
     static DravikMethod* const ignoreLayout = UIMethod("ILayoutIgnorer", "get_ignoreLayout", 0);
     // The layout element's own answer is its field.
     static DravikMethod* const stockIgnoreLayout = UIMethod("LayoutElement", "get_ignoreLayout", 0);
@@ -566,8 +590,13 @@ void LayoutGroupGatherChildren(LayoutGroupScript* self)
     TransformScript* transform = &rect->base;
     // The kept children while the hierarchy is as they were listed, the
     // transform's otherwise: an ignorer's getter may change it.
-    const KeptChildren kept = IsLayoutElementCacheActive() ? KeptChildRects(rect) : KeptChildren{};
+    const KeptChildren kept = cached ? KeptChildRects(rect) : KeptChildren{};
     const int32_t count = HierarchyVersion::Current() == kept.listedAt ? static_cast<int32_t>(kept.count) : TransformChildCount(transform);
+    // What a later gather at this version can read again, while this one calls nothing.
+    const uint64_t startedAt = HierarchyVersion::Current();
+    bool keepable = cached && startedAt == kept.listedAt;
+    dynamic_array<KeptGatherChild> gathered(kMemTempAlloc);
+    dynamic_array<const LayoutElementScript*> gatheredIgnorers(kMemTempAlloc);
     for (int32_t i = 0; i < count; ++i)
     {
         const bool fromKept = HierarchyVersion::Current() == kept.listedAt;
@@ -576,17 +605,28 @@ void LayoutGroupGatherChildren(LayoutGroupScript* self)
         if (child == nullptr || !(fromKept ? KeptChildActiveInHierarchy(index) : GetActiveInHierarchy(GetGameObject(&child->base.base))))
             continue;
         bool takesPart = true;
-        if (IsLayoutElementCacheActive())
+        if (cached)
         {
+            if (keepable)
+                gathered.push_back(KeptGatherChild{child, static_cast<uint32_t>(gatheredIgnorers.size()), 0});
             // Every ignorer counts, enabled or not.
             const LayoutElementSlice kept = KeptComponents(child, KeptInterface::kIgnorer);
             bool anyIgnorer = false;
             bool oneSaysFalse = false;
-            for (uint32_t j = 0; j < kept.count && !oneSaysFalse; ++j)
+            for (uint32_t j = 0; j < kept.count; ++j)
                 if (DravikObject* ignorer = KeptComponent(kept.first + j))
                 {
-                    anyIgnorer = true;
                     DravikMethod* resolved = KeptElementOverride(kept.first + j, ignoreLayout);
+                    if (resolved != stockIgnoreLayout)
+                        keepable = false;
+                    else if (keepable)
+                    {
+                        gatheredIgnorers.push_back(reinterpret_cast<LayoutElementScript*>(ignorer));
+                        ++gathered.back().ignorerCount;
+                    }
+                    if (oneSaysFalse)
+                        continue;
+                    anyIgnorer = true;
                     bool ignores = false;
                     if (resolved == stockIgnoreLayout)
                         ignores = reinterpret_cast<LayoutElementScript*>(ignorer)->m_IgnoreLayout;
@@ -607,6 +647,8 @@ void LayoutGroupGatherChildren(LayoutGroupScript* self)
             dravik_list_add(self->m_RectChildList, child);
     }
     ListPool<ComponentScript>::Release(list);
+    if (keepable && HierarchyVersion::Current() == startedAt)
+        KeepGather(rect, startedAt, gathered, gatheredIgnorers);
 }
 
 int32_t LayoutGroupChildCount(LayoutGroupScript* self)

@@ -230,6 +230,10 @@ struct KeptRect
     uint64_t keptAt[2] = {kNeverAsked, kNeverAsked};
     LayoutSizes sizes[2] = {};
     KeptChildren children;
+    // The gather kept at gatheredAt: a slice of LayoutElementCache::gathered.
+    uint64_t gatheredAt = kNeverAsked;
+    uint32_t firstGathered = 0;
+    uint32_t gatheredCount = 0;
     uint64_t quietAt[kQuietSlots] = {kNeverAsked, kNeverAsked, kNeverAsked, kNeverAsked,
                                      kNeverAsked, kNeverAsked, kNeverAsked, kNeverAsked};
 };
@@ -272,6 +276,9 @@ struct LayoutElementCache
     // Appended to in the same way; a rect's slice is listed again when the
     // hierarchy version moved since.
     dynamic_array<KeptChild> children{kMemDefault};
+    // Kept gathers and their ignorers, appended in the same way.
+    dynamic_array<KeptGatherChild> gathered{kMemDefault};
+    dynamic_array<const LayoutElementScript*> gatheredIgnorers{kMemDefault};
     dynamic_array<ClassGetters> classes{kMemDefault};
     // Which of the kept interfaces each component class has, bit k for interface k,
     // and whether it is a behaviour; with its getters for an element or ignorer class.
@@ -613,6 +620,8 @@ LayoutElementCacheScope::LayoutElementCacheScope()
         cache.sized.clear_dealloc_none();
         cache.elements.clear_dealloc_none();
         cache.children.clear_dealloc_none();
+        cache.gathered.clear_dealloc_none();
+        cache.gatheredIgnorers.clear_dealloc_none();
         cache.classes.clear_dealloc_none();
         cache.classInfo.clear();
         cache.builtAt = now;
@@ -688,6 +697,40 @@ bool IsKeptQuiet(RectTransformScript* rect, int slot)
 void KeepQuiet(RectTransformScript* rect, int slot, uint64_t at)
 {
     ListRect(Cache(), rect).quietAt[slot] = at;
+}
+
+bool FindKeptGather(RectTransformScript* rect, KeptGather& gather)
+{
+    LayoutElementCache& cache = Cache();
+    const KeptRect& kept = ListRect(cache, rect);
+    if (kept.gatheredAt != HierarchyVersion::Current())
+        return false;
+    gather.children = cache.gathered.data() + kept.firstGathered;
+    gather.count = kept.gatheredCount;
+    return true;
+}
+
+const LayoutElementScript* KeptGatherIgnorer(uint32_t index)
+{
+    return Cache().gatheredIgnorers[index];
+}
+
+void KeepGather(RectTransformScript* rect, uint64_t at, std::span<const KeptGatherChild> children,
+                std::span<const LayoutElementScript* const> ignorers)
+{
+    LayoutElementCache& cache = Cache();
+    KeptRect& kept = ListRect(cache, rect);
+    const uint32_t firstIgnorer = static_cast<uint32_t>(cache.gatheredIgnorers.size());
+    for (const LayoutElementScript* ignorer : ignorers)
+        cache.gatheredIgnorers.push_back(ignorer);
+    kept.firstGathered = static_cast<uint32_t>(cache.gathered.size());
+    kept.gatheredCount = static_cast<uint32_t>(children.size());
+    for (KeptGatherChild child : children)
+    {
+        child.firstIgnorer += firstIgnorer;
+        cache.gathered.push_back(child);
+    }
+    kept.gatheredAt = at;
 }
 
 RectTransformScript* KeptChildRect(uint32_t index)
