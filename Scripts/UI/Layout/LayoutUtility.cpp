@@ -421,14 +421,22 @@ float KeptSize(LayoutElementCache& cache, LayoutElementSlice slice, int32_t kind
         cache, slice, [&](const KeptElement& kept) { return KeptProperty<float>(cache, kept, slot); }, 0.0f, nullptr);
 }
 
-// Bit i for element i of the slice live now.
-uint32_t LiveElements(LayoutElementCache& cache, LayoutElementSlice slice)
+[[gnu::noinline]] uint32_t LiveElementsOfMany(LayoutElementCache& cache, LayoutElementSlice slice)
 {
     uint32_t live = 0;
     for (uint32_t i = 0; i < slice.count; ++i)
         if (IsLive(cache.elements[slice.first + i]))
             live |= 1u << i;
     return live;
+}
+
+// Bit i for element i of the slice live now. The usual rect of one element
+// is asked in line; the loop, with its calls, stays out of its caller.
+inline uint32_t LiveElements(LayoutElementCache& cache, LayoutElementSlice slice)
+{
+    if (slice.count == 1)
+        return IsLive(cache.elements[slice.first]) ? 1u : 0u;
+    return LiveElementsOfMany(cache, slice);
 }
 
 // Whether every element answers the priority and the three sizes on the axis
