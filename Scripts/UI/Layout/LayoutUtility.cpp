@@ -470,36 +470,10 @@ T FieldAt(const DravikObject* element, int32_t offset)
     return value;
 }
 
-// The three winners of KeptSize over the live elements (bit i of live), in
-// one pass: with every answer a field read, nothing changes between passes.
-// Written to both, field by field.
-void SizesOverFields(const LayoutElementCache& cache, LayoutElementSlice slice, int32_t axis, uint32_t live, LayoutSizes& kept,
-                     LayoutSizes& sizes)
+// SizesOverFields for a rect of more elements than one.
+[[gnu::noinline]] void SizesOverManyFields(const LayoutElementCache& cache, LayoutElementSlice slice, int32_t axis, uint32_t live,
+                                            LayoutSizes& kept, LayoutSizes& sizes)
 {
-    if (slice.count == 1)
-    {
-        // The usual rect of one element: against the start (0 at the lowest
-        // priority) a non-negative answer wins when its priority is above the
-        // lowest or it is above 0.
-        float answers[3] = {0.0f, 0.0f, 0.0f};
-        if ((live & 1u) != 0)
-        {
-            const KeptElement& element = cache.elements[slice.first];
-            const int32_t* offsets = cache.classes[element.getters].fieldOffset;
-            const bool anyPriority = FieldAt<int32_t>(element.element, offsets[kPrioritySlot]) > INT32_MIN;
-            for (int kind = 0; kind < 3; ++kind)
-            {
-                const float value = FieldAt<float>(element.element, offsets[SizeSlot(kind, axis)]);
-                if (!(value < 0.0f) && (anyPriority || value > 0.0f))
-                    answers[kind] = value;
-            }
-        }
-        const float preferred = std::max(answers[0], answers[1]);
-        kept.min = sizes.min = answers[0];
-        kept.preferred = sizes.preferred = preferred;
-        kept.flexible = sizes.flexible = answers[2];
-        return;
-    }
     float best[3] = {0.0f, 0.0f, 0.0f};
     int32_t bestPriority[3] = {INT32_MIN, INT32_MIN, INT32_MIN};
     const KeptElement* elements = cache.elements.data() + slice.first;
@@ -531,6 +505,39 @@ void SizesOverFields(const LayoutElementCache& cache, LayoutElementSlice slice, 
     kept.min = sizes.min = minimum;
     kept.preferred = sizes.preferred = preferred;
     kept.flexible = sizes.flexible = flexible;
+}
+
+// The three winners of KeptSize over the live elements (bit i of live), in
+// one pass: with every answer a field read, nothing changes between passes.
+// Written to both, field by field.
+void SizesOverFields(const LayoutElementCache& cache, LayoutElementSlice slice, int32_t axis, uint32_t live, LayoutSizes& kept,
+                     LayoutSizes& sizes)
+{
+    if (slice.count == 1)
+    {
+        // The usual rect of one element: against the start (0 at the lowest
+        // priority) a non-negative answer wins when its priority is above the
+        // lowest or it is above 0.
+        float answers[3] = {0.0f, 0.0f, 0.0f};
+        if ((live & 1u) != 0)
+        {
+            const KeptElement& element = cache.elements[slice.first];
+            const int32_t* offsets = cache.classes[element.getters].fieldOffset;
+            const bool anyPriority = FieldAt<int32_t>(element.element, offsets[kPrioritySlot]) > INT32_MIN;
+            for (int kind = 0; kind < 3; ++kind)
+            {
+                const float value = FieldAt<float>(element.element, offsets[SizeSlot(kind, axis)]);
+                if (!(value < 0.0f) && (anyPriority || value > 0.0f))
+                    answers[kind] = value;
+            }
+        }
+        const float preferred = std::max(answers[0], answers[1]);
+        kept.min = sizes.min = answers[0];
+        kept.preferred = sizes.preferred = preferred;
+        kept.flexible = sizes.flexible = answers[2];
+        return;
+    }
+    SizesOverManyFields(cache, slice, axis, live, kept, sizes);
 }
 
 // The one list every listing fills: listing runs no script, so no listing
@@ -854,6 +861,15 @@ float LayoutUtilityGetFlexibleSize(RectTransformScript* rect, int32_t axis)
 
 namespace
 {
+// The three queries over the kept elements, apart from the field reads so
+// that their calls cost those nothing.
+[[gnu::noinline]] void SizesByQueries(LayoutElementCache& cache, LayoutElementSlice slice, int32_t axis, LayoutSizes& sizes)
+{
+    sizes.min = KeptSize(cache, slice, 0, axis);
+    sizes.preferred = std::max(sizes.min, KeptSize(cache, slice, 1, axis));
+    sizes.flexible = KeptSize(cache, slice, 2, axis);
+}
+
 // LayoutUtilityGetSizes past its kept answer; record is the rect's when found.
 [[gnu::noinline]] void SizesOfRect(LayoutElementCache& cache, KeptRect* found, RectTransformScript* rect, int32_t axis, LayoutSizes& sizes)
 {
@@ -894,9 +910,7 @@ namespace
         record.sizesKept = uint8_t(record.sizesKept | sideBit);
         return;
     }
-    sizes.min = KeptSize(cache, slice, 0, axis);
-    sizes.preferred = std::max(sizes.min, KeptSize(cache, slice, 1, axis));
-    sizes.flexible = KeptSize(cache, slice, 2, axis);
+    SizesByQueries(cache, slice, axis, sizes);
 }
 } // namespace
 
