@@ -613,7 +613,8 @@ void LayoutGroupGatherChildren(LayoutGroupScript* self)
             const LayoutElementSlice kept = KeptComponents(child, KeptInterface::kIgnorer);
             bool anyIgnorer = false;
             bool oneSaysFalse = false;
-            for (uint32_t j = 0; j < kept.count; ++j)
+            // Past the first that says false only to list the rest for keeping.
+            for (uint32_t j = 0; j < kept.count && (!oneSaysFalse || keepable); ++j)
                 if (DravikObject* ignorer = KeptComponent(kept.first + j))
                 {
                     DravikMethod* resolved = KeptElementOverride(kept.first + j, ignoreLayout);
