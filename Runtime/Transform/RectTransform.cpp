@@ -377,11 +377,45 @@ void RectTransform::UpdateRectTransform(RectTransform& self, bool notify)
         self.m_AnchoredPosition = anchored;
 }
 
+namespace
+{
+// The walk of UpdateAnchorPositionIfTransformChanged from the node, once its
+// checks found something to look at: out of line, so that the checks stay
+// cheap in the setters.
+[[gnu::noinline]] bool WalkChangedRectTransforms(TransformHierarchy& hierarchy, int32_t node, uint64_t mask, bool notify)
+{
+    bool updated = false;
+    while (hierarchy.parentIndices[node] >= 0 && (hierarchy.changedSystems[hierarchy.parentIndices[node]] & mask) != 0)
+        node = hierarchy.parentIndices[node];
+
+    const uint32_t count = hierarchy.deepChildCount[node];
+    int32_t at = node;
+    for (uint32_t k = 0; k < count && at >= 0; ++k)
+    {
+        // Read the next node first: updating may not move nodes, but keeps
+        // the walk independent of what the update touches.
+        const int32_t next = hierarchy.nextIndices[at];
+        if ((hierarchy.changedSystems[at] & mask) != 0)
+        {
+            hierarchy.changedSystems[at] &= ~mask;
+            Transform* transform = hierarchy.transforms[at];
+            if (transform != nullptr && transform->GetType() == TypeOf<RectTransform>())
+            {
+                RectTransform::UpdateRectTransform(*static_cast<RectTransform*>(transform), notify);
+                updated = true;
+            }
+        }
+        at = next;
+    }
+    QueueHierarchy(&hierarchy);
+    return updated;
+}
+} // namespace
+
 bool RectTransform::UpdateAnchorPositionIfTransformChanged(bool notify)
 {
     if (s_EnterCounter > 1 || !HasTransformHierarchy() || !gRectTransformGlobalTChangeSystem.IsValid())
         return false;
-    bool updated = false;
     const uint64_t mask = RectSystemMask();
     TransformHierarchy& hierarchy = *GetTransformHierarchy();
     // A queuing system's bit set on a node is set in the hierarchy's combined
@@ -402,30 +436,7 @@ bool RectTransform::UpdateAnchorPositionIfTransformChanged(bool notify)
         QueueHierarchy(&hierarchy);
         return false;
     }
-    while (hierarchy.parentIndices[node] >= 0 && (hierarchy.changedSystems[hierarchy.parentIndices[node]] & mask) != 0)
-        node = hierarchy.parentIndices[node];
-
-    const uint32_t count = hierarchy.deepChildCount[node];
-    int32_t at = node;
-    for (uint32_t k = 0; k < count && at >= 0; ++k)
-    {
-        // Read the next node first: updating may not move nodes, but keeps
-        // the walk independent of what the update touches.
-        const int32_t next = hierarchy.nextIndices[at];
-        if ((hierarchy.changedSystems[at] & mask) != 0)
-        {
-            hierarchy.changedSystems[at] &= ~mask;
-            Transform* transform = hierarchy.transforms[at];
-            if (transform != nullptr && transform->GetType() == TypeOf<RectTransform>())
-            {
-                UpdateRectTransform(*static_cast<RectTransform*>(transform), notify);
-                updated = true;
-            }
-        }
-        at = next;
-    }
-    QueueHierarchy(&hierarchy);
-    return updated;
+    return WalkChangedRectTransforms(hierarchy, node, mask, notify);
 }
 
 void RectTransform::UpdateIfTransformDispatchIsDirty()

@@ -43,7 +43,7 @@ DravikObject* Load(DravikClass* e, void* slot)
 }
 
 // Stores an argument (reference, or the value's address) into a slot.
-void Store(DravikClass* e, void* slot, void* arg)
+[[gnu::always_inline]] inline void Store(DravikClass* e, void* slot, void* arg)
 {
     if (DravikReady(e)->valueType)
         std::memcpy(slot, arg, size_t(dravik_class_value_size(e)));
@@ -132,11 +132,10 @@ void* Slot(CorlibList* list, int32_t index)
     return dravik_array_addr(list->items, size_t(list->items->object.klass->elementSize), uint32_t(index));
 }
 
-void EnsureCapacity(CorlibList* list, int32_t minimum)
+// Room for minimum elements: twice the room, at least 4 and at least minimum.
+[[gnu::noinline]] void Grow(CorlibList* list, int32_t minimum)
 {
     uint32_t capacity = list->items ? list->items->length : 0;
-    if (capacity >= uint32_t(minimum))
-        return;
     uint32_t grown = std::max<uint32_t>({4u, capacity * 2, uint32_t(minimum)});
     DravikClass* e = ListElement(list);
     DravikArray* items = dravik_array_new(e, grown);
@@ -146,6 +145,15 @@ void EnsureCapacity(CorlibList* list, int32_t minimum)
     if (list->size)
         std::memcpy(dravik_array_addr(items, ElementSize(e), 0), Slot(list, 0), size_t(list->size) * ElementSize(e));
     list->items = items;
+}
+
+// The list's room grown to hold minimum elements; the check alone inline, as
+// most appends find room.
+inline void EnsureCapacity(CorlibList* list, int32_t minimum)
+{
+    uint32_t capacity = list->items ? list->items->length : 0;
+    if (capacity < uint32_t(minimum))
+        Grow(list, minimum);
 }
 
 void ListCtor(CorlibList*) {}

@@ -1,7 +1,9 @@
 #include "Scripts/UI/Layout/LayoutGroup.h"
 
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibCollections.h"
+#include "Platform/ManagedRuntime/ClassLibrary/CorlibTypes.h"
 #include "Platform/ManagedRuntime/DravikInvoke.h"
+#include "Runtime/Containers/dynamic_array.h"
 #include "Scripts/Engine/AttributeScripts.h"
 #include "Scripts/UI/GraphicCalls.h"
 #include "Scripts/UI/Core/CanvasUpdateRegistry.h"
@@ -550,6 +552,23 @@ RectTransformScript* LayoutGroupRect(LayoutGroupScript* self)
     return self->m_RectTransform;
 }
 
+namespace
+{
+// A gather kept at this version reads only the layout elements' ignore fields.
+void AddKeptGather(DravikObject* list, const KeptGather& gather)
+{
+    for (uint32_t i = 0; i < gather.count; ++i)
+    {
+        const KeptGatherChild& child = gather.children[i];
+        bool takesPart = child.ignorerCount == 0;
+        for (uint32_t j = 0; j < child.ignorerCount && !takesPart; ++j)
+            takesPart = !KeptGatherIgnorer(child.firstIgnorer + j)->m_IgnoreLayout;
+        if (takesPart)
+            dravik_list_add(list, child.rect);
+    }
+}
+} // namespace
+
 void LayoutGroupGatherChildren(LayoutGroupScript* self)
 {
     if (self->m_RectChildList == nullptr)
@@ -558,6 +577,12 @@ void LayoutGroupGatherChildren(LayoutGroupScript* self)
     RectTransformScript* rect = LayoutGroupRect(self);
     if (IsNull(rect))
         return;
+    const bool cached = IsLayoutElementCacheActive();
+    if (KeptGather gather; cached && FindKeptGather(rect, gather))
+    {
+        AddKeptGather(self->m_RectChildList, gather);
+        return;
+    }
     static DravikMethod* const ignoreLayout = UIMethod("ILayoutIgnorer", "get_ignoreLayout", 0);
     // The layout element's own answer is its field.
     static DravikMethod* const stockIgnoreLayout = UIMethod("LayoutElement", "get_ignoreLayout", 0);
@@ -565,8 +590,13 @@ void LayoutGroupGatherChildren(LayoutGroupScript* self)
     TransformScript* transform = &rect->base;
     // The kept children while the hierarchy is as they were listed, the
     // transform's otherwise: an ignorer's getter may change it.
-    const KeptChildren kept = IsLayoutElementCacheActive() ? KeptChildRects(rect) : KeptChildren{};
+    const KeptChildren kept = cached ? KeptChildRects(rect) : KeptChildren{};
     const int32_t count = HierarchyVersion::Current() == kept.listedAt ? static_cast<int32_t>(kept.count) : TransformChildCount(transform);
+    // What a later gather at this version can read again, while this one calls nothing.
+    const uint64_t startedAt = HierarchyVersion::Current();
+    bool keepable = cached && startedAt == kept.listedAt;
+    dynamic_array<KeptGatherChild> gathered(kMemTempAlloc);
+    dynamic_array<const LayoutElementScript*> gatheredIgnorers(kMemTempAlloc);
     for (int32_t i = 0; i < count; ++i)
     {
         const bool fromKept = HierarchyVersion::Current() == kept.listedAt;
@@ -575,17 +605,29 @@ void LayoutGroupGatherChildren(LayoutGroupScript* self)
         if (child == nullptr || !(fromKept ? KeptChildActiveInHierarchy(index) : GetActiveInHierarchy(GetGameObject(&child->base.base))))
             continue;
         bool takesPart = true;
-        if (IsLayoutElementCacheActive())
+        if (cached)
         {
+            if (keepable)
+                gathered.push_back(KeptGatherChild{child, static_cast<uint32_t>(gatheredIgnorers.size()), 0});
             // Every ignorer counts, enabled or not.
             const LayoutElementSlice kept = KeptComponents(child, KeptInterface::kIgnorer);
             bool anyIgnorer = false;
             bool oneSaysFalse = false;
-            for (uint32_t j = 0; j < kept.count && !oneSaysFalse; ++j)
+            // Past the first that says false only to list the rest for keeping.
+            for (uint32_t j = 0; j < kept.count && (!oneSaysFalse || keepable); ++j)
                 if (DravikObject* ignorer = KeptComponent(kept.first + j))
                 {
-                    anyIgnorer = true;
                     DravikMethod* resolved = KeptElementOverride(kept.first + j, ignoreLayout);
+                    if (resolved != stockIgnoreLayout)
+                        keepable = false;
+                    else if (keepable)
+                    {
+                        gatheredIgnorers.push_back(reinterpret_cast<LayoutElementScript*>(ignorer));
+                        ++gathered.back().ignorerCount;
+                    }
+                    if (oneSaysFalse)
+                        continue;
+                    anyIgnorer = true;
                     bool ignores = false;
                     if (resolved == stockIgnoreLayout)
                         ignores = reinterpret_cast<LayoutElementScript*>(ignorer)->m_IgnoreLayout;
@@ -606,6 +648,8 @@ void LayoutGroupGatherChildren(LayoutGroupScript* self)
             dravik_list_add(self->m_RectChildList, child);
     }
     ListPool<ComponentScript>::Release(list);
+    if (keepable && HierarchyVersion::Current() == startedAt)
+        KeepGather(rect, startedAt, gathered, gatheredIgnorers);
 }
 
 int32_t LayoutGroupChildCount(LayoutGroupScript* self)
@@ -615,7 +659,11 @@ int32_t LayoutGroupChildCount(LayoutGroupScript* self)
 
 RectTransformScript* LayoutGroupChild(LayoutGroupScript* self, int32_t index)
 {
-    return *static_cast<RectTransformScript**>(dravik_list_element_addr(self->m_RectChildList, index));
+    // A list of references: the slot is read in place, out of range as the list answers.
+    auto* list = reinterpret_cast<CorlibList*>(self->m_RectChildList);
+    if (index < 0 || index >= list->size)
+        return *static_cast<RectTransformScript**>(dravik_list_element_addr(self->m_RectChildList, index));
+    return dravik_array_data<RectTransformScript*>(list->items)[index];
 }
 
 void LayoutGroupSetLayoutInputForAxis(LayoutGroupScript* self, float totalMin, float totalPreferred, float totalFlexible, int32_t axis)

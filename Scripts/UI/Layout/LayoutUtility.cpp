@@ -230,6 +230,10 @@ struct KeptRect
     uint64_t keptAt[2] = {kNeverAsked, kNeverAsked};
     LayoutSizes sizes[2] = {};
     KeptChildren children;
+    // The gather kept at gatheredAt: a slice of LayoutElementCache::gathered.
+    uint64_t gatheredAt = kNeverAsked;
+    uint32_t firstGathered = 0;
+    uint32_t gatheredCount = 0;
     uint64_t quietAt[kQuietSlots] = {kNeverAsked, kNeverAsked, kNeverAsked, kNeverAsked,
                                      kNeverAsked, kNeverAsked, kNeverAsked, kNeverAsked};
 };
@@ -272,6 +276,9 @@ struct LayoutElementCache
     // Appended to in the same way; a rect's slice is listed again when the
     // hierarchy version moved since.
     dynamic_array<KeptChild> children{kMemDefault};
+    // Kept gathers and their ignorers, appended in the same way.
+    dynamic_array<KeptGatherChild> gathered{kMemDefault};
+    dynamic_array<const LayoutElementScript*> gatheredIgnorers{kMemDefault};
     dynamic_array<ClassGetters> classes{kMemDefault};
     // Which of the kept interfaces each component class has, bit k for interface k,
     // and whether it is a behaviour; with its getters for an element or ignorer class.
@@ -414,14 +421,22 @@ float KeptSize(LayoutElementCache& cache, LayoutElementSlice slice, int32_t kind
         cache, slice, [&](const KeptElement& kept) { return KeptProperty<float>(cache, kept, slot); }, 0.0f, nullptr);
 }
 
-// Bit i for element i of the slice live now.
-uint32_t LiveElements(LayoutElementCache& cache, LayoutElementSlice slice)
+[[gnu::noinline]] uint32_t LiveElementsOfMany(LayoutElementCache& cache, LayoutElementSlice slice)
 {
     uint32_t live = 0;
     for (uint32_t i = 0; i < slice.count; ++i)
         if (IsLive(cache.elements[slice.first + i]))
             live |= 1u << i;
     return live;
+}
+
+// Bit i for element i of the slice live now. The usual rect of one element
+// is asked in line; the loop, with its calls, stays out of its caller.
+inline uint32_t LiveElements(LayoutElementCache& cache, LayoutElementSlice slice)
+{
+    if (slice.count == 1)
+        return IsLive(cache.elements[slice.first]) ? 1u : 0u;
+    return LiveElementsOfMany(cache, slice);
 }
 
 // Whether every element answers the priority and the three sizes on the axis
@@ -455,36 +470,10 @@ T FieldAt(const DravikObject* element, int32_t offset)
     return value;
 }
 
-// The three winners of KeptSize over the live elements (bit i of live), in
-// one pass: with every answer a field read, nothing changes between passes.
-// Written to both, field by field.
-void SizesOverFields(const LayoutElementCache& cache, LayoutElementSlice slice, int32_t axis, uint32_t live, LayoutSizes& kept,
-                     LayoutSizes& sizes)
+// SizesOverFields for a rect of more elements than one.
+[[gnu::noinline]] void SizesOverManyFields(const LayoutElementCache& cache, LayoutElementSlice slice, int32_t axis, uint32_t live,
+                                            LayoutSizes& kept, LayoutSizes& sizes)
 {
-    if (slice.count == 1)
-    {
-        // The usual rect of one element: against the start (0 at the lowest
-        // priority) a non-negative answer wins when its priority is above the
-        // lowest or it is above 0.
-        float answers[3] = {0.0f, 0.0f, 0.0f};
-        if ((live & 1u) != 0)
-        {
-            const KeptElement& element = cache.elements[slice.first];
-            const int32_t* offsets = cache.classes[element.getters].fieldOffset;
-            const bool anyPriority = FieldAt<int32_t>(element.element, offsets[kPrioritySlot]) > INT32_MIN;
-            for (int kind = 0; kind < 3; ++kind)
-            {
-                const float value = FieldAt<float>(element.element, offsets[SizeSlot(kind, axis)]);
-                if (!(value < 0.0f) && (anyPriority || value > 0.0f))
-                    answers[kind] = value;
-            }
-        }
-        const float preferred = std::max(answers[0], answers[1]);
-        kept.min = sizes.min = answers[0];
-        kept.preferred = sizes.preferred = preferred;
-        kept.flexible = sizes.flexible = answers[2];
-        return;
-    }
     float best[3] = {0.0f, 0.0f, 0.0f};
     int32_t bestPriority[3] = {INT32_MIN, INT32_MIN, INT32_MIN};
     const KeptElement* elements = cache.elements.data() + slice.first;
@@ -516,6 +505,39 @@ void SizesOverFields(const LayoutElementCache& cache, LayoutElementSlice slice, 
     kept.min = sizes.min = minimum;
     kept.preferred = sizes.preferred = preferred;
     kept.flexible = sizes.flexible = flexible;
+}
+
+// The three winners of KeptSize over the live elements (bit i of live), in
+// one pass: with every answer a field read, nothing changes between passes.
+// Written to both, field by field.
+void SizesOverFields(const LayoutElementCache& cache, LayoutElementSlice slice, int32_t axis, uint32_t live, LayoutSizes& kept,
+                     LayoutSizes& sizes)
+{
+    if (slice.count == 1)
+    {
+        // The usual rect of one element: against the start (0 at the lowest
+        // priority) a non-negative answer wins when its priority is above the
+        // lowest or it is above 0.
+        float answers[3] = {0.0f, 0.0f, 0.0f};
+        if ((live & 1u) != 0)
+        {
+            const KeptElement& element = cache.elements[slice.first];
+            const int32_t* offsets = cache.classes[element.getters].fieldOffset;
+            const bool anyPriority = FieldAt<int32_t>(element.element, offsets[kPrioritySlot]) > INT32_MIN;
+            for (int kind = 0; kind < 3; ++kind)
+            {
+                const float value = FieldAt<float>(element.element, offsets[SizeSlot(kind, axis)]);
+                if (!(value < 0.0f) && (anyPriority || value > 0.0f))
+                    answers[kind] = value;
+            }
+        }
+        const float preferred = std::max(answers[0], answers[1]);
+        kept.min = sizes.min = answers[0];
+        kept.preferred = sizes.preferred = preferred;
+        kept.flexible = sizes.flexible = answers[2];
+        return;
+    }
+    SizesOverManyFields(cache, slice, axis, live, kept, sizes);
 }
 
 // The one list every listing fills: listing runs no script, so no listing
@@ -613,6 +635,8 @@ LayoutElementCacheScope::LayoutElementCacheScope()
         cache.sized.clear_dealloc_none();
         cache.elements.clear_dealloc_none();
         cache.children.clear_dealloc_none();
+        cache.gathered.clear_dealloc_none();
+        cache.gatheredIgnorers.clear_dealloc_none();
         cache.classes.clear_dealloc_none();
         cache.classInfo.clear();
         cache.builtAt = now;
@@ -688,6 +712,40 @@ bool IsKeptQuiet(RectTransformScript* rect, int slot)
 void KeepQuiet(RectTransformScript* rect, int slot, uint64_t at)
 {
     ListRect(Cache(), rect).quietAt[slot] = at;
+}
+
+bool FindKeptGather(RectTransformScript* rect, KeptGather& gather)
+{
+    LayoutElementCache& cache = Cache();
+    const KeptRect& kept = ListRect(cache, rect);
+    if (kept.gatheredAt != HierarchyVersion::Current())
+        return false;
+    gather.children = cache.gathered.data() + kept.firstGathered;
+    gather.count = kept.gatheredCount;
+    return true;
+}
+
+const LayoutElementScript* KeptGatherIgnorer(uint32_t index)
+{
+    return Cache().gatheredIgnorers[index];
+}
+
+void KeepGather(RectTransformScript* rect, uint64_t at, std::span<const KeptGatherChild> children,
+                std::span<const LayoutElementScript* const> ignorers)
+{
+    LayoutElementCache& cache = Cache();
+    KeptRect& kept = ListRect(cache, rect);
+    const uint32_t firstIgnorer = static_cast<uint32_t>(cache.gatheredIgnorers.size());
+    for (const LayoutElementScript* ignorer : ignorers)
+        cache.gatheredIgnorers.push_back(ignorer);
+    kept.firstGathered = static_cast<uint32_t>(cache.gathered.size());
+    kept.gatheredCount = static_cast<uint32_t>(children.size());
+    for (KeptGatherChild child : children)
+    {
+        child.firstIgnorer += firstIgnorer;
+        cache.gathered.push_back(child);
+    }
+    kept.gatheredAt = at;
 }
 
 RectTransformScript* KeptChildRect(uint32_t index)
@@ -803,6 +861,15 @@ float LayoutUtilityGetFlexibleSize(RectTransformScript* rect, int32_t axis)
 
 namespace
 {
+// The three queries over the kept elements, apart from the field reads so
+// that their calls cost those nothing.
+[[gnu::noinline]] void SizesByQueries(LayoutElementCache& cache, LayoutElementSlice slice, int32_t axis, LayoutSizes& sizes)
+{
+    sizes.min = KeptSize(cache, slice, 0, axis);
+    sizes.preferred = std::max(sizes.min, KeptSize(cache, slice, 1, axis));
+    sizes.flexible = KeptSize(cache, slice, 2, axis);
+}
+
 // LayoutUtilityGetSizes past its kept answer; record is the rect's when found.
 [[gnu::noinline]] void SizesOfRect(LayoutElementCache& cache, KeptRect* found, RectTransformScript* rect, int32_t axis, LayoutSizes& sizes)
 {
@@ -843,9 +910,7 @@ namespace
         record.sizesKept = uint8_t(record.sizesKept | sideBit);
         return;
     }
-    sizes.min = KeptSize(cache, slice, 0, axis);
-    sizes.preferred = std::max(sizes.min, KeptSize(cache, slice, 1, axis));
-    sizes.flexible = KeptSize(cache, slice, 2, axis);
+    SizesByQueries(cache, slice, axis, sizes);
 }
 } // namespace
 

@@ -8,10 +8,12 @@
 #include "Scripts/UI/Layout/LayoutRebuilder.h"
 
 #include <functional>
+#include <span>
 
 namespace UIScripts
 {
 using VorlaEngineScripts::IsNullObject;
+struct LayoutElementScript;
 
 // The getter asks one ILayoutElement; source receives the element that gave
 // the value (null when the default was kept). A null or destroyed rect gives 0.
@@ -96,6 +98,29 @@ inline constexpr uint32_t kNotKeptChild = ~uint32_t(0);
 inline constexpr int kQuietSlots = 8;
 bool IsKeptQuiet(VorlaEngineScripts::RectTransformScript* rect, int slot);
 void KeepQuiet(VorlaEngineScripts::RectTransformScript* rect, int slot, uint64_t at);
+
+// A group's gather kept at a hierarchy version: the kept children that are
+// rects active in the hierarchy, each with its ignorers not destroyed, every
+// one a layout element answering from its field, which is read again at each
+// gather. Recorded by a gather that called nothing and saw the version stay.
+struct KeptGatherChild
+{
+    VorlaEngineScripts::RectTransformScript* rect;
+    uint32_t firstIgnorer;   // index for KeptGatherIgnorer
+    uint32_t ignorerCount;
+};
+struct KeptGather
+{
+    const KeptGatherChild* children = nullptr;
+    uint32_t count = 0;
+};
+// The rect's gather when one is kept at the current version. Within a
+// rebuild only; the rect is neither null nor destroyed.
+bool FindKeptGather(VorlaEngineScripts::RectTransformScript* rect, KeptGather& gather);
+const LayoutElementScript* KeptGatherIgnorer(uint32_t index);
+// Keeps the gather made at version at; each child's firstIgnorer indexes ignorers.
+void KeepGather(VorlaEngineScripts::RectTransformScript* rect, uint64_t at, std::span<const KeptGatherChild> children,
+                std::span<const LayoutElementScript* const> ignorers);
 
 // Calls each(child, index) for the rect's children in order, child as
 // AsRectTransform gives it and index its kept index (kNotKeptChild when read

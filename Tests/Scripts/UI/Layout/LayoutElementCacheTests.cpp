@@ -39,6 +39,7 @@ constexpr float kSpacing = 2.0f;
 struct Column
 {
     GameObject* root;
+    HorizontalOrVerticalLayoutGroupScript* group;
     std::vector<GameObject*> rows;   // rows 0..4, the spare, then one made by a change
     std::vector<LayoutElementScript*> elements;
     LayoutElementScript* hidden;
@@ -108,11 +109,26 @@ const DravikMethodDefinition kRecorderMethods[] = {
 };
 const char* const kRecorderInterfaces[] = {"VorlaEngine.UI.ILayoutElement"};
 
+// An ignorer answering from a script, counting its calls.
+bool g_ScriptIgnores = false;
+int g_IgnorerCalls = 0;
+bool ScriptIgnores(HierarchyChangerScript*)
+{
+    ++g_IgnorerCalls;
+    return g_ScriptIgnores;
+}
+const DravikMethodDefinition kIgnorerMethods[] = {
+    {"get_ignoreLayout", "System.Boolean", "", kGetter, DravikInstanceThunkFor<&ScriptIgnores>},
+};
+const char* const kIgnorerInterfaces[] = {"VorlaEngine.UI.ILayoutIgnorer"};
+
 const DravikClassDefinition kClasses[] = {
     {"UITests", "HierarchyChanger", "VorlaEngine.UI.UIBehaviour", kDravikClassPublic, sizeof(HierarchyChangerScript), {}, kChangerMethods,
      {}, kChangerInterfaces},
     {"UITests", "CalculationRecorder", "VorlaEngine.UI.UIBehaviour", kDravikClassPublic, sizeof(HierarchyChangerScript), {}, kRecorderMethods,
      {}, kRecorderInterfaces},
+    {"UITests", "ScriptedIgnorer", "VorlaEngine.UI.UIBehaviour", kDravikClassPublic, sizeof(HierarchyChangerScript), {}, kIgnorerMethods,
+     {}, kIgnorerInterfaces},
 };
 
 struct KeptLayoutTest : LayoutFixture
@@ -128,9 +144,9 @@ struct KeptLayoutTest : LayoutFixture
         Column c;
         c.root = &Object("column");
         SetSize(*c.root, {kWidth, 500.0f});
-        HorizontalOrVerticalLayoutGroupScript* group = AddGroup(*c.root, "VerticalLayoutGroup");
-        group->m_Spacing = kSpacing;
-        group->m_ChildForceExpandHeight = false;
+        c.group = AddGroup(*c.root, "VerticalLayoutGroup");
+        c.group->m_Spacing = kSpacing;
+        c.group->m_ChildForceExpandHeight = false;
         c.elsewhere = &Object("elsewhere");
         const float heights[] = {10.0f, 20.0f, 30.0f, 40.0f, 50.0f, 60.0f};
         for (int i = 0; i < 6; ++i)
@@ -240,6 +256,61 @@ TEST_F(KeptLayoutTest, EveryHierarchyChangeBetweenRebuildsShowsInTheNext)
         ExpectStacked(column, c.expected, c.name);
         EXPECT_EQ(LayoutElementCacheListings() == listed, c.kept) << c.name;
     }
+}
+
+// The rows a gather lists, by index into Column::rows.
+std::vector<int> Gathered(const Column& c, HorizontalOrVerticalLayoutGroupScript* group)
+{
+    std::vector<int> rows;
+    for (int32_t i = 0; i < LayoutGroupChildCount(&group->base); ++i)
+    {
+        Engine::RectTransformScript* child = LayoutGroupChild(&group->base, i);
+        for (size_t r = 0; r < c.rows.size(); ++r)
+            if (RectOf(*c.rows[r]) == child)
+                rows.push_back(static_cast<int>(r));
+    }
+    return rows;
+}
+
+// A gather kept from one rebuild to the next reads every layout element's
+// ignore field again, a row's later ones too once its first takes part; an
+// ignorer answering from a script is asked at every rebuild it matters to.
+// Each rebuild's gather lists what the gather outside a rebuild lists.
+TEST_F(KeptLayoutTest, AKeptGatherReadsIgnoreFieldsAgainAndAsksScriptedIgnorers)
+{
+    Column column = Build();
+    HorizontalOrVerticalLayoutGroupScript* group = column.group;
+    LayoutElementScript* second = AddElement(*column.rows[1]);
+    DravikObject* scripted = nullptr;
+    const struct
+    {
+        const char* name;
+        std::function<void()> change;
+        std::vector<int> rows;
+        int calls;
+    } steps[] = {
+        {"as built", [] {}, {0, 1, 2, 3}, 0},
+        {"unchanged", [] {}, {0, 1, 2, 3}, 0},
+        {"row 1's first element ignores", [&] { column.elements[1]->m_IgnoreLayout = true; }, {0, 1, 2, 3}, 0},
+        {"row 1's second element ignores", [&] { second->m_IgnoreLayout = true; }, {0, 2, 3}, 0},
+        {"a scripted ignorer on row 2", [&] { scripted = AddScript(*column.rows[2], TestClass("ScriptedIgnorer")); }, {0, 2, 3}, 0},
+        {"row 2's element ignores", [&] { column.elements[2]->m_IgnoreLayout = true; }, {0, 2, 3}, 1},
+        {"the scripted ignorer ignores", [] { g_ScriptIgnores = true; }, {0, 3}, 1},
+        {"the scripted ignorer destroyed", [&] { Engine::DestroyImmediate(reinterpret_cast<Engine::ObjectScript*>(scripted)); }, {0, 3}, 0},
+        {"row 2's element takes part", [&] { column.elements[2]->m_IgnoreLayout = false; }, {0, 2, 3}, 0},
+    };
+    g_ScriptIgnores = false;
+    for (const auto& step : steps)
+    {
+        step.change();
+        g_IgnorerCalls = 0;
+        ForceRebuildLayoutImmediate(RectOf(*column.root));
+        EXPECT_EQ(g_IgnorerCalls, step.calls) << step.name;
+        EXPECT_EQ(Gathered(column, group), step.rows) << step.name;
+        LayoutGroupGatherChildren(&group->base);
+        EXPECT_EQ(Gathered(column, group), step.rows) << step.name << ", outside a rebuild";
+    }
+    g_ScriptIgnores = false;
 }
 
 // A walk that changes the hierarchy part way goes on over the hierarchy as
