@@ -3,7 +3,6 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Runtime/Logging/LogAssert.h"
 
-#include <cstdio>
 
 using namespace corebluetooth;
 
@@ -43,8 +42,13 @@ const char* BleLinkStateText(int32_t state)
 
 std::string BleDeviceKey(const uint8_t* data)
 {
-    char key[9];
-    std::snprintf(key, sizeof(key), "%02X%02X%02X%02X", data[0], data[1], data[2], data[3]);
+    static const char kDigits[] = "0123456789ABCDEF";
+    std::string key(8, '0');
+    for (size_t i = 0; i < 4; ++i)
+    {
+        key[2 * i] = kDigits[data[i] >> 4];
+        key[2 * i + 1] = kDigits[data[i] & 15];
+    }
     return key;
 }
 

@@ -21,6 +21,9 @@ struct World
     std::vector<std::shared_ptr<SimulatedMeter>> meters;
     std::vector<std::shared_ptr<CBPeripheral>> peripherals;
     std::vector<std::weak_ptr<CBCentralManager>> centrals;
+    // The emptied list of an earlier advertisement, so the next one
+    // allocates none.
+    std::vector<std::shared_ptr<CBCentralManager>> spareLive;
 };
 
 World& TheWorld()
@@ -32,6 +35,7 @@ World& TheWorld()
 std::vector<std::shared_ptr<CBCentralManager>> LiveCentrals()
 {
     std::vector<std::shared_ptr<CBCentralManager>> live;
+    live.swap(TheWorld().spareLive);
     for (const std::weak_ptr<CBCentralManager>& weak : TheWorld().centrals)
         if (std::shared_ptr<CBCentralManager> central = weak.lock())
             live.push_back(central);
@@ -90,15 +94,19 @@ void Advertise(std::weak_ptr<SimulatedMeter> weak, uint64_t generation, double d
     const double t = meter->Now();
     if (TheWorld().power == CBManagerStatePoweredOn && meter->AdvertisingAt(t))
     {
-        const AdvertisementData advertisement = meter->AdvertisementAt(t);
+        static const std::vector<std::string> kAdvertisedServices{meterprotocol::kServiceUuid};
+        const AdvertisementData& advertisement = meter->AdvertisementAt(t);
         const std::shared_ptr<CBPeripheral> peripheral = SimulatedMeters::PeripheralOf(*meter);
-        for (const std::shared_ptr<CBCentralManager>& central : LiveCentrals())
+        std::vector<std::shared_ptr<CBCentralManager>> centrals = LiveCentrals();
+        for (const std::shared_ptr<CBCentralManager>& central : centrals)
         {
-            if (!central->isScanning() || !central->PassesScanFilter({meterprotocol::kServiceUuid}))
+            if (!central->isScanning() || !central->PassesScanFilter(kAdvertisedServices))
                 continue;
             if (std::shared_ptr<CBCentralManagerDelegate> delegate = central->delegate())
                 delegate->didDiscoverPeripheral(*central, peripheral, advertisement, meter->config.rssi);
         }
+        centrals.clear();
+        TheWorld().spareLive.swap(centrals);
     }
     const double next = due + meter->config.interval;
     DispatchQueue::Main().AsyncAfter(next - t, [weak, generation, next] { Advertise(weak, generation, next); });
@@ -124,6 +132,13 @@ std::optional<Data> SimulatedMeter::ManufacturerDataAt(double t) const
 {
     if (!config.manufacturerData)
         return std::nullopt;
+    Data bytes;
+    FillManufacturerData(t, bytes);
+    return bytes;
+}
+
+void SimulatedMeter::FillManufacturerData(double t, Data& bytes) const
+{
     const MeterPacket* packet = nullptr;
     for (const MeterPacket& p : config.packets)
         if (p.at <= t && (packet == nullptr || p.at >= packet->at))
@@ -133,11 +148,14 @@ std::optional<Data> SimulatedMeter::ManufacturerDataAt(double t) const
         if (r.at <= t && (reading == nullptr || r.at >= reading->at))
             reading = &r;
     if (packet != nullptr && (reading == nullptr || packet->at >= reading->at))
-        return packet->bytes;
+    {
+        bytes.assign(packet->bytes.begin(), packet->bytes.end());
+        return;
+    }
 
     const MeterReading none;
     const MeterReading& r = reading != nullptr ? *reading : none;
-    Data bytes(meterprotocol::kManufacturerDataLength, 0);
+    bytes.assign(meterprotocol::kManufacturerDataLength, 0);
     PutBigEndian(bytes, meterprotocol::kNumberOffset, config.number, 4);
     for (size_t i = 0; i < meterprotocol::kLabelLength; ++i)
         bytes[meterprotocol::kLabelOffset + i] = static_cast<uint8_t>(label[i]);
@@ -148,35 +166,42 @@ std::optional<Data> SimulatedMeter::ManufacturerDataAt(double t) const
     PutBigEndian(bytes, meterprotocol::kTemperatureOffset, Raw(r.temperature, 0.1), 2);
     PutBigEndian(bytes, meterprotocol::kHumidityOffset, Raw(r.humidity, 0.1), 2);
     PutBigEndian(bytes, meterprotocol::kCo2Offset, static_cast<uint64_t>(static_cast<int64_t>(r.co2)), 2);
-    return bytes;
 }
 
-AdvertisementData SimulatedMeter::AdvertisementAt(double t) const
+const AdvertisementData& SimulatedMeter::AdvertisementAt(double t)
 {
-    AdvertisementData advertisement;
-    if (config.name)
+    // Tests may change the settings between advertisements.
+    if (!m_AdvertisementBuilt || m_AdvertisedName != config.name || m_AdvertisedData != config.manufacturerData)
     {
-        AdvertisementValue name;
-        name.kind = AdvertisementValue::kText;
-        name.text = *config.name;
-        advertisement.emplace_back(CBAdvertisementDataLocalNameKey, name);
+        m_Advertisement.clear();
+        if (config.name)
+        {
+            AdvertisementValue name;
+            name.kind = AdvertisementValue::kText;
+            name.text = *config.name;
+            m_Advertisement.emplace_back(CBAdvertisementDataLocalNameKey, name);
+        }
+        AdvertisementValue services;
+        services.kind = AdvertisementValue::kList;
+        services.list = {meterprotocol::kServiceUuid};
+        m_Advertisement.emplace_back(CBAdvertisementDataServiceUUIDsKey, services);
+        if (config.manufacturerData)
+        {
+            AdvertisementValue manufacturer;
+            manufacturer.kind = AdvertisementValue::kData;
+            m_Advertisement.emplace_back(CBAdvertisementDataManufacturerDataKey, manufacturer);
+        }
+        AdvertisementValue connectable;
+        connectable.kind = AdvertisementValue::kNumber;
+        connectable.number = 1;
+        m_Advertisement.emplace_back(CBAdvertisementDataIsConnectable, connectable);
+        m_AdvertisementBuilt = true;
+        m_AdvertisedName = config.name;
+        m_AdvertisedData = config.manufacturerData;
     }
-    AdvertisementValue services;
-    services.kind = AdvertisementValue::kList;
-    services.list = {meterprotocol::kServiceUuid};
-    advertisement.emplace_back(CBAdvertisementDataServiceUUIDsKey, services);
-    if (std::optional<Data> data = ManufacturerDataAt(t))
-    {
-        AdvertisementValue manufacturer;
-        manufacturer.kind = AdvertisementValue::kData;
-        manufacturer.data = std::move(*data);
-        advertisement.emplace_back(CBAdvertisementDataManufacturerDataKey, manufacturer);
-    }
-    AdvertisementValue connectable;
-    connectable.kind = AdvertisementValue::kNumber;
-    connectable.number = 1;
-    advertisement.emplace_back(CBAdvertisementDataIsConnectable, connectable);
-    return advertisement;
+    if (config.manufacturerData)
+        FillManufacturerData(t, m_Advertisement[m_Advertisement.size() - 2].second.data);
+    return m_Advertisement;
 }
 
 void SimulatedMeter::Connect(const std::shared_ptr<CBCentralManager>& by)

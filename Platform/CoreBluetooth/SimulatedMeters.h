@@ -119,7 +119,9 @@ struct SimulatedMeter : std::enable_shared_from_this<SimulatedMeter>
     bool AnsweringAt(double t) const;
     // The manufacturer data at a time; none while the meter sends none.
     std::optional<Data> ManufacturerDataAt(double t) const;
-    AdvertisementData AdvertisementAt(double t) const;
+    // Kept in the meter, where only the manufacturer bytes are refilled from
+    // one advertisement to the next; valid until the next call.
+    const AdvertisementData& AdvertisementAt(double t);
 
     void Connect(const std::shared_ptr<CBCentralManager>& central);
     void Cancel(const std::shared_ptr<CBCentralManager>& central);
@@ -131,10 +133,18 @@ struct SimulatedMeter : std::enable_shared_from_this<SimulatedMeter>
     void Write(const Data& data, class CBCharacteristic& characteristic, CBCharacteristicWriteType type);
 
 private:
+    // The bytes ManufacturerDataAt gives, into a kept buffer.
+    void FillManufacturerData(double t, Data& bytes) const;
     // Runs after the meter's latency while the same link stands.
     void Later(std::function<void(CBPeripheral&)> work);
     void Answer(const Data& bytes, double delay);
     void HandleCommand(const Data& data);
+
+    AdvertisementData m_Advertisement;
+    // The settings m_Advertisement was built for.
+    bool m_AdvertisementBuilt = false;
+    std::optional<std::string> m_AdvertisedName;
+    bool m_AdvertisedData = false;
 };
 
 namespace SimulatedMeters

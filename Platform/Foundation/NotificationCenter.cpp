@@ -1,6 +1,7 @@
 #include "Platform/Foundation/NotificationCenter.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace foundation
 {
@@ -41,21 +42,26 @@ void NotificationCenter::RemoveObserver(const void* observer)
         m_Entries.end());
 }
 
-void NotificationCenter::Post(const std::string& name, const void* object, const void* userInfo)
+void NotificationCenter::Post(std::string name, const void* object, const void* userInfo)
 {
     // Callbacks run unlocked so they may add or remove observers.
     std::vector<NotificationCallback> matching;
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
+        matching.swap(m_SpareMatching);
         for (const Entry& e : m_Entries)
         {
             if (e.name == name && (e.sender == nullptr || e.sender == object))
                 matching.push_back(e.callback);
         }
     }
-    Notification notification{name, object, userInfo};
+    Notification notification{std::move(name), object, userInfo};
     for (const NotificationCallback& callback : matching)
         callback(notification);
+    // The callbacks' copies go outside the lock, as before.
+    matching.clear();
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_SpareMatching.swap(matching);
 }
 
 size_t NotificationCenter::ObserverCountForName(const std::string& name) const

@@ -38,7 +38,8 @@ public:
     // Every registration of the observer for the name (any sender).
     void RemoveObserver(const void* observer, const std::string& name);
     void RemoveObserver(const void* observer);
-    void Post(const std::string& name, const void* object = nullptr, const void* userInfo = nullptr);
+    // The name is taken by value: it moves into the notification.
+    void Post(std::string name, const void* object = nullptr, const void* userInfo = nullptr);
 
     size_t ObserverCountForName(const std::string& name) const;
     size_t ObserverCount(const void* observer) const;
@@ -53,5 +54,8 @@ private:
     };
     mutable std::mutex m_Mutex;
     std::vector<Entry> m_Entries;
+    // The emptied callback list of an earlier post, so the next one
+    // allocates none; a post inside a callback makes its own.
+    std::vector<NotificationCallback> m_SpareMatching;
 };
 } // namespace foundation

@@ -134,20 +134,29 @@ bool RunLoop::RunOnce()
 bool RunLoop::RunPostedOnce()
 {
     // Work posted while this runs waits for the next time.
-    std::deque<Work> nextTurn;
-    std::deque<Work> mainQueue;
+    std::vector<Work> nextTurn;
+    std::vector<Work> mainQueue;
     std::vector<Timer> due;
     // A nanosecond of slack: due times add up seconds that the frame clock
     // reaches as a quotient.
     const double now = Now() + 1e-9;
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
+        nextTurn.swap(m_SpareNextTurn);
+        mainQueue.swap(m_SpareMainQueue);
+        due.swap(m_SpareDue);
         nextTurn.swap(m_NextTurn);
         mainQueue.swap(m_MainQueue);
-        const auto firstLater = std::stable_partition(m_Timers.begin(), m_Timers.end(),
-                                                      [now](const Timer& t) { return t.due <= now; });
-        due.assign(std::make_move_iterator(m_Timers.begin()), std::make_move_iterator(firstLater));
-        m_Timers.erase(m_Timers.begin(), firstLater);
+        // Due timers move out in posting order, the later ones close up.
+        size_t kept = 0;
+        for (size_t i = 0; i < m_Timers.size(); ++i)
+        {
+            if (m_Timers[i].due <= now)
+                due.push_back(std::move(m_Timers[i]));
+            else if (kept++ != i)
+                m_Timers[kept - 1] = std::move(m_Timers[i]);
+        }
+        m_Timers.erase(m_Timers.begin() + static_cast<std::ptrdiff_t>(kept), m_Timers.end());
     }
     std::sort(due.begin(), due.end(),
               [](const Timer& a, const Timer& b) { return a.due != b.due ? a.due < b.due : a.order < b.order; });
@@ -157,7 +166,18 @@ bool RunLoop::RunPostedOnce()
         work();
     for (Timer& timer : due)
         timer.work();
-    return !nextTurn.empty() || !mainQueue.empty() || !due.empty();
+    const bool ran = !nextTurn.empty() || !mainQueue.empty() || !due.empty();
+    // The work's captures go now, outside the lock, as before.
+    nextTurn.clear();
+    mainQueue.clear();
+    due.clear();
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_SpareNextTurn.swap(nextTurn);
+        m_SpareMainQueue.swap(mainQueue);
+        m_SpareDue.swap(due);
+    }
+    return ran;
 }
 
 void RunLoop::RunPostedWork()

@@ -8,7 +8,6 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <mutex>
 #include <vector>
@@ -80,8 +79,8 @@ private:
 
     std::mutex m_Mutex;
     std::condition_variable m_WorkPosted;
-    std::deque<Work> m_NextTurn;
-    std::deque<Work> m_MainQueue;
+    std::vector<Work> m_NextTurn;
+    std::vector<Work> m_MainQueue;
     struct Timer
     {
         double due;
@@ -89,6 +88,11 @@ private:
         Work work;
     };
     std::vector<Timer> m_Timers;
+    // Emptied buffers of earlier turns, handed back so a turn allocates
+    // nothing of its own. Under the mutex.
+    std::vector<Work> m_SpareNextTurn;
+    std::vector<Work> m_SpareMainQueue;
+    std::vector<Timer> m_SpareDue;
     uint64_t m_TimerOrder = 0;
     Clock m_Clock;
     std::vector<DisplayLink*> m_Links;

@@ -1,6 +1,7 @@
 #include "Runtime/WebScripting/VariantValue.h"
 
 #include <cstring>
+#include <utility>
 
 SimpleString::SimpleString(const char* text, uint32_t length)
 {
@@ -27,6 +28,27 @@ SimpleString& SimpleString::operator=(const SimpleString& other)
     m_Data = nullptr;
     m_Length = 0;
     CopyFrom(other);
+    return *this;
+}
+
+SimpleString::SimpleString(SimpleString&& other) noexcept
+{
+    *this = std::move(other);
+}
+
+SimpleString& SimpleString::operator=(SimpleString&& other) noexcept
+{
+    if (this == &other)
+        return *this;
+    delete[] m_Data;
+    m_Data = nullptr;
+    m_Length = other.m_Length;
+    if (other.m_Length != 0)
+        m_Data = other.m_Data;
+    else
+        delete[] other.m_Data;
+    other.m_Data = nullptr;
+    other.m_Length = 0;
     return *this;
 }
 
@@ -65,6 +87,23 @@ VariantValue::VariantArray& VariantValue::VariantArray::operator=(const VariantA
     m_Elements = nullptr;
     m_Count = 0;
     CopyFrom(other);
+    return *this;
+}
+
+VariantValue::VariantArray::VariantArray(VariantArray&& other) noexcept
+{
+    *this = std::move(other);
+}
+
+VariantValue::VariantArray& VariantValue::VariantArray::operator=(VariantArray&& other) noexcept
+{
+    if (this == &other)
+        return *this;
+    delete[] m_Elements;
+    m_Count = other.m_Count;
+    m_Elements = other.m_Elements;
+    other.m_Count = 0;
+    other.m_Elements = nullptr;
     return *this;
 }
 

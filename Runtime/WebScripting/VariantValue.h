@@ -18,6 +18,10 @@ public:
     SimpleString(const char* text, uint32_t length = kMeasure);
     SimpleString(const SimpleString& other);
     SimpleString& operator=(const SimpleString& other);
+    // Takes the other's buffer and leaves it empty; the result is what a
+    // copy would give (an empty text has no buffer).
+    SimpleString(SimpleString&& other) noexcept;
+    SimpleString& operator=(SimpleString&& other) noexcept;
     ~SimpleString();
 
     uint32_t length() const { return m_Length; }
@@ -52,6 +56,8 @@ public:
         explicit VariantArray(int32_t count);
         VariantArray(const VariantArray& other);
         VariantArray& operator=(const VariantArray& other);
+        VariantArray(VariantArray&& other) noexcept;
+        VariantArray& operator=(VariantArray&& other) noexcept;
         ~VariantArray();
 
         int32_t count() const { return m_Count; }

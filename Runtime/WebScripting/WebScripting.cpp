@@ -5,6 +5,8 @@
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformPath.h"
 
+#include <utility>
+
 WebScripting* WebScripting::m_Instance = nullptr;
 
 namespace
@@ -29,8 +31,8 @@ struct ConversionDepthScope
 };
 } // namespace
 
-WebMessage::WebMessage(const char* path, const char* method, const VariantValue& value)
-    : objectPath(path), methodName(method), argument(value)
+WebMessage::WebMessage(const char* path, const char* method, VariantValue value)
+    : objectPath(path), methodName(method), argument(std::move(value))
 {
 }
 
@@ -57,6 +59,12 @@ void WebScripting::AddSendMessages(int count, const WebMessage* messages)
         m_Messages.push_back(messages[i]);
 }
 
+void WebScripting::AddSendMessage(WebMessage&& message)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    m_Messages.push_back(std::move(message));
+}
+
 int WebScripting::GetQueuedMessageCount()
 {
     Mutex::AutoLock lock(m_Mutex);
@@ -70,8 +78,9 @@ void WebScripting::ProcessSendMessages()
     // may queue more, which are delivered in this pass.
     for (size_t i = 0; i < m_Messages.size(); ++i)
     {
-        // A copy: a post made by the receiver may grow the queue and move it.
-        const WebMessage message(m_Messages[i]);
+        // Taken out of its slot, which is not read again: a post made by the
+        // receiver may grow the queue and move it.
+        const WebMessage message(std::move(m_Messages[i]));
         Transform* transform = FindActiveTransformWithPath(message.objectPath.c_str());
         if (transform == nullptr)
         {
@@ -125,6 +134,5 @@ ScriptingObjectPtr VariantToScriptingObject(const VariantValue& value)
 
 extern "C" void VorlaSendMessage(const char* objectPath, const char* methodName, const char* message)
 {
-    const WebMessage queued(objectPath, methodName, VariantValue::FromString(message));
-    WebScripting::Get().AddSendMessages(1, &queued);
+    WebScripting::Get().AddSendMessage(WebMessage(objectPath, methodName, VariantValue::FromString(message)));
 }

@@ -16,7 +16,7 @@ typedef ScriptingObject* ScriptingObjectPtr;
 struct WebMessage
 {
     // Null texts give empty strings.
-    WebMessage(const char* path, const char* method, const VariantValue& value);
+    WebMessage(const char* path, const char* method, VariantValue value);
 
     SimpleString objectPath;
     SimpleString methodName;
@@ -33,6 +33,8 @@ public:
 
     // Any thread. Appends copies in order under the lock.
     void AddSendMessages(int count, const WebMessage* messages);
+    // Any thread. Appends the message itself, without a copy.
+    void AddSendMessage(WebMessage&& message);
     // Main thread. Holds the lock for the whole delivery: posts from other
     // threads wait and arrive next frame, posts from the delivering thread
     // arrive in this same pass.

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 using namespace corebluetooth;
 
 namespace
@@ -208,4 +210,16 @@ TEST_F(BleBaseFixture, ADelegateThatIsGoneGetsNothing)
     EXPECT_TRUE(wrapper->connectBleDevice("0000D431"));
     clock.Advance(0.5);
     EXPECT_EQ(Entry("0000D431")->mState, 7);
+}
+
+TEST(BleDeviceKey, TheFirstFourBytesAsUpperCaseHexLikePrintf)
+{
+    const uint8_t kBytes[][5] = {{0x00, 0x00, 0x00, 0x00, 0xFF}, {0x00, 0x00, 0xD4, 0x31, 0x00}, {0xFF, 0xFE, 0x0A, 0xA0, 0x01},
+                                 {0x12, 0x34, 0x56, 0x78, 0x9A}, {0x9B, 0xCD, 0xEF, 0x01, 0x23}};
+    for (const auto& bytes : kBytes)
+    {
+        char expected[9];
+        std::snprintf(expected, sizeof(expected), "%02X%02X%02X%02X", bytes[0], bytes[1], bytes[2], bytes[3]);
+        EXPECT_EQ(BleDeviceKey(bytes), expected);
+    }
 }

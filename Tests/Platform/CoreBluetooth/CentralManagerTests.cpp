@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -190,6 +191,58 @@ TEST_F(CentralFixture, AdvertisementCarriesTheEncodedReading)
     const Data expected = {0x00, 0x00, 0x01, 0x02, 'A', 'B', '-', '1', ' ', ' ', 0x02, 0x08, 0x00, 0x00,
                            0x02, 0x0D, 0x00, 0x00, 0x04, 0xB5, 0x00, 0xFA, 0x01, 0xF4, 0x01, 0x90};
     EXPECT_EQ(a[2].second.data, expected);
+}
+
+TEST_F(CentralFixture, AdvertisementsFollowSettingsChangedBetweenThem)
+{
+    Start(OneMeter());
+    SimulatedMeter& meter = *SimulatedMeters::Meters().front();
+    const Data reading = *meter.ManufacturerDataAt(0.0);
+    auto keys = [](const AdvertisementData& a) {
+        std::string text;
+        for (const auto& entry : a)
+            text += entry.first + " ";
+        return text;
+    };
+    struct Step
+    {
+        std::optional<std::string> name;
+        bool manufacturerData;
+        std::vector<MeterPacket> packets;
+        const char* keys;
+        Data data;
+    };
+    const Step kSteps[] = {
+        {"anemometer", true, {}, "kCBAdvDataLocalName kCBAdvDataServiceUUIDs kCBAdvDataManufacturerData kCBAdvDataIsConnectable ",
+         reading},
+        {"renamed", false, {}, "kCBAdvDataLocalName kCBAdvDataServiceUUIDs kCBAdvDataIsConnectable ", {}},
+        {std::nullopt, true, {{0.0, {0x01, 0x02, 0x03}}},
+         "kCBAdvDataServiceUUIDs kCBAdvDataManufacturerData kCBAdvDataIsConnectable ", {0x01, 0x02, 0x03}},
+        {"anemometer", true, {}, "kCBAdvDataLocalName kCBAdvDataServiceUUIDs kCBAdvDataManufacturerData kCBAdvDataIsConnectable ",
+         reading},
+    };
+    for (const Step& step : kSteps)
+    {
+        meter.config.name = step.name;
+        meter.config.manufacturerData = step.manufacturerData;
+        meter.config.packets = step.packets;
+        ScanOne();
+        ASSERT_FALSE(recorder->advertisements.empty());
+        for (const AdvertisementData& a : recorder->advertisements)
+        {
+            EXPECT_EQ(keys(a), step.keys);
+            if (step.name)
+            {
+                EXPECT_EQ(a.front().second.text, *step.name);
+            }
+            EXPECT_EQ(a[step.name ? 1 : 0].second.list, std::vector<std::string>{"FFF0"});
+            EXPECT_EQ(a.back().second.number, 1);
+            if (step.manufacturerData)
+            {
+                EXPECT_EQ(a[a.size() - 2].second.data, step.data);
+            }
+        }
+    }
 }
 
 TEST_F(CentralFixture, ServiceFilterUnnamedSilentAndNoDataMeters)

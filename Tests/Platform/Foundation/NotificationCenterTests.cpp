@@ -49,4 +49,25 @@ TEST(NotificationCenterTest, ObserversMayLeaveWhileBeingCalled)
     center.Post("Once");
     EXPECT_EQ(calls, 1);
 }
+
+TEST(NotificationCenterTest, APostInsideACallbackReachesItsObserversFirst)
+{
+    NotificationCenter center;
+    std::vector<std::string> calls;
+    int a = 0, b = 0;
+    center.AddObserver(&a, "Outer", nullptr, [&](const Notification& n) {
+        calls.push_back("a:" + n.name);
+        if (calls.size() < 4)
+            center.Post(std::string("Inner"));
+    });
+    center.AddObserver(&b, "Outer", nullptr, [&](const Notification& n) { calls.push_back("b:" + n.name); });
+    center.AddObserver(&b, "Inner", nullptr, [&](const Notification& n) { calls.push_back("b:" + n.name); });
+    center.Post("Outer");
+    EXPECT_EQ(calls, (std::vector<std::string>{"a:Outer", "b:Inner", "b:Outer"}));
+    calls.clear();
+    const std::string name = "Outer";
+    center.Post(name);
+    EXPECT_EQ(name, "Outer");
+    EXPECT_EQ(calls, (std::vector<std::string>{"a:Outer", "b:Inner", "b:Outer"}));
+}
 } // namespace

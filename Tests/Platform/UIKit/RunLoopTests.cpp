@@ -36,6 +36,31 @@ TEST_F(RunLoopTest, WorkPostedDuringATurnWaitsForTheNextOne)
     EXPECT_FALSE(loop.RunOnce());
 }
 
+TEST_F(RunLoopTest, TimersLeftWaitingKeepTheirOrderAndANestedRunTakesOnlyLaterPosts)
+{
+    double now = 0.0;
+    loop.SetClock([&now]() { return now; });
+    std::string order;
+    for (int i = 0; i < 6; ++i)
+        loop.PostMainQueueAfter((i % 2) == 0 ? 0.0 : 1.0, [&order, i]() { order += char('a' + i); });
+    loop.PostMainQueue([&]() {
+        order += 'q';
+        loop.PostMainQueue([&]() { order += 'r'; });
+        // The nested run takes what this turn's work posted, not this turn's rest.
+        loop.RunPostedWork();
+        order += '|';
+    });
+    loop.PostMainQueue([&]() { order += 's'; });
+    EXPECT_TRUE(loop.RunOnce());
+    EXPECT_EQ(order, "qr|sace");
+    EXPECT_EQ(loop.GetTimerCount(), 3u);
+    now = 1.0;
+    EXPECT_TRUE(loop.RunOnce());
+    EXPECT_EQ(order, "qr|sacebdf");
+    EXPECT_FALSE(loop.RunOnce());
+    loop.SetClock(nullptr);
+}
+
 TEST_F(RunLoopTest, PostsFromAnotherThreadArriveOnTheMainTurn)
 {
     int ran = 0;

@@ -138,6 +138,41 @@ TEST(SimpleString, CopiesAreDeepAndNullReadsEmpty)
     EXPECT_STREQ(part.c_str(), "abc");
 }
 
+TEST(SimpleString, AMoveGivesWhatACopyGivesAndEmptiesTheSource)
+{
+    struct Case
+    {
+        const char* text;
+        uint32_t length;
+    } const kCases[] = {{nullptr, SimpleString::kMeasure}, {"", 0}, {"BleScanResult", SimpleString::kMeasure}, {"ab\0cd", 5}};
+    for (const Case& c : kCases)
+    {
+        const SimpleString source(c.text, c.length);
+        const SimpleString copy(source);
+        SimpleString moving(c.text, c.length);
+        const SimpleString moved(std::move(moving));
+        SimpleString assigned("old");
+        SimpleString movingAgain(c.text, c.length);
+        assigned = std::move(movingAgain);
+        for (const SimpleString* s : {&moved, static_cast<const SimpleString*>(&assigned)})
+        {
+            EXPECT_EQ(s->length(), copy.length());
+            EXPECT_EQ(s->data() == nullptr, copy.data() == nullptr);
+            EXPECT_EQ(std::string(s->c_str(), s->length()), std::string(copy.c_str(), copy.length()));
+        }
+        EXPECT_EQ(moving.data(), nullptr);
+        EXPECT_EQ(moving.length(), 0u);
+        EXPECT_EQ(movingAgain.data(), nullptr);
+    }
+
+    VariantValue::VariantArray array(2);
+    array[1] = VariantValue::FromString("x");
+    const VariantValue::VariantArray taken(std::move(array));
+    ASSERT_EQ(taken.count(), 2);
+    EXPECT_STREQ(taken[1].text.c_str(), "x");
+    EXPECT_EQ(array.count(), 0);
+}
+
 TEST(VariantValue, ArraysCopyDeeply)
 {
     VariantValue::VariantArray inner(2);
