@@ -65,11 +65,6 @@ Vector3Script V3(const Vector3f& v) { return {v.x, v.y, v.z}; }
 Vector2Script V2(const Vector2f& v) { return {v.x, v.y}; }
 Color32Script C32(const ColorRGBA32& c) { return {c.r, c.g, c.b, c.a}; }
 
-VertexRecordScript VertexOf(const SCV_Vertex& v)
-{
-    return {V3(v.position), V2(v.uv), V2(v.uv2), V2(v.uv4), C32(v.color)};
-}
-
 ObjectScript* WrapperOf(Object* object)
 {
     return object != nullptr ? reinterpret_cast<ObjectScript*>(Scripting::ScriptingWrapperFor(object)) : nullptr;
@@ -109,6 +104,9 @@ struct AssetLookups
     SpriteAssetScript* spriteScript = nullptr;
     DravikClass* glyphClass = nullptr;
     DravikClass* elementClass = nullptr;
+    // A run's records share their material too.
+    const Material* material = nullptr;
+    ObjectScript* materialWrapper = nullptr;
 
     DravikClass* ElementClass(bool sprite)
     {
@@ -126,6 +124,17 @@ struct AssetLookups
             fontScript = ScriptAssetOf<FontAssetScript>(native, "SCV_FontAsset");
         }
         return fontScript;
+    }
+    ObjectScript* Wrapper(Material* native)
+    {
+        if (native == nullptr)
+            return nullptr;
+        if (native != material)
+        {
+            material = native;
+            materialWrapper = WrapperOf(native);
+        }
+        return materialWrapper;
     }
     SpriteAssetScript* Sprites(const SCV_SpriteAsset* native)
     {
@@ -158,11 +167,15 @@ TextElementScript* ElementOf(const SCV_CharacterInfo& c, TextElementScript* held
     }
     else if (c.elementType == kTextElementTypeCharacter && font != nullptr && font->m_glyphInfoList != nullptr)
     {
+        // The list's backing array read directly: the first of its count that reads the same.
         DravikObject* list = font->m_glyphInfoList;
-        for (int32_t i = 0, n = dravik_list_count(list); i < n; ++i)
-            if (auto* glyph = *static_cast<TextElementScript**>(dravik_list_element_addr(list, i)))
-                if (glyph->id == c.textElement->id && SameElement(glyph, *c.textElement))
-                    return glyph;
+        const int32_t n = dravik_list_count(list);
+        DravikArray* items = n > 0 ? dravik_list_get_items(list) : nullptr;
+        TextElementScript* const* glyphs = items != nullptr ? dravik_array_data<TextElementScript*>(items) : nullptr;
+        const int32_t id = c.textElement->id;
+        for (int32_t i = 0; glyphs != nullptr && i < n; ++i)
+            if (TextElementScript* glyph = glyphs[i]; glyph != nullptr && glyph->id == id && SameElement(glyph, *c.textElement))
+                return glyph;
     }
     auto* copy = reinterpret_cast<TextElementScript*>(dravik_object_new(lookups.ElementClass(c.elementType == kTextElementTypeSprite)));
     if (copy == nullptr)
@@ -180,6 +193,47 @@ TextElementScript* ElementOf(const SCV_CharacterInfo& c, TextElementScript* held
     return copy;
 }
 
+// From the point size to the visibility flag the native and the script
+// record lie alike, field for field with no gap: that run is one copy.
+#define VORLA_SAME_FIELD(field)                                                                   \
+    static_assert(offsetof(CharacterInfoScript, field) == offsetof(SCV_CharacterInfo, field) && \
+                  sizeof(CharacterInfoScript::field) == sizeof(SCV_CharacterInfo::field))
+VORLA_SAME_FIELD(pointSize);
+VORLA_SAME_FIELD(lineNumber);
+VORLA_SAME_FIELD(pageNumber);
+VORLA_SAME_FIELD(vertexIndex);
+VORLA_SAME_FIELD(vertex_TL);
+VORLA_SAME_FIELD(vertex_BL);
+VORLA_SAME_FIELD(vertex_TR);
+VORLA_SAME_FIELD(vertex_BR);
+VORLA_SAME_FIELD(topLeft);
+VORLA_SAME_FIELD(bottomLeft);
+VORLA_SAME_FIELD(topRight);
+VORLA_SAME_FIELD(bottomRight);
+VORLA_SAME_FIELD(origin);
+VORLA_SAME_FIELD(ascender);
+VORLA_SAME_FIELD(baseLine);
+VORLA_SAME_FIELD(descender);
+VORLA_SAME_FIELD(xAdvance);
+VORLA_SAME_FIELD(aspectRatio);
+VORLA_SAME_FIELD(scale);
+VORLA_SAME_FIELD(color);
+VORLA_SAME_FIELD(underlineColor);
+VORLA_SAME_FIELD(strikethroughColor);
+VORLA_SAME_FIELD(highlightColor);
+VORLA_SAME_FIELD(style);
+VORLA_SAME_FIELD(isVisible);
+#undef VORLA_SAME_FIELD
+static_assert(offsetof(SCV_Vertex, position) == offsetof(VertexRecordScript, position) && offsetof(SCV_Vertex, uv) == offsetof(VertexRecordScript, uv) &&
+              offsetof(SCV_Vertex, uv2) == offsetof(VertexRecordScript, uv2) && offsetof(SCV_Vertex, uv4) == offsetof(VertexRecordScript, uv4) &&
+              offsetof(SCV_Vertex, color) == offsetof(VertexRecordScript, color) && sizeof(SCV_Vertex) == sizeof(VertexRecordScript));
+constexpr size_t kSameRunBegin = offsetof(SCV_CharacterInfo, pointSize);
+constexpr size_t kSameRunEnd = offsetof(SCV_CharacterInfo, isVisible) + sizeof(bool);
+// No padding inside the run: the field sizes add up to its length.
+static_assert(kSameRunEnd - kSameRunBegin == 4 * sizeof(int32_t) + 4 * sizeof(SCV_Vertex) + 4 * sizeof(Vector3f) + 7 * sizeof(float) +
+                                                 4 * sizeof(ColorRGBA32) + sizeof(int32_t) + sizeof(bool));
+static_assert(sizeof(SCV_Vertex) == sizeof(Vector3f) + 3 * sizeof(Vector2f) + sizeof(ColorRGBA32));
+
 void CopyCharacter(CharacterInfoScript& s, const SCV_CharacterInfo& n, AssetLookups& lookups)
 {
     s.character = n.character;
@@ -189,34 +243,17 @@ void CopyCharacter(CharacterInfoScript& s, const SCV_CharacterInfo& n, AssetLook
     s.spriteAsset = lookups.Sprites(n.spriteAsset);
     s.textElement = ElementOf(n, s.textElement, s.fontAsset, s.spriteAsset, lookups);
     s.spriteIndex = n.spriteIndex;
-    s.material = WrapperOf(n.material);
+    s.material = lookups.Wrapper(n.material);
     s.materialReferenceIndex = n.materialReferenceIndex;
     s.isUsingAlternateTypeface = n.isUsingAlternateTypeface;
-    s.pointSize = n.pointSize;
-    s.lineNumber = n.lineNumber;
-    s.pageNumber = n.pageNumber;
-    s.vertexIndex = n.vertexIndex;
-    s.vertex_TL = VertexOf(n.vertex_TL);
-    s.vertex_BL = VertexOf(n.vertex_BL);
-    s.vertex_TR = VertexOf(n.vertex_TR);
-    s.vertex_BR = VertexOf(n.vertex_BR);
-    s.topLeft = V3(n.topLeft);
-    s.bottomLeft = V3(n.bottomLeft);
-    s.topRight = V3(n.topRight);
-    s.bottomRight = V3(n.bottomRight);
-    s.origin = n.origin;
-    s.ascender = n.ascender;
-    s.baseLine = n.baseLine;
-    s.descender = n.descender;
-    s.xAdvance = n.xAdvance;
-    s.aspectRatio = n.aspectRatio;
-    s.scale = n.scale;
-    s.color = C32(n.color);
-    s.underlineColor = C32(n.underlineColor);
-    s.strikethroughColor = C32(n.strikethroughColor);
-    s.highlightColor = C32(n.highlightColor);
-    s.style = n.style;
-    s.isVisible = n.isVisible;
+    // In 16-byte pieces: a single copy of this length becomes a string move, slow to start.
+    char* to = reinterpret_cast<char*>(&s) + kSameRunBegin;
+    const char* from = reinterpret_cast<const char*>(&n) + kSameRunBegin;
+    constexpr size_t kPieces = (kSameRunEnd - kSameRunBegin) / 16;
+#pragma GCC unroll 32
+    for (size_t k = 0; k < kPieces; ++k)
+        std::memcpy(to + k * 16, from + k * 16, 16);
+    std::memcpy(to + kPieces * 16, from + kPieces * 16, kSameRunEnd - kSameRunBegin - kPieces * 16);
 }
 
 void CopyLine(LineInfoScript& s, const SCV_LineInfo& n)

@@ -3,7 +3,12 @@
 // runtime's metadata, as script code sees them. The test font's metrics give
 // the expected pens and corners ('i' advances 5, the others 10; glyph boxes
 // 8 by 10, 1 right of the pen); the record is refreshed after each layout.
+#include "Platform/ManagedRuntime/ClassLibrary/CorlibCollections.h"
 #include "Platform/ManagedRuntime/DravikInvoke.h"
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Scripts/Engine/ObjectScripts.h"
+#include "Scripts/RichText/Core/AssetScripts.h"
+#include "Scripts/RichText/Core/FontAsset.h"
 #include "Scripts/RichText/RichTextScriptClasses.h"
 #include "Scripts/RichText/Text/TextInfoScripts.h"
 #include "Scripts/UI/GraphicCalls.h"
@@ -111,6 +116,70 @@ TEST_F(TextInfoScripts, ACharacterRecordReadsThePensCornersAndVerticesTheFontGiv
     EXPECT_EQ(info["lineInfo"].At(0)["lastVisibleCharacterIndex"].I(), 4);
     EXPECT_FLOAT_EQ(info["lineInfo"].At(0)["lineExtents.min.x"].F(), r.m_XMin + 1.0f);
     EXPECT_EQ(info["pageCount"].I(), 1);
+}
+
+// The font as a loaded asset whose script holds a glyph list: a changed
+// character's record names the first glyph of the list that reads as the
+// font's own (past empty slots and a glyph of the same id that differs), and
+// a character the list lacks gets a glyph of its own.
+TEST_F(TextInfoScripts, AChangedCharacterNamesTheFirstListGlyphThatReadsAsTheFontsOwn)
+{
+    SCV_FontAsset& font = TestFont();
+    ScrivaneUGUIScript* t = NewComponent(u"", &font);
+    FontAssetScript* script = t->base.m_fontAsset;
+    ASSERT_NE(script, nullptr);
+    Object* asset = reinterpret_cast<ObjectScript*>(script)->m_CachedPtr;
+    ASSERT_NE(asset, nullptr);
+    // The shared test font carries the asset's identity for this test only.
+    struct Identity
+    {
+        SCV_FontAsset& font;
+        int32_t own;
+        ~Identity() { font.SetInstanceID(own); }
+    } identity{font, font.GetInstanceID()};
+    font.SetInstanceID(asset->GetInstanceID());
+
+    DravikClass* glyphClass = RichTextClass("SCV_Glyph");
+    auto glyphOf = [&](char16_t code, float widen) {
+        const SCV_Glyph* native = nullptr;
+        for (const SCV_Glyph* g : font.glyphInfoList())
+            if (g->id == int32_t(code))
+                native = g;
+        EXPECT_NE(native, nullptr) << char(code);
+        auto* glyph = reinterpret_cast<TextElementScript*>(dravik_object_new(glyphClass));
+        if (native != nullptr)
+            *glyph = {glyph->header, native->id, native->x, native->y, native->width + widen, native->height, native->xOffset,
+                      native->yOffset, native->xAdvance, native->scale};
+        return glyph;
+    };
+    TextElementScript* differing = glyphOf(u'x', 1.0f);
+    TextElementScript* firstX = glyphOf(u'x', 0.0f);
+    TextElementScript* secondX = glyphOf(u'x', 0.0f);
+    TextElementScript* y = glyphOf(u'y', 0.0f);
+    DravikObject* list = dravik_list_new(glyphClass, 0);
+    for (TextElementScript* glyph : {static_cast<TextElementScript*>(nullptr), differing, firstX, secondX, y})
+        dravik_list_add(list, glyph);
+    script->m_glyphInfoList = list;
+
+    Show(t, u"ab");
+    const Slot info = Of(TextInfo(t));
+    ASSERT_NE(info.at, nullptr);
+    Show(t, u"xyz");
+    ASSERT_EQ(info["characterInfo"].At(0)["fontAsset"].Ref(), reinterpret_cast<DravikObject*>(script)) << "the font's script is found";
+    EXPECT_EQ(info["characterInfo"].At(0)["textElement"].Ref(), reinterpret_cast<DravikObject*>(firstX));
+    EXPECT_EQ(info["characterInfo"].At(1)["textElement"].Ref(), reinterpret_cast<DravikObject*>(y));
+    DravikObject* z = info["characterInfo"].At(2)["textElement"].Ref();
+    ASSERT_NE(z, nullptr);
+    for (TextElementScript* glyph : {differing, firstX, secondX, y})
+        EXPECT_NE(z, reinterpret_cast<DravikObject*>(glyph));
+    EXPECT_STREQ(dravik_class_get_name(dravik_object_get_class(z)), "SCV_Glyph");
+    EXPECT_EQ(info["characterInfo"].At(2)["textElement.id"].I(), int32_t(u'z'));
+    EXPECT_FLOAT_EQ(info["characterInfo"].At(2)["textElement.xAdvance"].F(), 10.0f);
+
+    // The first glyph changed since: the next layout names the second.
+    firstX->scale += 1.0f;
+    Show(t, u"xy");
+    EXPECT_EQ(info["characterInfo"].At(0)["textElement"].Ref(), reinterpret_cast<DravikObject*>(secondX));
 }
 
 TEST_F(TextInfoScripts, TheRecordAScriptKeepsShowsEachLaterLayout)
