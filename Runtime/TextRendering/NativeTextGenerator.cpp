@@ -430,7 +430,14 @@ bool NativeTextGenerator::InsertCharacter(uint16_t character, uint32_t* error)
 void NativeTextGenerator::InsertSpace()
 {
     const TextFormat& format = Format();
-    const float advance = Snap(m_Font->GetCharacterAdvance(' ', format.size, uint32_t(format.style), m_PixelsPerUnit, nullptr));
+    if (!m_SpaceKnown || format.size != m_SpaceSize || format.style != m_SpaceStyle)
+    {
+        m_SpaceAdvance = Snap(m_Font->GetCharacterAdvance(' ', format.size, uint32_t(format.style), m_PixelsPerUnit, nullptr));
+        m_SpaceKnown = true;
+        m_SpaceSize = format.size;
+        m_SpaceStyle = format.style;
+    }
+    const float advance = m_SpaceAdvance;
     UI::UIVertex* quad = FreshQuad(m_CharacterIndex);
     quad[0].position = quad[3].position = m_Pen;
     quad[1].position = quad[2].position = Vector3f(m_Pen.x + advance, m_Pen.y, m_Pen.z);

@@ -130,6 +130,10 @@ private:
     GlyphShape m_Shapes[kShapedCharacters];
     uint64_t m_ShapeKnown[kShapedCharacters / 64] = {};
     int m_ShapeSize = 0, m_ShapeStyle = 0;
+    // The space's snapped advance at the last size and style a space met.
+    bool m_SpaceKnown = false;
+    int m_SpaceSize = 0, m_SpaceStyle = 0;
+    float m_SpaceAdvance = 0.0f;
 
     const UTF16String& m_Text;
     FontImpl* m_Font;

@@ -430,8 +430,10 @@ void MeshSetUVs(MeshScript* self, int32_t channel, DravikObject* uvs)
     SetUvsImpl(self, channel, 2, uvs);
 }
 
-bool MeshSetVertexLists(MeshScript* self, DravikObject* positions, DravikObject* colors, DravikObject* const (&uvs)[4],
-                        DravikObject* normals, DravikObject* tangents, bool boundsFollow)
+namespace
+{
+bool SetVertexLists(MeshScript* self, DravikObject* positions, DravikObject* colors, DravikObject* const (&uvs)[4],
+                    DravikObject* normals, DravikObject* tangents, bool boundsFollow, const MeshVertexRecords* records)
 {
     DravikObject* const lists[8] = {positions, colors, uvs[0], uvs[1], uvs[2], uvs[3], normals, tangents};
     const int32_t count = positions != nullptr ? NoAllocHelpersSafeListLength(positions) : 0;
@@ -444,12 +446,32 @@ bool MeshSetVertexLists(MeshScript* self, DravikObject* positions, DravikObject*
             return false;
         items[i] = VORLA_INTERNAL_CALL(DravikArray*, "VorlaEngine.NoAllocHelpers::ExtractArrayFromList(System.Object)", lists[i]);
     }
-    VORLA_INTERNAL_CALL(void,
-                        "VorlaEngine.Mesh::SetVertexArraysImpl(System.Array,System.Array,System.Array,System.Array,System.Array,"
-                        "System.Array,System.Array,System.Array,System.Int32,System.Boolean)",
-                        Object(self), items[0], items[1], items[2], items[3], items[4], items[5], items[6], items[7], count,
-                        boundsFollow);
+    if (records != nullptr)
+        VORLA_INTERNAL_CALL(void,
+                            "VorlaEngine.Mesh::SetVertexArraysWithRecordsImpl(System.Array,System.Array,System.Array,System.Array,"
+                            "System.Array,System.Array,System.Array,System.Array,System.Int32,System.Boolean,System.IntPtr)",
+                            Object(self), items[0], items[1], items[2], items[3], items[4], items[5], items[6], items[7], count,
+                            boundsFollow, reinterpret_cast<intptr_t>(records));
+    else
+        VORLA_INTERNAL_CALL(void,
+                            "VorlaEngine.Mesh::SetVertexArraysImpl(System.Array,System.Array,System.Array,System.Array,System.Array,"
+                            "System.Array,System.Array,System.Array,System.Int32,System.Boolean)",
+                            Object(self), items[0], items[1], items[2], items[3], items[4], items[5], items[6], items[7], count,
+                            boundsFollow);
     return true;
+}
+} // namespace
+
+bool MeshSetVertexLists(MeshScript* self, DravikObject* positions, DravikObject* colors, DravikObject* const (&uvs)[4],
+                        DravikObject* normals, DravikObject* tangents, bool boundsFollow)
+{
+    return SetVertexLists(self, positions, colors, uvs, normals, tangents, boundsFollow, nullptr);
+}
+
+bool MeshSetVertexLists(MeshScript* self, DravikObject* positions, DravikObject* colors, DravikObject* const (&uvs)[4],
+                        DravikObject* normals, DravikObject* tangents, bool boundsFollow, const MeshVertexRecords& records)
+{
+    return SetVertexLists(self, positions, colors, uvs, normals, tangents, boundsFollow, &records);
 }
 
 void MeshSetTriangles(MeshScript* self, DravikArray* triangles)

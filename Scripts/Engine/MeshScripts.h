@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+struct MeshVertexRecords;
+
 namespace VorlaEngineScripts
 {
 struct MeshScript
@@ -54,6 +56,10 @@ void MeshSetUVs(MeshScript* self, int32_t channel, DravikObject* uvs);
 // bounds next (MeshVertexArrays).
 bool MeshSetVertexLists(MeshScript* self, DravikObject* positions, DravikObject* colors, DravikObject* const (&uvs)[4],
                         DravikObject* normals, DravikObject* tangents, bool boundsFollow);
+// The same, for lists that hold the records' vertices: the mesh may take
+// them from the records whole (Mesh::SetVertexArrays with records).
+bool MeshSetVertexLists(MeshScript* self, DravikObject* positions, DravikObject* colors, DravikObject* const (&uvs)[4],
+                        DravikObject* normals, DravikObject* tangents, bool boundsFollow, const MeshVertexRecords& records);
 void MeshSetTriangles(MeshScript* self, DravikArray* triangles);
 DravikArray* MeshGetIndices(MeshScript* self, int32_t subMesh);
 int32_t MeshSubMeshCount(MeshScript* self);

@@ -17,10 +17,13 @@
 #include "Runtime/TextRendering/TextMeshGenerator.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/UI/Canvas.h"
+#include "Runtime/UI/CanvasRenderer.h"
+#include "Scripts/BleMeter/BleMeterPlugin.h"
 #include "Scripts/Engine/EngineScriptClasses.h"
 #include "Scripts/Engine/GameObjectScripts.h"
 #include "Scripts/UI/Core/CanvasUpdateRegistry.h"
 #include "Scripts/UI/Core/FontUpdateTracker.h"
+#include "Scripts/UI/Core/Graphic.h"
 #include "Scripts/UI/Core/VertexHelper.h"
 #include "Scripts/UI/Image.h"
 #include "Scripts/UI/Text.h"
@@ -33,6 +36,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 using namespace UIScripts;
@@ -169,6 +173,128 @@ void UseTexts()
                  log.Count("whose sprite texture cannot be read. Texture '' is not readable"));
 }
 
+// A text whose own fill moves its first vertex after the text's fill, as a
+// script's override may.
+void ShiftedPopulateMesh(TextScript* text, VertexHelperScript* vh)
+{
+    TextPopulateMesh(text, vh);
+    if (VertexHelperVertCount(vh) == 0)
+        return;
+    UIVertexScript v{};
+    VertexHelperPopulateUIVertex(vh, v, 0);
+    v.position.x += 1000.0f;
+    VertexHelperSetUIVertex(vh, v, 0);
+}
+
+const DravikMethodDefinition kShiftedMethods[] = {
+    {"OnPopulateMesh", "System.Void", "VorlaEngine.UI.VertexHelper", kDravikMethodFamily | kDravikMethodVirtual | kDravikMethodHideBySig,
+     DravikInstanceThunkFor<&ShiftedPopulateMesh>},
+};
+const DravikClassDefinition kTestClasses[] = {
+    {"", "ShiftedText", "VorlaEngine.UI.Text", kDravikClassPublic, sizeof(TextScript), {}, kShiftedMethods},
+};
+
+struct RendererMesh
+{
+    std::string vertices;   // the layout, then the bytes
+    std::string rest;       // indices and their bounds
+};
+
+RendererMesh MeshOf(GameObject& go)
+{
+    RendererMesh out;
+    auto* renderer = go.QueryComponent<UI::CanvasRenderer>();
+    const SharedMeshData* data = renderer != nullptr ? renderer->GetMeshData() : nullptr;
+    if (data == nullptr)
+        return out;
+    const VertexData& vd = data->m_VertexData;
+    out.vertices.assign(reinterpret_cast<const char*>(vd.GetChannels()), sizeof(ChannelInfo) * kShaderChannelCount);
+    out.vertices.append(reinterpret_cast<const char*>(vd.GetDataPtr()), vd.GetDataSize());
+    out.rest.assign(reinterpret_cast<const char*>(data->m_IndexBuffer.data()), data->m_IndexBuffer.size());
+    for (const SubMesh& sub : data->m_SubMeshes)
+        out.rest.append(reinterpret_cast<const char*>(&sub.localAABB), sizeof sub.localAABB);
+    return out;
+}
+
+// The layout's bytes before the vertices in RendererMesh::vertices.
+constexpr size_t kLayoutBytes = sizeof(ChannelInfo) * kShaderChannelCount;
+
+void CompareFillPaths()
+{
+    GameObject* canvasObject = Named("Canvas");
+    TextRenderingPrivate::FontImpl* impl = TextRenderingPrivate::GetBuiltinFontImpl();
+    if (canvasObject == nullptr || impl == nullptr)
+    {
+        std::fprintf(stderr, "no canvas or font\n");
+        return;
+    }
+    // Script components come from the player's script assembly.
+    DravikImage* image = dravik_image_loaded(BleMeter::kBleMeterAssembly);
+    dravik_image_add_classes(image, kTestClasses);
+    auto* font = reinterpret_cast<FontScript*>(Scripting::ScriptingWrapperFor(&impl->GetFont()));
+    struct Subject
+    {
+        const char* name;
+        DravikClass* klass;
+        const char* modifier;
+        bool enabled;
+        GameObject* go = nullptr;
+        TextScript* text = nullptr;
+    } subjects[] = {
+        {"Records", UIClass("Text"), nullptr, false},
+        {"Lists", UIClass("Text"), "Shadow", false},   // a modifier that writes nothing
+        {"UV1", UIClass("Text"), "PositionAsUV1", true},
+        {"Shifted", dravik_class_from_name(image, "", "ShiftedText"), nullptr, false},
+    };
+    for (Subject& s : subjects)
+    {
+        s.text = reinterpret_cast<TextScript*>(AddUI(s.name, canvasObject, s.klass));
+        s.go = static_cast<GameObject*>(
+            Scripting::GetCachedPtrFromScriptingWrapper(reinterpret_cast<ScriptingObjectPtr>(GetGameObject(reinterpret_cast<ComponentScript*>(s.text)))));
+        TextSetFont(s.text, font);
+        TextSetFontSize(s.text, 14);
+        if (s.modifier != nullptr)
+        {
+            auto* modifier = reinterpret_cast<BehaviourScript*>(AddComponent(
+                reinterpret_cast<GameObjectScript*>(Scripting::ScriptingWrapperFor(s.go)), dravik_class_get_type_object(UIClass(s.modifier))));
+            SetEnabled(modifier, s.enabled);
+        }
+    }
+    const char* const texts[] = {"A", "Hello", "The quick brown fox jumps over the lazy dog 0123456789. Again and again it jumps.",
+                                 "two\nlines", "<b>bold</b> <color=#ff0000>red</color> <size=30>big</size>", "", " "};
+    int same = 0, uv1 = 0, shifted = 0, quads = 0;
+    for (const char* t : texts)
+    {
+        for (Subject& s : subjects)
+        {
+            TextSetText(s.text, dravik_string_new(t));
+            GraphicSetVerticesDirty(reinterpret_cast<GraphicScript*>(s.text));
+        }
+        CanvasUpdateRegistryPerformUpdate(CanvasUpdateRegistryInstance());
+        const RendererMesh records = MeshOf(*subjects[0].go);
+        const RendererMesh lists = MeshOf(*subjects[1].go);
+        quads += records.vertices.size() > kLayoutBytes ? 1 : 0;
+        same += records.vertices == lists.vertices && records.rest == lists.rest ? 1 : 0;
+        // uv1 takes each position's x and y; the rest stays.
+        RendererMesh expected = records;
+        for (size_t v = kLayoutBytes; v + 76 <= expected.vertices.size(); v += 76)
+            std::memcpy(&expected.vertices[v + 36], &expected.vertices[v], 8);
+        const RendererMesh moved = MeshOf(*subjects[2].go);
+        uv1 += moved.vertices == expected.vertices && moved.rest == records.rest ? 1 : 0;
+        // The override's first vertex 1000 to the right.
+        expected = records;
+        if (expected.vertices.size() > kLayoutBytes)
+        {
+            float x;
+            std::memcpy(&x, &expected.vertices[kLayoutBytes], 4);
+            x += 1000.0f;
+            std::memcpy(&expected.vertices[kLayoutBytes], &x, 4);
+        }
+        shifted += MeshOf(*subjects[3].go).vertices == expected.vertices ? 1 : 0;
+    }
+    std::fprintf(stderr, "fill paths texts=%zu with quads=%d same=%d uv1=%d shifted=%d\n", std::size(texts), quads, same, uv1, shifted);
+}
+
 class TextController : public VorlaAppController
 {
 public:
@@ -186,7 +312,32 @@ void BootAndUseTexts()
     shellprocesstest::PrepareProcess();
     exit(shellprocesstest::RunApplication(*new TextController(), 5));
 }
+
+class FillPathsController : public VorlaAppController
+{
+public:
+    void repaintDisplayLink() override
+    {
+        VorlaAppController::repaintDisplayLink();
+        if (++ticks == 3)
+            CompareFillPaths();
+    }
+    int ticks = 0;
+};
+
+void BootAndCompareFillPaths()
+{
+    shellprocesstest::PrepareProcess();
+    exit(shellprocesstest::RunApplication(*new FillPathsController(), 4));
+}
 } // namespace
+
+// Every text, with quads or none, meshes alike from the records and from the
+// lists; a modifier's and an override's writes to the helper reach the mesh.
+TEST(PlayerUITextDeathTest, TheRecordsMeshAsTheListsAndLaterWritesReachTheMesh)
+{
+    EXPECT_EXIT(BootAndCompareFillPaths(), ::testing::ExitedWithCode(0), "fill paths texts=7 with quads=6 same=7 uv1=7 shifted=7\n");
+}
 
 TEST(PlayerUITextDeathTest, TextsScaleMeshAndFollowTheirFontsAtlas)
 {

@@ -601,6 +601,16 @@ bool Mesh::TakeSpareVertices(const MeshVertexArrays& arrays, size_t count)
 
 void Mesh::SetVertexArrays(const MeshVertexArrays& arrays, size_t count)
 {
+    SetVertexArraysWith(arrays, count, nullptr);
+}
+
+void Mesh::SetVertexArrays(const MeshVertexArrays& arrays, size_t count, const MeshVertexRecords& records)
+{
+    SetVertexArraysWith(arrays, count, &records);
+}
+
+void Mesh::SetVertexArraysWith(const MeshVertexArrays& arrays, size_t count, const MeshVertexRecords* records)
+{
     const uint32_t old = GetVertexCount();
     const VertexStreamsLayout streams = GetVertexData().GetStreamsLayout();
     bool onePass = arrays.positions != nullptr && count != 0 && count <= std::numeric_limits<uint32_t>::max() &&
@@ -643,9 +653,9 @@ void Mesh::SetVertexArrays(const MeshVertexArrays& arrays, size_t count)
     if (arrays.tangents != nullptr)
         CreateDefaultFormatChannel(kShaderChannelTangent);
 
-    // The UI's vertices whole; else channel by channel over blocks of
-    // vertices small enough to stay in the first-level cache, so the
-    // interleaved bytes go through it once.
+    // Records in the stream's layout, or the UI's vertices, whole; else
+    // channel by channel over blocks of vertices small enough to stay in the
+    // first-level cache, so the interleaved bytes go through it once.
     struct Source
     {
         const uint8_t* data;
@@ -669,7 +679,17 @@ void Mesh::SetVertexArrays(const MeshVertexArrays& arrays, size_t count)
         add(kShaderChannelTexCoord0 + i, arrays.uvs[i]);
     add(kShaderChannelTangent, arrays.tangents);
     const size_t stride = vd.GetStream(0).stride;
-    if (sourceCount == 3 && stride == 24 && sources[0].bytes == 12 && sources[1].bytes == 4 && sources[2].bytes == 8 &&
+    bool recordLayout = records != nullptr && records->write != nullptr && sourceCount == kShaderChannelCount &&
+                        stride == records->stride;
+    for (int i = 0; i < 4; ++i)
+        recordLayout = recordLayout && arrays.uvDimensions[i] == 2;
+    for (int c = 0; c < kShaderChannelCount && recordLayout; ++c)
+        recordLayout = vd.GetChannel(c).stream == 0 && vd.GetChannel(c).offset == records->offsets[c];
+    if (recordLayout)
+    {
+        records->write(sources[0].out - records->offsets[0], count, records->context);
+    }
+    else if (sourceCount == 3 && stride == 24 && sources[0].bytes == 12 && sources[1].bytes == 4 && sources[2].bytes == 8 &&
         sources[1].out == sources[0].out + 12 && sources[2].out == sources[0].out + 16)
     {
         WriteVertices12_4_8(sources[0].out, sources[0].data, sources[1].data, sources[2].data, count);

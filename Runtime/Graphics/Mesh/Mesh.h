@@ -141,6 +141,17 @@ struct MeshVertexArrays
     bool boundsFollow = false;
 };
 
+// Whole vertices a caller holds as records in the mesh's own layout: write
+// fills count vertices of stride bytes at out, each channel at its offset
+// (by shader channel) in the format its setter makes.
+struct MeshVertexRecords
+{
+    void (*write)(uint8_t* out, size_t count, const void* context) = nullptr;
+    const void* context = nullptr;
+    uint32_t stride = 0;
+    uint8_t offsets[kShaderChannelCount] = {};
+};
+
 class Mesh : public NamedObject
 {
     VORLA_DECLARE_OBJECT(Mesh, NamedObject)
@@ -218,6 +229,11 @@ public:
     // pass where nothing could tell the difference (no users, one stream, a
     // cleared mesh or an unchanged count); the setters one by one otherwise.
     void SetVertexArrays(const MeshVertexArrays& arrays, size_t count);
+    // SetVertexArrays for arrays of all eight channels (uvs of two floats)
+    // that hold the records' vertices: where the one pass leaves the
+    // records' layout, the records write the vertices whole; the arrays
+    // otherwise.
+    void SetVertexArrays(const MeshVertexArrays& arrays, size_t count, const MeshVertexRecords& records);
     void SetBounds(const AABB& bounds);
     void RecalculateBounds();
     void RecalculateSubmeshBounds(uint32_t subMesh);
@@ -283,6 +299,7 @@ private:
     void Unshare(bool contents);
     // Takes back the spare vertices for arrays that write all of them.
     bool TakeSpareVertices(const MeshVertexArrays& arrays, size_t count);
+    void SetVertexArraysWith(const MeshVertexArrays& arrays, size_t count, const MeshVertexRecords* records);
     // Narrows wide indices into m_SpareIndices with their range where they
     // would make up the whole 16-bit buffer; false where they would not.
     bool NarrowIntoSpareIndices(const uint32_t* indices, uint32_t count, uint32_t subMesh, uint32_t& lowest,

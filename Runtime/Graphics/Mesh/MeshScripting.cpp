@@ -134,6 +134,13 @@ void SetMeshVertexArraysFromScript(Mesh& mesh, ScriptingArrayPtr positions, Scri
                                    const ScriptingArrayPtr (&uvs)[4], ScriptingArrayPtr normals, ScriptingArrayPtr tangents,
                                    int count, bool boundsFollow)
 {
+    SetMeshVertexArraysFromScript(mesh, positions, colors, uvs, normals, tangents, count, boundsFollow, nullptr);
+}
+
+void SetMeshVertexArraysFromScript(Mesh& mesh, ScriptingArrayPtr positions, ScriptingArrayPtr colors,
+                                   const ScriptingArrayPtr (&uvs)[4], ScriptingArrayPtr normals, ScriptingArrayPtr tangents,
+                                   int count, bool boundsFollow, const MeshVertexRecords* records)
+{
     for (ScriptingArrayPtr array : { positions, colors, uvs[0], uvs[1], uvs[2], uvs[3], normals, tangents })
         CheckCount(array, count);
     if (positions == nullptr)
@@ -146,7 +153,10 @@ void SetMeshVertexArraysFromScript(Mesh& mesh, ScriptingArrayPtr positions, Scri
     arrays.normals = static_cast<const Vector3f*>(FirstElement(normals, sizeof(Vector3f)));
     arrays.tangents = static_cast<const Vector4f*>(FirstElement(tangents, sizeof(Vector4f)));
     arrays.boundsFollow = boundsFollow;
-    mesh.SetVertexArrays(arrays, size_t(count));
+    if (records != nullptr)
+        mesh.SetVertexArrays(arrays, size_t(count), *records);
+    else
+        mesh.SetVertexArrays(arrays, size_t(count));
 }
 
 ScriptingArrayPtr AllocExtractMeshIndicesFromScript(const Mesh& mesh, int subMesh, bool applyBaseVertex)

@@ -9,6 +9,7 @@
 #include "Runtime/ScriptingBackend/ScriptingTypes.h"
 
 class Mesh;
+struct MeshVertexRecords;
 
 namespace MeshScripting
 {
@@ -27,6 +28,11 @@ void SetMeshComponentFromArrayFromScript(Mesh& mesh, int channel, int channelTyp
 void SetMeshVertexArraysFromScript(Mesh& mesh, ScriptingArrayPtr positions, ScriptingArrayPtr colors,
                                    const ScriptingArrayPtr (&uvs)[4], ScriptingArrayPtr normals, ScriptingArrayPtr tangents,
                                    int count, bool boundsFollow);
+// The same, for arrays that hold the records' vertices (Mesh::SetVertexArrays
+// with records); null records: as above.
+void SetMeshVertexArraysFromScript(Mesh& mesh, ScriptingArrayPtr positions, ScriptingArrayPtr colors,
+                                   const ScriptingArrayPtr (&uvs)[4], ScriptingArrayPtr normals, ScriptingArrayPtr tangents,
+                                   int count, bool boundsFollow, const MeshVertexRecords* records);
 ScriptingArrayPtr AllocExtractMeshIndicesFromScript(const Mesh& mesh, int subMesh, bool applyBaseVertex);
 // Sub-mesh -1 first makes the mesh one sub-mesh.
 void SetMeshIndicesFromScript(Mesh& mesh, int subMesh, GfxPrimitiveType topology, ScriptingArrayPtr array, int count,

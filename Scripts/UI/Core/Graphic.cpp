@@ -9,11 +9,13 @@
 #include "Scripts/UI/Core/CanvasUpdateRegistry.h"
 #include "Scripts/UI/Core/VertexHelper.h"
 #include "Scripts/UI/Layout/LayoutRebuilder.h"
+#include "Scripts/UI/Text.h"
 #include "Scripts/UI/UIScriptClasses.h"
 #include "Scripts/UI/Utility/ObjectPool.h"
 #include "Scripts/UI/Utility/SetPropertyUtility.h"
 
 #include <array>
+#include <optional>
 #include <string_view>
 
 namespace UIScripts
@@ -374,7 +376,8 @@ bool HasDrawableRect(GraphicScript* self)
     return r.m_Width >= 0.0f && r.m_Height >= 0.0f;
 }
 
-void ModifyMesh(GraphicScript* self, DravikObject* target, bool legacy)
+// Whether the graphic has mesh modifiers (each was handed the target).
+bool ModifyMesh(GraphicScript* self, DravikObject* target, bool legacy)
 {
     DravikObject* list = ListPool<ComponentScript>::Get();
     GetComponentsOfType(GetGameObject(&self->base.base.base.base), ScriptTypeOf<IMeshModifierTag>(), list);
@@ -384,9 +387,11 @@ void ModifyMesh(GraphicScript* self, DravikObject* target, bool legacy)
         for (DravikMethod* m : dravik_class_get_methods(UIClass("IMeshModifier")))
             if (dravik_type_get_name(dravik_method_get_param_type(m, 0)) == (legacy ? "VorlaEngine.Mesh" : "VorlaEngine.UI.VertexHelper"))
                 modify = m;
+    const bool any = dravik_list_count(list) != 0;
     for (int32_t i = 0; i < dravik_list_count(list); ++i)
         Invoke(modify, Element(list, i), {target});
     ListPool<ComponentScript>::Release(list);
+    return any;
 }
 
 DravikMethod* PopulateMethod(const char* parameterType)
@@ -402,12 +407,27 @@ void DoMeshGeneration(GraphicScript* self)
 {
     static DravikMethod* const populate = PopulateMethod("VorlaEngine.UI.VertexHelper");
     VertexHelperScript* vh = Statics().s_VertexHelper;
+    // A text's own fill ends with the helper refilled from its generator's
+    // records and writes it no more; with no modifier after it either, the
+    // mesh takes its vertices from those records. Any other fill, or a
+    // modifier, could have written the helper: the mesh takes the lists.
+    std::optional<ScaledQuadsWatch> watch;
     if (HasDrawableRect(self))
+    {
+        if (dravik_object_get_virtual_method(AsObject(self), populate) == TextPopulateMeshMethod())
+            watch.emplace(vh);
         Invoke(populate, self, {vh});
+    }
     else
+    {
         VertexHelperClear(vh);
-    ModifyMesh(self, AsObject(vh), false);
-    VertexHelperFillMesh(vh, GraphicWorkerMesh());
+    }
+    const bool modified = ModifyMesh(self, AsObject(vh), false);
+    const ScaledQuadsSource* source = watch && !modified ? watch->LastRefill() : nullptr;
+    if (source != nullptr)
+        VertexHelperFillMeshFromRecords(vh, GraphicWorkerMesh(), *source);
+    else
+        VertexHelperFillMesh(vh, GraphicWorkerMesh());
     SetMesh(self, GraphicWorkerMesh());
 }
 

@@ -4,6 +4,7 @@
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibTypes.h"
 #include "Platform/ManagedRuntime/DravikInvoke.h"
 #include "Platform/ManagedRuntime/DravikRuntime.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Scripts/UI/UIScriptClasses.h"
 #include "Scripts/UI/Utility/ObjectPool.h"
 
@@ -465,9 +466,33 @@ void CopyScaledQuads(const UIVertexScript* records, int32_t n, float scale, Vect
 }
 } // namespace
 
+namespace
+{
+// The innermost live watch; main thread only, as the helpers are.
+ScaledQuadsWatch* s_InnermostWatch = nullptr;
+} // namespace
+
+ScaledQuadsWatch::ScaledQuadsWatch(VertexHelperScript* vh) : m_Helper(vh), m_Outer(s_InnermostWatch)
+{
+    s_InnermostWatch = this;
+}
+
+ScaledQuadsWatch::~ScaledQuadsWatch()
+{
+    s_InnermostWatch = m_Outer;
+}
+
 bool VertexHelperSetScaledQuads(VertexHelperScript* vh, const UIVertexScript* records, int32_t count, float scale, Vector2Script offset,
                                 bool moves)
 {
+    ScaledQuadsWatch* watch = nullptr;
+    for (ScaledQuadsWatch* w = s_InnermostWatch; w != nullptr; w = w->m_Outer)
+        if (w->m_Helper == vh)
+        {
+            w->m_Refilled = false;
+            if (watch == nullptr)
+                watch = w;
+        }
     const int32_t quads = count > 0 ? count / 4 : 0;
     const int64_t vertices = int64_t(quads) * 4;
     auto room = [](DravikObject* list, int64_t n) -> CorlibList* {
@@ -496,6 +521,11 @@ bool VertexHelperSetScaledQuads(VertexHelperScript* vh, const UIVertexScript* re
     int32_t* out = Refill<int32_t>(indices, quads * 6);
     for (int32_t s = 0; s < n; s += 4, out += 6)
         QuadIndices(s, out);
+    if (watch != nullptr)
+    {
+        watch->m_Source = ScaledQuadsSource{records, n, scale, offset, moves};
+        watch->m_Refilled = true;
+    }
     return true;
 }
 
@@ -523,7 +553,45 @@ void VertexHelperGetUIVertexStream(VertexHelperScript* vh, DravikObject* stream)
         CallStream("CreateUIVertexStream", stream, vh, vh->m_Indices);
 }
 
-void VertexHelperFillMesh(VertexHelperScript* vh, MeshScript* mesh)
+namespace
+{
+// The mesh's vertices from the records as the lists hold them: the position
+// placed as CopyScaledQuads places it, uv2 and uv3 zero, the rest the
+// record's own bytes.
+void WriteScaledRecords(uint8_t* out, size_t count, const void* context)
+{
+    const ScaledQuadsSource& source = *static_cast<const ScaledQuadsSource*>(context);
+    const auto* in = reinterpret_cast<const uint8_t*>(source.records);
+    constexpr size_t kSize = sizeof(UIVertexScript);
+#if defined(__SSE2__)
+    const __m128 scales = _mm_set1_ps(source.scale);
+    const __m128 offsets = source.moves ? _mm_setr_ps(source.offset.x, source.offset.y, -0.0f, -0.0f) : _mm_set1_ps(-0.0f);
+    auto copy16 = [](uint8_t* to, const uint8_t* from) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+    };
+    for (size_t i = 0; i < count; ++i, in += kSize, out += kSize)
+    {
+        // The position's fourth lane is the normal's x, stored again whole
+        // by the next store.
+        _mm_storeu_ps(reinterpret_cast<float*>(out), _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(reinterpret_cast<const float*>(in)), scales), offsets));
+        copy16(out + offsetof(UIVertexScript, normal), in + offsetof(UIVertexScript, normal));   // normal, colour
+        copy16(out + offsetof(UIVertexScript, uv0), in + offsetof(UIVertexScript, uv0));         // uv0, uv1
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + offsetof(UIVertexScript, uv2)), _mm_setzero_si128());
+        copy16(out + offsetof(UIVertexScript, tangent), in + offsetof(UIVertexScript, tangent));
+    }
+#else
+    for (size_t i = 0; i < count; ++i, in += kSize, out += kSize)
+    {
+        UIVertexScript v;
+        std::memcpy(&v, in, kSize);
+        v.position = ScaledPosition(v.position, source.scale, source.offset, source.moves);
+        v.uv2 = v.uv3 = Vector2Script{0.0f, 0.0f};
+        std::memcpy(out, &v, kSize);
+    }
+#endif
+}
+
+void FillMesh(VertexHelperScript* vh, MeshScript* mesh, const ScaledQuadsSource* source)
 {
     static DravikMethod* const clear = MeshMethod("Clear", 0);
     static DravikMethod* const setVertices = MeshMethod("SetVertices", 1);
@@ -542,7 +610,25 @@ void VertexHelperFillMesh(VertexHelperScript* vh, MeshScript* mesh)
     // The lists of one count go in together, the mesh's vertices written
     // once; the setters one by one say what else happens. The bounds are
     // recalculated below, after the triangles.
-    if (!MeshSetVertexLists(mesh, vh->m_Positions, vh->m_Colors, uvs, vh->m_Normals, vh->m_Tangents, true))
+    bool together = false;
+    if (source != nullptr && source->count == VertexHelperVertCount(vh))
+    {
+        MeshVertexRecords records;
+        records.write = WriteScaledRecords;
+        records.context = source;
+        records.stride = sizeof(UIVertexScript);
+        const uint8_t offsets[kShaderChannelCount] = {
+            offsetof(UIVertexScript, position), offsetof(UIVertexScript, normal), offsetof(UIVertexScript, color),
+            offsetof(UIVertexScript, uv0),      offsetof(UIVertexScript, uv1),    offsetof(UIVertexScript, uv2),
+            offsetof(UIVertexScript, uv3),      offsetof(UIVertexScript, tangent)};
+        std::memcpy(records.offsets, offsets, sizeof offsets);
+        together = MeshSetVertexLists(mesh, vh->m_Positions, vh->m_Colors, uvs, vh->m_Normals, vh->m_Tangents, true, records);
+    }
+    else
+    {
+        together = MeshSetVertexLists(mesh, vh->m_Positions, vh->m_Colors, uvs, vh->m_Normals, vh->m_Tangents, true);
+    }
+    if (!together)
     {
         CallMesh(setVertices, mesh, {vh->m_Positions});
         CallMesh(setColors, mesh, {vh->m_Colors});
@@ -555,6 +641,17 @@ void VertexHelperFillMesh(VertexHelperScript* vh, MeshScript* mesh)
     bool calculateBounds = false;
     CallMesh(setTriangles, mesh, {vh->m_Indices, &subMesh, &calculateBounds, &baseVertex});
     CallMesh(recalculateBounds, mesh, {});
+}
+} // namespace
+
+void VertexHelperFillMesh(VertexHelperScript* vh, MeshScript* mesh)
+{
+    FillMesh(vh, mesh, nullptr);
+}
+
+void VertexHelperFillMeshFromRecords(VertexHelperScript* vh, MeshScript* mesh, const ScaledQuadsSource& source)
+{
+    FillMesh(vh, mesh, &source);
 }
 
 std::span<const DravikClassDefinition> GetVertexHelperScriptClasses()

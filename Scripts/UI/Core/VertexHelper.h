@@ -79,6 +79,40 @@ inline VorlaEngineScripts::Vector3Script ScaledPosition(const VorlaEngineScripts
 // a time.
 bool VertexHelperSetScaledQuads(VertexHelperScript* vh, const UIVertexScript* records, int32_t count, float scale,
                                 VorlaEngineScripts::Vector2Script offset, bool moves);
+// The records a SetScaledQuads call refilled the lists from: the lists then
+// hold exactly these vertices, positions placed and uv2, uv3 zero.
+struct ScaledQuadsSource
+{
+    const UIVertexScript* records = nullptr;
+    int32_t count = 0;   // whole quads' vertices
+    float scale = 1.0f;
+    VorlaEngineScripts::Vector2Script offset{0.0f, 0.0f};
+    bool moves = false;
+};
+
+// While one lives, SetScaledQuads calls on its helper are noted in it (in
+// the innermost of that helper's; outer ones forget theirs). Other writes are
+// not seen: only a caller that knows nothing wrote the helper after its last
+// refill may fill a mesh from the records noted.
+class ScaledQuadsWatch
+{
+public:
+    explicit ScaledQuadsWatch(VertexHelperScript* vh);
+    ~ScaledQuadsWatch();
+    ScaledQuadsWatch(const ScaledQuadsWatch&) = delete;
+    ScaledQuadsWatch& operator=(const ScaledQuadsWatch&) = delete;
+    // Null unless the last refill noted here had room.
+    const ScaledQuadsSource* LastRefill() const { return m_Refilled ? &m_Source : nullptr; }
+
+private:
+    friend bool VertexHelperSetScaledQuads(VertexHelperScript*, const UIVertexScript*, int32_t, float, VorlaEngineScripts::Vector2Script,
+                                           bool);
+    VertexHelperScript* m_Helper;
+    ScaledQuadsWatch* m_Outer;
+    ScaledQuadsSource m_Source;
+    bool m_Refilled = false;
+};
+
 // Lists of UIVertex and int; null leaves that side alone. The records replace
 // every channel (all four uv sets kept); the indices are appended.
 void VertexHelperAddUIVertexStream(VertexHelperScript* vh, DravikObject* verts, DravikObject* indices);
@@ -90,4 +124,7 @@ void VertexHelperGetUIVertexStream(VertexHelperScript* vh, DravikObject* stream)
 // Clears the mesh; 65000 vertices or more raise an argument error with the
 // mesh left empty.
 void VertexHelperFillMesh(VertexHelperScript* vh, VorlaEngineScripts::MeshScript* mesh);
+// The same for a helper whose lists hold the source's vertices (nothing
+// wrote it after that refill): the mesh's vertex bytes come from the records.
+void VertexHelperFillMeshFromRecords(VertexHelperScript* vh, VorlaEngineScripts::MeshScript* mesh, const ScaledQuadsSource& source);
 } // namespace UIScripts

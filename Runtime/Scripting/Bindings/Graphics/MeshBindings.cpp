@@ -56,6 +56,16 @@ void Mesh_CUSTOM_SetVertexArraysImpl(ScriptingObjectPtr self, ScriptingArrayPtr 
     SetMeshVertexArraysFromScript(Self(self), positions, colors, uvs, normals, tangents, count, boundsFollow);
 }
 
+void Mesh_CUSTOM_SetVertexArraysWithRecordsImpl(ScriptingObjectPtr self, ScriptingArrayPtr positions, ScriptingArrayPtr colors,
+                                                ScriptingArrayPtr uv0, ScriptingArrayPtr uv1, ScriptingArrayPtr uv2,
+                                                ScriptingArrayPtr uv3, ScriptingArrayPtr normals, ScriptingArrayPtr tangents,
+                                                int32_t count, bool boundsFollow, intptr_t records)
+{
+    const ScriptingArrayPtr uvs[4] = { uv0, uv1, uv2, uv3 };
+    SetMeshVertexArraysFromScript(Self(self), positions, colors, uvs, normals, tangents, count, boundsFollow,
+                                  reinterpret_cast<const MeshVertexRecords*>(records));
+}
+
 ScriptingArrayPtr Mesh_CUSTOM_GetAllocArrayFromChannelImpl(ScriptingObjectPtr self, int32_t channel, int32_t format, int32_t dimension)
 {
     return AllocExtractMeshComponentFromScript(Self(self), channel, format, dimension);
@@ -90,6 +100,7 @@ const InternalCallEntry kMeshCalls[] = {
     VORLA_ICALL_ENTRY("VorlaEngine.Mesh::HasChannel", Mesh_CUSTOM_HasChannel),
     VORLA_ICALL_ENTRY("VorlaEngine.Mesh::SetArrayForChannelImpl", Mesh_CUSTOM_SetArrayForChannelImpl),
     VORLA_ICALL_ENTRY("VorlaEngine.Mesh::SetVertexArraysImpl", Mesh_CUSTOM_SetVertexArraysImpl),
+    VORLA_ICALL_ENTRY("VorlaEngine.Mesh::SetVertexArraysWithRecordsImpl", Mesh_CUSTOM_SetVertexArraysWithRecordsImpl),
     VORLA_ICALL_ENTRY("VorlaEngine.Mesh::GetAllocArrayFromChannelImpl", Mesh_CUSTOM_GetAllocArrayFromChannelImpl),
     VORLA_ICALL_ENTRY("VorlaEngine.Mesh::get_canAccess", Mesh_Get_Custom_PropCanAccess),
     VORLA_ICALL_ENTRY("VorlaEngine.Mesh::get_subMeshCount", Mesh_Get_Custom_PropSubMeshCount),

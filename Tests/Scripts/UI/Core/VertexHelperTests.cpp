@@ -1,8 +1,9 @@
 // The UI mesh builder: its channels, the record view and the copy into a real
-// mesh with the vertex limit.
+// mesh with the vertex limit, and from the records of a watched refill.
 #include "Scripts/UI/Core/VertexHelper.h"
 
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibCollections.h"
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibTypes.h"
@@ -443,4 +444,126 @@ TEST_F(VertexHelperTest, ScaledQuadsKeepEveryBitOfThePlacedRecords)
             for (int i = 12; i < 16; ++i)
                 EXPECT_EQ(item(list, element, i), std::string(element, '\0')) << "element " << i;
     }
+}
+
+namespace
+{
+// A mesh as the canvas takes it: vertex layout and bytes, indices, bounds.
+std::string MeshBytes(MeshScript* script)
+{
+    const auto* mesh = static_cast<Mesh*>(Scripting::GetCachedPtrFromScriptingWrapper(reinterpret_cast<ScriptingObjectPtr>(script)));
+    const VertexData& vd = mesh->GetVertexData();
+    std::string out(reinterpret_cast<const char*>(vd.GetChannels()), sizeof(ChannelInfo) * kShaderChannelCount);
+    out.append(reinterpret_cast<const char*>(vd.GetDataPtr()), vd.GetDataSize());
+    dynamic_array<uint32_t> indices(kMemTempAlloc);
+    mesh->GetIndices(indices, 0, false);
+    out.append(reinterpret_cast<const char*>(indices.data()), indices.size() * sizeof(uint32_t));
+    out += char(mesh->GetIndexFormat());
+    const AABB& bounds = mesh->GetLocalAABB();
+    out.append(reinterpret_cast<const char*>(&bounds), sizeof bounds);
+    const AABB& sub = mesh->GetSubMesh(0).localAABB;
+    out.append(reinterpret_cast<const char*>(&sub), sizeof sub);
+    return out;
+}
+} // namespace
+
+// The mesh written from the records a refill noted against the mesh written
+// from the lists it left, over the placement cases and odd values of the
+// bitwise test, and quad counts of one to many.
+TEST_F(VertexHelperTest, ANotedRefillFillsTheMeshAsItsListsDo)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float values[] = {0.0f, -0.0f, 1e-40f, -3e38f, 1.5f, -2.25f, nan, 7.0f, 3e38f, -1e-40f, 12.5f, -0.0f, 100.0f};
+    std::vector<UIVertexScript> records(404);
+    for (size_t i = 0; i < records.size(); ++i)
+    {
+        UIVertexScript& v = records[i];
+        v.position = {values[i % 13] + float(i), values[(i + 5) % 13], values[(i + 7) % 13]};
+        v.normal = {values[(i + 1) % 13], -0.0f, float(i)};
+        v.color = {uint8_t(i), uint8_t(255 - i), uint8_t(3 * i), uint8_t(i + 100)};
+        v.uv0 = {float(i) + 0.5f, values[(i + 3) % 13]};
+        v.uv1 = {values[(i + 9) % 13], -float(i)};
+        v.uv2 = {9, 9};
+        v.uv3 = {8, 8};
+        v.tangent = {float(i), values[(i + 2) % 13], -0.0f, -1};
+    }
+    struct Case
+    {
+        int32_t count;
+        float scale;
+        Vector2Script offset;
+        bool moves;
+    } cases[] = {
+        {404, 0.5f, {0.25f, -0.75f}, true}, {8, 1.0f, {0.0f, 0.0f}, false}, {7, -1.0f, {0.0f, 0.0f}, false},
+        {100, 2.0f, {-0.0f, 3.0f}, true},   {4, 1.0f, {5.0f, 0.0f}, false},
+    };
+    // Room in every list for the most vertices.
+    for (int i = 0; i < 404; ++i)
+        VertexHelperAddVert(vh, {1, 1, 1}, {1, 1, 1, 1}, {1, 1});
+    for (int i = 0; i < 202; ++i)
+        VertexHelperAddTriangle(vh, 0, 1, 2);
+    MeshScript* general = NewMesh();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "count " << c.count << " scale " << c.scale << " moves " << c.moves);
+        ScaledQuadsWatch watch(vh);
+        ASSERT_TRUE(VertexHelperSetScaledQuads(vh, records.data(), c.count, c.scale, c.offset, c.moves));
+        ASSERT_NE(watch.LastRefill(), nullptr);
+        EXPECT_EQ(watch.LastRefill()->count, c.count & ~3);
+        VertexHelperFillMeshFromRecords(vh, mesh, *watch.LastRefill());
+        VertexHelperFillMesh(vh, general);
+        EXPECT_EQ(MeshBytes(mesh), MeshBytes(general));
+        EXPECT_EQ(Elements<int32_t>(MeshGetIndices(mesh, 0)), Elements<int32_t>(MeshGetIndices(general, 0)));
+    }
+    // The records write the vertices: a helper written after its refill
+    // differs in the mesh, which is why only a caller that knows nothing
+    // wrote it may fill from them.
+    ScaledQuadsWatch watch(vh);
+    ASSERT_TRUE(VertexHelperSetScaledQuads(vh, records.data(), 8, 1.0f, {0, 0}, false));
+    UIVertexScript moved = records[0];
+    moved.position.x = 1234.0f;
+    VertexHelperSetUIVertex(vh, moved, 0);
+    VertexHelperFillMeshFromRecords(vh, mesh, *watch.LastRefill());
+    VertexHelperFillMesh(vh, general);
+    EXPECT_NE(MeshBytes(mesh), MeshBytes(general));
+    EXPECT_EQ(Elements<Vector3Script>(MeshVertices(general))[0].x, 1234.0f);
+    EXPECT_EQ(Elements<Vector3Script>(MeshVertices(mesh))[0].x, records[0].position.x);
+    DestroySingleObject(static_cast<Object*>(Scripting::GetCachedPtrFromScriptingWrapper(reinterpret_cast<ScriptingObjectPtr>(general))));
+}
+
+// What a watch notes: its own helper's refills only, the last one, none once
+// a refill finds no room; an inner watch of the same helper takes the note
+// and the outer forgets its own.
+TEST_F(VertexHelperTest, AWatchNotesOnlyItsHelpersLastRefill)
+{
+    std::vector<UIVertexScript> records(8);
+    std::vector<UIVertexScript> many(4096);
+    VertexHelperScript* other = NewVertexHelper();
+    {
+        ScaledQuadsWatch watch(vh);
+        EXPECT_EQ(watch.LastRefill(), nullptr);
+        ASSERT_TRUE(VertexHelperSetScaledQuads(other, records.data(), 8, 1.0f, {0, 0}, false));
+        EXPECT_EQ(watch.LastRefill(), nullptr);
+        ASSERT_TRUE(VertexHelperSetScaledQuads(vh, records.data(), 8, 1.0f, {0, 0}, false));
+        ASSERT_NE(watch.LastRefill(), nullptr);
+        EXPECT_EQ(watch.LastRefill()->records, records.data());
+        EXPECT_FALSE(VertexHelperSetScaledQuads(vh, many.data(), int32_t(many.size()), 1.0f, {0, 0}, false));
+        EXPECT_EQ(watch.LastRefill(), nullptr);
+        ASSERT_TRUE(VertexHelperSetScaledQuads(vh, records.data(), 4, 1.0f, {0, 0}, false));
+        ASSERT_NE(watch.LastRefill(), nullptr);
+        {
+            ScaledQuadsWatch inner(vh);
+            ScaledQuadsWatch innermost(other);
+            ASSERT_TRUE(VertexHelperSetScaledQuads(vh, records.data(), 8, 1.0f, {0, 0}, false));
+            EXPECT_EQ(innermost.LastRefill(), nullptr);
+            ASSERT_NE(inner.LastRefill(), nullptr);
+            EXPECT_EQ(inner.LastRefill()->count, 8);
+            EXPECT_EQ(watch.LastRefill(), nullptr);
+        }
+        ASSERT_TRUE(VertexHelperSetScaledQuads(vh, records.data(), 8, 1.0f, {0, 0}, false));
+        EXPECT_NE(watch.LastRefill(), nullptr);
+    }
+    // With no watch alive, refills go on as before.
+    EXPECT_TRUE(VertexHelperSetScaledQuads(vh, records.data(), 8, 1.0f, {0, 0}, false));
+    VertexHelperDispose(other);
 }
