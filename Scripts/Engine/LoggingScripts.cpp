@@ -227,11 +227,32 @@ void InternalLogException(DravikObject* exception, DravikObject* context)
     VORLA_INTERNAL_CALL(void, "VorlaEngine.DebugLogHandler::Internal_LogException(System.Exception,VorlaEngine.Object)", exception, context);
 }
 
+bool IsOnePlaceholder(DravikString* format)
+{
+    return format != nullptr && std::u16string_view(dravik_string_chars(format), (size_t)dravik_string_length(format)) == u"{0}";
+}
+
+// "{0}" of a string (or of null) is that string's text (or the empty one):
+// the logger's own lines skip the composite format and its copy. Only the
+// internal call reads the text, and a string is immutable.
+DravikString* FormatMessage(DravikString* format, DravikObject* const* items, int32_t count)
+{
+    static DravikClass* const stringClass = CorlibClass("System", "String");
+    if (count >= 1 && IsOnePlaceholder(format))
+    {
+        if (items[0] == nullptr)
+            return dravik_string_empty();
+        if (dravik_object_get_class(items[0]) == stringClass)
+            return reinterpret_cast<DravikString*>(items[0]);
+    }
+    return dravik_string_format(format, items, count);
+}
+
 void DebugLogHandlerLogFormat(DebugLogHandlerScript*, int32_t logType, DravikObject* context, DravikString* format, DravikArray* args)
 {
     const int32_t count = args != nullptr ? (int32_t)dravik_array_length(args) : 0;
     DravikObject* const* items = args != nullptr ? static_cast<DravikObject* const*>(dravik_array_addr(args, sizeof(DravikObject*), 0)) : nullptr;
-    InternalLog(logType, dravik_string_format(format, items, count), context);
+    InternalLog(logType, FormatMessage(format, items, count), context);
 }
 
 void DebugLogHandlerLogException(DebugLogHandlerScript*, DravikObject* exception, DravikObject* context)
