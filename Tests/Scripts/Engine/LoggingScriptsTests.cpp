@@ -86,6 +86,52 @@ TEST(DebugLogHandler, ScriptLogTypesBecomeNativeFlags)
     }
 }
 
+// Messages up to 499 UTF-16 units are converted on the stack, longer ones in
+// a block; both give the message's UTF-8 text up to its first NUL.
+TEST(DebugLogHandler, MessagesOfEveryLengthReachTheLogAsTheirUtf8Text)
+{
+    // Six units, ten bytes: two letters, a two-byte, a three-byte and a four-byte character.
+    const std::u16string unit = u"ab\u00e9\u20ac\U0001F600";
+    const std::string unitText = "ab\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80";
+    struct Case
+    {
+        std::u16string chars;
+        std::string expected;
+        bool null;
+    };
+    auto repeated = [&](size_t units) {
+        Case c{{}, {}, false};
+        for (; c.chars.size() + unit.size() <= units; c.expected += unitText)
+            c.chars += unit;
+        c.expected.append(units - c.chars.size(), 'x');
+        c.chars.append(units - c.chars.size(), u'x');
+        return c;
+    };
+    const Case cases[] = {
+        {u"", "", true},
+        {u"", "", false},
+        {u"h\u00e9llo", "h\xc3\xa9llo", false},
+        {std::u16string(u"a\xd800" u"b", 3), "a\xef\xbf\xbd" "b", false},
+        {std::u16string(u"\xdc00", 1), "\xef\xbf\xbd", false},
+        {std::u16string(u"a\0b", 3), "a", false},
+        repeated(498),
+        repeated(499),
+        repeated(500),
+        repeated(501),
+        repeated(4000),
+    };
+    for (const Case& c : cases)
+    {
+        DravikString* message = c.null ? nullptr : dravik_string_new_utf16(c.chars.data(), c.chars.size());
+        auto entries = Logged([&] {
+            int32_t type = kScriptLogLog;
+            Call(EngineClass("DebugLogHandler"), "Internal_Log", nullptr, {&type, message, nullptr});
+        });
+        ASSERT_EQ(entries.size(), 1u) << c.chars.size();
+        EXPECT_EQ(entries[0].message, c.expected) << c.chars.size();
+    }
+}
+
 // "{0}" of one string takes a path of its own; every other format, and "{0}"
 // of anything but a string, goes through the composite format. Expected
 // texts are the composite format's rules, written out.
