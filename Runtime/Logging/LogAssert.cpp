@@ -39,6 +39,30 @@ ThreadSpecificValue<int>& RecursionDepth()
 // Created at static initialisation, as the first log call may come from another thread.
 [[maybe_unused]] ThreadSpecificValue<int>& gRecursionLock = RecursionDepth();
 
+// Room for a text of the given length and its NUL: on the stack for the
+// short texts most log lines are, else a block freed with the buffer.
+class TextBuffer
+{
+public:
+    explicit TextBuffer(size_t length)
+        : m_Heap(length >= sizeof(m_Stack) ? static_cast<char*>(VORLA_MALLOC(kMemLog, length + 1)) : nullptr)
+    {
+    }
+    ~TextBuffer()
+    {
+        if (m_Heap != nullptr)
+            VORLA_FREE(kMemLog, m_Heap);
+    }
+    TextBuffer(const TextBuffer&) = delete;
+    TextBuffer& operator=(const TextBuffer&) = delete;
+
+    char* Data() { return m_Heap != nullptr ? m_Heap : m_Stack; }
+
+private:
+    char* m_Heap;
+    char m_Stack[1024];
+};
+
 void PrintOnChannel(LogType channel, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void PrintOnChannel(LogType channel, const char* format, ...)
 {
@@ -240,22 +264,25 @@ void DebugStringToFilePostprocessedStacktrace(const DebugStringToFileData& data)
     const LogType channel = ConsoleChannelFromFlags(data.mode);
     if (gStackTraceLogType[type] != StackTraceLogType_None || (data.mode & (kLogMessageFlagScriptingError | kLogMessageFlagScriptingWarning)) != 0)
     {
-        // One allocation for the whole text.
         const size_t messageLength = std::strlen(message);
         const size_t traceLength = data.stacktrace != nullptr ? std::strlen(data.stacktrace) : 0;
-        core::string full(kMemLog);
-        full.reserve(messageLength + 1 + traceLength);
-        full.append(message, messageLength);
+        const size_t fullLength = messageLength + (data.stacktrace != nullptr ? 1 + traceLength : 0);
+        TextBuffer full(fullLength);
+        char* end = full.Data();
+        std::memcpy(end, message, messageLength);
+        end += messageLength;
         if (data.stacktrace != nullptr)
         {
-            full += '\n';
-            full.append(data.stacktrace, traceLength);
+            *end++ = '\n';
+            std::memcpy(end, data.stacktrace, traceLength);
+            end += traceLength;
         }
+        *end = '\0';
         char errorPrefix[32] = "";
         if (data.errorNum != 0)
             snprintf(errorPrefix, sizeof(errorPrefix), "Error: %i ", (int)data.errorNum);
-        const bool hasLineFeed = std::strchr(full.c_str(), '\n') != nullptr;
-        PrintOnChannel(channel, "%s %s(%sFilename: %s Line: %i)%s", full.c_str(), hasLineFeed ? "\n" : "", errorPrefix, file,
+        const bool hasLineFeed = std::memchr(full.Data(), '\n', fullLength) != nullptr;
+        PrintOnChannel(channel, "%s %s(%sFilename: %s Line: %i)%s", full.Data(), hasLineFeed ? "\n" : "", errorPrefix, file,
                        (int)data.line, hasLineFeed ? "\n\n" : "\n");
     }
     else

@@ -6,6 +6,8 @@
 
 #include <cstddef>
 
+class Utf16ConversionBuffer;
+
 core::string scripting_icall_string_to_utf8(ScriptingStringPtr string);
 
 struct ICallString
@@ -16,6 +18,8 @@ struct ICallString
     // Callers test for null first.
     const char16_t* GetRawCharBuffer() const;
     core::string ToUTF8() const { return scripting_icall_string_to_utf8(str); }
+    // The same text in a buffer made for Utf16CodeUnits(), valid while it lives.
+    const char* ToUTF8(Utf16ConversionBuffer& buffer) const;
     bool IsNull() const { return str == nullptr; }
 };
 static_assert(sizeof(ICallString) == sizeof(void*), "passed where the runtime passes the string reference");

@@ -261,6 +261,14 @@ core::string scripting_cpp_string_for(ScriptingStringPtr string)
     return core::string(buffer.Data(), bytes, kMemString);
 }
 
+const char* scripting_string_to_utf8(ScriptingStringPtr string, Utf16ConversionBuffer& buffer)
+{
+    char* text = buffer.Data();
+    const size_t bytes = string != nullptr ? dravik_utf16_to_utf8(dravik_string_chars(ToDravik(string)), (size_t)dravik_string_length(ToDravik(string)), text) : 0;
+    text[bytes] = '\0';
+    return text;
+}
+
 ScriptingArrayPtr scripting_array_new(ScriptingClassPtr elementClass, size_t, uint32_t length) { return FromDravik(dravik_array_new(elementClass, length)); }
 ScriptingClassPtr scripting_array_class_get(ScriptingClassPtr elementClass, int rank) { return dravik_array_class_get(elementClass, (uint32_t)rank); }
 uint32_t scripting_array_length(ScriptingArrayPtr array) { return dravik_array_length(ToDravik(array)); }

@@ -12,6 +12,7 @@
 
 class Object;
 class ScriptingArguments;
+class Utf16ConversionBuffer;
 
 // Classes.
 ScriptingClassPtr scripting_class_from_name(ScriptingImagePtr image, const char* nameSpace, const char* name);
@@ -123,6 +124,8 @@ ScriptingStringPtr scripting_string_new(const char* utf8);
 ScriptingStringPtr scripting_string_new(const char* utf8, size_t byteLength);
 // Null gives "".
 core::string scripting_cpp_string_for(ScriptingStringPtr string);
+// The same text and a NUL, written into a buffer made for the string's length.
+const char* scripting_string_to_utf8(ScriptingStringPtr string, Utf16ConversionBuffer& buffer);
 int scripting_string_length(ScriptingStringPtr string);
 const char16_t* scripting_string_chars(ScriptingStringPtr string);
 

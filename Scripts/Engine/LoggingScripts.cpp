@@ -227,11 +227,32 @@ void InternalLogException(DravikObject* exception, DravikObject* context)
     VORLA_INTERNAL_CALL(void, "VorlaEngine.DebugLogHandler::Internal_LogException(System.Exception,VorlaEngine.Object)", exception, context);
 }
 
+bool IsOnePlaceholder(DravikString* format)
+{
+    return format != nullptr && std::u16string_view(dravik_string_chars(format), (size_t)dravik_string_length(format)) == u"{0}";
+}
+
+// "{0}" of a string (or of null) is that string's text (or the empty one):
+// the logger's own lines skip the composite format and its copy. Only the
+// internal call reads the text, and a string is immutable.
+DravikString* FormatMessage(DravikString* format, DravikObject* const* items, int32_t count)
+{
+    static DravikClass* const stringClass = CorlibClass("System", "String");
+    if (count >= 1 && IsOnePlaceholder(format))
+    {
+        if (items[0] == nullptr)
+            return dravik_string_empty();
+        if (dravik_object_get_class(items[0]) == stringClass)
+            return reinterpret_cast<DravikString*>(items[0]);
+    }
+    return dravik_string_format(format, items, count);
+}
+
 void DebugLogHandlerLogFormat(DebugLogHandlerScript*, int32_t logType, DravikObject* context, DravikString* format, DravikArray* args)
 {
     const int32_t count = args != nullptr ? (int32_t)dravik_array_length(args) : 0;
     DravikObject* const* items = args != nullptr ? static_cast<DravikObject* const*>(dravik_array_addr(args, sizeof(DravikObject*), 0)) : nullptr;
-    InternalLog(logType, dravik_string_format(format, items, count), context);
+    InternalLog(logType, FormatMessage(format, items, count), context);
 }
 
 void DebugLogHandlerLogException(DebugLogHandlerScript*, DravikObject* exception, DravikObject* context)
@@ -256,44 +277,51 @@ DravikClass* ILoggerClass()
     return klass;
 }
 
-void CallLogger(const char* name, const char* firstParameter, int count, void** params)
+// The interface's method of that name and parameter count. The interfaces'
+// tables are filled once, with the core classes, so each caller looks once.
+DravikMethod* LoggerMethod(const char* name, int count)
+{
+    DravikClass* owner = count == 4 ? ILogHandlerClass() : ILoggerClass();
+    for (DravikMethod* method : dravik_class_get_methods(owner))
+        if (std::string_view(dravik_method_get_name(method)) == name && dravik_method_get_param_count(method) == count)
+            return method;
+    return nullptr;
+}
+
+void CallLogger(DravikMethod* method, void** params)
 {
     LoggerScript* logger = GetDebugLogger();
     dravik_raise_if_null(logger);
-    DravikClass* owner = count == 4 ? ILogHandlerClass() : ILoggerClass();
-    for (DravikMethod* method : dravik_class_get_methods(owner))
-    {
-        if (std::string_view(dravik_method_get_name(method)) != name || dravik_method_get_param_count(method) != count)
-            continue;
-        if (firstParameter != nullptr && std::string_view(dravik_type_get_name(dravik_method_get_param_type(method, 1))) != firstParameter)
-            continue;
+    if (method != nullptr)
         dravik_runtime_invoke_virtual(method, &logger->header, params, nullptr);
-        return;
-    }
 }
 
 void LogAs(int32_t type, DravikObject* message)
 {
+    static DravikMethod* const log = LoggerMethod("Log", 2);
     void* params[] = {&type, message};
-    CallLogger("Log", nullptr, 2, params);
+    CallLogger(log, params);
 }
 
 void LogAsWithContext(int32_t type, DravikObject* message, DravikObject* context)
 {
+    static DravikMethod* const log = LoggerMethod("Log", 3);
     void* params[] = {&type, message, context};
-    CallLogger("Log", nullptr, 3, params);
+    CallLogger(log, params);
 }
 
 void LogFormatAs(int32_t type, DravikString* format, DravikArray* args)
 {
+    static DravikMethod* const logFormat = LoggerMethod("LogFormat", 3);
     void* params[] = {&type, format, args};
-    CallLogger("LogFormat", nullptr, 3, params);
+    CallLogger(logFormat, params);
 }
 
 void LogFormatAsWithContext(int32_t type, DravikObject* context, DravikString* format, DravikArray* args)
 {
+    static DravikMethod* const logFormat = LoggerMethod("LogFormat", 4);
     void* params[] = {&type, context, format, args};
-    CallLogger("LogFormat", nullptr, 4, params);
+    CallLogger(logFormat, params);
 }
 
 void DebugLogMessage(DravikObject* message) { LogAs(kScriptLogLog, message); }

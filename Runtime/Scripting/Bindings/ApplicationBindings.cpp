@@ -11,6 +11,7 @@
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Scripting/ICallString.h"
 #include "Runtime/Scripting/Scripting.h"
+#include "Runtime/ScriptingBackend/Utf16ConversionBuffer.h"
 #include "Runtime/Threads/Thread.h"
 
 #include <unistd.h>
@@ -176,9 +177,10 @@ int32_t ContextInstanceID(ScriptingObjectPtr context)
 
 void DebugLogHandler_CUSTOM_Internal_Log(int logType, ICallString message, ScriptingObjectPtr context)
 {
-    const core::string text = message.ToUTF8();
+    // The text is read only during the call: converted on the stack when short.
+    Utf16ConversionBuffer text(message.Utf16CodeUnits());
     DebugStringToFileData data;
-    data.message = text.c_str();
+    data.message = message.ToUTF8(text);
     data.mode = ScriptLogFlags(logType);
     data.instanceID = ContextInstanceID(context);
     DebugStringToFile(data);

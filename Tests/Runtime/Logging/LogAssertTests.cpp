@@ -130,6 +130,48 @@ TEST_F(LogSink, RecordWithoutStackTracePrintsPositionOnTheSameLine)
     EXPECT_EQ(capture.Text(), "no trace (Filename: g.cpp Line: 7)\n");
 }
 
+// The message and trace are joined on the stack up to 1023 bytes and in a
+// block beyond; either way the console gets the whole text.
+TEST_F(LogSink, JoinedTextsOfEveryLengthPrintWhole)
+{
+    struct Case
+    {
+        size_t messageLength;
+        long traceLength;   // -1: no trace
+        bool messageLineFeed;
+    };
+    const Case cases[] = {{4, 0, false},    {4, -1, true},     {0, 10, false},   {500, 522, false}, {500, 523, false},
+                          {500, 524, false}, {1023, -1, false}, {1024, -1, true}, {3000, 5000, false}};
+    for (const Case& c : cases)
+    {
+        std::string message(c.messageLength, 'm');
+        for (size_t i = 0; i < message.size(); ++i)
+            message[i] = char('a' + i % 26);
+        if (c.messageLineFeed && !message.empty())
+            message[message.size() / 2] = '\n';
+        std::string trace(c.traceLength > 0 ? (size_t)c.traceLength : 0, 't');
+        for (size_t i = 0; i < trace.size(); ++i)
+            trace[i] = i % 40 == 39 ? '\n' : char('A' + i % 26);
+
+        DebugStringToFileData data;
+        data.message = message.c_str();
+        data.stacktrace = c.traceLength >= 0 ? trace.c_str() : nullptr;
+        data.file = "f.cpp";
+        data.line = 3;
+        data.mode = 0x1;
+        LogCapture capture;
+        DebugStringToFilePostprocessedStacktrace(data);
+
+        const std::string full = c.traceLength >= 0 ? message + "\n" + trace : message;
+        const bool lineFeed = full.find('\n') != std::string::npos;
+        const std::string expected = full + " " + (lineFeed ? "\n" : "") + "(Filename: f.cpp Line: 3)" + (lineFeed ? "\n\n" : "\n");
+        auto lines = capture.Lines();
+        ASSERT_EQ(lines.size(), 1u) << c.messageLength << "+" << c.traceLength;
+        EXPECT_EQ(lines[0].text, expected) << c.messageLength << "+" << c.traceLength;
+        EXPECT_EQ(lines[0].format, "%s %s(%sFilename: %s Line: %i)%s");
+    }
+}
+
 namespace
 {
 int gPreprocessorCalls;

@@ -13,6 +13,7 @@
 #include <functional>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 using namespace EngineScriptTests;
 using ScriptingTests::LogEntries;
@@ -82,6 +83,114 @@ TEST(DebugLogHandler, ScriptLogTypesBecomeNativeFlags)
         EXPECT_EQ(entries[0].mode, c.flags) << c.type;
         EXPECT_EQ(entries[0].message, "hello");
         EXPECT_EQ(entries[0].instanceID, 0);
+    }
+}
+
+// Messages up to 499 UTF-16 units are converted on the stack, longer ones in
+// a block; both give the message's UTF-8 text up to its first NUL.
+TEST(DebugLogHandler, MessagesOfEveryLengthReachTheLogAsTheirUtf8Text)
+{
+    // Six units, ten bytes: two letters, a two-byte, a three-byte and a four-byte character.
+    const std::u16string unit = u"ab\u00e9\u20ac\U0001F600";
+    const std::string unitText = "ab\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80";
+    struct Case
+    {
+        std::u16string chars;
+        std::string expected;
+        bool null;
+    };
+    auto repeated = [&](size_t units) {
+        Case c{{}, {}, false};
+        for (; c.chars.size() + unit.size() <= units; c.expected += unitText)
+            c.chars += unit;
+        c.expected.append(units - c.chars.size(), 'x');
+        c.chars.append(units - c.chars.size(), u'x');
+        return c;
+    };
+    const Case cases[] = {
+        {u"", "", true},
+        {u"", "", false},
+        {u"h\u00e9llo", "h\xc3\xa9llo", false},
+        {std::u16string(u"a\xd800" u"b", 3), "a\xef\xbf\xbd" "b", false},
+        {std::u16string(u"\xdc00", 1), "\xef\xbf\xbd", false},
+        {std::u16string(u"a\0b", 3), "a", false},
+        repeated(498),
+        repeated(499),
+        repeated(500),
+        repeated(501),
+        repeated(4000),
+    };
+    for (const Case& c : cases)
+    {
+        DravikString* message = c.null ? nullptr : dravik_string_new_utf16(c.chars.data(), c.chars.size());
+        auto entries = Logged([&] {
+            int32_t type = kScriptLogLog;
+            Call(EngineClass("DebugLogHandler"), "Internal_Log", nullptr, {&type, message, nullptr});
+        });
+        ASSERT_EQ(entries.size(), 1u) << c.chars.size();
+        EXPECT_EQ(entries[0].message, c.expected) << c.chars.size();
+    }
+}
+
+// "{0}" of one string takes a path of its own; every other format, and "{0}"
+// of anything but a string, goes through the composite format. Expected
+// texts are the composite format's rules, written out.
+TEST(DebugLogHandler, MessagesOnEitherSideOfTheOnePlaceholderPathAreTheCompositeFormatsText)
+{
+    DravikClass* int32 = dravik_class_from_name(dravik_get_corlib(), "System", "Int32");
+    DravikClass* object = dravik_class_from_name(dravik_get_corlib(), "System", "Object");
+    enum Item { kText, kNull, kOther, kNumber, kObject };
+    struct Case
+    {
+        const char* format;   // null: no format
+        std::vector<Item> items;
+        bool noArray;
+        const char* expected;   // null: the format throws and nothing is logged
+        const char* exception;
+    };
+    const Case cases[] = {
+        {"{0}", {kText}, false, "Reading line: 21.4;°C {1}", nullptr},
+        {"{0}", {kNull}, false, "", nullptr},
+        {"{0}", {kText, kOther}, false, "Reading line: 21.4;°C {1}", nullptr},
+        {"{0}", {kNumber}, false, "42", nullptr},
+        {"{0}", {kObject}, false, "System.Object", nullptr},
+        {"{1}", {kText, kOther}, false, "other", nullptr},
+        {"{0} ", {kOther}, false, "other ", nullptr},
+        {"{0,7}", {kOther}, false, "  other", nullptr},
+        {"{{0}}", {kText}, false, "{0}", nullptr},
+        {"{0:D3}", {kNumber}, false, "042", nullptr},
+        {"{0}", {}, false, nullptr, "System.FormatException"},
+        {"{0}", {}, true, nullptr, "System.FormatException"},
+        {nullptr, {kText}, false, nullptr, "System.ArgumentNullException"},
+    };
+    DravikObject* handler = dravik_object_new(EngineClass("DebugLogHandler"));
+    for (const Case& c : cases)
+    {
+        DravikArray* args = c.noArray ? nullptr : dravik_array_new(object, (uint32_t)c.items.size());
+        for (size_t i = 0; i < c.items.size(); ++i)
+        {
+            const int32_t number = 42;
+            DravikObject* item = c.items[i] == kText     ? Text("Reading line: 21.4;°C {1}")
+                                 : c.items[i] == kOther  ? Text("other")
+                                 : c.items[i] == kNumber ? dravik_value_box(int32, &number)
+                                 : c.items[i] == kObject ? dravik_object_new(object)
+                                                         : nullptr;
+            dravik_array_set_ref(args, (uint32_t)i, item);
+        }
+        DravikString* format = c.format != nullptr ? dravik_string_new(c.format) : nullptr;
+        int32_t type = kScriptLogWarning;
+        Outcome outcome;
+        auto entries = Logged([&] { outcome = Call(EngineClass("DebugLogHandler"), "LogFormat", handler, {&type, nullptr, format, args}); });
+        if (c.expected == nullptr)
+        {
+            EXPECT_EQ(outcome.ExceptionClass(), c.exception) << (c.format ? c.format : "null");
+            EXPECT_TRUE(entries.empty()) << (c.format ? c.format : "null");
+            continue;
+        }
+        EXPECT_EQ(outcome.exception, nullptr) << c.format << " " << outcome.ExceptionMessage();
+        ASSERT_EQ(entries.size(), 1u) << c.format;
+        EXPECT_EQ(entries[0].message, c.expected) << c.format;
+        EXPECT_EQ(entries[0].mode, 0x4200u) << c.format;
     }
 }
 
