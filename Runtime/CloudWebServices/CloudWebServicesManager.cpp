@@ -77,12 +77,16 @@ void CloudWebServicesManager::RemoveCloudServiceHandler(CloudServiceHandler* han
 void CloudWebServicesManager::AddToPerFrameList(CloudServiceHandler* handler)
 {
     if (handler != nullptr && std::find(m_PerFrameHandlers.begin(), m_PerFrameHandlers.end(), handler) == m_PerFrameHandlers.end())
+    {
         m_PerFrameHandlers.push_back(handler);
+        m_PerFrameListChanged = true;
+    }
 }
 
 void CloudWebServicesManager::RemoveFromPerFrameList(CloudServiceHandler* handler)
 {
-    m_PerFrameHandlers.remove(handler);
+    if (m_PerFrameHandlers.remove(handler) != 0)
+        m_PerFrameListChanged = true;
 }
 
 bool CloudWebServicesManager::IsInPerFrameList(const CloudServiceHandler* handler) const
@@ -93,15 +97,27 @@ bool CloudWebServicesManager::IsInPerFrameList(const CloudServiceHandler* handle
 void CloudWebServicesManager::PlayerLoopHandler()
 {
     // A handler's step can reach its listener, which may close or release
-    // handlers; walk a copy and call only those still listed.
-    const HandlerList handlers(m_PerFrameHandlers);
-    for (CloudServiceHandler* handler : handlers)
+    // handlers; walk a copy and call only those still listed. The copy is
+    // kept from frame to frame while the list stays the same; a step called
+    // from inside a step walks one of its own.
+    if (m_Walking)
     {
-        if (!IsInPerFrameList(handler))
-            continue;
-        if (handler->PlayerLoopHandler())
-            RemoveFromPerFrameList(handler);
+        const HandlerList handlers(m_PerFrameHandlers);
+        for (CloudServiceHandler* handler : handlers)
+            if (IsInPerFrameList(handler) && handler->PlayerLoopHandler())
+                RemoveFromPerFrameList(handler);
+        return;
     }
+    if (m_PerFrameListChanged)
+    {
+        m_WalkedHandlers.assign(m_PerFrameHandlers.begin(), m_PerFrameHandlers.end());
+        m_PerFrameListChanged = false;
+    }
+    m_Walking = true;
+    for (CloudServiceHandler* handler : m_WalkedHandlers)
+        if (IsInPerFrameList(handler) && handler->PlayerLoopHandler())
+            RemoveFromPerFrameList(handler);
+    m_Walking = false;
 }
 
 void CloudWebServicesManager::ThreadedCleanup()

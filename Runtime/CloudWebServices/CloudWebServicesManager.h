@@ -7,6 +7,7 @@
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/CloudWebServices/CloudServiceHandler.h"
+#include "Runtime/Containers/dynamic_array.h"
 #include "Runtime/Containers/stl_allocator.h"
 
 #include <cstdint>
@@ -48,6 +49,10 @@ public:
 private:
     HandlerMap m_Handlers;
     HandlerList m_PerFrameHandlers;
+    // The list as the frame step walks it, taken again only after a change.
+    dynamic_array<CloudServiceHandler*> m_WalkedHandlers{kMemCloudService};
+    bool m_PerFrameListChanged = false;
+    bool m_Walking = false;
 };
 
 // The manager in its context slot; the pointer form is null when there is none

@@ -120,12 +120,16 @@ void AddGUIAxes(dynamic_array<InputAxis>& axes)
 
 void InputManager::ProcessInput()
 {
-    for (int i = 0; i < kJoystickAxisCount; ++i)
-        m_JoystickPos[0][i] = 0.0f;
+    // Row 0 takes each axis's largest magnitude over the joysticks, the
+    // first on a tie; a select rather than a branch lets the rows go in lanes.
+    float combined[kJoystickAxisCount] = {};
     for (int row = 1; row < kJoystickRowCount; ++row)
         for (int i = 0; i < kJoystickAxisCount; ++i)
-            if (std::fabs(m_JoystickPos[row][i]) > std::fabs(m_JoystickPos[0][i]))
-                m_JoystickPos[0][i] = m_JoystickPos[row][i];
+        {
+            const float position = m_JoystickPos[row][i];
+            combined[i] = std::fabs(position) > std::fabs(combined[i]) ? position : combined[i];
+        }
+    std::memcpy(m_JoystickPos[0], combined, sizeof(combined));
     UpdateAxes(s_DeltaTime());
 }
 

@@ -27,12 +27,17 @@ bool SameSettings(const CanvasJobData& a, const CanvasJobData& b)
 }
 } // namespace
 
+bool BatchInputs::SameBuild(const BatchBuild& build) const
+{
+    return m_Recorded && build.instructionCount == m_Instructions.size() && build.buffers == m_Build.buffers &&
+           build.alpha == m_Build.alpha && build.totalVertexCount == m_Build.totalVertexCount &&
+           build.totalIndexCount == m_Build.totalIndexCount && SameSettings(build.settings, m_Build.settings) &&
+           (GetActiveColorSpace() == 1) == m_LinearColorSpace && IsGfxDevice() == m_Device;
+}
+
 bool BatchInputs::Matches(const BatchBuild& build) const
 {
-    if (!m_Recorded || build.instructionCount != m_Instructions.size() || build.buffers != m_Build.buffers ||
-        build.alpha != m_Build.alpha || build.totalVertexCount != m_Build.totalVertexCount ||
-        build.totalIndexCount != m_Build.totalIndexCount || !SameSettings(build.settings, m_Build.settings) ||
-        (GetActiveColorSpace() == 1) != m_LinearColorSpace || IsGfxDevice() != m_Device)
+    if (!SameBuild(build))
         return false;
     // Byte for byte: padding that differs only costs a build.
     if (build.instructionCount != 0 &&
@@ -42,6 +47,70 @@ bool BatchInputs::Matches(const BatchBuild& build) const
         if (LoadedMaterialsOf(build.instructions[i]) != m_LoadedMaterials[i])
             return false;
     return true;
+}
+
+bool BatchInputs::MatchesExceptMeshes(const BatchBuild& build, dynamic_array<MeshSwap>& swaps) const
+{
+    swaps.clear_dealloc_none();
+    if (!SameBuild(build))
+        return false;
+    for (unsigned i = 0; i < build.instructionCount; ++i)
+    {
+        const UIInstruction& now = build.instructions[i];
+        const UIInstruction& then = m_Instructions[i];
+        const uint8_t* a = reinterpret_cast<const uint8_t*>(&now);
+        const uint8_t* b = reinterpret_cast<const uint8_t*>(&then);
+        const size_t meshAt = size_t(reinterpret_cast<const uint8_t*>(&now.meshData) - a);
+        const size_t afterMesh = meshAt + sizeof(now.meshData);
+        if (std::memcmp(a, b, meshAt) != 0 || std::memcmp(a + afterMesh, b + afterMesh, sizeof(UIInstruction) - afterMesh) != 0 ||
+            LoadedMaterialsOf(now) != m_LoadedMaterials[i])
+            return false;
+        if (now.meshData == then.meshData)
+            continue;
+        // A mesh gone or come changes what is drawn.
+        if (now.meshData == nullptr || then.meshData == nullptr)
+            return false;
+        swaps.push_back(MeshSwap{then.meshData, now.meshData});
+    }
+    std::sort(swaps.begin(), swaps.end(), [](const MeshSwap& x, const MeshSwap& y) {
+        return x.from != y.from ? x.from < y.from : x.to < y.to;
+    });
+    swaps.erase(std::unique(swaps.begin(), swaps.end(),
+                            [](const MeshSwap& x, const MeshSwap& y) { return x.from == y.from && x.to == y.to; }),
+                swaps.end());
+    // The geometry records know their meshes only: one old mesh must have
+    // one successor, and a mesh kept by another instruction none.
+    for (size_t k = 1; k < swaps.size(); ++k)
+        if (swaps[k].from == swaps[k - 1].from)
+            return false;
+    if (swaps.empty())
+        return true;
+    for (unsigned i = 0; i < build.instructionCount; ++i)
+    {
+        SharedMeshData* mesh = m_Instructions[i].meshData;
+        if (mesh == nullptr || mesh != build.instructions[i].meshData)
+            continue;
+        const MeshSwap* found = std::lower_bound(swaps.begin(), swaps.end(), mesh,
+                                                 [](const MeshSwap& s, const SharedMeshData* m) { return s.from < m; });
+        if (found != swaps.end() && found->from == mesh)
+            return false;
+    }
+    return true;
+}
+
+void BatchInputs::RecordMeshes(const BatchBuild& build)
+{
+    for (unsigned i = 0; i < build.instructionCount; ++i)
+    {
+        UIInstruction& recorded = m_Instructions[i];
+        SharedMeshData* mesh = build.instructions[i].meshData;
+        if (recorded.meshData == mesh)
+            continue;
+        mesh->AddRef();
+        recorded.meshData->Release();
+        recorded.meshData = mesh;
+    }
+    m_Build.buffers = build.buffers;
 }
 
 void BatchInputs::Record(const BatchBuild& build)

@@ -38,10 +38,21 @@ public:
 
     // True when a build from these inputs would make the recorded batches again.
     bool Matches(const BatchBuild& build) const;
+    // True when the build differs only in meshes each drawn by other meshes
+    // one for one: every instruction that drew a changed mesh draws the same
+    // new one, and none draws nothing instead or now. The sort and the
+    // batches then come out as recorded, only the geometry differs; swaps
+    // gets the changed meshes, sorted by the old one.
+    bool MatchesExceptMeshes(const BatchBuild& build, dynamic_array<MeshSwap>& swaps) const;
     void Record(const BatchBuild& build);
+    // Record for a build that MatchesExceptMeshes: only its meshes and buffers are taken.
+    void RecordMeshes(const BatchBuild& build);
     void Clear();
 
 private:
+    // All but the instructions and their loaded materials.
+    bool SameBuild(const BatchBuild& build) const;
+
     dynamic_array<UIInstruction> m_Instructions{kMemRenderer};
     // Bit n of entry i: material n of instruction i was loaded.
     dynamic_array<uint8_t> m_LoadedMaterials{kMemRenderer};

@@ -198,6 +198,8 @@ void Batches::Destroy()
     batches.swap(noBatches);
     dynamic_array<SubBatch> noSubBatches(kMemRenderer);
     subBatches.swap(noSubBatches);
+    geometryPlan.clear();
+    geometryPlanKept = false;
     subBatchesInUse = 0;
     vertexDeclaration = nullptr;
     geometryJobID = 0;

@@ -40,23 +40,6 @@ struct SubBatch
     void Destroy();
 };
 
-struct Batches
-{
-    dynamic_array<Batch> batches{kMemRenderer};
-    // Slots are reused from frame to frame; the first subBatchesInUse are this frame's.
-    dynamic_array<SubBatch> subBatches{kMemRenderer};
-    uint32_t subBatchesInUse = 0;
-    MinMaxAABB bounds;
-    CanvasBuffers* buffers = nullptr;
-    uint32_t vertexStride = 0;
-    VertexDeclaration* vertexDeclaration = nullptr;
-    JobFence batchFence;
-    uint32_t geometryJobID = 0;
-
-    // Callers complete the batch fence first.
-    void Destroy();
-};
-
 // What the geometry job writes for one renderable, in sorted order.
 struct TransformGeometryInstruction
 {
@@ -69,6 +52,28 @@ struct TransformGeometryInstruction
     ColorRGBAf colorMultiplier;
     uint32_t subBatchBaseVertex;
     bool valid;
+};
+
+struct Batches
+{
+    dynamic_array<Batch> batches{kMemRenderer};
+    // Slots are reused from frame to frame; the first subBatchesInUse are this frame's.
+    dynamic_array<SubBatch> subBatches{kMemRenderer};
+    uint32_t subBatchesInUse = 0;
+    MinMaxAABB bounds;
+    CanvasBuffers* buffers = nullptr;
+    uint32_t vertexStride = 0;
+    VertexDeclaration* vertexDeclaration = nullptr;
+    JobFence batchFence;
+    uint32_t geometryJobID = 0;
+    // The last build's geometry records, when its settings asked to keep
+    // them: a build whose inputs differ only in meshes writes them again
+    // with the new meshes instead of sorting. They hold no mesh references.
+    dynamic_array<TransformGeometryInstruction> geometryPlan{kMemRenderer};
+    bool geometryPlanKept = false;
+
+    // Callers complete the batch fence first.
+    void Destroy();
 };
 
 // Cuts the sorted renderables into batches and fills one geometry record per renderable.

@@ -640,6 +640,7 @@ void Canvas::UpdateBatches(bool updateRectTransform)
             top.m_SortingBucketNormalizedSize == 0 ? 0.1f : top.m_SortingBucketNormalizedSize;
         settings.minimumBucketSize = CalculateMinBucketSize();
         settings.shaderChannelFlags = m_AdditionalShaderChannelsFlag;
+        settings.keepGeometryPlan = true;
         BatchBuild build;
         build.instructions = m_CanvasData.instructions.data();
         build.instructionCount = alpha > 0 ? unsigned(m_CanvasData.instructions.size()) : 0u;
@@ -652,10 +653,23 @@ void Canvas::UpdateBatches(bool updateRectTransform)
         // buffers' contents are what a build would make again.
         if (!m_BatchInputs.Matches(build))
         {
-            ScheduleUIJobsForInstructions(m_Batches, build.instructionCount, build.instructions, alpha,
-                                          build.totalVertexCount, build.totalIndexCount, &settings);
-            build.buffers = m_Batches.buffers;
-            m_BatchInputs.Record(build);
+            // A text that only changed its glyphs keeps its place in the
+            // order and its batch: its geometry alone is written again.
+            dynamic_array<MeshSwap> swaps(kMemTempAlloc);
+            if (m_BatchInputs.MatchesExceptMeshes(build, swaps) &&
+                ScheduleUIGeometryJobForSwappedMeshes(m_Batches, swaps.data(), swaps.size(), build.totalVertexCount,
+                                                      build.totalIndexCount, settings))
+            {
+                build.buffers = m_Batches.buffers;
+                m_BatchInputs.RecordMeshes(build);
+            }
+            else
+            {
+                ScheduleUIJobsForInstructions(m_Batches, build.instructionCount, build.instructions, alpha,
+                                              build.totalVertexCount, build.totalIndexCount, &settings);
+                build.buffers = m_Batches.buffers;
+                m_BatchInputs.Record(build);
+            }
             MarkChildrenBoundsDirtyUpward();
         }
         m_CanvasData.ClearFlags(kRebuildBatches);

@@ -326,6 +326,8 @@ void PrepareBatchesJob(PrepareBatchesJobData* data)
     const ColorRGBA32 c = data->canvasColor;
     PrepareBatches(*data->batches, shared.renderables, shared.order, shared.geometry, int(shared.renderableCount),
                    ColorRGBAf(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f));
+    if (data->keepGeometryPlan)
+        data->batches->geometryPlan.assign(shared.geometry, shared.geometry + shared.renderableCount);
     FreeJobMemory(shared.order);
     shared.order = nullptr;
     FreeJobMemory(shared.renderables);
@@ -587,71 +589,16 @@ void UIGeometryJob(UIGeometryJobData* data)
 namespace
 {
 uint64_t s_BatchRebuilds = 0;
+uint64_t s_GeometryRewrites = 0;
 // Canvases of up to this many instructions are batched on the calling thread.
 constexpr unsigned kInlineBatchInstructions = 256;
-} // namespace
 
-uint64_t GetCanvasBatchRebuildCount()
+// The chain's last step: the geometry job of the shared records, on the
+// device into the canvas's buffers, or, with nowhere to write, after the
+// batch fence, which then covers it.
+void ScheduleGeometryJob(Batches& batches, BatchPreparationData* shared, unsigned totalVertexCount,
+                         unsigned totalIndexCount, int flags, bool device)
 {
-    return s_BatchRebuilds;
-}
-
-void ScheduleUIJobsForInstructions(Batches& batches, unsigned instructionCount, const UIInstruction* instructions,
-                                   float alpha, unsigned totalVertexCount, unsigned totalIndexCount,
-                                   CanvasJobData* settings)
-{
-    ++s_BatchRebuilds;
-    const bool device = IsGfxDevice();
-    if (batches.geometryJobID != 0 && device)
-        GetGfxDevice().PutGeometryJobFence(batches.geometryJobID);
-    batches.geometryJobID = 0;
-    batches.batches.clear();
-    batches.subBatchesInUse = 0;
-    batches.bounds = MinMaxAABB();
-    const int flags = settings != nullptr ? settings->shaderChannelFlags : 0;
-    PrepareOutput(batches, totalVertexCount, totalIndexCount, flags);
-    if (instructionCount == 0 || totalVertexCount == 0 || totalIndexCount == 0)
-        return;
-
-    const uint8_t alphaByte = uint8_t(std::floor(alpha * 255.0f + 0.5f));
-    BatchPreparationData* shared = static_cast<BatchPreparationData*>(
-        VORLA_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(BatchPreparationData), alignof(BatchPreparationData)));
-    new (shared) BatchPreparationData{0, 0, 0, nullptr, {}, 0, nullptr, nullptr, MinMaxAABB()};
-    shared->renderables = NewJobArray<RenderableUIInstruction>(size_t(instructionCount) * kRenderablesPerInstruction);
-
-    PreprocessUIInstructionsData* expand = NewJobArray<PreprocessUIInstructionsData>(1);
-    new (expand) PreprocessUIInstructionsData();
-    expand->rangeCount = ConfigureBlockRangesWithMinIndicesPerJob(expand->ranges, int(instructionCount), 1024);
-    expand->shared = shared;
-    expand->instructions = instructions;
-    expand->screenSpace = settings != nullptr && settings->screenSpace;
-    SortingJobData* sort = NewJobArray<SortingJobData>(1);
-    *sort = SortingJobData{shared, settings != nullptr ? settings->bucketNormalizedSize : 0.1f,
-                           settings != nullptr ? settings->minimumBucketSize : 1};
-    PrepareBatchesJobData* prepare = NewJobArray<PrepareBatchesJobData>(1);
-    *prepare = PrepareBatchesJobData{ColorRGBA32(255, 255, 255, alphaByte), shared, &batches};
-
-    JobFence expanded;
-    JobFence sorted;
-    if (instructionCount <= kInlineBatchInstructions)
-    {
-        // A few dozen elements take less than a worker's wake-up per step, and
-        // the frame waits for them soon after: the steps run here, in order.
-        if (!batches.batchFence.IsEmpty())
-            CompleteFenceInternal(batches.batchFence);
-        for (int block = 0; block < expand->rangeCount; ++block)
-            ExpandJob(expand, unsigned(block));
-        CombineJob(expand);
-        SortJob(sort);
-        BatchJob(prepare);
-    }
-    else
-    {
-        ScheduleJobForEachInternal(expanded, &ExpandJob, expand, expand->rangeCount, &CombineJob);
-        ScheduleJobDependsInternal(sorted, &SortJob, sort, expanded);
-        ScheduleJobDependsInternal(batches.batchFence, &BatchJob, prepare, sorted);
-    }
-
     UIGeometryJobData* geometry = NewJobArray<UIGeometryJobData>(1);
     new (geometry) UIGeometryJobData();
     geometry->headerValue0 = 0;
@@ -677,15 +624,129 @@ void ScheduleUIJobsForInstructions(Batches& batches, unsigned instructionCount, 
     }
     else
     {
-        // Nowhere to write: the job only releases the chain's references, and
-        // the batch fence covers it.
+        // The job only releases the chain's references.
         geometry->header = GeometryJobData{nullptr, nullptr, 0, 0};
         JobFence prepared = batches.batchFence;
         ClearFenceWithoutSync(batches.batchFence);
         ScheduleJobDependsInternal(batches.batchFence, &GeometryJobWithoutDevice, geometry, prepared);
         ClearFenceWithoutSync(prepared);
     }
+}
+
+BatchPreparationData* NewBatchPreparationData()
+{
+    BatchPreparationData* shared = static_cast<BatchPreparationData*>(
+        VORLA_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(BatchPreparationData), alignof(BatchPreparationData)));
+    new (shared) BatchPreparationData{0, 0, 0, nullptr, {}, 0, nullptr, nullptr, MinMaxAABB()};
+    return shared;
+}
+} // namespace
+
+uint64_t GetCanvasBatchRebuildCount()
+{
+    return s_BatchRebuilds;
+}
+
+uint64_t GetCanvasGeometryRewriteCount()
+{
+    return s_GeometryRewrites;
+}
+
+void ScheduleUIJobsForInstructions(Batches& batches, unsigned instructionCount, const UIInstruction* instructions,
+                                   float alpha, unsigned totalVertexCount, unsigned totalIndexCount,
+                                   CanvasJobData* settings)
+{
+    ++s_BatchRebuilds;
+    batches.geometryPlanKept = false;
+    const bool device = IsGfxDevice();
+    if (batches.geometryJobID != 0 && device)
+        GetGfxDevice().PutGeometryJobFence(batches.geometryJobID);
+    batches.geometryJobID = 0;
+    batches.batches.clear();
+    batches.subBatchesInUse = 0;
+    batches.bounds = MinMaxAABB();
+    const int flags = settings != nullptr ? settings->shaderChannelFlags : 0;
+    PrepareOutput(batches, totalVertexCount, totalIndexCount, flags);
+    if (instructionCount == 0 || totalVertexCount == 0 || totalIndexCount == 0)
+        return;
+    const bool keep = settings != nullptr && settings->keepGeometryPlan;
+    batches.geometryPlanKept = keep;
+
+    const uint8_t alphaByte = uint8_t(std::floor(alpha * 255.0f + 0.5f));
+    BatchPreparationData* shared = NewBatchPreparationData();
+    shared->renderables = NewJobArray<RenderableUIInstruction>(size_t(instructionCount) * kRenderablesPerInstruction);
+
+    PreprocessUIInstructionsData* expand = NewJobArray<PreprocessUIInstructionsData>(1);
+    new (expand) PreprocessUIInstructionsData();
+    expand->rangeCount = ConfigureBlockRangesWithMinIndicesPerJob(expand->ranges, int(instructionCount), 1024);
+    expand->shared = shared;
+    expand->instructions = instructions;
+    expand->screenSpace = settings != nullptr && settings->screenSpace;
+    SortingJobData* sort = NewJobArray<SortingJobData>(1);
+    *sort = SortingJobData{shared, settings != nullptr ? settings->bucketNormalizedSize : 0.1f,
+                           settings != nullptr ? settings->minimumBucketSize : 1};
+    PrepareBatchesJobData* prepare = NewJobArray<PrepareBatchesJobData>(1);
+    *prepare = PrepareBatchesJobData{ColorRGBA32(255, 255, 255, alphaByte), shared, &batches, keep};
+
+    JobFence expanded;
+    JobFence sorted;
+    if (instructionCount <= kInlineBatchInstructions)
+    {
+        // A few dozen elements take less than a worker's wake-up per step, and
+        // the frame waits for them soon after: the steps run here, in order.
+        if (!batches.batchFence.IsEmpty())
+            CompleteFenceInternal(batches.batchFence);
+        for (int block = 0; block < expand->rangeCount; ++block)
+            ExpandJob(expand, unsigned(block));
+        CombineJob(expand);
+        SortJob(sort);
+        BatchJob(prepare);
+    }
+    else
+    {
+        ScheduleJobForEachInternal(expanded, &ExpandJob, expand, expand->rangeCount, &CombineJob);
+        ScheduleJobDependsInternal(sorted, &SortJob, sort, expanded);
+        ScheduleJobDependsInternal(batches.batchFence, &BatchJob, prepare, sorted);
+    }
+
+    ScheduleGeometryJob(batches, shared, totalVertexCount, totalIndexCount, flags, device);
     ClearFenceWithoutSync(expanded);
     ClearFenceWithoutSync(sorted);
+}
+
+bool ScheduleUIGeometryJobForSwappedMeshes(Batches& batches, const MeshSwap* swaps, size_t swapCount,
+                                           unsigned totalVertexCount, unsigned totalIndexCount,
+                                           const CanvasJobData& settings)
+{
+    if (!batches.geometryPlanKept || totalVertexCount == 0 || totalIndexCount == 0)
+        return false;
+    ++s_GeometryRewrites;
+    // The device sees what a full build does: the last job's fence put, the
+    // buffers checked, one geometry job.
+    const bool device = IsGfxDevice();
+    if (batches.geometryJobID != 0 && device)
+        GetGfxDevice().PutGeometryJobFence(batches.geometryJobID);
+    batches.geometryJobID = 0;
+    PrepareOutput(batches, totalVertexCount, totalIndexCount, settings.shaderChannelFlags);
+
+    const uint32_t count = uint32_t(batches.geometryPlan.size());
+    BatchPreparationData* shared = NewBatchPreparationData();
+    shared->renderableCount = count;
+    shared->geometry = NewJobArray<TransformGeometryInstruction>(count);
+    const MeshSwap* swapsEnd = swaps + swapCount;
+    for (uint32_t k = 0; k < count; ++k)
+    {
+        TransformGeometryInstruction& record = shared->geometry[k];
+        record = batches.geometryPlan[k];
+        if (!record.valid)
+            continue;
+        const MeshSwap* swap = std::lower_bound(swaps, swapsEnd, record.meshData,
+                                                [](const MeshSwap& s, const SharedMeshData* mesh) { return s.from < mesh; });
+        if (swap != swapsEnd && swap->from == record.meshData)
+            record.meshData = swap->to;
+        record.meshData->AddRef();
+    }
+    ScheduleGeometryJob(batches, shared, totalVertexCount, totalIndexCount, settings.shaderChannelFlags, device);
+    return true;
 }
 } // namespace UI

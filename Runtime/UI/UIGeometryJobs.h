@@ -25,6 +25,15 @@ struct CanvasJobData
     float bucketNormalizedSize = 0.0f;
     int32_t minimumBucketSize = 0;
     int32_t shaderChannelFlags = 0;
+    // Keep the geometry records in the batches for a later mesh swap.
+    bool keepGeometryPlan = false;
+};
+
+// A mesh of the last build and the one that took its place.
+struct MeshSwap
+{
+    SharedMeshData* from;
+    SharedMeshData* to;
 };
 
 // How many times batches were sorted and their geometry written since start
@@ -34,6 +43,15 @@ uint64_t GetCanvasBatchRebuildCount();
 void ScheduleUIJobsForInstructions(Batches& batches, unsigned instructionCount, const UIInstruction* instructions,
                                    float alpha, unsigned totalVertexCount, unsigned totalIndexCount,
                                    CanvasJobData* settings);
+// Writes the last build's geometry again, the meshes of its records
+// swapped as listed (sorted by from), and leaves the batches as they are:
+// for inputs that differ from that build's only in those meshes. False,
+// with nothing done, when the batches kept no plan or would draw nothing.
+bool ScheduleUIGeometryJobForSwappedMeshes(Batches& batches, const MeshSwap* swaps, size_t swapCount,
+                                           unsigned totalVertexCount, unsigned totalIndexCount,
+                                           const CanvasJobData& settings);
+// How many times a build's geometry was written again without a sort (main thread).
+uint64_t GetCanvasGeometryRewriteCount();
 
 // The vertex layout and the buffers for the totals; buffers a camera
 // renderer still holds are never reused.
@@ -105,6 +123,7 @@ struct PrepareBatchesJobData
     ColorRGBA32 canvasColor;
     BatchPreparationData* shared;
     Batches* batches;
+    bool keepGeometryPlan;
 };
 
 struct UIGeometryJobData

@@ -107,6 +107,22 @@ struct ClosingListener : ICloudServiceHandlerListener
     int calls = 0;
 };
 
+// Told of a finished download inside the frame step, it initialises
+// another handler, which joins the list during the walk.
+struct JoiningListener : ICloudServiceHandlerListener
+{
+    void OnSaveFileFromServerDone(const core::string&, const core::string&, bool, int) override
+    {
+        ++calls;
+        joined = joining->Initialize(core::string("ed"), 0);
+    }
+    void OnRestoreFileAsyncDone(const core::string&, const core::string&, bool) override {}
+
+    CloudServiceHandler* joining = nullptr;
+    bool joined = false;
+    int calls = 0;
+};
+
 class CloudWebServicesManagerTest : public ::testing::Test
 {
 protected:
@@ -334,5 +350,39 @@ TEST_F(CloudWebServicesManagerTest, AListenerMayCloseAndReleaseListedHandlersDur
     EXPECT_EQ(m_Manager->GetCloudService(CloudServiceHandler::kAnalytics), analytics);
     m_Manager->PlayerLoopHandler();
     EXPECT_EQ(listener.calls, 1);
+}
+
+// A handler that joins during the walk gets its first call the next frame,
+// as one that joined before it; the walk of an unchanged list calls the
+// same handlers frame after frame.
+TEST_F(CloudWebServicesManagerTest, AHandlerJoiningDuringTheFrameStepIsCalledFromTheNextFrame)
+{
+    DownloadServices services;
+    LoopbackProcess server("Tests/Runtime/CloudWebServices/download_server.py", {m_Folder + "/requests.log"});
+    ASSERT_GT(server.port(), 0) << "the server did not start";
+    CloudServiceHandler* analytics = m_Manager->GetCloudService(CloudServiceHandler::kAnalytics);
+    CloudServiceHandler* editor = m_Manager->GetCloudService(CloudServiceHandler::kEditor);
+    ASSERT_TRUE(analytics->Initialize(core::string("p1"), 0));
+    for (int frame = 0; frame < 3; ++frame)
+        m_Manager->PlayerLoopHandler();
+    ASSERT_EQ(Listed(*m_Manager), (std::vector<CloudServiceHandler*>{analytics}));
+
+    JoiningListener listener;
+    listener.joining = editor;
+    analytics->SetICloudServiceHandlerListener(&listener);
+    ASSERT_TRUE(analytics->SaveFileFromServer(core::string("config"), core::string(server.URL("/config?body=x").c_str()), nullptr,
+                                              core::string()));
+    ASSERT_TRUE(StepUntil(
+        [&] {
+            m_Manager->PlayerLoopHandler();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        },
+        [&] { return listener.calls != 0; }));
+    ASSERT_TRUE(listener.joined);
+    // An editor handler leaves on its first call: not yet made in the walk it joined.
+    EXPECT_EQ(Listed(*m_Manager), (std::vector<CloudServiceHandler*>{analytics, editor}));
+    m_Manager->PlayerLoopHandler();
+    EXPECT_EQ(Listed(*m_Manager), (std::vector<CloudServiceHandler*>{analytics}));
+    analytics->SetICloudServiceHandlerListener(nullptr);
 }
 } // namespace

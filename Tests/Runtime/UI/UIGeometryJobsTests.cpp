@@ -572,3 +572,176 @@ TEST_F(UIGeometryJobsTest, CanvasesOnEitherSideOfTheInlineSizeKeepTheirBytesBatc
     }
 }
 } // namespace
+
+namespace
+{
+// Five overlapping elements in two materials, drawn by five meshes, two
+// pairs of which have the same shape and differ only in their colours.
+class MeshSwapTest : public UIGeometryJobsTest
+{
+protected:
+    struct Element
+    {
+        int mesh;
+        int material;
+        bool clipping;
+    };
+    using Scene = std::vector<Element>;
+    void SetUp() override
+    {
+        UIGeometryJobsTest::SetUp();
+        const ColorRGBA32 tinted[4] = {ColorRGBA32(255, 0, 0, 255), ColorRGBA32(0, 255, 0, 255),
+                                       ColorRGBA32(0, 0, 255, 128), ColorRGBA32(10, 20, 30, 40)};
+        m_Pool[0] = NewQuadMesh(Rectf(0, 0, 40, 40));
+        m_Pool[1] = NewQuadMesh(Rectf(0, 0, 40, 40), tinted);
+        m_Pool[2] = NewQuadMesh(Rectf(20, 20, 40, 40));
+        m_Pool[3] = NewQuadMesh(Rectf(20, 20, 40, 40), tinted);
+        m_Pool[4] = NewQuadMesh(Rectf(0, 0, 30, 40));
+        m_Materials[0] = NewDrawingMaterial("a");
+        m_Materials[1] = NewDrawingMaterial("b");
+    }
+    static Scene Initial() { return Scene{{0, 0, false}, {2, 1, false}, {2, 0, false}, {4, 1, false}, {1, 0, false}}; }
+    // Sets every renderer to the scene; setters of unchanged values change no instruction.
+    void Apply(const std::vector<UI::CanvasRenderer*>& renderers, const Scene& scene)
+    {
+        for (size_t i = 0; i < renderers.size(); ++i)
+        {
+            const Element& e = scene[i];
+            renderers[i]->SetMesh(e.mesh >= 0 ? m_Pool[e.mesh] : nullptr);
+            renderers[i]->SetMaterial(m_Materials[e.material], 0);
+            if (e.clipping)
+                renderers[i]->EnableRectClipping(Rectf(5, 5, 50, 50));
+            else
+                renderers[i]->DisableRectClipping();
+        }
+    }
+    UI::Canvas* Build(const Scene& scene, std::vector<UI::CanvasRenderer*>& renderers)
+    {
+        UI::Canvas* canvas = NewCanvas("swaps");
+        for (size_t i = 0; i < scene.size(); ++i)
+        {
+            UI::CanvasRenderer* renderer = NewRenderer("element", &canvas->GetGameObject());
+            renderer->SetMaterialCount(1);
+            renderers.push_back(renderer);
+        }
+        Apply(renderers, scene);
+        UpdateCanvases();
+        canvas->WaitOnBatchGeneration();
+        return canvas;
+    }
+    // The batches, sub-batch ranges, bounds and written bytes, materials by their place.
+    std::vector<uint8_t> Result(UI::Canvas* canvas) const
+    {
+        const UI::Batches& b = canvas->GetBatches();
+        std::vector<uint8_t> out;
+        const auto add = [&out](const void* data, size_t bytes) {
+            out.insert(out.end(), static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + bytes);
+        };
+        add(&b.bounds, sizeof(b.bounds));
+        for (const UI::Batch& batch : b.batches)
+        {
+            const int32_t fields[4] = {batch.nestedCanvas ? 1 : 0,
+                                       batch.material == m_Materials[0]->GetInstanceID() ? 0 : 1, batch.firstSubBatch,
+                                       batch.subBatchCount};
+            add(fields, sizeof(fields));
+        }
+        uint32_t vertices = 0, indices = 0;
+        for (uint32_t s = 0; s < b.subBatchesInUse; ++s)
+        {
+            const DrawBuffersRange& range = b.subBatches[s].range;
+            add(&range, sizeof(range));
+            vertices = std::max(vertices, range.baseVertex + range.vertexCount);
+            indices = std::max(indices, range.firstIndexByte / 2 + range.indexCount);
+        }
+        if (b.buffers != nullptr)
+        {
+            add(GfxDeviceRecording::BufferBytes(b.buffers->vertexBuffer), size_t(vertices) * b.vertexStride);
+            add(GfxDeviceRecording::BufferBytes(b.buffers->indexBuffer), size_t(indices) * 2);
+        }
+        return out;
+    }
+
+    Mesh* m_Pool[5] = {};
+    Material* m_Materials[2] = {};
+};
+} // namespace
+
+// A change of meshes only, each for one of the same shape, writes the
+// geometry again without a sort; any change that can move an element in
+// the order or into another batch sorts. Either way the canvas ends as one
+// built from scratch in the final state, and the device sees the calls of
+// a full build.
+TEST_F(MeshSwapTest, OnlyMeshesOfTheSameShapeSkipTheSortAndEndAsAFullBuild)
+{
+    struct Case
+    {
+        const char* name;
+        void (*change)(Scene&);
+        bool sorted;
+    };
+    const Case cases[] = {
+        {"one mesh for another of its shape", [](Scene& s) { s[0].mesh = 1; }, false},
+        {"two meshes trade places", [](Scene& s) { s[0].mesh = 1, s[4].mesh = 0; }, false},
+        {"both users of a mesh get the same new one", [](Scene& s) { s[1].mesh = s[2].mesh = 3; }, false},
+        {"one of two users of a mesh", [](Scene& s) { s[2].mesh = 3; }, true},
+        {"a mesh of other bounds", [](Scene& s) { s[0].mesh = 4; }, true},
+        {"a mesh removed", [](Scene& s) { s[0].mesh = -1; }, true},
+        {"another material", [](Scene& s) { s[4].material = 1; }, true},
+        {"a clip rect", [](Scene& s) { s[3].clipping = true; }, true},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<UI::CanvasRenderer*> renderers;
+        UI::Canvas* canvas = Build(Initial(), renderers);
+        Scene changed = Initial();
+        c.change(changed);
+        Apply(renderers, changed);
+        const uint64_t rebuilds = UI::GetCanvasBatchRebuildCount();
+        const uint64_t rewrites = UI::GetCanvasGeometryRewriteCount();
+        Device().ClearRecord();
+        UpdateCanvases();
+        canvas->WaitOnBatchGeneration();
+        const dynamic_array<core::string> calls = Device().GetRecord();
+        EXPECT_EQ(UI::GetCanvasBatchRebuildCount() - rebuilds, c.sorted ? 1u : 0u) << c.name;
+        EXPECT_EQ(UI::GetCanvasGeometryRewriteCount() - rewrites, c.sorted ? 0u : 1u) << c.name;
+
+        std::vector<UI::CanvasRenderer*> fresh;
+        UI::Canvas* reference = Build(changed, fresh);
+        EXPECT_EQ(Result(canvas), Result(reference)) << c.name;
+        // A full build of the same totals, for the calls.
+        fresh[3]->SetColor(ColorRGBAf(0.5f, 0.5f, 0.5f, 1));
+        Device().ClearRecord();
+        UpdateCanvases();
+        reference->WaitOnBatchGeneration();
+        EXPECT_FALSE(calls.empty()) << c.name;
+        EXPECT_EQ(std::vector<core::string>(calls.begin(), calls.end()),
+                  std::vector<core::string>(Device().GetRecord().begin(), Device().GetRecord().end()))
+            << c.name;
+    }
+}
+
+// A canvas large enough to be batched in jobs keeps its plan from the job:
+// all users of two meshes getting new ones of the same shapes give the
+// canvas a full build gives.
+TEST_F(MeshSwapTest, ACanvasBatchedInJobsSwapsMeshesAsAFullBuild)
+{
+    Scene scene;
+    for (int i = 0; i < 300; ++i)
+        scene.push_back(Element{(i % 3) * 2, (i / 7) % 2, i % 11 == 0});
+    std::vector<UI::CanvasRenderer*> renderers;
+    UI::Canvas* canvas = Build(scene, renderers);
+    for (Element& e : scene)
+        if (e.mesh != 4)
+            ++e.mesh;
+    Apply(renderers, scene);
+    const uint64_t rebuilds = UI::GetCanvasBatchRebuildCount();
+    const uint64_t rewrites = UI::GetCanvasGeometryRewriteCount();
+    UpdateCanvases();
+    canvas->WaitOnBatchGeneration();
+    EXPECT_EQ(UI::GetCanvasBatchRebuildCount() - rebuilds, 0u);
+    EXPECT_EQ(UI::GetCanvasGeometryRewriteCount() - rewrites, 1u);
+    std::vector<UI::CanvasRenderer*> fresh;
+    UI::Canvas* reference = Build(scene, fresh);
+    EXPECT_GT(canvas->GetBatches().subBatchesInUse, 2u);
+    EXPECT_EQ(Result(canvas), Result(reference));
+}
