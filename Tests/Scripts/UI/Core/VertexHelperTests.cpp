@@ -539,6 +539,14 @@ TEST_F(VertexHelperTest, AWatchNotesOnlyItsHelpersLastRefill)
     std::vector<UIVertexScript> records(8);
     std::vector<UIVertexScript> many(4096);
     VertexHelperScript* other = NewVertexHelper();
+    // Room for two quads in each helper, whatever its lists held before.
+    for (VertexHelperScript* helper : {vh, other})
+    {
+        for (int i = 0; i < 8; ++i)
+            VertexHelperAddVert(helper, {float(i), 0.0f, 0.0f}, {255, 255, 255, 255}, {0.0f, 0.0f});
+        for (int i = 0; i < 4; ++i)
+            VertexHelperAddTriangle(helper, 0, 1, 2);
+    }
     {
         ScaledQuadsWatch watch(vh);
         EXPECT_EQ(watch.LastRefill(), nullptr);
