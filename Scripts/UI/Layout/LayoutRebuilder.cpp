@@ -6,7 +6,9 @@
 #include "Platform/ManagedRuntime/DravikGC.h"
 #include "Platform/ManagedRuntime/DravikInvoke.h"
 #include "Platform/ManagedRuntime/DravikRuntime.h"
+#include "Runtime/BaseClasses/HierarchyVersion.h"
 #include "Runtime/Containers/dynamic_array.h"
+#include "Runtime/Containers/hash_map.h"
 #include "Scripts/UI/Core/CanvasUpdateRegistry.h"
 #include "Scripts/UI/Events/UIBehaviour.h"
 #include "Scripts/UI/Layout/LayoutInterfaces.h"
@@ -104,6 +106,51 @@ bool HasActiveBehaviour(RectTransformScript* rect, DravikObject* interfaceType, 
             return true;
     }
     return false;
+}
+
+// The outermost rect of the chain of parents with an active layout group
+// above the rect, or the rect with an active layout controller; null when
+// neither, or for a rect without a game object.
+RectTransformScript* FindLayoutRoot(RectTransformScript* rect);
+
+// Each rect's layout root as last found, all at one hierarchy version: what
+// the search reads (components, whether behaviours are active and enabled,
+// parents, destroyed objects) moves the version when it changes.
+struct KeptLayoutRoots
+{
+    uint64_t at = 0;
+    uint64_t searches = 0;
+    core::hash_map<RectTransformScript*, RectTransformScript*> roots{kMemDefault};
+};
+
+// Never destroyed: a text torn down at exit still marks its layout, after
+// the static destructors of statics made later than its clean-up's
+// registration have run.
+KeptLayoutRoots& KeptRoots()
+{
+    static KeptLayoutRoots* kept = new KeptLayoutRoots();
+    return *kept;
+}
+
+RectTransformScript* FindLayoutRoot(RectTransformScript* rect)
+{
+    ++KeptRoots().searches;
+    if (IsNull(GetGameObject(&rect->base.base)))
+        return nullptr;
+    DravikObject* list = ListPool<ComponentScript>::Get();
+    RectTransformScript* layoutRoot = rect;
+    RectTransformScript* parent = AsRectTransform(TransformGetParent(&rect->base));
+    while (!IsNull(parent) && !IsNull(GetGameObject(&parent->base.base)))
+    {
+        if (!HasActiveBehaviour(parent, ScriptTypeOf<ILayoutGroupTag>(), list))
+            break;
+        layoutRoot = parent;
+        parent = AsRectTransform(TransformGetParent(&parent->base));
+    }
+    if (layoutRoot == rect && !HasActiveBehaviour(rect, ScriptTypeOf<ILayoutControllerTag>(), list))
+        layoutRoot = nullptr;
+    ListRelease(list);
+    return layoutRoot;
 }
 
 void MarkLayoutRootForRebuild(RectTransformScript* root)
@@ -370,25 +417,35 @@ void GetComponentsOfType(GameObjectScript* gameObject, DravikObject* type, Dravi
 void MarkLayoutForRebuild(RectTransformScript* rect)
 {
     DropLayoutElementCache();
-    if (IsNull(rect) || IsNull(GetGameObject(&rect->base.base)))
+    if (IsNull(rect))
         return;
-    DravikObject* list = ListPool<ComponentScript>::Get();
-    RectTransformScript* layoutRoot = rect;
-    RectTransformScript* parent = AsRectTransform(TransformGetParent(&rect->base));
-    while (!IsNull(parent) && !IsNull(GetGameObject(&parent->base.base)))
+    KeptLayoutRoots& kept = KeptRoots();
+    const uint64_t startedAt = HierarchyVersion::Current();
+    if (kept.at != startedAt)
     {
-        if (!HasActiveBehaviour(parent, ScriptTypeOf<ILayoutGroupTag>(), list))
-            break;
-        layoutRoot = parent;
-        parent = AsRectTransform(TransformGetParent(&parent->base));
+        kept.roots.clear();
+        kept.at = startedAt;
     }
-    if (layoutRoot == rect && !HasActiveBehaviour(rect, ScriptTypeOf<ILayoutControllerTag>(), list))
+    else
     {
-        ListRelease(list);
-        return;
+        auto found = kept.roots.find(rect);
+        if (found != kept.roots.end())
+        {
+            MarkLayoutRootForRebuild(found->second);
+            return;
+        }
     }
+    RectTransformScript* layoutRoot = FindLayoutRoot(rect);
+    // Wrappers made on the way move the version: the answer is kept only
+    // when nothing did.
+    if (HierarchyVersion::Current() == startedAt)
+        kept.roots.insert(rect, layoutRoot);
     MarkLayoutRootForRebuild(layoutRoot);
-    ListRelease(list);
+}
+
+uint64_t LayoutRootSearches()
+{
+    return KeptRoots().searches;
 }
 
 void ForceRebuildLayoutImmediate(RectTransformScript* layoutRoot)

@@ -19,8 +19,11 @@ struct LayoutRebuilderScript
 };
 static_assert(offsetof(LayoutRebuilderScript, m_RootHash) == 24);
 
-// Safe with null or destroyed rects.
+// Safe with null or destroyed rects. The layout root found for a rect is
+// kept while the hierarchy version stays where it was found.
 void MarkLayoutForRebuild(VorlaEngineScripts::RectTransformScript* rect);
+// How many times a layout root was searched for rather than taken as kept, for tests.
+uint64_t LayoutRootSearches();
 // Lays the root out at once, without queueing.
 void ForceRebuildLayoutImmediate(VorlaEngineScripts::RectTransformScript* layoutRoot);
 

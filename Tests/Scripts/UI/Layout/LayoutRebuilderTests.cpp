@@ -9,6 +9,8 @@
 #include "Platform/ManagedRuntime/DravikInvoke.h"
 #include "Runtime/BaseClasses/BatchDelete.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Scripts/Engine/GameObjectScripts.h"
+#include "Scripts/Engine/ObjectScripts.h"
 #include "Scripts/UI/Core/CanvasUpdateRegistry.h"
 #include "Scripts/UI/Events/UIBehaviour.h"
 #include "Scripts/UI/UIScriptClasses.h"
@@ -203,6 +205,75 @@ TEST_F(LayoutTest, ALoneElementQueuesNothingAndASelfControllerQueuesItself)
     Add(fitted, "TestSelfController", 2);
     MarkLayoutForRebuild(RectOf(fitted));
     EXPECT_EQ(QueuedRoots(), (std::vector<RectTransformScript*>{RectOf(fitted)}));
+}
+
+// The root found for a rect is kept while nothing in the hierarchy moved;
+// each change that can move it is seen by the next mark.
+TEST_F(LayoutTest, AKeptLayoutRootIsSearchedAgainAfterEachKindOfChange)
+{
+    struct Chain
+    {
+        GameObject *top, *outer, *mid, *leaf, *elsewhere;
+        TestLayoutScript* outerGroup;
+    };
+    namespace Engine = VorlaEngineScripts;
+    auto managed = [](GameObject* go) { return Engine::GetGameObject(&RectOf(*go)->base.base); };
+    struct Case
+    {
+        const char* name;
+        std::function<void(Chain&)> before;   // may be null
+        std::function<void(Chain&)> change;
+        GameObject* Chain::*root;              // null: nothing queued
+    };
+    const Case cases[] = {
+        {"a group added above", nullptr, [&](Chain& c) { Add(*c.top, "TestGroup", 4); }, &Chain::top},
+        {"the outer group disabled", nullptr, [](Chain& c) { Engine::SetEnabled(&c.outerGroup->base.base.base, false); }, &Chain::mid},
+        {"the outer group enabled", [](Chain& c) { Engine::SetEnabled(&c.outerGroup->base.base.base, false); },
+         [](Chain& c) { Engine::SetEnabled(&c.outerGroup->base.base.base, true); }, &Chain::outer},
+        {"the outer group destroyed", nullptr,
+         [](Chain& c) { Engine::DestroyImmediate(reinterpret_cast<Engine::ObjectScript*>(c.outerGroup)); }, &Chain::mid},
+        {"the middle moved away", nullptr,
+         [](Chain& c) { Engine::TransformSetParent(&RectOf(*c.mid)->base, &RectOf(*c.elsewhere)->base, false); }, &Chain::mid},
+        {"the outer object deactivated", nullptr, [&](Chain& c) { Engine::SetActive(managed(c.outer), false); }, nullptr},
+        {"the outer object activated", [&](Chain& c) { Engine::SetActive(managed(c.outer), false); },
+         [&](Chain& c) { Engine::SetActive(managed(c.outer), true); }, &Chain::outer},
+    };
+    // The rebuilders' pool is made by the first queued root, which moves the version.
+    GameObject& first = Object("first");
+    Add(first, "TestSelfController", 0);
+    MarkLayoutForRebuild(RectOf(first));
+    Pass();
+    for (const Case& k : cases)
+    {
+        Chain c{};
+        c.elsewhere = &Object("elsewhere");
+        c.top = &Object("top");
+        c.outer = &Object("outer", c.top);
+        c.mid = &Object("mid", c.outer);
+        c.leaf = &Object("leaf", c.mid);
+        c.outerGroup = Add(*c.outer, "TestGroup", 1);
+        Add(*c.mid, "TestGroup", 2);
+        Add(*c.leaf, "TestSizes", 3);
+        if (k.before)
+            k.before(c);
+        MarkLayoutForRebuild(RectOf(*c.leaf));
+        const uint64_t kept = LayoutRootSearches();
+        MarkLayoutForRebuild(RectOf(*c.leaf));
+        EXPECT_EQ(LayoutRootSearches(), kept) << k.name << ": kept";
+        Pass();
+
+        // What the change queues itself is rebuilt first.
+        k.change(c);
+        Pass();
+        const uint64_t searches = LayoutRootSearches();
+        MarkLayoutForRebuild(RectOf(*c.leaf));
+        MarkLayoutForRebuild(RectOf(*c.leaf));
+        EXPECT_EQ(LayoutRootSearches(), searches + 1) << k.name << ": searched once again";
+        const std::vector<RectTransformScript*> expected =
+            k.root != nullptr ? std::vector<RectTransformScript*>{RectOf(*(c.*k.root))} : std::vector<RectTransformScript*>{};
+        EXPECT_EQ(QueuedRoots(), expected) << k.name;
+        Pass();
+    }
 }
 
 TEST_F(LayoutTest, SizesComeUpFromTheChildrenAndPositionsGoDownHorizontalFirst)
