@@ -148,6 +148,18 @@ protected:
         SetSystemInfoProvider(nullptr);
     }
 
+    // Frame steps until the loopback server's answer reached the listener.
+    template<class Listener>
+    bool StepUntilCalled(const Listener& listener)
+    {
+        return StepUntil(
+            [&] {
+                m_Manager->PlayerLoopHandler();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            },
+            [&] { return listener.calls != 0; });
+    }
+
     CloudWebServicesManager* NewManager()
     {
         Object* object = Object::Produce(TypeOf<CloudWebServicesManager>(), TypeOf<CloudWebServicesManager>(), 0,
@@ -339,12 +351,7 @@ TEST_F(CloudWebServicesManagerTest, AListenerMayCloseAndReleaseListedHandlersDur
     ASSERT_TRUE(analytics->SaveFileFromServer(core::string("config"), core::string(server.URL("/config?body=x").c_str()), nullptr,
                                               core::string()));
     // The step walks on past the handlers the listener closed and destroyed.
-    ASSERT_TRUE(StepUntil(
-        [&] {
-            m_Manager->PlayerLoopHandler();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        },
-        [&] { return listener.calls != 0; }));
+    ASSERT_TRUE(StepUntilCalled(listener));
     ASSERT_EQ(listener.calls, 1);
     EXPECT_TRUE(m_Manager->GetPerFrameList().empty());
     EXPECT_EQ(m_Manager->GetCloudService(CloudServiceHandler::kAnalytics), analytics);
@@ -372,12 +379,7 @@ TEST_F(CloudWebServicesManagerTest, AHandlerJoiningDuringTheFrameStepIsCalledFro
     analytics->SetICloudServiceHandlerListener(&listener);
     ASSERT_TRUE(analytics->SaveFileFromServer(core::string("config"), core::string(server.URL("/config?body=x").c_str()), nullptr,
                                               core::string()));
-    ASSERT_TRUE(StepUntil(
-        [&] {
-            m_Manager->PlayerLoopHandler();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        },
-        [&] { return listener.calls != 0; }));
+    ASSERT_TRUE(StepUntilCalled(listener));
     ASSERT_TRUE(listener.joined);
     // An editor handler leaves on its first call: not yet made in the walk it joined.
     EXPECT_EQ(Listed(*m_Manager), (std::vector<CloudServiceHandler*>{analytics, editor}));
