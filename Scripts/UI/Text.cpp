@@ -13,7 +13,6 @@
 #include "Scripts/UI/Utility/SetPropertyUtility.h"
 
 #include <algorithm>
-#include <string_view>
 
 namespace UIScripts
 {
@@ -388,18 +387,6 @@ void TextPopulateMesh(TextScript* text, VertexHelperScript* vh)
                 VertexHelperAddUIVertexQuad(vh, text->m_QuadVerts);
     }
     text->m_SuppressFontRebuild = false;
-}
-
-DravikMethod* TextPopulateMeshMethod()
-{
-    static DravikMethod* const method = [] {
-        for (DravikMethod* m : dravik_class_get_methods(UIClass("Text")))
-            if (std::string_view(dravik_method_get_name(m)) == "OnPopulateMesh" &&
-                dravik_type_get_name(dravik_method_get_param_type(m, 0)) == "VorlaEngine.UI.VertexHelper")
-                return m;
-        return static_cast<DravikMethod*>(nullptr);
-    }();
-    return method;
 }
 
 void TextFontTextureChanged(TextScript* text)

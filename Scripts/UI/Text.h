@@ -36,9 +36,6 @@ VorlaEngineScripts::Vector2Script TextGetTextAnchorPivot(int32_t anchor);
 VorlaEngineScripts::TextGeneratorScript* TextCachedGenerator(TextScript* text);
 // The generator's vertices into the helper (the last quad is never drawn).
 void TextPopulateMesh(TextScript* text, VertexHelperScript* vh);
-// Its method: after the helper's SetScaledQuads refill it writes the helper
-// no more.
-DravikMethod* TextPopulateMeshMethod();
 void TextFontTextureChanged(TextScript* text);
 void TextAssignDefaultFont(TextScript* text);
 float TextPreferredWidth(TextScript* text);

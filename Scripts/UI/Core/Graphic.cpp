@@ -9,7 +9,6 @@
 #include "Scripts/UI/Core/CanvasUpdateRegistry.h"
 #include "Scripts/UI/Core/VertexHelper.h"
 #include "Scripts/UI/Layout/LayoutRebuilder.h"
-#include "Scripts/UI/Text.h"
 #include "Scripts/UI/UIScriptClasses.h"
 #include "Scripts/UI/Utility/ObjectPool.h"
 #include "Scripts/UI/Utility/SetPropertyUtility.h"
@@ -394,9 +393,9 @@ bool ModifyMesh(GraphicScript* self, DravikObject* target, bool legacy)
     return any;
 }
 
-DravikMethod* PopulateMethod(const char* parameterType)
+DravikMethod* PopulateMethod(const char* parameterType, DravikClass* owner = GraphicClass())
 {
-    for (DravikMethod* m : dravik_class_get_methods(GraphicClass()))
+    for (DravikMethod* m : dravik_class_get_methods(owner))
         if (std::string_view(dravik_method_get_name(m)) == "OnPopulateMesh" &&
             dravik_type_get_name(dravik_method_get_param_type(m, 0)) == parameterType)
             return m;
@@ -406,6 +405,7 @@ DravikMethod* PopulateMethod(const char* parameterType)
 void DoMeshGeneration(GraphicScript* self)
 {
     static DravikMethod* const populate = PopulateMethod("VorlaEngine.UI.VertexHelper");
+    static DravikMethod* const textPopulate = PopulateMethod("VorlaEngine.UI.VertexHelper", UIClass("Text"));
     VertexHelperScript* vh = Statics().s_VertexHelper;
     // A text's own fill ends with the helper refilled from its generator's
     // records and writes it no more; with no modifier after it either, the
@@ -414,7 +414,7 @@ void DoMeshGeneration(GraphicScript* self)
     std::optional<ScaledQuadsWatch> watch;
     if (HasDrawableRect(self))
     {
-        if (dravik_object_get_virtual_method(AsObject(self), populate) == TextPopulateMeshMethod())
+        if (dravik_object_get_virtual_method(AsObject(self), populate) == textPopulate)
             watch.emplace(vh);
         Invoke(populate, self, {vh});
     }
