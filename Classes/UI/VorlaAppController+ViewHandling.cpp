@@ -406,12 +406,7 @@ ShellViewHandling* g_ShellViewHandling = nullptr;
 ShellViewHandling& ShellViews(VorlaAppController& controller)
 {
     if (g_ShellViewHandling != nullptr && !g_ShellViewHandling->serves(controller))
-    {
-        if (GetEventRootView() == g_ShellViewHandling->window())
-            SetEventRootView(nullptr);
-        delete g_ShellViewHandling;
-        g_ShellViewHandling = nullptr;
-    }
+        ReleaseShellViewHandling();
     if (g_ShellViewHandling == nullptr)
         g_ShellViewHandling = new ShellViewHandling(controller);
     return *g_ShellViewHandling;
@@ -450,6 +445,16 @@ void CheckShellOrientationRequest(VorlaAppController& controller)
     ShellViews(controller).checkOrientationRequest();
 }
 } // namespace
+
+void ReleaseShellViewHandling()
+{
+    if (g_ShellViewHandling == nullptr)
+        return;
+    if (GetEventRootView() == g_ShellViewHandling->window())
+        SetEventRootView(nullptr);
+    delete g_ShellViewHandling;
+    g_ShellViewHandling = nullptr;
+}
 
 void InstallVorlaViewHandling()
 {

@@ -135,6 +135,10 @@ VorlaAppControllerViewHandling* GetAppControllerViewHandling();
 // application starts, after the rendering view's installer.
 void InstallVorlaViewHandling();
 
+// Frees the views the installed hooks made, the main view among them, for a
+// process that runs another app after this one; the player keeps them to exit.
+void ReleaseShellViewHandling();
+
 // Posts the notification on the default centre with the delegate's root view
 // controller as the object.
 void AppController_SendVorlaViewControllerNotification(const char* name);

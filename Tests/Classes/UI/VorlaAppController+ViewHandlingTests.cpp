@@ -41,6 +41,8 @@ protected:
         g_Trace = nullptr;
         HideActivityIndicator();
         HideSplashScreen();
+        // The installed hooks' views, the main view among them, go with the test.
+        ReleaseShellViewHandling();
         shelluitest::ShellUITest::TearDown();
     }
 

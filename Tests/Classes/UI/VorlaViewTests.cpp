@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -97,9 +98,16 @@ struct ListeningView : uikit::UIView, VorlaViewLayoutListener
 
 TEST_F(VorlaViewTest, LayerClassFollowsTheRenderingApi)
 {
-    EXPECT_EQ(VorlaRenderingView::layerClass(), nullptr);
-    VorlaRenderingView::InitializeForAPI(7);
-    EXPECT_EQ(VorlaRenderingView::layerClass(), nullptr);
+    // The class stays for the process once an API picked it: a fresh process
+    // shows it unset, and an unknown API leaves it so.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const bool unsetAtFirst = VorlaRenderingView::layerClass() == nullptr;
+            VorlaRenderingView::InitializeForAPI(7);
+            std::_Exit(unsetAtFirst && VorlaRenderingView::layerClass() == nullptr ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
     VorlaRenderingView::InitializeForAPI(3);
     EXPECT_STREQ(VorlaRenderingView::layerClass(), "CAEAGLLayer");
     VorlaRenderingView::InitializeForAPI(4);
