@@ -285,15 +285,16 @@ struct LayoutElementCache
     core::hash_map<DravikClass*, ClassInfo, SpreadPointer> classInfo{kMemDefault};
 };
 
-// Made on first use, after the allocators it frees into at exit; later
-// uses read one pointer rather than call through the static's guard.
+// Made on first use and never destroyed: a layout run from an exit handler
+// registered before the first use comes after the static destructors of
+// later statics. Later uses read one pointer rather than call through a guard.
 LayoutElementCache* gCache = nullptr;
 
 LayoutElementCache& MakeCache()
 {
-    static LayoutElementCache cache;
-    gCache = &cache;
-    return cache;
+    static LayoutElementCache* cache = new LayoutElementCache();
+    gCache = cache;
+    return *cache;
 }
 
 inline LayoutElementCache& Cache()

@@ -17,6 +17,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -440,4 +442,33 @@ TEST_F(LayoutFixture, SizesFromFieldsMatchTheQueryForOneElementAndForMore)
                     EXPECT_TRUE(SameBits(got->flexible, reference.flexible)) << label << ": " << got->flexible;
                 }
             }
+}
+
+namespace
+{
+GameObject* g_RowAtExit = nullptr;
+
+float PreferredHeightKept(GameObject& row)
+{
+    LayoutSizes sizes{};
+    LayoutElementCacheScope scope;
+    LayoutUtilityGetSizes(RectOf(row), 1, sizes);
+    return sizes.preferred;
+}
+} // namespace
+
+// An exit handler registered before the cache was first made runs after the
+// destructors of later statics: a layout query from it still finds the cache.
+TEST_F(LayoutFixture, AnExitHandlerRegisteredBeforeTheCacheStillFindsIt)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::atexit([] { std::fprintf(stderr, "preferred %g at exit\n", PreferredHeightKept(*g_RowAtExit)); });
+            g_RowAtExit = &Object("row");
+            AddElement(*g_RowAtExit)->m_PreferredHeight = 12.0f;
+            std::fprintf(stderr, "preferred %g\n", PreferredHeightKept(*g_RowAtExit));
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "preferred 12\npreferred 12 at exit");
 }
