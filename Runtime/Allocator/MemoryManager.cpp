@@ -3,6 +3,7 @@
 #include "Runtime/Allocator/BaseAllocator.h"
 #include "Runtime/Allocator/DebugAllocator.h"
 #include "Runtime/Allocator/DynamicHeapAllocator.h"
+#include "Runtime/Allocator/HeapArenaLiveBits.h"
 #include "Runtime/Allocator/IphoneNewLabelAllocator.h"
 #include "Runtime/Allocator/LowLevelAllocator.h"
 #include "Runtime/Allocator/StackAllocator.h"
@@ -61,9 +62,6 @@ bool CurrentThreadIsMainThread()
 // spare. One arena of reserved (not committed) address space, aligned to a
 // window, keeps the segments in two windows; past it mimalloc goes to the
 // system as before.
-uintptr_t g_HeapArenaBegin = 0;
-uintptr_t g_HeapArenaEnd = 0;
-
 void ReserveHeapArena()
 {
     constexpr size_t kWindow = size_t(4) << 30;
@@ -82,15 +80,15 @@ void ReserveHeapArena()
         munmap(reinterpret_cast<void*>(start), kArena);
         return;
     }
-    g_HeapArenaBegin = start;
-    g_HeapArenaEnd = start + kArena;
+    HeapArena::g_Begin = start;
+    HeapArena::g_End = start + kArena;
 }
 
 // Only mimalloc places blocks in the arena.
 bool InHeapArena(const void* p)
 {
     uintptr_t a = reinterpret_cast<uintptr_t>(p);
-    return a >= g_HeapArenaBegin && a < g_HeapArenaEnd;
+    return a >= HeapArena::g_Begin && a < HeapArena::g_End;
 }
 #endif
 

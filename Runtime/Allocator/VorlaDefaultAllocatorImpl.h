@@ -81,7 +81,7 @@ void VorlaDefaultAllocatorT<LLAlloc>::FlushCache(int slot)
         while (p != nullptr)
         {
             void* next = *static_cast<void**>(p);
-            m_PageTable.Remove(p);
+            Unrecord(p);
             LLAlloc::Free(PaddedHeader::SystemBlock(p));
             p = next;
         }
@@ -170,7 +170,7 @@ void* VorlaDefaultAllocatorT<LLAlloc>::CountNewHigh(ThreadCounters& c, int64_t b
 template<class LLAlloc>
 void VorlaDefaultAllocatorT<LLAlloc>::FreeLive(void* p)
 {
-    if (!m_PageTable.Remove(p))
+    if (!Unrecord(p))
         return GetMemoryManager().Deallocate(p); // freed meanwhile by another thread
     CountDeallocation(int64_t(PaddedHeader::Size(p)));
     LLAlloc::Free(PaddedHeader::SystemBlock(p));
@@ -255,6 +255,9 @@ inline bool VorlaDefaultAllocatorT<LLAlloc>::RegisterAllocation(const void* p, s
 {
     if (!m_PageTable.Add(p))
         return false;
+    // After the page table: a set bit means the pointer is recorded there.
+    if (m_Live.Covers(p))
+        m_Live.Set(p);
     CountAllocation(int64_t(size));
     return true;
 }
@@ -325,10 +328,15 @@ inline bool VorlaDefaultAllocatorT<LLAlloc>::TryDeallocateInline(void* p)
         return true;
     if ((reinterpret_cast<uintptr_t>(p) & 15) != 0)
         return false;
-    // The header is read once the page table has the pointer: fetch its line
+    // The header is read once the pointer is known ours: fetch its line
     // meanwhile (a prefetch is safe on a pointer that turns out not to be ours).
     __builtin_prefetch(static_cast<char*>(p) - 8);
-    if (!m_PageTable.ContainsOwned(p) && !m_PageTable.Contains(p))
+    if (m_Live.Covers(p))
+    {
+        if (!m_Live.IsSet(p))
+            return false;
+    }
+    else if (!m_PageTable.ContainsOwned(p) && !m_PageTable.Contains(p))
         return false;
     // A cached block was freed already: its second free is a pointer we do not hold.
     uint64_t word = LoadWord(p);
@@ -337,7 +345,7 @@ inline bool VorlaDefaultAllocatorT<LLAlloc>::TryDeallocateInline(void* p)
     int slot = AllocatorThreadSlot::Current();
     if (slot >= 0 && TryCache(p, word, slot))
         return true;
-    if (!m_PageTable.Remove(p))
+    if (!Unrecord(p))
         return false;
     CountDeallocation(int64_t(PaddedHeader::Size(p)));
     LLAlloc::Free(PaddedHeader::SystemBlock(p));
@@ -348,11 +356,13 @@ inline bool VorlaDefaultAllocatorT<LLAlloc>::TryDeallocateInline(void* p)
 template<class LLAlloc>
 inline void VorlaDefaultAllocatorT<LLAlloc>::DeallocateLabelled(void* p)
 {
-    // The header's line is read once the page table has the pointer.
+    // The header's line is read once the pointer is known ours.
     __builtin_prefetch(static_cast<char*>(p) - 8);
     // A thread without a slot yet gets it on the slow path.
     int slot = AllocatorThreadSlot::Detail::t_Slot;
-    if (__builtin_expect((reinterpret_cast<uintptr_t>(p) & 15) != 0 || slot < 0, 0) || !m_PageTable.ContainsOwned(p))
+    if (__builtin_expect((reinterpret_cast<uintptr_t>(p) & 15) != 0 || slot < 0, 0))
+        return DeallocateSlow(p);
+    if (m_Live.Covers(p) ? !m_Live.IsSet(p) : !m_PageTable.ContainsOwned(p))
         return DeallocateSlow(p);
     uint64_t word = LoadWord(p);
     if (__builtin_expect(word & kCachedMark, 0))
@@ -373,7 +383,7 @@ void VorlaDefaultAllocatorT<LLAlloc>::DeallocateSlow(void* p)
 template<class LLAlloc>
 bool VorlaDefaultAllocatorT<LLAlloc>::Contains(const void* p) const
 {
-    return m_PageTable.Contains(p) && (LoadWord(p) & kCachedMark) == 0;
+    return IsRecorded(p) && (LoadWord(p) & kCachedMark) == 0;
 }
 
 // A block of another allocator (the temporary labels resize without asking
