@@ -752,10 +752,13 @@ namespace
 } // namespace
 
 // A cached block without saving a register; everything else in a tail call.
+// Before the manager exists the uncached path makes it: a call here to make
+// it would make every request save registers.
 void* malloc_internal(size_t size, size_t alignment, MemLabelId label, uint32_t options, const char* file, int line)
 {
-    if (void* p = GetMemoryManager().AllocateCached(size, alignment, label))
-        return p;
+    if (__builtin_expect(g_MemoryManager != nullptr, 1))
+        if (void* p = g_MemoryManager->AllocateCached(size, alignment, label))
+            return p;
     return MallocUncached(size, alignment, label, options, file, line);
 }
 
@@ -768,9 +771,20 @@ void* realloc_internal(void* ptr, size_t size, size_t alignment, MemLabelId labe
     return p;
 }
 
+namespace
+{
+[[gnu::noinline]] void FreeBeforeManager(void* ptr, MemLabelId label)
+{
+    GetMemoryManager().Deallocate(ptr, label);
+}
+} // namespace
+
+// As malloc_internal: no call on the way to the allocator.
 void free_alloc_internal(void* ptr, MemLabelId label)
 {
-    GetMemoryManager().DeallocateInline(ptr, label);
+    if (__builtin_expect(g_MemoryManager == nullptr, 0))
+        return FreeBeforeManager(ptr, label);
+    g_MemoryManager->DeallocateInline(ptr, label);
 }
 
 // Never null: a constructor must not run on a failed request.

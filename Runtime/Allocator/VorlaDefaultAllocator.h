@@ -116,7 +116,8 @@ private:
     [[gnu::always_inline]] inline bool TryCache(void* p, uint64_t word, int slot);
     // A recorded, live block back to the system.
     [[gnu::noinline]] void FreeLive(void* p);
-    [[gnu::noinline]] void* CountNewHigh(ThreadCounters& c, int64_t bytes, void* p);
+    [[gnu::noinline]] void CountNewHigh(ThreadCounters& c, int64_t bytes);
+    [[gnu::noinline, gnu::returns_nonnull]] void* CountCachedNewHigh(ThreadCounters& c, int64_t bytes, void* p);
     void FlushCache(int slot);
     void FlushIfDrained(int slot);
     static void FlushOnRelease(void* self, int slot);

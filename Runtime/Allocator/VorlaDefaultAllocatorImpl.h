@@ -149,13 +149,13 @@ inline void* VorlaDefaultAllocatorT<LLAlloc>::TryAllocateCached(size_t size)
     int64_t bytes = c.bytes.load(std::memory_order_relaxed) + int64_t(size);
     c.bytes.store(bytes, std::memory_order_relaxed);
     if (__builtin_expect(bytes > c.high.load(std::memory_order_relaxed), 0))
-        return CountNewHigh(c, bytes, p);
+        return CountCachedNewHigh(c, bytes, p);
     return p;
 }
 
 // CountAllocation's new high, once the bytes are stored.
 template<class LLAlloc>
-void* VorlaDefaultAllocatorT<LLAlloc>::CountNewHigh(ThreadCounters& c, int64_t bytes, void* p)
+void VorlaDefaultAllocatorT<LLAlloc>::CountNewHigh(ThreadCounters& c, int64_t bytes)
 {
     if (bytes > kFoldBytes)
         Fold(c, bytes);
@@ -164,6 +164,13 @@ void* VorlaDefaultAllocatorT<LLAlloc>::CountNewHigh(ThreadCounters& c, int64_t b
         c.high.store(bytes, std::memory_order_relaxed);
         RaisePeak(m_Allocated.load(std::memory_order_relaxed) + bytes);
     }
+}
+
+// Known not null, so that the cached path ends in a tail call.
+template<class LLAlloc>
+void* VorlaDefaultAllocatorT<LLAlloc>::CountCachedNewHigh(ThreadCounters& c, int64_t bytes, void* p)
+{
+    CountNewHigh(c, bytes);
     return p;
 }
 
@@ -211,7 +218,7 @@ inline void VorlaDefaultAllocatorT<LLAlloc>::CountAllocation(int64_t size)
     int64_t bytes = c.bytes.load(std::memory_order_relaxed) + size;
     c.bytes.store(bytes, std::memory_order_relaxed);
     if (bytes > c.high.load(std::memory_order_relaxed))
-        CountNewHigh(c, bytes, nullptr);
+        CountNewHigh(c, bytes);
 }
 
 template<class LLAlloc>
