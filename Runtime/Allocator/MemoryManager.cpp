@@ -3,6 +3,7 @@
 #include "Runtime/Allocator/BaseAllocator.h"
 #include "Runtime/Allocator/DebugAllocator.h"
 #include "Runtime/Allocator/DynamicHeapAllocator.h"
+#include "Runtime/Allocator/HeapArenaLiveBits.h"
 #include "Runtime/Allocator/IphoneNewLabelAllocator.h"
 #include "Runtime/Allocator/LowLevelAllocator.h"
 #include "Runtime/Allocator/StackAllocator.h"
@@ -61,9 +62,6 @@ bool CurrentThreadIsMainThread()
 // spare. One arena of reserved (not committed) address space, aligned to a
 // window, keeps the segments in two windows; past it mimalloc goes to the
 // system as before.
-uintptr_t g_HeapArenaBegin = 0;
-uintptr_t g_HeapArenaEnd = 0;
-
 void ReserveHeapArena()
 {
     constexpr size_t kWindow = size_t(4) << 30;
@@ -82,15 +80,15 @@ void ReserveHeapArena()
         munmap(reinterpret_cast<void*>(start), kArena);
         return;
     }
-    g_HeapArenaBegin = start;
-    g_HeapArenaEnd = start + kArena;
+    HeapArena::g_Begin = start;
+    HeapArena::g_End = start + kArena;
 }
 
 // Only mimalloc places blocks in the arena.
 bool InHeapArena(const void* p)
 {
     uintptr_t a = reinterpret_cast<uintptr_t>(p);
-    return a >= g_HeapArenaBegin && a < g_HeapArenaEnd;
+    return a >= HeapArena::g_Begin && a < HeapArena::g_End;
 }
 #endif
 
@@ -754,10 +752,13 @@ namespace
 } // namespace
 
 // A cached block without saving a register; everything else in a tail call.
+// Before the manager exists the uncached path makes it: a call here to make
+// it would make every request save registers.
 void* malloc_internal(size_t size, size_t alignment, MemLabelId label, uint32_t options, const char* file, int line)
 {
-    if (void* p = GetMemoryManager().AllocateCached(size, alignment, label))
-        return p;
+    if (__builtin_expect(g_MemoryManager != nullptr, 1))
+        if (void* p = g_MemoryManager->AllocateCached(size, alignment, label))
+            return p;
     return MallocUncached(size, alignment, label, options, file, line);
 }
 
@@ -770,9 +771,20 @@ void* realloc_internal(void* ptr, size_t size, size_t alignment, MemLabelId labe
     return p;
 }
 
+namespace
+{
+[[gnu::noinline]] void FreeBeforeManager(void* ptr, MemLabelId label)
+{
+    GetMemoryManager().Deallocate(ptr, label);
+}
+} // namespace
+
+// As malloc_internal: no call on the way to the allocator.
 void free_alloc_internal(void* ptr, MemLabelId label)
 {
-    GetMemoryManager().DeallocateInline(ptr, label);
+    if (__builtin_expect(g_MemoryManager == nullptr, 0))
+        return FreeBeforeManager(ptr, label);
+    g_MemoryManager->DeallocateInline(ptr, label);
 }
 
 // Never null: a constructor must not run on a failed request.

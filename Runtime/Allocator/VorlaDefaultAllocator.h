@@ -1,6 +1,9 @@
 #pragma once
 // The system heap with a header per block and a page table of the pointers it
 // handed out, so that Contains answers exactly. Serves almost every label.
+// Blocks in the memory manager's heap arena are also marked in a bit per
+// 16-byte granule (HeapArenaLiveBits), which answers whether such a pointer
+// is ours with one load; the page table answers for pointers outside it.
 // A block whose address would need a sixth 4 GiB page-table region is given
 // back to the system and the request fails (after the message below), so a
 // block is never live without being recorded. Deallocate hands a pointer it
@@ -18,6 +21,7 @@
 #include "Runtime/Allocator/AllocationPageTable.h"
 #include "Runtime/Allocator/AllocatorThreadSlot.h"
 #include "Runtime/Allocator/BaseAllocator.h"
+#include "Runtime/Allocator/HeapArenaLiveBits.h"
 #include "Runtime/Allocator/LowLevelAllocator.h"
 
 template<class LLAlloc>
@@ -112,13 +116,29 @@ private:
     [[gnu::always_inline]] inline bool TryCache(void* p, uint64_t word, int slot);
     // A recorded, live block back to the system.
     [[gnu::noinline]] void FreeLive(void* p);
-    [[gnu::noinline]] void* CountNewHigh(ThreadCounters& c, int64_t bytes, void* p);
+    [[gnu::noinline]] void CountNewHigh(ThreadCounters& c, int64_t bytes);
+    [[gnu::noinline, gnu::returns_nonnull]] void* CountCachedNewHigh(ThreadCounters& c, int64_t bytes, void* p);
     void FlushCache(int slot);
     void FlushIfDrained(int slot);
     static void FlushOnRelease(void* self, int slot);
 
     // False (nothing recorded) when the page table cannot take the pointer.
     [[gnu::always_inline]] inline bool RegisterAllocation(const void* p, size_t size);
+    // Recorded (live or cached): the arena bit, or the page table outside the arena.
+    [[gnu::always_inline]] bool IsRecorded(const void* p) const
+    {
+        if ((reinterpret_cast<uintptr_t>(p) & 15) != 0)
+            return false;
+        return m_Live.Covers(p) ? m_Live.IsSet(p) : m_PageTable.Contains(p);
+    }
+    // Out of the bits and the page table; false (nothing changed) when the
+    // pointer was not recorded, or another thread took it out first.
+    bool Unrecord(const void* p)
+    {
+        if (m_Live.Covers(p) && !m_Live.Clear(p))
+            return false;
+        return m_PageTable.Remove(p);
+    }
     [[gnu::always_inline]] inline void CountAllocation(int64_t size);
     [[gnu::always_inline]] inline void CountDeallocation(int64_t size);
     void Fold(ThreadCounters& c, int64_t bytes);
@@ -128,6 +148,7 @@ private:
     int64_t SumCount() const;
 
     AllocationPageTable m_PageTable;
+    HeapArenaLiveBits m_Live;
     ThreadCounters* m_Threads;
     bool m_Caching; // asked for, and a release hook empties the caches of threads that exit
     // Threads without a slot count here, atomically. On a line of their own:

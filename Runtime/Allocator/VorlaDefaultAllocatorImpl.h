@@ -81,7 +81,7 @@ void VorlaDefaultAllocatorT<LLAlloc>::FlushCache(int slot)
         while (p != nullptr)
         {
             void* next = *static_cast<void**>(p);
-            m_PageTable.Remove(p);
+            Unrecord(p);
             LLAlloc::Free(PaddedHeader::SystemBlock(p));
             p = next;
         }
@@ -149,13 +149,13 @@ inline void* VorlaDefaultAllocatorT<LLAlloc>::TryAllocateCached(size_t size)
     int64_t bytes = c.bytes.load(std::memory_order_relaxed) + int64_t(size);
     c.bytes.store(bytes, std::memory_order_relaxed);
     if (__builtin_expect(bytes > c.high.load(std::memory_order_relaxed), 0))
-        return CountNewHigh(c, bytes, p);
+        return CountCachedNewHigh(c, bytes, p);
     return p;
 }
 
 // CountAllocation's new high, once the bytes are stored.
 template<class LLAlloc>
-void* VorlaDefaultAllocatorT<LLAlloc>::CountNewHigh(ThreadCounters& c, int64_t bytes, void* p)
+void VorlaDefaultAllocatorT<LLAlloc>::CountNewHigh(ThreadCounters& c, int64_t bytes)
 {
     if (bytes > kFoldBytes)
         Fold(c, bytes);
@@ -164,13 +164,20 @@ void* VorlaDefaultAllocatorT<LLAlloc>::CountNewHigh(ThreadCounters& c, int64_t b
         c.high.store(bytes, std::memory_order_relaxed);
         RaisePeak(m_Allocated.load(std::memory_order_relaxed) + bytes);
     }
+}
+
+// Known not null, so that the cached path ends in a tail call.
+template<class LLAlloc>
+void* VorlaDefaultAllocatorT<LLAlloc>::CountCachedNewHigh(ThreadCounters& c, int64_t bytes, void* p)
+{
+    CountNewHigh(c, bytes);
     return p;
 }
 
 template<class LLAlloc>
 void VorlaDefaultAllocatorT<LLAlloc>::FreeLive(void* p)
 {
-    if (!m_PageTable.Remove(p))
+    if (!Unrecord(p))
         return GetMemoryManager().Deallocate(p); // freed meanwhile by another thread
     CountDeallocation(int64_t(PaddedHeader::Size(p)));
     LLAlloc::Free(PaddedHeader::SystemBlock(p));
@@ -211,7 +218,7 @@ inline void VorlaDefaultAllocatorT<LLAlloc>::CountAllocation(int64_t size)
     int64_t bytes = c.bytes.load(std::memory_order_relaxed) + size;
     c.bytes.store(bytes, std::memory_order_relaxed);
     if (bytes > c.high.load(std::memory_order_relaxed))
-        CountNewHigh(c, bytes, nullptr);
+        CountNewHigh(c, bytes);
 }
 
 template<class LLAlloc>
@@ -255,6 +262,9 @@ inline bool VorlaDefaultAllocatorT<LLAlloc>::RegisterAllocation(const void* p, s
 {
     if (!m_PageTable.Add(p))
         return false;
+    // After the page table: a set bit means the pointer is recorded there.
+    if (m_Live.Covers(p))
+        m_Live.Set(p);
     CountAllocation(int64_t(size));
     return true;
 }
@@ -325,10 +335,15 @@ inline bool VorlaDefaultAllocatorT<LLAlloc>::TryDeallocateInline(void* p)
         return true;
     if ((reinterpret_cast<uintptr_t>(p) & 15) != 0)
         return false;
-    // The header is read once the page table has the pointer: fetch its line
+    // The header is read once the pointer is known ours: fetch its line
     // meanwhile (a prefetch is safe on a pointer that turns out not to be ours).
     __builtin_prefetch(static_cast<char*>(p) - 8);
-    if (!m_PageTable.ContainsOwned(p) && !m_PageTable.Contains(p))
+    if (m_Live.Covers(p))
+    {
+        if (!m_Live.IsSet(p))
+            return false;
+    }
+    else if (!m_PageTable.ContainsOwned(p) && !m_PageTable.Contains(p))
         return false;
     // A cached block was freed already: its second free is a pointer we do not hold.
     uint64_t word = LoadWord(p);
@@ -337,7 +352,7 @@ inline bool VorlaDefaultAllocatorT<LLAlloc>::TryDeallocateInline(void* p)
     int slot = AllocatorThreadSlot::Current();
     if (slot >= 0 && TryCache(p, word, slot))
         return true;
-    if (!m_PageTable.Remove(p))
+    if (!Unrecord(p))
         return false;
     CountDeallocation(int64_t(PaddedHeader::Size(p)));
     LLAlloc::Free(PaddedHeader::SystemBlock(p));
@@ -348,11 +363,13 @@ inline bool VorlaDefaultAllocatorT<LLAlloc>::TryDeallocateInline(void* p)
 template<class LLAlloc>
 inline void VorlaDefaultAllocatorT<LLAlloc>::DeallocateLabelled(void* p)
 {
-    // The header's line is read once the page table has the pointer.
+    // The header's line is read once the pointer is known ours.
     __builtin_prefetch(static_cast<char*>(p) - 8);
     // A thread without a slot yet gets it on the slow path.
     int slot = AllocatorThreadSlot::Detail::t_Slot;
-    if (__builtin_expect((reinterpret_cast<uintptr_t>(p) & 15) != 0 || slot < 0, 0) || !m_PageTable.ContainsOwned(p))
+    if (__builtin_expect((reinterpret_cast<uintptr_t>(p) & 15) != 0 || slot < 0, 0))
+        return DeallocateSlow(p);
+    if (m_Live.Covers(p) ? !m_Live.IsSet(p) : !m_PageTable.ContainsOwned(p))
         return DeallocateSlow(p);
     uint64_t word = LoadWord(p);
     if (__builtin_expect(word & kCachedMark, 0))
@@ -373,7 +390,7 @@ void VorlaDefaultAllocatorT<LLAlloc>::DeallocateSlow(void* p)
 template<class LLAlloc>
 bool VorlaDefaultAllocatorT<LLAlloc>::Contains(const void* p) const
 {
-    return m_PageTable.Contains(p) && (LoadWord(p) & kCachedMark) == 0;
+    return IsRecorded(p) && (LoadWord(p) & kCachedMark) == 0;
 }
 
 // A block of another allocator (the temporary labels resize without asking
