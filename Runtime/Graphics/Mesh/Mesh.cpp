@@ -773,9 +773,67 @@ void Mesh::RecalculateBounds()
                 box.Add(positions[v.index] + v.vertex);
     }
     m_LocalAABB = box.ToAABB();
-    for (uint32_t s = 0; s < GetSubMeshCount(); ++s)
-        RecalculateSubmeshBoundsInternal(s);
+    // A box only moves on a strictly lower or higher value (or the first
+    // NaN), so indices that meet each vertex first in vertex order give the
+    // mesh's own box: a quad list over all vertices, with no shape offsets.
+    if (GetSubMeshCount() == 1 && m_Shapes.vertices.empty() && !positions.IsNull() && SubMeshListsVerticesAsQuads(0))
+        m_SharedData->m_SubMeshes[0].localAABB = m_LocalAABB;
+    else
+        for (uint32_t s = 0; s < GetSubMeshCount(); ++s)
+            RecalculateSubmeshBoundsInternal(s);
     NotifyBoundsChanged();
+}
+
+bool Mesh::SubMeshListsVerticesAsQuads(uint32_t subMesh) const
+{
+    const SharedMeshData& data = *m_SharedData;
+    const SubMesh& sub = data.m_SubMeshes[subMesh];
+    const size_t vertices = GetVertexCount();
+    if (vertices == 0 || vertices % 4 != 0 || sub.baseVertex != 0 || sub.firstByte != 0 || sub.indexCount != vertices / 4 * 6 ||
+        data.GetTotalIndexCount() < sub.indexCount)
+        return false;
+    const size_t quads = vertices / 4;
+    auto matches = [](const auto* indices, size_t quad) {
+        const auto* q = indices + quad * 6;
+        const size_t v = quad * 4;
+        return q[0] == v && q[1] == v + 1 && q[2] == v + 2 && q[3] == v + 2 && q[4] == v + 3 && q[5] == v;
+    };
+    if (data.m_IndexFormat == kIndexFormatUInt32)
+    {
+        const uint32_t* indices = reinterpret_cast<const uint32_t*>(data.m_IndexBuffer.data());
+        for (size_t quad = 0; quad < quads; ++quad)
+            if (!matches(indices, quad))
+                return false;
+        return true;
+    }
+    const uint16_t* indices = reinterpret_cast<const uint16_t*>(data.m_IndexBuffer.data());
+    if (vertices > 65536)
+        return false;
+    size_t quad = 0;
+#if defined(__SSE2__)
+    // Four quads (24 indices) a step, against the first four's pattern
+    // raised by 16 vertices each step.
+    const __m128i first = _mm_setr_epi16(0, 1, 2, 2, 3, 0, 4, 5);
+    const __m128i second = _mm_setr_epi16(6, 6, 7, 4, 8, 9, 10, 10);
+    const __m128i third = _mm_setr_epi16(11, 8, 12, 13, 14, 14, 15, 12);
+    __m128i raise = _mm_setzero_si128();
+    const __m128i step = _mm_set1_epi16(16);
+    __m128i differs = _mm_setzero_si128();
+    for (; quad + 4 <= quads; quad += 4)
+    {
+        const __m128i* block = reinterpret_cast<const __m128i*>(indices + quad * 6);
+        differs = _mm_or_si128(differs, _mm_xor_si128(_mm_loadu_si128(block), _mm_add_epi16(first, raise)));
+        differs = _mm_or_si128(differs, _mm_xor_si128(_mm_loadu_si128(block + 1), _mm_add_epi16(second, raise)));
+        differs = _mm_or_si128(differs, _mm_xor_si128(_mm_loadu_si128(block + 2), _mm_add_epi16(third, raise)));
+        raise = _mm_add_epi16(raise, step);
+    }
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(differs, _mm_setzero_si128())) != 0xFFFF)
+        return false;
+#endif
+    for (; quad < quads; ++quad)
+        if (!matches(indices, quad))
+            return false;
+    return true;
 }
 
 void Mesh::RecalculateSubmeshBounds(uint32_t subMesh)

@@ -291,6 +291,9 @@ private:
     friend class CompressedMesh;
     void NotifyBoundsChanged();
     void RecalculateSubmeshBoundsInternal(uint32_t subMesh);
+    // Whether the sub-mesh's indices list every vertex of the mesh as quads
+    // in order (v, v+1, v+2, v+2, v+3, v for each fourth v), base vertex 0.
+    bool SubMeshListsVerticesAsQuads(uint32_t subMesh) const;
     void ReleaseSharedData();
 
     // The copy this mesh writes to once others hold its data: the spare they

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 using namespace meshtests;
@@ -149,6 +150,90 @@ TEST(Mesh, RecalculatedBoundsCoverEachSubMeshsIndicesAndKeepANaNToItsAxis)
         EXPECT_EQ(second1.m_Center.z, 2.0f);
         EXPECT_EQ(m->GetSubMesh(0).localAABB.m_Center, first0.m_Center) << "the first sub-mesh does not name the NaN vertex";
         EXPECT_FALSE(std::isnan(whole.m_Center.x) || std::isnan(whole.m_Center.z));
+    }
+}
+
+// A single sub-mesh listing every vertex as quads in order takes the mesh's
+// own box; the sub-mesh's own pass gives the same bits, signed zeros and NaNs
+// included, and a list that is not such a quad list keeps its own box.
+TEST(Mesh, AQuadListOverAllVerticesGetsTheBoxItsOwnPassGives)
+{
+    const float nan = std::nanf(""), negativeNan = -std::nanf("1");
+    struct Case
+    {
+        const char* name;
+        uint32_t quads;
+        bool wide;
+        // Writes the positions of the case.
+        std::function<void(std::vector<Vector3f>&)> fill;
+        // Changes the quad list (null: every vertex as quads in order).
+        std::function<void(std::vector<uint32_t>&)> change;
+    };
+    auto spread = [](std::vector<Vector3f>& v) {
+        for (size_t i = 0; i < v.size(); ++i)
+            v[i] = Vector3f(float(i % 7) - 3.0f, float(i % 5) * 0.5f, float(i % 3) - 1.0f);
+    };
+    // Zeros of both signs, so that which tied vertex becomes a bound shows.
+    auto zeros = [](std::vector<Vector3f>& v) {
+        for (size_t i = 0; i < v.size(); ++i)
+        {
+            const float z = (i * 7 + 3) % 3 == 0 ? -0.0f : 0.0f;
+            v[i] = Vector3f(z, (i % 2) != 0 ? -0.0f : 0.0f, (i % 4) == 0 ? -0.0f : 0.0f);
+        }
+    };
+    const Case cases[] = {
+        {"one quad", 1, false, spread, nullptr},
+        {"four quads", 4, false, spread, nullptr},
+        {"seven quads", 7, false, spread, nullptr},
+        {"128 quads of signed zeros", 128, false, zeros, nullptr},
+        {"signed zeros, wide", 9, true, zeros, nullptr},
+        {"a NaN and a negative NaN", 13, false,
+         [&](std::vector<Vector3f>& v) {
+             spread(v);
+             v[6].y = nan;
+             v[21].y = negativeNan;
+             v[30].x = negativeNan;
+         },
+         nullptr},
+        {"a NaN on a quad's last vertex", 5, false,
+         [&](std::vector<Vector3f>& v) {
+             zeros(v);
+             v[3].z = negativeNan;
+         },
+         nullptr},
+        {"a quad turned", 8, false, zeros, [](std::vector<uint32_t>& i) { std::rotate(i.begin(), i.begin() + 1, i.begin() + 6); }},
+        {"the last quad left out", 6, false, spread, [](std::vector<uint32_t>& i) { i.resize(i.size() - 6); }},
+        {"the last vertex named twice", 6, false, spread, [](std::vector<uint32_t>& i) { i.back() = 23; }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        MeshHolder m;
+        std::vector<Vector3f> v(c.quads * 4);
+        c.fill(v);
+        // The last quad reaches out, so a list leaving it out has a smaller box.
+        for (int k = 1; k <= 4; ++k)
+            if (v[v.size() - k].x == v[v.size() - k].x)
+                v[v.size() - k].x += 100.0f;
+        m->SetVertices(v.data(), v.size());
+        if (c.wide)
+            m->GetWritableSharedMeshData().m_IndexFormat = kIndexFormatUInt32;
+        std::vector<uint32_t> indices;
+        for (uint32_t q = 0; q < c.quads; ++q)
+            for (const uint32_t k : {0u, 1u, 2u, 2u, 3u, 0u})
+                indices.push_back(q * 4 + k);
+        if (c.change)
+            c.change(indices);
+        ASSERT_TRUE(m->SetIndices(indices.data(), uint32_t(indices.size()), 0, kPrimitiveTriangles, false));
+        m->RecalculateBounds();
+        const AABB taken = m->GetSubMesh(0).localAABB;
+        m->RecalculateSubmeshBounds(0);
+        const AABB own = m->GetSubMesh(0).localAABB;
+        EXPECT_EQ(0, std::memcmp(&taken, &own, sizeof(AABB)));
+        if (std::string(c.name) == "the last quad left out")
+        {
+            EXPECT_LT(own.m_Center.x + own.m_Extent.x, m->GetLocalAABB().m_Center.x + m->GetLocalAABB().m_Extent.x);
+        }
     }
 }
 
