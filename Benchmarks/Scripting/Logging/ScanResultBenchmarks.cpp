@@ -1,11 +1,18 @@
 // The meter plug-in's scan-result message: the report's two log lines through
-// Debug.Log, and its parse, beside printing and flushing the same two lines.
+// Debug.Log, and its parse, beside printing and flushing the same two lines;
+// once called directly and once queued and delivered to its game object.
 #include "Platform/ManagedRuntime/DravikInvoke.h"
+#include "Runtime/BaseClasses/BatchDelete.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Scripting/Scripting.h"
+#include "Runtime/WebScripting/WebScripting.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/LogPreprocessor.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
 #include "Scripts/BleMeter/BleMeterPlugin.h"
+#include "Tests/Runtime/ScriptingBackend/ScriptingTestEnvironment.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <benchmark/benchmark.h>
@@ -76,6 +83,35 @@ void BM_BleScanResult_Report(benchmark::State& state)
     SetConsoleFile(nullptr);
 }
 BENCHMARK(BM_BleScanResult_Report);
+
+// The bridge's receiver object with the plug-in's script on it, in a script
+// manager that lists the plug-in's assembly.
+void BM_BleScanResult_Message(benchmark::State& state)
+{
+    PlayerLogging logging;
+    BleMeter::RegisterBleMeterScriptClasses();
+    ScriptingTests::ReplaceMonoManager({"VorlaEngine.dll", "VorlaEngine.CoreModule.dll", BleMeter::kBleMeterAssembly});
+    InitializeBatchDelete();
+    DravikClass* klass = dravik_class_from_name(dravik_image_loaded(BleMeter::kBleMeterAssembly), "", "BleMeterPlugin");
+    GameObject& receiver = MonoCreateGameObject("BleMeterPlugin#");
+    core::string error;
+    if (AddScriptComponent(receiver, klass, &error) != nullptr)
+    {
+        SetConsoleFile(NullSink());
+        for (auto _ : state)
+        {
+            VorlaSendMessage("BleMeterPlugin#", "BleScanResult", kReport);
+            WebScripting::Get().ProcessSendMessages();
+        }
+        SetConsoleFile(nullptr);
+    }
+    else
+        state.SkipWithError(error.c_str());
+    DestroyObjectHighLevel(&receiver);
+    CleanupBatchDelete();
+    ScriptingTests::RestoreStandardMonoManager();
+}
+BENCHMARK(BM_BleScanResult_Message);
 
 void BM_Fprintf_BleScanResultLines(benchmark::State& state)
 {
