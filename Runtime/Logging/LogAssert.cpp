@@ -215,8 +215,12 @@ void DebugStringToFile(const DebugStringToFileData& data)
             case StackTraceLogType_ScriptOnly:
                 if (gPreprocessor != nullptr)
                 {
+                    // Only the log callbacks and the assert text read the stripped trace.
+                    const bool strippedRead = (copy.sendToCallbacks && GlobalCallbacks::Get().logMessage.GetNumRegistered() != 0) ||
+                                              LogTypeFromFlags(copy.mode) == LogType_Assert;
+                    const uint32_t flags = strippedRead ? copy.mode : copy.mode | kLogPreprocessorStrippedUnread;
                     int line = copy.line;
-                    gPreprocessor(copy.message, stripped, stacktrace, copy.errorNum, file, &line, copy.mode, copy.instanceID);
+                    gPreprocessor(copy.message, stripped, stacktrace, copy.errorNum, file, &line, flags, copy.instanceID);
                     copy.line = line;
                     copy.file = file.c_str();
                     copy.strippedStacktrace = stripped.c_str();

@@ -2,6 +2,7 @@
 
 #include "Platform/ManagedRuntime/DravikInvoke.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Logging/LogPreprocessor.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/ModuleScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingClassLookup.h"
@@ -138,7 +139,8 @@ bool MakeTraceKey(ScriptingMethodPtr extractor, ScriptingMethodPtr postprocessor
     return true;
 }
 
-bool FindTrace(const TraceKey& key, core::string& stacktrace, core::string& stripped)
+// A null stripped is not filled.
+bool FindTrace(const TraceKey& key, core::string& stacktrace, core::string* stripped)
 {
     TraceCache& cache = Traces();
     std::lock_guard<std::mutex> lock(cache.mutex);
@@ -148,7 +150,8 @@ bool FindTrace(const TraceKey& key, core::string& stacktrace, core::string& stri
         if (!entry.Matches(key))
             continue;
         stacktrace = entry.stacktrace;
-        stripped = entry.stripped;
+        if (stripped != nullptr)
+            *stripped = entry.stripped;
         return true;
     }
     return false;
@@ -262,7 +265,8 @@ void ExtractStacktrace(const char*, core::string& strippedStacktrace, core::stri
     const bool bare = (flags & kLogFlagBareStackTrace) != 0;
     TraceKey key;
     const bool keyed = MakeTraceKey(method, postprocessor, bare, file, *line, key);
-    if (keyed && FindTrace(key, stacktrace, strippedStacktrace))
+    core::string* stripped = (flags & kLogPreprocessorStrippedUnread) != 0 ? nullptr : &strippedStacktrace;
+    if (keyed && FindTrace(key, stacktrace, stripped))
         return;
 
     ScriptingInvocation invocation(method);

@@ -155,6 +155,10 @@ DravikString* GetString(DravikObject* message)
 {
     if (message == nullptr)
         return dravik_string_new(kNullMessage);
+    // A string is its own text, and the sealed class's ToString says so.
+    static DravikClass* const stringClass = CorlibClass("System", "String");
+    if (dravik_object_get_class(message) == stringClass)
+        return reinterpret_cast<DravikString*>(message);
     static DravikMethod* const toString = MethodOf(CorlibClass("System", "Object"), "ToString", 0);
     return reinterpret_cast<DravikString*>(dravik_runtime_invoke_virtual(toString, message, nullptr, nullptr));
 }

@@ -2,6 +2,7 @@
 // the trace extraction and the console, beside printing and flushing the
 // same final line. Both write to /dev/null so the terminal is not the figure.
 #include "Platform/ManagedRuntime/DravikInvoke.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/LogPreprocessor.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
@@ -71,6 +72,17 @@ private:
     StackTraceLogType m_Previous;
 };
 
+// The player registers no log callback; the test start-up does. Put back on exit.
+class NoLogCallbacks
+{
+public:
+    NoLogCallbacks() : m_Saved(GlobalCallbacks::Get().logMessage) { GlobalCallbacks::Get().logMessage.Clear(); }
+    ~NoLogCallbacks() { GlobalCallbacks::Get().logMessage = m_Saved; }
+
+private:
+    decltype(GlobalCallbacks::logMessage) m_Saved;
+};
+
 FILE* NullSink()
 {
     static FILE* const sink = std::fopen("/dev/null", "w");
@@ -96,6 +108,14 @@ void BM_DebugLog_Line(benchmark::State& state)
     SetConsoleFile(nullptr);
 }
 BENCHMARK(BM_DebugLog_Line);
+
+// The same line with nothing watching the log, as in the player.
+void BM_DebugLog_UnwatchedLine(benchmark::State& state)
+{
+    NoLogCallbacks unwatched;
+    BM_DebugLog_Line(state);
+}
+BENCHMARK(BM_DebugLog_UnwatchedLine);
 
 void BM_Fprintf_DebugLogLine(benchmark::State& state)
 {

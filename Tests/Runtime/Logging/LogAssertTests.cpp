@@ -208,6 +208,58 @@ TEST_F(LogSink, PreprocessorFillsTracesAndMayMoveThePosition)
 
 namespace
 {
+uint32_t gPreprocessorFlags;
+void FlagsPreprocessor(const char*, core::string& stripped, core::string& stack, int, core::string&, int*, uint32_t flags, int32_t)
+{
+    gPreprocessorFlags = flags;
+    stripped = "stripped";
+    stack = "stack";
+}
+void IgnoreEntry(const DebugStringToFileData&, LogType, bool) {}
+}
+
+// The preprocessor hears when nothing reads the stripped trace: no callback
+// would see the record and it is no assert. The flags are otherwise the record's.
+TEST_F(LogSink, PreprocessorIsToldWhenTheStrippedTraceIsUnread)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t mode;
+        bool callback;
+        bool sendToCallbacks;
+        bool unread;
+    };
+    const Case cases[] = {
+        {"error, nobody watching", kLogMessageFlagError, false, true, true},
+        {"error, a callback", kLogMessageFlagError, true, true, false},
+        {"error, callbacks skipped", kLogMessageFlagError, true, false, true},
+        {"assert, nobody watching", kLogMessageFlagAssert, false, true, false},
+        {"script assert, callbacks skipped", kLogMessageFlagScriptingAssertion, true, false, false},
+    };
+    RegisterLogPreprocessor(&FlagsPreprocessor);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        if (c.callback)
+            GlobalCallbacks::Get().logMessage.Register(&IgnoreEntry);
+        DebugStringToFileData data;
+        data.message = "m";
+        data.mode = c.mode;
+        data.sendToCallbacks = c.sendToCallbacks;
+        gPreprocessorFlags = 0;
+        {
+            LogCapture quiet;
+            DebugStringToFile(data);
+        }
+        if (c.callback)
+            GlobalCallbacks::Get().logMessage.Unregister(&IgnoreEntry);
+        EXPECT_EQ(gPreprocessorFlags, c.unread ? c.mode | kLogPreprocessorStrippedUnread : c.mode);
+    }
+}
+
+namespace
+{
 struct CallbackProbe
 {
     int calls = 0;

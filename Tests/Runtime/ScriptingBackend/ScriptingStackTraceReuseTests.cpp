@@ -1,5 +1,6 @@
 // A log line's script trace is reused for a call chain seen before: every
 // chain must still get its own texts, the bytes the unreused path gives.
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Logging/LogPreprocessor.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
 #include "Runtime/ScriptingBackend/ScriptingStackTrace.h"
@@ -9,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdarg>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -180,6 +183,92 @@ TEST(ScriptingStackTrace, EveryCallChainKeepsItsOwnTextsWhenTracesAreReused)
             EXPECT_EQ(texts.stripped, unreused[i].stripped);
         }
     }
+    gSite = Site{};
+    RegisterLogPreprocessor(nullptr);
+}
+
+namespace
+{
+// The player has no log callback; the test start-up registers one.
+class NoLogCallbacks
+{
+public:
+    NoLogCallbacks() : m_Saved(GlobalCallbacks::Get().logMessage) { GlobalCallbacks::Get().logMessage.Clear(); }
+    ~NoLogCallbacks() { GlobalCallbacks::Get().logMessage = m_Saved; }
+
+private:
+    decltype(GlobalCallbacks::logMessage) m_Saved;
+};
+
+std::string gCleanText;
+void RecordCleanText(LogType, const char* format, va_list args)
+{
+    char text[4096];
+    vsnprintf(text, sizeof(text), format, args);
+    gCleanText += text;
+}
+
+std::string ConsoleOf(const char* entry)
+{
+    LogCapture capture;
+    Invoke(entry, 0);
+    return capture.Text();
+}
+} // namespace
+
+// A line no callback watches takes only the full trace from the kept texts:
+// its console bytes stay those of a watched line, an assert's clean text still
+// carries the stripped trace, and a watched line after it gets both texts whole.
+TEST(ScriptingStackTrace, UnwatchedLinesPrintTheSameAndLeaveTheKeptTextsWhole)
+{
+    static const bool registered = dravik_image_add_classes(dravik_image_register("StackTraceReuseTests.dll"), kChainClasses);
+    ASSERT_TRUE(registered);
+    RegisterLogPreprocessor(&ExtractStacktrace);
+    RegisterCleanLogHandler(&RecordCleanText);
+    struct Kind
+    {
+        const char* name;
+        uint32_t flags;
+    };
+    const Kind kinds[] = {{"error", kLogMessageFlagError}, {"assert", kLogMessageFlagScriptingAssertion}};
+    for (const Kind& kind : kinds)
+    {
+        SCOPED_TRACE(kind.name);
+        gSite = Site{kind.flags};
+
+        // The unreused, watched line is the reference.
+        SetNativeStackTraceUtility({});
+        std::string console, clean;
+        Texts texts;
+        {
+            LogEntries entries;
+            gCleanText.clear();
+            console = ConsoleOf("Log");
+            clean = gCleanText;
+            ASSERT_EQ(entries.entries.size(), 1u);
+            texts = {entries.entries[0].stacktrace, entries.entries[0].strippedStacktrace};
+        }
+        ASSERT_FALSE(texts.stripped.empty());
+        EXPECT_EQ(clean.find(texts.stripped) != std::string::npos, kind.flags == kLogMessageFlagScriptingAssertion);
+
+        VorlaEngineScripts::InstallNativeStackTraceUtility();
+        {
+            NoLogCallbacks unwatched;
+            for (const char* pass : {"first", "kept"})
+            {
+                SCOPED_TRACE(pass);
+                gCleanText.clear();
+                EXPECT_EQ(ConsoleOf("Log"), console);
+                EXPECT_EQ(gCleanText, clean);
+            }
+        }
+        LogEntries entries;
+        EXPECT_EQ(ConsoleOf("Log"), console);
+        ASSERT_EQ(entries.entries.size(), 1u);
+        EXPECT_EQ(entries.entries[0].stacktrace, texts.stacktrace);
+        EXPECT_EQ(entries.entries[0].strippedStacktrace, texts.stripped);
+    }
+    UnregisterCleanLogHandler(&RecordCleanText);
     gSite = Site{};
     RegisterLogPreprocessor(nullptr);
 }
