@@ -366,7 +366,8 @@ struct OutputLayout
     }
 };
 
-Vector3f Rotate(const Matrix4x4f& m, const Vector3f& v)
+// Inlined into each vertex loop: a call per vertex costs as much as the product.
+[[gnu::always_inline]] inline Vector3f Rotate(const Matrix4x4f& m, const Vector3f& v)
 {
     return Vector3f(m.Get(0, 0) * v.x + m.Get(0, 1) * v.y + m.Get(0, 2) * v.z,
                     m.Get(1, 0) * v.x + m.Get(1, 1) * v.y + m.Get(1, 2) * v.z,
