@@ -7,6 +7,7 @@
 #include "Runtime/Logging/LogPreprocessor.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/NoLogCallbacks.h"
 
 #include <benchmark/benchmark.h>
 
@@ -70,17 +71,6 @@ public:
 
 private:
     StackTraceLogType m_Previous;
-};
-
-// The player registers no log callback; the test start-up does. Put back on exit.
-class NoLogCallbacks
-{
-public:
-    NoLogCallbacks() : m_Saved(GlobalCallbacks::Get().logMessage) { GlobalCallbacks::Get().logMessage.Clear(); }
-    ~NoLogCallbacks() { GlobalCallbacks::Get().logMessage = m_Saved; }
-
-private:
-    decltype(GlobalCallbacks::logMessage) m_Saved;
 };
 
 FILE* NullSink()

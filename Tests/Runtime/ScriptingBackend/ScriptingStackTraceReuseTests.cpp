@@ -7,6 +7,7 @@
 #include "Scripts/Engine/LoggingScripts.h"
 #include "Tests/Runtime/ScriptingBackend/ScriptingTestEnvironment.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/NoLogCallbacks.h"
 
 #include <gtest/gtest.h>
 
@@ -189,17 +190,6 @@ TEST(ScriptingStackTrace, EveryCallChainKeepsItsOwnTextsWhenTracesAreReused)
 
 namespace
 {
-// The player has no log callback; the test start-up registers one.
-class NoLogCallbacks
-{
-public:
-    NoLogCallbacks() : m_Saved(GlobalCallbacks::Get().logMessage) { GlobalCallbacks::Get().logMessage.Clear(); }
-    ~NoLogCallbacks() { GlobalCallbacks::Get().logMessage = m_Saved; }
-
-private:
-    decltype(GlobalCallbacks::logMessage) m_Saved;
-};
-
 std::string gCleanText;
 void RecordCleanText(LogType, const char* format, va_list args)
 {
