@@ -760,30 +760,15 @@ void Accumulate(float* dst, const float* src, size_t count, float mix)
 }
 
 // Every sample's bits are zero: the buffer holds only +0, which mixing in at a
-// finite gain leaves every sum as it was.
+// finite gain leaves every sum as it was. The first sample is +0 and each
+// equals the next (the library's compare is far quicker than a loop here).
 bool AllPositiveZeros(const float* data, size_t count)
 {
-    typedef uint32_t Lanes __attribute__((vector_size(16)));
-    size_t i = 0;
-    for (; i + 16 <= count; i += 16)
-    {
-        Lanes a, b, c, d;
-        std::memcpy(&a, data + i, sizeof(a));
-        std::memcpy(&b, data + i + 4, sizeof(b));
-        std::memcpy(&c, data + i + 8, sizeof(c));
-        std::memcpy(&d, data + i + 12, sizeof(d));
-        const Lanes any = a | b | c | d;
-        if ((any[0] | any[1] | any[2] | any[3]) != 0)
-            return false;
-    }
-    for (; i < count; ++i)
-    {
-        uint32_t bits;
-        std::memcpy(&bits, data + i, sizeof(bits));
-        if (bits != 0)
-            return false;
-    }
-    return true;
+    if (count == 0)
+        return true;
+    uint32_t first;
+    std::memcpy(&first, data, sizeof(first));
+    return first == 0 && std::memcmp(data, data + 1, (count - 1) * sizeof(float)) == 0;
 }
 
 // A channel whose chain holds only the kit's own two units and that feeds
