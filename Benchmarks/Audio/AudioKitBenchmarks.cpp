@@ -1,5 +1,6 @@
 // The kit's mixer beside OpenAL Soft's own loopback rendering of the same
-// work: 32 looping mono voices at assorted pitches, one second at 48 kHz.
+// work: 32 looping mono voices at assorted pitches, one second at 48 kHz;
+// and the kit's idle updates beside copying the same blocks.
 #include "Platform/Audio/AudioKit.h"
 
 #include <AL/al.h>
@@ -8,6 +9,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -104,5 +107,65 @@ void BM_OpenALSoftLoopback_32Voices(benchmark::State& state)
     alcCloseDevice(device);
 }
 BENCHMARK(BM_OpenALSoftLoopback_32Voices)->Unit(benchmark::kMillisecond);
+
+// A quiet screen's audio: nothing plays, one unit at the master group copies
+// its input on, and four empty groups below; each update renders the blocks
+// a 60 Hz frame's clock makes due. Beside it, copying those blocks once.
+constexpr unsigned int kIdleBlock = 1024;
+
+FMOD_RESULT CopyOn(FMOD_DSP_STATE*, float* in, float* out, unsigned int length, int inchannels, int)
+{
+    std::memcpy(out, in, sizeof(float) * length * static_cast<size_t>(inchannels));
+    return FMOD_OK;
+}
+
+double FrameClock(void* user)
+{
+    return static_cast<double>(++*static_cast<int64_t*>(user)) / 60.0;
+}
+
+void BM_KitUpdate_IdleUnit(benchmark::State& state)
+{
+    FMOD::System* system = nullptr;
+    FMOD_System_Create(&system);
+    system->setOutput(FMOD_OUTPUTTYPE_NOSOUND);
+    system->setDSPBufferSize(kIdleBlock, 4);
+    system->init(32, FMOD_INIT_NORMAL, nullptr);
+    int64_t frame = 0;
+    system->setVirtualClock(&FrameClock, &frame);
+    FMOD::ChannelGroup* master = nullptr;
+    system->getMasterChannelGroup(&master);
+    FMOD_DSP_DESCRIPTION desc = {};
+    desc.read = &CopyOn;
+    FMOD::DSP* unit = nullptr;
+    system->createDSP(&desc, &unit);
+    master->addDSP(unit, nullptr);
+    FMOD::ChannelGroup* groups[4] = {};
+    for (int i = 0; i < 4; ++i)
+    {
+        system->createChannelGroup("g", &groups[i]);
+        (i % 2 == 0 ? master : groups[i - 1])->addGroup(groups[i]);
+    }
+    for (auto _ : state)
+        system->update();
+    system->release();
+}
+BENCHMARK(BM_KitUpdate_IdleUnit);
+
+void BM_CopyBlocks_Idle(benchmark::State& state)
+{
+    std::vector<float> from(kIdleBlock * 2), to(kIdleBlock * 2);
+    int64_t frame = 0;
+    uint64_t done = 0;
+    for (auto _ : state)
+    {
+        const uint64_t due = static_cast<uint64_t>(static_cast<double>(++frame) / 60.0 * kRate);
+        for (; done < due; done += kIdleBlock)
+            std::memcpy(to.data(), from.data(), sizeof(float) * from.size());
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_CopyBlocks_Idle);
 }
 BENCHMARK_MAIN();

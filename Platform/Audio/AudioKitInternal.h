@@ -307,7 +307,8 @@ float Audibility(const ChannelState& c);
 bool GroupPaused(const GroupState* g);
 void ComputeGains(SystemState& s, ChannelState& c, int soundChannels);
 
-// Renders `frames` (at most one block) of the final mix into `out`.
+// Renders `frames` (at most one block) of the final mix into `out` (null: the
+// mix is made and the clock moves on, but nobody reads the block).
 void RenderBlock(SystemState& s, float* out, unsigned int frames);
 int ChannelsOfSpeakerMode(FMOD_SPEAKERMODE mode);
 

@@ -759,6 +759,18 @@ void Accumulate(float* dst, const float* src, size_t count, float mix)
         dst[i] += src[i] * mix;
 }
 
+// Every sample's bits are zero: the buffer holds only +0, which mixing in at a
+// finite gain leaves every sum as it was. The first sample is +0 and each
+// equals the next (the library's compare is far quicker than a loop here).
+bool AllPositiveZeros(const float* data, size_t count)
+{
+    if (count == 0)
+        return true;
+    uint32_t first;
+    std::memcpy(&first, data, sizeof(first));
+    return first == 0 && std::memcmp(data, data + 1, (count - 1) * sizeof(float)) == 0;
+}
+
 // A channel whose chain holds only the kit's own two units and that feeds
 // only this node mixes straight into its buffer, skipping its own.
 DSPState* DirectSource(DSPState* input, uint64_t tick)
@@ -778,7 +790,8 @@ void GatherInputs(SystemState& s, DSPState* node, unsigned int frames, uint64_t 
     const size_t count = static_cast<size_t>(frames) * s.outChannels;
     if (!node->inZero || node->in.size() != count)
         node->in.assign(count, 0.0f);
-    bool silent = true;
+    // `silent` as the inputs are marked; `added` once anything is summed in.
+    bool silent = true, added = false;
     for (DSPConnection* c : node->inputs)
     {
         DSPState* input = c->input->state;
@@ -790,18 +803,25 @@ void GatherInputs(SystemState& s, DSPState* node, unsigned int frames, uint64_t 
                 source->passThrough = nullptr;
                 input->silentOut = source->silentOut = false;
                 if (RenderChannelSource(s, source, frames, tick, node->in.data()))
+                {
                     silent = false;
+                    added = true;
+                }
                 continue;
             }
         const float* src = Pull(s, input, frames, tick);
         if (src != nullptr && !input->silentOut)
         {
-            Accumulate(node->in.data(), src, count, c->mix);
             silent = false;
+            // A unit's block of +0 adds nothing at a finite mix.
+            if (src == input->out.data() && input->outZero && std::isfinite(c->mix))
+                continue;
+            Accumulate(node->in.data(), src, count, c->mix);
+            added = true;
         }
     }
     node->silentIn = silent;
-    node->inZero = silent;
+    node->inZero = !added;
 }
 
 // A played unit that only this channel reads, with no inputs of its own, is
@@ -969,18 +989,22 @@ bool RenderCustom(SystemState& s, DSPState* node, unsigned int frames, uint64_t 
         passOn();
         return node->silentIn;
     }
+    if (node->kind == NodeKind::Custom && node->desc.read != nullptr)
+    {
+        // The unit sees zeros wherever it does not write.
+        if (!node->outZero)
+            std::fill(node->out.begin(), node->out.end(), 0.0f);
+        // The unit may work in place in its input.
+        node->inZero = false;
+        node->desc.read(&node->dspState, node->in.data(), node->out.data(), frames, oc, oc);
+        // Known zeros spare the next block's clearing and its outputs' sums.
+        node->outZero = AllPositiveZeros(node->out.data(), count);
+        return false;
+    }
     node->outZero = false;
     switch (node->kind)
     {
     case NodeKind::Custom:
-        if (node->desc.read != nullptr)
-        {
-            std::fill(node->out.begin(), node->out.end(), 0.0f);
-            // The unit may work in place in its input.
-            node->inZero = false;
-            node->desc.read(&node->dspState, node->in.data(), node->out.data(), frames, oc, oc);
-            return false;
-        }
         passOn();
         return node->silentIn;
     case NodeKind::Oscillator:
@@ -1054,9 +1078,13 @@ const float* Pull(SystemState& s, DSPState* node, unsigned int frames, uint64_t 
         node->out.swap(node->in);
         std::swap(node->outZero, node->inZero);
         silent = node->silentIn;
-        if (gain != 1.0f && !silent)
+        // +0 stays +0 at any finite gain (volumes are never negative).
+        if (gain != 1.0f && !silent && !(node->outZero && std::isfinite(gain)))
+        {
             for (float& v : node->out)
                 v *= gain;
+            node->outZero = false;
+        }
         break;
     }
     default:
@@ -1111,7 +1139,8 @@ void RenderBlock(SystemState& s, float* out, unsigned int frames)
         for (ChannelState* c : s.slots)
             if (c->handle != nullptr && c->source->renderedTick != tick)
                 Pull(s, c->source, frames, tick);
-    std::memcpy(out, mix, sizeof(float) * frames * s.outChannels);
+    if (out != nullptr)
+        std::memcpy(out, mix, sizeof(float) * frames * s.outChannels);
     s.clockTicks.store(tick + frames, std::memory_order_relaxed);
     if (s.observer != nullptr)
         s.observer(out, frames, s.outChannels, s.observerUser);
@@ -1660,8 +1689,10 @@ FMOD_RESULT System::update()
             const double seconds = std::max(0.0, now - s.clockBase);
             const uint64_t samples = static_cast<uint64_t>(seconds * s.rate);
             const uint64_t dueBlocks = (samples + s.blockLength - 1) / s.blockLength;
+            // Without an observer nobody reads the block: it is not copied out.
+            float* out = s.observer != nullptr ? s.block.data() : nullptr;
             while (s.clockTicks.load() / s.blockLength < dueBlocks)
-                RenderBlock(s, s.block.data(), s.blockLength);
+                RenderBlock(s, out, s.blockLength);
         }
         if (s.activePlugin != nullptr && s.activePlugin->desc.update != nullptr)
             s.activePlugin->desc.update(&s.activePlugin->state);

@@ -34,6 +34,9 @@ public:
 
     void Update(const InputManager& input, float deltaTime);
     void DoGravity(float deltaTime);
+    // Without input the value stays whatever the delta: no key axis pulled
+    // back by gravity (other types follow only their input).
+    bool StaysWithoutInput() const { return type != kKeyOrMouseButton || gravity == 0.0f || !(value > 0.0f || value < 0.0f); }
     void Reset() { value = 0.0f; rawValue = 0.0f; }
 
     float GetValue() const { return value; }

@@ -71,6 +71,26 @@ bool ValidKey(int key)
 {
     return key >= 0 && key < kKeyCodeCount;
 }
+
+bool NoBitSet(const dynamic_bitset& bits)
+{
+    for (size_t i = 0; i < bits.word_count(); ++i)
+        if (bits.words()[i] != 0)
+            return false;
+    return true;
+}
+
+bool IsPositiveZero(float v)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &v, sizeof(bits));
+    return bits == 0;
+}
+
+bool SameBits(float a, float b)
+{
+    return std::memcmp(&a, &b, sizeof(float)) == 0;
+}
 } // namespace
 
 InputManager::InputManager(MemLabelId label, ObjectCreationMode mode)
@@ -100,6 +120,7 @@ void InputManager::InitializeClass()
 void InputManager::Reset()
 {
     Super::Reset();
+    m_AxesAtRest = false;
     m_Axes.clear();
     m_CompositionString.clear();
     MakeDefault();
@@ -118,25 +139,44 @@ void AddGUIAxes(dynamic_array<InputAxis>& axes)
         axes.push_back(MakeAxis(d));
 }
 
+bool InputManager::NoInput() const
+{
+    return m_JoysticksAtZero && NoBitSet(m_CurrentKeyState) && NoBitSet(m_ThisFrameKeyDown) &&
+           IsPositiveZero(m_MouseDelta.x) && IsPositiveZero(m_MouseDelta.y) &&
+           IsPositiveZero(m_MouseScrollDelta.x) && IsPositiveZero(m_MouseScrollDelta.y);
+}
+
 void InputManager::ProcessInput()
 {
-    // Row 0 takes each axis's largest magnitude over the joysticks, the
-    // first on a tie; a select rather than a branch lets the rows go in lanes.
-    float combined[kJoystickAxisCount] = {};
-    for (int row = 1; row < kJoystickRowCount; ++row)
-        for (int i = 0; i < kJoystickAxisCount; ++i)
-        {
-            const float position = m_JoystickPos[row][i];
-            combined[i] = std::fabs(position) > std::fabs(combined[i]) ? position : combined[i];
-        }
-    std::memcpy(m_JoystickPos[0], combined, sizeof(combined));
+    // Joysticks at +0 combine to +0, which row 0 already holds.
+    if (m_AxesAtRest && NoInput())
+        return;
+    if (!m_JoysticksAtZero)
+    {
+        // Row 0 takes each axis's largest magnitude over the joysticks, the
+        // first on a tie; a select rather than a branch lets the rows go in lanes.
+        float combined[kJoystickAxisCount] = {};
+        for (int row = 1; row < kJoystickRowCount; ++row)
+            for (int i = 0; i < kJoystickAxisCount; ++i)
+            {
+                const float position = m_JoystickPos[row][i];
+                combined[i] = std::fabs(position) > std::fabs(combined[i]) ? position : combined[i];
+            }
+        std::memcpy(m_JoystickPos[0], combined, sizeof(combined));
+    }
     UpdateAxes(s_DeltaTime());
 }
 
 void InputManager::UpdateAxes(float deltaTime)
 {
+    bool rest = NoInput();
     for (InputAxis& axis : m_Axes)
+    {
+        const float value = axis.value, rawValue = axis.rawValue;
         axis.Update(*this, deltaTime);
+        rest = rest && SameBits(value, axis.value) && SameBits(rawValue, axis.rawValue) && axis.StaysWithoutInput();
+    }
+    m_AxesAtRest = rest;
 }
 
 void InputManager::InputEndFrame()
@@ -150,6 +190,8 @@ void InputManager::InputEndFrame()
 
 void InputManager::ResetInputAxes()
 {
+    m_AxesAtRest = false;
+    m_JoysticksAtZero = true;
     for (InputAxis& axis : m_Axes)
         axis.Reset();
     m_CurrentKeyState.reset();
@@ -259,6 +301,7 @@ void InputManager::SetJoystickPosition(int joystick, int axis, float value)
     if (joystick < 0 || joystick >= kJoystickRowCount || axis < 0 || axis >= kJoystickAxisCount)
         return;
     m_JoystickPos[joystick][axis] = value;
+    m_JoysticksAtZero = m_JoysticksAtZero && IsPositiveZero(value);
 }
 
 InputManager* GetInputManagerPtr()
@@ -283,6 +326,8 @@ void InputManager::Transfer(TransferFunction& transfer)
     transfer.SetVersion(2);
     transfer.Transfer(m_Axes, "m_Axes");
     transfer.Align();
+    if constexpr (TransferFunction::IsReading())
+        m_AxesAtRest = false;
     // Settings stored before the interface axes existed gain them.
     if constexpr (TransferFunction::IsSafeBinaryRead())
     {

@@ -89,10 +89,18 @@ public:
     bool GetSimulateMouseWithTouches() const { return m_SimulateMouseWithTouches; }
     void SetSimulateMouseWithTouches(bool value) { m_SimulateMouseWithTouches = value; }
 
-    dynamic_array<InputAxis>& GetAxes() { return m_Axes; }
+    // Changes through it count from the next frame's ProcessInput.
+    dynamic_array<InputAxis>& GetAxes()
+    {
+        m_AxesAtRest = false;
+        return m_Axes;
+    }
     const dynamic_array<InputAxis>& GetAxes() const { return m_Axes; }
 
 private:
+    // No key held or pressed, no mouse or scroll movement, every joystick at +0.
+    bool NoInput() const;
+
     dynamic_array<InputAxis> m_Axes;
     dynamic_bitset m_CurrentKeyState;
     dynamic_bitset m_ThisFrameKeyDown;
@@ -101,6 +109,11 @@ private:
     Vector2f m_MouseScrollDelta;
     Vector2f m_MousePosition;
     float m_JoystickPos[kJoystickRowCount][kJoystickAxisCount];
+    // Every joystick position is +0 (set false by any other value).
+    bool m_JoysticksAtZero = true;
+    // The last update saw no input and changed no axis, and none would
+    // change at any delta: without input the next frames leave them as is.
+    bool m_AxesAtRest = false;
     core::string m_InputString;
     core::string m_CompositionString;
     Vector2f m_CompositionCursorPos;

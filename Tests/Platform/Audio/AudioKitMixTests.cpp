@@ -2,10 +2,12 @@
 // resampling, starts at a tick, group volumes and pitch, effect callbacks.
 #include "Tests/Platform/Audio/AudioKitTestSupport.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <thread>
 
@@ -801,5 +803,105 @@ TEST(AudioKitMix, SilenceAroundSoundAndUnitChangesIsExact)
                 wrong += v != step.expect;
             EXPECT_EQ(0u, wrong) << step.what << ", block " << block << ": first sample " << out[0];
         }
+    }
+}
+
+namespace
+{
+// Passes its input on, then sets frames [from, to) to `value` when the
+// block's plan says so; counts the blocks whose output did not start as +0.
+struct Patch
+{
+    struct Write
+    {
+        unsigned int from = 0, to = 0;
+        float value = 0;
+    };
+    std::vector<Write> plan; // one per block
+    size_t calls = 0;
+    size_t dirtyStarts = 0;
+};
+
+FMOD_RESULT PatchRead(FMOD_DSP_STATE* state, float* in, float* out, unsigned int length, int inchannels, int)
+{
+    void* data = nullptr;
+    state->instance->getUserData(&data);
+    Patch& patch = *static_cast<Patch*>(data);
+    const size_t count = static_cast<size_t>(length) * inchannels;
+    for (size_t i = 0; i < count; ++i)
+    {
+        uint32_t bits;
+        std::memcpy(&bits, &out[i], sizeof(bits));
+        if (bits != 0)
+        {
+            ++patch.dirtyStarts;
+            break;
+        }
+    }
+    std::copy(in, in + count, out);
+    const Patch::Write w = patch.calls < patch.plan.size() ? patch.plan[patch.calls] : Patch::Write{};
+    for (unsigned int f = w.from; f < w.to && f < length; ++f)
+        for (int k = 0; k < inchannels; ++k)
+            out[f * inchannels + k] = w.value;
+    ++patch.calls;
+    return FMOD_OK;
+}
+}
+
+// A unit whose blocks are zeros, then a few samples, then zeros again, with a
+// channel joining mid-block and ending: each sample is the group's volume
+// times the unit's output, bit for bit, at volumes 1, 0.5 and infinite (zeros
+// then read as NaN), and the unit always starts from a cleared output.
+TEST(AudioKitMix, UnitBlocksOfZerosMixAsAnyOther)
+{
+    constexpr unsigned int kBlock = 256;
+    constexpr uint64_t kStart = 5 * kBlock + 100, kLength = 2 * kBlock;
+    using W = Patch::Write;
+    const std::vector<W> plan = {{}, {}, {128, 256, 0.5f}, {}, {}, {}, {}, {}, {}, {0, 256, -0.0f}, {}, {0, 1, 0.25f}, {}};
+    for (const float volume : {1.0f, 0.5f, INFINITY})
+    {
+        Kit kit;
+        FMOD::ChannelGroup* group = nullptr;
+        ASSERT_EQ(FMOD_OK, kit.system->createChannelGroup("g", &group));
+        ASSERT_EQ(FMOD_OK, group->setVolume(volume));
+        Patch patch;
+        patch.plan = plan;
+        FMOD_DSP_DESCRIPTION desc = {};
+        std::snprintf(desc.name, sizeof(desc.name), "%s", "patch");
+        desc.read = &PatchRead;
+        desc.userdata = &patch;
+        FMOD::DSP* unit = nullptr;
+        ASSERT_EQ(FMOD_OK, kit.system->createDSP(&desc, &unit));
+        ASSERT_EQ(FMOD_OK, group->addDSP(unit, nullptr));
+        for (size_t block = 0; block < plan.size(); ++block)
+        {
+            if (block == 5)
+            {
+                FMOD::Channel* c = kit.Play(kit.Pcm(std::vector<float>(kLength, 1.0f), 1, 48000), true);
+                ASSERT_EQ(FMOD_OK, c->setDelay(FMOD_DELAYTYPE_DSPCLOCK_START, 0, static_cast<unsigned int>(kStart)));
+                c->setChannelGroup(group);
+                c->setPaused(false);
+            }
+            const std::vector<float> out = kit.Mix(kBlock);
+            size_t wrong = 0;
+            for (unsigned int f = 0; f < kBlock; ++f)
+            {
+                const uint64_t tick = block * kBlock + f;
+                const float channel = tick >= kStart && tick < kStart + kLength ? 1.0f : 0.0f;
+                const bool written = f >= plan[block].from && f < plan[block].to;
+                const float expect = 0.0f + volume * (written ? plan[block].value : channel);
+                for (int k = 0; k < 2; ++k)
+                {
+                    const float got = out[f * 2 + k];
+                    uint32_t a, b;
+                    std::memcpy(&a, &got, sizeof(a));
+                    std::memcpy(&b, &expect, sizeof(b));
+                    wrong += !(a == b || (std::isnan(got) && std::isnan(expect)));
+                }
+            }
+            EXPECT_EQ(0u, wrong) << "volume " << volume << ", block " << block;
+        }
+        EXPECT_EQ(plan.size(), patch.calls);
+        EXPECT_EQ(0u, patch.dirtyStarts) << "volume " << volume;
     }
 }

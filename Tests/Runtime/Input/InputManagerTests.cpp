@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -282,4 +285,87 @@ TEST(InputManager, TheManagerInContextSlotOneIsTheOneInUse)
     loaded.SetKeyState(StringToKey("w"), true);
     loaded.CheckConsistency();
     EXPECT_FALSE(loaded.GetKey(StringToKey("w")));
+}
+
+namespace
+{
+float s_FrameDelta = 0.0f;
+
+bool SameBits(float a, float b)
+{
+    return std::memcmp(&a, &b, sizeof(float)) == 0;
+}
+} // namespace
+
+// Frames without input may leave settled axes alone; each frame's values and
+// raw values must still be, bit for bit, those of a manager that updates
+// every axis and combines the joysticks each frame: through key presses and
+// gravity back to rest, frames of no time, mouse and joystick movement,
+// inverted axes, values changed by hand and a reset.
+TEST(InputManager, FramesWithoutInputMatchTheFullUpdate)
+{
+    InputManager fast{kMemInput, kCreateObjectDefault};
+    InputManager full{kMemInput, kCreateObjectDefault};
+    SetInputDeltaTimeSource([] { return s_FrameDelta; });
+
+    struct Step
+    {
+        const char* what;
+        std::function<void(InputManager&)> change;
+        int frames;
+        float dt;
+    };
+    const int right = StringToKey("right");
+    const std::vector<Step> steps = {
+        {"at start", [](InputManager&) {}, 5, 1.0f / 60},
+        {"right held", [&](InputManager& m) { m.SetKeyState(right, true); }, 3, 1.0f / 60},
+        {"right released", [&](InputManager& m) { m.SetKeyState(right, false); }, 40, 1.0f / 60},
+        {"a tap", [&](InputManager& m) { m.SetKeyState(right, true); }, 1, 1.0f / 60},
+        {"no time passing", [&](InputManager& m) { m.SetKeyState(right, false); }, 3, 0.0f},
+        {"time again", [](InputManager&) {}, 30, 1.0f / 30},
+        {"mouse moved", [](InputManager& m) { m.SetMouseDelta(Vector2f(1.0f, 0.0f)); }, 1, 1.0f / 60},
+        {"mouse still", [](InputManager&) {}, 3, 1.0f / 60},
+        {"scrolled by -0", [](InputManager& m) { m.SetMouseScrollDelta(Vector2f(0.0f, -0.0f)); }, 1, 1.0f / 60},
+        {"joystick tilted", [](InputManager& m) { m.SetJoystickPosition(2, 0, 0.5f); }, 2, 1.0f / 60},
+        {"joystick centred", [](InputManager& m) { m.SetJoystickPosition(2, 0, 0.0f); }, 3, 1.0f / 60},
+        // A reset clears the joysticks: frames without input come back.
+        {"reset", [](InputManager& m) { m.ResetInputAxes(); }, 3, 1.0f / 60},
+        {"horizontal inverted", [](InputManager& m) { m.GetAxes()[0].invert = true; }, 3, 1.0f / 60},
+        {"a value set by hand", [](InputManager& m) { m.GetAxes()[3].value = 0.5f; }, 3, 1.0f / 1000},
+        {"no gravity, a value set by hand", [](InputManager& m) {
+             m.GetAxes()[5].gravity = 0.0f;
+             m.GetAxes()[5].value = 0.25f;
+         }, 3, 1.0f / 60},
+        {"reset after changes by hand", [](InputManager& m) { m.ResetInputAxes(); }, 3, 1.0f / 60},
+    };
+    for (const Step& step : steps)
+    {
+        step.change(fast);
+        step.change(full);
+        s_FrameDelta = step.dt;
+        for (int frame = 0; frame < step.frames; ++frame)
+        {
+            fast.ProcessInput();
+            // A joystick moved and back, and the axes handed out, keep the
+            // full manager combining and updating.
+            full.SetJoystickPosition(16, 27, 1.0f);
+            full.SetJoystickPosition(16, 27, 0.0f);
+            full.GetAxes();
+            full.ProcessInput();
+            const auto& a = static_cast<const InputManager&>(fast).GetAxes();
+            const auto& b = static_cast<const InputManager&>(full).GetAxes();
+            for (size_t i = 0; i < a.size(); ++i)
+            {
+                EXPECT_TRUE(SameBits(a[i].GetValue(), b[i].GetValue()))
+                    << step.what << ", frame " << frame << ", axis " << i << ": " << a[i].GetValue() << " vs " << b[i].GetValue();
+                EXPECT_TRUE(SameBits(a[i].GetValueRaw(), b[i].GetValueRaw()))
+                    << step.what << ", frame " << frame << ", axis " << i << " raw";
+            }
+            for (int k = 0; k < InputManager::kJoystickAxisCount; ++k)
+                EXPECT_TRUE(SameBits(fast.GetJoystickPosition(0, k), full.GetJoystickPosition(0, k))) << step.what;
+            fast.InputEndFrame();
+            full.InputEndFrame();
+        }
+    }
+    SetInputDeltaTimeSource(nullptr);
 }
