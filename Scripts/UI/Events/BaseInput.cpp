@@ -1,6 +1,7 @@
 #include "Scripts/UI/Events/BaseInput.h"
 
 #include "Platform/ManagedRuntime/DravikInvoke.h"
+#include "Scripts/UI/Events/CachedMethod.h"
 #include "Scripts/UI/UIScriptClasses.h"
 
 namespace UIScripts
@@ -104,19 +105,17 @@ DravikClass* InputClass()
     return klass;
 }
 
-template<class R>
-R Call(const char* name, BaseInputScript* input)
+template<class R, MethodName Name>
+R Call(BaseInputScript* input)
 {
-    DravikMethod* method = dravik_class_get_method_from_name(InputClass(), name, 0);
-    return dravik_runtime_invoke_virtual_result<R>(method, reinterpret_cast<DravikObject*>(input), nullptr);
+    return dravik_runtime_invoke_virtual_result<R>(CachedMethod<&InputClass, Name, 0>(), reinterpret_cast<DravikObject*>(input), nullptr);
 }
 
-template<class R>
-R Call(const char* name, BaseInputScript* input, void* argument)
+template<class R, MethodName Name>
+R Call(BaseInputScript* input, void* argument)
 {
     void* arguments[] = {argument};
-    DravikMethod* method = dravik_class_get_method_from_name(InputClass(), name, 1);
-    return dravik_runtime_invoke_virtual_result<R>(method, reinterpret_cast<DravikObject*>(input), arguments);
+    return dravik_runtime_invoke_virtual_result<R>(CachedMethod<&InputClass, Name, 1>(), reinterpret_cast<DravikObject*>(input), arguments);
 }
 
 constexpr uint32_t kVirtual = kDravikMethodPublic | kDravikMethodVirtual | kDravikMethodNewSlot | kDravikMethodHideBySig;
@@ -148,17 +147,17 @@ const DravikClassDefinition kClasses[] = {
 };
 } // namespace
 
-bool InputMousePresent(BaseInputScript* input) { return Call<bool>("get_mousePresent", input); }
-bool InputGetMouseButtonDown(BaseInputScript* input, int32_t button) { return Call<bool>("GetMouseButtonDown", input, &button); }
-bool InputGetMouseButtonUp(BaseInputScript* input, int32_t button) { return Call<bool>("GetMouseButtonUp", input, &button); }
-bool InputGetMouseButton(BaseInputScript* input, int32_t button) { return Call<bool>("GetMouseButton", input, &button); }
-Vector2Script InputMousePosition(BaseInputScript* input) { return Call<Vector2Script>("get_mousePosition", input); }
-Vector2Script InputMouseScrollDelta(BaseInputScript* input) { return Call<Vector2Script>("get_mouseScrollDelta", input); }
-bool InputTouchSupported(BaseInputScript* input) { return Call<bool>("get_touchSupported", input); }
-int32_t InputTouchCount(BaseInputScript* input) { return Call<int32_t>("get_touchCount", input); }
-TouchScript InputGetTouch(BaseInputScript* input, int32_t index) { return Call<TouchScript>("GetTouch", input, &index); }
-float InputGetAxisRaw(BaseInputScript* input, DravikString* axisName) { return Call<float>("GetAxisRaw", input, axisName); }
-bool InputGetButtonDown(BaseInputScript* input, DravikString* buttonName) { return Call<bool>("GetButtonDown", input, buttonName); }
+bool InputMousePresent(BaseInputScript* input) { return Call<bool, "get_mousePresent">(input); }
+bool InputGetMouseButtonDown(BaseInputScript* input, int32_t button) { return Call<bool, "GetMouseButtonDown">(input, &button); }
+bool InputGetMouseButtonUp(BaseInputScript* input, int32_t button) { return Call<bool, "GetMouseButtonUp">(input, &button); }
+bool InputGetMouseButton(BaseInputScript* input, int32_t button) { return Call<bool, "GetMouseButton">(input, &button); }
+Vector2Script InputMousePosition(BaseInputScript* input) { return Call<Vector2Script, "get_mousePosition">(input); }
+Vector2Script InputMouseScrollDelta(BaseInputScript* input) { return Call<Vector2Script, "get_mouseScrollDelta">(input); }
+bool InputTouchSupported(BaseInputScript* input) { return Call<bool, "get_touchSupported">(input); }
+int32_t InputTouchCount(BaseInputScript* input) { return Call<int32_t, "get_touchCount">(input); }
+TouchScript InputGetTouch(BaseInputScript* input, int32_t index) { return Call<TouchScript, "GetTouch">(input, &index); }
+float InputGetAxisRaw(BaseInputScript* input, DravikString* axisName) { return Call<float, "GetAxisRaw">(input, axisName); }
+bool InputGetButtonDown(BaseInputScript* input, DravikString* buttonName) { return Call<bool, "GetButtonDown">(input, buttonName); }
 
 std::span<const DravikClassDefinition> GetBaseInputScriptClasses()
 {

@@ -4,6 +4,7 @@
 #include "Platform/ManagedRuntime/DravikInvoke.h"
 #include "Scripts/Engine/AttributeScripts.h"
 #include "Scripts/Engine/TransformScripts.h"
+#include "Scripts/UI/Events/CachedMethod.h"
 #include "Scripts/UI/Events/EventLists.h"
 #include "Scripts/UI/Events/EventSystem.h"
 #include "Scripts/UI/Events/ExecuteEvents.h"
@@ -24,17 +25,18 @@ DravikClass* ModuleClass()
     return klass;
 }
 
-DravikObject* Invoke(const char* name, int parameters, BaseInputModuleScript* module, void** arguments = nullptr)
+template<MethodName Name, int Parameters>
+DravikObject* Invoke(BaseInputModuleScript* module, void** arguments = nullptr)
 {
-    DravikMethod* method = dravik_class_get_method_from_name(ModuleClass(), name, parameters);
-    return CallVirtual(method, reinterpret_cast<DravikObject*>(module), arguments);
+    return CallVirtual(CachedMethod<&ModuleClass, Name, Parameters>(), reinterpret_cast<DravikObject*>(module), arguments);
 }
 
 // The modules' yes-or-no answers, asked every frame, come back unboxed.
-bool InvokeBool(const char* name, int parameters, BaseInputModuleScript* module, void** arguments = nullptr)
+template<MethodName Name, int Parameters>
+bool InvokeBool(BaseInputModuleScript* module, void** arguments = nullptr)
 {
-    DravikMethod* method = dravik_class_get_method_from_name(ModuleClass(), name, parameters);
-    return dravik_runtime_invoke_virtual_result<bool>(method, reinterpret_cast<DravikObject*>(module), arguments);
+    return dravik_runtime_invoke_virtual_result<bool>(CachedMethod<&ModuleClass, Name, Parameters>(), reinterpret_cast<DravikObject*>(module),
+                                                      arguments);
 }
 
 GameObjectScript* GameObjectOf(BaseInputModuleScript* self)
@@ -265,49 +267,49 @@ void HandlePointerExitAndEnter(BaseInputModuleScript*, PointerEventDataScript* e
 
 void ModuleProcess(BaseInputModuleScript* module)
 {
-    Invoke("Process", 0, module);
+    Invoke<"Process", 0>(module);
 }
 
 AxisEventDataScript* ModuleGetAxisEventData(BaseInputModuleScript* module, float x, float y, float deadZone)
 {
     void* arguments[] = {&x, &y, &deadZone};
-    return reinterpret_cast<AxisEventDataScript*>(Invoke("GetAxisEventData", 3, module, arguments));
+    return reinterpret_cast<AxisEventDataScript*>(Invoke<"GetAxisEventData", 3>(module, arguments));
 }
 
 BaseEventDataScript* ModuleGetBaseEventData(BaseInputModuleScript* module)
 {
-    return reinterpret_cast<BaseEventDataScript*>(Invoke("GetBaseEventData", 0, module));
+    return reinterpret_cast<BaseEventDataScript*>(Invoke<"GetBaseEventData", 0>(module));
 }
 
 bool ModuleIsPointerOverGameObject(BaseInputModuleScript* module, int32_t pointerId)
 {
     void* arguments[] = {&pointerId};
-    return InvokeBool("IsPointerOverGameObject", 1, module, arguments);
+    return InvokeBool<"IsPointerOverGameObject", 1>(module, arguments);
 }
 
 bool ModuleShouldActivate(BaseInputModuleScript* module)
 {
-    return InvokeBool("ShouldActivateModule", 0, module);
+    return InvokeBool<"ShouldActivateModule", 0>(module);
 }
 
 void ModuleDeactivate(BaseInputModuleScript* module)
 {
-    Invoke("DeactivateModule", 0, module);
+    Invoke<"DeactivateModule", 0>(module);
 }
 
 void ModuleActivate(BaseInputModuleScript* module)
 {
-    Invoke("ActivateModule", 0, module);
+    Invoke<"ActivateModule", 0>(module);
 }
 
 void ModuleUpdate(BaseInputModuleScript* module)
 {
-    Invoke("UpdateModule", 0, module);
+    Invoke<"UpdateModule", 0>(module);
 }
 
 bool ModuleIsSupported(BaseInputModuleScript* module)
 {
-    return InvokeBool("IsModuleSupported", 0, module);
+    return InvokeBool<"IsModuleSupported", 0>(module);
 }
 
 DravikString* ModuleToString(BaseInputModuleScript* module)

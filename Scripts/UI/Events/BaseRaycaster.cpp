@@ -4,6 +4,7 @@
 #include "Runtime/Utilities/Word.h"
 #include "Scripts/Engine/RenderingScripts.h"
 #include "Scripts/UI/Events/EventLists.h"
+#include "Scripts/UI/Events/CachedMethod.h"
 #include "Scripts/UI/UIScriptClasses.h"
 
 namespace UIScripts
@@ -32,10 +33,10 @@ RaycasterManagerStatics& ManagerStatics()
     return statics;
 }
 
-DravikObject* Invoke(const char* name, int parameters, BaseRaycasterScript* self, void** arguments = nullptr)
+template<MethodName Name, int Parameters>
+DravikObject* Invoke(BaseRaycasterScript* self, void** arguments = nullptr)
 {
-    DravikMethod* method = dravik_class_get_method_from_name(RaycasterClass(), name, parameters);
-    return CallVirtual(method, reinterpret_cast<DravikObject*>(self), arguments);
+    return CallVirtual(CachedMethod<&RaycasterClass, Name, Parameters>(), reinterpret_cast<DravikObject*>(self), arguments);
 }
 
 int32_t LowestPriority(BaseRaycasterScript*)
@@ -112,22 +113,22 @@ const DravikClassDefinition kClasses[] = {
 void BaseRaycasterRaycast(BaseRaycasterScript* raycaster, PointerEventDataScript* eventData, DravikObject* resultAppendList)
 {
     void* arguments[] = {eventData, resultAppendList};
-    Invoke("Raycast", 2, raycaster, arguments);
+    Invoke<"Raycast", 2>(raycaster, arguments);
 }
 
 CameraScript* BaseRaycasterEventCamera(BaseRaycasterScript* raycaster)
 {
-    return reinterpret_cast<CameraScript*>(Invoke("get_eventCamera", 0, raycaster));
+    return reinterpret_cast<CameraScript*>(Invoke<"get_eventCamera", 0>(raycaster));
 }
 
 int32_t BaseRaycasterSortOrderPriority(BaseRaycasterScript* raycaster)
 {
-    return *static_cast<int32_t*>(dravik_object_unbox(Invoke("get_sortOrderPriority", 0, raycaster)));
+    return *static_cast<int32_t*>(dravik_object_unbox(Invoke<"get_sortOrderPriority", 0>(raycaster)));
 }
 
 int32_t BaseRaycasterRenderOrderPriority(BaseRaycasterScript* raycaster)
 {
-    return *static_cast<int32_t*>(dravik_object_unbox(Invoke("get_renderOrderPriority", 0, raycaster)));
+    return *static_cast<int32_t*>(dravik_object_unbox(Invoke<"get_renderOrderPriority", 0>(raycaster)));
 }
 
 void BaseRaycasterOnEnable(BaseRaycasterScript* self)

@@ -6,6 +6,7 @@
 #include "Scripts/UI/Events/EventLists.h"
 #include "Scripts/UI/Events/EventSystem.h"
 #include "Scripts/UI/Events/ExecuteEvents.h"
+#include "Scripts/UI/Events/CachedMethod.h"
 #include "Scripts/UI/UIScriptClasses.h"
 
 namespace UIScripts
@@ -24,10 +25,10 @@ DravikClass* ModuleClass()
     return klass;
 }
 
-DravikObject* Invoke(const char* name, int parameters, PointerInputModuleScript* module, void** arguments)
+template<MethodName Name, int Parameters>
+DravikObject* Invoke(PointerInputModuleScript* module, void** arguments)
 {
-    DravikMethod* method = dravik_class_get_method_from_name(ModuleClass(), name, parameters);
-    return CallVirtual(method, reinterpret_cast<DravikObject*>(module), arguments);
+    return CallVirtual(CachedMethod<&ModuleClass, Name, Parameters>(), reinterpret_cast<DravikObject*>(module), arguments);
 }
 
 BaseInputScript* Input(PointerInputModuleScript* self)
@@ -429,19 +430,19 @@ bool CursorLocked()
 MouseStateScript* ModuleGetMousePointerEventData(PointerInputModuleScript* module, int32_t id)
 {
     void* arguments[] = {&id};
-    return reinterpret_cast<MouseStateScript*>(Invoke("GetMousePointerEventData", 1, module, arguments));
+    return reinterpret_cast<MouseStateScript*>(Invoke<"GetMousePointerEventData", 1>(module, arguments));
 }
 
 void ModuleProcessMove(PointerInputModuleScript* module, PointerEventDataScript* pointerEvent)
 {
     void* arguments[] = {pointerEvent};
-    Invoke("ProcessMove", 1, module, arguments);
+    Invoke<"ProcessMove", 1>(module, arguments);
 }
 
 void ModuleProcessDrag(PointerInputModuleScript* module, PointerEventDataScript* pointerEvent)
 {
     void* arguments[] = {pointerEvent};
-    Invoke("ProcessDrag", 1, module, arguments);
+    Invoke<"ProcessDrag", 1>(module, arguments);
 }
 
 std::span<const DravikClassDefinition> GetPointerInputModuleScriptClasses()

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace UIScripts
 {
@@ -92,10 +93,25 @@ Vector2Script ScreenSize(Scaler* self)
     return screen;
 }
 
+static_assert(sizeof(CanvasScalerScreenSizeInputs) == 6 * sizeof(float), "the inputs are compared as bytes");
+
+// The factor is a function of these inputs alone: the same inputs as last
+// time give the factor worked out then.
+float ScreenSizeFactor(Scaler* self, const CanvasScalerScreenSizeInputs& inputs)
+{
+    CanvasScalerScreenSizeMemo& memo = self->m_ScreenSizeMemo;
+    if (!memo.known || std::memcmp(&memo.inputs, &inputs, sizeof(inputs)) != 0)
+    {
+        memo.inputs = inputs;
+        memo.factor = CanvasScalerScreenSizeFactor(inputs.screen, inputs.reference, inputs.screenMatchMode, inputs.matchWidthOrHeight);
+        memo.known = true;
+    }
+    return memo.factor;
+}
+
 void HandleScaleWithScreenSize(Scaler* self)
 {
-    SetScaleFactor(self, CanvasScalerScreenSizeFactor(ScreenSize(self), self->m_ReferenceResolution, self->m_ScreenMatchMode,
-                                                      self->m_MatchWidthOrHeight));
+    SetScaleFactor(self, ScreenSizeFactor(self, {ScreenSize(self), self->m_ReferenceResolution, self->m_ScreenMatchMode, self->m_MatchWidthOrHeight}));
     SetReferencePixelsPerUnit(self, self->m_ReferencePixelsPerUnit);
 }
 

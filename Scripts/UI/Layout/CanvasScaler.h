@@ -10,6 +10,23 @@
 
 namespace UIScripts
 {
+// What the screen-size factor was last worked out from, and the factor: an
+// idle screen asks the same every frame. Compared bit for bit, so a signed
+// zero or a NaN is never taken for another value.
+struct CanvasScalerScreenSizeInputs
+{
+    VorlaEngineScripts::Vector2Script screen;
+    VorlaEngineScripts::Vector2Script reference;
+    int32_t screenMatchMode;
+    float matchWidthOrHeight;
+};
+struct CanvasScalerScreenSizeMemo
+{
+    CanvasScalerScreenSizeInputs inputs;
+    float factor;
+    bool known;
+};
+
 struct CanvasScalerScript
 {
     UIBehaviourScript base;
@@ -26,6 +43,7 @@ struct CanvasScalerScript
     VorlaEngineScripts::BehaviourScript* m_Canvas;
     float m_PrevScaleFactor;
     float m_PrevReferencePixelsPerUnit;
+    CanvasScalerScreenSizeMemo m_ScreenSizeMemo;   // not a managed field
     static constexpr const char* kScriptClassName = "VorlaEngine.UI.CanvasScaler";
 };
 

@@ -92,6 +92,46 @@ TEST_F(ScalerFixture, ScaleWithScreenSizeWritesTheCanvasAndDisablingRestoresIt)
     EXPECT_FLOAT_EQ(canvas->GetScaleFactor(), 3.0f);
 }
 
+// Frames that repeat the last screen and settings reuse the factor; any one
+// input changed, or all of them changed back, gives the factor anew.
+TEST_F(ScalerFixture, ScaleWithScreenSizeFollowsEachInputFrameByFrame)
+{
+    struct Case
+    {
+        int width;
+        int height;
+        Vector2Script reference;
+        int32_t mode;
+        float weight;
+        float factor;
+    };
+    const Case cases[] = {
+        {1600, 600, {800, 600}, 0, 0.0f, 2.0f},
+        {1600, 600, {800, 600}, 0, 0.0f, 2.0f},
+        {1600, 600, {800, 600}, 0, 1.0f, 1.0f},
+        {1600, 1200, {800, 600}, 0, 1.0f, 2.0f},
+        {1600, 600, {800, 600}, 0, 0.5f, std::sqrt(2.0f)},
+        {1600, 600, {800, 600}, 1, 0.5f, 1.0f},
+        {1600, 600, {800, 600}, 2, 0.5f, 2.0f},
+        {1600, 600, {400, 300}, 2, 0.5f, 4.0f},
+        {1600, 600, {800, 600}, 0, 0.0f, 2.0f},
+        {800, 600, {800, 600}, 0, 0.0f, 1.0f},
+        {800, 600, {800, 600}, 0, 0.0f, 1.0f},
+    };
+    scaler->m_UiScaleMode = 1;
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        const Case& c = cases[i];
+        Screen(c.width, c.height, 0.0f);
+        scaler->m_ReferenceResolution = c.reference;
+        scaler->m_ScreenMatchMode = c.mode;
+        scaler->m_MatchWidthOrHeight = c.weight;
+        Update();
+        EXPECT_FLOAT_EQ(canvas->GetScaleFactor(), c.factor) << "frame " << i;
+        EXPECT_FLOAT_EQ(scaler->m_PrevScaleFactor, c.factor) << "frame " << i;
+    }
+}
+
 TEST_F(ScalerFixture, ConstantPhysicalSizeFollowsTheScreenDensity)
 {
     struct Case
