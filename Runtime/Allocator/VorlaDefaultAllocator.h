@@ -129,7 +129,7 @@ private:
     {
         if ((reinterpret_cast<uintptr_t>(p) & 15) != 0)
             return false;
-        return m_Live.Covers(p) ? m_Live.IsSet(p) : m_PageTable.Contains(p);
+        return m_Live.Covers(p) ? m_Live.IsSet(p) : m_PageTable.ContainsOwned(p) || m_PageTable.Contains(p);
     }
     // Out of the bits and the page table; false (nothing changed) when the
     // pointer was not recorded, or another thread took it out first.

@@ -333,17 +333,10 @@ inline bool VorlaDefaultAllocatorT<LLAlloc>::TryDeallocateInline(void* p)
 {
     if (p == nullptr)
         return true;
-    if ((reinterpret_cast<uintptr_t>(p) & 15) != 0)
-        return false;
     // The header is read once the pointer is known ours: fetch its line
     // meanwhile (a prefetch is safe on a pointer that turns out not to be ours).
     __builtin_prefetch(static_cast<char*>(p) - 8);
-    if (m_Live.Covers(p))
-    {
-        if (!m_Live.IsSet(p))
-            return false;
-    }
-    else if (!m_PageTable.ContainsOwned(p) && !m_PageTable.Contains(p))
+    if (!IsRecorded(p))
         return false;
     // A cached block was freed already: its second free is a pointer we do not hold.
     uint64_t word = LoadWord(p);
