@@ -30,6 +30,14 @@ public:
     bool test(size_t i) const { return (m_words[i / kBitsPerWord] >> (i % kBitsPerWord)) & 1; }
     bool operator[](size_t i) const { return test(i); }
 
+    // No bit set (the bits past the count are 0 in every word).
+    bool none() const
+    {
+        for (size_t i = 0; i < m_wordCount; ++i)
+            if (m_words[i] != 0)
+                return false;
+        return true;
+    }
     size_t size() const { return m_bitCount; }
     size_t word_count() const { return m_wordCount; }
     const word_type* words() const { return m_words; }

@@ -72,14 +72,6 @@ bool ValidKey(int key)
     return key >= 0 && key < kKeyCodeCount;
 }
 
-bool NoBitSet(const dynamic_bitset& bits)
-{
-    for (size_t i = 0; i < bits.word_count(); ++i)
-        if (bits.words()[i] != 0)
-            return false;
-    return true;
-}
-
 bool IsPositiveZero(float v)
 {
     uint32_t bits;
@@ -141,7 +133,7 @@ void AddGUIAxes(dynamic_array<InputAxis>& axes)
 
 bool InputManager::NoInput() const
 {
-    return m_JoysticksAtZero && NoBitSet(m_CurrentKeyState) && NoBitSet(m_ThisFrameKeyDown) &&
+    return m_JoysticksAtZero && m_CurrentKeyState.none() && m_ThisFrameKeyDown.none() &&
            IsPositiveZero(m_MouseDelta.x) && IsPositiveZero(m_MouseDelta.y) &&
            IsPositiveZero(m_MouseScrollDelta.x) && IsPositiveZero(m_MouseScrollDelta.y);
 }

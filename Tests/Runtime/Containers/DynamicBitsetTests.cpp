@@ -67,3 +67,18 @@ TEST(DynamicBitset, ResetClearsEveryBitAndKeepsTheCount)
             EXPECT_EQ(bits.words()[w], 0u) << count << " bits, word " << w;
     }
 }
+
+TEST(DynamicBitset, NoneSeesABitInAnyWord)
+{
+    dynamic_bitset empty(kMemTempAlloc);
+    EXPECT_TRUE(empty.none());
+    for (size_t bit : {size_t(0), size_t(31), size_t(32), size_t(669)})
+    {
+        dynamic_bitset bits(670, false, kMemTempAlloc);
+        EXPECT_TRUE(bits.none());
+        bits.set(bit);
+        EXPECT_FALSE(bits.none()) << bit;
+        bits.reset(bit);
+        EXPECT_TRUE(bits.none()) << bit;
+    }
+}
