@@ -227,8 +227,22 @@ void MemoryManager::InitializeDefaultAllocators()
     for (int id : {kMemProfilerId, kMemMemoryProfilerId, kMemMemoryProfilerStringId})
         m_LabelInfo[id].allocator = profiler;
     m_LabelInfo[kMemBootstrapId].allocator = m_BootstrapAllocator;
+}
+
+// The flags open the inlined paths; they are set only while the manager is
+// active, so those paths need not check that too. The default heaps are
+// those of the labels InitializeDefaultAllocators gives each of them.
+void MemoryManager::SetDefaultHeapRoutes(bool open)
+{
+    const BaseAllocator* heaps[] = {m_LabelInfo[kMemDefaultId].allocator, m_LabelInfo[kMemBaseObjectId].allocator,
+                                    m_LabelInfo[kMemTextureId].allocator, m_LabelInfo[kMemProfilerId].allocator};
     for (LabelInfo& info : m_LabelInfo)
-        info.defaultHeap = info.allocator == defaultAllocator || info.allocator == gameObject || info.allocator == gfx || info.allocator == profiler;
+    {
+        bool defaultHeap = false;
+        for (const BaseAllocator* heap : heaps)
+            defaultHeap |= open && info.allocator == heap;
+        __atomic_store_n(&info.defaultHeap, defaultHeap, __ATOMIC_RELAXED);
+    }
 }
 
 // The switch's first character picks the guard: '0' none, '1' read-only,
@@ -262,6 +276,8 @@ void MemoryManager::InitializeMainThreadAllocators()
     AddAllocator(m_FrontAllocator);
     m_IsInitializedMainThreadAllocators = true;
     m_IsActive = true;
+    if (!m_IsDebugAllocator)
+        SetDefaultHeapRoutes(true);
 }
 
 void MemoryManager::ThreadInitializeInternal(size_t temporarySize)
@@ -296,6 +312,8 @@ void MemoryManager::ThreadCleanupInternal()
         m_Allocators[i]->ThreadCleanup();
     if (!CurrentThreadIsMainThread() || !m_IsActive)
         return;
+    if (!m_IsDebugAllocator)
+        SetDefaultHeapRoutes(false);
     m_IsActive = false;
     m_NumRetired = m_NumAllocators.load();
     m_NumAllocators = 0;
@@ -413,7 +431,7 @@ inline void* MemoryManager::AllocateInline(size_t size, size_t alignment, MemLab
 #if !VORLA_USE_SYSTEM_ALLOCATOR
     // The common request: a built-in label of a default heap, plain alignment.
     int32_t id = label.identifier;
-    if (__builtin_expect(id >= 0 && id < kMemLabelCount && alignment <= 16 && size - 1 < (size_t(1) << 40), 1) && m_LabelInfo[id].defaultHeap && m_IsActive)
+    if (__builtin_expect(id >= 0 && id < kMemLabelCount && alignment <= 16 && size - 1 < (size_t(1) << 40), 1) && DefaultHeapRoute(id))
     {
         if (void* p = static_cast<VorlaDefaultAllocator*>(m_LabelInfo[id].allocator)->AllocateInline(size, 16))
             return p;
@@ -429,7 +447,7 @@ inline void* MemoryManager::AllocateCached(size_t size, size_t alignment, MemLab
 {
 #if !VORLA_USE_SYSTEM_ALLOCATOR
     int32_t id = label.identifier;
-    if (__builtin_expect(id >= 0 && id < kMemLabelCount && alignment <= 16 && size - 1 < VorlaDefaultAllocator::kCachedMaxSize, 1) && m_LabelInfo[id].defaultHeap && m_IsActive)
+    if (__builtin_expect(id >= 0 && id < kMemLabelCount && alignment <= 16 && size - 1 < VorlaDefaultAllocator::kCachedMaxSize, 1) && DefaultHeapRoute(id))
         return static_cast<VorlaDefaultAllocator*>(m_LabelInfo[id].allocator)->TryAllocateCached(size);
 #else
     (void)size;
@@ -569,10 +587,9 @@ inline void MemoryManager::DeallocateInline(void* p, MemLabelId label)
 {
 #if !VORLA_USE_SYSTEM_ALLOCATOR
     int32_t id = label.identifier;
-    if (__builtin_expect(id >= 0 && id < kMemLabelCount && p != nullptr, 1) && m_LabelInfo[id].defaultHeap && m_IsActive)
-    {
+    // A null pointer finds no record there and ends on its no-op path.
+    if (__builtin_expect(id >= 0 && id < kMemLabelCount, 1) && DefaultHeapRoute(id))
         return static_cast<VorlaDefaultAllocator*>(m_LabelInfo[id].allocator)->DeallocateLabelled(p);
-    }
 #endif
     DeallocateRouted(p, label);
 }

@@ -80,10 +80,14 @@ private:
     {
         BaseAllocator* allocator;
         int32_t correspondingThreadLabel;
-        // The allocator is a VorlaDefaultAllocator: called without the
-        // virtual call (in what was padding, so the manager keeps its size).
+        // The allocator is a VorlaDefaultAllocator and the manager is
+        // active: called without the virtual call (in what was padding, so
+        // the manager keeps its size). Cleared at shut-down while other
+        // threads read it.
         bool defaultHeap;
     };
+    [[gnu::always_inline]] bool DefaultHeapRoute(int32_t id) const { return __atomic_load_n(&m_LabelInfo[id].defaultHeap, __ATOMIC_RELAXED); }
+    void SetDefaultHeapRoutes(bool open);
 
     // The labelled entry points inline the common path (a built-in label of a
     // default heap) and call the routed path for everything else.
