@@ -115,14 +115,14 @@ inline bool VorlaDefaultAllocatorT<LLAlloc>::TryCache(void* p, uint64_t word, in
     // without bit 0 rotates a 1 into the top bit, and a cached mark stays
     // there: both out of range, like every other size.
     uint64_t sizeLess1 = std::rotr(word - 3, 1);
-    if (sizeLess1 >= kCachedMaxSize)
+    if (__builtin_expect(sizeLess1 >= kCachedMaxSize, 0))
         return false;
     uint32_t pad;
     std::memcpy(&pad, static_cast<char*>(p) - 12, 4);
     ThreadCounters& c = m_Threads[slot];
     int cls = VorlaDefaultAllocatorCache::kClasses.of[sizeLess1 >> 4];
     int64_t count = c.count.load(std::memory_order_relaxed) - 1;
-    if (pad != 8 || count <= 0 || c.cachedRoom[cls] == 0)
+    if (__builtin_expect(pad != 8 || count <= 0 || c.cachedRoom[cls] == 0, 0))
         return false;
     StoreWord(p, word | kCachedMark);
     *static_cast<void**>(p) = c.cached[cls];
