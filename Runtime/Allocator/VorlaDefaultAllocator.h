@@ -97,8 +97,10 @@ public:
 
     // Size classes of the cache: 16-byte steps up to 256 bytes, then four
     // per doubling. A block of a class is made for the class's largest size.
+    // Both take sizes 1 to kCachedMaxSize.
     static constexpr size_t kCachedMaxSize = 65536;
     static constexpr int kCacheClasses = 48;
+    static_assert(sizeof(VorlaDefaultAllocatorCache::kClasses.of) * 16 == kCachedMaxSize);
     static int CacheClass(size_t size) { return VorlaDefaultAllocatorCache::kClasses.of[(size - 1) >> 4]; }
     static size_t CacheClassSize(size_t size)
     {
