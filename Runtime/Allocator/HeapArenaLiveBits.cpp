@@ -6,7 +6,8 @@ HeapArenaLiveBits::HeapArenaLiveBits()
 {
     const uintptr_t begin = HeapArena::g_Begin;
     const size_t bytes = HeapArena::g_End - begin;
-    if (bytes == 0)
+    // Granule() needs a 16-byte aligned start (the arena is window-aligned).
+    if (bytes == 0 || (begin & 15) != 0)
         return;
     void* words = mmap(nullptr, bytes / 128, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (words == MAP_FAILED)
@@ -14,6 +15,7 @@ HeapArenaLiveBits::HeapArenaLiveBits()
     m_Words = static_cast<std::atomic<uint64_t>*>(words);
     m_Begin = begin;
     m_Bytes = bytes;
+    m_Granules = bytes >> 4;
 }
 
 HeapArenaLiveBits::~HeapArenaLiveBits()

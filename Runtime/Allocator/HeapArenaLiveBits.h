@@ -8,6 +8,7 @@
 // arena (or its reservation) nothing is covered.
 
 #include <atomic>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -28,6 +29,12 @@ public:
     HeapArenaLiveBits& operator=(const HeapArenaLiveBits&) = delete;
 
     [[gnu::always_inline]] bool Covers(const void* p) const { return reinterpret_cast<uintptr_t>(p) - m_Begin < m_Bytes; }
+    // The granule of a pointer, below GranuleCount() exactly when the pointer
+    // is covered and 16-byte aligned (a misaligned one rotates its low bits
+    // to the top), so that one comparison checks both.
+    [[gnu::always_inline]] uintptr_t Granule(const void* p) const { return std::rotr(reinterpret_cast<uintptr_t>(p) - m_Begin, 4); }
+    [[gnu::always_inline]] uintptr_t GranuleCount() const { return m_Granules; }
+    [[gnu::always_inline]] bool IsSetAt(uintptr_t granule) const { return (m_Words[granule >> 6].load(std::memory_order_acquire) >> (granule & 63)) & 1; }
     // Covered, 16-byte aligned pointers only.
     [[gnu::always_inline]] bool IsSet(const void* p) const
     {
@@ -50,5 +57,6 @@ public:
 private:
     uintptr_t m_Begin = 0;
     size_t m_Bytes = 0; // 0: nothing covered
+    uintptr_t m_Granules = 0;
     std::atomic<uint64_t>* m_Words = nullptr;
 };

@@ -34,6 +34,22 @@ alignas(64) char g_MemoryBlockForMemoryManager[15624];
 char* g_MemoryBlockPtr = g_MemoryBlockForMemoryManager;
 MemoryManager* g_MemoryManager = nullptr;
 
+#if !VORLA_USE_SYSTEM_ALLOCATOR
+// Per built-in label, its default heap while the manager is active; null
+// before start-up, after shut-down, for labels of other allocators and
+// under the debug allocator. The labelled entry points read one entry here
+// instead of the manager. Written by the main thread at start-up and
+// shut-down, read by every thread.
+VorlaDefaultAllocator* g_DefaultHeapRoutes[kMemLabelCount];
+
+[[gnu::always_inline]] inline VorlaDefaultAllocator* DefaultHeapRoute(int32_t id)
+{
+    if (uint32_t(id) >= uint32_t(kMemLabelCount))
+        return nullptr;
+    return __atomic_load_n(&g_DefaultHeapRoutes[id], __ATOMIC_RELAXED);
+}
+#endif
+
 template<class T, class... Args>
 T* ArenaNew(Args&&... args)
 {
@@ -178,7 +194,7 @@ MemoryManager::MemoryManager()
         m_CustomAllocators[i] = uintptr_t(i + 1);
     m_BootstrapAllocator = ArenaNew<DynamicHeapAllocator>(size_t(0x100000), size_t(0), true, nullptr, "ALLOC_FALLBACK");
     for (LabelInfo& info : m_LabelInfo)
-        info = LabelInfo{m_BootstrapAllocator, 0, false};
+        info = LabelInfo{m_BootstrapAllocator, 0};
 #if VORLA_USE_MIMALLOC
     // Freed pages go back to the system after 5 s unused rather than after
     // 25 ms: memory freed and taken again soon (a hash map's rehash, buffers
@@ -227,8 +243,27 @@ void MemoryManager::InitializeDefaultAllocators()
     for (int id : {kMemProfilerId, kMemMemoryProfilerId, kMemMemoryProfilerStringId})
         m_LabelInfo[id].allocator = profiler;
     m_LabelInfo[kMemBootstrapId].allocator = m_BootstrapAllocator;
-    for (LabelInfo& info : m_LabelInfo)
-        info.defaultHeap = info.allocator == defaultAllocator || info.allocator == gameObject || info.allocator == gfx || info.allocator == profiler;
+}
+
+// The routes open the inlined paths; they are set only while the manager is
+// active, so those paths need not check that too. The default heaps are
+// those of the labels InitializeDefaultAllocators gives each of them.
+void MemoryManager::SetDefaultHeapRoutes(bool open)
+{
+#if !VORLA_USE_SYSTEM_ALLOCATOR
+    const BaseAllocator* heaps[] = {m_LabelInfo[kMemDefaultId].allocator, m_LabelInfo[kMemBaseObjectId].allocator,
+                                    m_LabelInfo[kMemTextureId].allocator, m_LabelInfo[kMemProfilerId].allocator};
+    for (int id = 0; id < kMemLabelCount; ++id)
+    {
+        VorlaDefaultAllocator* route = nullptr;
+        for (const BaseAllocator* heap : heaps)
+            if (open && m_LabelInfo[id].allocator == heap)
+                route = static_cast<VorlaDefaultAllocator*>(m_LabelInfo[id].allocator);
+        __atomic_store_n(&g_DefaultHeapRoutes[id], route, __ATOMIC_RELAXED);
+    }
+#else
+    (void)open;
+#endif
 }
 
 // The switch's first character picks the guard: '0' none, '1' read-only,
@@ -245,7 +280,7 @@ void MemoryManager::InitializeDebugAllocator()
         debug->SetBufferOverrunProtectionMode(DebugAllocator::kGuardInaccessible);
     AddAllocator(debug);
     for (LabelInfo& info : m_LabelInfo)
-        info = LabelInfo{debug, info.correspondingThreadLabel, false};
+        info = LabelInfo{debug, info.correspondingThreadLabel};
 }
 
 void MemoryManager::InitializeMainThreadAllocators()
@@ -258,10 +293,12 @@ void MemoryManager::InitializeMainThreadAllocators()
     else
         InitializeDefaultAllocators();
     m_FrontAllocator = ArenaNew<TLSAllocator<StackAllocator>>("ALLOC_TEMP_THREAD");
-    m_LabelInfo[kMemTempAllocId] = LabelInfo{m_FrontAllocator, kMemTempJobAllocId, false};
+    m_LabelInfo[kMemTempAllocId] = LabelInfo{m_FrontAllocator, kMemTempJobAllocId};
     AddAllocator(m_FrontAllocator);
     m_IsInitializedMainThreadAllocators = true;
     m_IsActive = true;
+    if (!m_IsDebugAllocator)
+        SetDefaultHeapRoutes(true);
 }
 
 void MemoryManager::ThreadInitializeInternal(size_t temporarySize)
@@ -296,6 +333,8 @@ void MemoryManager::ThreadCleanupInternal()
         m_Allocators[i]->ThreadCleanup();
     if (!CurrentThreadIsMainThread() || !m_IsActive)
         return;
+    if (!m_IsDebugAllocator)
+        SetDefaultHeapRoutes(false);
     m_IsActive = false;
     m_NumRetired = m_NumAllocators.load();
     m_NumAllocators = 0;
@@ -412,10 +451,10 @@ inline void* MemoryManager::AllocateInline(size_t size, size_t alignment, MemLab
 {
 #if !VORLA_USE_SYSTEM_ALLOCATOR
     // The common request: a built-in label of a default heap, plain alignment.
-    int32_t id = label.identifier;
-    if (__builtin_expect(id >= 0 && id < kMemLabelCount && alignment <= 16 && size - 1 < (size_t(1) << 40), 1) && m_LabelInfo[id].defaultHeap && m_IsActive)
+    VorlaDefaultAllocator* heap;
+    if (__builtin_expect(alignment <= 16 && size - 1 < (size_t(1) << 40), 1) && (heap = DefaultHeapRoute(label.identifier)))
     {
-        if (void* p = static_cast<VorlaDefaultAllocator*>(m_LabelInfo[id].allocator)->AllocateInline(size, 16))
+        if (void* p = heap->AllocateInline(size, 16))
             return p;
         if (!(options & kAllocateOptionReturnNullIfOutOfMemory))
             OutOfMemoryError(size, 16, label, line, file);
@@ -423,20 +462,6 @@ inline void* MemoryManager::AllocateInline(size_t size, size_t alignment, MemLab
     }
 #endif
     return AllocateRouted(size, alignment, label, options, file, line);
-}
-
-inline void* MemoryManager::AllocateCached(size_t size, size_t alignment, MemLabelId label)
-{
-#if !VORLA_USE_SYSTEM_ALLOCATOR
-    int32_t id = label.identifier;
-    if (__builtin_expect(id >= 0 && id < kMemLabelCount && alignment <= 16 && size - 1 < VorlaDefaultAllocator::kCachedMaxSize, 1) && m_LabelInfo[id].defaultHeap && m_IsActive)
-        return static_cast<VorlaDefaultAllocator*>(m_LabelInfo[id].allocator)->TryAllocateCached(size);
-#else
-    (void)size;
-    (void)alignment;
-    (void)label;
-#endif
-    return nullptr;
 }
 
 void* MemoryManager::Allocate(size_t size, size_t alignment, MemLabelId label, uint32_t options, const char* file, int line)
@@ -568,11 +593,9 @@ void* MemoryManager::ReallocateInactive(void* p, size_t size, size_t alignment, 
 inline void MemoryManager::DeallocateInline(void* p, MemLabelId label)
 {
 #if !VORLA_USE_SYSTEM_ALLOCATOR
-    int32_t id = label.identifier;
-    if (__builtin_expect(id >= 0 && id < kMemLabelCount && p != nullptr, 1) && m_LabelInfo[id].defaultHeap && m_IsActive)
-    {
-        return static_cast<VorlaDefaultAllocator*>(m_LabelInfo[id].allocator)->DeallocateLabelled(p);
-    }
+    // A null pointer finds no record there and ends on its no-op path.
+    if (VorlaDefaultAllocator* heap = DefaultHeapRoute(label.identifier))
+        return heap->DeallocateLabelled(p);
 #endif
     DeallocateRouted(p, label);
 }
@@ -751,14 +774,17 @@ namespace
 }
 } // namespace
 
-// A cached block without saving a register; everything else in a tail call.
-// Before the manager exists the uncached path makes it: a call here to make
-// it would make every request save registers.
+// A default heap's cached block (size 1 to its cache's largest, 16-byte
+// alignment); everything else in a tail call. Before the manager exists
+// every route is null and the uncached path makes it.
 void* malloc_internal(size_t size, size_t alignment, MemLabelId label, uint32_t options, const char* file, int line)
 {
-    if (__builtin_expect(g_MemoryManager != nullptr, 1))
-        if (void* p = g_MemoryManager->AllocateCached(size, alignment, label))
-            return p;
+#if !VORLA_USE_SYSTEM_ALLOCATOR
+    if (__builtin_expect(alignment <= 16 && size - 1 < VorlaDefaultAllocator::kCachedMaxSize, 1))
+        if (VorlaDefaultAllocator* heap = DefaultHeapRoute(label.identifier))
+            if (void* p = heap->TryAllocateCached(size))
+                return p;
+#endif
     return MallocUncached(size, alignment, label, options, file, line);
 }
 
@@ -773,7 +799,8 @@ void* realloc_internal(void* ptr, size_t size, size_t alignment, MemLabelId labe
 
 namespace
 {
-[[gnu::noinline]] void FreeBeforeManager(void* ptr, MemLabelId label)
+// Every label without a route, and every free before the manager exists.
+[[gnu::noinline]] void FreeRouted(void* ptr, MemLabelId label)
 {
     GetMemoryManager().Deallocate(ptr, label);
 }
@@ -782,9 +809,11 @@ namespace
 // As malloc_internal: no call on the way to the allocator.
 void free_alloc_internal(void* ptr, MemLabelId label)
 {
-    if (__builtin_expect(g_MemoryManager == nullptr, 0))
-        return FreeBeforeManager(ptr, label);
-    g_MemoryManager->DeallocateInline(ptr, label);
+#if !VORLA_USE_SYSTEM_ALLOCATOR
+    if (VorlaDefaultAllocator* heap = DefaultHeapRoute(label.identifier))
+        return heap->DeallocateLabelled(ptr);
+#endif
+    FreeRouted(ptr, label);
 }
 
 // Never null: a constructor must not run on a failed request.

@@ -80,21 +80,17 @@ private:
     {
         BaseAllocator* allocator;
         int32_t correspondingThreadLabel;
-        // The allocator is a VorlaDefaultAllocator: called without the
-        // virtual call (in what was padding, so the manager keeps its size).
-        bool defaultHeap;
     };
+    // Opens (at start-up) or closes (at shut-down) the labelled entry points'
+    // direct calls into the default heaps, without the virtual call.
+    void SetDefaultHeapRoutes(bool open);
 
     // The labelled entry points inline the common path (a built-in label of a
     // default heap) and call the routed path for everything else.
     [[gnu::always_inline]] inline void* AllocateInline(size_t size, size_t alignment, MemLabelId label, uint32_t options, const char* file, int line);
     [[gnu::always_inline]] inline void DeallocateInline(void* p, MemLabelId label);
     void* AllocateRouted(size_t size, size_t alignment, MemLabelId label, uint32_t options, const char* file, int line);
-    // A default heap's cached block for the request, or null (nothing changed).
-    [[gnu::always_inline]] inline void* AllocateCached(size_t size, size_t alignment, MemLabelId label);
     void DeallocateRouted(void* p, MemLabelId label);
-    friend void* malloc_internal(size_t size, size_t alignment, MemLabelId label, uint32_t options, const char* file, int line);
-    friend void free_alloc_internal(void* ptr, MemLabelId label);
 
     BaseAllocator* RoutedAllocator(int32_t identifier) const;
     void* ReallocateInactive(void* p, size_t size, size_t alignment, MemLabelId label, uint32_t options, const char* file, int line);

@@ -24,6 +24,34 @@
 #include "Runtime/Allocator/HeapArenaLiveBits.h"
 #include "Runtime/Allocator/LowLevelAllocator.h"
 
+namespace VorlaDefaultAllocatorCache
+{
+// Size classes of the cache: 16-byte steps up to 256 bytes, then four per
+// doubling.
+constexpr int ClassOf(size_t size)
+{
+    if (size <= 256)
+        return int((size - 1) >> 4);
+    int shift = 63 - __builtin_clzll(size - 1);
+    return 16 + (shift - 8) * 4 + int(((size - 1) >> (shift - 2)) & 3);
+}
+
+// The class of every size up to 64 KiB by its 16-byte granule (classes above
+// 256 bytes are 64 bytes wide at least): one load instead of a branch on
+// the size that mixed sizes mispredict.
+struct ClassTable
+{
+    uint8_t of[65536 / 16];
+    constexpr ClassTable()
+        : of()
+    {
+        for (size_t granule = 0; granule < sizeof(of); ++granule)
+            of[granule] = uint8_t(ClassOf(granule * 16 + 1));
+    }
+};
+inline constexpr ClassTable kClasses{};
+} // namespace VorlaDefaultAllocatorCache
+
 template<class LLAlloc>
 class VorlaDefaultAllocatorT : public BaseAllocator
 {
@@ -69,15 +97,11 @@ public:
 
     // Size classes of the cache: 16-byte steps up to 256 bytes, then four
     // per doubling. A block of a class is made for the class's largest size.
+    // Both take sizes 1 to kCachedMaxSize.
     static constexpr size_t kCachedMaxSize = 65536;
     static constexpr int kCacheClasses = 48;
-    static int CacheClass(size_t size)
-    {
-        if (size <= 256)
-            return int((size - 1) >> 4);
-        int shift = 63 - __builtin_clzll(size - 1);
-        return 16 + (shift - 8) * 4 + int(((size - 1) >> (shift - 2)) & 3);
-    }
+    static_assert(sizeof(VorlaDefaultAllocatorCache::kClasses.of) * 16 == kCachedMaxSize);
+    static int CacheClass(size_t size) { return VorlaDefaultAllocatorCache::kClasses.of[(size - 1) >> 4]; }
     static size_t CacheClassSize(size_t size)
     {
         if (size <= 256)
@@ -104,15 +128,17 @@ private:
         std::atomic<int64_t> high{0}; // highest bytes since the last fold
         std::atomic<int64_t> count{0};
         int cachedTotal = 0;
-        uint16_t cachedCount[kCacheClasses] = {};
+        // Blocks each class may still take: its capacity less those cached,
+        // 0 throughout when the heap does not cache.
+        uint16_t cachedRoom[kCacheClasses] = {};
         void* cached[kCacheClasses] = {}; // linked through each block's first word
     };
     static constexpr uint64_t kCachedMark = uint64_t(1) << 63; // in the header word
 
     static uint64_t LoadWord(const void* p) { return __atomic_load_n(reinterpret_cast<const uint64_t*>(static_cast<const char*>(p) - 8), __ATOMIC_RELAXED); }
     static void StoreWord(void* p, uint64_t word) { __atomic_store_n(reinterpret_cast<uint64_t*>(static_cast<char*>(p) - 8), word, __ATOMIC_RELAXED); }
-    // A recorded, live block into the slot's cache; false (nothing changed)
-    // when it does not go there.
+    // A recorded block into the slot's cache; false (nothing changed) when
+    // it does not go there, a cached one (its second free) included.
     [[gnu::always_inline]] inline bool TryCache(void* p, uint64_t word, int slot);
     // A recorded, live block back to the system.
     [[gnu::noinline]] void FreeLive(void* p);
@@ -151,6 +177,7 @@ private:
     HeapArenaLiveBits m_Live;
     ThreadCounters* m_Threads;
     bool m_Caching; // asked for, and a release hook empties the caches of threads that exit
+    // (every slot's cachedRoom is 0 without it)
     // Threads without a slot count here, atomically. On a line of their own:
     // folds and new peaks write them, and every request reads the fields above.
     alignas(64) std::atomic<int64_t> m_SharedCount{0};

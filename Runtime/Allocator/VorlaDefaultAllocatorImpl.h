@@ -8,6 +8,7 @@
 #include "Runtime/Allocator/VorlaDefaultAllocator.h"
 #include "Runtime/Logging/LogAssert.h"
 
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -43,6 +44,10 @@ VorlaDefaultAllocatorT<LLAlloc>::VorlaDefaultAllocatorT(const char* name, bool c
         std::abort();
     m_Threads = new (memory) ThreadCounters[AllocatorThreadSlot::kCount];
     m_Caching = cacheFreedBlocks && AllocatorThreadSlot::AddReleaseHook(&FlushOnRelease, this);
+    if (m_Caching)
+        for (int slot = 0; slot < AllocatorThreadSlot::kCount; ++slot)
+            for (int cls = 0; cls < kCacheClasses; ++cls)
+                m_Threads[slot].cachedRoom[cls] = uint16_t(CacheCapacity(cls));
 }
 
 // Cached blocks go back to the system; the table goes with the allocator.
@@ -86,7 +91,7 @@ void VorlaDefaultAllocatorT<LLAlloc>::FlushCache(int slot)
             p = next;
         }
         c.cached[cls] = nullptr;
-        c.cachedCount[cls] = 0;
+        c.cachedRoom[cls] = uint16_t(CacheCapacity(cls));
     }
     c.cachedTotal = 0;
 }
@@ -105,23 +110,27 @@ void VorlaDefaultAllocatorT<LLAlloc>::FlushIfDrained(int slot)
 template<class LLAlloc>
 inline bool VorlaDefaultAllocatorT<LLAlloc>::TryCache(void* p, uint64_t word, int slot)
 {
-    size_t size = size_t(word >> 1);
-    if (!m_Caching || size - 1 >= kCachedMaxSize || (word & 1) == 0)
+    // The word is size << 1 | 1 for a header with padding: then this is
+    // size - 1, below kCachedMaxSize for sizes 1 to kCachedMaxSize. A word
+    // without bit 0 rotates a 1 into the top bit, and a cached mark stays
+    // there: both out of range, like every other size.
+    uint64_t sizeLess1 = std::rotr(word - 3, 1);
+    if (__builtin_expect(sizeLess1 >= kCachedMaxSize, 0))
         return false;
     uint32_t pad;
     std::memcpy(&pad, static_cast<char*>(p) - 12, 4);
     ThreadCounters& c = m_Threads[slot];
-    int cls = CacheClass(size);
+    int cls = VorlaDefaultAllocatorCache::kClasses.of[sizeLess1 >> 4];
     int64_t count = c.count.load(std::memory_order_relaxed) - 1;
-    if (pad != 8 || count <= 0 || c.cachedCount[cls] >= CacheCapacity(cls))
+    if (__builtin_expect(pad != 8 || count <= 0 || c.cachedRoom[cls] == 0, 0))
         return false;
     StoreWord(p, word | kCachedMark);
     *static_cast<void**>(p) = c.cached[cls];
     c.cached[cls] = p;
-    ++c.cachedCount[cls];
+    --c.cachedRoom[cls];
     ++c.cachedTotal;
     c.count.store(count, std::memory_order_relaxed);
-    int64_t bytes = c.bytes.load(std::memory_order_relaxed) - int64_t(size);
+    int64_t bytes = c.bytes.load(std::memory_order_relaxed) - int64_t(sizeLess1 + 1);
     if (__builtin_expect(bytes < -kFoldBytes, 0))
         Fold(c, bytes);
     else
@@ -132,17 +141,19 @@ inline bool VorlaDefaultAllocatorT<LLAlloc>::TryCache(void* p, uint64_t word, in
 template<class LLAlloc>
 inline void* VorlaDefaultAllocatorT<LLAlloc>::TryAllocateCached(size_t size)
 {
+    // Failures asked of the system heap are not served from the cache. Asked
+    // first, while few values are live: the caller's fall-back keeps all its
+    // arguments in registers.
     int slot = AllocatorThreadSlot::Detail::t_Slot;
-    if (__builtin_expect(slot < 0, 0))
+    if (__builtin_expect(slot < 0 || VorlaDefaultAllocatorDetail::FailuresArmed<LLAlloc>(), 0))
         return nullptr;
     ThreadCounters& c = m_Threads[slot];
     int cls = CacheClass(size);
     void* p = c.cached[cls];
-    // Failures asked of the system heap are not served from the cache.
-    if (p == nullptr || VorlaDefaultAllocatorDetail::FailuresArmed<LLAlloc>())
+    if (p == nullptr)
         return nullptr;
     c.cached[cls] = *static_cast<void**>(p);
-    --c.cachedCount[cls];
+    ++c.cachedRoom[cls];
     --c.cachedTotal;
     StoreWord(p, (uint64_t(size) << 1) | 1);
     c.count.store(c.count.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
@@ -360,15 +371,22 @@ inline void VorlaDefaultAllocatorT<LLAlloc>::DeallocateLabelled(void* p)
     __builtin_prefetch(static_cast<char*>(p) - 8);
     // A thread without a slot yet gets it on the slow path.
     int slot = AllocatorThreadSlot::Detail::t_Slot;
-    if (__builtin_expect((reinterpret_cast<uintptr_t>(p) & 15) != 0 || slot < 0, 0))
+    if (__builtin_expect(slot < 0, 0))
         return DeallocateSlow(p);
-    if (m_Live.Covers(p) ? !m_Live.IsSet(p) : !m_PageTable.ContainsOwned(p))
+    uintptr_t granule = m_Live.Granule(p);
+    if (__builtin_expect(granule < m_Live.GranuleCount(), 1))
+    {
+        if (!m_Live.IsSetAt(granule))
+            return DeallocateSlow(p);
+    }
+    else if ((reinterpret_cast<uintptr_t>(p) & 15) != 0 || !m_PageTable.ContainsOwned(p))
         return DeallocateSlow(p);
     uint64_t word = LoadWord(p);
-    if (__builtin_expect(word & kCachedMark, 0))
-        return DeallocateSlow(p);
     if (__builtin_expect(TryCache(p, word, slot), 1))
         return;
+    // A cached block was freed already: the slow path says so.
+    if (word & kCachedMark)
+        return DeallocateSlow(p);
     return FreeLive(p);
 }
 

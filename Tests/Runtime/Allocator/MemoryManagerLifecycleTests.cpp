@@ -140,6 +140,11 @@ void ShutDownAndCheckBootstrapRouting()
     void* after = VORLA_MALLOC(kMemTexture, 100);
     CHILD_CHECK(bootstrap->Contains(after));
     VORLA_FREE(kMemTexture, after);
+    // The default heap may still keep `late` for this thread: a request of
+    // its size is the bootstrap heap's all the same.
+    void* afterFreedSize = VORLA_MALLOC(kMemString, 100);
+    CHILD_CHECK(afterFreedSize != late && bootstrap->Contains(afterFreedSize));
+    VORLA_FREE(kMemString, afterFreedSize);
     VORLA_FREE(kMemString, early);
     CHILD_CHECK(bootstrap->GetNumberOfAllocations() <= bootstrapBlocks - 1);
     // Starting again does not build a second set of allocators.

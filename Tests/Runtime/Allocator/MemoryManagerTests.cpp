@@ -363,6 +363,62 @@ TEST_F(MemoryManagerTest, DefaultHeapBlockFreedTwiceIsRefused)
     }
 }
 
+// A pointer into a live default-heap block that is not its start, freed
+// under the block's label, is refused with the log line: misaligned ones and
+// 16-byte aligned ones, of cached sizes and of larger ones. The block, its
+// contents and the heap's counts stay as they were.
+TEST_F(MemoryManagerTest, InteriorPointerFreedUnderItsLabelIsRefused)
+{
+#if VORLA_USE_SYSTEM_ALLOCATOR || !VORLA_USE_MIMALLOC
+    GTEST_SKIP() << "the system heap serves every label in this build";
+#endif
+    struct Case
+    {
+        size_t size;
+        long offset;
+    };
+    const Case cases[] = {{48, 4}, {48, 8}, {48, 16}, {48, -16}, {48, -8}, {48, 1}, {256, 32}, {4096, 8},
+                          {4096, 2048}, {65536, 12}, {65536, -16}, {size_t(256) << 10, 8}, {size_t(256) << 10, 4096}};
+    BaseAllocator* heap = mm.GetAllocator(kMemString);
+    for (const Case& c : cases)
+    {
+        char* p = static_cast<char*>(VORLA_MALLOC(kMemString, c.size));
+        ASSERT_NE(p, nullptr);
+        std::memset(p, 0x5C, c.size);
+        int count = heap->GetNumberOfAllocations();
+        size_t bytes = heap->GetAllocatedMemorySize();
+        testing::internal::CaptureStdout();
+        VORLA_FREE(kMemString, p + c.offset);
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(CountOf(out, MemoryManager::kUnownedHeapPointerMessage), 1u) << c.size << " " << c.offset << "\n" << out;
+        EXPECT_EQ(mm.GetPtrSize(p), c.size) << c.size << " " << c.offset;
+        EXPECT_EQ(heap->GetNumberOfAllocations(), count) << c.size << " " << c.offset;
+        EXPECT_EQ(heap->GetAllocatedMemorySize(), bytes) << c.size << " " << c.offset;
+        bool intact = true;
+        for (size_t i = 0; i < c.size; ++i)
+            intact &= p[i] == 0x5C;
+        EXPECT_TRUE(intact) << c.size << " " << c.offset;
+        VORLA_FREE(kMemString, p);
+        EXPECT_EQ(heap->GetNumberOfAllocations(), count - 1) << c.size << " " << c.offset;
+    }
+}
+
+// A null pointer freed under a default-heap label changes nothing.
+TEST_F(MemoryManagerTest, NullFreedUnderADefaultHeapLabelIsNothing)
+{
+    BaseAllocator* heap = mm.GetAllocator(kMemString);
+    void* keep = VORLA_MALLOC(kMemString, 40);
+    int count = heap->GetNumberOfAllocations();
+    size_t bytes = heap->GetAllocatedMemorySize();
+    testing::internal::CaptureStdout();
+    VORLA_FREE(kMemString, nullptr);
+    free_alloc_internal(nullptr, kMemDefault);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(heap->GetNumberOfAllocations(), count);
+    EXPECT_EQ(heap->GetAllocatedMemorySize(), bytes);
+    VORLA_FREE(kMemString, keep);
+}
+
 TEST_F(MemoryManagerTest, LowLevelCAllocateRefusesOverflowingProduct)
 {
     testing::internal::CaptureStdout();
