@@ -114,10 +114,23 @@ void CallNative(const std::string& text)
     std::free(copy);
 }
 
+// Four units at a time: a surrogate's top five bits are 11011, so its lane
+// of the masked word is zero, and a word with a zero lane has the lane's
+// borrow bit set.
 bool HasSurrogate(const DravikString* text)
 {
     const char16_t* chars = text->chars;
-    for (int32_t i = 0; i < text->length; ++i)
+    const size_t length = size_t(text->length);
+    size_t i = 0;
+    for (; i + 4 <= length; i += 4)
+    {
+        uint64_t word;
+        std::memcpy(&word, chars + i, sizeof(word));
+        const uint64_t lanes = (word & 0xF800F800F800F800ull) ^ 0xD800D800D800D800ull;
+        if (((lanes - 0x0001000100010001ull) & ~lanes & 0x8000800080008000ull) != 0)
+            return true;
+    }
+    for (; i < length; ++i)
         if (chars[i] >= 0xD800 && chars[i] <= 0xDFFF)
             return true;
     return false;
@@ -133,13 +146,19 @@ bool HoldsText(const DravikString* text, std::string_view utf8)
     return dravik_string_equal_utf8(text, utf8.data(), utf8.size()) || (HasSurrogate(text) && Text(text) == utf8);
 }
 
-bool SameText(const DravikString* a, const DravikString* b)
+// As SameText, with whether b holds a surrogate already known.
+bool SameTextAs(const DravikString* a, const DravikString* b, bool bHasSurrogate)
 {
     if (dravik_string_equal(a, b))
         return true;
     if (a == nullptr || b == nullptr)
         return (a != nullptr ? a->length : b->length) == 0;
-    return (HasSurrogate(a) || HasSurrogate(b)) && Text(a) == Text(b);
+    return (HasSurrogate(a) || bHasSurrogate) && Text(a) == Text(b);
+}
+
+bool SameText(const DravikString* a, const DravikString* b)
+{
+    return SameTextAs(a, b, b != nullptr && HasSurrogate(b));
 }
 
 DravikString* Element(DravikObject* list, int32_t i)
@@ -515,10 +534,20 @@ void AdvancePresence(float deltaTime)
     }
 }
 
+// GetDeviceCheck's search for the ID at that index ends there at the
+// latest; the ID's own surrogate test is made once for the IDs before it.
 bool DeviceCheckAt(int32_t index)
 {
-    DravikObject* ids = PluginStatics().deviceIDList;
-    return index >= 0 && index < dravik_list_count(ids) && GetDeviceCheck(Element(ids, index));
+    BleMeterPluginStatics& s = PluginStatics();
+    DravikObject* ids = s.deviceIDList;
+    if (index < 0 || index >= dravik_list_count(ids))
+        return false;
+    const DravikString* key = Element(ids, index);
+    const bool keyHasSurrogate = index > 0 && key != nullptr && HasSurrogate(key);
+    int32_t at = 0;
+    while (at < index && !SameTextAs(Element(ids, at), key, keyHasSurrogate))
+        ++at;
+    return *static_cast<bool*>(dravik_list_element_addr(s.deviceCheckList, at));
 }
 
 void RegisterBleMeterScriptClasses()

@@ -314,6 +314,80 @@ TEST_F(PluginFixture, KeysNameTheFirstIdWithTheirUtf8Text)
     EXPECT_FALSE(DeviceCheckAt(2));
 }
 
+// By index, the answer is the managed method's for the listed ID itself, over
+// lists with repeated texts in every spelling, for every flag pattern.
+TEST_F(PluginFixture, CheckByIndexAnswersAsTheMethodDoesForThatId)
+{
+    using Ids = std::vector<std::u16string>;
+    const std::u16string kNull = u"<null>";
+    const Ids lists[] = {
+        {u"0000D431", u"00000001", u"0000D432", u"00000004"},
+        {u"0000D431", u"0000D431", u"00000001", u"0000D431"},
+        {u"A\xD800" u"B", u"x", u"A\xFFFD" u"B", u"A\xDC00" u"B"},
+        {u"x", u"\xD83D\xDE00", u"\xFFFD\xFFFD", u"\xD83D\xDE00"},
+        {u"\xD800", u"\xD800\xD800", u"\xFFFD", u"\xDFFF"},
+        {u"", kNull, u"x", u""},
+        {kNull, u"x", kNull, u"x"},
+        {u"ab", u"a", u"ab\xD800", u"ab\xFFFD"},
+        {u"\xFFFD", u"\xDFFF", u"x\xFFFD", u"x\xD800"},
+    };
+    BleMeterPluginStatics& s = PluginStatics();
+    DravikMethod* check = dravik_class_get_method_from_name(klass, "GetDeviceCheck", 1);
+    ASSERT_NE(check, nullptr);
+    for (const Ids& ids : lists)
+    {
+        for (unsigned pattern = 0; pattern < (1u << ids.size()); ++pattern)
+        {
+            dravik_list_clear(s.deviceIDList);
+            dravik_list_clear(s.deviceCheckList);
+            for (size_t i = 0; i < ids.size(); ++i)
+            {
+                bool flag = (pattern >> i) & 1u;
+                dravik_list_add(s.deviceIDList, Utf16(ids[i] == kNull ? nullptr : &ids[i]));
+                dravik_list_add(s.deviceCheckList, &flag);
+            }
+            for (int32_t i = 0; i < int32_t(ids.size()); ++i)
+            {
+                void* arguments[] = {*static_cast<DravikString**>(dravik_list_element_addr(s.deviceIDList, i))};
+                const bool expected = dravik_runtime_invoke_result<bool>(check, nullptr, arguments);
+                EXPECT_EQ(DeviceCheckAt(i), expected) << "list " << (&ids - lists) << ", flags " << pattern << ", index " << i;
+            }
+        }
+    }
+}
+
+// A lone surrogate at any place of a long ID reads as U+FFFD: the ID spelled
+// with it and the one spelled with U+FFFD are one text, whichever comes first.
+TEST_F(PluginFixture, ALoneSurrogateAnywhereInALongIdReadsAsTheReplacement)
+{
+    BleMeterPluginStatics& s = PluginStatics();
+    DravikMethod* check = dravik_class_get_method_from_name(klass, "GetDeviceCheck", 1);
+    ASSERT_NE(check, nullptr);
+    for (size_t at = 0; at < 11; ++at)
+    {
+        std::u16string replaced = u"0123456789A";
+        std::u16string lone = replaced;
+        replaced[at] = u'\xFFFD';
+        lone[at] = char16_t(at % 2 == 0 ? 0xD800 + at : 0xDFFF - at);
+        const std::u16string orders[][3] = {{replaced, u"0123456789A", lone}, {lone, u"0123456789A", replaced}};
+        for (const auto& ids : orders)
+        {
+            dravik_list_clear(s.deviceIDList);
+            dravik_list_clear(s.deviceCheckList);
+            bool flags[] = {true, false, false};
+            for (int i = 0; i < 3; ++i)
+            {
+                dravik_list_add(s.deviceIDList, Utf16(&ids[i]));
+                dravik_list_add(s.deviceCheckList, &flags[i]);
+            }
+            void* arguments[] = {Utf16(&ids[2])};
+            EXPECT_TRUE(dravik_runtime_invoke_result<bool>(check, nullptr, arguments)) << "place " << at;
+            EXPECT_TRUE(DeviceCheckAt(2)) << "place " << at;
+            EXPECT_FALSE(DeviceCheckAt(1)) << "place " << at;
+        }
+    }
+}
+
 // A report whose key is the UTF-8 text of a listed ID with a lone surrogate
 // updates that entry in place.
 TEST_F(PluginFixture, AReportKeyMatchesAListedIdByItsUtf8Text)
