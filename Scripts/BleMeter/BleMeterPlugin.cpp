@@ -5,6 +5,7 @@
 #include "Runtime/Utilities/SplitAtEvery.h"
 #include "Scripts/BleMeter/TextTokens.h"
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibCollections.h"
+#include "Platform/ManagedRuntime/DravikGC.h"
 #include "Platform/ManagedRuntime/DravikInvoke.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/TimeManager.h"
@@ -534,20 +535,61 @@ void AdvancePresence(float deltaTime)
     }
 }
 
-// GetDeviceCheck's search for the ID at that index ends there at the
-// latest; the ID's own surrogate test is made once for the IDs before it.
+namespace
+{
+// For each listed ID, the index GetDeviceCheck's search finds for it: the
+// first whose text is the ID's, itself at the latest. Kept while the IDs up
+// to it are the same strings: strings never change, and a strong handle on a
+// copy of the list keeps these from being collected and their addresses
+// given to new ones. Main thread.
+struct FirstSpellings
+{
+    std::vector<const DravikString*> ids;
+    std::vector<int32_t> first;
+    uint32_t keep = 0;
+};
+
+void Remake(FirstSpellings& held, DravikObject* list)
+{
+    const int32_t count = dravik_list_count(list);
+    DravikArray* copy = dravik_array_new(CorlibClass("String"), uint32_t(count));
+    held.ids.resize(size_t(count));
+    held.first.resize(size_t(count));
+    for (int32_t i = 0; i < count; ++i)
+    {
+        DravikString* id = Element(list, i);
+        dravik_array_set_ref(copy, uint32_t(i), reinterpret_cast<DravikObject*>(id));
+        held.ids[size_t(i)] = id;
+        const bool hasSurrogate = id != nullptr && HasSurrogate(id);
+        int32_t at = 0;
+        while (at < i && !SameTextAs(held.ids[size_t(at)], id, hasSurrogate))
+            ++at;
+        held.first[size_t(i)] = at;
+    }
+    const uint32_t keep = dravik_gchandle_new(reinterpret_cast<DravikObject*>(copy), false);
+    if (held.keep != 0)
+        dravik_gchandle_free(held.keep);
+    held.keep = keep;
+}
+
+int32_t FirstSpellingAt(DravikObject* list, int32_t index)
+{
+    static FirstSpellings held;
+    bool same = size_t(index) < held.ids.size();
+    for (int32_t i = 0; same && i <= index; ++i)
+        same = Element(list, i) == held.ids[size_t(i)];
+    if (!same)
+        Remake(held, list);
+    return held.first[size_t(index)];
+}
+} // namespace
+
 bool DeviceCheckAt(int32_t index)
 {
     BleMeterPluginStatics& s = PluginStatics();
-    DravikObject* ids = s.deviceIDList;
-    if (index < 0 || index >= dravik_list_count(ids))
+    if (index < 0 || index >= dravik_list_count(s.deviceIDList))
         return false;
-    const DravikString* key = Element(ids, index);
-    const bool keyHasSurrogate = index > 0 && key != nullptr && HasSurrogate(key);
-    int32_t at = 0;
-    while (at < index && !SameTextAs(Element(ids, at), key, keyHasSurrogate))
-        ++at;
-    return *static_cast<bool*>(dravik_list_element_addr(s.deviceCheckList, at));
+    return *static_cast<bool*>(dravik_list_element_addr(s.deviceCheckList, FirstSpellingAt(s.deviceIDList, index)));
 }
 
 void RegisterBleMeterScriptClasses()
