@@ -44,18 +44,26 @@ void RunLoop::PostMainQueueAfter(double delaySeconds, Work work)
 void RunLoop::SetClock(Clock clock)
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
+    m_ClockThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
     m_Clock = std::move(clock);
 }
 
 double RunLoop::Now()
 {
+    // Only the thread that sets the clock writes it: that thread reads it in
+    // place, the others take a copy under the lock.
+    if (m_ClockThread.load(std::memory_order_relaxed) == std::this_thread::get_id())
+        return m_Clock ? m_Clock() : RealClock();
     Clock clock;
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
         clock = m_Clock;
     }
-    if (clock)
-        return clock();
+    return clock ? clock() : RealClock();
+}
+
+double RunLoop::RealClock()
+{
     static const std::chrono::steady_clock::time_point s_Origin = std::chrono::steady_clock::now();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - s_Origin).count();
 }
@@ -118,8 +126,11 @@ bool RunLoop::RunOnce()
         std::this_thread::sleep_until(earliest);
     }
 
-    // A target may invalidate links, its own among them.
-    const std::vector<DisplayLink*> links = m_Links;
+    // A target may invalidate links, its own among them. The list is copied
+    // into the spare of the turn before; a nested turn makes its own.
+    std::vector<DisplayLink*> links;
+    links.swap(m_SpareLinks);
+    links.assign(m_Links.begin(), m_Links.end());
     const std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
     for (DisplayLink* link : links)
     {
@@ -128,6 +139,8 @@ bool RunLoop::RunOnce()
         if (link->FireIfDue(now, m_FreeRunning))
             ++m_FramesFired;
     }
+    links.clear();
+    m_SpareLinks.swap(links);
     return true;
 }
 

@@ -4,12 +4,14 @@
 // platform events into touches, keys and text. Main thread only, except
 // PostMainQueue and PostMainQueueAfter, which any thread may call.
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace uikit
@@ -38,7 +40,7 @@ public:
 
     // The clock of the timers, in seconds. Headless runs give it the frame
     // clock, tests a virtual one; null goes back to the real clock (seconds
-    // since its first reading).
+    // since its first reading). SetClock on the main thread only; Now on any.
     typedef std::function<double()> Clock;
     void SetClock(Clock clock);
     double Now();
@@ -76,6 +78,7 @@ private:
     bool RunPostedOnce();
     void AddLink(DisplayLink* link);
     void RemoveLink(DisplayLink* link);
+    static double RealClock();
 
     std::mutex m_Mutex;
     std::condition_variable m_WorkPosted;
@@ -95,7 +98,11 @@ private:
     std::vector<Timer> m_SpareDue;
     uint64_t m_TimerOrder = 0;
     Clock m_Clock;
+    // The thread that last set m_Clock; it alone may read it without the lock.
+    std::atomic<std::thread::id> m_ClockThread{};
     std::vector<DisplayLink*> m_Links;
+    // The emptied copy of m_Links a turn fired from, for the next turn.
+    std::vector<DisplayLink*> m_SpareLinks;
     InputSource m_InputSource = nullptr;
     bool m_FreeRunning = false;
     uint64_t m_FramesFired = 0;

@@ -466,7 +466,8 @@ void AsyncUploadManager::AsyncResourceUpload(GfxDevice& device, int timeSliceMs,
 
     HandleAsyncReadCommands();
 
-    while (MonotonicNanoseconds() - start < budget)
+    // An empty queue ends the step before the clock is read again.
+    while (!m_ReadyQueue->IsEmpty() && MonotonicNanoseconds() - start < budget)
     {
         AtomicNode* node = m_ReadyQueue->Dequeue();
         if (node == nullptr)

@@ -99,12 +99,14 @@ PreloadManagerOperation* PreloadManager::PeekIntegrateQueue()
 void PreloadManager::UpdatePreloading()
 {
     bool mustComplete = false;
+    bool queued = false;
     {
         Mutex::AutoLock lock(m_QueueMutex);
         for (PreloadManagerOperation* op : m_Waiting)
             mustComplete |= op->MustCompleteNextFrame();
         for (PreloadManagerOperation* op : m_Integrating)
             mustComplete |= op->MustCompleteNextFrame();
+        queued = !m_Waiting.empty() || !m_Integrating.empty();
     }
     if (mustComplete)
     {
@@ -113,10 +115,17 @@ void PreloadManager::UpdatePreloading()
     }
 
     int budget = GetIntegrationBudget();
-    uint64_t start = GetPreloadTicks();
+    // With both queues empty the steps integrate nothing and the clock is
+    // not read; one queued meanwhile starts the budget after its first step.
+    uint64_t start = queued ? GetPreloadTicks() : 0;
     int remaining = budget;
     while (UpdatePreloadingSingleStep(kPreloadingNone, remaining))
     {
+        if (!queued)
+        {
+            start = GetPreloadTicks();
+            queued = true;
+        }
         remaining = budget - static_cast<int>(ElapsedWholeMilliseconds(start));
         if (remaining <= 0)
             break;

@@ -160,12 +160,12 @@ bool GetDeviceCheckAt(int index)
 
 bool GetDeviceState()
 {
-    return InvokeBool("GetDeviceState");
+    return PluginStatics().deviceState;
 }
 
 bool GetDeviceBleState()
 {
-    return InvokeBool("GetDeviceBleState");
+    return PluginStatics().deviceBleState;
 }
 
 void StartScan()
@@ -205,7 +205,7 @@ std::string GetBleMessage()
 
 bool GetConnectCheck()
 {
-    return InvokeBool("GetConnectCheck");
+    return PluginStatics().connectCheck;
 }
 
 DravikString* GetReadParameters()

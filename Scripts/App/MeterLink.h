@@ -43,6 +43,8 @@ bool GetDeviceCheck(const std::string& id);
 // method is the plug-in's own body, which nothing overrides and which neither
 // logs nor raises: it is run directly, without making the ID's text.
 bool GetDeviceCheckAt(int index);
+// The flags' static getters are the plug-in's own bodies, which nothing
+// overrides and which neither log nor raise: their fields are read directly.
 bool GetDeviceState();
 bool GetDeviceBleState();
 void StartScan();
@@ -57,6 +59,7 @@ void WriteCompanion(const std::string& text, const std::string& prefix);
 // answered within its window, its last parameter answer (null before the
 // first) and its last name answer.
 std::string GetBleMessage();
+// Read directly, as GetDeviceState is.
 bool GetConnectCheck();
 DravikString* GetReadParameters();
 std::string GetReadDeviceName();

@@ -5,6 +5,7 @@
 #include "Runtime/Utilities/SplitAtEvery.h"
 #include "Scripts/BleMeter/TextTokens.h"
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibCollections.h"
+#include "Platform/ManagedRuntime/DravikGC.h"
 #include "Platform/ManagedRuntime/DravikInvoke.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/TimeManager.h"
@@ -114,10 +115,23 @@ void CallNative(const std::string& text)
     std::free(copy);
 }
 
+// Four units at a time: a surrogate's top five bits are 11011, so its lane
+// of the masked word is zero, and a word with a zero lane has the lane's
+// borrow bit set.
 bool HasSurrogate(const DravikString* text)
 {
     const char16_t* chars = text->chars;
-    for (int32_t i = 0; i < text->length; ++i)
+    const size_t length = size_t(text->length);
+    size_t i = 0;
+    for (; i + 4 <= length; i += 4)
+    {
+        uint64_t word;
+        std::memcpy(&word, chars + i, sizeof(word));
+        const uint64_t lanes = (word & 0xF800F800F800F800ull) ^ 0xD800D800D800D800ull;
+        if (((lanes - 0x0001000100010001ull) & ~lanes & 0x8000800080008000ull) != 0)
+            return true;
+    }
+    for (; i < length; ++i)
         if (chars[i] >= 0xD800 && chars[i] <= 0xDFFF)
             return true;
     return false;
@@ -133,13 +147,19 @@ bool HoldsText(const DravikString* text, std::string_view utf8)
     return dravik_string_equal_utf8(text, utf8.data(), utf8.size()) || (HasSurrogate(text) && Text(text) == utf8);
 }
 
-bool SameText(const DravikString* a, const DravikString* b)
+// As SameText, with whether b holds a surrogate already known.
+bool SameTextAs(const DravikString* a, const DravikString* b, bool bHasSurrogate)
 {
     if (dravik_string_equal(a, b))
         return true;
     if (a == nullptr || b == nullptr)
         return (a != nullptr ? a->length : b->length) == 0;
-    return (HasSurrogate(a) || HasSurrogate(b)) && Text(a) == Text(b);
+    return (HasSurrogate(a) || bHasSurrogate) && Text(a) == Text(b);
+}
+
+bool SameText(const DravikString* a, const DravikString* b)
+{
+    return SameTextAs(a, b, b != nullptr && HasSurrogate(b));
 }
 
 DravikString* Element(DravikObject* list, int32_t i)
@@ -515,10 +535,61 @@ void AdvancePresence(float deltaTime)
     }
 }
 
+namespace
+{
+// For each listed ID, the index GetDeviceCheck's search finds for it: the
+// first whose text is the ID's, itself at the latest. Kept while the IDs up
+// to it are the same strings: strings never change, and a strong handle on a
+// copy of the list keeps these from being collected and their addresses
+// given to new ones. Main thread.
+struct FirstSpellings
+{
+    std::vector<const DravikString*> ids;
+    std::vector<int32_t> first;
+    uint32_t keep = 0;
+};
+
+void Remake(FirstSpellings& held, DravikObject* list)
+{
+    const int32_t count = dravik_list_count(list);
+    DravikArray* copy = dravik_array_new(CorlibClass("String"), uint32_t(count));
+    held.ids.resize(size_t(count));
+    held.first.resize(size_t(count));
+    for (int32_t i = 0; i < count; ++i)
+    {
+        DravikString* id = Element(list, i);
+        dravik_array_set_ref(copy, uint32_t(i), reinterpret_cast<DravikObject*>(id));
+        held.ids[size_t(i)] = id;
+        const bool hasSurrogate = id != nullptr && HasSurrogate(id);
+        int32_t at = 0;
+        while (at < i && !SameTextAs(held.ids[size_t(at)], id, hasSurrogate))
+            ++at;
+        held.first[size_t(i)] = at;
+    }
+    const uint32_t keep = dravik_gchandle_new(reinterpret_cast<DravikObject*>(copy), false);
+    if (held.keep != 0)
+        dravik_gchandle_free(held.keep);
+    held.keep = keep;
+}
+
+int32_t FirstSpellingAt(DravikObject* list, int32_t index)
+{
+    static FirstSpellings held;
+    bool same = size_t(index) < held.ids.size();
+    for (int32_t i = 0; same && i <= index; ++i)
+        same = Element(list, i) == held.ids[size_t(i)];
+    if (!same)
+        Remake(held, list);
+    return held.first[size_t(index)];
+}
+} // namespace
+
 bool DeviceCheckAt(int32_t index)
 {
-    DravikObject* ids = PluginStatics().deviceIDList;
-    return index >= 0 && index < dravik_list_count(ids) && GetDeviceCheck(Element(ids, index));
+    BleMeterPluginStatics& s = PluginStatics();
+    if (index < 0 || index >= dravik_list_count(s.deviceIDList))
+        return false;
+    return *static_cast<bool*>(dravik_list_element_addr(s.deviceCheckList, FirstSpellingAt(s.deviceIDList, index)));
 }
 
 void RegisterBleMeterScriptClasses()

@@ -125,6 +125,69 @@ TEST_F(RunLoopTest, ATargetMayDestroyItsOwnLink)
     EXPECT_FALSE(loop.HasActiveLinks());
 }
 
+// The outer turn's list of links outlives a turn run from inside a target.
+TEST_F(RunLoopTest, ATurnRunFromATargetLeavesTheOuterTurnFiringItsLinks)
+{
+    loop.SetFreeRunning(true);
+    std::string order;
+    int depth = 0;
+    uikit::DisplayLink first([&]() {
+        order += depth == 0 ? "A " : "a ";
+        if (depth == 0)
+        {
+            ++depth;
+            loop.RunOnce();
+            --depth;
+        }
+    });
+    uikit::DisplayLink* added = nullptr;
+    uikit::DisplayLink second([&]() {
+        order += depth == 0 ? "B " : "b ";
+        // Added during a turn: fires from the next one on.
+        if (added == nullptr)
+        {
+            added = new uikit::DisplayLink([&]() { order += "C "; });
+            added->AddToRunLoop(loop);
+        }
+    });
+    first.AddToRunLoop(loop);
+    second.AddToRunLoop(loop);
+    EXPECT_TRUE(loop.RunOnce());
+    EXPECT_EQ(order, "A a b B ");
+    EXPECT_EQ(loop.GetFramesFired(), 4u);
+    order.clear();
+    EXPECT_TRUE(loop.RunOnce());
+    EXPECT_EQ(order, "A a b C B C ");
+    delete added;
+}
+
+TEST_F(RunLoopTest, EveryThreadReadsTheClockThatWasSet)
+{
+    double virtualNow = 2.5;
+    loop.SetClock([&virtualNow]() { return virtualNow; });
+    double elsewhere = 0.0;
+    std::thread reader([&]() { elsewhere = loop.Now(); });
+    reader.join();
+    EXPECT_EQ(loop.Now(), 2.5);
+    EXPECT_EQ(elsewhere, 2.5);
+
+    // Set from another thread: this one reads it too, and then the real clock.
+    std::thread setter([&]() {
+        loop.SetClock([]() { return 7.0; });
+        elsewhere = loop.Now();
+    });
+    setter.join();
+    EXPECT_EQ(elsewhere, 7.0);
+    EXPECT_EQ(loop.Now(), 7.0);
+    loop.SetClock(nullptr);
+    const double real = loop.Now();
+    std::thread later([&]() { elsewhere = loop.Now(); });
+    later.join();
+    EXPECT_GE(real, 0.0);
+    EXPECT_GE(elsewhere, real);
+    EXPECT_LT(elsewhere - real, 60.0);
+}
+
 uint64_t s_InputFrame = ~0ull;
 int s_InputCalls = 0;
 void RecordInput(uint64_t frame)

@@ -3,12 +3,14 @@
 #include "Scripts/BleMeter/BleMeterPlugin.h"
 
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibCollections.h"
+#include "Platform/ManagedRuntime/DravikGC.h"
 #include "Platform/ManagedRuntime/DravikInvoke.h"
 #include "Platform/ManagedRuntime/DravikMetadata.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -312,6 +314,163 @@ TEST_F(PluginFixture, KeysNameTheFirstIdWithTheirUtf8Text)
     EXPECT_TRUE(DeviceCheckAt(1));
     EXPECT_FALSE(DeviceCheckAt(-1));
     EXPECT_FALSE(DeviceCheckAt(2));
+}
+
+// By index, the answer is the managed method's for the listed ID itself, over
+// lists with repeated texts in every spelling, for every flag pattern.
+TEST_F(PluginFixture, CheckByIndexAnswersAsTheMethodDoesForThatId)
+{
+    using Ids = std::vector<std::u16string>;
+    const std::u16string kNull = u"<null>";
+    const Ids lists[] = {
+        {u"0000D431", u"00000001", u"0000D432", u"00000004"},
+        {u"0000D431", u"0000D431", u"00000001", u"0000D431"},
+        {u"A\xD800" u"B", u"x", u"A\xFFFD" u"B", u"A\xDC00" u"B"},
+        {u"x", u"\xD83D\xDE00", u"\xFFFD\xFFFD", u"\xD83D\xDE00"},
+        {u"\xD800", u"\xD800\xD800", u"\xFFFD", u"\xDFFF"},
+        {u"", kNull, u"x", u""},
+        {kNull, u"x", kNull, u"x"},
+        {u"ab", u"a", u"ab\xD800", u"ab\xFFFD"},
+        {u"\xFFFD", u"\xDFFF", u"x\xFFFD", u"x\xD800"},
+    };
+    BleMeterPluginStatics& s = PluginStatics();
+    DravikMethod* check = dravik_class_get_method_from_name(klass, "GetDeviceCheck", 1);
+    ASSERT_NE(check, nullptr);
+    for (const Ids& ids : lists)
+    {
+        for (unsigned pattern = 0; pattern < (1u << ids.size()); ++pattern)
+        {
+            dravik_list_clear(s.deviceIDList);
+            dravik_list_clear(s.deviceCheckList);
+            for (size_t i = 0; i < ids.size(); ++i)
+            {
+                bool flag = (pattern >> i) & 1u;
+                dravik_list_add(s.deviceIDList, Utf16(ids[i] == kNull ? nullptr : &ids[i]));
+                dravik_list_add(s.deviceCheckList, &flag);
+            }
+            for (int32_t i = 0; i < int32_t(ids.size()); ++i)
+            {
+                void* arguments[] = {*static_cast<DravikString**>(dravik_list_element_addr(s.deviceIDList, i))};
+                const bool expected = dravik_runtime_invoke_result<bool>(check, nullptr, arguments);
+                EXPECT_EQ(DeviceCheckAt(i), expected) << "list " << (&ids - lists) << ", flags " << pattern << ", index " << i;
+            }
+        }
+    }
+}
+
+// Step by step while the lists change under it (IDs added, replaced in place
+// by new strings of the same or another text, shared, removed, cleared, flags
+// flipped, the garbage collected so that addresses come round again), every
+// index answers as the managed method does for that ID, asked in any order.
+TEST_F(PluginFixture, CheckByIndexFollowsTheListAsItChanges)
+{
+    const std::u16string kNull = u"<null>";
+    const std::u16string pool[] = {u"0000D431", u"00000001", u"0000D431", u"A\xD800" u"B", u"A\xFFFD" u"B",
+                                   u"A\xDC00" u"B", u"", kNull, u"\xD83D\xDE00", u"\xFFFD\xFFFD"};
+    constexpr uint32_t kPool = sizeof(pool) / sizeof(pool[0]);
+    BleMeterPluginStatics& s = PluginStatics();
+    DravikMethod* check = dravik_class_get_method_from_name(klass, "GetDeviceCheck", 1);
+    ASSERT_NE(check, nullptr);
+    auto fresh = [&](uint32_t pick) { return Utf16(pool[pick % kPool] == kNull ? nullptr : &pool[pick % kPool]); };
+    auto id = [&](int32_t i) { return *static_cast<DravikString**>(dravik_list_element_addr(s.deviceIDList, i)); };
+    auto flag = [&](int32_t i) { return static_cast<bool*>(dravik_list_element_addr(s.deviceCheckList, i)); };
+    dravik_list_clear(s.deviceIDList);
+    dravik_list_clear(s.deviceCheckList);
+    std::mt19937 random(20270101u);
+    for (int step = 0; step < 400; ++step)
+    {
+        const int32_t count = dravik_list_count(s.deviceIDList);
+        const uint32_t op = random() % 10;
+        const int32_t at = count > 0 ? int32_t(random() % uint32_t(count)) : 0;
+        if (op <= 2 || count == 0)
+        {
+            bool on = (random() & 1u) != 0;
+            dravik_list_add(s.deviceIDList, fresh(random()));
+            dravik_list_add(s.deviceCheckList, &on);
+        }
+        else if (op == 3)
+            *static_cast<DravikString**>(dravik_list_element_addr(s.deviceIDList, at)) = fresh(random());
+        else if (op == 4)
+            *static_cast<DravikString**>(dravik_list_element_addr(s.deviceIDList, at)) = id(int32_t(random() % uint32_t(count)));
+        else if (op == 5)
+        {
+            std::vector<DravikString*> ids;
+            std::vector<char> flags;
+            for (int32_t i = 0; i < count; ++i)
+                if (i != at)
+                {
+                    ids.push_back(id(i));
+                    flags.push_back(*flag(i));
+                }
+            dravik_list_clear(s.deviceIDList);
+            dravik_list_clear(s.deviceCheckList);
+            for (size_t i = 0; i < ids.size(); ++i)
+            {
+                bool on = flags[i] != 0;
+                dravik_list_add(s.deviceIDList, ids[i]);
+                dravik_list_add(s.deviceCheckList, &on);
+            }
+        }
+        else if (op == 6 && random() % 8 == 0)
+        {
+            dravik_list_clear(s.deviceIDList);
+            dravik_list_clear(s.deviceCheckList);
+        }
+        else if (op == 7)
+            *flag(at) = !*flag(at);
+        else if (op == 8)
+            dravik_gc_collect(0);
+        else
+        {
+            // The ID goes and is collected before a new one takes its place,
+            // perhaps at its address.
+            *static_cast<DravikString**>(dravik_list_element_addr(s.deviceIDList, at)) = nullptr;
+            dravik_gc_collect(0);
+            *static_cast<DravikString**>(dravik_list_element_addr(s.deviceIDList, at)) = fresh(random());
+        }
+        const int32_t now = dravik_list_count(s.deviceIDList);
+        for (int32_t k = 0; k < now; ++k)
+        {
+            // Ascending on even steps, any order on odd ones.
+            const int32_t i = step % 2 == 0 ? k : int32_t(random() % uint32_t(now));
+            void* arguments[] = {id(i)};
+            const bool expected = dravik_runtime_invoke_result<bool>(check, nullptr, arguments);
+            ASSERT_EQ(DeviceCheckAt(i), expected) << "step " << step << ", index " << i << " of " << now;
+        }
+        EXPECT_FALSE(DeviceCheckAt(now));
+    }
+}
+
+// A lone surrogate at any place of a long ID reads as U+FFFD: the ID spelled
+// with it and the one spelled with U+FFFD are one text, whichever comes first.
+TEST_F(PluginFixture, ALoneSurrogateAnywhereInALongIdReadsAsTheReplacement)
+{
+    BleMeterPluginStatics& s = PluginStatics();
+    DravikMethod* check = dravik_class_get_method_from_name(klass, "GetDeviceCheck", 1);
+    ASSERT_NE(check, nullptr);
+    for (size_t at = 0; at < 11; ++at)
+    {
+        std::u16string replaced = u"0123456789A";
+        std::u16string lone = replaced;
+        replaced[at] = u'\xFFFD';
+        lone[at] = char16_t(at % 2 == 0 ? 0xD800 + at : 0xDFFF - at);
+        const std::u16string orders[][3] = {{replaced, u"0123456789A", lone}, {lone, u"0123456789A", replaced}};
+        for (const auto& ids : orders)
+        {
+            dravik_list_clear(s.deviceIDList);
+            dravik_list_clear(s.deviceCheckList);
+            bool flags[] = {true, false, false};
+            for (int i = 0; i < 3; ++i)
+            {
+                dravik_list_add(s.deviceIDList, Utf16(&ids[i]));
+                dravik_list_add(s.deviceCheckList, &flags[i]);
+            }
+            void* arguments[] = {Utf16(&ids[2])};
+            EXPECT_TRUE(dravik_runtime_invoke_result<bool>(check, nullptr, arguments)) << "place " << at;
+            EXPECT_TRUE(DeviceCheckAt(2)) << "place " << at;
+            EXPECT_FALSE(DeviceCheckAt(1)) << "place " << at;
+        }
+    }
 }
 
 // A report whose key is the UTF-8 text of a listed ID with a lone surrogate
