@@ -735,17 +735,19 @@ bool ScheduleUIGeometryJobForSwappedMeshes(Batches& batches, const MeshSwap* swa
     shared->renderableCount = count;
     shared->geometry = NewJobArray<TransformGeometryInstruction>(count);
     const MeshSwap* swapsEnd = swaps + swapCount;
+    // The plan follows the swaps: the next swap starts from the meshes this one leaves.
     for (uint32_t k = 0; k < count; ++k)
     {
-        TransformGeometryInstruction& record = shared->geometry[k];
-        record = batches.geometryPlan[k];
-        if (!record.valid)
-            continue;
-        const MeshSwap* swap = std::lower_bound(swaps, swapsEnd, record.meshData,
-                                                [](const MeshSwap& s, const SharedMeshData* mesh) { return s.from < mesh; });
-        if (swap != swapsEnd && swap->from == record.meshData)
-            record.meshData = swap->to;
-        record.meshData->AddRef();
+        TransformGeometryInstruction& planned = batches.geometryPlan[k];
+        if (planned.valid)
+        {
+            const MeshSwap* swap = std::lower_bound(swaps, swapsEnd, planned.meshData,
+                                                    [](const MeshSwap& s, const SharedMeshData* mesh) { return s.from < mesh; });
+            if (swap != swapsEnd && swap->from == planned.meshData)
+                planned.meshData = swap->to;
+            planned.meshData->AddRef();
+        }
+        shared->geometry[k] = planned;
     }
     ScheduleGeometryJob(batches, shared, totalVertexCount, totalIndexCount, settings.shaderChannelFlags, device);
     return true;

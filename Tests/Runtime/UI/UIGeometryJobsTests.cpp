@@ -745,3 +745,44 @@ TEST_F(MeshSwapTest, ACanvasBatchedInJobsSwapsMeshesAsAFullBuild)
     EXPECT_GT(canvas->GetBatches().subBatchesInUse, 2u);
     EXPECT_EQ(Result(canvas), Result(reference));
 }
+
+// Swaps that follow one another each start from the meshes the last one
+// left: a canvas whose meshes changed several times in a row, shapes kept,
+// ends as one built from scratch in the final state.
+TEST_F(MeshSwapTest, SwapsInARowEachStartFromTheMeshesTheLastOneLeft)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<void (*)(Scene&)> steps;
+    };
+    const Case cases[] = {
+        {"a trade and back", {[](Scene& s) { s[0].mesh = 1, s[4].mesh = 0; }, [](Scene& s) { s[0].mesh = 0, s[4].mesh = 1; }}},
+        {"a shared mesh there and back twice",
+         {[](Scene& s) { s[1].mesh = s[2].mesh = 3; }, [](Scene& s) { s[1].mesh = s[2].mesh = 2; },
+          [](Scene& s) { s[1].mesh = s[2].mesh = 3; }, [](Scene& s) { s[1].mesh = s[2].mesh = 2; }}},
+        {"two elements in turn",
+         {[](Scene& s) { s[1].mesh = s[2].mesh = 3; }, [](Scene& s) { s[0].mesh = 1, s[4].mesh = 0; },
+          [](Scene& s) { s[1].mesh = s[2].mesh = 2; }}},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<UI::CanvasRenderer*> renderers;
+        UI::Canvas* canvas = Build(Initial(), renderers);
+        Scene scene = Initial();
+        for (size_t step = 0; step < c.steps.size(); ++step)
+        {
+            c.steps[step](scene);
+            Apply(renderers, scene);
+            const uint64_t rebuilds = UI::GetCanvasBatchRebuildCount();
+            const uint64_t rewrites = UI::GetCanvasGeometryRewriteCount();
+            UpdateCanvases();
+            canvas->WaitOnBatchGeneration();
+            EXPECT_EQ(UI::GetCanvasBatchRebuildCount() - rebuilds, 0u) << c.name << " step " << step;
+            EXPECT_EQ(UI::GetCanvasGeometryRewriteCount() - rewrites, 1u) << c.name << " step " << step;
+            std::vector<UI::CanvasRenderer*> fresh;
+            UI::Canvas* reference = Build(scene, fresh);
+            EXPECT_EQ(Result(canvas), Result(reference)) << c.name << " step " << step;
+        }
+    }
+}
