@@ -668,7 +668,9 @@ void ScheduleGeometryJob(Batches& batches, BatchPreparationData* shared, unsigne
     }
     else
     {
-        // The job only releases the chain's references.
+        // The job only releases the chain's references; the kept bytes no
+        // longer follow the plan.
+        batches.written.valid = false;
         geometry->header = GeometryJobData{nullptr, nullptr, 0, 0};
         JobFence prepared = batches.batchFence;
         ClearFenceWithoutSync(batches.batchFence);
