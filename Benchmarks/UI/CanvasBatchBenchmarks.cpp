@@ -21,6 +21,7 @@
 #include <benchmark/benchmark.h>
 #include <imgui.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace
@@ -40,6 +41,25 @@ void QuadRect(int i, float& x, float& y)
         x += kSize / 2;
         y += kSize / 2;
     }
+}
+
+// A white textured quad of kSize at the origin; the caller owns the reference.
+SharedMeshData* NewQuadMeshData()
+{
+    const Vector3f corners[4] = {Vector3f(0, 0, 0), Vector3f(0, kSize, 0), Vector3f(kSize, kSize, 0),
+                                 Vector3f(kSize, 0, 0)};
+    const ColorRGBA32 white[4] = {ColorRGBA32(255, 255, 255, 255), ColorRGBA32(255, 255, 255, 255),
+                                  ColorRGBA32(255, 255, 255, 255), ColorRGBA32(255, 255, 255, 255)};
+    const float uv[8] = {0, 0, 0, 1, 1, 1, 1, 0};
+    const uint32_t indices[6] = {0, 1, 2, 2, 3, 0};
+    Mesh* quad = NewPlayerTestObject<Mesh>();
+    quad->Reset();
+    quad->SetVertices(corners, 4);
+    quad->SetColors(white, 4);
+    quad->SetUv(0, uv, 2, 4);
+    quad->SetSubMeshCount(1, false);
+    quad->SetIndices(indices, 6, 0, kPrimitiveTriangles);
+    return quad->AcquireSharedMeshData();
 }
 
 void RegisterBenchmarkClasses()
@@ -68,23 +88,8 @@ struct CanvasFixture
         hooks.Install(&NewRecordingDevice<GfxDeviceRecording>);
         device = InitializeGfxDevice();
         CreateJobQueue("Canvas Jobs", "Canvas Worker", 2);
-        const Vector3f corners[4] = {Vector3f(0, 0, 0), Vector3f(0, kSize, 0), Vector3f(kSize, kSize, 0),
-                                     Vector3f(kSize, 0, 0)};
-        const ColorRGBA32 white[4] = {ColorRGBA32(255, 255, 255, 255), ColorRGBA32(255, 255, 255, 255),
-                                      ColorRGBA32(255, 255, 255, 255), ColorRGBA32(255, 255, 255, 255)};
-        const float uv[8] = {0, 0, 0, 1, 1, 1, 1, 0};
-        const uint32_t indices[6] = {0, 1, 2, 2, 3, 0};
         for (int i = 0; i < meshCount; ++i)
-        {
-            Mesh* quad = NewPlayerTestObject<Mesh>();
-            quad->Reset();
-            quad->SetVertices(corners, 4);
-            quad->SetColors(white, 4);
-            quad->SetUv(0, uv, 2, 4);
-            quad->SetSubMeshCount(1, false);
-            quad->SetIndices(indices, 6, 0, kPrimitiveTriangles);
-            meshes.push_back(quad->AcquireSharedMeshData());
-        }
+            meshes.push_back(NewQuadMeshData());
         for (Material*& material : materials)
         {
             material = NewPlayerTestObject<Material>();
@@ -170,6 +175,67 @@ void BM_CanvasBatch_48Quads(benchmark::State& state)
     BatchQuads(state, fixture, 48, 131200.0);
 }
 BENCHMARK(BM_CanvasBatch_48Quads)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime()->UseRealTime();
+
+// The 2000 quads batched once, then per iteration the argument's many of
+// their meshes give way to others of the same shape and back, as a text
+// whose glyphs changed: no sort, the geometry written again. The check is
+// the batching rows'.
+void BM_CanvasSwap_2000Quads(benchmark::State& state)
+{
+    CanvasFixture fixture(kQuads);
+    const int changed = int(state.range(0));
+    std::vector<SharedMeshData*> others;
+    for (int i = 0; i < changed; ++i)
+        others.push_back(NewQuadMeshData());
+    UI::CanvasJobData settings;
+    settings.screenSpace = true;
+    settings.bucketNormalizedSize = 0.1f;
+    settings.minimumBucketSize = 160;
+    settings.keepGeometryPlan = true;
+    UI::ScheduleUIJobsForInstructions(fixture.batches, kQuads, fixture.instructions.data(), 1.0f, 4 * kQuads,
+                                      6 * kQuads, &settings);
+    CompleteFenceInternal(fixture.batches.batchFence);
+    fixture.device->PutGeometryJobFence(fixture.batches.geometryJobID);
+    std::vector<UI::MeshSwap> there, back;
+    for (int i = 0; i < changed; ++i)
+    {
+        there.push_back(UI::MeshSwap{fixture.meshes[size_t(i)], others[size_t(i)]});
+        back.push_back(UI::MeshSwap{others[size_t(i)], fixture.meshes[size_t(i)]});
+    }
+    const auto byFrom = [](const UI::MeshSwap& a, const UI::MeshSwap& b) { return a.from < b.from; };
+    std::sort(there.begin(), there.end(), byFrom);
+    std::sort(back.begin(), back.end(), byFrom);
+    bool away = false;
+    for (auto _ : state)
+    {
+        const std::vector<UI::MeshSwap>& swaps = away ? back : there;
+        away = !away;
+        if (!UI::ScheduleUIGeometryJobForSwappedMeshes(fixture.batches, swaps.data(), swaps.size(), 4 * kQuads,
+                                                       6 * kQuads, settings))
+            state.SkipWithError("no plan kept");
+        CompleteFenceInternal(fixture.batches.batchFence);
+        fixture.device->PutGeometryJobFence(fixture.batches.geometryJobID);
+    }
+    GfxBuffer* vertices = fixture.batches.buffers != nullptr ? fixture.batches.buffers->vertexBuffer : nullptr;
+    const float* written = vertices != nullptr ? static_cast<const float*>(fixture.device->BeginBufferWrite(
+                                                     vertices, 0, vertices->GetBufferSize()))
+                                               : nullptr;
+    double sumX = 0;
+    for (int v = 0; written != nullptr && v < 4 * kQuads; ++v)
+        sumX += written[size_t(v) * 6];
+    if (written == nullptr || sumX != 6360000.0)
+        state.SkipWithError("no geometry written");
+    state.counters["sumX"] = sumX;
+    fixture.batches.Destroy();
+    for (SharedMeshData* mesh : others)
+        mesh->Release();
+}
+BENCHMARK(BM_CanvasSwap_2000Quads)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Unit(benchmark::kMicrosecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 void BM_ImGui_2000Rects(benchmark::State& state)
 {

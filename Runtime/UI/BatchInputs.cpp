@@ -10,12 +10,14 @@ namespace UI
 {
 namespace
 {
-uint8_t LoadedMaterialsOf(const UIInstruction& instruction)
+// found remembers the materials found loaded so far in one pass over the
+// instructions, which share a few materials: nothing loads or unloads within it.
+uint8_t LoadedMaterialsOf(const UIInstruction& instruction, LoadedMaterials& found)
 {
     uint8_t loaded = 0;
     const int count = std::min<int>(instruction.materialCount, kMaxUISubMeshes);
     for (int n = 0; n < count; ++n)
-        if (MaterialIsLoaded(instruction.materials[n].GetInstanceID()))
+        if (MaterialIsLoaded(instruction.materials[n].GetInstanceID(), &found))
             loaded = uint8_t(loaded | (1u << n));
     return loaded;
 }
@@ -43,8 +45,9 @@ bool BatchInputs::Matches(const BatchBuild& build) const
     if (build.instructionCount != 0 &&
         std::memcmp(build.instructions, m_Instructions.data(), sizeof(UIInstruction) * build.instructionCount) != 0)
         return false;
+    LoadedMaterials found;
     for (unsigned i = 0; i < build.instructionCount; ++i)
-        if (LoadedMaterialsOf(build.instructions[i]) != m_LoadedMaterials[i])
+        if (LoadedMaterialsOf(build.instructions[i], found) != m_LoadedMaterials[i])
             return false;
     return true;
 }
@@ -54,6 +57,7 @@ bool BatchInputs::MatchesExceptMeshes(const BatchBuild& build, dynamic_array<Mes
     swaps.clear_dealloc_none();
     if (!SameBuild(build))
         return false;
+    LoadedMaterials found;
     for (unsigned i = 0; i < build.instructionCount; ++i)
     {
         const UIInstruction& now = build.instructions[i];
@@ -63,7 +67,7 @@ bool BatchInputs::MatchesExceptMeshes(const BatchBuild& build, dynamic_array<Mes
         const size_t meshAt = size_t(reinterpret_cast<const uint8_t*>(&now.meshData) - a);
         const size_t afterMesh = meshAt + sizeof(now.meshData);
         if (std::memcmp(a, b, meshAt) != 0 || std::memcmp(a + afterMesh, b + afterMesh, sizeof(UIInstruction) - afterMesh) != 0 ||
-            LoadedMaterialsOf(now) != m_LoadedMaterials[i])
+            LoadedMaterialsOf(now, found) != m_LoadedMaterials[i])
             return false;
         if (now.meshData == then.meshData)
             continue;
@@ -120,11 +124,12 @@ void BatchInputs::Record(const BatchBuild& build)
     m_LoadedMaterials.resize_uninitialized(build.instructionCount);
     if (build.instructionCount != 0)
         std::memcpy(static_cast<void*>(m_Instructions.data()), build.instructions, sizeof(UIInstruction) * build.instructionCount);
+    LoadedMaterials found;
     for (unsigned i = 0; i < build.instructionCount; ++i)
     {
         if (SharedMeshData* mesh = m_Instructions[i].meshData)
             mesh->AddRef();
-        m_LoadedMaterials[i] = LoadedMaterialsOf(m_Instructions[i]);
+        m_LoadedMaterials[i] = LoadedMaterialsOf(m_Instructions[i], found);
     }
     m_Build = build;
     m_Build.instructions = nullptr;

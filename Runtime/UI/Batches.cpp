@@ -185,6 +185,15 @@ void SubBatch::Destroy()
     sheet = nullptr;
 }
 
+void WrittenGeometry::Clear()
+{
+    vertices.clear();
+    indices.clear();
+    vertexAt.clear();
+    indexAt.clear();
+    valid = false;
+}
+
 void Batches::Destroy()
 {
     for (SubBatch& subBatch : subBatches)
@@ -200,6 +209,7 @@ void Batches::Destroy()
     subBatches.swap(noSubBatches);
     geometryPlan.clear();
     geometryPlanKept = false;
+    written.Clear();
     subBatchesInUse = 0;
     vertexDeclaration = nullptr;
     geometryJobID = 0;

@@ -54,6 +54,26 @@ struct TransformGeometryInstruction
     bool valid;
 };
 
+// The bytes the geometry job of a swap wrote, kept so that the next swap
+// writes only the records whose meshes changed and copies the rest. Written
+// by that job; the next job of the canvas starts after it is put.
+struct WrittenGeometry
+{
+    static constexpr uint32_t kNotWritten = 0xFFFFFFFFu;
+    dynamic_array<uint8_t> vertices{kMemRenderer};
+    dynamic_array<uint16_t> indices{kMemRenderer};
+    // Where each plan record's vertices and indices went, kNotWritten for none.
+    dynamic_array<uint32_t> vertexAt{kMemRenderer};
+    dynamic_array<uint32_t> indexAt{kMemRenderer};
+    uint32_t stride = 0;
+    int32_t shaderChannelFlags = 0;
+    bool linearColorSpace = false;
+    // False until a job wrote every record of the current plan.
+    bool valid = false;
+
+    void Clear();
+};
+
 struct Batches
 {
     dynamic_array<Batch> batches{kMemRenderer};
@@ -71,6 +91,7 @@ struct Batches
     // with the new meshes instead of sorting. They hold no mesh references.
     dynamic_array<TransformGeometryInstruction> geometryPlan{kMemRenderer};
     bool geometryPlanKept = false;
+    WrittenGeometry written;
 
     // Callers complete the batch fence first.
     void Destroy();

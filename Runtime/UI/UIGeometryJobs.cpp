@@ -538,6 +538,16 @@ void UIGeometryJob(UIGeometryJobData* data)
     BatchPreparationData& shared = *data->shared;
     uint8_t* vertexOut = static_cast<uint8_t*>(data->header.vertexData);
     uint16_t* indexOut = static_cast<uint16_t*>(data->header.indexData);
+    // A swap writes into the kept bytes and copies them out. A record whose
+    // mesh stayed and whose place is where the last job put it already has
+    // its bytes there: same mesh data, same record, same layout.
+    WrittenGeometry* kept = data->written;
+    const uint8_t* changed = data->meshChanged;
+    const bool reuse = kept != nullptr && kept->valid && kept->stride == data->stride &&
+                       kept->shaderChannelFlags == data->shaderChannelFlags &&
+                       kept->linearColorSpace == data->linearColorSpace;
+    if (kept != nullptr)
+        kept->valid = false;
     // Each record's mesh reference is dropped as soon as it is written, while
     // its record is still at hand; the records left after a stop drop theirs below.
     uint32_t done = 0;
@@ -547,41 +557,71 @@ void UIGeometryJob(UIGeometryJobData* data)
         const uint32_t stride = data->stride;
         const uint32_t vertexCapacity = stride == 0 ? 0 : data->header.vertexByteCount / stride;
         const uint32_t indexCapacity = data->header.indexByteCount / 2;
+        uint8_t* vertexTarget = kept != nullptr ? kept->vertices.data() : vertexOut;
+        uint16_t* indexTarget = kept != nullptr ? kept->indices.data() : indexOut;
         uint32_t vertexAt = 0, indexAt = 0;
         for (; done < shared.renderableCount; ++done)
         {
             const uint32_t i = done;
+            const uint32_t ahead = i + kBytesPrefetchAhead;
             if (i + kMeshPrefetchAhead < shared.renderableCount && shared.geometry[i + kMeshPrefetchAhead].valid)
                 PrefetchMeshRecord(shared.geometry[i + kMeshPrefetchAhead].meshData);
-            if (i + kBytesPrefetchAhead < shared.renderableCount && shared.geometry[i + kBytesPrefetchAhead].valid)
-                PrefetchMeshBytes(shared.geometry[i + kBytesPrefetchAhead]);
+            if (ahead < shared.renderableCount && shared.geometry[ahead].valid && (!reuse || changed[ahead] != 0))
+                PrefetchMeshBytes(shared.geometry[ahead]);
             const TransformGeometryInstruction& record = shared.geometry[i];
             if (!record.valid)
+            {
+                if (kept != nullptr)
+                    kept->vertexAt[i] = kept->indexAt[i] = WrittenGeometry::kNotWritten;
                 continue;
+            }
             if (RecordFitsMesh(record))
             {
                 // The buffers are sized for the canvas's totals; never write past them.
                 if (uint64_t(vertexAt) + record.vertexCount > vertexCapacity ||
                     uint64_t(indexAt) + record.indexCount > indexCapacity)
                     break;
-                WriteVertices(record, layout, stride, data->linearColorSpace, vertexOut + size_t(vertexAt) * stride);
-                const SharedMeshData& mesh = *record.meshData;
-                const uint32_t shift = vertexAt - record.subBatchBaseVertex - record.firstVertex;
-                if (mesh.m_IndexFormat == kIndexFormatUInt32)
-                    RebaseIndices(reinterpret_cast<const uint32_t*>(mesh.m_IndexBuffer.data() + record.firstIndexByte),
-                                  record.indexCount, shift, indexOut + indexAt);
-                else
-                    RebaseIndices(reinterpret_cast<const uint16_t*>(mesh.m_IndexBuffer.data() + record.firstIndexByte),
-                                  record.indexCount, shift, indexOut + indexAt);
+                const bool there =
+                    reuse && changed[i] == 0 && kept->vertexAt[i] == vertexAt && kept->indexAt[i] == indexAt;
+                if (!there)
+                {
+                    WriteVertices(record, layout, stride, data->linearColorSpace, vertexTarget + size_t(vertexAt) * stride);
+                    const SharedMeshData& mesh = *record.meshData;
+                    const uint32_t shift = vertexAt - record.subBatchBaseVertex - record.firstVertex;
+                    if (mesh.m_IndexFormat == kIndexFormatUInt32)
+                        RebaseIndices(reinterpret_cast<const uint32_t*>(mesh.m_IndexBuffer.data() + record.firstIndexByte),
+                                      record.indexCount, shift, indexTarget + indexAt);
+                    else
+                        RebaseIndices(reinterpret_cast<const uint16_t*>(mesh.m_IndexBuffer.data() + record.firstIndexByte),
+                                      record.indexCount, shift, indexTarget + indexAt);
+                }
+                if (kept != nullptr)
+                {
+                    kept->vertexAt[i] = vertexAt;
+                    kept->indexAt[i] = indexAt;
+                }
                 vertexAt += record.vertexCount;
                 indexAt += record.indexCount;
             }
+            else if (kept != nullptr)
+                kept->vertexAt[i] = kept->indexAt[i] = WrittenGeometry::kNotWritten;
             record.meshData->Release();
+        }
+        if (kept != nullptr)
+        {
+            std::memcpy(vertexOut, vertexTarget, size_t(vertexAt) * stride);
+            std::memcpy(indexOut, indexTarget, size_t(indexAt) * 2);
+            kept->stride = stride;
+            kept->shaderChannelFlags = data->shaderChannelFlags;
+            kept->linearColorSpace = data->linearColorSpace;
+            kept->valid = done == shared.renderableCount;
         }
     }
     for (uint32_t i = done; i < shared.renderableCount; ++i)
         if (shared.geometry[i].valid)
             shared.geometry[i].meshData->Release();
+    if (data->meshChanged != nullptr)
+        FreeJobMemory(data->meshChanged);
     FreeJobMemory(shared.geometry);
     VORLA_FREE(kMemTempJobAlloc, data->shared);
     FreeJobMemory(data);
@@ -598,10 +638,11 @@ constexpr unsigned kInlineBatchInstructions = 256;
 // device into the canvas's buffers, or, with nowhere to write, after the
 // batch fence, which then covers it.
 void ScheduleGeometryJob(Batches& batches, BatchPreparationData* shared, unsigned totalVertexCount,
-                         unsigned totalIndexCount, int flags, bool device)
+                         unsigned totalIndexCount, int flags, bool device, uint8_t* meshChanged = nullptr)
 {
     UIGeometryJobData* geometry = NewJobArray<UIGeometryJobData>(1);
     new (geometry) UIGeometryJobData();
+    geometry->meshChanged = meshChanged;
     geometry->headerValue0 = 0;
     geometry->headerValue2 = 2;
     geometry->shared = shared;
@@ -610,6 +651,8 @@ void ScheduleGeometryJob(Batches& batches, BatchPreparationData* shared, unsigne
     geometry->stride = CalculateVertexStride(flags);
     if (device && batches.buffers != nullptr)
     {
+        if (meshChanged != nullptr)
+            geometry->written = &batches.written;
         geometry->batchFence = batches.batchFence;
         GfxDevice& gfx = GetGfxDevice();
         batches.geometryJobID = gfx.CreateGeometryJobFence();
@@ -625,7 +668,9 @@ void ScheduleGeometryJob(Batches& batches, BatchPreparationData* shared, unsigne
     }
     else
     {
-        // The job only releases the chain's references.
+        // The job only releases the chain's references; the kept bytes no
+        // longer follow the plan.
+        batches.written.valid = false;
         geometry->header = GeometryJobData{nullptr, nullptr, 0, 0};
         JobFence prepared = batches.batchFence;
         ClearFenceWithoutSync(batches.batchFence);
@@ -663,6 +708,7 @@ void ScheduleUIJobsForInstructions(Batches& batches, unsigned instructionCount, 
     if (batches.geometryJobID != 0 && device)
         GetGfxDevice().PutGeometryJobFence(batches.geometryJobID);
     batches.geometryJobID = 0;
+    batches.written.valid = false;
     batches.batches.clear();
     batches.subBatchesInUse = 0;
     batches.bounds = MinMaxAABB();
@@ -734,20 +780,38 @@ bool ScheduleUIGeometryJobForSwappedMeshes(Batches& batches, const MeshSwap* swa
     BatchPreparationData* shared = NewBatchPreparationData();
     shared->renderableCount = count;
     shared->geometry = NewJobArray<TransformGeometryInstruction>(count);
+    uint8_t* changed = NewJobArray<uint8_t>(count);
+    WrittenGeometry& kept = batches.written;
+    const size_t vertexBytes = size_t(CalculateVertexStride(settings.shaderChannelFlags)) * totalVertexCount;
+    if (kept.vertexAt.size() != count || kept.vertices.size() != vertexBytes || kept.indices.size() != totalIndexCount)
+    {
+        kept.valid = false;
+        kept.vertices.resize_uninitialized(vertexBytes);
+        kept.indices.resize_uninitialized(totalIndexCount);
+        kept.vertexAt.resize_uninitialized(count);
+        kept.indexAt.resize_uninitialized(count);
+    }
     const MeshSwap* swapsEnd = swaps + swapCount;
+    // The plan follows the swaps: the next swap starts from the meshes this one leaves.
     for (uint32_t k = 0; k < count; ++k)
     {
-        TransformGeometryInstruction& record = shared->geometry[k];
-        record = batches.geometryPlan[k];
-        if (!record.valid)
-            continue;
-        const MeshSwap* swap = std::lower_bound(swaps, swapsEnd, record.meshData,
-                                                [](const MeshSwap& s, const SharedMeshData* mesh) { return s.from < mesh; });
-        if (swap != swapsEnd && swap->from == record.meshData)
-            record.meshData = swap->to;
-        record.meshData->AddRef();
+        TransformGeometryInstruction& planned = batches.geometryPlan[k];
+        changed[k] = 0;
+        if (planned.valid)
+        {
+            const MeshSwap* swap =
+                std::lower_bound(swaps, swapsEnd, planned.meshData,
+                                 [](const MeshSwap& s, const SharedMeshData* mesh) { return s.from < mesh; });
+            if (swap != swapsEnd && swap->from == planned.meshData)
+            {
+                planned.meshData = swap->to;
+                changed[k] = 1;
+            }
+            planned.meshData->AddRef();
+        }
+        shared->geometry[k] = planned;
     }
-    ScheduleGeometryJob(batches, shared, totalVertexCount, totalIndexCount, settings.shaderChannelFlags, device);
+    ScheduleGeometryJob(batches, shared, totalVertexCount, totalIndexCount, settings.shaderChannelFlags, device, changed);
     return true;
 }
 } // namespace UI

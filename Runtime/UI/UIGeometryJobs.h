@@ -136,6 +136,10 @@ struct UIGeometryJobData
     bool linearColorSpace;
     int32_t shaderChannelFlags;
     uint32_t stride;
+    // A swap's: the canvas's kept bytes, and per record whether its mesh
+    // changed. Without them the job writes every record straight out.
+    WrittenGeometry* written = nullptr;
+    uint8_t* meshChanged = nullptr;
 };
 
 void GenerateRenderableUIInstructionJob(PreprocessUIInstructionsData* data, unsigned block);

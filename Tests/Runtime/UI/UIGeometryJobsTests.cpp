@@ -745,3 +745,55 @@ TEST_F(MeshSwapTest, ACanvasBatchedInJobsSwapsMeshesAsAFullBuild)
     EXPECT_GT(canvas->GetBatches().subBatchesInUse, 2u);
     EXPECT_EQ(Result(canvas), Result(reference));
 }
+
+// Swaps that follow one another each start from the meshes the last one
+// left and write only what changed, the rest copied from the last swap's
+// bytes: a canvas whose meshes changed several times in a row, with full
+// builds between, ends each frame as one built from scratch in its state.
+TEST_F(MeshSwapTest, SwapsInARowEachEndAsAFullBuild)
+{
+    struct Step
+    {
+        void (*change)(Scene&);
+        bool sorted;
+    };
+    struct Case
+    {
+        const char* name;
+        size_t elements;
+        std::vector<Step> steps;
+    };
+    const auto trade = [](Scene& s) { std::swap(s[0].mesh, s[4].mesh); };
+    const auto share = [](Scene& s) { s[1].mesh = s[2].mesh = s[1].mesh == 2 ? 3 : 2; };
+    const auto material = [](Scene& s) { s[4].material = 1 - s[4].material; };
+    const Case cases[] = {
+        {"a trade and back", 5, {{trade, false}, {trade, false}}},
+        {"a shared mesh there and back twice", 5, {{share, false}, {share, false}, {share, false}, {share, false}}},
+        {"two elements in turn", 5, {{share, false}, {trade, false}, {share, false}, {trade, false}}},
+        {"a full build between swaps", 5, {{trade, false}, {material, true}, {share, false}, {trade, false}}},
+        {"batched in jobs", 300, {{trade, false}, {share, false}, {trade, false}, {material, true}, {share, false}}},
+    };
+    for (const Case& c : cases)
+    {
+        Scene scene = Initial();
+        for (size_t i = scene.size(); i < c.elements; ++i)
+            scene.push_back(Element{4, int(i / 7) % 2, i % 11 == 0});
+        std::vector<UI::CanvasRenderer*> renderers;
+        UI::Canvas* canvas = Build(scene, renderers);
+        for (size_t step = 0; step < c.steps.size(); ++step)
+        {
+            c.steps[step].change(scene);
+            Apply(renderers, scene);
+            const uint64_t rebuilds = UI::GetCanvasBatchRebuildCount();
+            const uint64_t rewrites = UI::GetCanvasGeometryRewriteCount();
+            UpdateCanvases();
+            canvas->WaitOnBatchGeneration();
+            const bool sorted = c.steps[step].sorted;
+            EXPECT_EQ(UI::GetCanvasBatchRebuildCount() - rebuilds, sorted ? 1u : 0u) << c.name << " step " << step;
+            EXPECT_EQ(UI::GetCanvasGeometryRewriteCount() - rewrites, sorted ? 0u : 1u) << c.name << " step " << step;
+            std::vector<UI::CanvasRenderer*> fresh;
+            UI::Canvas* reference = Build(scene, fresh);
+            EXPECT_EQ(Result(canvas), Result(reference)) << c.name << " step " << step;
+        }
+    }
+}
