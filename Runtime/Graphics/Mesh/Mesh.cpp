@@ -152,6 +152,52 @@ void CopyStrided(uint8_t* out, size_t stride, const uint8_t* in, size_t count)
         memcpy(out, in, kBytes);
 }
 
+#if defined(__SSE2__)
+// Twelve-byte elements (positions, normals): one 16-byte load each, which
+// reads four bytes of the next element, so the last one goes alone; two
+// stores, as the four bytes after the element belong to another channel.
+template<>
+void CopyStrided<12>(uint8_t* out, size_t stride, const uint8_t* in, size_t count)
+{
+    size_t i = 0;
+    for (; i + 4 < count; i += 4, out += 4 * stride, in += 48)
+    {
+        const __m128 a = _mm_loadu_ps(reinterpret_cast<const float*>(in));
+        const __m128 b = _mm_loadu_ps(reinterpret_cast<const float*>(in + 12));
+        const __m128 c = _mm_loadu_ps(reinterpret_cast<const float*>(in + 24));
+        const __m128 d = _mm_loadu_ps(reinterpret_cast<const float*>(in + 36));
+        _mm_storel_pi(reinterpret_cast<__m64*>(out), a);
+        _mm_storel_pi(reinterpret_cast<__m64*>(out + stride), b);
+        _mm_storel_pi(reinterpret_cast<__m64*>(out + 2 * stride), c);
+        _mm_storel_pi(reinterpret_cast<__m64*>(out + 3 * stride), d);
+        _mm_store_ss(reinterpret_cast<float*>(out + 8), _mm_movehl_ps(a, a));
+        _mm_store_ss(reinterpret_cast<float*>(out + stride + 8), _mm_movehl_ps(b, b));
+        _mm_store_ss(reinterpret_cast<float*>(out + 2 * stride + 8), _mm_movehl_ps(c, c));
+        _mm_store_ss(reinterpret_cast<float*>(out + 3 * stride + 8), _mm_movehl_ps(d, d));
+    }
+    for (; i < count; ++i, out += stride, in += 12)
+        memcpy(out, in, 12);
+}
+
+// Eight-byte elements (two-float uvs): one load for two, stored as halves.
+template<>
+void CopyStrided<8>(uint8_t* out, size_t stride, const uint8_t* in, size_t count)
+{
+    size_t i = 0;
+    for (; i + 4 <= count; i += 4, out += 4 * stride, in += 32)
+    {
+        const __m128 a = _mm_loadu_ps(reinterpret_cast<const float*>(in));
+        const __m128 b = _mm_loadu_ps(reinterpret_cast<const float*>(in + 16));
+        _mm_storel_pi(reinterpret_cast<__m64*>(out), a);
+        _mm_storeh_pi(reinterpret_cast<__m64*>(out + stride), a);
+        _mm_storel_pi(reinterpret_cast<__m64*>(out + 2 * stride), b);
+        _mm_storeh_pi(reinterpret_cast<__m64*>(out + 3 * stride), b);
+    }
+    for (; i < count; ++i, out += stride, in += 8)
+        memcpy(out, in, 8);
+}
+#endif
+
 template<class T>
 void CopyInto(StrideIterator<T> out, const T* data, size_t count)
 {
@@ -182,6 +228,7 @@ void CopyChannelRun(uint8_t bytes, uint8_t* out, size_t stride, const uint8_t* i
         default: CopyStrided<16>(out, stride, in, count); break;
     }
 }
+
 uint32_t LoadU32(const uint8_t* p)
 {
     uint32_t v;
