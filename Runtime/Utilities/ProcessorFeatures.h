@@ -7,3 +7,4 @@
 
 extern const bool gProcessorHasFMA;
 extern const bool gProcessorHasSSE41;
+extern const bool gProcessorHasAVX2;

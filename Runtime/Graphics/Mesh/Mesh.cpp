@@ -152,6 +152,52 @@ void CopyStrided(uint8_t* out, size_t stride, const uint8_t* in, size_t count)
         memcpy(out, in, kBytes);
 }
 
+#if defined(__SSE2__)
+// Twelve-byte elements (positions, normals): one 16-byte load each, which
+// reads four bytes of the next element, so the last one goes alone; two
+// stores, as the four bytes after the element belong to another channel.
+template<>
+void CopyStrided<12>(uint8_t* out, size_t stride, const uint8_t* in, size_t count)
+{
+    size_t i = 0;
+    for (; i + 4 < count; i += 4, out += 4 * stride, in += 48)
+    {
+        const __m128 a = _mm_loadu_ps(reinterpret_cast<const float*>(in));
+        const __m128 b = _mm_loadu_ps(reinterpret_cast<const float*>(in + 12));
+        const __m128 c = _mm_loadu_ps(reinterpret_cast<const float*>(in + 24));
+        const __m128 d = _mm_loadu_ps(reinterpret_cast<const float*>(in + 36));
+        _mm_storel_pi(reinterpret_cast<__m64*>(out), a);
+        _mm_storel_pi(reinterpret_cast<__m64*>(out + stride), b);
+        _mm_storel_pi(reinterpret_cast<__m64*>(out + 2 * stride), c);
+        _mm_storel_pi(reinterpret_cast<__m64*>(out + 3 * stride), d);
+        _mm_store_ss(reinterpret_cast<float*>(out + 8), _mm_movehl_ps(a, a));
+        _mm_store_ss(reinterpret_cast<float*>(out + stride + 8), _mm_movehl_ps(b, b));
+        _mm_store_ss(reinterpret_cast<float*>(out + 2 * stride + 8), _mm_movehl_ps(c, c));
+        _mm_store_ss(reinterpret_cast<float*>(out + 3 * stride + 8), _mm_movehl_ps(d, d));
+    }
+    for (; i < count; ++i, out += stride, in += 12)
+        memcpy(out, in, 12);
+}
+
+// Eight-byte elements (two-float uvs): one load for two, stored as halves.
+template<>
+void CopyStrided<8>(uint8_t* out, size_t stride, const uint8_t* in, size_t count)
+{
+    size_t i = 0;
+    for (; i + 4 <= count; i += 4, out += 4 * stride, in += 32)
+    {
+        const __m128 a = _mm_loadu_ps(reinterpret_cast<const float*>(in));
+        const __m128 b = _mm_loadu_ps(reinterpret_cast<const float*>(in + 16));
+        _mm_storel_pi(reinterpret_cast<__m64*>(out), a);
+        _mm_storeh_pi(reinterpret_cast<__m64*>(out + stride), a);
+        _mm_storel_pi(reinterpret_cast<__m64*>(out + 2 * stride), b);
+        _mm_storeh_pi(reinterpret_cast<__m64*>(out + 3 * stride), b);
+    }
+    for (; i < count; ++i, out += stride, in += 8)
+        memcpy(out, in, 8);
+}
+#endif
+
 template<class T>
 void CopyInto(StrideIterator<T> out, const T* data, size_t count)
 {
@@ -182,35 +228,48 @@ void CopyChannelRun(uint8_t bytes, uint8_t* out, size_t stride, const uint8_t* i
         default: CopyStrided<16>(out, stride, in, count); break;
     }
 }
-uint32_t LoadU32(const uint8_t* p)
+
+#if defined(__SSE2__)
+// Lanes a0 and a1 of a, then b0 and b1 of b.
+template<int a0, int a1, int b0, int b1>
+__m128 Pick(__m128 a, __m128 b)
 {
-    uint32_t v;
-    memcpy(&v, p, sizeof(v));
-    return v;
+    return _mm_shuffle_ps(a, b, _MM_SHUFFLE(b1, b0, a1, a0));
 }
+#endif
 
 // Channels of 12, 4 and 8 bytes filling 24-byte vertices in that order (the
-// UI's position, colour and first uv), each vertex put together and written
-// whole: two stores a vertex instead of one a channel.
+// UI's position, colour and first uv), put together whole. Four vertices a
+// step: the three sources' 96 bytes in six loads, shuffled into six stores.
 void WriteVertices12_4_8(uint8_t* out, const uint8_t* first, const uint8_t* second, const uint8_t* third, size_t count)
 {
+    size_t i = 0;
 #if defined(__SSE2__)
-    for (size_t i = 0; i < count; ++i, out += 24, first += 12, second += 4, third += 8)
+    for (; i + 4 <= count; i += 4, out += 96, first += 48, second += 16, third += 32)
     {
-        const __m128i xy = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(first));
-        const __m128i zw = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(LoadU32(first + 8))),
-                                              _mm_cvtsi32_si128(int(LoadU32(second))));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi64(xy, zw));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 16), _mm_loadl_epi64(reinterpret_cast<const __m128i*>(third)));
+        // p0 = x0 y0 z0 x1, p1 = y1 z1 x2 y2, p2 = z2 x3 y3 z3; c = c0..c3;
+        // t0 = u0 v0 u1 v1, t1 = u2 v2 u3 v3.
+        const __m128 p0 = _mm_loadu_ps(reinterpret_cast<const float*>(first));
+        const __m128 p1 = _mm_loadu_ps(reinterpret_cast<const float*>(first + 16));
+        const __m128 p2 = _mm_loadu_ps(reinterpret_cast<const float*>(first + 32));
+        const __m128 c = _mm_loadu_ps(reinterpret_cast<const float*>(second));
+        const __m128 t0 = _mm_loadu_ps(reinterpret_cast<const float*>(third));
+        const __m128 t1 = _mm_loadu_ps(reinterpret_cast<const float*>(third + 16));
+        float* o = reinterpret_cast<float*>(out);
+        _mm_storeu_ps(o, Pick<0, 1, 0, 2>(p0, Pick<2, 2, 0, 0>(p0, c)));
+        _mm_storeu_ps(o + 4, Pick<0, 1, 0, 2>(t0, Pick<3, 3, 0, 0>(p0, p1)));
+        _mm_storeu_ps(o + 8, Pick<0, 2, 2, 3>(Pick<1, 1, 1, 1>(p1, c), t0));
+        _mm_storeu_ps(o + 12, Pick<2, 3, 0, 2>(p1, Pick<0, 0, 2, 2>(p2, c)));
+        _mm_storeu_ps(o + 16, Pick<0, 1, 1, 2>(t1, p2));
+        _mm_storeu_ps(o + 20, Pick<0, 2, 2, 3>(Pick<3, 3, 3, 3>(p2, c), t1));
     }
-#else
-    for (size_t i = 0; i < count; ++i, out += 24, first += 12, second += 4, third += 8)
+#endif
+    for (; i < count; ++i, out += 24, first += 12, second += 4, third += 8)
     {
         memcpy(out, first, 12);
         memcpy(out + 12, second, 4);
         memcpy(out + 16, third, 8);
     }
-#endif
 }
 } // namespace
 

@@ -15,7 +15,7 @@
 #include <emmintrin.h>
 #endif
 #if defined(__x86_64__) || defined(__i386__)
-#include <smmintrin.h>
+#include <immintrin.h>
 #define VORLA_MESH_INDICES_SSE41 1
 #else
 #define VORLA_MESH_INDICES_SSE41 0
@@ -113,6 +113,44 @@ __attribute__((target("sse4.1"))) void NarrowIndicesWithRangeSSE41(const uint32_
     }
     uint32_t low, high;
     FoldIndexLanes(low0, low1, high0, high1, low, high);
+    for (; i < count; ++i)
+    {
+        low = std::min(low, in[i]);
+        high = std::max(high, in[i]);
+        out[i] = uint16_t(in[i]);
+    }
+    lo = low;
+    hi = high;
+}
+
+// NarrowIndicesWithRangeSSE41 eight indices a lane: the pack works within
+// each 128-bit half, so a cross-half permute puts the sixteen results in order.
+__attribute__((target("avx2"))) void NarrowIndicesWithRangeAVX2(const uint32_t* in, uint16_t* out, uint32_t count,
+                                                                 uint32_t& lo, uint32_t& hi)
+{
+    const __m256i low16 = _mm256_set1_epi32(0xFFFF);
+    __m256i low0 = _mm256_set1_epi32(-1), low1 = low0, high0 = _mm256_setzero_si256(), high1 = high0;
+    uint32_t i = 0;
+    for (; i + 32 <= count; i += 32)
+    {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i + 8));
+        const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i + 16));
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i + 24));
+        low0 = _mm256_min_epu32(low0, _mm256_min_epu32(a, c));
+        low1 = _mm256_min_epu32(low1, _mm256_min_epu32(b, d));
+        high0 = _mm256_max_epu32(high0, _mm256_max_epu32(a, c));
+        high1 = _mm256_max_epu32(high1, _mm256_max_epu32(b, d));
+        const __m256i ab = _mm256_packus_epi32(_mm256_and_si256(a, low16), _mm256_and_si256(b, low16));
+        const __m256i cd = _mm256_packus_epi32(_mm256_and_si256(c, low16), _mm256_and_si256(d, low16));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_permute4x64_epi64(ab, _MM_SHUFFLE(3, 1, 2, 0)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + 16), _mm256_permute4x64_epi64(cd, _MM_SHUFFLE(3, 1, 2, 0)));
+    }
+    low0 = _mm256_min_epu32(low0, low1);
+    high0 = _mm256_max_epu32(high0, high1);
+    uint32_t low, high;
+    FoldIndexLanes(_mm256_castsi256_si128(low0), _mm256_extracti128_si256(low0, 1), _mm256_castsi256_si128(high0),
+                   _mm256_extracti128_si256(high0, 1), low, high);
     for (; i < count; ++i)
     {
         low = std::min(low, in[i]);
@@ -262,6 +300,8 @@ void IndexRange(const uint16_t* indices, size_t count, uint32_t& lo, uint32_t& h
 void NarrowIndicesWithRange(const uint32_t* in, uint16_t* narrow, uint32_t count, uint32_t& lo, uint32_t& hi)
 {
 #if VORLA_MESH_INDICES_SSE41
+    if (gProcessorHasAVX2)
+        return NarrowIndicesWithRangeAVX2(in, narrow, count, lo, hi);
     if (gProcessorHasSSE41)
         return NarrowIndicesWithRangeSSE41(in, narrow, count, lo, hi);
 #endif

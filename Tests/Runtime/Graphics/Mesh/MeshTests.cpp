@@ -530,6 +530,44 @@ TEST(MeshIndices, LongListsKeepTheirValuesRangeAndRangeCheck)
     EXPECT_EQ(999u - 7u + 1u, m->GetSubMesh(0).vertexCount);
 }
 
+// The narrowing scan goes in steps of many indices with a tail: the lowest,
+// the highest and a value cut to its low bits are each put at every place of
+// lists around those steps.
+TEST(MeshIndices, NarrowedIndicesKeepTheirExtremesAtEveryPlace)
+{
+    MeshHolder m;
+    const std::vector<Vector3f> positions(70000, Vector3f(0, 0, 0));
+    m->SetVertices(positions.data(), positions.size());
+    for (uint32_t count : { 3u, 30u, 33u, 63u, 66u, 96u, 99u, 129u })
+        for (uint32_t place = 0; place < count; ++place)
+        {
+            SCOPED_TRACE(testing::Message() << count << " indices, extremes at " << place);
+            std::vector<uint32_t> indices(count);
+            for (uint32_t i = 0; i < count; ++i)
+                indices[i] = 200 + i * 37 % 300;
+            const uint32_t highAt = (place * 7 + 1) % count;
+            indices[place] = 5;
+            if (highAt != place)
+                indices[highAt] = 900;
+            ASSERT_TRUE(m->SetIndices(indices.data(), count, 0, kPrimitiveTriangles, false));
+            dynamic_array<uint32_t> out;
+            m->GetIndices(out, 0, false);
+            EXPECT_EQ(indices, Values(out));
+            const auto range = std::minmax_element(indices.begin(), indices.end());
+            EXPECT_EQ(*range.first, m->GetSubMesh(0).firstVertex);
+            EXPECT_EQ(*range.second - *range.first + 1, m->GetSubMesh(0).vertexCount);
+
+            std::vector<uint32_t> cut = indices;
+            cut[place] = 65536 + 3;
+            ASSERT_TRUE(m->SetIndices(cut.data(), count, 0, kPrimitiveTriangles, false));
+            m->GetIndices(out, 0, false);
+            std::vector<uint32_t> stored = cut;
+            stored[place] = 3;
+            EXPECT_EQ(stored, Values(out));
+            EXPECT_EQ(3u, m->GetSubMesh(0).firstVertex);
+        }
+}
+
 // Wide indices that become a 16-bit buffer's whole content are narrowed in
 // their range scan; a mesh given the same indices already narrowed (the
 // 16-bit input's separate scan and copy) must end the same after every step,
