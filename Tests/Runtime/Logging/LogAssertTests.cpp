@@ -473,3 +473,71 @@ TEST(LogConsole, LineByLineCutsLongLinesAndSkipsEmptyOnes)
     DebugTextLineByLine("\n\nA\n");
     EXPECT_EQ(capture.Text(), "A\n");
 }
+
+namespace
+{
+// What the console file holds after the call, read back from a scratch file.
+std::string ConsoleBytesOf(const DebugStringToFileData& data)
+{
+    FILE* scratch = std::tmpfile();
+    const LogEntryHandler handler = GetLogEntryHandler();
+    SetLogEntryHandler(nullptr);
+    SetConsoleFile(scratch);
+    DebugStringToFilePostprocessedStacktrace(data);
+    SetConsoleFile(nullptr);
+    SetLogEntryHandler(handler);
+    std::string bytes;
+    std::rewind(scratch);
+    for (int c = std::fgetc(scratch); c != EOF; c = std::fgetc(scratch))
+        bytes += char(c);
+    std::fclose(scratch);
+    return bytes;
+}
+} // namespace
+
+// With no entry handler the line is made without the format; libc's printf
+// of that format is the reference for every byte.
+TEST_F(LogSink, PositionLinesWithoutAHandlerAreWhatTheFormatPrints)
+{
+    struct Case
+    {
+        std::string message;
+        const char* trace;
+        int errorNum;
+        const char* file;
+        int line;
+    };
+    const std::string longText(1500, 'x');
+    const Case cases[] = {
+        {"plain", nullptr, 0, "f.cpp", 3},
+        {"with trace", "at A.B()\nat C.D()", 0, "Script.cs", 12},
+        {"two\nlines", nullptr, 0, "g.cpp", 0},
+        {"", "", 0, "", -7},
+        {"numbered", nullptr, 42, "e.cpp", 2147483647},
+        {"negative error", "t", -3, "e.cpp", -2147483647 - 1},
+        {"100% of %s and %n", "50%", 0, "%d.cpp", 1},
+        {longText, nullptr, 0, "long.cpp", 9},
+        {std::string(1000, 'm'), "trace over the stack room", 7, "edge.cpp", 1000},
+        {std::string(1023, 'a'), nullptr, 0, "", 1},
+    };
+    SetStackTraceLogType(StackTraceLogType_ScriptOnly);
+    for (const Case& c : cases)
+    {
+        DebugStringToFileData data;
+        data.message = c.message.c_str();
+        data.stacktrace = c.trace;
+        data.errorNum = c.errorNum;
+        data.file = c.file;
+        data.line = c.line;
+        data.mode = 0x1;
+        const std::string full = c.trace != nullptr ? c.message + "\n" + c.trace : c.message;
+        const bool lineFeed = full.find('\n') != std::string::npos;
+        char prefix[32] = "";
+        if (c.errorNum != 0)
+            std::snprintf(prefix, sizeof(prefix), "Error: %i ", c.errorNum);
+        std::vector<char> expected(full.size() + 256);
+        const int n = std::snprintf(expected.data(), expected.size(), "%s %s(%sFilename: %s Line: %i)%s", full.c_str(), lineFeed ? "\n" : "",
+                                    prefix, c.file, c.line, lineFeed ? "\n\n" : "\n");
+        EXPECT_EQ(ConsoleBytesOf(data), std::string(expected.data(), size_t(n))) << c.message.substr(0, 20);
+    }
+}
