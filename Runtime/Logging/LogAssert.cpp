@@ -86,9 +86,23 @@ char* Append(char* end, const char* text, size_t length)
     return end + length;
 }
 
+// The entry handler's answer for a format and its arguments; true when
+// there is none.
+bool AskEntryHandler(LogType channel, const char* format, ...) __attribute__((format(printf, 2, 3)));
+bool AskEntryHandler(LogType channel, const char* format, ...)
+{
+    if (gCurrentLogEntryHandler == nullptr)
+        return true;
+    va_list args;
+    va_start(args, format);
+    const bool pass = gCurrentLogEntryHandler(channel, format, args);
+    va_end(args);
+    return pass;
+}
+
 // The message, its trace and its position as
-// "%s %s(%sFilename: %s Line: %i)%s" prints them. With no entry handler to
-// hand the format to, the text is made in one pass and written as it is.
+// "%s %s(%sFilename: %s Line: %i)%s" prints them: the entry handler gets that
+// format and its arguments, the console file the same bytes made in one pass.
 void PrintWithPosition(LogType channel, const char* message, const char* stacktrace, int32_t errorNum, const char* file, int32_t line)
 {
     static const char kFilename[] = "Filename: ";
@@ -115,13 +129,6 @@ void PrintWithPosition(LogType channel, const char* message, const char* stacktr
         *end++ = '\n';
         end = Append(end, stacktrace, traceLength);
     }
-    if (gCurrentLogEntryHandler != nullptr)
-    {
-        *end = '\0';
-        PrintOnChannel(channel, "%s %s(%sFilename: %s Line: %i)%s", start, hasLineFeed ? "\n" : "", errorPrefix, file, (int)line,
-                       hasLineFeed ? "\n\n" : "\n");
-        return;
-    }
     *end++ = ' ';
     if (hasLineFeed)
         *end++ = '\n';
@@ -135,6 +142,14 @@ void PrintWithPosition(LogType channel, const char* message, const char* stacktr
     *end++ = '\n';
     if (hasLineFeed)
         *end++ = '\n';
+
+    // The joined texts end for the handler's first argument, then join the rest again.
+    start[fullLength] = '\0';
+    const bool pass = AskEntryHandler(channel, "%s %s(%sFilename: %s Line: %i)%s", start, hasLineFeed ? "\n" : "", errorPrefix, file,
+                                      (int)line, hasLineFeed ? "\n\n" : "\n");
+    start[fullLength] = ' ';
+    if (!pass)
+        return;
     if (FILE* console = ConsoleFile())
     {
         fwrite(start, 1, (size_t)(end - start), console);

@@ -476,16 +476,33 @@ TEST(LogConsole, LineByLineCutsLongLinesAndSkipsEmptyOnes)
 
 namespace
 {
+std::string g_HandlerText;
+std::string g_HandlerFormat;
+
+// Formats what it is given, as the player's handler does, and lets the console have it too.
+bool FormattingHandler(LogType, const char* format, va_list args)
+{
+    va_list copy;
+    va_copy(copy, args);
+    const int n = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    std::vector<char> text(size_t(n) + 1);
+    std::vsnprintf(text.data(), text.size(), format, args);
+    g_HandlerText.assign(text.data(), size_t(n));
+    g_HandlerFormat = format;
+    return true;
+}
+
 // What the console file holds after the call, read back from a scratch file.
-std::string ConsoleBytesOf(const DebugStringToFileData& data)
+std::string ConsoleBytesOf(const DebugStringToFileData& data, LogEntryHandler handler)
 {
     FILE* scratch = std::tmpfile();
-    const LogEntryHandler handler = GetLogEntryHandler();
-    SetLogEntryHandler(nullptr);
+    const LogEntryHandler previous = GetLogEntryHandler();
+    SetLogEntryHandler(handler);
     SetConsoleFile(scratch);
     DebugStringToFilePostprocessedStacktrace(data);
     SetConsoleFile(nullptr);
-    SetLogEntryHandler(handler);
+    SetLogEntryHandler(previous);
     std::string bytes;
     std::rewind(scratch);
     for (int c = std::fgetc(scratch); c != EOF; c = std::fgetc(scratch))
@@ -495,9 +512,10 @@ std::string ConsoleBytesOf(const DebugStringToFileData& data)
 }
 } // namespace
 
-// With no entry handler the line is made without the format; libc's printf
-// of that format is the reference for every byte.
-TEST_F(LogSink, PositionLinesWithoutAHandlerAreWhatTheFormatPrints)
+// The console's line is made without the format; libc's printf of that
+// format is the reference for every byte, and a handler still gets the
+// format and its arguments.
+TEST_F(LogSink, PositionLinesAreWhatTheFormatPrints)
 {
     struct Case
     {
@@ -538,6 +556,11 @@ TEST_F(LogSink, PositionLinesWithoutAHandlerAreWhatTheFormatPrints)
         std::vector<char> expected(full.size() + 256);
         const int n = std::snprintf(expected.data(), expected.size(), "%s %s(%sFilename: %s Line: %i)%s", full.c_str(), lineFeed ? "\n" : "",
                                     prefix, c.file, c.line, lineFeed ? "\n\n" : "\n");
-        EXPECT_EQ(ConsoleBytesOf(data), std::string(expected.data(), size_t(n))) << c.message.substr(0, 20);
+        const std::string reference(expected.data(), size_t(n));
+        EXPECT_EQ(ConsoleBytesOf(data, nullptr), reference) << c.message.substr(0, 20);
+        g_HandlerText.clear();
+        EXPECT_EQ(ConsoleBytesOf(data, &FormattingHandler), reference) << c.message.substr(0, 20);
+        EXPECT_EQ(g_HandlerText, reference) << c.message.substr(0, 20);
+        EXPECT_EQ(g_HandlerFormat, "%s %s(%sFilename: %s Line: %i)%s");
     }
 }
