@@ -185,6 +185,46 @@ TEST(SimpleString, AMoveGivesWhatACopyGivesAndEmptiesTheSource)
     EXPECT_EQ(array.count(), 0);
 }
 
+// Short texts are kept inside the string and long ones in a block; copies,
+// moves and a growing queue keep either whole, and a moved-from one is empty.
+TEST(SimpleString, TextsEitherSideOfTheInlineRoomSurviveCopiesAndMoves)
+{
+    for (size_t length : {0u, 1u, 22u, 23u, 24u, 25u, 200u})
+    {
+        std::string text(length, 'x');
+        for (size_t i = 0; i < length; ++i)
+            text[i] = char('a' + i % 26);
+        SCOPED_TRACE(length);
+        dynamic_array<SimpleString> strings(kMemDynamicArray);
+        for (int i = 0; i < 20; ++i)
+            strings.push_back(SimpleString(text.c_str(), uint32_t(length)));
+        for (const SimpleString& s : strings)
+        {
+            ASSERT_EQ(std::string(s.c_str(), s.length()), text);
+            EXPECT_EQ(s.c_str()[s.length()], '\0');
+        }
+        SimpleString copy(strings[3]);
+        SimpleString assigned("previous text that is longer than the inline room");
+        assigned = strings[4];
+        SimpleString moved(std::move(strings[5]));
+        SimpleString moveAssigned("p");
+        moveAssigned = std::move(strings[6]);
+        for (const SimpleString* s : {&copy, &assigned, &moved, &moveAssigned})
+        {
+            EXPECT_EQ(std::string(s->c_str(), s->length()), text);
+            // Each holds its own text.
+            if (length != 0)
+            {
+                EXPECT_NE(s->c_str(), strings[3].c_str());
+            }
+        }
+        EXPECT_EQ(strings[5].data(), nullptr);
+        EXPECT_EQ(strings[6].length(), 0u);
+        strings[7] = strings[7];
+        EXPECT_EQ(std::string(strings[7].c_str(), strings[7].length()), text);
+    }
+}
+
 TEST(VariantValue, ArraysCopyDeeply)
 {
     VariantValue::VariantArray inner(2);
