@@ -76,6 +76,7 @@ void GameObject::Reset()
 
 void GameObject::SetName(const char* name)
 {
+    HierarchyVersion::Bump();
     m_Name.assign(name, GetMemoryLabel());
 }
 
@@ -305,6 +306,8 @@ void GameObject::TransformParentHasChanged()
 
 void GameObject::UpdateActiveGONode()
 {
+    // The lists' order decides which of two objects of one name a path finds.
+    HierarchyVersion::Bump();
     m_ActiveGONode.RemoveFromList();
     if (!IsActive() || gGameObjectManager == nullptr)
         return;
@@ -553,7 +556,10 @@ void GameObject::Transfer(TransferFunction& transfer)
     core::string name(m_Name.c_str(), kMemString);
     transfer.Transfer(name, "m_Name");
     if constexpr (TransferFunction::IsReading())
+    {
+        HierarchyVersion::Bump();
         m_Name.assign(name.c_str(), GetMemoryLabel());
+    }
     transfer.Transfer(m_Tag, "m_Tag");
     transfer.Transfer(m_IsActive, "m_IsActive");
     if (transfer.IsVersionSmallerOrEqual(3) && IsPersistent())

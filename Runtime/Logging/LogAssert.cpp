@@ -71,6 +71,91 @@ void PrintOnChannel(LogType channel, const char* format, ...)
     printf_consolev(channel, format, args);
     va_end(args);
 }
+
+// The console file, standard output when none is set; null when there is none.
+FILE* ConsoleFile()
+{
+    if (gConsoleFile == nullptr)
+        gConsoleFile = stdout;
+    return gConsoleFile;
+}
+
+char* Append(char* end, const char* text, size_t length)
+{
+    std::memcpy(end, text, length);
+    return end + length;
+}
+
+// The entry handler's answer for a format and its arguments; true when
+// there is none.
+bool AskEntryHandler(LogType channel, const char* format, ...) __attribute__((format(printf, 2, 3)));
+bool AskEntryHandler(LogType channel, const char* format, ...)
+{
+    if (gCurrentLogEntryHandler == nullptr)
+        return true;
+    va_list args;
+    va_start(args, format);
+    const bool pass = gCurrentLogEntryHandler(channel, format, args);
+    va_end(args);
+    return pass;
+}
+
+// The message, its trace and its position as
+// "%s %s(%sFilename: %s Line: %i)%s" prints them: the entry handler gets that
+// format and its arguments, the console file the same bytes made in one pass.
+void PrintWithPosition(LogType channel, const char* message, const char* stacktrace, int32_t errorNum, const char* file, int32_t line)
+{
+    static const char kFilename[] = "Filename: ";
+    static const char kLine[] = " Line: ";
+    const size_t messageLength = std::strlen(message);
+    const size_t traceLength = stacktrace != nullptr ? std::strlen(stacktrace) : 0;
+    const size_t fullLength = messageLength + (stacktrace != nullptr ? 1 + traceLength : 0);
+    const bool hasLineFeed = stacktrace != nullptr || std::memchr(message, '\n', messageLength) != nullptr;
+    char errorPrefix[32] = "";
+    if (errorNum != 0)
+        snprintf(errorPrefix, sizeof(errorPrefix), "Error: %i ", (int)errorNum);
+    const size_t prefixLength = std::strlen(errorPrefix);
+    const size_t fileLength = std::strlen(file);
+    char lineText[16];
+    const size_t lineLength = (size_t)snprintf(lineText, sizeof(lineText), "%i", (int)line);
+    const size_t length = fullLength + (hasLineFeed ? 2 : 1) + 1 + prefixLength + sizeof(kFilename) - 1 + fileLength + sizeof(kLine) - 1 +
+                          lineLength + 1 + (hasLineFeed ? 2 : 1);
+
+    TextBuffer text(length);
+    char* const start = text.Data();
+    char* end = Append(start, message, messageLength);
+    if (stacktrace != nullptr)
+    {
+        *end++ = '\n';
+        end = Append(end, stacktrace, traceLength);
+    }
+    *end++ = ' ';
+    if (hasLineFeed)
+        *end++ = '\n';
+    *end++ = '(';
+    end = Append(end, errorPrefix, prefixLength);
+    end = Append(end, kFilename, sizeof(kFilename) - 1);
+    end = Append(end, file, fileLength);
+    end = Append(end, kLine, sizeof(kLine) - 1);
+    end = Append(end, lineText, lineLength);
+    *end++ = ')';
+    *end++ = '\n';
+    if (hasLineFeed)
+        *end++ = '\n';
+
+    // The joined texts end for the handler's first argument, then join the rest again.
+    start[fullLength] = '\0';
+    const bool pass = AskEntryHandler(channel, "%s %s(%sFilename: %s Line: %i)%s", start, hasLineFeed ? "\n" : "", errorPrefix, file,
+                                      (int)line, hasLineFeed ? "\n\n" : "\n");
+    start[fullLength] = ' ';
+    if (!pass)
+        return;
+    if (FILE* console = ConsoleFile())
+    {
+        fwrite(start, 1, (size_t)(end - start), console);
+        fflush(console);
+    }
+}
 }
 
 LogType LogTypeFromFlags(uint32_t flags)
@@ -267,28 +352,7 @@ void DebugStringToFilePostprocessedStacktrace(const DebugStringToFileData& data)
 
     const LogType channel = ConsoleChannelFromFlags(data.mode);
     if (gStackTraceLogType[type] != StackTraceLogType_None || (data.mode & (kLogMessageFlagScriptingError | kLogMessageFlagScriptingWarning)) != 0)
-    {
-        const size_t messageLength = std::strlen(message);
-        const size_t traceLength = data.stacktrace != nullptr ? std::strlen(data.stacktrace) : 0;
-        const size_t fullLength = messageLength + (data.stacktrace != nullptr ? 1 + traceLength : 0);
-        TextBuffer full(fullLength);
-        char* end = full.Data();
-        std::memcpy(end, message, messageLength);
-        end += messageLength;
-        if (data.stacktrace != nullptr)
-        {
-            *end++ = '\n';
-            std::memcpy(end, data.stacktrace, traceLength);
-            end += traceLength;
-        }
-        *end = '\0';
-        char errorPrefix[32] = "";
-        if (data.errorNum != 0)
-            snprintf(errorPrefix, sizeof(errorPrefix), "Error: %i ", (int)data.errorNum);
-        const bool hasLineFeed = std::memchr(full.Data(), '\n', fullLength) != nullptr;
-        PrintOnChannel(channel, "%s %s(%sFilename: %s Line: %i)%s", full.Data(), hasLineFeed ? "\n" : "", errorPrefix, file,
-                       (int)data.line, hasLineFeed ? "\n\n" : "\n");
-    }
+        PrintWithPosition(channel, message, data.stacktrace, data.errorNum, file, data.line);
     else
         PrintOnChannel(channel, "%s\n", message);
 
@@ -306,14 +370,11 @@ void printf_consolev(LogType logType, const char* format, va_list args)
         if (!pass)
             return;
     }
-    if (gConsoleFile == nullptr)
-    {
-        gConsoleFile = stdout;
-        if (gConsoleFile == nullptr)
-            return;
-    }
-    vfprintf(gConsoleFile, format, args);
-    fflush(gConsoleFile);
+    FILE* console = ConsoleFile();
+    if (console == nullptr)
+        return;
+    vfprintf(console, format, args);
+    fflush(console);
 }
 
 void printf_console(const char* format, ...)

@@ -10,7 +10,7 @@ SimpleString::SimpleString(const char* text, uint32_t length)
     if (length == kMeasure)
         length = static_cast<uint32_t>(std::strlen(text));
     m_Length = length;
-    m_Data = new char[static_cast<size_t>(length) + 1];
+    Acquire(length);
     std::memcpy(m_Data, text, length);
     m_Data[length] = '\0';
 }
@@ -24,8 +24,7 @@ SimpleString& SimpleString::operator=(const SimpleString& other)
 {
     if (this == &other)
         return *this;
-    delete[] m_Data;
-    m_Data = nullptr;
+    Release();
     m_Length = 0;
     CopyFrom(other);
     return *this;
@@ -40,21 +39,28 @@ SimpleString& SimpleString::operator=(SimpleString&& other) noexcept
 {
     if (this == &other)
         return *this;
-    delete[] m_Data;
-    m_Data = nullptr;
+    Release();
     m_Length = other.m_Length;
-    if (other.m_Length != 0)
-        m_Data = other.m_Data;
+    if (other.m_Length == 0)
+        other.Release();
+    else if (other.m_Data == other.m_Inline)
+    {
+        m_Data = m_Inline;
+        std::memcpy(m_Inline, other.m_Inline, static_cast<size_t>(m_Length) + 1);
+        other.m_Data = nullptr;
+    }
     else
-        delete[] other.m_Data;
-    other.m_Data = nullptr;
+    {
+        m_Data = other.m_Data;
+        other.m_Data = nullptr;
+    }
     other.m_Length = 0;
     return *this;
 }
 
 SimpleString::~SimpleString()
 {
-    delete[] m_Data;
+    Release();
 }
 
 void SimpleString::CopyFrom(const SimpleString& other)
@@ -62,8 +68,20 @@ void SimpleString::CopyFrom(const SimpleString& other)
     m_Length = other.m_Length;
     if (other.m_Length == 0)
         return;
-    m_Data = new char[static_cast<size_t>(m_Length) + 1];
+    Acquire(m_Length);
     std::memcpy(m_Data, other.m_Data, static_cast<size_t>(m_Length) + 1);
+}
+
+void SimpleString::Acquire(uint32_t length)
+{
+    m_Data = length <= kInlineLength ? m_Inline : new char[static_cast<size_t>(length) + 1];
+}
+
+void SimpleString::Release()
+{
+    if (m_Data != m_Inline)
+        delete[] m_Data;
+    m_Data = nullptr;
 }
 
 VariantValue::VariantArray::VariantArray(int32_t count)

@@ -30,10 +30,18 @@ public:
     const char* data() const { return m_Data; }
 
 private:
+    // Texts this short (the receivers' paths and method names) live in the
+    // string itself: a message then costs no blocks for them.
+    static constexpr uint32_t kInlineLength = 23;
+
     void CopyFrom(const SimpleString& other);
+    // Room for length characters and the NUL, into m_Data.
+    void Acquire(uint32_t length);
+    void Release();
 
     uint32_t m_Length = 0;
     char* m_Data = nullptr;
+    char m_Inline[kInlineLength + 1];
 };
 
 class VariantValue

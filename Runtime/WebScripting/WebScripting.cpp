@@ -1,10 +1,12 @@
 #include "Runtime/WebScripting/WebScripting.h"
 
 #include "Runtime/BaseClasses/Component.h"
+#include "Runtime/BaseClasses/HierarchyVersion.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformPath.h"
 
+#include <cstring>
 #include <utility>
 
 WebScripting* WebScripting::m_Instance = nullptr;
@@ -23,6 +25,23 @@ WebScriptingBridge s_Bridge = {&NoBoxedInt32, &NoBoxedSingle, &NoString, &NoObje
 
 // Main thread only, like the conversion itself.
 int s_ConversionDepth = 0;
+
+// The last path searched and what it found (null too), kept while the
+// hierarchy version stands: the search reads only names, tags, activation,
+// parents, children's order and the active lists, and each change of those
+// bumps the version. Main thread only, as delivery is.
+struct KeptReceiver
+{
+    SimpleString path;
+    uint64_t version = 0;
+    Transform* transform = nullptr;
+};
+KeptReceiver s_Kept;
+
+bool SameText(const SimpleString& a, const SimpleString& b)
+{
+    return a.length() == b.length() && std::memcmp(a.c_str(), b.c_str(), a.length()) == 0;
+}
 
 struct ConversionDepthScope
 {
@@ -81,7 +100,7 @@ void WebScripting::ProcessSendMessages()
         // Taken out of its slot, which is not read again: a post made by the
         // receiver may grow the queue and move it.
         const WebMessage message(std::move(m_Messages[i]));
-        Transform* transform = FindActiveTransformWithPath(message.objectPath.c_str());
+        Transform* transform = FindReceiverTransform(message.objectPath);
         if (transform == nullptr)
         {
             printf_console("SendMessage: object %s not found!\n", message.objectPath.c_str());
@@ -94,6 +113,21 @@ void WebScripting::ProcessSendMessages()
     }
     while (!m_Messages.empty())
         m_Messages.pop_back();
+}
+
+Transform* FindReceiverTransform(const SimpleString& path)
+{
+    const uint64_t version = HierarchyVersion::Current();
+    if (s_Kept.version == version && SameText(s_Kept.path, path))
+        return s_Kept.transform;
+    Transform* transform = FindActiveTransformWithPath(path.c_str());
+    // The version read before the search: a change made during it leaves the
+    // kept answer out of date.
+    s_Kept.version = version;
+    if (!SameText(s_Kept.path, path))
+        s_Kept.path = path;
+    s_Kept.transform = transform;
+    return transform;
 }
 
 void SetWebScriptingBridge(const WebScriptingBridge& bridge)

@@ -9,6 +9,7 @@
 #include "Runtime/WebScripting/VariantValue.h"
 
 class GameObject;
+class Transform;
 struct ScriptingObject;
 typedef ScriptingObject* ScriptingObjectPtr;
 
@@ -67,6 +68,10 @@ struct WebScriptingBridge
     // when at least one had it.
     bool (*sendScriptingMessage)(GameObject& gameObject, const char* method, ScriptingObjectPtr argument);
 };
+
+// What FindActiveTransformWithPath gives for the path; the last answer is
+// kept while the hierarchy version stands. Main thread.
+Transform* FindReceiverTransform(const SimpleString& path);
 
 // Null members fall back to the defaults above.
 void SetWebScriptingBridge(const WebScriptingBridge& bridge);

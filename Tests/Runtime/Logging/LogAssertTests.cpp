@@ -473,3 +473,94 @@ TEST(LogConsole, LineByLineCutsLongLinesAndSkipsEmptyOnes)
     DebugTextLineByLine("\n\nA\n");
     EXPECT_EQ(capture.Text(), "A\n");
 }
+
+namespace
+{
+std::string g_HandlerText;
+std::string g_HandlerFormat;
+
+// Formats what it is given, as the player's handler does, and lets the console have it too.
+bool FormattingHandler(LogType, const char* format, va_list args)
+{
+    va_list copy;
+    va_copy(copy, args);
+    const int n = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    std::vector<char> text(size_t(n) + 1);
+    std::vsnprintf(text.data(), text.size(), format, args);
+    g_HandlerText.assign(text.data(), size_t(n));
+    g_HandlerFormat = format;
+    return true;
+}
+
+// What the console file holds after the call, read back from a scratch file.
+std::string ConsoleBytesOf(const DebugStringToFileData& data, LogEntryHandler handler)
+{
+    FILE* scratch = std::tmpfile();
+    const LogEntryHandler previous = GetLogEntryHandler();
+    SetLogEntryHandler(handler);
+    SetConsoleFile(scratch);
+    DebugStringToFilePostprocessedStacktrace(data);
+    SetConsoleFile(nullptr);
+    SetLogEntryHandler(previous);
+    std::string bytes;
+    std::rewind(scratch);
+    for (int c = std::fgetc(scratch); c != EOF; c = std::fgetc(scratch))
+        bytes += char(c);
+    std::fclose(scratch);
+    return bytes;
+}
+} // namespace
+
+// The console's line is made without the format; libc's printf of that
+// format is the reference for every byte, and a handler still gets the
+// format and its arguments.
+TEST_F(LogSink, PositionLinesAreWhatTheFormatPrints)
+{
+    struct Case
+    {
+        std::string message;
+        const char* trace;
+        int errorNum;
+        const char* file;
+        int line;
+    };
+    const std::string longText(1500, 'x');
+    const Case cases[] = {
+        {"plain", nullptr, 0, "f.cpp", 3},
+        {"with trace", "at A.B()\nat C.D()", 0, "Script.cs", 12},
+        {"two\nlines", nullptr, 0, "g.cpp", 0},
+        {"", "", 0, "", -7},
+        {"numbered", nullptr, 42, "e.cpp", 2147483647},
+        {"negative error", "t", -3, "e.cpp", -2147483647 - 1},
+        {"100% of %s and %n", "50%", 0, "%d.cpp", 1},
+        {longText, nullptr, 0, "long.cpp", 9},
+        {std::string(1000, 'm'), "trace over the stack room", 7, "edge.cpp", 1000},
+        {std::string(1023, 'a'), nullptr, 0, "", 1},
+    };
+    SetStackTraceLogType(StackTraceLogType_ScriptOnly);
+    for (const Case& c : cases)
+    {
+        DebugStringToFileData data;
+        data.message = c.message.c_str();
+        data.stacktrace = c.trace;
+        data.errorNum = c.errorNum;
+        data.file = c.file;
+        data.line = c.line;
+        data.mode = 0x1;
+        const std::string full = c.trace != nullptr ? c.message + "\n" + c.trace : c.message;
+        const bool lineFeed = full.find('\n') != std::string::npos;
+        char prefix[32] = "";
+        if (c.errorNum != 0)
+            std::snprintf(prefix, sizeof(prefix), "Error: %i ", c.errorNum);
+        std::vector<char> expected(full.size() + 256);
+        const int n = std::snprintf(expected.data(), expected.size(), "%s %s(%sFilename: %s Line: %i)%s", full.c_str(), lineFeed ? "\n" : "",
+                                    prefix, c.file, c.line, lineFeed ? "\n\n" : "\n");
+        const std::string reference(expected.data(), size_t(n));
+        EXPECT_EQ(ConsoleBytesOf(data, nullptr), reference) << c.message.substr(0, 20);
+        g_HandlerText.clear();
+        EXPECT_EQ(ConsoleBytesOf(data, &FormattingHandler), reference) << c.message.substr(0, 20);
+        EXPECT_EQ(g_HandlerText, reference) << c.message.substr(0, 20);
+        EXPECT_EQ(g_HandlerFormat, "%s %s(%sFilename: %s Line: %i)%s");
+    }
+}

@@ -63,6 +63,34 @@ TEST_F(ScriptingServicesTest, QueuedTextMessageReachesTheScriptMethodOrReportsNo
     DestroyObjectHighLevel(&go);
 }
 
+// The receiver's object is kept between messages; its scripts are read anew.
+TEST_F(ScriptingServicesTest, AScriptAddedOrRemovedChangesWhoReceivesTheNextMessage)
+{
+    GameObject& go = NewGameObject("BleMeterPlugin#");
+    AddScript(go, "Runner");
+    ClearEvents();
+    LogCapture log;
+    const char kNoReceiver[] = "SendMessage: object BleMeterPlugin# does not have receiver for function TakeString!\n";
+    VorlaSendMessage("BleMeterPlugin#", "TakeString", "one");
+    WebScripting::Get().ProcessSendMessages();
+    EXPECT_EQ(log.Count(kNoReceiver), 1u);
+
+    MonoBehaviour* recorder = AddScript(go, "Recorder");
+    ClearEvents();
+    VorlaSendMessage("BleMeterPlugin#", "TakeString", "two");
+    WebScripting::Get().ProcessSendMessages();
+    EXPECT_EQ(JoinedEvents(), "TakeString:two");
+    EXPECT_EQ(log.Count(kNoReceiver), 1u);
+
+    DestroyObjectHighLevel(recorder);
+    ClearEvents();
+    VorlaSendMessage("BleMeterPlugin#", "TakeString", "three");
+    WebScripting::Get().ProcessSendMessages();
+    EXPECT_EQ(JoinedEvents(), "");
+    EXPECT_EQ(log.Count(kNoReceiver), 2u);
+    DestroyObjectHighLevel(&go);
+}
+
 TEST_F(ScriptingServicesTest, EngineMessageReachesItsHandlerWithItsValue)
 {
     GameObject& go = NewGameObject("paused");

@@ -1,6 +1,7 @@
 #include "Runtime/WebScripting/WebScripting.h"
 
 #include "Runtime/Threads/Thread.h"
+#include "Runtime/Transform/TransformPath.h"
 #include "Tests/Runtime/Transform/TransformTestFixture.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -8,6 +9,7 @@
 
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,6 +31,7 @@ struct Delivery
     std::string gameObject;
     std::string method;
     FakeScriptObject* argument;
+    GameObject* object;
 };
 
 std::deque<FakeScriptObject> g_Objects;
@@ -70,7 +73,7 @@ bool FakeSend(GameObject& go, const char* method, ScriptingObjectPtr argument)
     for (const std::string& n : g_NoReceiver)
         if (n == name)
             return false;
-    g_Deliveries.push_back({name, method, AsFake(argument)});
+    g_Deliveries.push_back({name, method, AsFake(argument), &go});
     if (g_OnDelivery != nullptr)
         g_OnDelivery(g_Deliveries.back());
     return true;
@@ -79,6 +82,15 @@ bool FakeSend(GameObject& go, const char* method, ScriptingObjectPtr argument)
 class WebScriptingTest : public TransformTest
 {
 protected:
+    // A leaf made by Make, gone before the fixture's clean-up.
+    void Destroy(Transform* leaf)
+    {
+        GameObject* go = leaf->GetGameObjectPtr();
+        m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), go));
+        leaf->RemoveFromParent(Transform::kRemoveFromParentDestroy);
+        DestroyTestGameObject(go);
+    }
+
     void SetUp() override
     {
         TransformTest::SetUp();
@@ -171,6 +183,46 @@ TEST(SimpleString, AMoveGivesWhatACopyGivesAndEmptiesTheSource)
     ASSERT_EQ(taken.count(), 2);
     EXPECT_STREQ(taken[1].text.c_str(), "x");
     EXPECT_EQ(array.count(), 0);
+}
+
+// Short texts are kept inside the string and long ones in a block; copies,
+// moves and a growing queue keep either whole, and a moved-from one is empty.
+TEST(SimpleString, TextsEitherSideOfTheInlineRoomSurviveCopiesAndMoves)
+{
+    for (size_t length : {0u, 1u, 22u, 23u, 24u, 25u, 200u})
+    {
+        std::string text(length, 'x');
+        for (size_t i = 0; i < length; ++i)
+            text[i] = char('a' + i % 26);
+        SCOPED_TRACE(length);
+        dynamic_array<SimpleString> strings(kMemDynamicArray);
+        for (int i = 0; i < 20; ++i)
+            strings.push_back(SimpleString(text.c_str(), uint32_t(length)));
+        for (const SimpleString& s : strings)
+        {
+            ASSERT_EQ(std::string(s.c_str(), s.length()), text);
+            EXPECT_EQ(s.c_str()[s.length()], '\0');
+        }
+        SimpleString copy(strings[3]);
+        SimpleString assigned("previous text that is longer than the inline room");
+        assigned = strings[4];
+        SimpleString moved(std::move(strings[5]));
+        SimpleString moveAssigned("p");
+        moveAssigned = std::move(strings[6]);
+        for (const SimpleString* s : {&copy, &assigned, &moved, &moveAssigned})
+        {
+            EXPECT_EQ(std::string(s->c_str(), s->length()), text);
+            // Each holds its own text.
+            if (length != 0)
+            {
+                EXPECT_NE(s->c_str(), strings[3].c_str());
+            }
+        }
+        EXPECT_EQ(strings[5].data(), nullptr);
+        EXPECT_EQ(strings[6].length(), 0u);
+        strings[7] = strings[7];
+        EXPECT_EQ(std::string(strings[7].c_str(), strings[7].length()), text);
+    }
 }
 
 TEST(VariantValue, ArraysCopyDeeply)
@@ -364,4 +416,103 @@ TEST_F(WebScriptingTest, ArraysNestedElevenDeepEndInNull)
     EXPECT_EQ(o, nullptr);
     // The counter is back down afterwards.
     EXPECT_NE(VariantToScriptingObject(VariantValue::FromInt(1)), nullptr);
+}
+
+// A first delivery keeps the path's answer; after each change the next one
+// must go where the search without a kept answer leads.
+TEST_F(WebScriptingTest, AChangedHierarchyIsSearchedAgain)
+{
+    struct Scene
+    {
+        Transform* bridge;
+        Transform* meterA;
+        Transform* meterB;
+        Transform* lone;
+        Transform* extra;
+        Transform* twinFirst;
+        Transform* twinSecond;
+        Transform* sleeping;
+    };
+    struct Case
+    {
+        const char* name;
+        const char* path;
+        std::function<void(Scene&)> change;
+    };
+    const Case kCases[] = {
+        {"found object renamed", "Lone", [](Scene& s) { s.lone->GetGameObject().SetName("Other"); }},
+        {"object ahead renamed to the path", "Lone", [](Scene& s) { s.extra->GetGameObject().SetName("Lone"); }},
+        {"found object destroyed", "Lone", [this](Scene& s) { Destroy(s.lone); }},
+        {"found object deactivated", "Lone", [](Scene& s) { s.lone->GetGameObject().Deactivate(); }},
+        {"parent deactivated", "Bridge/Meter", [](Scene& s) { s.bridge->GetGameObject().Deactivate(); }},
+        {"same name made ahead", "Lone", [this](Scene&) { Make("Lone"); }},
+        {"same name activated ahead", "Lone", [](Scene& s) { s.sleeping->GetGameObject().Activate(); }},
+        {"same name tagged", "Twin", [](Scene& s) { s.twinFirst->GetGameObject().SetTag(5); }},
+        {"sibling order changed", "Bridge/Meter", [](Scene& s) { s.meterB->SetSiblingIndexInternal(0, true); }},
+        {"first child renamed", "Bridge/Meter", [](Scene& s) { s.meterA->GetGameObject().SetName("Gauge"); }},
+        {"moved under a parent", "/Lone", [](Scene& s) { s.lone->SetParent(s.bridge); }},
+        {"made after a miss", "Later", [this](Scene&) { Make("Later"); }},
+    };
+    for (const Case& c : kCases)
+    {
+        SCOPED_TRACE(c.name);
+        Scene s;
+        s.bridge = Make("Bridge");
+        s.meterA = Make("Meter", s.bridge);
+        s.meterB = Make("Meter", s.bridge);
+        s.lone = Make("Lone");
+        // Made later, so ahead of the ones above in the active list.
+        s.extra = Make("Extra");
+        s.twinFirst = Make("Twin");
+        s.twinSecond = Make("Twin");
+        s.sleeping = Make("Lone", nullptr, {}, false);
+
+        VorlaSendMessage(c.path, "OnFirst", "a");
+        WebScripting::Get().ProcessSendMessages();
+        Transform* before = FindActiveTransformWithPath(c.path);
+        EXPECT_EQ(g_Deliveries.size(), before != nullptr ? 1u : 0u);
+
+        c.change(s);
+        Transform* after = FindActiveTransformWithPath(c.path);
+        // Each change moves the answer, or the case shows nothing.
+        EXPECT_NE(after, before);
+        EXPECT_EQ(FindReceiverTransform(SimpleString(c.path)), after);
+
+        g_Deliveries.clear();
+        LogCapture log;
+        VorlaSendMessage(c.path, "OnSecond", "b");
+        WebScripting::Get().ProcessSendMessages();
+        if (after == nullptr)
+        {
+            EXPECT_TRUE(g_Deliveries.empty());
+            EXPECT_EQ(log.Count("SendMessage: object " + std::string(c.path) + " not found!\n"), 1u);
+        }
+        else
+        {
+            ASSERT_EQ(g_Deliveries.size(), 1u);
+            EXPECT_EQ(g_Deliveries[0].object, after->GetGameObjectPtr());
+        }
+        TransformTest::TearDown();
+        g_Deliveries.clear();
+    }
+}
+
+TEST_F(WebScriptingTest, AReceiverThatRenamesItselfGetsNoMoreOfThePass)
+{
+    Make("Meter");
+    g_OnDelivery = [](const Delivery& d) {
+        if (d.method == "OnFirst")
+            d.object->SetName("Retired");
+    };
+    LogCapture log;
+    VorlaSendMessage("Meter", "OnFirst", "a");
+    VorlaSendMessage("Meter", "OnSecond", "b");
+    WebScripting::Get().ProcessSendMessages();
+    ASSERT_EQ(g_Deliveries.size(), 1u);
+    EXPECT_EQ(log.Count("SendMessage: object Meter not found!\n"), 1u);
+    // The new name is found at once.
+    VorlaSendMessage("Retired", "OnThird", "c");
+    WebScripting::Get().ProcessSendMessages();
+    ASSERT_EQ(g_Deliveries.size(), 2u);
+    EXPECT_EQ(g_Deliveries[1].method, "OnThird");
 }
