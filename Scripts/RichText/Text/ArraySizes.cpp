@@ -31,6 +31,9 @@ constexpr int32_t kVertexSlack = 1024;
 // The managed runtime's white space.
 bool IsWhiteSpace(int32_t c)
 {
+    // Text is mostly ASCII: below 0x80 only the space and tab to carriage return are.
+    if (c >= 0 && c < 0x80)
+        return c == 32 || (c >= 9 && c <= 13);
     return (c >= 9 && c <= 13) || c == 32 || c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 ||
            c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }

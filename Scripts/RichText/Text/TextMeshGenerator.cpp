@@ -45,15 +45,25 @@ enum OverflowMode : int32_t
     kOverflowLinked = 6,
 };
 
+// System.Char's white space below 0x80, where nearly every code of a text lies.
+bool IsAsciiWhiteSpace(int32_t c)
+{
+    return c == ' ' || (c >= 9 && c <= 13);
+}
+
 bool IsSpaceLike(int32_t c)
 {
+    if (c >= 0 && c < 0x80)
+        return IsAsciiWhiteSpace(c);
     return CharIsWhiteSpace(c) || c == kZeroWidthSpace;
 }
 
 // Outside no-break regions a break may follow these.
 bool IsBreakingSpace(int32_t c)
 {
-    return CharIsWhiteSpace(c) || c == '-' || c == kZeroWidthSpace || c == kSoftHyphen;
+    if (c >= 0 && c < 0x80)
+        return IsAsciiWhiteSpace(c) || c == '-';
+    return CharIsWhiteSpace(c) || c == kZeroWidthSpace || c == kSoftHyphen;
 }
 
 bool IsNonBreaking(int32_t c)
@@ -64,6 +74,8 @@ bool IsNonBreaking(int32_t c)
 // The scripts whose characters break anywhere but around the rules' characters.
 bool IsCjk(int32_t c)
 {
+    if (c <= 0x1100)
+        return false;
     return (c > 0x1100 && c < 0x11FF) || (c > 0x2E80 && c < 0x9FFF) || (c > 0xA960 && c < 0xA97F) || (c > 0xAC00 && c < 0xD7FF) ||
            (c > 0xF900 && c < 0xFAFF) || (c > 0xFE30 && c < 0xFE4F) || (c > 0xFF00 && c < 0xFFEF);
 }
@@ -183,6 +195,8 @@ private:
     Step ShrinkByWidth();
     Step ShrinkBySize();
     void TallerLine(float& elementDescender, bool updateBreakState);
+    // TallerLine's move, once the line is known to have grown.
+    [[gnu::noinline]] void LowerLine(float& elementDescender, bool updateBreakState);
     void SaveBreakPoints(int32_t i, int32_t c);
     void MakeEllipsis(int32_t record);
     void SetClipping(bool on);
@@ -490,6 +504,13 @@ void CharacterPass::TallerLine(float& elementDescender, bool updateBreakState)
     if (s.m_lineNumber < 1 || SCV_Math::Approximately(s.m_maxLineAscender, s.m_startOfLineAscender) || m.m_lineHeight != kLineHeightUnset ||
         m.m_isNewPage)
         return;
+    LowerLine(elementDescender, updateBreakState);
+}
+
+void CharacterPass::LowerLine(float& elementDescender, bool updateBreakState)
+{
+    SCV_TextState& s = m_State;
+    SCV_MarkupState& m = m_Markup;
     const float delta = s.m_maxLineAscender - s.m_startOfLineAscender;
     AdjustLineOffset(m_Text, s.m_firstCharacterOfLine, m.m_characterCount, delta);
     elementDescender -= delta;
@@ -993,7 +1014,8 @@ Step CharacterPass::PlaceCode(int32_t& i)
     record.aspectRatio = topLeft.y != bottomLeft.y ? (topRight.x - bottomLeft.x) / (topLeft.y - bottomLeft.y) : 0.0f;
 
     // Vertical metrics; a script style keeps the line as tall as the full size.
-    const float sm = isSprite ? record.scale : s0 / smallCaps;
+    // Without small caps the division gives s0 itself.
+    const float sm = isSprite ? record.scale : smallCaps == 1.0f ? s0 : s0 / smallCaps;
     float elementAscender = face.ascender * sm + m.m_baselineOffset;
     float elementDescender = face.descender * sm + m.m_baselineOffset;
     record.ascender = elementAscender - m.m_lineOffset;
@@ -1045,7 +1067,7 @@ Step CharacterPass::PlaceCode(int32_t& i)
             if (isSprite)
                 TextSaveSpriteVertexInfo(text, color);
             else
-                TextSaveGlyphVertexInfo(text, padding, stylePadding, color);
+                TextSaveRecordGlyphVertexInfo(text, s, record, padding, stylePadding, color);
         }
         if (record.isVisible && c != kSoftHyphen)
         {
