@@ -19,7 +19,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <string>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace Scrivo
 {
@@ -115,6 +121,29 @@ bool IsNull(void* object)
 void Finish(TextScript* text)
 {
     Scrivo_EventManager::ON_TEXT_CHANGED(reinterpret_cast<ObjectScript*>(text));
+}
+
+// The field keeps its bits when they are the value's: a store per code to a
+// line record the break-point save copies right after stalls that copy.
+template<class T>
+void SetIfChanged(T& field, T value)
+{
+    if (std::memcmp(&field, &value, sizeof(T)) != 0)
+        field = value;
+}
+
+// The bounds of the visible quads in one store, which the break-point save's
+// wider loads of them can read straight from.
+void WidenExtents(SCV_TextState& s, float minX, float minY, float maxX, float maxY)
+{
+#if defined(__SSE2__)
+    static_assert(offsetof(SCV_TextState, m_meshExtentsMax) == offsetof(SCV_TextState, m_meshExtentsMin) + 8 &&
+                  sizeof(VorlaEngineScripts::Vector2Script) == 8);
+    _mm_storeu_ps(&s.m_meshExtentsMin.x, _mm_setr_ps(minX, minY, maxX, maxY));
+#else
+    s.m_meshExtentsMin = {minX, minY};
+    s.m_meshExtentsMax = {maxX, maxY};
+#endif
 }
 
 // The pair adjustments of two codes in the font's table, or zero.
@@ -349,10 +378,12 @@ PassEnd CharacterPass::Run()
 
     m_Length = static_cast<int32_t>(buffer.size());
     const int32_t records = static_cast<int32_t>(m_Info.characterInfo.size());
-    m_LastRecord = std::min(m_State.m_totalCharacterCount, records) - 1;
+    // The total changes only on the way to a restart.
+    const int32_t placeable = std::min(m_State.m_totalCharacterCount, records);
+    m_LastRecord = placeable - 1;
     for (int32_t i = 0; i < m_Length && buffer[i] != 0; ++i)
     {
-        if (m_Markup.m_characterCount >= std::min(m_State.m_totalCharacterCount, records))
+        if (m_Markup.m_characterCount >= placeable)
         {
             // Past the last record only tags are read, so that a span closed
             // at the end of the text (a link) still ends.
@@ -1041,11 +1072,11 @@ Step CharacterPass::PlaceCode(int32_t& i)
 
     // Visibility and vertices.
     record.isVisible = false;
-    const bool visible = c == 9 || c == 0xA0 || c == 0x2007 || isSprite || !spaceLike;
+    const bool visible = !spaceLike || isSprite || c == 9 || c == 0xA0 || c == 0x2007;
     if (visible)
     {
         record.isVisible = true;
-        info.lineInfo[s.m_lineNumber].marginLeft = m.m_marginLeft;
+        SetIfChanged(info.lineInfo[s.m_lineNumber].marginLeft, m.m_marginLeft);
         switch (WidthTest(i, element->xAdvance, scale))
         {
         case Step::Rewound: return Step::Rewound;
@@ -1089,7 +1120,7 @@ Step CharacterPass::PlaceCode(int32_t& i)
     record.lineNumber = s.m_lineNumber;
     record.pageNumber = m.m_pageNumber;
     if ((c != 10 && c != 13 && c != kEllipsis) || line.characterCount == 1)
-        line.alignment = m.m_lineAlignment;
+        SetIfChanged(line.alignment, m.m_lineAlignment);
 
     switch (VerticalTest(i, elementDescender))
     {
@@ -1191,10 +1222,8 @@ Step CharacterPass::PlaceCode(int32_t& i)
     }
 
     if (record.isVisible)
-    {
-        s.m_meshExtentsMin = {std::min(s.m_meshExtentsMin.x, record.bottomLeft.x), std::min(s.m_meshExtentsMin.y, record.bottomLeft.y)};
-        s.m_meshExtentsMax = {std::max(s.m_meshExtentsMax.x, record.topRight.x), std::max(s.m_meshExtentsMax.y, record.topRight.y)};
-    }
+        WidenExtents(s, std::min(s.m_meshExtentsMin.x, record.bottomLeft.x), std::min(s.m_meshExtentsMin.y, record.bottomLeft.y),
+                     std::max(s.m_meshExtentsMax.x, record.topRight.x), std::max(s.m_meshExtentsMax.y, record.topRight.y));
 
     // Page records.
     if (text->m_overflowMode == kOverflowPaged && c != 10 && c != 13)
