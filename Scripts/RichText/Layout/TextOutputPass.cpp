@@ -307,11 +307,11 @@ void MoveVertices(SCV_CharacterInfo& record, const Vector3f& offset)
     // adding negative zero leaves as it is, bit for bit.
     static_assert(offsetof(SCV_Vertex, uv) == offsetof(SCV_Vertex, position) + 12);
     const __m128 add = _mm_setr_ps(offset.x, offset.y, offset.z, -0.0f);
-    for (SCV_Vertex* v : {&record.vertex_BL, &record.vertex_TL, &record.vertex_TR, &record.vertex_BR})
-    {
-        float* p = &v->position.x;
-        _mm_storeu_ps(p, _mm_add_ps(_mm_loadu_ps(p), add));
-    }
+    auto move = [add](SCV_Vertex& v) { _mm_storeu_ps(&v.position.x, _mm_add_ps(_mm_loadu_ps(&v.position.x), add)); };
+    move(record.vertex_BL);
+    move(record.vertex_TL);
+    move(record.vertex_TR);
+    move(record.vertex_BR);
 #else
     record.vertex_BL.position = Offset(record.vertex_BL.position, offset);
     record.vertex_TL.position = Offset(record.vertex_TL.position, offset);
@@ -438,7 +438,7 @@ void TextOutputPass(TextScript* text, TextComponentSizing& kind, const Character
                 if (!record.isUsingAlternateTypeface && (record.style & kFontStyleBold) != 0)
                     xScale = -xScale;
                 xScale *= packScale;
-                if (characterMapped)
+                if (characterMapped) [[likely]]
                     PackUnitSquare(record, xScale);
                 else
                 {
@@ -448,7 +448,7 @@ void TextOutputPass(TextScript* text, TextComponentSizing& kind, const Character
             }
             const bool shown = i < text->m_maxVisibleCharacters && decorations.WordCount() < text->m_maxVisibleWords &&
                                lineNumber < text->m_maxVisibleLines && (!pageMode || record.pageNumber == pageIndex);
-            if (shown)
+            if (shown) [[likely]]
                 MoveVertices(record, offset);
             else
             {

@@ -560,7 +560,7 @@ Step CharacterPass::WidthTest(int32_t& i, float advance, float scale)
     SCV_MarkupState& m = m_Markup;
     const float textWidth = std::fabs(m.m_xAdvance) + (text->m_isRightToLeft ? 0.0f : advance) * (1.0f - m_State.m_charWidthAdjDelta) * scale;
     const bool stretches = (m.m_lineAlignment & 8) != 0 || (m.m_lineAlignment & 16) != 0;
-    if (textWidth <= LineWidth() * (stretches ? 1.05f : 1.0f))
+    if (textWidth <= LineWidth() * (stretches ? 1.05f : 1.0f)) [[likely]]
         return Step::Go;
     m_EllipsisIndex = m.m_characterCount - 1;
     // A line can break only at a point saved on it.
@@ -698,7 +698,7 @@ Step CharacterPass::VerticalTest(int32_t& i, float elementDescender)
     TextScript* text = m_Text;
     SCV_TextState& s = m_State;
     SCV_MarkupState& m = m_Markup;
-    if (s.m_maxAscender - (elementDescender - m.m_lineOffset) <= m_AreaHeight)
+    if (s.m_maxAscender - (elementDescender - m.m_lineOffset) <= m_AreaHeight) [[likely]]
         return Step::Go;
     if (text->m_enableAutoSizing)
     {
@@ -814,7 +814,7 @@ void CharacterPass::SaveBreakPoints(int32_t i, int32_t c)
         take();
         return;
     }
-    if (!m.m_isNonBreakingSpace && IsCjk(c))
+    if (!m.m_isNonBreakingSpace && IsCjk(c)) [[unlikely]]
     {
         SCV_Settings* settings = SCV_Settings::instance();
         const LineBreakingTable* rules = settings != nullptr ? &settings->linebreakingRules() : nullptr;
@@ -864,11 +864,12 @@ Step CharacterPass::PlaceCode(int32_t& i)
         m.m_currentFontAsset = s.materialReferences[record.materialReferenceIndex].fontAsset;
     const int32_t previousMaterialIndex = m.m_currentMaterialIndex;
 
-    if (c == '<' && text->m_isRichText && ParseTag(i) && m.m_textElementType == kTextElementCharacter)
-        return Step::Go;
+    if (c == '<' && text->m_isRichText) [[unlikely]]
+        if (ParseTag(i) && m.m_textElementType == kTextElementCharacter)
+            return Step::Go;
     const bool isUsingAlternateTypeface = record.isUsingAlternateTypeface;
 
-    if (m.m_characterCount < text->m_firstVisibleCharacter)
+    if (m.m_characterCount < text->m_firstVisibleCharacter) [[unlikely]]
     {
         record.isVisible = false;
         record.character = static_cast<char16_t>(kZeroWidthSpace);
@@ -886,17 +887,17 @@ Step CharacterPass::PlaceCode(int32_t& i)
     if (!isSprite)
     {
         const int32_t style = m.m_currentFontStyle;
-        if ((style & kFontStyleUpperCase) != 0)
+        if ((style & kFontStyleUpperCase) != 0) [[unlikely]]
         {
             if (CharIsLower(c))
                 c = CharToUpper(c);
         }
-        else if ((style & kFontStyleLowerCase) != 0)
+        else if ((style & kFontStyleLowerCase) != 0) [[unlikely]]
         {
             if (CharIsUpper(c))
                 c = CharToLower(c);
         }
-        else if (((style | text->m_fontStyle) & kFontStyleSmallCaps) != 0 && CharIsLower(c))
+        else if (((style | text->m_fontStyle) & kFontStyleSmallCaps) != 0 && CharIsLower(c)) [[unlikely]]
         {
             c = CharToUpper(c);
             smallCaps = 0.8f;
@@ -907,7 +908,7 @@ Step CharacterPass::PlaceCode(int32_t& i)
     const SCV_TextElement* element = nullptr;
     float scale = 0.0f;
     float padding = 0.0f;
-    if (isSprite)
+    if (isSprite) [[unlikely]]
     {
         m.m_currentSpriteAsset = record.spriteAsset;
         m.m_spriteIndex = record.spriteIndex;
@@ -996,7 +997,7 @@ Step CharacterPass::PlaceCode(int32_t& i)
     const float w = 1.0f - s.m_charWidthAdjDelta;
     const bool spaceLike = IsSpaceLike(c);
 
-    if (text->m_isRightToLeft)
+    if (text->m_isRightToLeft) [[unlikely]]
     {
         m.m_xAdvance -= (m.m_tagCharacterSpacing + s0 * (fontSpacing + text->m_wordSpacing + text->m_characterSpacing +
                                                          element->xAdvance * boldFactor)) *
@@ -1005,7 +1006,7 @@ Step CharacterPass::PlaceCode(int32_t& i)
             m.m_xAdvance -= s0 * text->m_wordSpacing;
     }
     float monoAdvance = 0.0f;
-    if (m.m_monoSpacing != 0.0f)
+    if (m.m_monoSpacing != 0.0f) [[unlikely]]
     {
         monoAdvance = (m.m_monoSpacing / 2.0f - s0 * (element->xOffset + element->width / 2.0f)) * w;
         m.m_xAdvance += monoAdvance;
@@ -1017,7 +1018,7 @@ Step CharacterPass::PlaceCode(int32_t& i)
     const float bottom = top - (element->height + 2.0f * padding) * s0;
     const float right = left + (element->width + 2.0f * padding + 2.0f * stylePadding) * s0 * w;
     Vector3f topLeft(left, top, 0.0f), bottomLeft(left, bottom, 0.0f), topRight(right, top, 0.0f), bottomRight(right, bottom, 0.0f);
-    if (styled && ((m.m_currentFontStyle | text->m_fontStyle) & kFontStyleItalic) != 0)
+    if (styled && ((m.m_currentFontStyle | text->m_fontStyle) & kFontStyleItalic) != 0) [[unlikely]]
     {
         const float slant = current->italicStyle * 0.01f;
         const float topShear = slant * s0 * (element->yOffset + padding + stylePadding);
@@ -1027,7 +1028,7 @@ Step CharacterPass::PlaceCode(int32_t& i)
         bottomLeft.x += bottomShear;
         bottomRight.x += bottomShear;
     }
-    if (m.m_isCharacterMatrixSet)
+    if (m.m_isCharacterMatrixSet) [[unlikely]]
     {
         const Vector3f centre((topRight.x + bottomLeft.x) / 2.0f, (topRight.y + bottomLeft.y) / 2.0f, (topRight.z + bottomLeft.z) / 2.0f);
         const Vector3f back(-centre.x, -centre.y, -centre.z);
@@ -1053,7 +1054,7 @@ Step CharacterPass::PlaceCode(int32_t& i)
     record.descender = elementDescender - m.m_lineOffset;
     s.m_maxLineAscender = std::max(s.m_maxLineAscender, elementAscender);
     s.m_maxLineDescender = std::min(s.m_maxLineDescender, elementDescender);
-    if ((m.m_currentFontStyle & (kFontStyleSuperscript | kFontStyleSubscript)) != 0 && face.subSize != 0.0f)
+    if ((m.m_currentFontStyle & (kFontStyleSuperscript | kFontStyleSubscript)) != 0 && face.subSize != 0.0f) [[unlikely]]
     {
         const float scriptAscender = (elementAscender - m.m_baselineOffset) / face.subSize;
         const float scriptDescender = (elementDescender - m.m_baselineOffset) / face.subSize;
@@ -1085,7 +1086,7 @@ Step CharacterPass::PlaceCode(int32_t& i)
         default: break;
         }
         SCV_LineInfo& line = info.lineInfo[s.m_lineNumber];
-        if (c == 9 || c == 0xA0 || c == 0x2007)
+        if (c == 9 || c == 0xA0 || c == 0x2007) [[unlikely]]
         {
             record.isVisible = false;
             s.m_lastVisibleCharacterOfLine = m.m_characterCount;
@@ -1131,19 +1132,19 @@ Step CharacterPass::PlaceCode(int32_t& i)
     }
 
     // Advance.
-    if (c == 9)
+    if (c == 9) [[unlikely]]
     {
         const float tabSize = face.tabWidth * s0;
         const float next = std::ceil(m.m_xAdvance / tabSize) * tabSize;
         m.m_xAdvance = next > m.m_xAdvance ? next : m.m_xAdvance + tabSize;
     }
-    else if (m.m_monoSpacing != 0.0f)
+    else if (m.m_monoSpacing != 0.0f) [[unlikely]]
     {
         m.m_xAdvance += (m.m_tagCharacterSpacing + m.m_monoSpacing - monoAdvance + s0 * (text->m_characterSpacing + fontSpacing)) * w;
         if (spaceLike)
             m.m_xAdvance += s0 * text->m_wordSpacing;
     }
-    else if (text->m_isRightToLeft)
+    else if (text->m_isRightToLeft) [[unlikely]]
     {
         m.m_xAdvance -= s0 * kerning.xAdvance;
     }
@@ -1160,7 +1161,7 @@ Step CharacterPass::PlaceCode(int32_t& i)
         m.m_xAdvance = m.m_tagIndent;
 
     // Line end.
-    if (c == 10 || m.m_characterCount == s.m_totalCharacterCount - 1)
+    if (c == 10 || m.m_characterCount == s.m_totalCharacterCount - 1) [[unlikely]]
     {
         float unused = 0.0f;
         TallerLine(unused, false);
@@ -1226,7 +1227,7 @@ Step CharacterPass::PlaceCode(int32_t& i)
                      std::max(s.m_meshExtentsMax.x, record.topRight.x), std::max(s.m_meshExtentsMax.y, record.topRight.y));
 
     // Page records.
-    if (text->m_overflowMode == kOverflowPaged && c != 10 && c != 13)
+    if (text->m_overflowMode == kOverflowPaged && c != 10 && c != 13) [[unlikely]]
     {
         const int32_t page = m.m_pageNumber;
         if (page + 1 > static_cast<int32_t>(info.pageInfo.size()))
