@@ -883,10 +883,12 @@ Step CharacterPass::PlaceCode(int32_t& i)
     }
 
     const bool isSprite = m.m_textElementType == kTextElementSprite;
+    // Only tags change the style, and they are behind this code.
+    const int32_t style = m.m_currentFontStyle;
+    const int32_t anyStyle = style | text->m_fontStyle;
     float smallCaps = 1.0f;
     if (!isSprite)
     {
-        const int32_t style = m.m_currentFontStyle;
         if ((style & kFontStyleUpperCase) != 0) [[unlikely]]
         {
             if (CharIsLower(c))
@@ -897,7 +899,7 @@ Step CharacterPass::PlaceCode(int32_t& i)
             if (CharIsUpper(c))
                 c = CharToLower(c);
         }
-        else if (((style | text->m_fontStyle) & kFontStyleSmallCaps) != 0 && CharIsLower(c)) [[unlikely]]
+        else if ((anyStyle & kFontStyleSmallCaps) != 0 && CharIsLower(c)) [[unlikely]]
         {
             c = CharToUpper(c);
             smallCaps = 0.8f;
@@ -967,7 +969,7 @@ Step CharacterPass::PlaceCode(int32_t& i)
     record.underlineColor = Native(m.m_underlineColor);
     record.strikethroughColor = Native(m.m_strikethroughColor);
     record.highlightColor = Native(m.m_highlightColor);
-    record.style = m.m_currentFontStyle;
+    record.style = style;
     record.index = i;
 
     // Kerning with the neighbours the sizing pass recorded.
@@ -982,7 +984,7 @@ Step CharacterPass::PlaceCode(int32_t& i)
 
     // Style padding, clamped so the quad stays inside the distance range.
     const bool styled = !isSprite && !isUsingAlternateTypeface;
-    const bool bold = styled && ((m.m_currentFontStyle | text->m_fontStyle) & kFontStyleBold) != 0;
+    const bool bold = styled && (anyStyle & kFontStyleBold) != 0;
     float stylePadding = 0.0f;
     m_Scales.Read(m.m_currentMaterial);
     if (m_Scales.hasGradientScale)
@@ -1018,7 +1020,7 @@ Step CharacterPass::PlaceCode(int32_t& i)
     const float bottom = top - (element->height + 2.0f * padding) * s0;
     const float right = left + (element->width + 2.0f * padding + 2.0f * stylePadding) * s0 * w;
     Vector3f topLeft(left, top, 0.0f), bottomLeft(left, bottom, 0.0f), topRight(right, top, 0.0f), bottomRight(right, bottom, 0.0f);
-    if (styled && ((m.m_currentFontStyle | text->m_fontStyle) & kFontStyleItalic) != 0) [[unlikely]]
+    if (styled && (anyStyle & kFontStyleItalic) != 0) [[unlikely]]
     {
         const float slant = current->italicStyle * 0.01f;
         const float topShear = slant * s0 * (element->yOffset + padding + stylePadding);
@@ -1054,7 +1056,7 @@ Step CharacterPass::PlaceCode(int32_t& i)
     record.descender = elementDescender - m.m_lineOffset;
     s.m_maxLineAscender = std::max(s.m_maxLineAscender, elementAscender);
     s.m_maxLineDescender = std::min(s.m_maxLineDescender, elementDescender);
-    if ((m.m_currentFontStyle & (kFontStyleSuperscript | kFontStyleSubscript)) != 0 && face.subSize != 0.0f) [[unlikely]]
+    if ((style & (kFontStyleSuperscript | kFontStyleSubscript)) != 0 && face.subSize != 0.0f) [[unlikely]]
     {
         const float scriptAscender = (elementAscender - m.m_baselineOffset) / face.subSize;
         const float scriptDescender = (elementDescender - m.m_baselineOffset) / face.subSize;
