@@ -218,7 +218,8 @@ void TextSaveGlyphVertexInfo(TextScript* text, float padding, float stylePadding
     TextSaveRecordGlyphVertexInfo(text, *TextStateOf(text), *record, padding, stylePadding, vertexColor);
 }
 
-void TextSaveRecordGlyphVertexInfo(TextScript* text, SCV_TextState& s, SCV_CharacterInfo& c, float padding, float stylePadding, Color32Script vertexColor)
+void TextSaveRecordGlyphVertexInfo(TextScript* text, SCV_TextState& s, SCV_CharacterInfo& c, float padding, float stylePadding,
+                                   Color32Script vertexColor)
 {
     SCV_MarkupState& m = s.markup;
     SetPositions(c);

@@ -353,7 +353,8 @@ struct LaidOutRecords : ComponentTest
             ASSERT_NE(found, table.end()) << name;
             ASSERT_EQ(entries.size(), found->second.size()) << name;
             for (size_t i = 0; i < entries.size(); ++i)
-                EXPECT_EQ(entries[i].first + " " + Hash(entries[i].second), found->second[i]) << name << " " << entries[i].first << " now:" << entries[i].second;
+                EXPECT_EQ(entries[i].first + " " + Hash(entries[i].second), found->second[i])
+                    << name << " " << entries[i].first << " now:" << entries[i].second;
         }
     }
 };
