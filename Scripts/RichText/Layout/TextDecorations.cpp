@@ -30,7 +30,9 @@ Vector3Script Script(const Vector3f& v)
 
 bool IsWordCode(int32_t c)
 {
-    return CharacterIsLetterOrDigit(c) || c == 0x2010 || c == 0x2011 || c == 0xAD || c == '-';
+    if (c >= 0 && c < 0x80)
+        return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || c == '-';
+    return CharacterIsLetterOrDigit(c) || c == 0x2010 || c == 0x2011 || c == 0xAD;
 }
 
 bool IsBlank(int32_t c)
@@ -70,10 +72,17 @@ bool TextDecorationPass::WithinLimits(int32_t i, const SCV_CharacterInfo& record
 
 void TextDecorationPass::Step(int32_t i, float offsetY, float xScale)
 {
-    SCV_TextInfo& info = m_state.textInfo;
-    const SCV_CharacterInfo& record = info.characterInfo[i];
-    SCV_LineInfo& line = info.lineInfo[record.lineNumber];
-    Words(i, record, line);
+    const SCV_CharacterInfo& record = m_state.textInfo.characterInfo[i];
+    Words(i, record);
+    // Most records carry no decoration and close no run.
+    const int32_t decorations = kFontStyleUnderline | kFontStyleStrikethrough | kFontStyleHighlight;
+    if ((record.style & decorations) != 0 || m_underline.begun || m_strikethrough.begun || m_highlight.begun)
+        Decorate(i, record, offsetY, xScale);
+}
+
+void TextDecorationPass::Decorate(int32_t i, const SCV_CharacterInfo& record, float offsetY, float xScale)
+{
+    const SCV_LineInfo& line = m_state.textInfo.lineInfo[record.lineNumber];
     if ((record.style & kFontStyleUnderline) != 0)
         Underline(i, record, line, xScale);
     else if (m_underline.begun)
@@ -91,7 +100,7 @@ void TextDecorationPass::Step(int32_t i, float offsetY, float xScale)
         DrawHighlight();
 }
 
-void TextDecorationPass::Words(int32_t i, const SCV_CharacterInfo& record, SCV_LineInfo& line)
+void TextDecorationPass::Words(int32_t i, const SCV_CharacterInfo& record)
 {
     const int32_t c = record.character;
     if (IsWordCode(c))
@@ -102,14 +111,14 @@ void TextDecorationPass::Words(int32_t i, const SCV_CharacterInfo& record, SCV_L
             m_inWord = true;
         }
         if (i == m_count - 1)
-            CloseWord(m_wordFirst, i, line);
+            CloseWord(m_wordFirst, i, record);
         return;
     }
     if (!m_inWord)
     {
         // A text that opens with a space or a symbol: an empty first word.
         if (i == 0 && (!CharacterIsPunctuation(c) || CharacterIsWhiteSpace(c) || c == kZeroWidthSpace || m_count == 1))
-            CloseWord(m_wordFirst, i - 1, line);
+            CloseWord(m_wordFirst, i - 1, record);
         return;
     }
     // An apostrophe between two letters or digits of the text keeps the word.
@@ -117,12 +126,13 @@ void TextDecorationPass::Words(int32_t i, const SCV_CharacterInfo& record, SCV_L
     if ((c == 0x27 || c == 0x2019) && i >= 1 && i + 1 < m_count && CharacterIsLetterOrDigit(records[i - 1].character) &&
         CharacterIsLetterOrDigit(records[i + 1].character))
         return;
-    CloseWord(m_wordFirst, i - 1, line);
+    CloseWord(m_wordFirst, i - 1, record);
 }
 
-void TextDecorationPass::CloseWord(int32_t first, int32_t last, SCV_LineInfo& line)
+void TextDecorationPass::CloseWord(int32_t first, int32_t last, const SCV_CharacterInfo& at)
 {
     SCV_TextInfo& info = m_state.textInfo;
+    SCV_LineInfo& line = info.lineInfo[at.lineNumber];
     if (info.wordCount >= static_cast<int32_t>(info.wordInfo.size()))
         info.wordInfo.resize_initialized(info.wordInfo.size() + 1);
     SCV_WordInfo& word = info.wordInfo[info.wordCount];

@@ -34,8 +34,10 @@ public:
     int32_t LastVertIndex() const { return m_lastVertIndex; }
 
 private:
-    void Words(int32_t i, const SCV_CharacterInfo& record, SCV_LineInfo& line);
-    void CloseWord(int32_t first, int32_t last, SCV_LineInfo& line);
+    void Words(int32_t i, const SCV_CharacterInfo& record);
+    // The word goes on the line of record at.
+    void CloseWord(int32_t first, int32_t last, const SCV_CharacterInfo& at);
+    [[gnu::noinline]] void Decorate(int32_t i, const SCV_CharacterInfo& record, float offsetY, float xScale);
     void Underline(int32_t i, const SCV_CharacterInfo& record, const SCV_LineInfo& line, float xScale);
     void EndUnderline(int32_t r, float xScale);
     void Strikethrough(int32_t i, const SCV_CharacterInfo& record, const SCV_LineInfo& line, float offsetY, float xScale);

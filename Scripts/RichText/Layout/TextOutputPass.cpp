@@ -12,6 +12,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace Scrivo
 {
@@ -294,6 +299,59 @@ private:
     int32_t m_horizontal = HorizontalPart(0);
 };
 
+// The four vertex positions take the offset.
+void MoveVertices(SCV_CharacterInfo& record, const Vector3f& offset)
+{
+#if defined(__SSE2__)
+    // Each position with the float after it (the first coordinate's x), which
+    // adding negative zero leaves as it is, bit for bit.
+    static_assert(offsetof(SCV_Vertex, uv) == offsetof(SCV_Vertex, position) + 12);
+    const __m128 add = _mm_setr_ps(offset.x, offset.y, offset.z, -0.0f);
+    auto move = [add](SCV_Vertex& v) { _mm_storeu_ps(&v.position.x, _mm_add_ps(_mm_loadu_ps(&v.position.x), add)); };
+    move(record.vertex_BL);
+    move(record.vertex_TL);
+    move(record.vertex_TR);
+    move(record.vertex_BR);
+#else
+    record.vertex_BL.position = Offset(record.vertex_BL.position, offset);
+    record.vertex_TL.position = Offset(record.vertex_TL.position, offset);
+    record.vertex_TR.position = Offset(record.vertex_TR.position, offset);
+    record.vertex_BR.position = Offset(record.vertex_BR.position, offset);
+#endif
+}
+
+// The corners and the pen, baseline and vertical metrics take the offset.
+void MoveRecord(SCV_CharacterInfo& record, const Vector3f& offset)
+{
+#if defined(__SSE2__)
+    // The corners and the four floats after them lie in one run: four
+    // packed additions of the offset's parts in the order of the fields.
+    static_assert(offsetof(SCV_CharacterInfo, bottomLeft) == offsetof(SCV_CharacterInfo, topLeft) + 12 &&
+                  offsetof(SCV_CharacterInfo, topRight) == offsetof(SCV_CharacterInfo, topLeft) + 24 &&
+                  offsetof(SCV_CharacterInfo, bottomRight) == offsetof(SCV_CharacterInfo, topLeft) + 36 &&
+                  offsetof(SCV_CharacterInfo, origin) == offsetof(SCV_CharacterInfo, topLeft) + 48 &&
+                  offsetof(SCV_CharacterInfo, ascender) == offsetof(SCV_CharacterInfo, topLeft) + 52 &&
+                  offsetof(SCV_CharacterInfo, baseLine) == offsetof(SCV_CharacterInfo, topLeft) + 56 &&
+                  offsetof(SCV_CharacterInfo, descender) == offsetof(SCV_CharacterInfo, topLeft) + 60);
+    float* run = &record.topLeft.x;
+    const float x = offset.x, y = offset.y, z = offset.z;
+    _mm_storeu_ps(run, _mm_add_ps(_mm_loadu_ps(run), _mm_setr_ps(x, y, z, x)));
+    _mm_storeu_ps(run + 4, _mm_add_ps(_mm_loadu_ps(run + 4), _mm_setr_ps(y, z, x, y)));
+    _mm_storeu_ps(run + 8, _mm_add_ps(_mm_loadu_ps(run + 8), _mm_setr_ps(z, x, y, z)));
+    _mm_storeu_ps(run + 12, _mm_add_ps(_mm_loadu_ps(run + 12), _mm_setr_ps(x, y, y, y)));
+#else
+    record.bottomLeft = Offset(record.bottomLeft, offset);
+    record.topLeft = Offset(record.topLeft, offset);
+    record.topRight = Offset(record.topRight, offset);
+    record.bottomRight = Offset(record.bottomRight, offset);
+    record.origin += offset.x;
+    record.ascender += offset.y;
+    record.descender += offset.y;
+    record.baseLine += offset.y;
+#endif
+    record.xAdvance += offset.x;
+}
+
 // The line's baseline, ascender and descender take the vertical offset; its
 // extents are rebuilt from its moved first and last visible records.
 void MoveLine(SCV_TextInfo& info, int32_t lineNumber, float offsetY)
@@ -380,7 +438,7 @@ void TextOutputPass(TextScript* text, TextComponentSizing& kind, const Character
                 if (!record.isUsingAlternateTypeface && (record.style & kFontStyleBold) != 0)
                     xScale = -xScale;
                 xScale *= packScale;
-                if (characterMapped)
+                if (characterMapped) [[likely]]
                     PackUnitSquare(record, xScale);
                 else
                 {
@@ -390,33 +448,17 @@ void TextOutputPass(TextScript* text, TextComponentSizing& kind, const Character
             }
             const bool shown = i < text->m_maxVisibleCharacters && decorations.WordCount() < text->m_maxVisibleWords &&
                                lineNumber < text->m_maxVisibleLines && (!pageMode || record.pageNumber == pageIndex);
-            if (shown)
-            {
-                record.vertex_BL.position = Offset(record.vertex_BL.position, offset);
-                record.vertex_TL.position = Offset(record.vertex_TL.position, offset);
-                record.vertex_TR.position = Offset(record.vertex_TR.position, offset);
-                record.vertex_BR.position = Offset(record.vertex_BR.position, offset);
-            }
+            if (shown) [[likely]]
+                MoveVertices(record, offset);
             else
             {
                 record.vertex_BL.position = record.vertex_TL.position = record.vertex_TR.position = record.vertex_BR.position = Vector3f(0, 0, 0);
                 record.isVisible = false;
             }
             // Hidden records keep their slots, with zero positions.
-            if (isCharacter)
-                TextFillCharacterVertexBuffers(text, i, 0, volumetric);
-            else
-                TextFillSpriteVertexBuffers(text, i, 0);
+            TextAppendQuad(text, s, record, isCharacter && volumetric);
         }
-        record.bottomLeft = Offset(record.bottomLeft, offset);
-        record.topLeft = Offset(record.topLeft, offset);
-        record.topRight = Offset(record.topRight, offset);
-        record.bottomRight = Offset(record.bottomRight, offset);
-        record.origin += offset.x;
-        record.xAdvance += offset.x;
-        record.ascender += offset.y;
-        record.descender += offset.y;
-        record.baseLine += offset.y;
+        MoveRecord(record, offset);
 
         if (lineNumber != lastLine)
             MoveLine(info, lastLine, offset.y);

@@ -160,48 +160,68 @@ void AppendQuad(TextScript* text, int32_t i, bool isVolumetric)
     SCV_TextState* s = TextStateOf(text);
     if (s == nullptr || i < 0 || i >= static_cast<int32_t>(s->textInfo.characterInfo.size()))
         return;
-    SCV_CharacterInfo& c = s->textInfo.characterInfo[i];
+    TextAppendQuad(text, *s, s->textInfo.characterInfo[i], isVolumetric);
+}
+} // namespace
+
+void TextAppendQuad(TextScript* text, SCV_TextState& s, SCV_CharacterInfo& c, bool isVolumetric)
+{
     const int32_t m = c.materialReferenceIndex;
-    if (m < 0 || m >= static_cast<int32_t>(s->textInfo.meshInfo.size()))
+    if (m < 0 || m >= static_cast<int32_t>(s.textInfo.meshInfo.size()))
         return;
-    SCV_MeshInfo& mesh = s->textInfo.meshInfo[m];
+    SCV_MeshInfo& mesh = s.textInfo.meshInfo[m];
     const int32_t k = mesh.vertexCount;
     const int32_t added = isVolumetric ? 8 : 4;
     // The callers size the buffers; a quad past them is not written.
     if (static_cast<size_t>(k) + added > mesh.vertices.size())
         return;
     c.vertexIndex = k;
-    const SCV_Vertex* front[4] = {&c.vertex_BL, &c.vertex_TL, &c.vertex_TR, &c.vertex_BR};
-    for (int32_t v = 0; v < 4; ++v)
-    {
-        mesh.vertices[k + v] = front[v]->position;
-        mesh.uvs0[k + v] = front[v]->uv;
-        mesh.uvs2[k + v] = front[v]->uv2;
-        mesh.colors32[k + v] = front[v]->color;
-    }
+    Vector3f* positions = mesh.vertices.data() + k;
+    Vector2f* uvs0 = mesh.uvs0.data() + k;
+    Vector2f* uvs2 = mesh.uvs2.data() + k;
+    ColorRGBA32* colors = mesh.colors32.data() + k;
+    positions[0] = c.vertex_BL.position;
+    positions[1] = c.vertex_TL.position;
+    positions[2] = c.vertex_TR.position;
+    positions[3] = c.vertex_BR.position;
+    uvs0[0] = c.vertex_BL.uv;
+    uvs0[1] = c.vertex_TL.uv;
+    uvs0[2] = c.vertex_TR.uv;
+    uvs0[3] = c.vertex_BR.uv;
+    uvs2[0] = c.vertex_BL.uv2;
+    uvs2[1] = c.vertex_TL.uv2;
+    uvs2[2] = c.vertex_TR.uv2;
+    uvs2[3] = c.vertex_BR.uv2;
+    colors[0] = c.vertex_BL.color;
+    colors[1] = c.vertex_TL.color;
+    colors[2] = c.vertex_TR.color;
+    colors[3] = c.vertex_BR.color;
     if (isVolumetric)
     {
-        const Vector3f depth(0.0f, 0.0f, text->m_fontSize * s->markup.m_fontScale);
+        const Vector3f depth(0.0f, 0.0f, text->m_fontSize * s.markup.m_fontScale);
         for (int32_t v = 0; v < 4; ++v)
         {
-            mesh.vertices[k + 4 + v] = front[v]->position + depth;
-            mesh.uvs0[k + 4 + v] = front[v]->uv;
-            mesh.uvs2[k + 4 + v] = front[v]->uv2;
-            mesh.colors32[k + 4 + v] = ColorRGBA32(255, 255, 128, 255);
+            positions[4 + v] = positions[v] + depth;
+            uvs0[4 + v] = uvs0[v];
+            uvs2[4 + v] = uvs2[v];
+            colors[4 + v] = ColorRGBA32(255, 255, 128, 255);
         }
     }
     mesh.vertexCount = k + added;
 }
-} // namespace
 
 void TextSaveGlyphVertexInfo(TextScript* text, float padding, float stylePadding, Color32Script vertexColor)
 {
     SCV_CharacterInfo* record = CurrentRecord(text);
     if (record == nullptr)
         return;
-    SCV_TextState& s = *TextStateOf(text);
+    TextSaveRecordGlyphVertexInfo(text, *TextStateOf(text), *record, padding, stylePadding, vertexColor);
+}
+
+void TextSaveRecordGlyphVertexInfo(TextScript* text, SCV_TextState& s, SCV_CharacterInfo& c, float padding, float stylePadding,
+                                   Color32Script vertexColor)
+{
     SCV_MarkupState& m = s.markup;
-    SCV_CharacterInfo& c = *record;
     SetPositions(c);
 
     vertexColor.a = std::min(vertexColor.a, text->m_fontColor32.a);

@@ -14,6 +14,8 @@
 namespace Scrivo
 {
 struct TextScript;
+struct SCV_TextState;
+struct SCV_CharacterInfo;
 
 // On the record of the character being laid out (the markup state's count).
 void TextSaveGlyphVertexInfo(TextScript* text, float padding, float stylePadding, VorlaEngineScripts::Color32Script vertexColor);
@@ -23,6 +25,11 @@ void TextFillCharacterVertexBuffers(TextScript* text, int32_t i, int32_t indexX4
 // A volumetric character adds its back face, the font size times the scale further along z.
 void TextFillCharacterVertexBuffers(TextScript* text, int32_t i, int32_t indexX4, bool isVolumetric);
 void TextFillSpriteVertexBuffers(TextScript* text, int32_t i, int32_t indexX4);
+// The layout passes' forms of the calls above, on a record of the text's
+// state they hold already.
+void TextSaveRecordGlyphVertexInfo(TextScript* text, SCV_TextState& state, SCV_CharacterInfo& record, float padding, float stylePadding,
+                                   VorlaEngineScripts::Color32Script vertexColor);
+void TextAppendQuad(TextScript* text, SCV_TextState& state, SCV_CharacterInfo& record, bool isVolumetric);
 // Three quads (cap, middle, cap) from start to end; index advances by 12.
 // Without an underline glyph, a warning and nothing drawn.
 void TextDrawUnderlineMesh(TextScript* text, VorlaEngineScripts::Vector3Script start, VorlaEngineScripts::Vector3Script end, int32_t& index,

@@ -31,6 +31,9 @@ constexpr int32_t kVertexSlack = 1024;
 // The managed runtime's white space.
 bool IsWhiteSpace(int32_t c)
 {
+    // Text is mostly ASCII: below 0x80 only the space and tab to carriage return are.
+    if (c >= 0 && c < 0x80)
+        return c == 32 || (c >= 9 && c <= 13);
     return (c >= 9 && c <= 13) || c == 32 || c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 ||
            c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
@@ -182,7 +185,7 @@ int32_t SetArraySizesFor(TextScript* text, TextComponentSizing& sizing)
             SCV_TextInfo::Resize(info.characterInfo, n + 1, true);
         SCV_CharacterInfo& record = info.characterInfo[n];
 
-        if (c == '<' && text->m_isRichText)
+        if (c == '<' && text->m_isRichText) [[unlikely]]
         {
             const int32_t indexBeforeTag = m.m_currentMaterialIndex;
             int32_t end = -1;
@@ -210,12 +213,12 @@ int32_t SetArraySizesFor(TextScript* text, TextComponentSizing& sizing)
         const int32_t previousIndex = m.m_currentMaterialIndex;
 
         const int32_t style = m.m_currentFontStyle;
-        if ((style & kFontStyleUpperCase) != 0)
+        if ((style & kFontStyleUpperCase) != 0) [[unlikely]]
         {
             if (IsLower(c))
                 c = ToUpperFast(char16_t(c));
         }
-        else if ((style & kFontStyleLowerCase) != 0)
+        else if ((style & kFontStyleLowerCase) != 0) [[unlikely]]
         {
             if (IsUpper(c))
                 c = ToLowerFast(char16_t(c));
@@ -234,7 +237,7 @@ int32_t SetArraySizesFor(TextScript* text, TextComponentSizing& sizing)
         SCV_Glyph* glyph = nullptr;
         SCV_FontAsset* found = FindInFont(m.m_currentFontAsset, c, glyph);
 
-        if (found == nullptr)
+        if (found == nullptr) [[unlikely]]
         {
             // An inline sprite from the component's sprite asset, or later the default one.
             auto asSprite = [&](SCV_SpriteAsset* asset) {

@@ -19,7 +19,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <string>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace Scrivo
 {
@@ -45,15 +51,25 @@ enum OverflowMode : int32_t
     kOverflowLinked = 6,
 };
 
+// System.Char's white space below 0x80, where nearly every code of a text lies.
+bool IsAsciiWhiteSpace(int32_t c)
+{
+    return c == ' ' || (c >= 9 && c <= 13);
+}
+
 bool IsSpaceLike(int32_t c)
 {
+    if (c >= 0 && c < 0x80)
+        return IsAsciiWhiteSpace(c);
     return CharIsWhiteSpace(c) || c == kZeroWidthSpace;
 }
 
 // Outside no-break regions a break may follow these.
 bool IsBreakingSpace(int32_t c)
 {
-    return CharIsWhiteSpace(c) || c == '-' || c == kZeroWidthSpace || c == kSoftHyphen;
+    if (c >= 0 && c < 0x80)
+        return IsAsciiWhiteSpace(c) || c == '-';
+    return CharIsWhiteSpace(c) || c == kZeroWidthSpace || c == kSoftHyphen;
 }
 
 bool IsNonBreaking(int32_t c)
@@ -64,6 +80,8 @@ bool IsNonBreaking(int32_t c)
 // The scripts whose characters break anywhere but around the rules' characters.
 bool IsCjk(int32_t c)
 {
+    if (c <= 0x1100)
+        return false;
     return (c > 0x1100 && c < 0x11FF) || (c > 0x2E80 && c < 0x9FFF) || (c > 0xA960 && c < 0xA97F) || (c > 0xAC00 && c < 0xD7FF) ||
            (c > 0xF900 && c < 0xFAFF) || (c > 0xFE30 && c < 0xFE4F) || (c > 0xFF00 && c < 0xFFEF);
 }
@@ -103,6 +121,29 @@ bool IsNull(void* object)
 void Finish(TextScript* text)
 {
     Scrivo_EventManager::ON_TEXT_CHANGED(reinterpret_cast<ObjectScript*>(text));
+}
+
+// The field keeps its bits when they are the value's: a store per code to a
+// line record the break-point save copies right after stalls that copy.
+template<class T>
+void SetIfChanged(T& field, T value)
+{
+    if (std::memcmp(&field, &value, sizeof(T)) != 0)
+        field = value;
+}
+
+// The bounds of the visible quads in one store, which the break-point save's
+// wider loads of them can read straight from.
+void WidenExtents(SCV_TextState& s, float minX, float minY, float maxX, float maxY)
+{
+#if defined(__SSE2__)
+    static_assert(offsetof(SCV_TextState, m_meshExtentsMax) == offsetof(SCV_TextState, m_meshExtentsMin) + 8 &&
+                  sizeof(VorlaEngineScripts::Vector2Script) == 8);
+    _mm_storeu_ps(&s.m_meshExtentsMin.x, _mm_setr_ps(minX, minY, maxX, maxY));
+#else
+    s.m_meshExtentsMin = {minX, minY};
+    s.m_meshExtentsMax = {maxX, maxY};
+#endif
 }
 
 // The pair adjustments of two codes in the font's table, or zero.
@@ -183,6 +224,8 @@ private:
     Step ShrinkByWidth();
     Step ShrinkBySize();
     void TallerLine(float& elementDescender, bool updateBreakState);
+    // TallerLine's move, once the line is known to have grown.
+    [[gnu::noinline]] void LowerLine(float& elementDescender, bool updateBreakState);
     void SaveBreakPoints(int32_t i, int32_t c);
     void MakeEllipsis(int32_t record);
     void SetClipping(bool on);
@@ -335,10 +378,12 @@ PassEnd CharacterPass::Run()
 
     m_Length = static_cast<int32_t>(buffer.size());
     const int32_t records = static_cast<int32_t>(m_Info.characterInfo.size());
-    m_LastRecord = std::min(m_State.m_totalCharacterCount, records) - 1;
+    // The total changes only on the way to a restart.
+    const int32_t placeable = std::min(m_State.m_totalCharacterCount, records);
+    m_LastRecord = placeable - 1;
     for (int32_t i = 0; i < m_Length && buffer[i] != 0; ++i)
     {
-        if (m_Markup.m_characterCount >= std::min(m_State.m_totalCharacterCount, records))
+        if (m_Markup.m_characterCount >= placeable)
         {
             // Past the last record only tags are read, so that a span closed
             // at the end of the text (a link) still ends.
@@ -490,6 +535,13 @@ void CharacterPass::TallerLine(float& elementDescender, bool updateBreakState)
     if (s.m_lineNumber < 1 || SCV_Math::Approximately(s.m_maxLineAscender, s.m_startOfLineAscender) || m.m_lineHeight != kLineHeightUnset ||
         m.m_isNewPage)
         return;
+    LowerLine(elementDescender, updateBreakState);
+}
+
+void CharacterPass::LowerLine(float& elementDescender, bool updateBreakState)
+{
+    SCV_TextState& s = m_State;
+    SCV_MarkupState& m = m_Markup;
     const float delta = s.m_maxLineAscender - s.m_startOfLineAscender;
     AdjustLineOffset(m_Text, s.m_firstCharacterOfLine, m.m_characterCount, delta);
     elementDescender -= delta;
@@ -508,7 +560,7 @@ Step CharacterPass::WidthTest(int32_t& i, float advance, float scale)
     SCV_MarkupState& m = m_Markup;
     const float textWidth = std::fabs(m.m_xAdvance) + (text->m_isRightToLeft ? 0.0f : advance) * (1.0f - m_State.m_charWidthAdjDelta) * scale;
     const bool stretches = (m.m_lineAlignment & 8) != 0 || (m.m_lineAlignment & 16) != 0;
-    if (textWidth <= LineWidth() * (stretches ? 1.05f : 1.0f))
+    if (textWidth <= LineWidth() * (stretches ? 1.05f : 1.0f)) [[likely]]
         return Step::Go;
     m_EllipsisIndex = m.m_characterCount - 1;
     // A line can break only at a point saved on it.
@@ -646,7 +698,7 @@ Step CharacterPass::VerticalTest(int32_t& i, float elementDescender)
     TextScript* text = m_Text;
     SCV_TextState& s = m_State;
     SCV_MarkupState& m = m_Markup;
-    if (s.m_maxAscender - (elementDescender - m.m_lineOffset) <= m_AreaHeight)
+    if (s.m_maxAscender - (elementDescender - m.m_lineOffset) <= m_AreaHeight) [[likely]]
         return Step::Go;
     if (text->m_enableAutoSizing)
     {
@@ -762,7 +814,7 @@ void CharacterPass::SaveBreakPoints(int32_t i, int32_t c)
         take();
         return;
     }
-    if (!m.m_isNonBreakingSpace && IsCjk(c))
+    if (!m.m_isNonBreakingSpace && IsCjk(c)) [[unlikely]]
     {
         SCV_Settings* settings = SCV_Settings::instance();
         const LineBreakingTable* rules = settings != nullptr ? &settings->linebreakingRules() : nullptr;
@@ -812,11 +864,12 @@ Step CharacterPass::PlaceCode(int32_t& i)
         m.m_currentFontAsset = s.materialReferences[record.materialReferenceIndex].fontAsset;
     const int32_t previousMaterialIndex = m.m_currentMaterialIndex;
 
-    if (c == '<' && text->m_isRichText && ParseTag(i) && m.m_textElementType == kTextElementCharacter)
-        return Step::Go;
+    if (c == '<' && text->m_isRichText) [[unlikely]]
+        if (ParseTag(i) && m.m_textElementType == kTextElementCharacter)
+            return Step::Go;
     const bool isUsingAlternateTypeface = record.isUsingAlternateTypeface;
 
-    if (m.m_characterCount < text->m_firstVisibleCharacter)
+    if (m.m_characterCount < text->m_firstVisibleCharacter) [[unlikely]]
     {
         record.isVisible = false;
         record.character = static_cast<char16_t>(kZeroWidthSpace);
@@ -830,21 +883,23 @@ Step CharacterPass::PlaceCode(int32_t& i)
     }
 
     const bool isSprite = m.m_textElementType == kTextElementSprite;
+    // Only tags change the style, and they are behind this code.
+    const int32_t style = m.m_currentFontStyle;
+    const int32_t anyStyle = style | text->m_fontStyle;
     float smallCaps = 1.0f;
     if (!isSprite)
     {
-        const int32_t style = m.m_currentFontStyle;
-        if ((style & kFontStyleUpperCase) != 0)
+        if ((style & kFontStyleUpperCase) != 0) [[unlikely]]
         {
             if (CharIsLower(c))
                 c = CharToUpper(c);
         }
-        else if ((style & kFontStyleLowerCase) != 0)
+        else if ((style & kFontStyleLowerCase) != 0) [[unlikely]]
         {
             if (CharIsUpper(c))
                 c = CharToLower(c);
         }
-        else if (((style | text->m_fontStyle) & kFontStyleSmallCaps) != 0 && CharIsLower(c))
+        else if ((anyStyle & kFontStyleSmallCaps) != 0 && CharIsLower(c)) [[unlikely]]
         {
             c = CharToUpper(c);
             smallCaps = 0.8f;
@@ -855,7 +910,7 @@ Step CharacterPass::PlaceCode(int32_t& i)
     const SCV_TextElement* element = nullptr;
     float scale = 0.0f;
     float padding = 0.0f;
-    if (isSprite)
+    if (isSprite) [[unlikely]]
     {
         m.m_currentSpriteAsset = record.spriteAsset;
         m.m_spriteIndex = record.spriteIndex;
@@ -914,7 +969,7 @@ Step CharacterPass::PlaceCode(int32_t& i)
     record.underlineColor = Native(m.m_underlineColor);
     record.strikethroughColor = Native(m.m_strikethroughColor);
     record.highlightColor = Native(m.m_highlightColor);
-    record.style = m.m_currentFontStyle;
+    record.style = style;
     record.index = i;
 
     // Kerning with the neighbours the sizing pass recorded.
@@ -929,7 +984,7 @@ Step CharacterPass::PlaceCode(int32_t& i)
 
     // Style padding, clamped so the quad stays inside the distance range.
     const bool styled = !isSprite && !isUsingAlternateTypeface;
-    const bool bold = styled && ((m.m_currentFontStyle | text->m_fontStyle) & kFontStyleBold) != 0;
+    const bool bold = styled && (anyStyle & kFontStyleBold) != 0;
     float stylePadding = 0.0f;
     m_Scales.Read(m.m_currentMaterial);
     if (m_Scales.hasGradientScale)
@@ -944,7 +999,7 @@ Step CharacterPass::PlaceCode(int32_t& i)
     const float w = 1.0f - s.m_charWidthAdjDelta;
     const bool spaceLike = IsSpaceLike(c);
 
-    if (text->m_isRightToLeft)
+    if (text->m_isRightToLeft) [[unlikely]]
     {
         m.m_xAdvance -= (m.m_tagCharacterSpacing + s0 * (fontSpacing + text->m_wordSpacing + text->m_characterSpacing +
                                                          element->xAdvance * boldFactor)) *
@@ -953,7 +1008,7 @@ Step CharacterPass::PlaceCode(int32_t& i)
             m.m_xAdvance -= s0 * text->m_wordSpacing;
     }
     float monoAdvance = 0.0f;
-    if (m.m_monoSpacing != 0.0f)
+    if (m.m_monoSpacing != 0.0f) [[unlikely]]
     {
         monoAdvance = (m.m_monoSpacing / 2.0f - s0 * (element->xOffset + element->width / 2.0f)) * w;
         m.m_xAdvance += monoAdvance;
@@ -965,7 +1020,7 @@ Step CharacterPass::PlaceCode(int32_t& i)
     const float bottom = top - (element->height + 2.0f * padding) * s0;
     const float right = left + (element->width + 2.0f * padding + 2.0f * stylePadding) * s0 * w;
     Vector3f topLeft(left, top, 0.0f), bottomLeft(left, bottom, 0.0f), topRight(right, top, 0.0f), bottomRight(right, bottom, 0.0f);
-    if (styled && ((m.m_currentFontStyle | text->m_fontStyle) & kFontStyleItalic) != 0)
+    if (styled && (anyStyle & kFontStyleItalic) != 0) [[unlikely]]
     {
         const float slant = current->italicStyle * 0.01f;
         const float topShear = slant * s0 * (element->yOffset + padding + stylePadding);
@@ -975,7 +1030,7 @@ Step CharacterPass::PlaceCode(int32_t& i)
         bottomLeft.x += bottomShear;
         bottomRight.x += bottomShear;
     }
-    if (m.m_isCharacterMatrixSet)
+    if (m.m_isCharacterMatrixSet) [[unlikely]]
     {
         const Vector3f centre((topRight.x + bottomLeft.x) / 2.0f, (topRight.y + bottomLeft.y) / 2.0f, (topRight.z + bottomLeft.z) / 2.0f);
         const Vector3f back(-centre.x, -centre.y, -centre.z);
@@ -993,14 +1048,15 @@ Step CharacterPass::PlaceCode(int32_t& i)
     record.aspectRatio = topLeft.y != bottomLeft.y ? (topRight.x - bottomLeft.x) / (topLeft.y - bottomLeft.y) : 0.0f;
 
     // Vertical metrics; a script style keeps the line as tall as the full size.
-    const float sm = isSprite ? record.scale : s0 / smallCaps;
+    // Without small caps the division gives s0 itself.
+    const float sm = isSprite ? record.scale : smallCaps == 1.0f ? s0 : s0 / smallCaps;
     float elementAscender = face.ascender * sm + m.m_baselineOffset;
     float elementDescender = face.descender * sm + m.m_baselineOffset;
     record.ascender = elementAscender - m.m_lineOffset;
     record.descender = elementDescender - m.m_lineOffset;
     s.m_maxLineAscender = std::max(s.m_maxLineAscender, elementAscender);
     s.m_maxLineDescender = std::min(s.m_maxLineDescender, elementDescender);
-    if ((m.m_currentFontStyle & (kFontStyleSuperscript | kFontStyleSubscript)) != 0 && face.subSize != 0.0f)
+    if ((style & (kFontStyleSuperscript | kFontStyleSubscript)) != 0 && face.subSize != 0.0f) [[unlikely]]
     {
         const float scriptAscender = (elementAscender - m.m_baselineOffset) / face.subSize;
         const float scriptDescender = (elementDescender - m.m_baselineOffset) / face.subSize;
@@ -1019,11 +1075,11 @@ Step CharacterPass::PlaceCode(int32_t& i)
 
     // Visibility and vertices.
     record.isVisible = false;
-    const bool visible = c == 9 || c == 0xA0 || c == 0x2007 || isSprite || !spaceLike;
+    const bool visible = !spaceLike || isSprite || c == 9 || c == 0xA0 || c == 0x2007;
     if (visible)
     {
         record.isVisible = true;
-        info.lineInfo[s.m_lineNumber].marginLeft = m.m_marginLeft;
+        SetIfChanged(info.lineInfo[s.m_lineNumber].marginLeft, m.m_marginLeft);
         switch (WidthTest(i, element->xAdvance, scale))
         {
         case Step::Rewound: return Step::Rewound;
@@ -1032,7 +1088,7 @@ Step CharacterPass::PlaceCode(int32_t& i)
         default: break;
         }
         SCV_LineInfo& line = info.lineInfo[s.m_lineNumber];
-        if (c == 9 || c == 0xA0 || c == 0x2007)
+        if (c == 9 || c == 0xA0 || c == 0x2007) [[unlikely]]
         {
             record.isVisible = false;
             s.m_lastVisibleCharacterOfLine = m.m_characterCount;
@@ -1045,7 +1101,7 @@ Step CharacterPass::PlaceCode(int32_t& i)
             if (isSprite)
                 TextSaveSpriteVertexInfo(text, color);
             else
-                TextSaveGlyphVertexInfo(text, padding, stylePadding, color);
+                TextSaveRecordGlyphVertexInfo(text, s, record, padding, stylePadding, color);
         }
         if (record.isVisible && c != kSoftHyphen)
         {
@@ -1067,7 +1123,7 @@ Step CharacterPass::PlaceCode(int32_t& i)
     record.lineNumber = s.m_lineNumber;
     record.pageNumber = m.m_pageNumber;
     if ((c != 10 && c != 13 && c != kEllipsis) || line.characterCount == 1)
-        line.alignment = m.m_lineAlignment;
+        SetIfChanged(line.alignment, m.m_lineAlignment);
 
     switch (VerticalTest(i, elementDescender))
     {
@@ -1078,19 +1134,19 @@ Step CharacterPass::PlaceCode(int32_t& i)
     }
 
     // Advance.
-    if (c == 9)
+    if (c == 9) [[unlikely]]
     {
         const float tabSize = face.tabWidth * s0;
         const float next = std::ceil(m.m_xAdvance / tabSize) * tabSize;
         m.m_xAdvance = next > m.m_xAdvance ? next : m.m_xAdvance + tabSize;
     }
-    else if (m.m_monoSpacing != 0.0f)
+    else if (m.m_monoSpacing != 0.0f) [[unlikely]]
     {
         m.m_xAdvance += (m.m_tagCharacterSpacing + m.m_monoSpacing - monoAdvance + s0 * (text->m_characterSpacing + fontSpacing)) * w;
         if (spaceLike)
             m.m_xAdvance += s0 * text->m_wordSpacing;
     }
-    else if (text->m_isRightToLeft)
+    else if (text->m_isRightToLeft) [[unlikely]]
     {
         m.m_xAdvance -= s0 * kerning.xAdvance;
     }
@@ -1107,7 +1163,7 @@ Step CharacterPass::PlaceCode(int32_t& i)
         m.m_xAdvance = m.m_tagIndent;
 
     // Line end.
-    if (c == 10 || m.m_characterCount == s.m_totalCharacterCount - 1)
+    if (c == 10 || m.m_characterCount == s.m_totalCharacterCount - 1) [[unlikely]]
     {
         float unused = 0.0f;
         TallerLine(unused, false);
@@ -1169,13 +1225,11 @@ Step CharacterPass::PlaceCode(int32_t& i)
     }
 
     if (record.isVisible)
-    {
-        s.m_meshExtentsMin = {std::min(s.m_meshExtentsMin.x, record.bottomLeft.x), std::min(s.m_meshExtentsMin.y, record.bottomLeft.y)};
-        s.m_meshExtentsMax = {std::max(s.m_meshExtentsMax.x, record.topRight.x), std::max(s.m_meshExtentsMax.y, record.topRight.y)};
-    }
+        WidenExtents(s, std::min(s.m_meshExtentsMin.x, record.bottomLeft.x), std::min(s.m_meshExtentsMin.y, record.bottomLeft.y),
+                     std::max(s.m_meshExtentsMax.x, record.topRight.x), std::max(s.m_meshExtentsMax.y, record.topRight.y));
 
     // Page records.
-    if (text->m_overflowMode == kOverflowPaged && c != 10 && c != 13)
+    if (text->m_overflowMode == kOverflowPaged && c != 10 && c != 13) [[unlikely]]
     {
         const int32_t page = m.m_pageNumber;
         if (page + 1 > static_cast<int32_t>(info.pageInfo.size()))

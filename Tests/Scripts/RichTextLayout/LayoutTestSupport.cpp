@@ -127,6 +127,56 @@ SCV_FontAsset& TestFont(bool withUnderline)
     return withUnderline ? *full : *bare;
 }
 
+SCV_FontAsset& DistinctFont()
+{
+    static SCV_FontAsset* font = [] {
+        auto* asset = new SCV_FontAsset();
+        FaceInfo face;
+        face.name = "Distinct Sans";
+        face.pointSize = 20;
+        face.scale = 1;
+        face.lineHeight = 24;
+        face.ascender = 17;
+        face.descender = -5;
+        face.capHeight = 14;
+        face.baseline = 0;
+        face.underlineOffset = -3;
+        face.underlineThickness = 2;
+        face.strikethroughOffset = 5;
+        face.tabWidth = 16;
+        face.subSize = 0.5f;
+        face.firstScriptOffset = 9;
+        face.secondScriptOffset = -4;
+        face.padding = 3;
+        face.atlasWidth = 256;
+        face.atlasHeight = 128;
+        asset->AddFaceInfo(face);
+        KerningTable kerning;
+        kerning.AddGlyphPairAdjustmentRecord('A', GlyphValueRecord{0, 0, -2.5f, 0}, 'V', GlyphValueRecord{0.5f, 0.25f, 0, 0});
+        asset->AddKerningInfo(kerning);
+        dynamic_array<SCV_Glyph> glyphs(kMemTempAlloc);
+        for (int32_t code = 32; code <= 126; ++code)
+        {
+            const int32_t k = code - 32;
+            SCV_Glyph g;
+            g.id = code;
+            g.x = float((k % 16) * 16);
+            g.y = float((k / 16) * 20);
+            g.width = float(6 + k % 7);
+            g.height = float(9 + k % 5);
+            g.xOffset = float(k % 3) * 0.5f;
+            g.yOffset = float(12 + k % 4);
+            g.xAdvance = float(8 + k % 6) + 0.25f * float(k % 2);
+            g.scale = 1;
+            glyphs.push_back(g);
+        }
+        asset->AddGlyphInfo(glyphs.data(), glyphs.size());
+        asset->ReadFontDefinition();
+        return asset;
+    }();
+    return *font;
+}
+
 int32_t MeasuringCalls() { return s_Calls; }
 Vector2Script LastMeasuringMargin() { return s_LastMargin; }
 void ResetMeasuringCalls() { s_Calls = 0; }

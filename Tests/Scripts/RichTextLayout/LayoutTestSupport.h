@@ -18,6 +18,9 @@ namespace LayoutTests
 // less, V is placed 1 further. Superscripts are half size, raised 10 units;
 // the cap height is 7.
 Scrivo::SCV_FontAsset& TestFont(bool withUnderline = true);
+// Every printable code with its own box, offsets, advance and atlas place
+// (point size 20, a 256 by 128 atlas); one kerned pair, (A, V).
+Scrivo::SCV_FontAsset& DistinctFont();
 
 // Calls of the measuring slot and the margin of the last one.
 int32_t MeasuringCalls();

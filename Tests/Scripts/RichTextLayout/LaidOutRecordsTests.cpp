@@ -1,0 +1,375 @@
+// Everything a layout leaves for scripts and meshes, compared with a table
+// written once from the layout as it stood before its per-run shortcuts:
+// every field of every character, line, word and link record, and every
+// mesh info's whole buffers (the unused tail included), for texts with
+// markup, sizes, links, decorations, sprites, wrapping and alignments on a
+// world and a canvas text. Each text is laid out a second time after
+// another one of another length, and must leave the same records.
+//
+// The table holds one hash per record (FNV-1a of its printed fields), so a
+// mismatch names the record and prints what it holds now.
+// VORLA_WRITE_LAID_OUT_RECORDS=1 rewrites the table instead of comparing.
+#include "Platform/ManagedRuntime/DravikGC.h"
+#include "Runtime/Graphics/Texture.h"
+#include "Scripts/Engine/ObjectScripts.h"
+#include "Scripts/RichText/Core/SpriteAsset.h"
+#include "Scripts/RichText/RichTextScriptClasses.h"
+#include "Scripts/RichText/Text/Scrivane.h"
+#include "Scripts/RichText/Text/ScrivaneUGUI.h"
+#include "Scripts/UI/GraphicCalls.h"
+#include "Tests/Scripts/RichTextLayout/ComponentTestSupport.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace Scrivo;
+using namespace VorlaEngineScripts;
+using namespace LayoutTests;
+
+namespace
+{
+constexpr const char* kRecordTablePath = VORLA_SOURCE_DIR "/Tests/Scripts/RichTextLayout/laid_out_records.txt";
+
+struct Case
+{
+    const char* name;
+    const char16_t* content;
+    bool wrap;
+    float width;
+    int32_t alignment;
+};
+
+const Case kCases[] = {
+    {"reading", u"Meter 1:  3.00 m/s 20.5 C 41.0 %RH  412 ppm", true, 160.0f, 257},
+    {"styles", u"<b>Bold</b> <i>slant</i> <color=#FF8000>warm</color> <size=150%>Big</size> x<sup>2</sup> y<sub>3</sub> <smallcaps>Caps</smallcaps>",
+     true, 150.0f, 257},
+    {"decorated", u"<u>under <color=#00FF00>green</color> line</u> <s>str<size=120%>uck</size> out</s> <mark=#FFFF0040>lit up</mark> end", true,
+     110.0f, 258},
+    {"links", u"Go <link=\"home\">to <b>home</b></link> or <link=back>back <u>now</u></link>.", false, 400.0f, 257},
+    {"sprites", u"a<sprite=0>b <sprite=1> c<sprite index=0>", false, 300.0f, 257},
+    {"wrapped", u"AVATAR WAVE over the lazy dog, then naps again and again.\nNext line", true, 95.0f, 264},
+    {"spacing", u"<mspace=12>mono</mspace> <cspace=3>spread</cspace> <voffset=4>up</voffset> <rotate=20>turn</rotate> <uppercase>loud</uppercase> "
+                u"<lowercase>QUIET</lowercase>",
+     true, 140.0f, 516},
+    {"indents", u"<indent=10%>indented words that wrap</indent> <line-height=30>tall lines here</line-height> <margin=5>inside</margin>", true, 100.0f,
+     513},
+    {"longword", u"Incomprehensibilities<u>abound</u> everywhere", true, 70.0f, 1025},
+};
+
+void Put(std::string& out, float v)
+{
+    char s[32];
+    std::snprintf(s, sizeof(s), " %.9g", v);
+    out += s;
+}
+
+void Put(std::string& out, int64_t v)
+{
+    out += ' ';
+    out += std::to_string(v);
+}
+
+void Put(std::string& out, const Vector3f& v)
+{
+    Put(out, v.x);
+    Put(out, v.y);
+    Put(out, v.z);
+}
+
+void Put(std::string& out, const Vector2f& v)
+{
+    Put(out, v.x);
+    Put(out, v.y);
+}
+
+void Put(std::string& out, ColorRGBA32 c)
+{
+    Put(out, int64_t(c.r));
+    Put(out, int64_t(c.g));
+    Put(out, int64_t(c.b));
+    Put(out, int64_t(c.a));
+}
+
+void Put(std::string& out, const SCV_Vertex& v)
+{
+    Put(out, v.position);
+    Put(out, v.uv);
+    Put(out, v.uv2);
+    Put(out, v.uv4);
+    Put(out, v.color);
+}
+
+// settled: without what a record keeps from an earlier layout (a hidden
+// one's vertices and vertex index, a character's sprite asset and index,
+// a sprite's second coordinates).
+std::string RecordLine(const SCV_CharacterInfo& r, const SCV_TextInfo& info, const SCV_FontAsset* font, bool settled)
+{
+    std::string out;
+    Put(out, int64_t(r.character));
+    Put(out, int64_t(r.index));
+    Put(out, int64_t(r.elementType));
+    // The element by its code or sprite index, the font by whether it is the
+    // text's, the material by which reference draws it.
+    Put(out, r.textElement != nullptr ? int64_t(r.textElement->id) : -1);
+    Put(out, r.fontAsset == nullptr ? int64_t(-1) : int64_t(r.fontAsset == font));
+    if (!settled || r.elementType == kTextElementTypeSprite)
+    {
+        Put(out, int64_t(r.spriteAsset != nullptr));
+        Put(out, int64_t(r.spriteIndex));
+    }
+    Put(out, int64_t(r.material != nullptr && r.materialReferenceIndex >= 0 && r.materialReferenceIndex < info.materialCount));
+    Put(out, int64_t(r.materialReferenceIndex));
+    Put(out, int64_t(r.isUsingAlternateTypeface));
+    Put(out, r.pointSize);
+    Put(out, int64_t(r.lineNumber));
+    Put(out, int64_t(r.pageNumber));
+    for (const Vector3f* p : {&r.topLeft, &r.bottomLeft, &r.topRight, &r.bottomRight})
+        Put(out, *p);
+    for (float f : {r.origin, r.ascender, r.baseLine, r.descender, r.xAdvance, r.aspectRatio, r.scale})
+        Put(out, f);
+    for (ColorRGBA32 c : {r.color, r.underlineColor, r.strikethroughColor, r.highlightColor})
+        Put(out, c);
+    Put(out, int64_t(r.style));
+    Put(out, int64_t(r.isVisible));
+    if (settled && !r.isVisible)
+        return out;
+    Put(out, int64_t(r.vertexIndex));
+    for (const SCV_Vertex* v : {&r.vertex_TL, &r.vertex_BL, &r.vertex_TR, &r.vertex_BR})
+    {
+        SCV_Vertex shown = *v;
+        if (settled && r.elementType == kTextElementTypeSprite)
+            shown.uv2 = Vector2f(0.0f, 0.0f);
+        Put(out, shown);
+    }
+    return out;
+}
+
+std::string LineLine(const SCV_LineInfo& l)
+{
+    std::string out;
+    for (int32_t v : {l.controlCharacterCount, l.characterCount, l.visibleCharacterCount, l.spaceCount, l.wordCount, l.firstCharacterIndex,
+                      l.firstVisibleCharacterIndex, l.lastCharacterIndex, l.lastVisibleCharacterIndex, l.alignment})
+        Put(out, int64_t(v));
+    for (float f : {l.length, l.lineHeight, l.ascender, l.baseline, l.descender, l.maxAdvance, l.width, l.marginLeft, l.marginRight})
+        Put(out, f);
+    Put(out, l.lineExtents.min);
+    Put(out, l.lineExtents.max);
+    return out;
+}
+
+std::string WordLine(const SCV_WordInfo& w)
+{
+    std::string out;
+    Put(out, int64_t(w.textComponent != nullptr));
+    for (int32_t v : {w.firstCharacterIndex, w.lastCharacterIndex, w.characterCount})
+        Put(out, int64_t(v));
+    return out;
+}
+
+std::string LinkLine(const SCV_LinkInfo& k)
+{
+    std::string out;
+    Put(out, int64_t(k.textComponent != nullptr));
+    for (int32_t v : {k.hashCode, k.linkIdFirstCharacterIndex, k.linkIdLength, k.linkTextfirstCharacterIndex, k.linkTextLength})
+        Put(out, int64_t(v));
+    for (char16_t c : k.GetLinkID())
+        Put(out, int64_t(c));
+    return out;
+}
+
+// The whole buffers: a tail left from a longer text shows here. settled:
+// the used vertices only (those off the zero position), by index, as the
+// buffers' sizes and unused slots depend on the texts before; the second
+// coordinates only where glyphs draw (sprites keep a record's earlier ones).
+std::string MeshLine(const SCV_MeshInfo& m, bool settled, bool glyphs)
+{
+    std::string out;
+    Put(out, int64_t(m.vertexCount));
+    if (!settled)
+        Put(out, int64_t(m.vertices.size()));
+    for (size_t i = 0; i < m.vertices.size(); ++i)
+    {
+        if (settled && m.vertices[i] == Vector3f(0.0f, 0.0f, 0.0f))
+            continue;
+        if (settled)
+            Put(out, int64_t(i));
+        Put(out, m.vertices[i]);
+        if (i < m.uvs0.size())
+            Put(out, m.uvs0[i]);
+        if (i < m.uvs2.size() && (!settled || glyphs))
+            Put(out, m.uvs2[i]);
+        if (i < m.colors32.size())
+            Put(out, m.colors32[i]);
+    }
+    return out;
+}
+
+std::string Hash(const std::string& line)
+{
+    uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : line)
+    {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    char s[20];
+    std::snprintf(s, sizeof(s), "%016" PRIx64, h);
+    return s;
+}
+
+// "counts", then one entry a record: its section and index, then its printed fields.
+std::vector<std::pair<std::string, std::string>> Entries(TextScript* t, bool settled)
+{
+    const SCV_TextInfo& info = TextStateOf(t)->textInfo;
+    std::vector<std::pair<std::string, std::string>> entries;
+    std::string counts;
+    for (int32_t v : {info.characterCount, info.spriteCount, info.spaceCount, info.wordCount, info.linkCount, info.lineCount, info.pageCount,
+                      info.materialCount})
+        Put(counts, int64_t(v));
+    entries.emplace_back("counts", counts);
+    for (int32_t i = 0; i < info.characterCount; ++i)
+        entries.emplace_back("character " + std::to_string(i), RecordLine(info.characterInfo[i], info, TextFontAsset(t), settled));
+    for (int32_t i = 0; i < info.lineCount; ++i)
+        entries.emplace_back("line " + std::to_string(i), LineLine(info.lineInfo[i]));
+    for (int32_t i = 0; i < info.wordCount; ++i)
+        entries.emplace_back("word " + std::to_string(i), WordLine(info.wordInfo[i]));
+    for (int32_t i = 0; i < info.linkCount; ++i)
+        entries.emplace_back("link " + std::to_string(i), LinkLine(info.linkInfo[i]));
+    for (int32_t i = 0; i < info.materialCount && i < static_cast<int32_t>(info.meshInfo.size()); ++i)
+        entries.emplace_back("mesh " + std::to_string(i), MeshLine(info.meshInfo[i], settled, i == 0));
+    return entries;
+}
+
+struct LaidOutRecords : ComponentTest
+{
+    std::map<std::string, std::vector<std::pair<std::string, std::string>>> captured;
+    SpriteAssetScript* sprites = nullptr;
+
+    static void SetText(TextScript* t, const char16_t* content)
+    {
+        const std::u16string_view view(content);
+        TextSetText(t, dravik_string_new_utf16(view.data(), view.size()));
+    }
+
+    // Two sprites of different boxes on a sheet of its own material; kept
+    // for the run, as the script asset that points at them is.
+    SpriteAssetScript* Sprites()
+    {
+        if (sprites != nullptr)
+            return sprites;
+        auto* sheet = new SCV_SpriteAsset();
+        sheet->material = NewPlainMaterial("Sheet");
+        sheet->spriteSheet = dynamic_pptr_cast<Texture>(NewAtlas()->m_CachedPtr);
+        for (int k = 0; k < 2; ++k)
+        {
+            SCV_Sprite& s = sheet->spriteInfoList.emplace_back();
+            s.id = k;
+            s.x = 1.0f + k;
+            s.y = 0.5f * k;
+            s.width = 20.0f + 4.0f * k;
+            s.height = 20.0f - 2.0f * k;
+            s.xOffset = 0.5f * k;
+            s.yOffset = 16.0f + k;
+            s.xAdvance = 20.0f + 3.0f * k;
+            s.scale = 1.0f + 0.25f * k;
+        }
+        DravikClass* klass = dravik_class_from_name(dravik_image_loaded(kRichTextAssembly), "Scrivo", "SCV_SpriteAsset");
+        sprites = reinterpret_cast<SpriteAssetScript*>(CreateScriptableObjectInstance(dravik_class_get_type_object(klass)));
+        EXPECT_NE(sprites, nullptr);
+        if (sprites == nullptr)
+            return nullptr;
+        dravik_gchandle_new(reinterpret_cast<DravikObject*>(sprites), false);
+        sprites->native = sheet;
+        return sprites;
+    }
+
+    // withSprites: the sprite asset given, whose sheet a world text draws by a sub-object.
+    template<class Rebuild>
+    void Capture(const std::string& kind, TextScript* t, Rebuild rebuild, bool withSprites)
+    {
+        t->m_fontSize = 24.0f;
+        t->m_spriteAsset = withSprites ? Sprites() : nullptr;
+        const size_t count = std::size(kCases);
+        for (size_t k = 0; k < count; ++k)
+        {
+            const Case& c = kCases[k];
+            t->m_enableWordWrapping = c.wrap;
+            t->m_textAlignment = c.alignment;
+            UIScripts::RectTransformSetSizeDeltaTo(TextRectTransform(t), {c.width, 200.0f});
+            SetText(t, c.content);
+            rebuild();
+            const auto first = Entries(t, false);
+            const auto firstSettled = Entries(t, true);
+            SetText(t, kCases[(k + 1) % count].content);
+            rebuild();
+            SetText(t, c.content);
+            rebuild();
+            const auto again = Entries(t, true);
+            ASSERT_EQ(firstSettled.size(), again.size()) << kind << " " << c.name;
+            for (size_t i = 0; i < again.size(); ++i)
+                ASSERT_EQ(firstSettled[i].second, again[i].second) << kind << " " << c.name << " laid out again, " << again[i].first;
+            captured[kind + "." + c.name] = first;
+        }
+    }
+
+    void CompareWithTable()
+    {
+        if (std::getenv("VORLA_WRITE_LAID_OUT_RECORDS") != nullptr)
+        {
+            std::ofstream out(kRecordTablePath);
+            for (const auto& [name, entries] : captured)
+            {
+                out << "= " << name << " " << entries.size() << "\n";
+                for (const auto& [what, line] : entries)
+                    out << what << " " << Hash(line) << "\n";
+            }
+            return;
+        }
+        std::map<std::string, std::vector<std::string>> table;
+        std::ifstream in(kRecordTablePath);
+        std::vector<std::string>* current = nullptr;
+        for (std::string line; std::getline(in, line);)
+        {
+            if (line.rfind("= ", 0) == 0)
+            {
+                std::istringstream head(line.substr(2));
+                std::string name;
+                head >> name;
+                current = &table[name];
+            }
+            else if (current != nullptr)
+                current->push_back(line);
+        }
+        ASSERT_FALSE(table.empty()) << "no table at " << kRecordTablePath;
+        for (const auto& [name, entries] : captured)
+        {
+            const auto found = table.find(name);
+            ASSERT_NE(found, table.end()) << name;
+            ASSERT_EQ(entries.size(), found->second.size()) << name;
+            for (size_t i = 0; i < entries.size(); ++i)
+                EXPECT_EQ(entries[i].first + " " + Hash(entries[i].second), found->second[i])
+                    << name << " " << entries[i].first << " now:" << entries[i].second;
+        }
+    }
+};
+
+TEST_F(LaidOutRecords, WorldAndCanvasTextsLeaveTheTablesRecordsAndBuffers)
+{
+    countCalls = false;
+    ScrivaneScript* world = NewWorldComponent(u"", &DistinctFont());
+    ScrivaneUGUIScript* canvasText = NewComponent(u"", &DistinctFont());
+    ASSERT_NE(world, nullptr);
+    ASSERT_NE(canvasText, nullptr);
+    // The fixture's objects have no tag manager to give a world sub-object its sorting layer.
+    ASSERT_NO_FATAL_FAILURE(Capture("world", &world->base, [] { PreCull(); }, false));
+    ASSERT_NO_FATAL_FAILURE(Capture("canvas", &canvasText->base, [] { Settle(); }, true));
+    ASSERT_EQ(captured.size(), 2 * std::size(kCases));
+    CompareWithTable();
+}
+} // namespace
