@@ -347,6 +347,8 @@ int32_t SetArraySizesFor(TextScript* text, TextComponentSizing& sizing)
         return total;
     }
 
+    // The output pass reports the sprites laid out from the state.
+    s.m_spriteCount = spriteCount;
     info.spriteCount = spriteCount;
     const int32_t materialCount = static_cast<int32_t>(s.materialReferenceIndexLookup.size());
     info.materialCount = materialCount;

@@ -304,6 +304,11 @@ struct LaidOutRecords : ComponentTest
             UIScripts::RectTransformSetSizeDeltaTo(TextRectTransform(t), {c.width, 200.0f});
             SetText(t, c.content);
             rebuild();
+            const SCV_TextInfo& laidOut = TextStateOf(t)->textInfo;
+            int32_t spriteRecords = 0;
+            for (int32_t i = 0; i < laidOut.characterCount; ++i)
+                spriteRecords += laidOut.characterInfo[i].elementType == kTextElementSprite;
+            EXPECT_EQ(laidOut.spriteCount, spriteRecords) << kind << " " << c.name;
             const auto first = Entries(t, false);
             const auto firstSettled = Entries(t, true);
             SetText(t, kCases[(k + 1) % count].content);
