@@ -545,11 +545,16 @@ struct TextInfoCopy : ComponentTest
     std::vector<DravikObject*> shared;       // list glyphs and sprites: not the copies'
     ScrivaneUGUIScript* owner = nullptr;
     int32_t fontOwnId = 0;
+    DravikObject* fontOwnList = nullptr;
 
+    // The shared test font and its script as they were.
     void TearDown() override
     {
         if (listedFont != nullptr)
+        {
             listedFont->SetInstanceID(fontOwnId);
+            owner->base.m_fontAsset->m_glyphInfoList = fontOwnList;
+        }
         for (SCV_TextElement* e : looseElements)
             delete e;
         ComponentTest::TearDown();
@@ -582,6 +587,7 @@ struct TextInfoCopy : ComponentTest
         ASSERT_NE(asset, nullptr);
         listedFont = &font;
         fontOwnId = font.GetInstanceID();
+        fontOwnList = script->m_glyphInfoList;
         font.SetInstanceID(asset->GetInstanceID());
         DravikClass* glyphClass = RichTextClass("SCV_Glyph");
         DravikObject* list = dravik_list_new(glyphClass, 0);
@@ -671,7 +677,8 @@ struct TextInfoCopy : ComponentTest
         case 1:
         case 2:
         case 3:
-            c.textElement = glyphs[size_t(i + shape.glyphOffset) % glyphs.size()];
+            // Seven glyphs in turn: each found again later in the copy.
+            c.textElement = glyphs[size_t(i % 7 + shape.glyphOffset) % glyphs.size()];
             break;
         case 4:
             // A glyph the list lacks: the font's own, in a font of no asset.
@@ -687,6 +694,7 @@ struct TextInfoCopy : ComponentTest
             c.fontAsset = i % 2 == 0 ? listedFont : nullptr;
             break;
         case 7:
+            // In the listed font, yet in no list: a copy of its own each time.
             c.textElement = looseElements[size_t(i) % looseElements.size()];
             break;
         default:
@@ -853,7 +861,9 @@ TEST_F(TextInfoCopy, EveryArrayReadsAsTheReferenceCopyOverASequenceOfLayouts)
 // wrapped lines, growing and shrinking.
 TEST_F(TextInfoCopy, EveryArrayReadsAsTheReferenceCopyOverLaidOutTexts)
 {
-    ScrivaneUGUIScript* t = NewComponent(u"");
+    MakeAssets();
+    ASSERT_FALSE(HasFatalFailure());
+    ScrivaneUGUIScript* t = owner;
     t->base.m_isRichText = true;
     UIScripts::RectTransformSetSizeDeltaTo(TextRectTransform(&t->base), {120.0f, 400.0f});
     TextComputeMarginSize(&t->base);
@@ -880,6 +890,6 @@ TEST_F(TextInfoCopy, EveryArrayReadsAsTheReferenceCopyOverLaidOutTexts)
             const SCV_TextState* state = TextStateOf(&t->base);
             ASSERT_NE(state, nullptr);
             const std::string name(content, content + std::char_traits<char16_t>::length(content));
-            CopyAndCompare(*expected, *actual, &t->base, state->textInfo, compare, {}, scribble += 41, name.c_str());
+            CopyAndCompare(*expected, *actual, &t->base, state->textInfo, compare, shared, scribble += 41, name.c_str());
         }
 }
