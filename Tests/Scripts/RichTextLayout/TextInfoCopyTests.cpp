@@ -300,14 +300,26 @@ struct PointerSlot
 };
 
 // Pairs the objects the reference copy made with those the copy under test
-// made, one to one over the whole sequence.
+// made, one to one over the whole sequence. A paired object is kept alive,
+// so no later object takes its address.
 struct Pairing
 {
     std::map<const void*, const void*> forward, backward;
+    std::vector<uint32_t> handles;
+    Pairing() = default;
+    Pairing(const Pairing&) = delete;
+    ~Pairing()
+    {
+        for (uint32_t handle : handles)
+            dravik_gchandle_free(handle);
+    }
     bool Pair(const void* a, const void* b)
     {
-        auto f = forward.emplace(a, b).first;
-        auto g = backward.emplace(b, a).first;
+        auto [f, newA] = forward.emplace(a, b);
+        auto [g, newB] = backward.emplace(b, a);
+        for (auto [object, made] : {std::pair{a, newA}, std::pair{b, newB}})
+            if (made)
+                handles.push_back(dravik_gchandle_new(static_cast<DravikObject*>(const_cast<void*>(object)), false));
         return f->second == b && g->second == a;
     }
 };
@@ -799,14 +811,29 @@ void CopyAndCompare(TextInfoScript& expected, TextInfoScript& actual, TextScript
     compare.Records(expected, actual);
     Scribbler{scribble}.Record(expected, shared);
     Scribbler{scribble}.Record(actual, shared);
+    // What either record let go of is collected before the next copy.
+    dravik_gc_collect(0);
 }
 
-TextInfoScript* NewRecord()
+// Records kept alive for the test.
+struct Records
 {
-    auto* record = reinterpret_cast<TextInfoScript*>(dravik_object_new(RichTextClass("SCV_TextInfo")));
-    dravik_gchandle_new(reinterpret_cast<DravikObject*>(record), false);
-    return record;
-}
+    std::vector<uint32_t> handles;
+    Records() = default;
+    Records(const Records&) = delete;
+    ~Records()
+    {
+        for (uint32_t handle : handles)
+            dravik_gchandle_free(handle);
+    }
+    TextInfoScript* Keep(TextInfoScript* record)
+    {
+        if (record != nullptr)
+            handles.push_back(dravik_gchandle_new(reinterpret_cast<DravikObject*>(record), false));
+        return record;
+    }
+    TextInfoScript* New() { return Keep(reinterpret_cast<TextInfoScript*>(dravik_object_new(RichTextClass("SCV_TextInfo")))); }
+};
 } // namespace
 
 TEST_F(TextInfoCopy, EveryArrayReadsAsTheReferenceCopyOverASequenceOfLayouts)
@@ -835,8 +862,9 @@ TEST_F(TextInfoCopy, EveryArrayReadsAsTheReferenceCopyOverASequenceOfLayouts)
     for (const Shape& shape : shapes)
         infos.push_back(Make(shape));
     TextScript* text = &owner->base;
-    TextInfoScript* expected = NewRecord();
-    TextInfoScript* actual = NewRecord();
+    Records records;
+    TextInfoScript* expected = records.New();
+    TextInfoScript* actual = records.New();
     Comparer compare;
     uint8_t scribble = 17;
     // Twice through, and once more from the start with the records kept.
@@ -846,10 +874,9 @@ TEST_F(TextInfoCopy, EveryArrayReadsAsTheReferenceCopyOverASequenceOfLayouts)
     // A record new at each copy, as NewTextInfoScript gives.
     for (size_t i = 0; i < infos.size(); ++i)
     {
-        TextInfoScript* fresh = NewRecord();
-        TextInfoScript* made = NewTextInfoScript(text, infos[i].get());
+        TextInfoScript* fresh = records.New();
+        TextInfoScript* made = records.Keep(NewTextInfoScript(text, infos[i].get()));
         ASSERT_NE(made, nullptr);
-        dravik_gchandle_new(reinterpret_cast<DravikObject*>(made), false);
         Comparer once;
         reference::CopyTextInfoScript(*fresh, text, *infos[i]);
         SCOPED_TRACE(shapes[i].name);
@@ -878,8 +905,9 @@ TEST_F(TextInfoCopy, EveryArrayReadsAsTheReferenceCopyOverLaidOutTexts)
         u"one\ntwo\nthree\nfour\nfive\nsix\nseven\neight\nnine\nten",
         u"ab",
     };
-    TextInfoScript* expected = NewRecord();
-    TextInfoScript* actual = NewRecord();
+    Records records;
+    TextInfoScript* expected = records.New();
+    TextInfoScript* actual = records.New();
     Comparer compare;
     uint8_t scribble = 3;
     for (int pass = 0; pass < 2; ++pass)
