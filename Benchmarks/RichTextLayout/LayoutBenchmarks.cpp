@@ -7,7 +7,7 @@
 // upload), beside Dear ImGui putting the same texts into a draw list; each
 // reports its vertices and the time per text. The canvas cards run once
 // more with their text info read by a script, and again with the font a
-// loaded asset whose script lists its glyphs.
+// loaded asset whose script lists its glyphs; then that copy alone.
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibCollections.h"
 #include "Platform/ManagedRuntime/DravikObject.h"
 #include "Scripts/RichText/Core/AssetScripts.h"
@@ -15,6 +15,8 @@
 #include "Scripts/RichText/Core/FontAsset.h"
 #include "Scripts/RichText/Layout/WordWrapState.h"
 #include "Scripts/RichText/Text/ScrivaneUGUI.h"
+#include "Scripts/RichText/Text/Text.h"
+#include "Scripts/RichText/Text/TextInfoScripts.h"
 #include "Scripts/UI/GraphicCalls.h"
 #include "Tests/Scripts/RichTextLayout/ComponentTestSupport.h"
 #include "Tests/Scripts/RichTextLayout/LayoutTestSupport.h"
@@ -312,6 +314,64 @@ void BM_Scrivane_Rebuild_Cards(benchmark::State& state)
         [] { LayoutTests::ComponentTest::PreCull(); }, "no world text");
 }
 BENCHMARK(BM_Scrivane_Rebuild_Cards);
+
+// The copy alone: each card's text info copied into the record a script
+// holds, from the layouts of the two rounds' readings in turn, as after each
+// rebuild of the row above (the font's glyph list in its script).
+void BM_TextInfo_Copy_Cards(benchmark::State& state)
+{
+    Scrivo::SCV_FontAsset* font = BuiltRegularFont();
+    if (font == nullptr)
+    {
+        state.SkipWithError("the font file could not be rendered");
+        return;
+    }
+    Cards scene;
+    scene.countCalls = false;
+    scene.SetUp();
+    std::array<std::array<Scrivo::ScrivaneUGUIScript*, kCards>, 2> laidOut{};
+    for (int round = 0; round < 2; ++round)
+        for (int card = 0; card < kCards; ++card)
+        {
+            Scrivo::ScrivaneUGUIScript* t = scene.NewComponent(u"", font);
+            if (t == nullptr)
+            {
+                state.SkipWithError("no canvas text");
+                scene.TearDown();
+                return;
+            }
+            t->base.m_fontSize = kSize;
+            t->base.m_enableWordWrapping = true;
+            UIScripts::RectTransformSetSizeDeltaTo(Scrivo::TextRectTransform(&t->base), {kWrapWidth, 200.0f});
+            ListGlyphsInScript(t->base.m_fontAsset, font);
+            const std::u16string text(Readings()[round][card].begin(), Readings()[round][card].end());
+            Scrivo::TextSetText(&t->base, dravik_string_new_utf16(text.data(), text.size()));
+            laidOut[round][card] = t;
+        }
+    LayoutTests::ComponentTest::Settle();
+    std::array<Scrivo::TextInfoScript*, kCards> records{};
+    for (int card = 0; card < kCards; ++card)
+    {
+        Scrivo::TextScript* text = &laidOut[0][card]->base;
+        records[card] = Scrivo::NewTextInfoScript(text, &Scrivo::TextStateOf(text)->textInfo);
+        dravik_gchandle_new(reinterpret_cast<DravikObject*>(records[card]), false);
+    }
+    int64_t round = 1;
+    for (auto _ : state)
+    {
+        for (int card = 0; card < kCards; ++card)
+        {
+            Scrivo::TextScript* text = &laidOut[round & 1][card]->base;
+            Scrivo::CopyTextInfoScript(*records[card], &laidOut[0][card]->base, Scrivo::TextStateOf(text)->textInfo);
+        }
+        benchmark::DoNotOptimize(records.data());
+        ++round;
+    }
+    state.SetItemsProcessed(state.iterations() * kCards);
+    state.counters["per_text"] = benchmark::Counter(double(state.iterations() * kCards), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    scene.TearDown();
+}
+BENCHMARK(BM_TextInfo_Copy_Cards);
 
 void BM_ImGui_AddText_Cards(benchmark::State& state)
 {

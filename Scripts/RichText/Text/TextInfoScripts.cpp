@@ -70,11 +70,26 @@ ObjectScript* WrapperOf(Object* object)
     return object != nullptr ? reinterpret_cast<ObjectScript*>(Scripting::ScriptingWrapperFor(object)) : nullptr;
 }
 
+// A rich-text class by name, looked up once: the classes are registered
+// once and live as long as the process. A failed lookup is tried again.
+template<const char* Name>
+DravikClass* KeptRichTextClass()
+{
+    static DravikClass* klass = nullptr;
+    if (klass == nullptr)
+        klass = RichTextClass(Name);
+    return klass;
+}
+constexpr char kFontAssetClass[] = "SCV_FontAsset";
+constexpr char kSpriteAssetClass[] = "SCV_SpriteAsset";
+constexpr char kGlyphClass[] = "SCV_Glyph";
+constexpr char kTextElementClass[] = "SCV_TextElement";
+
 // The script asset a native record was made from: the live object of its
 // instance ID, when that object's record is this one. Records made without
 // an asset have IDs of their own and find none.
 template<class Script, class Native>
-Script* ScriptAssetOf(const Native* native, const char* className)
+Script* ScriptAssetOf(const Native* native, DravikClass* klass)
 {
     if (native == nullptr)
         return nullptr;
@@ -82,38 +97,53 @@ Script* ScriptAssetOf(const Native* native, const char* className)
     if (object == nullptr)
         return nullptr;
     DravikObject* wrapper = reinterpret_cast<DravikObject*>(Scripting::GetCachedScriptingObject(*object));
-    if (wrapper == nullptr || dravik_object_isinst(wrapper, RichTextClass(className)) == nullptr)
+    if (wrapper == nullptr || klass == nullptr || dravik_object_isinst(wrapper, klass) == nullptr)
         return nullptr;
     Script* script = reinterpret_cast<Script*>(wrapper);
     return script->native == native ? script : nullptr;
 }
 
-bool SameElement(const TextElementScript* s, const SCV_TextElement& n)
+// Every field compared, without a branch per field: the outcome of a held
+// element's check follows the text, which a branch per field mispredicts.
+inline bool SameElement(const TextElementScript* s, const SCV_TextElement& n)
 {
-    return s->id == n.id && s->x == n.x && s->y == n.y && s->width == n.width && s->height == n.height && s->xOffset == n.xOffset &&
-           s->yOffset == n.yOffset && s->xAdvance == n.xAdvance && s->scale == n.scale;
+    return (s->id == n.id) & (s->x == n.x) & (s->y == n.y) & (s->width == n.width) & (s->height == n.height) & (s->xOffset == n.xOffset) &
+           (s->yOffset == n.yOffset) & (s->xAdvance == n.xAdvance) & (s->scale == n.scale);
 }
 
-// The asset lookups of one copy: the characters of a run share their font,
-// and the element classes are looked up by name once, not per character.
+// The asset lookups of one copy: the characters of a run share their font.
 struct AssetLookups
 {
     const SCV_FontAsset* font = nullptr;
     FontAssetScript* fontScript = nullptr;
     const SCV_SpriteAsset* sprites = nullptr;
     SpriteAssetScript* spriteScript = nullptr;
-    DravikClass* glyphClass = nullptr;
-    DravikClass* elementClass = nullptr;
     // A run's records share their material too.
     const Material* material = nullptr;
     ObjectScript* materialWrapper = nullptr;
 
-    DravikClass* ElementClass(bool sprite)
+    // The glyph-list searches of this copy, by font script and native
+    // element: nothing changes a list or its glyphs while a copy runs, so
+    // a repeated character finds what its first did. A null glyph is a
+    // search that found none.
+    struct Found
     {
-        DravikClass*& klass = sprite ? elementClass : glyphClass;
-        if (klass == nullptr)
-            klass = RichTextClass(sprite ? "SCV_TextElement" : "SCV_Glyph");
-        return klass;
+        const FontAssetScript* font;
+        const SCV_TextElement* native;
+        TextElementScript* glyph;
+    };
+    static constexpr size_t kFoundSlots = 32;
+    Found found[kFoundSlots] = {};
+
+    static DravikClass* ElementClass(bool sprite)
+    {
+        return sprite ? KeptRichTextClass<kTextElementClass>() : KeptRichTextClass<kGlyphClass>();
+    }
+
+    static size_t FoundSlot(const SCV_TextElement* native)
+    {
+        const uintptr_t bits = reinterpret_cast<uintptr_t>(native);
+        return ((bits >> 4) ^ (bits >> 10)) % kFoundSlots;
     }
 
     FontAssetScript* Font(const SCV_FontAsset* native)
@@ -121,7 +151,7 @@ struct AssetLookups
         if (native != font)
         {
             font = native;
-            fontScript = ScriptAssetOf<FontAssetScript>(native, "SCV_FontAsset");
+            fontScript = ScriptAssetOf<FontAssetScript>(native, KeptRichTextClass<kFontAssetClass>());
         }
         return fontScript;
     }
@@ -141,7 +171,7 @@ struct AssetLookups
         if (native != sprites)
         {
             sprites = native;
-            spriteScript = ScriptAssetOf<SpriteAssetScript>(native, "SCV_SpriteAsset");
+            spriteScript = ScriptAssetOf<SpriteAssetScript>(native, KeptRichTextClass<kSpriteAssetClass>());
         }
         return spriteScript;
     }
@@ -167,17 +197,33 @@ TextElementScript* ElementOf(const SCV_CharacterInfo& c, TextElementScript* held
     }
     else if (c.elementType == kTextElementTypeCharacter && font != nullptr && font->m_glyphInfoList != nullptr)
     {
-        // The list's backing array read directly: the first of its count that reads the same.
-        DravikObject* list = font->m_glyphInfoList;
-        const int32_t n = dravik_list_count(list);
-        DravikArray* items = n > 0 ? dravik_list_get_items(list) : nullptr;
-        TextElementScript* const* glyphs = items != nullptr ? dravik_array_data<TextElementScript*>(items) : nullptr;
-        const int32_t id = c.textElement->id;
-        for (int32_t i = 0; glyphs != nullptr && i < n; ++i)
-            if (TextElementScript* glyph = glyphs[i]; glyph != nullptr && glyph->id == id && SameElement(glyph, *c.textElement))
-                return glyph;
+        AssetLookups::Found& found = lookups.found[AssetLookups::FoundSlot(c.textElement)];
+        if (found.native == c.textElement && found.font == font)
+        {
+            if (found.glyph != nullptr)
+                return found.glyph;
+        }
+        else
+        {
+            // The list's backing array read directly: the first of its count that reads the same.
+            DravikObject* list = font->m_glyphInfoList;
+            const int32_t n = dravik_list_count(list);
+            DravikArray* items = n > 0 ? dravik_list_get_items(list) : nullptr;
+            TextElementScript* const* glyphs = items != nullptr ? dravik_array_data<TextElementScript*>(items) : nullptr;
+            const int32_t id = c.textElement->id;
+            TextElementScript* match = nullptr;
+            for (int32_t i = 0; glyphs != nullptr && i < n; ++i)
+                if (TextElementScript* glyph = glyphs[i]; glyph != nullptr && glyph->id == id && SameElement(glyph, *c.textElement))
+                {
+                    match = glyph;
+                    break;
+                }
+            found = {font, c.textElement, match};
+            if (match != nullptr)
+                return match;
+        }
     }
-    auto* copy = reinterpret_cast<TextElementScript*>(dravik_object_new(lookups.ElementClass(c.elementType == kTextElementTypeSprite)));
+    auto* copy = reinterpret_cast<TextElementScript*>(dravik_object_new(AssetLookups::ElementClass(c.elementType == kTextElementTypeSprite)));
     if (copy == nullptr)
         return nullptr;
     const SCV_TextElement& n = *c.textElement;
