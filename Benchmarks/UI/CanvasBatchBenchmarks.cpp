@@ -122,6 +122,22 @@ struct CanvasFixture
     }
 };
 
+// The written vertices' x sum, checked against what the quads give, so that
+// no iteration's work can be dropped.
+void CheckWritten(benchmark::State& state, CanvasFixture& fixture, int count, double expectedSumX)
+{
+    GfxBuffer* vertices = fixture.batches.buffers != nullptr ? fixture.batches.buffers->vertexBuffer : nullptr;
+    const float* written = vertices != nullptr ? static_cast<const float*>(fixture.device->BeginBufferWrite(
+                                                     vertices, 0, vertices->GetBufferSize()))
+                                               : nullptr;
+    double sumX = 0;
+    for (int v = 0; written != nullptr && v < 4 * count; ++v)
+        sumX += written[size_t(v) * 6];
+    if (written == nullptr || sumX != expectedSumX)
+        state.SkipWithError("no geometry written");
+    state.counters["sumX"] = sumX;
+}
+
 // Batches the fixture's first count quads per iteration, then checks that
 // the geometry reached the buffers, for the timing to count: the x of every
 // corner, summed (in Python over the rectangles), in whatever order the sort
@@ -139,16 +155,7 @@ void BatchQuads(benchmark::State& state, CanvasFixture& fixture, int count, doub
         CompleteFenceInternal(fixture.batches.batchFence);
         fixture.device->PutGeometryJobFence(fixture.batches.geometryJobID);
     }
-    GfxBuffer* vertices = fixture.batches.buffers != nullptr ? fixture.batches.buffers->vertexBuffer : nullptr;
-    const float* written = vertices != nullptr ? static_cast<const float*>(fixture.device->BeginBufferWrite(
-                                                     vertices, 0, vertices->GetBufferSize()))
-                                               : nullptr;
-    double sumX = 0;
-    for (int v = 0; written != nullptr && v < 4 * count; ++v)
-        sumX += written[size_t(v) * 6];
-    if (written == nullptr || sumX != expectedSumX)
-        state.SkipWithError("no geometry written");
-    state.counters["sumX"] = sumX;
+    CheckWritten(state, fixture, count, expectedSumX);
     state.counters["batches"] = double(fixture.batches.batches.size());
     state.counters["draws"] = double(fixture.batches.subBatchesInUse);
 }
@@ -216,16 +223,7 @@ void BM_CanvasSwap_2000Quads(benchmark::State& state)
         CompleteFenceInternal(fixture.batches.batchFence);
         fixture.device->PutGeometryJobFence(fixture.batches.geometryJobID);
     }
-    GfxBuffer* vertices = fixture.batches.buffers != nullptr ? fixture.batches.buffers->vertexBuffer : nullptr;
-    const float* written = vertices != nullptr ? static_cast<const float*>(fixture.device->BeginBufferWrite(
-                                                     vertices, 0, vertices->GetBufferSize()))
-                                               : nullptr;
-    double sumX = 0;
-    for (int v = 0; written != nullptr && v < 4 * kQuads; ++v)
-        sumX += written[size_t(v) * 6];
-    if (written == nullptr || sumX != 6360000.0)
-        state.SkipWithError("no geometry written");
-    state.counters["sumX"] = sumX;
+    CheckWritten(state, fixture, kQuads, 6360000.0);
     fixture.batches.Destroy();
     for (SharedMeshData* mesh : others)
         mesh->Release();
