@@ -93,6 +93,15 @@ Scrivo::SCV_FontAsset* BuiltRegularFont()
     return font;
 }
 
+// The built font, or null with the row skipped.
+Scrivo::SCV_FontAsset* BuiltRegularFontOrSkip(benchmark::State& state)
+{
+    Scrivo::SCV_FontAsset* font = BuiltRegularFont();
+    if (font == nullptr)
+        state.SkipWithError("the font file could not be rendered");
+    return font;
+}
+
 struct Scene : LayoutTests::LayoutTest
 {
     void TestBody() override {}
@@ -100,12 +109,9 @@ struct Scene : LayoutTests::LayoutTest
 
 void BM_CalculatePreferredValues_Paragraph(benchmark::State& state)
 {
-    Scrivo::SCV_FontAsset* font = BuiltRegularFont();
+    Scrivo::SCV_FontAsset* font = BuiltRegularFontOrSkip(state);
     if (font == nullptr)
-    {
-        state.SkipWithError("the font file could not be rendered");
         return;
-    }
     Scene scene;
     scene.SetUp();
     const std::string& paragraph = Paragraph();
@@ -222,15 +228,20 @@ enum class TextInfoRead
     ReadWithFontList,
 };
 
+// A card's size, wrapping and box, as the home screen gives them.
+void ShapeCard(Scrivo::TextScript& text)
+{
+    text.m_fontSize = kSize;
+    text.m_enableWordWrapping = true;
+    UIScripts::RectTransformSetSizeDeltaTo(Scrivo::TextRectTransform(&text), {kWrapWidth, 200.0f});
+}
+
 template<class Card, class Make, class Rebuild>
 void RebuildCards(benchmark::State& state, Make make, Rebuild rebuild, const char* missing, TextInfoRead read = TextInfoRead::None)
 {
-    Scrivo::SCV_FontAsset* font = BuiltRegularFont();
+    Scrivo::SCV_FontAsset* font = BuiltRegularFontOrSkip(state);
     if (font == nullptr)
-    {
-        state.SkipWithError("the font file could not be rendered");
         return;
-    }
     Cards scene;
     scene.countCalls = false;
     scene.SetUp();
@@ -244,9 +255,7 @@ void RebuildCards(benchmark::State& state, Make make, Rebuild rebuild, const cha
             scene.TearDown();
             return;
         }
-        card->base.m_fontSize = kSize;
-        card->base.m_enableWordWrapping = true;
-        UIScripts::RectTransformSetSizeDeltaTo(Scrivo::TextRectTransform(&card->base), {kWrapWidth, 200.0f});
+        ShapeCard(card->base);
         if (read == TextInfoRead::ReadWithFontList)
             ListGlyphsInScript(card->base.m_fontAsset, font);
         // A script that read the text info once has each layout copied into it.
@@ -320,12 +329,9 @@ BENCHMARK(BM_Scrivane_Rebuild_Cards);
 // rebuild of the row above (the font's glyph list in its script).
 void BM_TextInfo_Copy_Cards(benchmark::State& state)
 {
-    Scrivo::SCV_FontAsset* font = BuiltRegularFont();
+    Scrivo::SCV_FontAsset* font = BuiltRegularFontOrSkip(state);
     if (font == nullptr)
-    {
-        state.SkipWithError("the font file could not be rendered");
         return;
-    }
     Cards scene;
     scene.countCalls = false;
     scene.SetUp();
@@ -340,9 +346,7 @@ void BM_TextInfo_Copy_Cards(benchmark::State& state)
                 scene.TearDown();
                 return;
             }
-            t->base.m_fontSize = kSize;
-            t->base.m_enableWordWrapping = true;
-            UIScripts::RectTransformSetSizeDeltaTo(Scrivo::TextRectTransform(&t->base), {kWrapWidth, 200.0f});
+            ShapeCard(t->base);
             ListGlyphsInScript(t->base.m_fontAsset, font);
             const std::u16string text(Readings()[round][card].begin(), Readings()[round][card].end());
             Scrivo::TextSetText(&t->base, dravik_string_new_utf16(text.data(), text.size()));
