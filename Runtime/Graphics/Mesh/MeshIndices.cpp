@@ -89,6 +89,17 @@ __attribute__((target("sse4.1"))) void NarrowIndicesSSE41(const uint32_t* in, ui
         out[i] = uint16_t(in[i]);
 }
 
+// The vector forms' last indices, one at a time, into their range.
+inline void NarrowRestWithRange(const uint32_t* in, uint16_t* out, uint32_t i, uint32_t count, uint32_t& low, uint32_t& high)
+{
+    for (; i < count; ++i)
+    {
+        low = std::min(low, in[i]);
+        high = std::max(high, in[i]);
+        out[i] = uint16_t(in[i]);
+    }
+}
+
 // NarrowIndicesSSE41 and IndexRangeSSE41 in one pass over the indices.
 __attribute__((target("sse4.1"))) void NarrowIndicesWithRangeSSE41(const uint32_t* in, uint16_t* out, uint32_t count,
                                                                     uint32_t& lo, uint32_t& hi)
@@ -113,12 +124,7 @@ __attribute__((target("sse4.1"))) void NarrowIndicesWithRangeSSE41(const uint32_
     }
     uint32_t low, high;
     FoldIndexLanes(low0, low1, high0, high1, low, high);
-    for (; i < count; ++i)
-    {
-        low = std::min(low, in[i]);
-        high = std::max(high, in[i]);
-        out[i] = uint16_t(in[i]);
-    }
+    NarrowRestWithRange(in, out, i, count, low, high);
     lo = low;
     hi = high;
 }
@@ -151,12 +157,7 @@ __attribute__((target("avx2"))) void NarrowIndicesWithRangeAVX2(const uint32_t* 
     uint32_t low, high;
     FoldIndexLanes(_mm256_castsi256_si128(low0), _mm256_extracti128_si256(low0, 1), _mm256_castsi256_si128(high0),
                    _mm256_extracti128_si256(high0, 1), low, high);
-    for (; i < count; ++i)
-    {
-        low = std::min(low, in[i]);
-        high = std::max(high, in[i]);
-        out[i] = uint16_t(in[i]);
-    }
+    NarrowRestWithRange(in, out, i, count, low, high);
     lo = low;
     hi = high;
 }
