@@ -38,11 +38,8 @@ bool CharIsSeparator(int32_t c)
            c == 0x205F || c == 0x3000;
 }
 
-bool CharIsWhiteSpace(int32_t c)
+bool CharIsWhiteSpaceAboveAscii(int32_t c)
 {
-    // Text is mostly ASCII: below 0x80 only the space and tab to carriage return are.
-    if (c >= 0 && c < 0x80)
-        return c == 0x20 || (c >= 0x09 && c <= 0x0D);
     return (c >= 0x09 && c <= 0x0D) || c == 0x85 || CharIsSeparator(c);
 }
 

@@ -8,7 +8,15 @@
 
 #include <cstdint>
 
-bool CharIsWhiteSpace(int32_t c);
+// Beyond U+007F; CharIsWhiteSpace answers below it inline.
+bool CharIsWhiteSpaceAboveAscii(int32_t c);
+// Text is mostly ASCII: below 0x80 only the space and tab to carriage return are.
+inline bool CharIsWhiteSpace(int32_t c)
+{
+    if (c >= 0 && c < 0x80)
+        return c == 0x20 || (c >= 0x09 && c <= 0x0D);
+    return CharIsWhiteSpaceAboveAscii(c);
+}
 bool CharIsSeparator(int32_t c);
 bool CharIsUpper(int32_t c);
 bool CharIsLower(int32_t c);

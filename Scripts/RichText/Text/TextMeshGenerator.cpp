@@ -51,25 +51,15 @@ enum OverflowMode : int32_t
     kOverflowLinked = 6,
 };
 
-// System.Char's white space below 0x80, where nearly every code of a text lies.
-bool IsAsciiWhiteSpace(int32_t c)
-{
-    return c == ' ' || (c >= 9 && c <= 13);
-}
-
 bool IsSpaceLike(int32_t c)
 {
-    if (c >= 0 && c < 0x80)
-        return IsAsciiWhiteSpace(c);
     return CharIsWhiteSpace(c) || c == kZeroWidthSpace;
 }
 
 // Outside no-break regions a break may follow these.
 bool IsBreakingSpace(int32_t c)
 {
-    if (c >= 0 && c < 0x80)
-        return IsAsciiWhiteSpace(c) || c == '-';
-    return CharIsWhiteSpace(c) || c == kZeroWidthSpace || c == kSoftHyphen;
+    return CharIsWhiteSpace(c) || c == '-' || c == kZeroWidthSpace || c == kSoftHyphen;
 }
 
 bool IsNonBreaking(int32_t c)
