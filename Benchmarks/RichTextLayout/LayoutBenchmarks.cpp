@@ -23,7 +23,7 @@
 #include "Tools/RichTextAssets/DistanceFieldFont.h"
 
 #include <benchmark/benchmark.h>
-#include <imgui.h>
+#include "Benchmarks/Support/ImGuiAnchor.h"
 
 #include <array>
 #include <cfloat>
@@ -144,8 +144,7 @@ void BM_ImGui_CalcTextSizeA(benchmark::State& state)
         return;
     }
     const float pixelHeight = kSize * (face->ascender - face->descender) / face->pointSize;
-    ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
+    ImGuiIO& io = CreateImGuiAnchorContext();
     ImFont* font = io.Fonts->AddFontFromFileTTF(kFontFile, pixelHeight);
     unsigned char* pixels = nullptr;
     int width = 0, height = 0;
@@ -387,8 +386,7 @@ void BM_ImGui_AddText_Cards(benchmark::State& state)
         return;
     }
     const float pixelHeight = kSize * (face->ascender - face->descender) / face->pointSize;
-    ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
+    ImGuiIO& io = CreateImGuiAnchorContext();
     ImFont* font = io.Fonts->AddFontFromFileTTF(kFontFile, pixelHeight);
     unsigned char* pixels = nullptr;
     int width = 0, height = 0;

@@ -4,10 +4,19 @@
 // The font; the caller ends the frame and destroys the context.
 #include <imgui.h>
 
-inline ImFont* BeginImGuiAnchorFrame(const char* fontFile, float size)
+// An anchor's context keeps no settings file: a run must not leave an
+// "imgui.ini" in whatever folder it was started from.
+inline ImGuiIO& CreateImGuiAnchorContext()
 {
     ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    return io;
+}
+
+inline ImFont* BeginImGuiAnchorFrame(const char* fontFile, float size)
+{
+    ImGuiIO& io = CreateImGuiAnchorContext();
     ImFont* font = io.Fonts->AddFontFromFileTTF(fontFile, size);
     unsigned char* pixels = nullptr;
     int width = 0, height = 0;

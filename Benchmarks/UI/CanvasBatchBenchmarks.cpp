@@ -19,7 +19,7 @@
 #include "Tests/Support/RecordingDeviceHooks.h"
 
 #include <benchmark/benchmark.h>
-#include <imgui.h>
+#include "Benchmarks/Support/ImGuiAnchor.h"
 
 #include <algorithm>
 #include <vector>
@@ -237,8 +237,7 @@ BENCHMARK(BM_CanvasSwap_2000Quads)
 
 void BM_ImGui_2000Rects(benchmark::State& state)
 {
-    ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
+    ImGuiIO& io = CreateImGuiAnchorContext();
     io.DisplaySize = ImVec2(1125, 2436);
     io.DeltaTime = 1.0f / 60.0f;
     unsigned char* pixels = nullptr;
