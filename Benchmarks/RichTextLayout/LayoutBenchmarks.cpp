@@ -236,7 +236,8 @@ void ShapeCard(Scrivo::TextScript& text)
 }
 
 template<class Card, class Make, class Rebuild>
-void RebuildCards(benchmark::State& state, Make make, Rebuild rebuild, const char* missing, TextInfoRead read = TextInfoRead::None)
+void RebuildCards(benchmark::State& state, Make make, Rebuild rebuild, const char* missing, TextInfoRead read = TextInfoRead::None,
+                  int changedCards = kCards)
 {
     Scrivo::SCV_FontAsset* font = BuiltRegularFontOrSkip(state);
     if (font == nullptr)
@@ -268,7 +269,7 @@ void RebuildCards(benchmark::State& state, Make make, Rebuild rebuild, const cha
     int64_t round = 0;
     for (auto _ : state)
     {
-        for (int card = 0; card < kCards; ++card)
+        for (int card = 0; card < changedCards; ++card)
         {
             const std::u16string& text = texts[round & 1][card];
             Scrivo::TextSetText(&cards[card]->base, dravik_string_new_utf16(text.data(), text.size()));
@@ -280,8 +281,9 @@ void RebuildCards(benchmark::State& state, Make make, Rebuild rebuild, const cha
     for (auto* card : cards)
         vertices += Scrivo::TextStateOf(&card->base)->textInfo.meshInfo[0].vertexCount;
     state.counters["vertices"] = vertices;
-    state.SetItemsProcessed(state.iterations() * kCards);
-    state.counters["per_text"] = benchmark::Counter(double(state.iterations() * kCards), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.SetItemsProcessed(state.iterations() * changedCards);
+    state.counters["per_text"] =
+        benchmark::Counter(double(state.iterations() * changedCards), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     scene.TearDown();
 }
 
@@ -292,6 +294,17 @@ void BM_ScrivaneUGUI_Rebuild_Cards(benchmark::State& state)
         [] { LayoutTests::ComponentTest::Settle(); }, "no canvas text");
 }
 BENCHMARK(BM_ScrivaneUGUI_Rebuild_Cards);
+
+// The same scene with only the first card changing: its records and buffers
+// stay in the first-level cache between its rebuilds, which the seven-card
+// turn evicts. Against the row above per text, what those misses cost.
+void BM_ScrivaneUGUI_Rebuild_OneCard(benchmark::State& state)
+{
+    RebuildCards<Scrivo::ScrivaneUGUIScript>(
+        state, [](Cards& scene, Scrivo::SCV_FontAsset* font) { return scene.NewComponent(u"", font); },
+        [] { LayoutTests::ComponentTest::Settle(); }, "no canvas text", TextInfoRead::None, 1);
+}
+BENCHMARK(BM_ScrivaneUGUI_Rebuild_OneCard);
 
 // The same cards once a script has read their text info, as the home screen's
 // do: each rebuild copies the layout into the managed records too.
