@@ -6,9 +6,11 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace BleMeter
@@ -16,6 +18,28 @@ namespace BleMeter
 namespace
 {
 constexpr float kPsychrometerConstant = 0.6439204f;
+// A fixed-decimal text of a float's range (at most 39 digits, sign, point
+// and two decimals) and a long long's decimal text both fit.
+constexpr size_t kFixedFieldBytes = 64;
+constexpr size_t kIntegerFieldBytes = 24;
+// The longest line: the number, six two-byte name characters, the model, the
+// three flag texts, seven numeric fields (a value or an error code, with its
+// separator and marker) and the unit text, all with their separators.
+constexpr size_t kLongestFlagText = 4;
+constexpr bool FitsFlagText(const char* text)
+{
+    return std::char_traits<char>::length(text) <= kLongestFlagText;
+}
+static_assert(FitsFlagText(meterprotocol::kHoldOnText) && FitsFlagText(meterprotocol::kHoldOffText) &&
+                  FitsFlagText(meterprotocol::kMaximumOnText) && FitsFlagText(meterprotocol::kMaximumOffText) &&
+                  FitsFlagText(meterprotocol::kImperialText) && FitsFlagText(meterprotocol::kMetricText) &&
+                  FitsFlagText(meterprotocol::kCubicFeetText) && FitsFlagText(meterprotocol::kCubicMetresText) &&
+                  FitsFlagText(meterprotocol::kPlaceholderText),
+              "the flag texts fit their share of the line");
+static_assert(kIntegerFieldBytes + 1 + 12 + 1 + kIntegerFieldBytes + 3 * (1 + kLongestFlagText) + 7 * (2 + kFixedFieldBytes) +
+                      1 + kLongestFlagText <=
+                  kReadingLineBytes,
+              "a reading line fits its room");
 
 // The tokens' bytes joined big-endian into one number; false when one is
 // not a text of the byte table. A token of other length would otherwise
@@ -34,48 +58,55 @@ bool Hex(std::span<const std::string_view> tokens, size_t first, size_t count, i
     return true;
 }
 
-// Each field with the separator before it, appended to the line.
-void AppendText(std::string& out, const char* text)
+// The line is written through a cursor into room the caller sized for the
+// longest line: no field can outgrow its share of it.
+void Append(char*& out, const char* text, size_t length)
 {
-    out += ',';
-    out += text;
+    std::memcpy(out, text, length);
+    out += length;
+}
+
+// Each field with the separator before it, appended to the line.
+void AppendText(char*& out, const char* text)
+{
+    *out++ = ',';
+    Append(out, text, std::strlen(text));
 }
 
 // Fixed decimals with '.', whatever the locale says.
-void AppendFixed(std::string& out, double value, int decimals)
+void AppendFixed(char*& out, double value, int decimals)
 {
-    char text[64];
+    char text[kFixedFieldBytes];
     const std::to_chars_result result = std::to_chars(text, text + sizeof(text), value, std::chars_format::fixed, decimals);
-    out += ',';
-    out.append(text, result.ptr);
+    *out++ = ',';
+    Append(out, text, size_t(result.ptr - text));
 }
 
-void AppendInteger(std::string& out, long long value)
+void AppendInteger(char*& out, long long value)
 {
-    char text[24];
-    out.append(text, std::to_chars(text, text + sizeof(text), value).ptr);
+    out = std::to_chars(out, out + kIntegerFieldBytes, value).ptr;
 }
 
-void AppendError(std::string& out, long long code)
+void AppendError(char*& out, long long code)
 {
-    out += ',';
-    out += meterprotocol::kMarker;
+    *out++ = ',';
+    *out++ = meterprotocol::kMarker;
     AppendInteger(out, code);
 }
 
 // One character per byte (its code point), as UTF-8.
-void AppendCharacter(std::string& out, unsigned code)
+void AppendCharacter(char*& out, unsigned code)
 {
     if (code == ',')
         code = static_cast<unsigned char>(meterprotocol::kLabelCommaReplacement);
     if (code < 0x80)
     {
-        out += static_cast<char>(code);
+        *out++ = static_cast<char>(code);
     }
     else
     {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
+        *out++ = static_cast<char>(0xC0 | (code >> 6));
+        *out++ = static_cast<char>(0x80 | (code & 0x3F));
     }
 }
 } // namespace
@@ -120,13 +151,25 @@ float WBTCalcu(float temperature, float humidity)
 
 ParseResult ParseData(std::string_view packet, std::string& line)
 {
-    using namespace meterprotocol;
     line.clear();
     // Views into the packet, in a vector that keeps its room between packets.
     thread_local std::vector<std::string_view> tokens;
     SplitAtEveryView(packet, ',', tokens);
+    char text[kReadingLineBytes];
+    size_t length = 0;
+    const ParseResult result = ParseTokens(tokens, text, length);
+    if (result == ParseResult::kOk)
+        line.assign(text, length);
+    return result;
+}
+
+ParseResult ParseTokens(std::span<const std::string_view> tokens, char* line, size_t& length)
+{
+    using namespace meterprotocol;
+    length = 0;
     if (tokens.size() < 31)
         return ParseResult::kIndexError;
+    char* out = line;
     int64_t number, model, flags, velocity, flow, temperature, humidity, co2;
     if (!Hex(tokens, 5, 4, number) || !Hex(tokens, 15, 1, model) || !Hex(tokens, 16, 1, flags) || !Hex(tokens, 17, 4, velocity) ||
         !Hex(tokens, 21, 4, flow) || !Hex(tokens, 25, 2, temperature) || !Hex(tokens, 27, 2, humidity) || !Hex(tokens, 29, 2, co2))
@@ -136,43 +179,43 @@ ParseResult ParseData(std::string_view packet, std::string& line)
         if (!Hex(tokens, 9 + i, 1, label[i]))
             return ParseResult::kFormatError;
 
-    AppendInteger(line, static_cast<uint32_t>(number));
-    line += ',';
+    AppendInteger(out, static_cast<uint32_t>(number));
+    *out++ = ',';
     for (int64_t code : label)
-        AppendCharacter(line, static_cast<unsigned>(code));
-    line += ',';
-    AppendInteger(line, model);
-    AppendText(line, (flags & kFlagHold) != 0 ? kHoldOnText : kHoldOffText);
-    AppendText(line, (flags & kFlagMaximum) != 0 ? kMaximumOnText : kMaximumOffText);
-    AppendText(line, (flags & kFlagImperial) != 0 ? kImperialText : kMetricText);
+        AppendCharacter(out, static_cast<unsigned>(code));
+    *out++ = ',';
+    AppendInteger(out, model);
+    AppendText(out, (flags & kFlagHold) != 0 ? kHoldOnText : kHoldOffText);
+    AppendText(out, (flags & kFlagMaximum) != 0 ? kMaximumOnText : kMaximumOffText);
+    AppendText(out, (flags & kFlagImperial) != 0 ? kImperialText : kMetricText);
     if (velocity < kError32Threshold)
-        AppendFixed(line, static_cast<float>(velocity) * 0.01f, kVelocityDecimals);
+        AppendFixed(out, static_cast<float>(velocity) * 0.01f, kVelocityDecimals);
     else
-        AppendError(line, 0x7FFFFF - velocity);
+        AppendError(out, 0x7FFFFF - velocity);
     if (flow < kError32Threshold)
-        AppendFixed(line, static_cast<float>(flow) * 0.1f, kScaledDecimals);
+        AppendFixed(out, static_cast<float>(flow) * 0.1f, kScaledDecimals);
     else
-        AppendError(line, 0x7FFFFF - flow);
+        AppendError(out, 0x7FFFFF - flow);
     const bool temperatureValid = temperature < kError16Threshold;
     const bool humidityValid = humidity < kError16Threshold;
     const float T = static_cast<float>(static_cast<int32_t>(temperature)) * 0.1f;
     const float H = static_cast<float>(static_cast<int32_t>(humidity)) * 0.1f;
     if (temperatureValid)
-        AppendFixed(line, T, kScaledDecimals);
+        AppendFixed(out, T, kScaledDecimals);
     else
-        AppendError(line, 0x7FFF - temperature);
+        AppendError(out, 0x7FFF - temperature);
     if (humidityValid)
-        AppendFixed(line, H, kScaledDecimals);
+        AppendFixed(out, H, kScaledDecimals);
     else
-        AppendError(line, 0x7FFF - humidity);
+        AppendError(out, 0x7FFF - humidity);
     if (co2 < kError16Threshold)
     {
-        line += ',';
-        AppendInteger(line, co2);
+        *out++ = ',';
+        AppendInteger(out, co2);
     }
     else
     {
-        AppendError(line, 0x7FFF - co2);
+        AppendError(out, 0x7FFF - co2);
     }
     if (temperatureValid && humidityValid)
     {
@@ -188,15 +231,16 @@ ParseResult ParseData(std::string_view packet, std::string& line)
             wetBulb = WBTCalcu(Tc, H) * 1.8f + 32.0f;
             dewPoint = DPCalcu(Tc, H) * 1.8f + 32.0f;
         }
-        AppendFixed(line, wetBulb, kComputedDecimals);
-        AppendFixed(line, dewPoint, kComputedDecimals);
+        AppendFixed(out, wetBulb, kComputedDecimals);
+        AppendFixed(out, dewPoint, kComputedDecimals);
     }
     else
     {
-        AppendText(line, kPlaceholderText);
-        AppendText(line, kPlaceholderText);
+        AppendText(out, kPlaceholderText);
+        AppendText(out, kPlaceholderText);
     }
-    AppendText(line, (flags & kFlagCubicFeet) != 0 ? kCubicFeetText : kCubicMetresText);
+    AppendText(out, (flags & kFlagCubicFeet) != 0 ? kCubicFeetText : kCubicMetresText);
+    length = size_t(out - line);
     return ParseResult::kOk;
 }
 } // namespace BleMeter

@@ -3,6 +3,8 @@
 // formulas beside it (ParseMethod). The native functions are what the
 // managed class ParseMethod runs; they hold no state. Any thread.
 
+#include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -30,4 +32,11 @@ enum class ParseResult
 // its "|"); nothing in line unless kOk. UTF-8; each name byte is one
 // character, a ',' among them written as '?'.
 ParseResult ParseData(std::string_view packet, std::string& line);
+
+// Room for the longest line ParseTokens writes.
+inline constexpr size_t kReadingLineBytes = 640;
+// As ParseData, from the packet's tokens already split at ",", into line
+// (kReadingLineBytes of room, no NUL written): length is its byte count, 0
+// unless kOk.
+ParseResult ParseTokens(std::span<const std::string_view> tokens, char* line, size_t& length);
 } // namespace BleMeter
