@@ -73,13 +73,10 @@ void AppendText(char*& out, const char* text)
     Append(out, text, std::strlen(text));
 }
 
-// Fixed decimals with '.', whatever the locale says.
 void AppendFixed(char*& out, double value, int decimals)
 {
-    char text[kFixedFieldBytes];
-    const std::to_chars_result result = std::to_chars(text, text + sizeof(text), value, std::chars_format::fixed, decimals);
     *out++ = ',';
-    Append(out, text, size_t(result.ptr - text));
+    out = WriteFixed(out, value, decimals);
 }
 
 void AppendInteger(char*& out, long long value)
@@ -110,6 +107,61 @@ void AppendCharacter(char*& out, unsigned code)
     }
 }
 } // namespace
+
+char* WriteFixed(char* out, double value, int decimals)
+{
+    // The value is m * 2^e exactly. Scaled by 10^decimals and split at the
+    // binary point, the integer part and the bits below it give the correctly
+    // rounded digits, a tie going to the even one, as to_chars rounds. A
+    // value past 2^32, a NaN or an infinity is left to to_chars.
+    uint64_t bits;
+    std::memcpy(&bits, &value, sizeof(bits));
+    const bool negative = (bits >> 63) != 0;
+    const int biased = int((bits >> 52) & 0x7FF);
+    uint64_t mantissa = bits & ((uint64_t(1) << 52) - 1);
+    if (decimals < 0 || decimals > 2 || biased == 0x7FF || biased >= 1023 + 32)
+        return std::to_chars(out, out + kFixedFieldBytes, value, std::chars_format::fixed, decimals).ptr;
+    int exponent;
+    if (biased == 0)
+        exponent = 1 - 1075;
+    else
+    {
+        mantissa |= uint64_t(1) << 52;
+        exponent = biased - 1075;
+    }
+    static constexpr uint64_t kPowers[] = {1, 10, 100};
+    const uint64_t scale = kPowers[decimals];
+    // Below 2^53 * 100 < 2^60: no carry out of 64 bits.
+    const uint64_t scaled = mantissa * scale;
+    // Below 2^32 the exponent is at most -21.
+    uint64_t digits;
+    if (exponent < -60)
+        digits = 0;   // scaled < 2^60 <= half of 2^-exponent: rounds to zero
+    else
+    {
+        const int shift = -exponent;
+        const uint64_t below = scaled & ((uint64_t(1) << shift) - 1);
+        const uint64_t half = uint64_t(1) << (shift - 1);
+        digits = scaled >> shift;
+        if (below > half || (below == half && (digits & 1) != 0))
+            ++digits;
+    }
+    if (negative)
+        *out++ = '-';
+    out = std::to_chars(out, out + kIntegerFieldBytes, digits / scale).ptr;
+    if (decimals > 0)
+    {
+        *out++ = '.';
+        uint64_t fraction = digits % scale;
+        for (int i = decimals - 1; i >= 0; --i)
+        {
+            out[i] = char('0' + fraction % 10);
+            fraction /= 10;
+        }
+        out += decimals;
+    }
+    return out;
+}
 
 float SatPrCalcu(float temperature)
 {

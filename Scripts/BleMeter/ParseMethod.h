@@ -18,6 +18,11 @@ float DPCalcu(float temperature, float humidity);
 // point equal to the temperature) the temperature itself, never NaN.
 float WBTCalcu(float temperature, float humidity);
 
+// The value with that many decimals (0 to 2 take a short way) and '.',
+// whatever the locale says: the bytes std::to_chars writes in fixed form.
+// Room for 64 bytes at out; returns the end.
+char* WriteFixed(char* out, double value, int decimals);
+
 enum class ParseResult
 {
     kOk,
