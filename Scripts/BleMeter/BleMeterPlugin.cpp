@@ -239,7 +239,13 @@ void BleScanResult(BleMeterPluginScript*, DravikString* report)
     // The report's UTF-8 (at most three bytes a unit) after the log's prefix.
     const size_t units = report != nullptr ? size_t(report->length) : 0;
     PrefixedText message(kScanResultLog, 3 * units);
-    message.End(report != nullptr ? dravik_utf16_to_utf8(report->chars, units, message.Text()) : 0);
+    // Reports are ASCII: units below 0x80 are their own bytes, and the
+    // conversion takes the rest from the first other one on.
+    char* const out = message.Text();
+    size_t ascii = 0;
+    for (; ascii < units && report->chars[ascii] < 0x80; ++ascii)
+        out[ascii] = char(report->chars[ascii]);
+    message.End(ascii == units ? units : ascii + dravik_utf16_to_utf8(report->chars + ascii, units - ascii, out + ascii));
     const std::string_view text = message.After();
     message.Log();
     // Views into text; the vectors keep their room from report to report.
