@@ -7,6 +7,7 @@
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Threads/ThreadSpecificValue.h"
 
+#include <charconv>
 #include <cstring>
 #include <new>
 
@@ -116,8 +117,9 @@ void PrintWithPosition(LogType channel, const char* message, const char* stacktr
         snprintf(errorPrefix, sizeof(errorPrefix), "Error: %i ", (int)errorNum);
     const size_t prefixLength = std::strlen(errorPrefix);
     const size_t fileLength = std::strlen(file);
+    // The text "%i" prints, without a format to read.
     char lineText[16];
-    const size_t lineLength = (size_t)snprintf(lineText, sizeof(lineText), "%i", (int)line);
+    const size_t lineLength = (size_t)(std::to_chars(lineText, lineText + sizeof(lineText), (int)line).ptr - lineText);
     const size_t length = fullLength + (hasLineFeed ? 2 : 1) + 1 + prefixLength + sizeof(kFilename) - 1 + fileLength + sizeof(kLine) - 1 +
                           lineLength + 1 + (hasLineFeed ? 2 : 1);
 

@@ -63,18 +63,60 @@ DravikMethod* EngineMethod(const char* name, const char* method, int parameters)
 }
 
 // Through Debug.Log once the engine's class is there, else the log directly.
-void Log(const std::string& message)
+// message[length] is a NUL.
+void Log(const char* message, size_t length)
 {
     static DravikMethod* const debugLog = EngineMethod("Debug", "Log", 1);
     if (debugLog != nullptr)
     {
-        void* arguments[] = {Managed(message)};
+        void* arguments[] = {dravik_string_new_len(message, length)};
         DravikObject* exception = nullptr;
         dravik_runtime_invoke(debugLog, nullptr, arguments, &exception);
         return;
     }
-    DebugStringToFile(message.c_str(), 0, __FILE__, __LINE__, kLogMessageFlagScriptingLog);
+    DebugStringToFile(message, 0, __FILE__, __LINE__, kLogMessageFlagScriptingLog);
 }
+
+void Log(const std::string& message)
+{
+    Log(message.c_str(), message.size());
+}
+
+// A log line's prefix and the text after it, written in one buffer: on the
+// stack for a text of up to 1 KB, else on the heap.
+class PrefixedText
+{
+public:
+    PrefixedText(std::string_view prefix, size_t room)
+    {
+        if (prefix.size() + room + 1 > sizeof(m_Stack))
+        {
+            m_Heap.resize(prefix.size() + room + 1);
+            m_Data = m_Heap.data();
+        }
+        std::memcpy(m_Data, prefix.data(), prefix.size());
+        m_Prefix = prefix.size();
+    }
+    PrefixedText(const PrefixedText&) = delete;
+    PrefixedText& operator=(const PrefixedText&) = delete;
+
+    // Where the text goes; End says how long it came out.
+    char* Text() { return m_Data + m_Prefix; }
+    void End(size_t length)
+    {
+        m_Length = m_Prefix + length;
+        m_Data[m_Length] = '\0';
+    }
+    std::string_view After() const { return std::string_view(m_Data + m_Prefix, m_Length - m_Prefix); }
+    void Log() const { BleMeter::Log(m_Data, m_Length); }
+
+private:
+    char m_Stack[1024];
+    std::string m_Heap;
+    char* m_Data = m_Stack;
+    size_t m_Prefix = 0;
+    size_t m_Length = 0;
+};
 
 float DeltaTime()
 {
@@ -194,8 +236,18 @@ BleMeterPluginStatics& S()
 // Messages of the native bridge.
 void BleScanResult(BleMeterPluginScript*, DravikString* report)
 {
-    const std::string text = Text(report);
-    Log(kScanResultLog + text);
+    // The report's UTF-8 (at most three bytes a unit) after the log's prefix.
+    const size_t units = report != nullptr ? size_t(report->length) : 0;
+    PrefixedText message(kScanResultLog, 3 * units);
+    // Reports are ASCII: units below 0x80 are their own bytes, and the
+    // conversion takes the rest from the first other one on.
+    char* const out = message.Text();
+    size_t ascii = 0;
+    for (; ascii < units && report->chars[ascii] < 0x80; ++ascii)
+        out[ascii] = char(report->chars[ascii]);
+    message.End(ascii == units ? units : ascii + dravik_utf16_to_utf8(report->chars + ascii, units - ascii, out + ascii));
+    const std::string_view text = message.After();
+    message.Log();
     // Views into text; the vectors keep their room from report to report.
     static std::vector<std::string_view> parts, head, tokens;
     SplitAtEveryView(text, '|', parts);
@@ -211,8 +263,9 @@ void BleScanResult(BleMeterPluginScript*, DravikString* report)
     // A view into text: the log below may reach managed code, which could
     // bring another report through here and refill the vectors.
     const std::string_view key = head[0];
-    std::string line;
-    switch (ParseData(parts[1], line))
+    PrefixedText reading(kReadingLineLog, kReadingLineBytes);
+    size_t length = 0;
+    switch (ParseTokens(tokens, reading.Text(), length))
     {
         case ParseResult::kIndexError: dravik_raise_exception(dravik_get_exception_index_out_of_range());
         case ParseResult::kFormatError:
@@ -220,9 +273,11 @@ void BleScanResult(BleMeterPluginScript*, DravikString* report)
                                                                   "Could not find any recognizable digits."));
         case ParseResult::kOk: break;
     }
-    Log(kReadingLineLog + line);
+    reading.End(length);
+    const std::string_view line = reading.After();
+    reading.Log();
     BleMeterPluginStatics& s = S();
-    DravikString* managedLine = Managed(line);
+    DravikString* managedLine = dravik_string_new_len(line.data(), line.size());
     float timer = kPresenceSeconds;
     bool present = true;
     const int32_t at = IndexOf(s.deviceIDList, key);

@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
 #include <vector>
 
 using namespace BleMeter;
@@ -233,4 +238,82 @@ TEST(ReadingLine, DecimalPointWhateverTheLocale)
     const std::string line = Line(Fields());
     std::setlocale(LC_ALL, "C");
     EXPECT_EQ(line, "54321,AN-200,2,LIVE,CUR,C,5.25,120.5,25.0,50.0,400,17.85,13.86,CMH");
+}
+
+namespace
+{
+// WriteFixed's text and to_chars's for one value; empty when they agree.
+std::string FixedMismatch(double value, int decimals)
+{
+    char mine[80], reference[80];
+    const char* end = WriteFixed(mine, value, decimals);
+    const std::to_chars_result r = std::to_chars(reference, reference + sizeof(reference), value, std::chars_format::fixed, decimals);
+    const std::string a(mine, size_t(end - mine)), b(reference, size_t(r.ptr - reference));
+    if (a == b)
+        return {};
+    char text[64];
+    std::snprintf(text, sizeof(text), "%a", value);
+    return std::string(text) + " with " + std::to_string(decimals) + ": " + a + " against " + b;
+}
+} // namespace
+
+// Every value the line's four measured fields can take, ties of every
+// binade near the point, the edges of the short way and random doubles of
+// a float's exponents: libstdc++'s to_chars is the reference.
+TEST(FixedDecimals, AreTheBytesToCharsWrites)
+{
+    size_t mismatches = 0;
+    std::string first;
+    auto check = [&](double value, int decimals) {
+        const std::string m = FixedMismatch(value, decimals);
+        if (!m.empty() && mismatches++ == 0)
+            first = m;
+    };
+    for (uint32_t v = 0; v < 0x800000u; ++v)
+    {
+        check(static_cast<float>(v) * 0.01f, 2);
+        check(static_cast<float>(v) * 0.1f, 1);
+    }
+    for (uint32_t v = 0; v < 0x10000u; ++v)
+    {
+        const float scaled = static_cast<float>(static_cast<int32_t>(v)) * 0.1f;
+        check(scaled, 1);
+        check(scaled, 2);
+        check((scaled - 32.0f) * 0.5556f, 2);
+    }
+    for (int j = 0; j <= 14; ++j)
+        for (int k = 0; k < 4096; ++k)
+            for (int decimals = 0; decimals <= 2; ++decimals)
+            {
+                check(std::ldexp(double(k), -j), decimals);
+                check(-std::ldexp(double(k), -j), decimals);
+            }
+    const double edges[] = {0.0, -0.0, 4294967295.0, 4294967295.5, 4294967295.995, 4294967296.0, 4294967297.0, 1e40, 3e38,
+                            std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::min(), std::ldexp(1.0, -61),
+                            std::ldexp(1.0, -60), std::ldexp(3.0, -62), 0.005, 0.015, 0.045, 0.995, 9.995, 99.995,
+                            std::numeric_limits<float>::max(), std::numeric_limits<double>::infinity(),
+                            -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()};
+    for (double value : edges)
+        for (int decimals = 0; decimals <= 3; ++decimals)
+        {
+            check(value, decimals);
+            check(-value, decimals);
+        }
+    std::mt19937_64 random(20270101);
+    for (int i = 0; i < 1000000; ++i)
+    {
+        // Mostly exponents around the short way's range, the others up to
+        // a float's largest: the fields' values are floats, and past 10^63
+        // neither form has room for the digits.
+        uint64_t bits = random();
+        const int exponent = i % 4 != 0 ? -70 + int(random() % 110) : -1074 + int(random() % (1074 + 128));
+        bits = (bits & 0x800FFFFFFFFFFFFFull) | (uint64_t(std::max(exponent + 1023, 0)) << 52);
+        double value;
+        std::memcpy(&value, &bits, sizeof(value));
+        check(value, int(random() % 3));
+        const float single = static_cast<float>(value);
+        if (std::isfinite(single))
+            check(single, 2);
+    }
+    EXPECT_EQ(mismatches, 0u) << first;
 }
