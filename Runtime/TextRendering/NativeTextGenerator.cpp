@@ -160,6 +160,15 @@ bool NativeTextGenerator::Setup()
     return true;
 }
 
+void NativeTextGenerator::WriteVertex(UI::UIVertex& to, const Vector3f& position, Vector2f uv, ColorRGBA32 color)
+{
+    UI::UIVertex v;
+    v.position = position;
+    v.uv0 = uv;
+    v.color = color;
+    to = v;
+}
+
 UI::UIVertex* NativeTextGenerator::FreshQuad(int index)
 {
     UI::UIVertex* quad = Quad(index);
@@ -391,25 +400,23 @@ bool NativeTextGenerator::InsertCharacter(uint16_t character, uint32_t* error)
     const Rectf& uv = shape->uv;
     const bool flipped = shape->flipped;
 
-    const float kerning = KerningOf(m_PreviousCharacter, character, format.size);
+    const float kerning = m_Font->m_KerningValues.empty() ? 0.0f : KerningOf(m_PreviousCharacter, character, format.size);
     m_Pen.x += kerning;
     m_LineWidth += kerning;
     m_WordWidth += kerning;
 
-    UI::UIVertex* quad = FreshQuad(m_CharacterIndex);
-    quad[0].position = Vector3f(m_Pen.x + left, m_Pen.y + top, m_Pen.z);
-    quad[1].position = Vector3f(m_Pen.x + right, m_Pen.y + top, m_Pen.z);
-    quad[2].position = Vector3f(m_Pen.x + right, m_Pen.y + bottom, m_Pen.z);
-    quad[3].position = Vector3f(m_Pen.x + left, m_Pen.y + bottom, m_Pen.z);
-    quad[0].uv0 = Vector2f(uv.x, uv.y + uv.height);
-    quad[1].uv0 = Vector2f(uv.x + uv.width, uv.y + uv.height);
-    quad[2].uv0 = Vector2f(uv.x + uv.width, uv.y);
-    quad[3].uv0 = Vector2f(uv.x, uv.y);
+    Vector2f uvs[4] = {Vector2f(uv.x, uv.y + uv.height), Vector2f(uv.x + uv.width, uv.y + uv.height),
+                       Vector2f(uv.x + uv.width, uv.y), Vector2f(uv.x, uv.y)};
     if (flipped)
-        std::swap(quad[0].uv0, quad[2].uv0);
-    for (int i = 0; i < 4; ++i)
-        quad[i].color = format.color;
-    AddTriangles(format.material);
+        std::swap(uvs[0], uvs[2]);
+    UI::UIVertex* quad = Quad(m_CharacterIndex);
+    const ColorRGBA32 color = format.color;
+    WriteVertex(quad[0], Vector3f(m_Pen.x + left, m_Pen.y + top, m_Pen.z), uvs[0], color);
+    WriteVertex(quad[1], Vector3f(m_Pen.x + right, m_Pen.y + top, m_Pen.z), uvs[1], color);
+    WriteVertex(quad[2], Vector3f(m_Pen.x + right, m_Pen.y + bottom, m_Pen.z), uvs[2], color);
+    WriteVertex(quad[3], Vector3f(m_Pen.x + left, m_Pen.y + bottom, m_Pen.z), uvs[3], color);
+    if (m_KeepIndices)
+        AddTriangles(format.material);
     m_WritePosition = size_t(m_CharacterIndex + 1) * 4;
 
     if (m_SpaceCount >= 1)
@@ -438,9 +445,13 @@ void NativeTextGenerator::InsertSpace()
         m_SpaceStyle = format.style;
     }
     const float advance = m_SpaceAdvance;
-    UI::UIVertex* quad = FreshQuad(m_CharacterIndex);
-    quad[0].position = quad[3].position = m_Pen;
-    quad[1].position = quad[2].position = Vector3f(m_Pen.x + advance, m_Pen.y, m_Pen.z);
+    UI::UIVertex* quad = Quad(m_CharacterIndex);
+    const Vector3f end(m_Pen.x + advance, m_Pen.y, m_Pen.z);
+    const ColorRGBA32 white = UI::UIVertex().color;
+    WriteVertex(quad[0], m_Pen, Vector2f(0.0f, 0.0f), white);
+    WriteVertex(quad[1], end, Vector2f(0.0f, 0.0f), white);
+    WriteVertex(quad[2], end, Vector2f(0.0f, 0.0f), white);
+    WriteVertex(quad[3], m_Pen, Vector2f(0.0f, 0.0f), white);
     m_WritePosition = size_t(m_CharacterIndex + 1) * 4;
     m_Advances[size_t(m_CharacterIndex)] = advance;
     if (m_SpaceCount++ == 0)

@@ -101,6 +101,8 @@ private:
     // The quad with every field at its default, for a writer to fill; so the
     // output needs no values before the run.
     UI::UIVertex* FreshQuad(int index);
+    // One vertex whole, the fields a quad writer leaves at their defaults.
+    static void WriteVertex(UI::UIVertex& to, const Vector3f& position, Vector2f uv, ColorRGBA32 color);
     void WritePointQuad();
     void AddTriangles(int material);
 
