@@ -8,6 +8,7 @@
 #include "Runtime/Utilities/Word.h"
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <cmath>
 
@@ -69,15 +70,47 @@ void NativeTextGenerator::UseBuffers(Buffers& buffers)
     buffers.advances.resize_uninitialized(0);
     buffers.characterSizes.resize_uninitialized(0);
     buffers.lines.resize_uninitialized(0);
-    ReturnBuffers(buffers);
+    SwapArrays(buffers);
+    m_Shapes = &buffers.shapes;
 }
 
 void NativeTextGenerator::ReturnBuffers(Buffers& buffers)
+{
+    SwapArrays(buffers);
+    m_Shapes = &m_OwnShapes;
+}
+
+void NativeTextGenerator::SwapArrays(Buffers& buffers)
 {
     m_CursorPositions.swap(buffers.cursorPositions);
     m_Advances.swap(buffers.advances);
     m_CharacterSizes.swap(buffers.characterSizes);
     m_Lines.swap(buffers.lines);
+}
+
+NativeTextGenerator::GlyphShapes::Source NativeTextGenerator::ShapeSource() const
+{
+    GlyphShapes::Source source{};
+    source.font = m_Font;
+    source.lookupGeneration = m_Font->GetLookupGeneration();
+    source.pixelsPerUnitBits = std::bit_cast<uint32_t>(m_PixelsPerUnit);
+    source.trackingBits = std::bit_cast<uint32_t>(m_Font->m_Tracking);
+    source.pixelCorrect = m_PixelCorrect;
+    source.padding = m_Font->m_CharacterPadding;
+    source.convertCase = m_Font->m_ConvertCase;
+    source.asciiStartOffset = m_Font->m_AsciiStartOffset;
+    source.fontSize = m_Font->GetFont().GetFontSize();
+    // The atlas's size is read only for fonts without padding.
+    if (source.padding == 0)
+    {
+        if (Texture* texture = m_Font->GetFont().GetTexture())
+        {
+            source.texture = texture;
+            source.textureWidth = texture->GetDataWidth();
+            source.textureHeight = texture->GetDataHeight();
+        }
+    }
+    return source;
 }
 
 float NativeTextGenerator::Snap(float value) const
@@ -139,6 +172,12 @@ bool NativeTextGenerator::Setup()
         m_Font->CacheFontForText(&space, 1, m_PixelSize, m_PixelsPerUnit, uint32_t(m_Style), nullptr);
         m_Font->CacheFontForText(m_Text.GetText(), m_Text.GetLength(), m_PixelSize, m_PixelsPerUnit, uint32_t(m_Style),
                                  &m_FormatChanges);
+    }
+    const GlyphShapes::Source source = ShapeSource();
+    if (!(m_Shapes->source == source))
+    {
+        std::fill(std::begin(m_Shapes->known), std::end(m_Shapes->known), 0);
+        m_Shapes->source = source;
     }
     float space = m_Font->GetCharacterAdvance(' ', m_PixelSize, uint32_t(m_Style), m_PixelsPerUnit, nullptr);
     if (space == 0.0f)
@@ -373,22 +412,23 @@ bool NativeTextGenerator::InsertCharacter(uint16_t character, uint32_t* error)
     const TextFormat& format = Format();
     GlyphShape measured;
     const GlyphShape* shape = &measured;
-    if (character < kShapedCharacters)
+    if (character < GlyphShapes::kCount)
     {
-        if (format.size != m_ShapeSize || format.style != m_ShapeStyle)
+        GlyphShapes& shapes = *m_Shapes;
+        if (format.size != shapes.size || format.style != shapes.style)
         {
-            std::fill(std::begin(m_ShapeKnown), std::end(m_ShapeKnown), 0);
-            m_ShapeSize = format.size;
-            m_ShapeStyle = format.style;
+            std::fill(std::begin(shapes.known), std::end(shapes.known), 0);
+            shapes.size = format.size;
+            shapes.style = format.style;
         }
-        uint64_t& known = m_ShapeKnown[character >> 6];
+        uint64_t& known = shapes.known[character >> 6];
         const uint64_t bit = uint64_t(1) << (character & 63);
         if ((known & bit) == 0)
         {
-            m_Shapes[character] = MeasureGlyph(character, format.size, format.style);
+            shapes.shapes[character] = MeasureGlyph(character, format.size, format.style);
             known |= bit;
         }
-        shape = &m_Shapes[character];
+        shape = &shapes.shapes[character];
     }
     else
         measured = MeasureGlyph(character, format.size, format.style);

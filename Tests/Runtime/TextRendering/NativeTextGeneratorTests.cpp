@@ -11,7 +11,9 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <utility>
 
 using namespace texttests;
 using TextRenderingPrivate::FontImpl;
@@ -365,4 +367,64 @@ TEST_F(TextGeneratorTest, LaidOutTextsKeepTheirBytes)
             }
         }
     }
+}
+
+// A script generator keeps its measured glyphs from text to text: after each
+// change of what a glyph's shape comes from (its record, the tracking, the
+// padding, the font, the size, the rich text's sizes) it lays out byte for
+// byte as a new generator does.
+TEST_F(TextGeneratorTest, AKeptGeneratorLaysOutAsANewOneAfterEachFontChange)
+{
+    TextRendering::Font* fixed = NewStaticFont();
+    TextRendering::Font* dynamic = NewDynamicFont(kDejaVuSans, 16);
+    FontImpl& impl = Impl(*fixed);
+    auto glyph = [&](char c) -> FontImpl::CharacterInfo& {
+        for (FontImpl::CharacterInfo& g : impl.m_CharacterRects)
+            if (g.index == uint32_t(c))
+                return g;
+        return impl.m_CharacterRects[0];
+    };
+    struct Step
+    {
+        const char* name;
+        std::function<void()> change;
+        bool dynamicFont;
+        int fontSize;
+        const char* text;
+    };
+    const Step steps[] = {
+        {"first", [] {}, false, 0, "abc cab"},
+        {"again", [] {}, false, 0, "abc cab"},
+        {"an advance", [&] { glyph('a').advance = 30.0f; impl.CacheRects(); }, false, 0, "abc cab"},
+        {"a rectangle", [&] { glyph('b').vert = Rectf(2.0f, 9.0f, 5.0f, -10.0f); impl.CacheRects(); }, false, 0, "abc cab"},
+        {"an atlas place", [&] { glyph('c').uv = Rectf(0.5f, 0.75f, 0.125f, -0.125f); impl.CacheRects(); }, false, 0, "abc cab"},
+        {"flipped", [&] { glyph('a').flipped = true; impl.CacheRects(); }, false, 0, "abc cab"},
+        {"tracking", [&] { impl.m_Tracking = 1.5f; }, false, 0, "abc cab"},
+        {"no padding", [&] { impl.m_CharacterPadding = 0; }, false, 0, "abc cab"},
+        {"another font", [] {}, true, 16, "abc cab"},
+        {"another size", [] {}, true, 24, "abc cab"},
+        {"rich sizes", [] {}, true, 16, "<size=20>abc</size> cab <size=20>b</size>"},
+        {"back to the first font", [] {}, false, 0, "abc cab"},
+    };
+    ScriptingTextGenerator kept;
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.name);
+        step.change();
+        FontImpl& font = Impl(step.dynamicFont ? *dynamic : *fixed);
+        ScriptingTextGenerator fresh;
+        uint32_t keptError = 0, freshError = 0;
+        for (auto [generator, error] : {std::pair{&kept, &keptError}, std::pair{&fresh, &freshError}})
+            generator->GetStringRenderInfo(step.text, &font, ColorRGBA32(255, 255, 255, 255), step.fontSize, 1.0f, 1.0f, 0, true,
+                                           false, 10, 40, 0, 0, false, 0, Vector2f(400.0f, 400.0f), Vector2f(0.5f, 0.5f), false,
+                                           false, error);
+        ASSERT_TRUE(kept.generated && fresh.generated);
+        EXPECT_EQ(keptError, freshError);
+        ASSERT_EQ(kept.vertices.size(), fresh.vertices.size());
+        EXPECT_EQ(0, std::memcmp(kept.vertices.data(), fresh.vertices.data(), kept.vertices.size() * sizeof(UI::UIVertex)));
+        ASSERT_EQ(kept.characters.size(), fresh.characters.size());
+        EXPECT_EQ(0, std::memcmp(kept.characters.data(), fresh.characters.data(), kept.characters.size() * sizeof(kept.characters[0])));
+    }
+    // The steps did change the layout.
+    EXPECT_EQ(kept.characters[1].cursorPos.x - kept.characters[0].cursorPos.x, 45.0f);
 }
