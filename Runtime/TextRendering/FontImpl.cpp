@@ -18,6 +18,13 @@ namespace
 constexpr int kMaxFontSize = 500;
 } // namespace
 
+uint64_t FontImpl::NextLookupGeneration()
+{
+    // Main thread only, as fonts are.
+    static uint64_t s_Generations = 0;
+    return ++s_Generations;
+}
+
 int CurrentFrameCount()
 {
     TimeManager* time = GetTimeManagerPtr();

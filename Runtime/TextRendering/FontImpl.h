@@ -179,6 +179,10 @@ public:
     int32_t m_RebuildNesting;
     DynamicFontData* m_DynamicData;
 
+    // Changes with every change of the glyph lookup of any font, never back
+    // to a value another lookup had: equal numbers mean equal glyph records.
+    uint64_t GetLookupGeneration() const { return m_LookupGeneration; }
+
 private:
     // Look-ups of the glyph numbers below kFlatGlyphs for the last size, style
     // and scale asked, filled as they are found. Entries point into the lookup,
@@ -193,7 +197,13 @@ private:
         float scale = 0.0f;
         const CharacterInfo* entries[kFlatGlyphs] = {};
     };
-    void LookupChanged() { m_FlatGlyphs.valid = false; }
+    void LookupChanged()
+    {
+        m_FlatGlyphs.valid = false;
+        m_LookupGeneration = NextLookupGeneration();
+    }
+    static uint64_t NextLookupGeneration();
+    uint64_t m_LookupGeneration = NextLookupGeneration();
 
     const CharacterInfo* FindCharacter(uint32_t character, int size, uint32_t style, float scale, uint32_t* flags);
     // CacheFontForText's outcome when every character of the text is in the

@@ -8,6 +8,7 @@
 #include "Runtime/Utilities/Word.h"
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <cmath>
 
@@ -69,15 +70,47 @@ void NativeTextGenerator::UseBuffers(Buffers& buffers)
     buffers.advances.resize_uninitialized(0);
     buffers.characterSizes.resize_uninitialized(0);
     buffers.lines.resize_uninitialized(0);
-    ReturnBuffers(buffers);
+    SwapArrays(buffers);
+    m_Shapes = &buffers.shapes;
 }
 
 void NativeTextGenerator::ReturnBuffers(Buffers& buffers)
+{
+    SwapArrays(buffers);
+    m_Shapes = &m_OwnShapes;
+}
+
+void NativeTextGenerator::SwapArrays(Buffers& buffers)
 {
     m_CursorPositions.swap(buffers.cursorPositions);
     m_Advances.swap(buffers.advances);
     m_CharacterSizes.swap(buffers.characterSizes);
     m_Lines.swap(buffers.lines);
+}
+
+NativeTextGenerator::GlyphShapes::Source NativeTextGenerator::ShapeSource() const
+{
+    GlyphShapes::Source source{};
+    source.font = m_Font;
+    source.lookupGeneration = m_Font->GetLookupGeneration();
+    source.pixelsPerUnitBits = std::bit_cast<uint32_t>(m_PixelsPerUnit);
+    source.trackingBits = std::bit_cast<uint32_t>(m_Font->m_Tracking);
+    source.pixelCorrect = m_PixelCorrect;
+    source.padding = m_Font->m_CharacterPadding;
+    source.convertCase = m_Font->m_ConvertCase;
+    source.asciiStartOffset = m_Font->m_AsciiStartOffset;
+    source.fontSize = m_Font->GetFont().GetFontSize();
+    // The atlas's size is read only for fonts without padding.
+    if (source.padding == 0)
+    {
+        if (Texture* texture = m_Font->GetFont().GetTexture())
+        {
+            source.texture = texture;
+            source.textureWidth = texture->GetDataWidth();
+            source.textureHeight = texture->GetDataHeight();
+        }
+    }
+    return source;
 }
 
 float NativeTextGenerator::Snap(float value) const
@@ -140,6 +173,12 @@ bool NativeTextGenerator::Setup()
         m_Font->CacheFontForText(m_Text.GetText(), m_Text.GetLength(), m_PixelSize, m_PixelsPerUnit, uint32_t(m_Style),
                                  &m_FormatChanges);
     }
+    const GlyphShapes::Source source = ShapeSource();
+    if (!(m_Shapes->source == source))
+    {
+        std::fill(std::begin(m_Shapes->known), std::end(m_Shapes->known), 0);
+        m_Shapes->source = source;
+    }
     float space = m_Font->GetCharacterAdvance(' ', m_PixelSize, uint32_t(m_Style), m_PixelsPerUnit, nullptr);
     if (space == 0.0f)
         space = 4.0f;
@@ -158,6 +197,15 @@ bool NativeTextGenerator::Setup()
     m_WritePosition = 0;
     m_Fits = true;
     return true;
+}
+
+void NativeTextGenerator::WriteVertex(UI::UIVertex& to, const Vector3f& position, Vector2f uv, ColorRGBA32 color)
+{
+    UI::UIVertex v;
+    v.position = position;
+    v.uv0 = uv;
+    v.color = color;
+    to = v;
 }
 
 UI::UIVertex* NativeTextGenerator::FreshQuad(int index)
@@ -364,22 +412,23 @@ bool NativeTextGenerator::InsertCharacter(uint16_t character, uint32_t* error)
     const TextFormat& format = Format();
     GlyphShape measured;
     const GlyphShape* shape = &measured;
-    if (character < kShapedCharacters)
+    if (character < GlyphShapes::kCount)
     {
-        if (format.size != m_ShapeSize || format.style != m_ShapeStyle)
+        GlyphShapes& shapes = *m_Shapes;
+        if (format.size != shapes.size || format.style != shapes.style)
         {
-            std::fill(std::begin(m_ShapeKnown), std::end(m_ShapeKnown), 0);
-            m_ShapeSize = format.size;
-            m_ShapeStyle = format.style;
+            std::fill(std::begin(shapes.known), std::end(shapes.known), 0);
+            shapes.size = format.size;
+            shapes.style = format.style;
         }
-        uint64_t& known = m_ShapeKnown[character >> 6];
+        uint64_t& known = shapes.known[character >> 6];
         const uint64_t bit = uint64_t(1) << (character & 63);
         if ((known & bit) == 0)
         {
-            m_Shapes[character] = MeasureGlyph(character, format.size, format.style);
+            shapes.shapes[character] = MeasureGlyph(character, format.size, format.style);
             known |= bit;
         }
-        shape = &m_Shapes[character];
+        shape = &shapes.shapes[character];
     }
     else
         measured = MeasureGlyph(character, format.size, format.style);
@@ -391,25 +440,23 @@ bool NativeTextGenerator::InsertCharacter(uint16_t character, uint32_t* error)
     const Rectf& uv = shape->uv;
     const bool flipped = shape->flipped;
 
-    const float kerning = KerningOf(m_PreviousCharacter, character, format.size);
+    const float kerning = m_Font->m_KerningValues.empty() ? 0.0f : KerningOf(m_PreviousCharacter, character, format.size);
     m_Pen.x += kerning;
     m_LineWidth += kerning;
     m_WordWidth += kerning;
 
-    UI::UIVertex* quad = FreshQuad(m_CharacterIndex);
-    quad[0].position = Vector3f(m_Pen.x + left, m_Pen.y + top, m_Pen.z);
-    quad[1].position = Vector3f(m_Pen.x + right, m_Pen.y + top, m_Pen.z);
-    quad[2].position = Vector3f(m_Pen.x + right, m_Pen.y + bottom, m_Pen.z);
-    quad[3].position = Vector3f(m_Pen.x + left, m_Pen.y + bottom, m_Pen.z);
-    quad[0].uv0 = Vector2f(uv.x, uv.y + uv.height);
-    quad[1].uv0 = Vector2f(uv.x + uv.width, uv.y + uv.height);
-    quad[2].uv0 = Vector2f(uv.x + uv.width, uv.y);
-    quad[3].uv0 = Vector2f(uv.x, uv.y);
+    Vector2f uvs[4] = {Vector2f(uv.x, uv.y + uv.height), Vector2f(uv.x + uv.width, uv.y + uv.height),
+                       Vector2f(uv.x + uv.width, uv.y), Vector2f(uv.x, uv.y)};
     if (flipped)
-        std::swap(quad[0].uv0, quad[2].uv0);
-    for (int i = 0; i < 4; ++i)
-        quad[i].color = format.color;
-    AddTriangles(format.material);
+        std::swap(uvs[0], uvs[2]);
+    UI::UIVertex* quad = Quad(m_CharacterIndex);
+    const ColorRGBA32 color = format.color;
+    WriteVertex(quad[0], Vector3f(m_Pen.x + left, m_Pen.y + top, m_Pen.z), uvs[0], color);
+    WriteVertex(quad[1], Vector3f(m_Pen.x + right, m_Pen.y + top, m_Pen.z), uvs[1], color);
+    WriteVertex(quad[2], Vector3f(m_Pen.x + right, m_Pen.y + bottom, m_Pen.z), uvs[2], color);
+    WriteVertex(quad[3], Vector3f(m_Pen.x + left, m_Pen.y + bottom, m_Pen.z), uvs[3], color);
+    if (m_KeepIndices)
+        AddTriangles(format.material);
     m_WritePosition = size_t(m_CharacterIndex + 1) * 4;
 
     if (m_SpaceCount >= 1)
@@ -438,9 +485,13 @@ void NativeTextGenerator::InsertSpace()
         m_SpaceStyle = format.style;
     }
     const float advance = m_SpaceAdvance;
-    UI::UIVertex* quad = FreshQuad(m_CharacterIndex);
-    quad[0].position = quad[3].position = m_Pen;
-    quad[1].position = quad[2].position = Vector3f(m_Pen.x + advance, m_Pen.y, m_Pen.z);
+    UI::UIVertex* quad = Quad(m_CharacterIndex);
+    const Vector3f end(m_Pen.x + advance, m_Pen.y, m_Pen.z);
+    const ColorRGBA32 white = UI::UIVertex().color;
+    WriteVertex(quad[0], m_Pen, Vector2f(0.0f, 0.0f), white);
+    WriteVertex(quad[1], end, Vector2f(0.0f, 0.0f), white);
+    WriteVertex(quad[2], end, Vector2f(0.0f, 0.0f), white);
+    WriteVertex(quad[3], m_Pen, Vector2f(0.0f, 0.0f), white);
     m_WritePosition = size_t(m_CharacterIndex + 1) * 4;
     m_Advances[size_t(m_CharacterIndex)] = advance;
     if (m_SpaceCount++ == 0)

@@ -56,6 +56,38 @@ public:
     NativeTextGenerator(const NativeTextGenerator&) = delete;
     NativeTextGenerator& operator=(const NativeTextGenerator&) = delete;
 
+    // A character's snapped advance and quad corners and its atlas rectangle
+    // at one size and style, with the font's flag bits its look-up raised.
+    struct GlyphShape
+    {
+        float advance, left, right, top, bottom;
+        Rectf uv;
+        bool flipped;
+        uint32_t flags;
+    };
+    // The shapes of the first characters at the last size and style met, and
+    // everything else they were measured from; a run whose font, glyph
+    // records, atlas or snapping differ measures them again.
+    struct GlyphShapes
+    {
+        static constexpr int kCount = 128;
+        struct Source
+        {
+            const FontImpl* font;
+            uint64_t lookupGeneration;
+            uint32_t pixelsPerUnitBits, trackingBits;
+            bool pixelCorrect;
+            int32_t padding, convertCase, asciiStartOffset, fontSize;
+            const void* texture;
+            int32_t textureWidth, textureHeight;
+            bool operator==(const Source&) const = default;
+        };
+        GlyphShape shapes[kCount];
+        uint64_t known[kCount / 64] = {};
+        int size = 0, style = 0;
+        Source source{};
+    };
+
     // Working arrays a caller keeps between runs, so their room is reused.
     struct Buffers
     {
@@ -63,8 +95,11 @@ public:
         dynamic_array<float> advances{kMemFont};
         dynamic_array<float> characterSizes{kMemFont};
         dynamic_array<LineInfo> lines{kMemFont};
+        // Kept as long as what they were measured from stays.
+        GlyphShapes shapes;
     };
-    // Before Setup: the run works in these, emptied first.
+    // Before Setup: the run works in these, the arrays emptied first and
+    // the shapes kept where Setup finds them still true.
     void UseBuffers(Buffers& buffers);
     // After the run has been read: the arrays go back to the caller.
     void ReturnBuffers(Buffers& buffers);
@@ -91,6 +126,7 @@ public:
     int GetPixelSize() const { return m_PixelSize; }
 
 private:
+    void SwapArrays(Buffers& buffers);
     float Snap(float value) const;
     float ScaledMetric(float metric, float size) const;
     float Ascent(float size) const;
@@ -101,6 +137,8 @@ private:
     // The quad with every field at its default, for a writer to fill; so the
     // output needs no values before the run.
     UI::UIVertex* FreshQuad(int index);
+    // One vertex whole, the fields a quad writer leaves at their defaults.
+    static void WriteVertex(UI::UIVertex& to, const Vector3f& position, Vector2f uv, ColorRGBA32 color);
     void WritePointQuad();
     void AddTriangles(int material);
 
@@ -114,22 +152,12 @@ private:
     void FixLineHorizontalOffset(int lineStart, int lastCharacter, int lastVisible);
     float KerningOf(int previous, uint16_t character, int size) const;
 
-    // A character's snapped advance and quad corners and its atlas rectangle
-    // at one size and style, with the font's flag bits its look-up raised.
-    struct GlyphShape
-    {
-        float advance, left, right, top, bottom;
-        Rectf uv;
-        bool flipped;
-        uint32_t flags;
-    };
     GlyphShape MeasureGlyph(uint16_t character, int size, int style);
-    // The run's shapes of the first characters at the last size and style
-    // met: the font and its atlas do not change while the text is laid out.
-    static constexpr int kShapedCharacters = 128;
-    GlyphShape m_Shapes[kShapedCharacters];
-    uint64_t m_ShapeKnown[kShapedCharacters / 64] = {};
-    int m_ShapeSize = 0, m_ShapeStyle = 0;
+    // The font and its atlas do not change while the text is laid out: the
+    // shapes are checked against them once, after the atlas took the text.
+    GlyphShapes::Source ShapeSource() const;
+    GlyphShapes m_OwnShapes;
+    GlyphShapes* m_Shapes = &m_OwnShapes;
     // The space's snapped advance at the last size and style a space met.
     bool m_SpaceKnown = false;
     int m_SpaceSize = 0, m_SpaceStyle = 0;

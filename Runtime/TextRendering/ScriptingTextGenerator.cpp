@@ -9,6 +9,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 namespace TextRenderingPrivate
 {
 namespace
@@ -152,11 +156,22 @@ void ScriptingTextGenerator::Generate(const TextSource& text, FontImpl* font, Co
         const Vector3f offset = GetTextOffset(extents, bounds, anchor, pivot, true);
         const size_t written = std::min(generator.GetVertexCount(), vertices.size());
         vertices.resize_uninitialized(written);
+#if defined(__SSE2__)
+        // x and y as one pair, y's sign flipped by its bit as negation does.
+        const __m128 pair = _mm_setr_ps(offset.x, offset.y, 0.0f, 0.0f);
+        const __m128 flipY = _mm_setr_ps(0.0f, -0.0f, 0.0f, 0.0f);
+        for (UI::UIVertex& vertex : vertices)
+        {
+            __m64* xy = reinterpret_cast<__m64*>(&vertex.position.x);
+            _mm_storel_pi(xy, _mm_xor_ps(_mm_add_ps(_mm_loadl_pi(_mm_setzero_ps(), xy), pair), flipY));
+        }
+#else
         for (UI::UIVertex& vertex : vertices)
         {
             vertex.position.x += offset.x;
             vertex.position.y = -(vertex.position.y + offset.y);
         }
+#endif
         const dynamic_array<Vector2f>& cursors = generator.GetCursorPositions();
         const dynamic_array<float>& advances = generator.GetAdvances();
         characters.resize_uninitialized(cursors.size());

@@ -64,9 +64,14 @@ DravikMethod* Find(DravikClass* klass, const char* name, int parameters, const c
 }
 } // namespace
 
+DravikMethod* BaseMethod(DravikClass* klass, const char* name, int parameters, const char* parameterType)
+{
+    return Find(dravik_class_get_parent(klass), name, parameters, parameterType);
+}
+
 DravikObject* CallBase(DravikClass* klass, const char* name, void* target, std::initializer_list<void*> arguments, const char* parameterType)
 {
-    DravikMethod* method = Find(dravik_class_get_parent(klass), name, static_cast<int>(arguments.size()), parameterType);
+    DravikMethod* method = BaseMethod(klass, name, static_cast<int>(arguments.size()), parameterType);
     if (method == nullptr)
         return nullptr;
     return InvokeWith(&dravik_runtime_invoke, method, target, arguments);

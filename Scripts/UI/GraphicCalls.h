@@ -27,6 +27,8 @@ inline constexpr const char* kImageBaseClassName = "VorlaEngine.UI.MaskableGraph
 // its first parameter's type.
 DravikObject* CallBase(DravikClass* klass, const char* name, void* target, std::initializer_list<void*> arguments = {},
                        const char* parameterType = nullptr);
+// The method CallBase calls, for a caller that keeps it; null when there is none.
+DravikMethod* BaseMethod(DravikClass* klass, const char* name, int parameters, const char* parameterType = nullptr);
 // The target class's override of a method without parameters, by name.
 DravikObject* CallNamed(void* target, const char* name);
 

@@ -143,8 +143,10 @@ ObjectScript* GetMainTexture(TextScript* self)
 
 void UpdateGeometry(TextScript* self)
 {
-    if (!IsNullObject(TextFont(self)))
-        CallBase(TextClass(), "UpdateGeometry", self);
+    // Found once: every rebuild of a text comes through here.
+    static DravikMethod* const base = BaseMethod(TextClass(), "UpdateGeometry", 0);
+    if (!IsNullObject(TextFont(self)) && base != nullptr)
+        dravik_runtime_invoke(base, self, nullptr, nullptr);
 }
 
 void OnEnable(TextScript* self)

@@ -77,22 +77,43 @@ struct MinMax
 #if defined(__SSE2__)
         // Lanes x, y, z and a fourth that is read and never kept; minps and
         // maxps give the scalar comparisons' answers where no NaN is met.
-        __m128 low4 = _mm_setr_ps(low.x, low.y, low.z, 0.0f), high4 = _mm_setr_ps(high.x, high.y, high.z, 0.0f);
+        // Four quarters of the points go through four boxes at once, so the
+        // loop does not wait on one box's latency; each keeps the earliest of
+        // tied values (signed zeros), and the boxes are joined in order
+        // keeping the earlier one's, so the box is the one-by-one pass's.
+        const float inf = std::numeric_limits<float>::infinity();
+        __m128 low4[4] = {_mm_setr_ps(low.x, low.y, low.z, 0.0f), _mm_set1_ps(inf), _mm_set1_ps(inf), _mm_set1_ps(inf)};
+        __m128 high4[4] = {_mm_setr_ps(high.x, high.y, high.z, 0.0f), _mm_set1_ps(-inf), _mm_set1_ps(-inf), _mm_set1_ps(-inf)};
         __m128 unordered = _mm_setzero_ps();
-        for (size_t i = 0; i < n; ++i)
-        {
+        auto add = [&](int box, size_t i) {
             const Vector3f* p = pointAt(i);
             if (p == nullptr)
-                continue;
+                return;
             const __m128 v = _mm_loadu_ps(&p->x);
-            low4 = _mm_min_ps(v, low4);
-            high4 = _mm_max_ps(v, high4);
+            low4[box] = _mm_min_ps(v, low4[box]);
+            high4[box] = _mm_max_ps(v, high4[box]);
             unordered = _mm_or_ps(unordered, _mm_cmpunord_ps(v, v));
             added = true;
+        };
+        const size_t quarter = n / 4;
+        for (size_t i = 0; i < quarter; ++i)
+        {
+            add(0, i);
+            add(1, quarter + i);
+            add(2, 2 * quarter + i);
+            add(3, 3 * quarter + i);
+        }
+        for (size_t i = 4 * quarter; i < n; ++i)
+            add(3, i);
+        __m128 lowAll = low4[0], highAll = high4[0];
+        for (int box = 1; box < 4; ++box)
+        {
+            lowAll = _mm_min_ps(low4[box], lowAll);
+            highAll = _mm_max_ps(high4[box], highAll);
         }
         alignas(16) float lows[4], highs[4];
-        _mm_store_ps(lows, low4);
-        _mm_store_ps(highs, high4);
+        _mm_store_ps(lows, lowAll);
+        _mm_store_ps(highs, highAll);
         low = Vector3f(lows[0], lows[1], lows[2]);
         high = Vector3f(highs[0], highs[1], highs[2]);
         nan = (_mm_movemask_ps(unordered) & 7) != 0;

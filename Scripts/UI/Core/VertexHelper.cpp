@@ -519,7 +519,19 @@ bool VertexHelperSetScaledQuads(VertexHelperScript* vh, const UIVertexScript* re
     Vector4Script* tangents = Refill<Vector4Script>(lists[7], n);
     CopyScaledQuads(records, n, scale, offset, moves, positions, colors, uv0, uv1, normals, tangents);
     int32_t* out = Refill<int32_t>(indices, quads * 6);
-    for (int32_t s = 0; s < n; s += 4, out += 6)
+    int32_t s = 0;
+#if defined(__SSE2__)
+    // Two quads' twelve indices a step, as three stores.
+    const __m128i first = _mm_setr_epi32(0, 1, 2, 2), second = _mm_setr_epi32(3, 0, 4, 5), third = _mm_setr_epi32(6, 6, 7, 4);
+    for (; s + 8 <= n; s += 8, out += 12)
+    {
+        const __m128i base = _mm_set1_epi32(s);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_add_epi32(first, base));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4), _mm_add_epi32(second, base));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_add_epi32(third, base));
+    }
+#endif
+    for (; s < n; s += 4, out += 6)
         QuadIndices(s, out);
     if (watch != nullptr)
     {

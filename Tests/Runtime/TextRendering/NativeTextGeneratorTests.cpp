@@ -9,7 +9,11 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <functional>
 #include <string>
+#include <utility>
 
 using namespace texttests;
 using TextRenderingPrivate::FontImpl;
@@ -289,4 +293,138 @@ TEST(ScriptingTextGeneratorUTF16, OnlyUnitsFromOneToD7FFAreTakenDirectly)
             EXPECT_EQ(length, c.utf8Length);
         }
     }
+}
+
+// The script-side layout of a table of texts, byte for byte: the vertices,
+// characters and lines hash to what the layout gave them when these cases
+// were written, and every vertex keeps the fields no writer sets at their
+// defaults (spaces and points white, without texture coordinates).
+TEST_F(TextGeneratorTest, LaidOutTextsKeepTheirBytes)
+{
+    TextRendering::Font* dynamic = NewDynamicFont(kDejaVuSans, 16);
+    TextRendering::Font* fixed = NewStaticFont();
+    // One glyph of the static font flipped in its atlas.
+    FontImpl& fixedImpl = Impl(*fixed);
+    for (FontImpl::CharacterInfo& glyph : fixedImpl.m_CharacterRects)
+        glyph.flipped = glyph.index == uint32_t('b');
+    fixedImpl.CacheRects();
+    struct Case
+    {
+        const char* name;
+        bool dynamicFont;
+        const char* text;
+        bool rich;
+        int anchor;
+        float width;
+        int fontSize;
+        uint64_t expected;
+    };
+    const Case cases[] = {
+        {"plain", true, "The quick brown fox jumps over the lazy dog 0123456789.", false, 0, 1000.0f, 16, 0x829300d08ce13c51ull},
+        {"wrapped, centred", true, "The quick brown fox jumps over the lazy dog 0123456789. The end.", false, 4, 120.0f, 16, 0xf71fb8daf7031426ull},
+        {"lines, tabs, right", true, "one\ttwo\nthree  four\n\nfive", false, 8, 300.0f, 16, 0x408fff9209543098ull},
+        {"rich", true, "<b>bold</b> <color=#ff000080>red</color> <size=30>big</size> <i>it</i> plain", true, 3, 200.0f, 16, 0x9c0491ad5cf675f6ull},
+        {"scaled size", true, "Sized text, wrapped at a narrow box", false, 1, 90.0f, 23, 0x885a2e24a62d946dull},
+        {"static, flipped", false, "abc bca\tcab\nbb", false, 0, 60.0f, 0, 0xa7a62652bd2df23dull},
+        {"static, rich colour", false, "a<color=#00ff00>bc</color> cab", true, 2, 500.0f, 0, 0x6f2eb8264a6235b1ull},
+    };
+    auto hash = [](uint64_t h, const void* data, size_t size) {
+        const auto* bytes = static_cast<const uint8_t*>(data);
+        for (size_t i = 0; i < size; ++i)
+            h = (h ^ bytes[i]) * 0x100000001b3ull;
+        return h;
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ScriptingTextGenerator generator;
+        uint32_t error = 0;
+        FontImpl& impl = Impl(c.dynamicFont ? *dynamic : *fixed);
+        generator.GetStringRenderInfo(c.text, &impl, ColorRGBA32(10, 20, 30, 200), c.fontSize, 1.0f, 1.0f, 0, c.rich, false,
+                                      10, 40, 0, 0, false, c.anchor, Vector2f(c.width, 400.0f), Vector2f(0.5f, 0.5f), false,
+                                      false, &error);
+        ASSERT_TRUE(generator.generated);
+        ASSERT_FALSE(generator.vertices.empty());
+        uint64_t h = 0xcbf29ce484222325ull;
+        h = hash(h, generator.vertices.data(), generator.vertices.size() * sizeof(UI::UIVertex));
+        h = hash(h, generator.characters.data(), generator.characters.size() * sizeof(generator.characters[0]));
+        h = hash(h, generator.lines.data(), generator.lines.size() * sizeof(generator.lines[0]));
+        h = hash(h, &error, sizeof error);
+        EXPECT_EQ(h, c.expected) << std::hex << "0x" << h;
+        const UI::UIVertex defaults;
+        for (size_t i = 0; i < generator.vertices.size(); ++i)
+        {
+            const UI::UIVertex& v = generator.vertices[i];
+            EXPECT_EQ(0, std::memcmp(&v.normal, &defaults.normal, sizeof v.normal)) << i;
+            EXPECT_EQ(0, std::memcmp(&v.uv1, &defaults.uv1, offsetof(UI::UIVertex, tangent) - offsetof(UI::UIVertex, uv1) + sizeof v.tangent)) << i;
+            const UI::UIVertex* quad = &generator.vertices[i & ~size_t(3)];
+            bool untextured = true;
+            for (int k = 0; k < 4; ++k)
+                untextured = untextured && quad[k].uv0 == Vector2f(0.0f, 0.0f);
+            if (untextured)
+            {
+                EXPECT_EQ(0, std::memcmp(&v.color, &defaults.color, sizeof v.color)) << i;
+            }
+        }
+    }
+}
+
+// A script generator keeps its measured glyphs from text to text: after each
+// change of what a glyph's shape comes from (its record, the tracking, the
+// padding, the font, the size, the rich text's sizes) it lays out byte for
+// byte as a new generator does.
+TEST_F(TextGeneratorTest, AKeptGeneratorLaysOutAsANewOneAfterEachFontChange)
+{
+    TextRendering::Font* fixed = NewStaticFont();
+    TextRendering::Font* dynamic = NewDynamicFont(kDejaVuSans, 16);
+    FontImpl& impl = Impl(*fixed);
+    auto glyph = [&](char c) -> FontImpl::CharacterInfo& {
+        for (FontImpl::CharacterInfo& g : impl.m_CharacterRects)
+            if (g.index == uint32_t(c))
+                return g;
+        return impl.m_CharacterRects[0];
+    };
+    struct Step
+    {
+        const char* name;
+        std::function<void()> change;
+        bool dynamicFont;
+        int fontSize;
+        const char* text;
+    };
+    const Step steps[] = {
+        {"first", [] {}, false, 0, "abc cab"},
+        {"again", [] {}, false, 0, "abc cab"},
+        {"an advance", [&] { glyph('a').advance = 30.0f; impl.CacheRects(); }, false, 0, "abc cab"},
+        {"a rectangle", [&] { glyph('b').vert = Rectf(2.0f, 9.0f, 5.0f, -10.0f); impl.CacheRects(); }, false, 0, "abc cab"},
+        {"an atlas place", [&] { glyph('c').uv = Rectf(0.5f, 0.75f, 0.125f, -0.125f); impl.CacheRects(); }, false, 0, "abc cab"},
+        {"flipped", [&] { glyph('a').flipped = true; impl.CacheRects(); }, false, 0, "abc cab"},
+        {"tracking", [&] { impl.m_Tracking = 1.5f; }, false, 0, "abc cab"},
+        {"no padding", [&] { impl.m_CharacterPadding = 0; }, false, 0, "abc cab"},
+        {"another font", [] {}, true, 16, "abc cab"},
+        {"another size", [] {}, true, 24, "abc cab"},
+        {"rich sizes", [] {}, true, 16, "<size=20>abc</size> cab <size=20>b</size>"},
+        {"back to the first font", [] {}, false, 0, "abc cab"},
+    };
+    ScriptingTextGenerator kept;
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.name);
+        step.change();
+        FontImpl& font = Impl(step.dynamicFont ? *dynamic : *fixed);
+        ScriptingTextGenerator fresh;
+        uint32_t keptError = 0, freshError = 0;
+        for (auto [generator, error] : {std::pair{&kept, &keptError}, std::pair{&fresh, &freshError}})
+            generator->GetStringRenderInfo(step.text, &font, ColorRGBA32(255, 255, 255, 255), step.fontSize, 1.0f, 1.0f, 0, true,
+                                           false, 10, 40, 0, 0, false, 0, Vector2f(400.0f, 400.0f), Vector2f(0.5f, 0.5f), false,
+                                           false, error);
+        ASSERT_TRUE(kept.generated && fresh.generated);
+        EXPECT_EQ(keptError, freshError);
+        ASSERT_EQ(kept.vertices.size(), fresh.vertices.size());
+        EXPECT_EQ(0, std::memcmp(kept.vertices.data(), fresh.vertices.data(), kept.vertices.size() * sizeof(UI::UIVertex)));
+        ASSERT_EQ(kept.characters.size(), fresh.characters.size());
+        EXPECT_EQ(0, std::memcmp(kept.characters.data(), fresh.characters.data(), kept.characters.size() * sizeof(kept.characters[0])));
+    }
+    // The steps did change the layout.
+    EXPECT_EQ(kept.characters[1].cursorPos.x - kept.characters[0].cursorPos.x, 45.0f);
 }

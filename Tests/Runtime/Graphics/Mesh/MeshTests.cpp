@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -235,6 +236,71 @@ TEST(Mesh, AQuadListOverAllVerticesGetsTheBoxItsOwnPassGives)
             EXPECT_LT(own.m_Center.x + own.m_Extent.x, m->GetLocalAABB().m_Center.x + m->GetLocalAABB().m_Extent.x);
         }
     }
+}
+
+// Recalculated boxes against a one-point-at-a-time fold written here: the
+// whole mesh in vertex order and a sub-mesh in its (reversed) index order,
+// bit for bit, so ties between signed zeros and infinite coordinates keep the
+// point met first whatever the count.
+TEST(Mesh, RecalculatedBoundsKeepTheFirstMetOfTiedValues)
+{
+    struct Box
+    {
+        float low[3], high[3];
+    };
+    auto fold = [](const std::vector<Vector3f>& v, const std::vector<uint32_t>& order) {
+        const float inf = std::numeric_limits<float>::infinity();
+        Box b{{inf, inf, inf}, {-inf, -inf, -inf}};
+        for (uint32_t i : order)
+            for (int a = 0; a < 3; ++a)
+            {
+                const float x = (&v[i].x)[a];
+                b.low[a] = x < b.low[a] ? x : b.low[a];
+                b.high[a] = x > b.high[a] ? x : b.high[a];
+            }
+        const Vector3f low(b.low[0], b.low[1], b.low[2]), high(b.high[0], b.high[1], b.high[2]);
+        return AABB((low + high) * 0.5f, (high - low) * 0.5f);
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Fill
+    {
+        const char* name;
+        std::function<Vector3f(size_t)> at;
+    };
+    const Fill fills[] = {
+        {"spread", [](size_t i) { return Vector3f(float(i % 7) - 3.0f, float(i % 5) * 0.5f, float(i % 3) - 1.0f); }},
+        {"signed zeros", [](size_t i) {
+             return Vector3f((i * 7 + 3) % 3 == 0 ? -0.0f : 0.0f, (i % 2) != 0 ? -0.0f : 0.0f, (i % 5) == 2 ? -0.0f : 0.0f);
+         }},
+        {"zeros, the negative late", [](size_t i) { return Vector3f(i % 11 == 10 ? -0.0f : 0.0f, i % 3 == 2 ? 0.0f : -0.0f, 0.0f); }},
+        {"infinities", [&](size_t i) {
+             return Vector3f(i % 4 == 1 ? inf : 1.0f, i % 6 == 5 ? -inf : -0.0f, i % 2 == 0 ? inf : -inf);
+         }},
+    };
+    for (const size_t count : {1u, 2u, 3u, 4u, 5u, 7u, 8u, 9u, 15u, 16u, 17u, 64u, 801u})
+        for (const Fill& f : fills)
+        {
+            SCOPED_TRACE(std::string(f.name) + ", " + std::to_string(count));
+            std::vector<Vector3f> v(count);
+            for (size_t i = 0; i < count; ++i)
+                v[i] = f.at(i);
+            std::vector<uint32_t> all(count), reversed(count);
+            for (size_t i = 0; i < count; ++i)
+            {
+                all[i] = uint32_t(i);
+                reversed[i] = uint32_t(count - 1 - i);
+            }
+            // Whole triangles over the reversed order, the last index repeated.
+            while (reversed.size() % 3 != 0)
+                reversed.push_back(reversed.back());
+            MeshHolder m;
+            m->SetVertices(v.data(), v.size());
+            ASSERT_TRUE(m->SetIndices(reversed.data(), uint32_t(reversed.size()), 0, kPrimitiveTriangles, false));
+            m->RecalculateBounds();
+            const AABB whole = fold(v, all), sub = fold(v, reversed);
+            EXPECT_EQ(0, std::memcmp(&whole, &m->GetLocalAABB(), sizeof(AABB)));
+            EXPECT_EQ(0, std::memcmp(&sub, &m->GetSubMesh(0).localAABB, sizeof(AABB)));
+        }
 }
 
 TEST(Mesh, ChannelArraysMustMatchTheVertexCount)

@@ -446,6 +446,33 @@ TEST_F(VertexHelperTest, ScaledQuadsKeepEveryBitOfThePlacedRecords)
     }
 }
 
+// A refill's index list names each quad's corners 0 1 2, 2 3 0 from its
+// first vertex, for quad counts around the two-quad steps, and clears what
+// the list held past it.
+TEST_F(VertexHelperTest, ScaledQuadsListEachQuadsTwoTriangles)
+{
+    std::vector<UIVertexScript> records(404);
+    for (int i = 0; i < 404; ++i)
+        VertexHelperAddVert(vh, {1, 1, 1}, {1, 1, 1, 1}, {1, 1});
+    for (int i = 0; i < 202; ++i)
+        VertexHelperAddTriangle(vh, 7, 7, 7);
+    for (const int32_t count : {404, 4, 8, 12, 16, 20, 7, 0, 44})
+    {
+        SCOPED_TRACE(count);
+        ASSERT_TRUE(VertexHelperSetScaledQuads(vh, records.data(), count, 1.0f, {0.0f, 0.0f}, false));
+        std::vector<int32_t> expected;
+        for (int32_t q = 0; q < count / 4; ++q)
+            for (const int32_t k : {0, 1, 2, 2, 3, 0})
+                expected.push_back(q * 4 + k);
+        auto* list = reinterpret_cast<CorlibList*>(vh->m_Indices);
+        ASSERT_EQ(list->size, int32_t(expected.size()));
+        const int32_t* items = dravik_array_data<int32_t>(list->items);
+        EXPECT_EQ(std::vector<int32_t>(items, items + list->size), expected);
+        for (uint32_t i = uint32_t(list->size); i < dravik_array_length(list->items); ++i)
+            EXPECT_EQ(items[i], 0) << "element " << i;
+    }
+}
+
 namespace
 {
 // A mesh as the canvas takes it: vertex layout and bytes, indices, bounds.
