@@ -32,10 +32,12 @@ namespace
         }
     }
 
+    const int kMaxRanges = 128;
+
     struct ParallelForData
     {
         float* data;
-        BlockRange ranges[16];
+        BlockRange ranges[kMaxRanges];
     };
 
     void ParallelForJob(void* userData, unsigned index)
@@ -60,26 +62,43 @@ static void BM_SerialFor(benchmark::State& state)
 }
 BENCHMARK(BM_SerialFor)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The argument is the worker count; the waiting thread helps as well.
+namespace
+{
+    void RunParallelFor(benchmark::State& state, bool balanced)
+    {
+        CreateJobQueue("Benchmark Jobs", "Worker Thread", int(state.range(0)));
+        std::vector<float> data(kElementCount, 1.0f);
+        ParallelForData job;
+        job.data = data.data();
+        int jobCount = balanced ? ConfigureBalancedBlockRanges(job.ranges, kElementCount, 4096, kMaxRanges)
+                                : ConfigureBlockRangesWithMinIndicesPerJob(job.ranges, kElementCount, 4096);
+        for (auto _ : state)
+        {
+            JobFence fence;
+            ScheduleJobForEachInternal(fence, ParallelForJob, &job, jobCount, nullptr);
+            CompleteFenceInternal(fence);
+            benchmark::ClobberMemory();
+        }
+        state.SetItemsProcessed(state.iterations() * kElementCount);
+        state.counters["jobs"] = jobCount;
+        DestroyJobQueue();
+    }
+}
+
+// The argument is the worker count; the waiting thread helps as well. The
+// split made for ranges taken one after another by every thread.
 static void BM_JobParallelFor(benchmark::State& state)
 {
-    CreateJobQueue("Benchmark Jobs", "Worker Thread", int(state.range(0)));
-    std::vector<float> data(kElementCount, 1.0f);
-    ParallelForData job;
-    job.data = data.data();
-    int jobCount = ConfigureBlockRangesWithMinIndicesPerJob(job.ranges, kElementCount, 4096);
-    for (auto _ : state)
-    {
-        JobFence fence;
-        ScheduleJobForEachInternal(fence, ParallelForJob, &job, jobCount, nullptr);
-        CompleteFenceInternal(fence);
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * kElementCount);
-    state.counters["jobs"] = jobCount;
-    DestroyJobQueue();
+    RunParallelFor(state, true);
 }
 BENCHMARK(BM_JobParallelFor)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The even split of up to 2 x workers + 2 ranges that most callers use.
+static void BM_JobParallelFor_EvenRanges(benchmark::State& state)
+{
+    RunParallelFor(state, false);
+}
+BENCHMARK(BM_JobParallelFor_EvenRanges)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same number of threads: the workers and the calling thread.
 static void BM_TbbParallelFor(benchmark::State& state)

@@ -41,6 +41,33 @@ int ConfigureBlockRangesWithMinIndicesPerJob(BlockRange* ranges, int indexCount,
     return ConfigureBlockRanges(ranges, indexCount, CalculateJobCountWithMinIndicesPerJob(indexCount, minIndicesPerJob));
 }
 
+// Ranges per thread of a balanced split. At one worker a compute-bound loop
+// over 4M elements ran 10-15 % slower split 4 ways than 32 ways (the caller
+// finished its half and then waited for the worker's last quarter); 16 to 128
+// ways were within the noise of each other. Each range costs a job node and a
+// pop of the ready stack, well under a microsecond.
+static const int kBalancedRangesPerThread = 16;
+
+int CalculateBalancedJobCountForWorkers(unsigned workerCount, int indexCount, int minIndicesPerJob, int maxRanges)
+{
+    if (indexCount <= 0 || maxRanges <= 0)
+        return 0;
+    if (workerCount == 0)
+        return 1;
+    if (minIndicesPerJob < 1)
+        minIndicesPerJob = 1;
+    int64_t byThreads = (int64_t(workerCount) + 1) * kBalancedRangesPerThread;
+    int64_t byIndices = (int64_t(indexCount) + minIndicesPerJob - 1) / minIndicesPerJob;
+    int64_t jobs = byThreads < byIndices ? byThreads : byIndices;
+    return int(jobs < maxRanges ? jobs : maxRanges);
+}
+
+int ConfigureBalancedBlockRanges(BlockRange* ranges, int indexCount, int minIndicesPerJob, int maxRanges)
+{
+    int jobs = CalculateBalancedJobCountForWorkers(JobSystem::GetJobQueueThreadCount(), indexCount, minIndicesPerJob, maxRanges);
+    return ConfigureBlockRanges(ranges, indexCount, jobs);
+}
+
 namespace BlockRangeInternal
 {
     size_t GetSizeFromLastBlockRange(const BlockRange* ranges, int rangeCount)

@@ -24,6 +24,17 @@ int CalculateJobCountForWorkers(unsigned workerCount, int indexCount, int minInd
 int ConfigureBlockRanges(BlockRange* ranges, int indexCount, int jobCount);
 int ConfigureBlockRangesWithMinIndicesPerJob(BlockRange* ranges, int indexCount, int minIndicesPerJob);
 
+// For work whose jobs every thread takes one after another (the workers from
+// the ready stack, the waiting caller inline): several ranges per thread, so
+// a worker that wakes late or runs on a slower processor simply takes fewer
+// and the last range to finish is short. Bounded by maxRanges and by the
+// indices at minIndicesPerJob each (a minimum below 1 counts as 1); 1 when
+// there are no workers, since the caller then runs everything itself.
+int CalculateBalancedJobCountForWorkers(unsigned workerCount, int indexCount, int minIndicesPerJob, int maxRanges);
+// The same split for the global queue's workers, filled into ranges (room for
+// maxRanges); how many were filled.
+int ConfigureBalancedBlockRanges(BlockRange* ranges, int indexCount, int minIndicesPerJob, int maxRanges);
+
 namespace BlockRangeInternal
 {
     // End (start + size) of the last non-empty range; 0 when all are empty.

@@ -31,7 +31,10 @@ namespace
     // Polls (each with a processor pause) that an idle worker, or a waiter
     // with nothing to help with, makes before it sleeps: a few tens of
     // microseconds, so work scheduled in quick succession finds it awake and
-    // costs no wake-up.
+    // costs no wake-up. Where this was measured (an x86 server) a pause took
+    // 30 ns and a yield with nothing else to run 0.6 us, so the spin with its
+    // seven yields lasted about 65 us: three to four back-to-back home
+    // frames, while a worker between 60 Hz frames still sleeps.
     const int kIdleSpinsBeforeSleep = 2000;
     // Between polls the spin gives the processor away this often, so a
     // spinning thread does not hold back a thread it waits for.

@@ -5,6 +5,7 @@
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Jobs/JobSystem.h"
 
+#include <atomic>
 #include <vector>
 
 TEST(BlockRange, JobCountForWorkerCounts)
@@ -131,4 +132,120 @@ TEST(BlockRange, BalancedWorkloadPacksGroupsIntoJobs)
     EXPECT_EQ(1u, jobs[1].rangeCount);
     EXPECT_EQ(3u, jobs[2].firstRange);
     EXPECT_EQ(1u, jobs[2].rangeCount);
+}
+
+TEST(BlockRange, BalancedJobCountForWorkerCounts)
+{
+    struct Case { unsigned workers; int indices; int minimum; int most; int expected; };
+    const Case cases[] = {
+        {1, 4 * 1024 * 1024, 4096, 128, 32}, // 16 per thread
+        {3, 100000, 1, 128, 64},
+        {8, 1 << 20, 1, 128, 128},           // the room limits
+        {3, 1000, 64, 128, 16},              // the minimum limits
+        {1, 5, 1, 128, 5},
+        {1, 100, 0, 128, 32},                // a minimum below 1 counts as 1
+        {1, 2147483647, 1, 128, 32},
+        {0, 1000, 64, 128, 1},               // no workers: one range, run inline
+        {0, 0, 64, 128, 0},
+        {2, 0, 1, 128, 0},
+        {2, 1000, 1, 10, 10},
+        {2, 1000, 1, 0, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, CalculateBalancedJobCountForWorkers(c.workers, c.indices, c.minimum, c.most))
+            << c.workers << " workers, " << c.indices << " indices, " << c.minimum << " per job, room " << c.most;
+}
+
+TEST(BlockRange, BalancedSplitFollowsTheGlobalQueue)
+{
+    ASSERT_FALSE(JobQueueCreated());
+    BlockRange ranges[64];
+    ASSERT_EQ(1, ConfigureBalancedBlockRanges(ranges, 1000, 1, 64));
+    EXPECT_EQ(1000u, ranges[0].rangeSize);
+
+    CreateJobQueue("Test Jobs", "Test Worker", 1);
+    ASSERT_EQ(32, ConfigureBalancedBlockRanges(ranges, 1000, 1, 64));
+    uint64_t start = 0;
+    for (int i = 0; i < 32; i++)
+    {
+        EXPECT_EQ(start, ranges[i].startIndex) << i;
+        EXPECT_EQ(32u, ranges[i].rangesTotal) << i;
+        start += ranges[i].rangeSize;
+    }
+    EXPECT_EQ(1000u, start);
+    DestroyJobQueue();
+}
+
+namespace
+{
+    // A for-each over balanced ranges that counts every index it visits;
+    // with nested set, each range is split again and run as a for-each of
+    // its own, scheduled and waited for from inside the job.
+    struct SplitRun
+    {
+        JobQueue* queue;
+        unsigned workers;
+        std::atomic<int>* hits;
+        const BlockRange* ranges;
+        bool nested;
+    };
+
+    void CountRangeJob(void* data, unsigned index);
+
+    void RunSplit(SplitRun& run)
+    {
+        JobGroupID id = run.queue->ScheduleJobsForEach(CountRangeJob, &run, unsigned(run.ranges[0].rangesTotal), nullptr,
+                                                       JobGroupID{nullptr, 0}, JobQueue::kNormalJobPriority);
+        run.queue->WaitForJobGroup(id);
+    }
+
+    void CountRangeJob(void* data, unsigned index)
+    {
+        SplitRun* run = static_cast<SplitRun*>(data);
+        const BlockRange& range = run->ranges[index];
+        if (!run->nested)
+        {
+            for (uint64_t i = range.startIndex; i < range.startIndex + range.rangeSize; i++)
+                run->hits[i].fetch_add(1, std::memory_order_relaxed);
+            return;
+        }
+        BlockRange inner[16];
+        int count = CalculateBalancedJobCountForWorkers(run->workers, int(range.rangeSize), 1, 16);
+        if (ConfigureBlockRanges(inner, int(range.rangeSize), count) == 0)
+            return;
+        SplitRun innerRun{run->queue, run->workers, run->hits + range.startIndex, inner, false};
+        RunSplit(innerRun);
+    }
+}
+
+// Whoever takes them (the workers, the waiting caller, a job waiting on its
+// own for-each), every index of a balanced split runs exactly once.
+TEST(BlockRange, BalancedRangesEachRunOnceAtEveryWorkerCount)
+{
+    const int kIndexCounts[] = {1, 7, 33, 1000, 3 * 4096 + 5};
+    for (unsigned workers = 0; workers <= 4; workers++)
+    {
+        JobQueue queue(workers, 0x40000, -1, 0, "Test Jobs", "Test Worker");
+        for (int nested = 0; nested < 2; nested++)
+        {
+            for (int indices : kIndexCounts)
+            {
+                for (int minimum : {1, 64})
+                {
+                    BlockRange ranges[128];
+                    int count = ConfigureBlockRanges(ranges, indices,
+                                                     CalculateBalancedJobCountForWorkers(workers, indices, minimum, 128));
+                    ASSERT_GT(count, 0);
+                    std::vector<std::atomic<int>> hits(static_cast<size_t>(indices));
+                    SplitRun run{&queue, workers, hits.data(), ranges, nested != 0};
+                    RunSplit(run);
+                    int wrong = 0;
+                    for (int i = 0; i < indices; i++)
+                        wrong += hits[size_t(i)].load() != 1;
+                    EXPECT_EQ(0, wrong) << workers << " workers, " << indices << " indices, min " << minimum
+                                        << (nested ? ", nested" : "");
+                }
+            }
+        }
+    }
 }

@@ -636,3 +636,59 @@ TEST(JobQueue, OneScheduleWakesEverySleepingWorkerTheJobsNeed)
         queue->WaitForJobGroup(id);
     }
 }
+
+namespace
+{
+    struct WakeStress
+    {
+        JobQueue* queue;
+        std::atomic<int> ran{0};
+        std::atomic<int> lost{0};
+    };
+
+    void CountStressJob(void* data, unsigned)
+    {
+        static_cast<WakeStress*>(data)->ran.fetch_add(1, std::memory_order_relaxed);
+    }
+}
+
+// Several threads schedule while the workers keep going to sleep and waking:
+// each thread pauses for about as long as a worker spins before it sleeps,
+// sometimes much longer, so schedules race the workers' move to sleep. The
+// threads do not help; only a wake-up runs their work, and a job left with
+// every worker asleep shows up as a miss. Bounded by the job count.
+TEST(JobQueue, ScheduleWhileWorkersFallAsleepLosesNoWakeUp)
+{
+    const int kWorkers = 3;
+    const int kThreads = 4;
+    const int kRounds = 300;
+    std::unique_ptr<JobQueue> queue(MakeQueue(kWorkers));
+    WakeStress stress;
+    stress.queue = queue.get();
+    std::atomic<int> expected{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; t++)
+    {
+        threads.emplace_back([&, t] {
+            uint32_t seed = 0x9e3779b9u * uint32_t(t + 1);
+            for (int round = 0; round < kRounds; round++)
+            {
+                seed = seed * 1664525u + 1013904223u;
+                int pause = round % 16 == 15 ? 2000 : int(seed >> 24); // microseconds
+                if (pause > 8)
+                    std::this_thread::sleep_for(std::chrono::microseconds(pause));
+                unsigned jobs = 1 + (seed >> 8) % kWorkers;
+                expected.fetch_add(int(jobs));
+                JobGroupID id = queue->ScheduleJobsForEach(CountStressJob, &stress, jobs, nullptr, kNoDependency,
+                                                           JobQueue::JobQueuePriority((round + t) % 2));
+                if (!WaitFor([id] { return JobQueue::HasJobGroupCompleted(id); }, std::chrono::seconds(30)))
+                    stress.lost.fetch_add(1);
+                queue->WaitForJobGroup(id);
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(0, stress.lost.load());
+    EXPECT_EQ(expected.load(), stress.ran.load());
+}
