@@ -430,6 +430,12 @@ void GfxDevice::ScheduleGeometryJobsInternal(GeometryJobFunc function, const Geo
     m_GeometryJobTasks.ScheduleGeometryJobs(*this, function, instructions, count, false);
 }
 
+void GfxDevice::RunGeometryJobsInternal(GeometryJobFunc function, const GeometryJobInstruction* instructions,
+                                        unsigned count)
+{
+    m_GeometryJobTasks.RunGeometryJobsHere(*this, function, instructions, count);
+}
+
 void GfxDevice::ScheduleDynamicVBOGeometryJobsInternal(DynamicVBOGeometryJobFunc function,
                                                        DynamicVBOGeometryJobCleanupFunc cleanup,
                                                        DynamicVBOGeometryJobScheduledFunc onScheduled,

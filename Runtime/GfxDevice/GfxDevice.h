@@ -214,6 +214,11 @@ public:
     virtual void DrawIndexedNullGeometryIndirect(GfxPrimitiveType, GfxBuffer*, ComputeBufferID, unsigned int) {}
     virtual void ScheduleGeometryJobsInternal(GeometryJobFunc function, const GeometryJobInstruction* instructions,
                                               unsigned count);
+    // For jobs smaller than a worker's wake-up: the writes begin as above and
+    // each job runs on the calling thread before this returns, so putting
+    // its fence only ends the writes.
+    virtual void RunGeometryJobsInternal(GeometryJobFunc function, const GeometryJobInstruction* instructions,
+                                         unsigned count);
     virtual void ScheduleDynamicVBOGeometryJobsInternal(DynamicVBOGeometryJobFunc function,
                                                         DynamicVBOGeometryJobCleanupFunc cleanup,
                                                         DynamicVBOGeometryJobScheduledFunc onScheduled,

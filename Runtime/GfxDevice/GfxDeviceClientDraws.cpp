@@ -130,6 +130,21 @@ void GfxDeviceClient::ScheduleGeometryJobsInternal(GeometryJobFunc function, con
     SubmitCommands();
 }
 
+void GfxDeviceClient::RunGeometryJobsInternal(GeometryJobFunc function, const GeometryJobInstruction* instructions,
+                                              unsigned count)
+{
+    if (m_Threaded)
+    {
+        ScheduleGeometryJobsInternal(function, instructions, count);
+        return;
+    }
+    dynamic_array<GeometryJobInstruction> real(kMemTempAlloc);
+    real.assign(instructions, instructions + count);
+    for (GeometryJobInstruction& instruction : real)
+        UseRealBuffers(instruction);
+    const_cast<GeometryJobTasks&>(Real().GetGeometryJobTasks()).RunGeometryJobsHere(Real(), function, real.data(), count);
+}
+
 void GfxDeviceClient::ScheduleDynamicVBOGeometryJobsInternal(DynamicVBOGeometryJobFunc function,
                                                              DynamicVBOGeometryJobCleanupFunc cleanup,
                                                              DynamicVBOGeometryJobScheduledFunc onScheduled,
