@@ -113,7 +113,8 @@ GeometryJobTasks::GeometryJobTask& GeometryJobTasks::BeginTask(GfxDevice& device
 }
 
 void GeometryJobTasks::ScheduleGeometryJobs(GfxDevice& device, GeometryJobFunc function,
-                                            const GeometryJobInstruction* instructions, unsigned count, bool)
+                                            const GeometryJobInstruction* instructions, unsigned count, bool,
+                                            const JobFence& dependsOn)
 {
     JobBatchDispatcher dispatcher(kNormalJobPriority, int(kKickBatchSize));
     m_Tasks.reserve(kReservedTasks);
@@ -123,7 +124,7 @@ void GeometryJobTasks::ScheduleGeometryJobs(GfxDevice& device, GeometryJobFunc f
         GeometryJobContext* context = VORLA_NEW(GeometryJobContext, kMemTempJobAlloc)();
         context->function = function;
         context->data = instructions[i].data;
-        dispatcher.ScheduleJobDependsInternal(task.fence, RunGeometryJob, context, JobFence());
+        dispatcher.ScheduleJobDependsInternal(task.fence, RunGeometryJob, context, dependsOn);
     }
 }
 

@@ -75,8 +75,9 @@ public:
 
     // With useRealBuffers the instructions carry client buffers whose real
     // buffers are mapped; this device has none, so the buffers are used as given.
+    // The jobs start once dependsOn is done (at once when it is empty).
     void ScheduleGeometryJobs(GfxDevice& device, GeometryJobFunc function, const GeometryJobInstruction* instructions,
-                              unsigned count, bool useRealBuffers);
+                              unsigned count, bool useRealBuffers, const JobFence& dependsOn);
     // The same buffer writes begun, but each job runs on the calling thread
     // before this returns: its fence stays empty, so putting it only ends the writes.
     void RunGeometryJobsHere(GfxDevice& device, GeometryJobFunc function, const GeometryJobInstruction* instructions,

@@ -214,6 +214,10 @@ public:
     virtual void DrawIndexedNullGeometryIndirect(GfxPrimitiveType, GfxBuffer*, ComputeBufferID, unsigned int) {}
     virtual void ScheduleGeometryJobsInternal(GeometryJobFunc function, const GeometryJobInstruction* instructions,
                                               unsigned count);
+    // The jobs start once dependsOn is done: a job that would wait for it
+    // first leaves its worker free meanwhile.
+    virtual void ScheduleGeometryJobsDependsInternal(GeometryJobFunc function, const GeometryJobInstruction* instructions,
+                                                     unsigned count, const JobFence& dependsOn);
     // For jobs smaller than a worker's wake-up: the writes begin as above and
     // each job runs on the calling thread before this returns, so putting
     // its fence only ends the writes.

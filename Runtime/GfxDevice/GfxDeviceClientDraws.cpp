@@ -120,7 +120,7 @@ void GfxDeviceClient::ScheduleGeometryJobsInternal(GeometryJobFunc function, con
         for (GeometryJobInstruction& instruction : real)
             UseRealBuffers(instruction);
         const_cast<GeometryJobTasks&>(Real().GetGeometryJobTasks())
-            .ScheduleGeometryJobs(Real(), function, real.data(), count, true);
+            .ScheduleGeometryJobs(Real(), function, real.data(), count, true, JobFence());
         return;
     }
     WriteCommand(kGfxCmd_ScheduleGeometryJobsInternal);
@@ -128,6 +128,23 @@ void GfxDeviceClient::ScheduleGeometryJobsInternal(GeometryJobFunc function, con
     Write<uint32_t>(count);
     WriteArray(instructions, count * sizeof(GeometryJobInstruction), 8);
     SubmitCommands();
+}
+
+void GfxDeviceClient::ScheduleGeometryJobsDependsInternal(GeometryJobFunc function,
+                                                          const GeometryJobInstruction* instructions, unsigned count,
+                                                          const JobFence& dependsOn)
+{
+    if (m_Threaded)
+    {
+        ScheduleGeometryJobsInternal(function, instructions, count);
+        return;
+    }
+    dynamic_array<GeometryJobInstruction> real(kMemTempAlloc);
+    real.assign(instructions, instructions + count);
+    for (GeometryJobInstruction& instruction : real)
+        UseRealBuffers(instruction);
+    const_cast<GeometryJobTasks&>(Real().GetGeometryJobTasks())
+        .ScheduleGeometryJobs(Real(), function, real.data(), count, true, dependsOn);
 }
 
 void GfxDeviceClient::RunGeometryJobsInternal(GeometryJobFunc function, const GeometryJobInstruction* instructions,

@@ -675,8 +675,12 @@ void ScheduleGeometryJob(Batches& batches, BatchPreparationData* shared, unsigne
                                                  batches.buffers->indexBuffer,
                                                  0,
                                                  2 * totalIndexCount};
+        // A job scheduled with the batch steps still running would hold its
+        // worker waiting for them: it starts after them instead.
         if (here)
             gfx.RunGeometryJobsInternal(&GeometryJob, &instruction, 1);
+        else if (!geometry->batchFence.IsEmpty())
+            gfx.ScheduleGeometryJobsDependsInternal(&GeometryJob, &instruction, 1, geometry->batchFence);
         else
             gfx.ScheduleGeometryJobsInternal(&GeometryJob, &instruction, 1);
     }

@@ -230,6 +230,53 @@ TEST_F(GeometryJobsTest, JobsRunHereBeginAndEndTheWritesScheduledJobsDo)
     }
 }
 
+std::atomic<bool> s_StepsDone{ false };
+std::atomic<int> s_StartedEarly{ 0 };
+
+// Slow enough that a job not held back by its fence starts before it ends.
+void SlowSteps(void*)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    s_StepsDone = true;
+}
+
+void FillAfterSteps(GeometryJobData* data)
+{
+    if (!s_StepsDone)
+        ++s_StartedEarly;
+    FillWithSize(data);
+}
+
+// A job scheduled after a fence begins its writes at once, as any scheduled
+// job does, but starts only once the fence is done.
+TEST_F(GeometryJobsTest, JobsScheduledAfterAFenceBeginTheirWritesAtOnceAndStartOnceItIsDone)
+{
+    GfxBuffer* vertices = Buffer(kGfxBufferTargetVertex, 64);
+    GfxBuffer* indices = Buffer(kGfxBufferTargetIndex, 32);
+    s_StepsDone = false;
+    s_StartedEarly = 0;
+    JobFence steps;
+    ScheduleJobInternal(steps, SlowSteps, nullptr);
+    GeometryJobData data = {};
+    const UniqueSmallID id = device.CreateGeometryJobFence();
+    const GeometryJobInstruction instruction = { id & kUniqueSmallIDIndexMask, &data, vertices, 0, 40, indices, 4, 20 };
+    device.ClearRecord();
+    device.ScheduleGeometryJobsDependsInternal(FillAfterSteps, &instruction, 1, steps);
+    EXPECT_EQ((std::vector<std::string>{ "BeginBufferWrite(0,40)", "BeginBufferWrite(4,20)" }),
+              Entries(device, "BeginBufferWrite"));
+    EXPECT_TRUE(device.GetGeometryJobTasks().HasJobInFlight(id & kUniqueSmallIDIndexMask));
+    device.PutGeometryJobFence(id);
+    EXPECT_TRUE(s_StepsDone.load());
+    EXPECT_EQ(0, s_StartedEarly.load());
+    EXPECT_EQ((std::vector<std::string>{ "EndBufferWrite(40)", "EndBufferWrite(20)" }), Entries(device, "EndBufferWrite"));
+    EXPECT_EQ(41, GfxDeviceRecording::BufferBytes(vertices)[39]);
+    EXPECT_EQ(21, GfxDeviceRecording::BufferBytes(indices)[23]);
+    EXPECT_EQ(0, GfxDeviceRecording::BufferBytes(indices)[3]);
+    CompleteFenceInternal(steps);
+    device.DeleteBuffer(vertices);
+    device.DeleteBuffer(indices);
+}
+
 std::atomic<int> s_Cleanups{ 0 };
 std::atomic<int> s_FencesSeen{ 0 };
 
