@@ -214,8 +214,10 @@ public:
     virtual void DrawIndexedNullGeometryIndirect(GfxPrimitiveType, GfxBuffer*, ComputeBufferID, unsigned int) {}
     virtual void ScheduleGeometryJobsInternal(GeometryJobFunc function, const GeometryJobInstruction* instructions,
                                               unsigned count);
-    // The jobs start once dependsOn is done: a job that would wait for it
-    // first leaves its worker free meanwhile.
+    // The jobs start once dependsOn is done, so a job that would wait for it
+    // first holds no worker meanwhile. The threaded client cannot pass the
+    // fence to the render thread and schedules at once: a job still waits
+    // for the work it needs itself.
     virtual void ScheduleGeometryJobsDependsInternal(GeometryJobFunc function, const GeometryJobInstruction* instructions,
                                                      unsigned count, const JobFence& dependsOn);
     // For jobs smaller than a worker's wake-up: the writes begin as above and

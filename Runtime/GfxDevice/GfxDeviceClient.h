@@ -191,8 +191,7 @@ public:
     void DrawIndexedNullGeometry(GfxPrimitiveType topology, GfxBuffer* indexBuffer, int a, int b, int c) override;
     void ScheduleGeometryJobsInternal(GeometryJobFunc function, const GeometryJobInstruction* instructions,
                                       unsigned count) override;
-    // Threaded, the fence stays on this side: the job is scheduled at once
-    // and waits for it itself, as ScheduleGeometryJobsInternal's do.
+    // Threaded, the fence stays on this side: the jobs are scheduled at once.
     void ScheduleGeometryJobsDependsInternal(GeometryJobFunc function, const GeometryJobInstruction* instructions,
                                              unsigned count, const JobFence& dependsOn) override;
     // Threaded, the buffers are mapped on the render thread, so the job is

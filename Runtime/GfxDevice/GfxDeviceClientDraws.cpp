@@ -110,15 +110,25 @@ void GfxDeviceClient::DrawIndexedNullGeometryIndirect(GfxPrimitiveType topology,
     Write<uint32_t>(offset);
 }
 
+namespace
+{
+// The instructions with the real buffers behind the client's.
+dynamic_array<GeometryJobInstruction> WithRealBuffers(const GeometryJobInstruction* instructions, unsigned count)
+{
+    dynamic_array<GeometryJobInstruction> real(kMemTempAlloc);
+    real.assign(instructions, instructions + count);
+    for (GeometryJobInstruction& instruction : real)
+        UseRealBuffers(instruction);
+    return real;
+}
+} // namespace
+
 void GfxDeviceClient::ScheduleGeometryJobsInternal(GeometryJobFunc function, const GeometryJobInstruction* instructions,
                                                    unsigned count)
 {
     if (!m_Threaded)
     {
-        dynamic_array<GeometryJobInstruction> real(kMemTempAlloc);
-        real.assign(instructions, instructions + count);
-        for (GeometryJobInstruction& instruction : real)
-            UseRealBuffers(instruction);
+        const dynamic_array<GeometryJobInstruction> real = WithRealBuffers(instructions, count);
         const_cast<GeometryJobTasks&>(Real().GetGeometryJobTasks())
             .ScheduleGeometryJobs(Real(), function, real.data(), count, true, JobFence());
         return;
@@ -139,10 +149,7 @@ void GfxDeviceClient::ScheduleGeometryJobsDependsInternal(GeometryJobFunc functi
         ScheduleGeometryJobsInternal(function, instructions, count);
         return;
     }
-    dynamic_array<GeometryJobInstruction> real(kMemTempAlloc);
-    real.assign(instructions, instructions + count);
-    for (GeometryJobInstruction& instruction : real)
-        UseRealBuffers(instruction);
+    const dynamic_array<GeometryJobInstruction> real = WithRealBuffers(instructions, count);
     const_cast<GeometryJobTasks&>(Real().GetGeometryJobTasks())
         .ScheduleGeometryJobs(Real(), function, real.data(), count, true, dependsOn);
 }
@@ -155,10 +162,7 @@ void GfxDeviceClient::RunGeometryJobsInternal(GeometryJobFunc function, const Ge
         ScheduleGeometryJobsInternal(function, instructions, count);
         return;
     }
-    dynamic_array<GeometryJobInstruction> real(kMemTempAlloc);
-    real.assign(instructions, instructions + count);
-    for (GeometryJobInstruction& instruction : real)
-        UseRealBuffers(instruction);
+    const dynamic_array<GeometryJobInstruction> real = WithRealBuffers(instructions, count);
     const_cast<GeometryJobTasks&>(Real().GetGeometryJobTasks()).RunGeometryJobsHere(Real(), function, real.data(), count);
 }
 
