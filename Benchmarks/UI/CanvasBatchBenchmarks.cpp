@@ -174,8 +174,8 @@ BENCHMARK(BM_CanvasBatch_2000Quads)
 
 // The first 48 quads alone, of one mesh each, as a canvas of the home
 // screen has a few dozen elements: the chain's fixed costs (allocations,
-// the geometry job's hand-off) outweigh its work there, and its batch steps
-// run on the calling thread.
+// the buffer writes' begin and end) outweigh its work there, and its batch
+// steps and geometry job run on the calling thread.
 void BM_CanvasBatch_48Quads(benchmark::State& state)
 {
     CanvasFixture fixture(kQuads);

@@ -69,57 +69,80 @@ GeometryJobTasks::~GeometryJobTasks()
     CompleteWithoutDevice();
 }
 
+GeometryJobTasks::GeometryJobTask& GeometryJobTasks::BeginTask(GfxDevice& device,
+                                                                const GeometryJobInstruction& instruction)
+{
+    const uint32_t index = instruction.taskIndex & 0x00FFFFFFu;
+    {
+        Mutex::AutoLock lock(m_Mutex);
+        if (m_Tasks.size() <= index)
+            m_Tasks.resize_initialized(index + 1, GeometryJobTask());
+    }
+    // A task index scheduled again before its fence was put: finish the earlier writes first.
+    if (m_Tasks[index].vertexBuffer != nullptr || m_Tasks[index].indexBuffer != nullptr ||
+        !m_Tasks[index].fence.IsEmpty())
+        PutGeometryJobFence(device, index);
+
+    GeometryJobTask& task = m_Tasks[index];
+    GeometryJobData* data = instruction.data;
+    void* vertices = nullptr;
+    if (instruction.vertexBuffer != nullptr)
+    {
+        vertices = device.BeginBufferWrite(instruction.vertexBuffer, instruction.vertexOffset, instruction.vertexSize);
+        if (vertices != nullptr)
+        {
+            task.vertexBuffer = instruction.vertexBuffer;
+            task.vertexBytes = instruction.vertexSize;
+        }
+    }
+    data->vertexData = vertices;
+    data->vertexByteCount = instruction.vertexSize;
+    void* indices = nullptr;
+    if (instruction.indexBuffer != nullptr)
+    {
+        indices = device.BeginBufferWrite(instruction.indexBuffer, instruction.indexOffset, instruction.indexSize);
+        if (indices != nullptr)
+        {
+            task.indexBuffer = instruction.indexBuffer;
+            task.indexBytes = instruction.indexSize;
+        }
+    }
+    data->indexData = indices;
+    data->indexByteCount = instruction.indexSize;
+    return task;
+}
+
 void GeometryJobTasks::ScheduleGeometryJobs(GfxDevice& device, GeometryJobFunc function,
-                                            const GeometryJobInstruction* instructions, unsigned count, bool)
+                                            const GeometryJobInstruction* instructions, unsigned count, bool,
+                                            const JobFence& dependsOn)
 {
     JobBatchDispatcher dispatcher(kNormalJobPriority, int(kKickBatchSize));
     m_Tasks.reserve(kReservedTasks);
     for (unsigned i = 0; i < count; ++i)
     {
-        const GeometryJobInstruction& instruction = instructions[i];
-        const uint32_t index = instruction.taskIndex & 0x00FFFFFFu;
-        {
-            Mutex::AutoLock lock(m_Mutex);
-            if (m_Tasks.size() <= index)
-                m_Tasks.resize_initialized(index + 1, GeometryJobTask());
-        }
-        // A task index scheduled again before its fence was put: finish the earlier writes first.
-        if (m_Tasks[index].vertexBuffer != nullptr || m_Tasks[index].indexBuffer != nullptr ||
-            !m_Tasks[index].fence.IsEmpty())
-            PutGeometryJobFence(device, index);
-
-        GeometryJobTask& task = m_Tasks[index];
-        GeometryJobData* data = instruction.data;
-        void* vertices = nullptr;
-        if (instruction.vertexBuffer != nullptr)
-        {
-            vertices = device.BeginBufferWrite(instruction.vertexBuffer, instruction.vertexOffset, instruction.vertexSize);
-            if (vertices != nullptr)
-            {
-                task.vertexBuffer = instruction.vertexBuffer;
-                task.vertexBytes = instruction.vertexSize;
-            }
-        }
-        data->vertexData = vertices;
-        data->vertexByteCount = instruction.vertexSize;
-        void* indices = nullptr;
-        if (instruction.indexBuffer != nullptr)
-        {
-            indices = device.BeginBufferWrite(instruction.indexBuffer, instruction.indexOffset, instruction.indexSize);
-            if (indices != nullptr)
-            {
-                task.indexBuffer = instruction.indexBuffer;
-                task.indexBytes = instruction.indexSize;
-            }
-        }
-        data->indexData = indices;
-        data->indexByteCount = instruction.indexSize;
-
+        GeometryJobTask& task = BeginTask(device, instructions[i]);
         GeometryJobContext* context = VORLA_NEW(GeometryJobContext, kMemTempJobAlloc)();
         context->function = function;
-        context->data = data;
-        dispatcher.ScheduleJobDependsInternal(task.fence, RunGeometryJob, context, JobFence());
+        context->data = instructions[i].data;
+        dispatcher.ScheduleJobDependsInternal(task.fence, RunGeometryJob, context, dependsOn);
     }
+}
+
+void GeometryJobTasks::RunGeometryJobsHere(GfxDevice& device, GeometryJobFunc function,
+                                           const GeometryJobInstruction* instructions, unsigned count)
+{
+    m_Tasks.reserve(kReservedTasks);
+    for (unsigned i = 0; i < count; ++i)
+    {
+        BeginTask(device, instructions[i]);
+        function(instructions[i].data);
+    }
+}
+
+bool GeometryJobTasks::HasJobInFlight(uint32_t taskIndex) const
+{
+    Mutex::AutoLock lock(m_Mutex);
+    return taskIndex < m_Tasks.size() && !m_Tasks[taskIndex].fence.IsEmpty();
 }
 
 void GeometryJobTasks::PutGeometryJobFence(GfxDevice& device, uint32_t taskIndex)

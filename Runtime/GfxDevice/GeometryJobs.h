@@ -75,8 +75,13 @@ public:
 
     // With useRealBuffers the instructions carry client buffers whose real
     // buffers are mapped; this device has none, so the buffers are used as given.
+    // The jobs start once dependsOn is done (at once when it is empty).
     void ScheduleGeometryJobs(GfxDevice& device, GeometryJobFunc function, const GeometryJobInstruction* instructions,
-                              unsigned count, bool useRealBuffers);
+                              unsigned count, bool useRealBuffers, const JobFence& dependsOn);
+    // The same buffer writes begun, but each job runs on the calling thread
+    // before this returns: its fence stays empty, so putting it only ends the writes.
+    void RunGeometryJobsHere(GfxDevice& device, GeometryJobFunc function, const GeometryJobInstruction* instructions,
+                             unsigned count);
     // Waits for the task's job, then ends the writes of its buffers.
     void PutGeometryJobFence(GfxDevice& device, uint32_t taskIndex);
     void EndGeometryJobFrame(GfxDevice& device);
@@ -94,10 +99,16 @@ public:
     uint32_t GetBatchesScheduled() const { return m_BatchesScheduled; }
     uint32_t GetBatchesCompleted() const { return m_BatchesCompleted; }
     size_t GetTaskCount() const { return m_Tasks.size(); }
+    // Whether the task has a job whose fence is not put yet.
+    bool HasJobInFlight(uint32_t taskIndex) const;
 
 private:
+    // Ends an earlier task of the index, begins the instruction's writes and
+    // hands their pointers to its data.
+    GeometryJobTask& BeginTask(GfxDevice& device, const GeometryJobInstruction& instruction);
+
     dynamic_array<GeometryJobTask> m_Tasks;
-    Mutex m_Mutex;
+    mutable Mutex m_Mutex;
     DynamicVBOChunkHandle m_BatchHandle;
     uint32_t m_BatchVertexCount;
     uint32_t m_BatchIndexCount;

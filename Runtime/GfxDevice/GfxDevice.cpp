@@ -427,7 +427,19 @@ void GfxDevice::DrawBuffers(GfxBuffer*, int, const VertexStreamSource*, int, con
 void GfxDevice::ScheduleGeometryJobsInternal(GeometryJobFunc function, const GeometryJobInstruction* instructions,
                                              unsigned count)
 {
-    m_GeometryJobTasks.ScheduleGeometryJobs(*this, function, instructions, count, false);
+    m_GeometryJobTasks.ScheduleGeometryJobs(*this, function, instructions, count, false, JobFence());
+}
+
+void GfxDevice::ScheduleGeometryJobsDependsInternal(GeometryJobFunc function, const GeometryJobInstruction* instructions,
+                                                    unsigned count, const JobFence& dependsOn)
+{
+    m_GeometryJobTasks.ScheduleGeometryJobs(*this, function, instructions, count, false, dependsOn);
+}
+
+void GfxDevice::RunGeometryJobsInternal(GeometryJobFunc function, const GeometryJobInstruction* instructions,
+                                        unsigned count)
+{
+    m_GeometryJobTasks.RunGeometryJobsHere(*this, function, instructions, count);
 }
 
 void GfxDevice::ScheduleDynamicVBOGeometryJobsInternal(DynamicVBOGeometryJobFunc function,

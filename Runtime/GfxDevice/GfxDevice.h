@@ -214,6 +214,17 @@ public:
     virtual void DrawIndexedNullGeometryIndirect(GfxPrimitiveType, GfxBuffer*, ComputeBufferID, unsigned int) {}
     virtual void ScheduleGeometryJobsInternal(GeometryJobFunc function, const GeometryJobInstruction* instructions,
                                               unsigned count);
+    // The jobs start once dependsOn is done, so a job that would wait for it
+    // first holds no worker meanwhile. The threaded client cannot pass the
+    // fence to the render thread and schedules at once: a job still waits
+    // for the work it needs itself.
+    virtual void ScheduleGeometryJobsDependsInternal(GeometryJobFunc function, const GeometryJobInstruction* instructions,
+                                                     unsigned count, const JobFence& dependsOn);
+    // For jobs smaller than a worker's wake-up: the writes begin as above and
+    // each job runs on the calling thread before this returns, so putting
+    // its fence only ends the writes.
+    virtual void RunGeometryJobsInternal(GeometryJobFunc function, const GeometryJobInstruction* instructions,
+                                         unsigned count);
     virtual void ScheduleDynamicVBOGeometryJobsInternal(DynamicVBOGeometryJobFunc function,
                                                         DynamicVBOGeometryJobCleanupFunc cleanup,
                                                         DynamicVBOGeometryJobScheduledFunc onScheduled,

@@ -191,6 +191,13 @@ public:
     void DrawIndexedNullGeometry(GfxPrimitiveType topology, GfxBuffer* indexBuffer, int a, int b, int c) override;
     void ScheduleGeometryJobsInternal(GeometryJobFunc function, const GeometryJobInstruction* instructions,
                                       unsigned count) override;
+    // Threaded, the fence stays on this side: the jobs are scheduled at once.
+    void ScheduleGeometryJobsDependsInternal(GeometryJobFunc function, const GeometryJobInstruction* instructions,
+                                             unsigned count, const JobFence& dependsOn) override;
+    // Threaded, the buffers are mapped on the render thread, so the job is
+    // scheduled there as ScheduleGeometryJobsInternal's are.
+    void RunGeometryJobsInternal(GeometryJobFunc function, const GeometryJobInstruction* instructions,
+                                 unsigned count) override;
     void ScheduleDynamicVBOGeometryJobsInternal(DynamicVBOGeometryJobFunc function,
                                                 DynamicVBOGeometryJobCleanupFunc cleanup,
                                                 DynamicVBOGeometryJobScheduledFunc onScheduled,

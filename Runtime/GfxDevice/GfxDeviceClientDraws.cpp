@@ -110,17 +110,27 @@ void GfxDeviceClient::DrawIndexedNullGeometryIndirect(GfxPrimitiveType topology,
     Write<uint32_t>(offset);
 }
 
+namespace
+{
+// The instructions with the real buffers behind the client's.
+dynamic_array<GeometryJobInstruction> WithRealBuffers(const GeometryJobInstruction* instructions, unsigned count)
+{
+    dynamic_array<GeometryJobInstruction> real(kMemTempAlloc);
+    real.assign(instructions, instructions + count);
+    for (GeometryJobInstruction& instruction : real)
+        UseRealBuffers(instruction);
+    return real;
+}
+} // namespace
+
 void GfxDeviceClient::ScheduleGeometryJobsInternal(GeometryJobFunc function, const GeometryJobInstruction* instructions,
                                                    unsigned count)
 {
     if (!m_Threaded)
     {
-        dynamic_array<GeometryJobInstruction> real(kMemTempAlloc);
-        real.assign(instructions, instructions + count);
-        for (GeometryJobInstruction& instruction : real)
-            UseRealBuffers(instruction);
+        const dynamic_array<GeometryJobInstruction> real = WithRealBuffers(instructions, count);
         const_cast<GeometryJobTasks&>(Real().GetGeometryJobTasks())
-            .ScheduleGeometryJobs(Real(), function, real.data(), count, true);
+            .ScheduleGeometryJobs(Real(), function, real.data(), count, true, JobFence());
         return;
     }
     WriteCommand(kGfxCmd_ScheduleGeometryJobsInternal);
@@ -128,6 +138,32 @@ void GfxDeviceClient::ScheduleGeometryJobsInternal(GeometryJobFunc function, con
     Write<uint32_t>(count);
     WriteArray(instructions, count * sizeof(GeometryJobInstruction), 8);
     SubmitCommands();
+}
+
+void GfxDeviceClient::ScheduleGeometryJobsDependsInternal(GeometryJobFunc function,
+                                                          const GeometryJobInstruction* instructions, unsigned count,
+                                                          const JobFence& dependsOn)
+{
+    if (m_Threaded)
+    {
+        ScheduleGeometryJobsInternal(function, instructions, count);
+        return;
+    }
+    const dynamic_array<GeometryJobInstruction> real = WithRealBuffers(instructions, count);
+    const_cast<GeometryJobTasks&>(Real().GetGeometryJobTasks())
+        .ScheduleGeometryJobs(Real(), function, real.data(), count, true, dependsOn);
+}
+
+void GfxDeviceClient::RunGeometryJobsInternal(GeometryJobFunc function, const GeometryJobInstruction* instructions,
+                                              unsigned count)
+{
+    if (m_Threaded)
+    {
+        ScheduleGeometryJobsInternal(function, instructions, count);
+        return;
+    }
+    const dynamic_array<GeometryJobInstruction> real = WithRealBuffers(instructions, count);
+    const_cast<GeometryJobTasks&>(Real().GetGeometryJobTasks()).RunGeometryJobsHere(Real(), function, real.data(), count);
 }
 
 void GfxDeviceClient::ScheduleDynamicVBOGeometryJobsInternal(DynamicVBOGeometryJobFunc function,

@@ -530,7 +530,7 @@ bool GfxDeviceWorker::RunCommandInternal(int id, ThreadedStreamBuffer& queue)
             for (uint32_t i = 0; i < count; ++i)
                 UseRealBuffers(instructions[i]);
             const_cast<GeometryJobTasks&>(device.GetGeometryJobTasks())
-                .ScheduleGeometryJobs(device, function, instructions, count, true);
+                .ScheduleGeometryJobs(device, function, instructions, count, true, JobFence());
             break;
         }
         case kGfxCmd_ScheduleDynamicVBOGeometryJobsInternal:

@@ -633,12 +633,23 @@ uint64_t s_BatchRebuilds = 0;
 uint64_t s_GeometryRewrites = 0;
 // Canvases of up to this many instructions are batched on the calling thread.
 constexpr unsigned kInlineBatchInstructions = 256;
+// A canvas batched here writes its geometry here too, up to this many
+// vertices: a job that size writes in about the time a worker takes to wake,
+// and the frame puts its fence soon after, mostly running it itself then.
+// A larger one keeps its worker, which may be done before the fence is put.
+constexpr unsigned kInlineGeometryVertices = 4096;
+
+bool WritesGeometryHere(unsigned elements, unsigned vertices)
+{
+    return elements <= kInlineBatchInstructions && vertices <= kInlineGeometryVertices;
+}
 
 // The chain's last step: the geometry job of the shared records, on the
 // device into the canvas's buffers, or, with nowhere to write, after the
-// batch fence, which then covers it.
+// batch fence, which then covers it. Here, the batch fence done, it runs on
+// this thread before the call returns.
 void ScheduleGeometryJob(Batches& batches, BatchPreparationData* shared, unsigned totalVertexCount,
-                         unsigned totalIndexCount, int flags, bool device, uint8_t* meshChanged = nullptr)
+                         unsigned totalIndexCount, int flags, bool device, bool here, uint8_t* meshChanged = nullptr)
 {
     UIGeometryJobData* geometry = NewJobArray<UIGeometryJobData>(1);
     new (geometry) UIGeometryJobData();
@@ -664,7 +675,14 @@ void ScheduleGeometryJob(Batches& batches, BatchPreparationData* shared, unsigne
                                                  batches.buffers->indexBuffer,
                                                  0,
                                                  2 * totalIndexCount};
-        gfx.ScheduleGeometryJobsInternal(&GeometryJob, &instruction, 1);
+        // A job scheduled with the batch steps still running would hold its
+        // worker waiting for them: it starts after them instead.
+        if (here)
+            gfx.RunGeometryJobsInternal(&GeometryJob, &instruction, 1);
+        else if (!geometry->batchFence.IsEmpty())
+            gfx.ScheduleGeometryJobsDependsInternal(&GeometryJob, &instruction, 1, geometry->batchFence);
+        else
+            gfx.ScheduleGeometryJobsInternal(&GeometryJob, &instruction, 1);
     }
     else
     {
@@ -672,6 +690,11 @@ void ScheduleGeometryJob(Batches& batches, BatchPreparationData* shared, unsigne
         // longer follow the plan.
         batches.written.valid = false;
         geometry->header = GeometryJobData{nullptr, nullptr, 0, 0};
+        if (here)
+        {
+            GeometryJobWithoutDevice(geometry);
+            return;
+        }
         JobFence prepared = batches.batchFence;
         ClearFenceWithoutSync(batches.batchFence);
         ScheduleJobDependsInternal(batches.batchFence, &GeometryJobWithoutDevice, geometry, prepared);
@@ -737,7 +760,8 @@ void ScheduleUIJobsForInstructions(Batches& batches, unsigned instructionCount, 
 
     JobFence expanded;
     JobFence sorted;
-    if (instructionCount <= kInlineBatchInstructions)
+    const bool here = instructionCount <= kInlineBatchInstructions;
+    if (here)
     {
         // A few dozen elements take less than a worker's wake-up per step, and
         // the frame waits for them soon after: the steps run here, in order.
@@ -756,7 +780,8 @@ void ScheduleUIJobsForInstructions(Batches& batches, unsigned instructionCount, 
         ScheduleJobDependsInternal(batches.batchFence, &BatchJob, prepare, sorted);
     }
 
-    ScheduleGeometryJob(batches, shared, totalVertexCount, totalIndexCount, flags, device);
+    ScheduleGeometryJob(batches, shared, totalVertexCount, totalIndexCount, flags, device,
+                        here && WritesGeometryHere(instructionCount, totalVertexCount));
     ClearFenceWithoutSync(expanded);
     ClearFenceWithoutSync(sorted);
 }
@@ -811,7 +836,12 @@ bool ScheduleUIGeometryJobForSwappedMeshes(Batches& batches, const MeshSwap* swa
         }
         shared->geometry[k] = planned;
     }
-    ScheduleGeometryJob(batches, shared, totalVertexCount, totalIndexCount, settings.shaderChannelFlags, device, changed);
+    // A small rewrite runs here as a small build does, after what its batch fence still holds.
+    const bool here = WritesGeometryHere(count, totalVertexCount);
+    if (here && !batches.batchFence.IsEmpty())
+        CompleteFenceInternal(batches.batchFence);
+    ScheduleGeometryJob(batches, shared, totalVertexCount, totalIndexCount, settings.shaderChannelFlags, device, here,
+                        changed);
     return true;
 }
 } // namespace UI

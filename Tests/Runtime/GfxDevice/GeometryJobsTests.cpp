@@ -109,6 +109,174 @@ TEST_F(GeometryJobsTest, BuffersAreMappedForTheJobAndUnmappedOnlyAfterItsFenceIs
     device.DeleteBuffer(indices);
 }
 
+std::atomic<int> s_JobsRun{ 0 };
+std::atomic<int> s_JobsOffThread{ 0 };
+std::thread::id s_Caller;
+
+// Fills each area with a byte of its size, so that two tasks' bytes differ.
+void FillWithSize(GeometryJobData* data)
+{
+    ++s_JobsRun;
+    if (std::this_thread::get_id() != s_Caller)
+        ++s_JobsOffThread;
+    if (data->vertexData != nullptr)
+        memset(data->vertexData, int(1 + data->vertexByteCount % 251), data->vertexByteCount);
+    if (data->indexData != nullptr)
+        memset(data->indexData, int(1 + data->indexByteCount % 251), data->indexByteCount);
+}
+
+// Jobs run where they are scheduled see what scheduled ones see: the same
+// writes begun in the same order, the same pointers, the same ends when
+// their fences are put, a task index used again ending its earlier writes
+// first, and a refused write leaving the job a null pointer. They run before
+// the call returns, on the caller's thread, with no job left in flight.
+TEST_F(GeometryJobsTest, JobsRunHereBeginAndEndTheWritesScheduledJobsDo)
+{
+    struct Task
+    {
+        uint32_t vertexOffset, vertexSize, indexOffset, indexSize;
+        bool vertices, indices;
+        // Uses the previous task's index.
+        bool sameIndex;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Task> tasks;
+    };
+    const Case cases[] = {
+        { "one task, both buffers", { { 0, 64, 0, 32, true, true, false } } },
+        { "vertices only, then indices only", { { 8, 16, 0, 0, true, false, false }, { 0, 0, 4, 8, false, true, false } } },
+        { "a write past the buffer refused", { { 32, 64, 0, 12, true, true, false } } },
+        { "an index used again", { { 0, 24, 0, 6, true, true, false }, { 24, 40, 6, 10, true, true, true } } },
+        { "three tasks", { { 0, 8, 0, 2, true, true, false }, { 8, 8, 2, 2, true, true, false },
+                           { 16, 48, 4, 28, true, true, false } } },
+    };
+    s_Caller = std::this_thread::get_id();
+    for (const Case& c : cases)
+    {
+        struct Run
+        {
+            std::vector<std::string> scheduled, put;
+            std::vector<uint8_t> vertexBytes, indexBytes;
+            std::vector<bool> inFlight, hasVertices, hasIndices;
+            int offThread = 0, ranBeforeReturn = 0;
+        } runs[2];
+        for (int here = 0; here < 2; ++here)
+        {
+            GfxDeviceRecording recording{ kGfxRendererOpenGLES3x };
+            GfxBufferDesc desc = {};
+            desc.size = 64;
+            desc.target = kGfxBufferTargetVertex;
+            GfxBuffer* vertices = recording.CreateBuffer(desc, nullptr, 0);
+            desc.size = 32;
+            desc.target = kGfxBufferTargetIndex;
+            GfxBuffer* indices = recording.CreateBuffer(desc, nullptr, 0);
+            std::vector<GeometryJobData> data(c.tasks.size());
+            std::vector<UniqueSmallID> ids;
+            std::vector<GeometryJobInstruction> instructions;
+            for (size_t t = 0; t < c.tasks.size(); ++t)
+            {
+                const Task& task = c.tasks[t];
+                if (!task.sameIndex)
+                    ids.push_back(recording.CreateGeometryJobFence());
+                instructions.push_back({ ids.back() & kUniqueSmallIDIndexMask, &data[t],
+                                         task.vertices ? vertices : nullptr, task.vertexOffset, task.vertexSize,
+                                         task.indices ? indices : nullptr, task.indexOffset, task.indexSize });
+            }
+            Run& run = runs[here];
+            recording.ClearRecord();
+            s_JobsRun = 0;
+            s_JobsOffThread = 0;
+            if (here)
+                recording.RunGeometryJobsInternal(FillWithSize, instructions.data(), unsigned(instructions.size()));
+            else
+                recording.ScheduleGeometryJobsInternal(FillWithSize, instructions.data(), unsigned(instructions.size()));
+            run.ranBeforeReturn = s_JobsRun.load();
+            for (const core::string& e : recording.GetRecord())
+                run.scheduled.push_back(e.c_str());
+            for (UniqueSmallID id : ids)
+                run.inFlight.push_back(recording.GetGeometryJobTasks().HasJobInFlight(id & kUniqueSmallIDIndexMask));
+            recording.ClearRecord();
+            for (UniqueSmallID id : ids)
+                recording.PutGeometryJobFence(id);
+            for (const core::string& e : recording.GetRecord())
+                run.put.push_back(e.c_str());
+            run.offThread = s_JobsOffThread.load();
+            for (const GeometryJobData& d : data)
+            {
+                run.hasVertices.push_back(d.vertexData != nullptr);
+                run.hasIndices.push_back(d.indexData != nullptr);
+            }
+            run.vertexBytes.assign(GfxDeviceRecording::BufferBytes(vertices), GfxDeviceRecording::BufferBytes(vertices) + 64);
+            run.indexBytes.assign(GfxDeviceRecording::BufferBytes(indices), GfxDeviceRecording::BufferBytes(indices) + 32);
+            recording.DeleteBuffer(vertices);
+            recording.DeleteBuffer(indices);
+        }
+        const Run& scheduled = runs[0];
+        const Run& here = runs[1];
+        EXPECT_EQ(scheduled.scheduled, here.scheduled) << c.name;
+        EXPECT_EQ(scheduled.put, here.put) << c.name;
+        EXPECT_EQ(scheduled.vertexBytes, here.vertexBytes) << c.name;
+        EXPECT_EQ(scheduled.indexBytes, here.indexBytes) << c.name;
+        EXPECT_EQ(scheduled.hasVertices, here.hasVertices) << c.name;
+        EXPECT_EQ(scheduled.hasIndices, here.hasIndices) << c.name;
+        EXPECT_EQ(here.ranBeforeReturn, int(c.tasks.size())) << c.name;
+        EXPECT_EQ(here.offThread, 0) << c.name;
+        EXPECT_EQ(here.inFlight, std::vector<bool>(here.inFlight.size(), false)) << c.name;
+        // The last task of each index still holds its job when scheduled.
+        EXPECT_EQ(scheduled.inFlight, std::vector<bool>(scheduled.inFlight.size(), true)) << c.name;
+        EXPECT_FALSE(here.scheduled.empty()) << c.name;
+    }
+}
+
+std::atomic<bool> s_StepsDone{ false };
+std::atomic<int> s_StartedEarly{ 0 };
+
+// Slow enough that a job not held back by its fence starts before it ends.
+void SlowSteps(void*)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    s_StepsDone = true;
+}
+
+void FillAfterSteps(GeometryJobData* data)
+{
+    if (!s_StepsDone)
+        ++s_StartedEarly;
+    FillWithSize(data);
+}
+
+// A job scheduled after a fence begins its writes at once, as any scheduled
+// job does, but starts only once the fence is done.
+TEST_F(GeometryJobsTest, JobsScheduledAfterAFenceBeginTheirWritesAtOnceAndStartOnceItIsDone)
+{
+    GfxBuffer* vertices = Buffer(kGfxBufferTargetVertex, 64);
+    GfxBuffer* indices = Buffer(kGfxBufferTargetIndex, 32);
+    s_StepsDone = false;
+    s_StartedEarly = 0;
+    JobFence steps;
+    ScheduleJobInternal(steps, SlowSteps, nullptr);
+    GeometryJobData data = {};
+    const UniqueSmallID id = device.CreateGeometryJobFence();
+    const GeometryJobInstruction instruction = { id & kUniqueSmallIDIndexMask, &data, vertices, 0, 40, indices, 4, 20 };
+    device.ClearRecord();
+    device.ScheduleGeometryJobsDependsInternal(FillAfterSteps, &instruction, 1, steps);
+    EXPECT_EQ((std::vector<std::string>{ "BeginBufferWrite(0,40)", "BeginBufferWrite(4,20)" }),
+              Entries(device, "BeginBufferWrite"));
+    EXPECT_TRUE(device.GetGeometryJobTasks().HasJobInFlight(id & kUniqueSmallIDIndexMask));
+    device.PutGeometryJobFence(id);
+    EXPECT_TRUE(s_StepsDone.load());
+    EXPECT_EQ(0, s_StartedEarly.load());
+    EXPECT_EQ((std::vector<std::string>{ "EndBufferWrite(40)", "EndBufferWrite(20)" }), Entries(device, "EndBufferWrite"));
+    EXPECT_EQ(41, GfxDeviceRecording::BufferBytes(vertices)[39]);
+    EXPECT_EQ(21, GfxDeviceRecording::BufferBytes(indices)[23]);
+    EXPECT_EQ(0, GfxDeviceRecording::BufferBytes(indices)[3]);
+    CompleteFenceInternal(steps);
+    device.DeleteBuffer(vertices);
+    device.DeleteBuffer(indices);
+}
+
 std::atomic<int> s_Cleanups{ 0 };
 std::atomic<int> s_FencesSeen{ 0 };
 

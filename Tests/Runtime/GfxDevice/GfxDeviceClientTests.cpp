@@ -688,3 +688,39 @@ TEST(GfxDeviceClientModes, GeometryJobsWriteIntoTheRealBuffersOfTheClientsWrappe
     }
     DestroyJobQueue();
 }
+
+// A job to run where it is scheduled runs there without a render thread;
+// with one, it goes where the buffer is mapped. Either way it writes into
+// the real buffer between the same begin and end.
+TEST(GfxDeviceClientModes, GeometryJobsRunHereWriteIntoTheRealBuffersOfTheClientsWrappers)
+{
+    CreateJobQueue("Test Jobs", "Test Worker", 2);
+    for (GfxThreadingMode mode : {kGfxThreadingModeThreaded, kGfxThreadingModeNonThreadedClient})
+    {
+        ClientHarness harness(mode, 0, NewRecordingDevice());
+        GfxBufferDesc desc = {};
+        desc.size = 64;
+        desc.target = kGfxBufferTargetVertex;
+        GfxBuffer* vertices = harness.Client().CreateBuffer(desc, nullptr, 0);
+        GeometryJobData data = {};
+        const UniqueSmallID id = harness.Client().CreateGeometryJobFence();
+        const GeometryJobInstruction instruction = {id & kUniqueSmallIDIndexMask, &data, vertices, 8, 40, nullptr, 0, 0};
+        harness.Client().RunGeometryJobsInternal(FillWithNines, &instruction, 1);
+        if (mode == kGfxThreadingModeNonThreadedClient)
+        {
+            EXPECT_FALSE(harness.Real().GetGeometryJobTasks().HasJobInFlight(id & kUniqueSmallIDIndexMask));
+        }
+        harness.Client().PutGeometryJobFence(id);
+        harness.Sync();
+        EXPECT_EQ(1u, harness.Real().RecordOf("BeginBufferWrite(8,40)").size()) << "mode " << mode;
+        EXPECT_EQ(1u, harness.Real().RecordOf("EndBufferWrite(40)").size()) << "mode " << mode;
+        const uint8_t* bytes = GfxDeviceRecording::BufferBytes(RealBufferOf(vertices));
+        EXPECT_EQ(0, bytes[7]) << "mode " << mode;
+        EXPECT_EQ(9, bytes[8]) << "mode " << mode;
+        EXPECT_EQ(9, bytes[47]) << "mode " << mode;
+        EXPECT_EQ(0, bytes[48]) << "mode " << mode;
+        harness.Client().DeleteBuffer(vertices);
+        harness.Sync();
+    }
+    DestroyJobQueue();
+}

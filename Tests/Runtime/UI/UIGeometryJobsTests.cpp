@@ -67,6 +67,32 @@ protected:
         plain->SetIndices(triangle, 3, 0, kPrimitiveTriangles);
         return plain;
     }
+    // A row of white quads of side 1, one apart, in one sub-mesh.
+    Mesh* NewQuadRowMesh(int quads)
+    {
+        std::vector<Vector3f> points;
+        std::vector<ColorRGBA32> colors(size_t(4 * quads), ColorRGBA32(255, 255, 255, 255));
+        std::vector<float> uv;
+        std::vector<uint32_t> indices;
+        for (int q = 0; q < quads; ++q)
+        {
+            const float x = float(2 * q);
+            for (const Vector3f& p : {Vector3f(x, 0, 0), Vector3f(x, 1, 0), Vector3f(x + 1, 1, 0), Vector3f(x + 1, 0, 0)})
+                points.push_back(p);
+            uv.insert(uv.end(), {0, 0, 0, 1, 1, 1, 1, 0});
+            for (uint32_t k : {0u, 1u, 2u, 2u, 3u, 0u})
+                indices.push_back(uint32_t(4 * q) + k);
+        }
+        Mesh* row = NewPlayerTestObject<Mesh>();
+        m_Meshes.push_back(row);
+        row->Reset();
+        row->SetVertices(points.data(), int(points.size()));
+        row->SetColors(colors.data(), int(colors.size()));
+        row->SetUv(0, uv.data(), 2, int(points.size()));
+        row->SetSubMeshCount(1, false);
+        row->SetIndices(indices.data(), int(indices.size()), 0, kPrimitiveTriangles);
+        return row;
+    }
     // An instruction drawing the mesh's first sub-mesh with the material.
     UI::UIInstruction InstructionFor(Mesh& mesh, Material& material, const Matrix4x4f& transform)
     {
@@ -573,6 +599,112 @@ TEST_F(UIGeometryJobsTest, CanvasesOnEitherSideOfTheInlineSizeKeepTheirBytesBatc
 }
 } // namespace
 
+// A canvas batched on this thread writes its geometry here too, up to 4096
+// vertices; a larger one, or one batched in jobs, leaves it to a worker.
+// Either way the device sees the same writes begun before the fence and
+// ended at it, and the bytes are numpy's.
+TEST_F(UIGeometryJobsTest, OnlySmallCanvasesWriteTheirGeometryHereAndBothWaysWriteTheSame)
+{
+    Material* material = NewMaterial();
+    struct Case
+    {
+        int elements, quads;
+        bool here;
+    };
+    const Case cases[] = {
+        {1, 1, true},    {256, 1, true},   {257, 1, false}, {64, 16, true},
+        {65, 16, false}, {1, 1024, true},  {1, 1025, false},
+    };
+    const int flags = 25;
+    const uint32_t stride = UI::CalculateVertexStride(flags);
+    for (const Case& c : cases)
+    {
+        Mesh* row = NewQuadRowMesh(c.quads);
+        std::vector<UI::UIInstruction> list;
+        std::ostringstream scene;
+        scene << R"({"linear": false, "canvasAlpha": 1, "elements": [)";
+        for (int i = 0; i < c.elements; ++i)
+        {
+            list.push_back(InstructionFor(*row, *material, TRS(Vector3f(3, float(2 * i), 0), 0, 1)));
+            scene << (i == 0 ? "" : ",") << R"({"translation": [3, )" << 2 * i
+                  << R"(, 0], "angle": 0, "scale": 1, "color": [1, 1, 1, 1], "positions": [)";
+            for (int q = 0; q < c.quads; ++q)
+                scene << (q == 0 ? "" : ",") << "[" << 2 * q << ",0,0],[" << 2 * q << ",1,0],[" << 2 * q + 1
+                      << ",1,0],[" << 2 * q + 1 << ",0,0]";
+            scene << R"(], "uv0": [)";
+            for (int q = 0; q < c.quads; ++q)
+                scene << (q == 0 ? "" : ",") << "[0,0],[0,1],[1,1],[1,0]";
+            scene << R"(], "indices": [)";
+            for (int q = 0; q < c.quads; ++q)
+                scene << (q == 0 ? "" : ",") << 4 * q << "," << 4 * q + 1 << "," << 4 * q + 2 << "," << 4 * q + 2
+                      << "," << 4 * q + 3 << "," << 4 * q;
+            scene << "]}";
+        }
+        scene << "]}";
+        const uint32_t vertices = uint32_t(4 * c.quads * c.elements), indices = uint32_t(6 * c.quads * c.elements);
+
+        UI::CanvasJobData settings;
+        settings.screenSpace = true;
+        settings.bucketNormalizedSize = 0.1f;
+        settings.minimumBucketSize = 1;
+        settings.shaderChannelFlags = flags;
+        Device().ClearRecord();
+        UI::ScheduleUIJobsForInstructions(m_Batches, unsigned(list.size()), list.data(), 1.0f, vertices, indices,
+                                          &settings);
+        const uint32_t task = m_Batches.geometryJobID & kUniqueSmallIDIndexMask;
+        EXPECT_EQ(GetGfxDevice().GetGeometryJobTasks().HasJobInFlight(task), !c.here) << c.elements << "x" << c.quads;
+        const auto writes = [this] {
+            std::vector<std::string> out;
+            for (const core::string& e : Device().GetRecord())
+                if (std::strstr(e.c_str(), "BufferWrite(") != nullptr)
+                    out.push_back(e.c_str());
+            return out;
+        };
+        const std::string vertexBytes = std::to_string(vertices * stride), indexBytes = std::to_string(indices * 2);
+        std::vector<std::string> expected = {"BeginBufferWrite(0," + vertexBytes + ")",
+                                             "BeginBufferWrite(0," + indexBytes + ")"};
+        EXPECT_EQ(writes(), expected) << c.elements << "x" << c.quads;
+        CompleteFenceInternal(m_Batches.batchFence);
+        GetGfxDevice().PutGeometryJobFence(m_Batches.geometryJobID);
+        expected.push_back("EndBufferWrite(" + vertexBytes + ")");
+        expected.push_back("EndBufferWrite(" + indexBytes + ")");
+        EXPECT_EQ(writes(), expected) << c.elements << "x" << c.quads;
+        EXPECT_FALSE(GetGfxDevice().GetGeometryJobTasks().HasJobInFlight(task));
+
+        std::istringstream reference(RunPython("ui_geometry_reference.py", scene.str()));
+        const uint8_t* bytes = VertexBytes();
+        int wrong = 0;
+        for (uint32_t v = 0; v < vertices && wrong < 5; ++v)
+        {
+            float floats[6], rest[8];
+            std::memcpy(floats, bytes + size_t(v) * stride, 24);
+            std::memcpy(rest, bytes + size_t(v) * stride + 28, 32);
+            double want[18] = {};
+            for (double& w : want)
+                reference >> w;
+            bool same = true;
+            for (int k = 0; k < 6; ++k)
+                same = same && std::fabs(floats[k] - want[k]) <= 1e-4;
+            for (int k = 0; k < 4; ++k)
+                same = same && bytes[size_t(v) * stride + 24 + size_t(k)] == want[6 + k];
+            for (int k = 0; k < 8; ++k)
+                same = same && std::fabs(rest[k] - want[10 + k]) <= 1e-4;
+            if (!same)
+                ADD_FAILURE() << c.elements << "x" << c.quads << " vertex " << v << " of " << vertices << " " << ++wrong;
+        }
+        const uint16_t* written = IndexValues();
+        for (uint32_t i = 0; i < indices && wrong < 5; ++i)
+        {
+            int want = -1;
+            reference >> want;
+            if (written[i] != want)
+                ADD_FAILURE() << c.elements << "x" << c.quads << " index " << i << ": " << written[i] << " not " << want
+                              << " " << ++wrong;
+        }
+        EXPECT_FALSE(reference.fail()) << c.elements << "x" << c.quads;
+    }
+}
+
 namespace
 {
 // Five overlapping elements in two materials, drawn by five meshes, two
@@ -795,5 +927,48 @@ TEST_F(MeshSwapTest, SwapsInARowEachEndAsAFullBuild)
             UI::Canvas* reference = Build(scene, fresh);
             EXPECT_EQ(Result(canvas), Result(reference)) << c.name << " step " << step;
         }
+    }
+}
+
+// A swap on a canvas small enough is written here, on a larger one by a
+// worker; either way the device sees the calls of a full build and the
+// canvas ends as one built from scratch.
+TEST_F(MeshSwapTest, ASwapIsWrittenHereOnlyOnASmallCanvasAndTheSameEitherWay)
+{
+    struct Case
+    {
+        size_t elements;
+        bool here;
+    };
+    const Case cases[] = {{5, true}, {256, true}, {257, false}, {300, false}};
+    for (const Case& c : cases)
+    {
+        Scene scene = Initial();
+        for (size_t i = scene.size(); i < c.elements; ++i)
+            scene.push_back(Element{4, int(i / 7) % 2, i % 11 == 0});
+        std::vector<UI::CanvasRenderer*> renderers;
+        UI::Canvas* canvas = Build(scene, renderers);
+        std::swap(scene[0].mesh, scene[4].mesh);
+        Apply(renderers, scene);
+        const uint64_t rewrites = UI::GetCanvasGeometryRewriteCount();
+        Device().ClearRecord();
+        UpdateCanvases();
+        EXPECT_EQ(UI::GetCanvasGeometryRewriteCount() - rewrites, 1u) << c.elements;
+        const uint32_t task = canvas->GetBatches().geometryJobID & kUniqueSmallIDIndexMask;
+        EXPECT_EQ(GetGfxDevice().GetGeometryJobTasks().HasJobInFlight(task), !c.here) << c.elements;
+        canvas->WaitOnBatchGeneration();
+        const dynamic_array<core::string> calls = Device().GetRecord();
+
+        std::vector<UI::CanvasRenderer*> fresh;
+        UI::Canvas* reference = Build(scene, fresh);
+        EXPECT_EQ(Result(canvas), Result(reference)) << c.elements;
+        fresh[3]->SetColor(ColorRGBAf(0.5f, 0.5f, 0.5f, 1));
+        Device().ClearRecord();
+        UpdateCanvases();
+        reference->WaitOnBatchGeneration();
+        EXPECT_FALSE(calls.empty()) << c.elements;
+        EXPECT_EQ(std::vector<core::string>(calls.begin(), calls.end()),
+                  std::vector<core::string>(Device().GetRecord().begin(), Device().GetRecord().end()))
+            << c.elements;
     }
 }
