@@ -70,16 +70,6 @@ bool TextDecorationPass::WithinLimits(int32_t i, const SCV_CharacterInfo& record
     return m_text->m_overflowMode != kOverflowPage || record.pageNumber + 1 == m_text->m_pageToDisplay;
 }
 
-void TextDecorationPass::Step(int32_t i, float offsetY, float xScale)
-{
-    const SCV_CharacterInfo& record = m_state.textInfo.characterInfo[i];
-    Words(i, record);
-    // Most records carry no decoration and close no run.
-    const int32_t decorations = kFontStyleUnderline | kFontStyleStrikethrough | kFontStyleHighlight;
-    if ((record.style & decorations) != 0 || m_underline.begun || m_strikethrough.begun || m_highlight.begun)
-        Decorate(i, record, offsetY, xScale);
-}
-
 void TextDecorationPass::Decorate(int32_t i, const SCV_CharacterInfo& record, float offsetY, float xScale)
 {
     const SCV_LineInfo& line = m_state.textInfo.lineInfo[record.lineNumber];

@@ -10,6 +10,8 @@
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
+#include "Scripts/RichText/Markup/MarkupParser.h"
+#include "Scripts/RichText/Markup/TextInfo.h"
 
 #include <cstdint>
 
@@ -17,8 +19,6 @@ namespace Scrivo
 {
 struct TextScript;
 struct SCV_TextState;
-struct SCV_CharacterInfo;
-struct SCV_LineInfo;
 
 class TextDecorationPass
 {
@@ -28,13 +28,27 @@ public:
 
     // Record i, already moved; offsetY is the vertical offset the records
     // after it are still to get, xScale the packed scale of the last glyph.
-    void Step(int32_t i, float offsetY, float xScale);
+    // Inline: most records are a letter inside a word with no decoration,
+    // and a call per record cost more than that test.
+    void Step(int32_t i, const SCV_CharacterInfo& record, float offsetY, float xScale)
+    {
+        if (!m_inWord || i == m_count - 1 || !IsAsciiWordLetter(record.character))
+            Words(i, record);
+        const int32_t decorations = kFontStyleUnderline | kFontStyleStrikethrough | kFontStyleHighlight;
+        if ((record.style & decorations) != 0 || m_underline.begun || m_strikethrough.begun || m_highlight.begun) [[unlikely]]
+            Decorate(i, record, offsetY, xScale);
+    }
     // Words closed so far.
     int32_t WordCount() const { return m_wordCount; }
     int32_t LastVertIndex() const { return m_lastVertIndex; }
 
 private:
-    void Words(int32_t i, const SCV_CharacterInfo& record);
+    // ASCII letters and digits, which always continue a word.
+    static bool IsAsciiWordLetter(int32_t c)
+    {
+        return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
+    }
+    [[gnu::noinline]] void Words(int32_t i, const SCV_CharacterInfo& record);
     // The word goes on the line of record at.
     void CloseWord(int32_t first, int32_t last, const SCV_CharacterInfo& at);
     [[gnu::noinline]] void Decorate(int32_t i, const SCV_CharacterInfo& record, float offsetY, float xScale);

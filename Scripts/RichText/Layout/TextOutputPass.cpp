@@ -464,7 +464,7 @@ void TextOutputPass(TextScript* text, TextComponentSizing& kind, const Character
             MoveLine(info, lastLine, offset.y);
         if (i == count - 1)
             MoveLine(info, lineNumber, offset.y);
-        decorations.Step(i, offset.y, xScale);
+        decorations.Step(i, record, offset.y, xScale);
         lastLine = lineNumber;
     }
     info.characterCount = count;

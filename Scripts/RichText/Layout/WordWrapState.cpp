@@ -504,7 +504,11 @@ PassResult MeasureOnce(TextScript* text, float defaultFontSize, Vector2Script ma
 
 void SaveWordWrappingState(TextScript* text, WordWrapState& state, int32_t index, int32_t count)
 {
-    SCV_TextState& s = *TextStateOf(text);
+    SaveWordWrappingState(text, *TextStateOf(text), state, index, count);
+}
+
+void SaveWordWrappingState(TextScript* text, SCV_TextState& s, WordWrapState& state, int32_t index, int32_t count)
+{
     SCV_MarkupState& m = s.markup;
     state.previousWordBreak = index;
     state.totalCharacterCount = count;
@@ -523,21 +527,26 @@ void SaveWordWrappingState(TextScript* text, WordWrapState& state, int32_t index
     state.xAdvance = m.m_xAdvance;
     state.preferredWidth = text->m_preferredWidth;
     state.preferredHeight = text->m_preferredHeight;
-    state.fontStyle = m.m_currentFontStyle;
     state.fontScale = m.m_fontScale;
-    state.fontScaleMultiplier = m.m_fontScaleMultiplier;
-    state.currentFontSize = m.m_currentFontSize;
-    state.baselineOffset = m.m_baselineOffset;
     state.lineOffset = m.m_lineOffset;
-    state.vertexColor = m.m_markupColor;
-    state.underlineColor = m.m_underlineColor;
-    state.strikethroughColor = m.m_strikethroughColor;
-    state.highlightColor = m.m_highlightColor;
-    // The records change only through tags, resets and restores: saves in
-    // between (every space, each letter of a line's first word) hold them already.
+    // The records and the styles, colours, sizes and stack depths below
+    // change only through tags, resets and restores: saves in between
+    // (every space, each letter of a line's first word) hold them already.
     if (state.tagStackGeneration != m.m_tagStackGeneration)
     {
         state.tagStackGeneration = m.m_tagStackGeneration;
+        state.fontStyle = m.m_currentFontStyle;
+        state.fontScaleMultiplier = m.m_fontScaleMultiplier;
+        state.currentFontSize = m.m_currentFontSize;
+        state.baselineOffset = m.m_baselineOffset;
+        state.vertexColor = m.m_markupColor;
+        state.underlineColor = m.m_underlineColor;
+        state.strikethroughColor = m.m_strikethroughColor;
+        state.highlightColor = m.m_highlightColor;
+        state.colorGradientStackIndex = m.m_colorGradientStack.index;
+        state.materialReferenceStackIndex = m.m_materialReferenceStack.index;
+        state.tagNoParsing = m.m_isTagParsingSuspended;
+        state.isNonBreakingSpace = m.m_isNonBreakingSpace;
         state.basicStyleStack = m.m_fontStyleStack;
         state.colorStack = m.m_colorStack;
         state.underlineColorStack = m.m_underlineColorStack;
@@ -550,17 +559,13 @@ void SaveWordWrappingState(TextScript* text, WordWrapState& state, int32_t index
         state.actionStack = m.m_actionStack;
         state.lineAlignmentStack = m.m_lineAlignmentStack;
     }
-    state.colorGradientStackIndex = m.m_colorGradientStack.index;
     state.styleStackIndex = s.input.m_styleStackIndex;
-    state.materialReferenceStackIndex = m.m_materialReferenceStack.index;
     state.spriteAnimationID = s.m_spriteAnimationId;
     state.currentFontAsset = m.m_currentFontAsset;
     state.currentSpriteAsset = m.m_currentSpriteAsset;
     state.currentMaterial = m.m_currentMaterial;
     state.currentMaterialIndex = m.m_currentMaterialIndex;
     state.meshExtents = Extents(Vector2f(s.m_meshExtentsMin.x, s.m_meshExtentsMin.y), Vector2f(s.m_meshExtentsMax.x, s.m_meshExtentsMax.y));
-    state.tagNoParsing = m.m_isTagParsingSuspended;
-    state.isNonBreakingSpace = m.m_isNonBreakingSpace;
     if (s.m_lineNumber >= 0 && s.m_lineNumber < static_cast<int32_t>(s.textInfo.lineInfo.size()))
         state.lineInfo = s.textInfo.lineInfo[s.m_lineNumber];
 }

@@ -73,6 +73,8 @@ struct WordWrapState
 };
 
 void SaveWordWrappingState(TextScript* text, WordWrapState& state, int32_t index, int32_t count);
+// The same, on the text's state already at hand.
+void SaveWordWrappingState(TextScript* text, SCV_TextState& s, WordWrapState& state, int32_t index, int32_t count);
 // Sets the character count to the saved count + 1; returns the saved index.
 int32_t RestoreWordWrappingState(TextScript* text, WordWrapState& state);
 

@@ -332,8 +332,8 @@ void CharacterPass::Reset()
     s.m_maxDescender = 0.0f;
     m.m_isNewPage = false;
     m.m_isNonBreakingSpace = false;
-    SaveWordWrappingState(text, m_LastBreakState, -1, -1);
-    SaveWordWrappingState(text, m_LineStartState, -1, -1);
+    SaveWordWrappingState(text, m_State, m_LastBreakState, -1, -1);
+    SaveWordWrappingState(text, m_State, m_LineStartState, -1, -1);
 
     ++m_Kind.AutoSizeIterations(text);
     m_LineGap = face.lineHeight - (face.ascender - face.descender);
@@ -659,7 +659,7 @@ Step CharacterPass::Wrap(int32_t& i, float scale)
 
     s.m_firstCharacterOfLine = m.m_characterCount;
     s.m_lineVisibleCharacterCount = 0;
-    SaveWordWrappingState(text, m_LineStartState, i, m.m_characterCount - 1);
+    SaveWordWrappingState(text, m_State, m_LineStartState, i, m.m_characterCount - 1);
     ++s.m_lineNumber;
     if (s.m_lineNumber >= static_cast<int32_t>(m_Info.lineInfo.size()))
         m_Info.ResizeLineExtents(s.m_lineNumber);
@@ -795,7 +795,7 @@ void CharacterPass::SaveBreakPoints(int32_t i, int32_t c)
     if (!text->m_enableWordWrapping && text->m_overflowMode != kOverflowEllipsis && text->m_overflowMode != kOverflowTruncate)
         return;
     const auto take = [&] {
-        SaveWordWrappingState(text, m_LastBreakState, i, m.m_characterCount);
+        SaveWordWrappingState(text, m_State, m_LastBreakState, i, m.m_characterCount);
         s.m_isCharacterWrappingEnabled = false;
         m_IsFirstWord = false;
     };
@@ -819,7 +819,7 @@ void CharacterPass::SaveBreakPoints(int32_t i, int32_t c)
         return;
     }
     if (m_IsFirstWord || s.m_isCharacterWrappingEnabled || m_IsLastBreakingChar)
-        SaveWordWrappingState(text, m_LastBreakState, i, m.m_characterCount);
+        SaveWordWrappingState(text, m_State, m_LastBreakState, i, m.m_characterCount);
 }
 
 bool CharacterPass::ParseTag(int32_t& i)
@@ -1191,8 +1191,8 @@ Step CharacterPass::PlaceCode(int32_t& i)
         s.m_lineVisibleCharacterCount = 0;
         if (c == 10)
         {
-            SaveWordWrappingState(text, m_LineStartState, i, m.m_characterCount);
-            SaveWordWrappingState(text, m_LastBreakState, i, m.m_characterCount);
+            SaveWordWrappingState(text, m_State, m_LineStartState, i, m.m_characterCount);
+            SaveWordWrappingState(text, m_State, m_LastBreakState, i, m.m_characterCount);
             ++s.m_lineNumber;
             if (s.m_lineNumber >= static_cast<int32_t>(info.lineInfo.size()))
                 info.ResizeLineExtents(s.m_lineNumber);

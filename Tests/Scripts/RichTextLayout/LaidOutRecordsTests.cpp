@@ -60,6 +60,13 @@ const Case kCases[] = {
     {"indents", u"<indent=10%>indented words that wrap</indent> <line-height=30>tall lines here</line-height> <margin=5>inside</margin>", true, 100.0f,
      513},
     {"longword", u"Incomprehensibilities<u>abound</u> everywhere", true, 70.0f, 1025},
+    // Breaks saved before and inside tags that shift, fade, bind or stop parsing, rewound to on the next line.
+    {"tagwrap",
+     u"one <nobr>kept together words</nobr> <voffset=5>raised words that wrap</voffset> <noparse><i>as text</noparse> tail "
+     u"<alpha=#80>faded words wrap</alpha> <font-weight=700>heavy words</font-weight> <size=80%>small <color=red>red</color> end</size>",
+     true, 90.0f, 257},
+    // A no-break run wider than the line, from its first letter and after a word.
+    {"nobrrun", u"<nobr>nobreakrunwiderthanitsline here</nobr> and <nobr>then one more long unbroken run</nobr> end", true, 60.0f, 257},
 };
 
 void Put(std::string& out, float v)
