@@ -9,6 +9,33 @@
 #include "Runtime/ScriptingBackend/Utf16ConversionBuffer.h"
 
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace
+{
+// Log lines and names are mostly ASCII, whose units are their own bytes:
+// those are narrowed eight at a time, and the general conversion takes the
+// rest from the first other unit on (a surrogate pair never starts below 0x80).
+size_t Utf16ToUtf8(const char16_t* chars, size_t length, char* out)
+{
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i high = _mm_set1_epi16(int16_t(0xff80));
+    for (; i + 8 <= length; i += 8)
+    {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(units, high), _mm_setzero_si128())) != 0xffff)
+            break;
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(units, units));
+    }
+#endif
+    for (; i < length && chars[i] < 0x80; ++i)
+        out[i] = char(chars[i]);
+    return i == length ? length : i + dravik_utf16_to_utf8(chars + i, length - i, out + i);
+}
+} // namespace
 
 Utf16ConversionBuffer::Utf16ConversionBuffer(size_t codeUnits) : m_Heap(nullptr)
 {
@@ -257,14 +284,14 @@ core::string scripting_cpp_string_for(ScriptingStringPtr string)
         return core::string(kMemString);
     const size_t length = (size_t)dravik_string_length(ToDravik(string));
     Utf16ConversionBuffer buffer(length);
-    const size_t bytes = dravik_utf16_to_utf8(dravik_string_chars(ToDravik(string)), length, buffer.Data());
+    const size_t bytes = Utf16ToUtf8(dravik_string_chars(ToDravik(string)), length, buffer.Data());
     return core::string(buffer.Data(), bytes, kMemString);
 }
 
 const char* scripting_string_to_utf8(ScriptingStringPtr string, Utf16ConversionBuffer& buffer)
 {
     char* text = buffer.Data();
-    const size_t bytes = string != nullptr ? dravik_utf16_to_utf8(dravik_string_chars(ToDravik(string)), (size_t)dravik_string_length(ToDravik(string)), text) : 0;
+    const size_t bytes = string != nullptr ? Utf16ToUtf8(dravik_string_chars(ToDravik(string)), (size_t)dravik_string_length(ToDravik(string)), text) : 0;
     text[bytes] = '\0';
     return text;
 }

@@ -2,6 +2,7 @@
 
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibDelegates.h"
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibFormatting.h"
+#include "Platform/ManagedRuntime/DravikGC.h"
 #include "Platform/ManagedRuntime/DravikInvoke.h"
 #include "Runtime/ScriptingBackend/ScriptingStackTrace.h"
 #include "Runtime/Utilities/SplitAtEvery.h"
@@ -10,6 +11,7 @@
 #include <string_view>
 #include <vector>
 #include <algorithm>
+#include <atomic>
 
 namespace VorlaEngineScripts
 {
@@ -180,11 +182,76 @@ DravikArray* OneElement(DravikObject* element)
     return array;
 }
 
+// The logger's own format, one string for all its lines: strings never
+// change, and the handle keeps this one from the collector.
+DravikString* OnePlaceholder()
+{
+    static DravikString* const format = [] {
+        DravikString* text = dravik_string_new(kOnePlaceholder);
+        dravik_gchandle_new(reinterpret_cast<DravikObject*>(text), true);
+        return text;
+    }();
+    return format;
+}
+
+// The default handler reads its arguments during the call and keeps none, so
+// its lines share one array, emptied after each; a line logged while it is
+// taken (from another thread, or from inside the call) gets one of its own.
+// Any other handler is a script's and gets a new array every time.
+class SharedElement
+{
+public:
+    explicit SharedElement(LoggerScript* self, DravikObject* element)
+    {
+        static DravikClass* const defaultHandler = ScriptClassOf<DebugLogHandlerScript>();
+        if (self->logHandler != nullptr && dravik_object_get_class(self->logHandler) == defaultHandler && !Taken().exchange(true))
+        {
+            m_Array = Shared();
+            m_Shared = true;
+            dravik_array_set_ref(m_Array, 0, element);
+        }
+        else
+            m_Array = OneElement(element);
+    }
+    ~SharedElement()
+    {
+        if (!m_Shared)
+            return;
+        dravik_array_set_ref(m_Array, 0, nullptr);
+        Taken().store(false);
+    }
+    SharedElement(const SharedElement&) = delete;
+    SharedElement& operator=(const SharedElement&) = delete;
+
+    DravikArray* Array() const { return m_Array; }
+
+private:
+    static std::atomic<bool>& Taken()
+    {
+        static std::atomic<bool> taken{false};
+        return taken;
+    }
+    static DravikArray* Shared()
+    {
+        static DravikArray* const array = [] {
+            DravikArray* made = OneElement(nullptr);
+            dravik_gchandle_new(reinterpret_cast<DravikObject*>(made), true);
+            return made;
+        }();
+        return array;
+    }
+
+    DravikArray* m_Array = nullptr;
+    bool m_Shared = false;
+};
+
 void LoggerLogContext(LoggerScript* self, int32_t logType, DravikObject* message, DravikObject* context)
 {
     if (!IsLogTypeAllowed(self, logType))
         return;
-    HandlerLogFormat(self, logType, context, dravik_string_new(kOnePlaceholder), OneElement(reinterpret_cast<DravikObject*>(GetString(message))));
+    DravikObject* text = reinterpret_cast<DravikObject*>(GetString(message));
+    SharedElement args(self, text);
+    HandlerLogFormat(self, logType, context, OnePlaceholder(), args.Array());
 }
 
 void LoggerLog(LoggerScript* self, int32_t logType, DravikObject* message)

@@ -2,20 +2,28 @@
 
 #include "Runtime/Utilities/SplitAtEvery.h"
 
+namespace
+{
+// Each character's digit value, or 16 for any character outside the table.
+struct DigitTable
+{
+    uint8_t value[256];
+    constexpr DigitTable() : value()
+    {
+        for (int c = 0; c < 256; ++c)
+            value[c] = c >= '0' && c <= '9' ? uint8_t(c - '0') : c >= 'A' && c <= 'F' ? uint8_t(c - 'A' + 10) : uint8_t(16);
+    }
+};
+constexpr DigitTable kDigits;
+} // namespace
+
 std::optional<uint8_t> CommandTokenByte(std::string_view token)
 {
-    auto digit = [](char c) -> int {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    };
     if (token.size() != 2)
         return std::nullopt;
-    const int high = digit(token[0]);
-    const int low = digit(token[1]);
-    if (high < 0 || low < 0)
+    const unsigned high = kDigits.value[static_cast<unsigned char>(token[0])];
+    const unsigned low = kDigits.value[static_cast<unsigned char>(token[1])];
+    if ((high | low) > 15)
         return std::nullopt;
     return static_cast<uint8_t>(high * 16 + low);
 }

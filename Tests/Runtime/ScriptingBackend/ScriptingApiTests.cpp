@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <string>
+
 using namespace ScriptingTests;
 
 namespace
@@ -124,6 +128,67 @@ TEST(ScriptingStrings, ConversionAtTheBufferEdgeAndBeyondTheBasicPlane)
         ASSERT_EQ(scripting_string_length(s), (int)(pairs * 2));
         EXPECT_EQ(std::string(scripting_cpp_string_for(s).c_str()), utf8);
     }
+}
+
+namespace
+{
+// UTF-8 of UTF-16 written out by code point, a lone surrogate as U+FFFD.
+std::string ReferenceUtf8(const std::u16string& text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        char32_t cp = text[i];
+        if (cp >= 0xd800 && cp < 0xdc00 && i + 1 < text.size() && text[i + 1] >= 0xdc00 && text[i + 1] < 0xe000)
+            cp = 0x10000 + ((cp - 0xd800) << 10) + (text[++i] - 0xdc00);
+        else if (cp >= 0xd800 && cp < 0xe000)
+            cp = 0xfffd;
+        if (cp < 0x80)
+            out += char(cp);
+        else if (cp < 0x800)
+            out += {char(0xc0 | (cp >> 6)), char(0x80 | (cp & 0x3f))};
+        else if (cp < 0x10000)
+            out += {char(0xe0 | (cp >> 12)), char(0x80 | ((cp >> 6) & 0x3f)), char(0x80 | (cp & 0x3f))};
+        else
+            out += {char(0xf0 | (cp >> 18)), char(0x80 | ((cp >> 12) & 0x3f)), char(0x80 | ((cp >> 6) & 0x3f)), char(0x80 | (cp & 0x3f))};
+    }
+    return out;
+}
+} // namespace
+
+// ASCII runs take a shortcut: every length around its eight-unit steps, with
+// one other unit (or a pair, or a lone half) at every place, against a writer
+// of its own and the runtime's general conversion.
+TEST(ScriptingStrings, AsciiRunsAndOtherUnitsAtEveryPlace)
+{
+    const std::u16string others[] = {u"", u"\u007f", u"\u0080", u"\u00e9", u"\u07ff", u"\u0800", u"\uffff", u"\U0001F600",
+                                     std::u16string(1, char16_t(0xd800)), std::u16string(1, char16_t(0xdfff)), std::u16string(1, char16_t(0xff7f)),
+                                     std::u16string(1, char16_t(0x0100))};
+    for (const std::u16string& other : others)
+        for (size_t units = 0; units <= 27; ++units)
+            for (size_t at = 0; at <= units; ++at)
+            {
+                std::u16string text;
+                for (size_t i = 0; i < units; ++i)
+                    text += char16_t(u'!' + (i * 7) % 94);
+                text.insert(at, other);
+                ScriptingStringPtr s = reinterpret_cast<ScriptingStringPtr>(dravik_string_new_utf16(text.data(), text.size()));
+                const std::string expected = ReferenceUtf8(text);
+                std::string general(text.size() * 4, '\0');
+                general.resize(dravik_utf16_to_utf8(text.data(), text.size(), general.data()));
+                ASSERT_EQ(general, expected) << units << " " << at;
+                const core::string copied = scripting_cpp_string_for(s);
+                EXPECT_EQ(std::string(copied.c_str(), copied.size()), expected) << units << " " << at;
+                Utf16ConversionBuffer buffer(text.size());
+                // The buffer's bytes past the text stay as they were but for the NUL.
+                ASSERT_TRUE(buffer.IsOnStack());
+                std::memset(buffer.Data(), 'x', Utf16ConversionBuffer::kStackBytes);
+                const char* inBuffer = scripting_string_to_utf8(s, buffer);
+                EXPECT_EQ(std::string(inBuffer), expected) << units << " " << at;
+                EXPECT_EQ(inBuffer[expected.size() + 1], 'x') << units << " " << at;
+            }
+    Utf16ConversionBuffer buffer(0);
+    EXPECT_STREQ(scripting_string_to_utf8(nullptr, buffer), "");
 }
 
 TEST(ScriptingLayer, ForwardedFacts)

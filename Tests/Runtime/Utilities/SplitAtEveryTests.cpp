@@ -72,6 +72,14 @@ TEST(SplitAtEvery, ViewsAreThePartsPythonsSplitGives)
         {"0000D431-anemometer|02,01,06,1B,FF,31,D4,00,00,41,4E,2D,32,30,30,02,00,00,00,02,0D,00,00,04,B5,00,FA,01,F4,00,00", ','},
         {std::string("a\0b\0\0", 5), '\0'},
         {"\xC3\xA9,\xC3\xBC,", ','},
+        // Separators on either side of the sixteen-byte steps, and bytes above 0x7F.
+        {std::string(15, 'a') + "," + std::string(16, 'b') + "," + std::string(15, 'c'), ','},
+        {std::string(16, 'a') + "," + std::string(15, 'b') + ",", ','},
+        {std::string(33, ','), ','},
+        {std::string(32, ',') + "x", ','},
+        {std::string(31, 'x') + "\xFF" + std::string(17, 'y') + "\xFF", '\xFF'},
+        {std::string(48, 'x'), ','},
+        {"02,01,06,1B,FF,00,00,D4,31,41,4E,2D,32,30,30,02,00,00,00,02,0D,00,00,04,B5,00,FA,01,F4,01,90,", ','},
     };
     std::string script = "import sys\nargs = sys.argv[1:]\nfor t, s in zip(args[::2], args[1::2]):\n"
                          "    text = bytes.fromhex(t).decode('latin-1')\n"

@@ -1,6 +1,7 @@
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibTypes.h"
 #include "Platform/ManagedRuntime/DravikGC.h"
 #include "Platform/ManagedRuntime/DravikInvoke.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Scripting/Bindings/ScriptingPlatformHooks.h"
 #include "Scripts/Engine/LoggingScripts.h"
 #include "Tests/Runtime/ScriptingBackend/ScriptingTestEnvironment.h"
@@ -431,4 +432,166 @@ TEST(UnhandledExceptionHandler, OtherThreadsLogButStoreNothing)
     EXPECT_EQ(entries[0].message, "ArgumentException: inner");   // the message is the innermost exception's
     EXPECT_EQ(entries[1].message, "ArgumentException: inner");
     dravik_install_unhandled_exception_hook(nullptr, nullptr);
+}
+
+namespace
+{
+// What a script's handler is given for one line.
+struct HandedOver
+{
+    int32_t type;
+    DravikObject* context;
+    std::string format;
+    DravikArray* args;
+    uint32_t length;
+    DravikObject* element;
+};
+std::vector<HandedOver> gHandedOver;
+
+void RecordLogFormat(DravikObject*, int32_t type, DravikObject* context, DravikString* format, DravikArray* args)
+{
+    gHandedOver.push_back({type, context, format != nullptr ? dravik_string_to_utf8(format) : "(null)", args,
+                           args != nullptr ? dravik_array_length(args) : 0,
+                           args != nullptr && dravik_array_length(args) > 0 ? *static_cast<DravikObject**>(dravik_array_addr(args, sizeof(DravikObject*), 0))
+                                                                            : nullptr});
+}
+
+void RecordLogException(DravikObject*, DravikObject*, DravikObject*) {}
+
+constexpr uint32_t kHandlerMember = kDravikMethodPublic | kDravikMethodVirtual | kDravikMethodFinal | kDravikMethodNewSlot;
+const DravikMethodDefinition kRecorderMethods[] = {
+    {"LogFormat", "System.Void", "VorlaEngine.LogType,VorlaEngine.Object,System.String,System.Object[]", kHandlerMember,
+     DravikInstanceThunkFor<&RecordLogFormat>},
+    {"LogException", "System.Void", "System.Exception,VorlaEngine.Object", kHandlerMember, DravikInstanceThunkFor<&RecordLogException>},
+};
+const char* const kRecorderInterfaces[] = {"VorlaEngine.ILogHandler"};
+const DravikClassDefinition kRecorderClasses[] = {
+    {"LogTests", "RecordingHandler", nullptr, kDravikClassPublic, sizeof(DravikObject), {}, kRecorderMethods, {}, kRecorderInterfaces},
+};
+
+DravikClass* RecordingHandlerClass()
+{
+    static const bool registered = dravik_image_add_classes(dravik_image_register("LoggingRecorderTests.dll"), kRecorderClasses);
+    (void)registered;
+    return dravik_class_from_name(dravik_image_loaded("LoggingRecorderTests.dll"), "LogTests", "RecordingHandler");
+}
+
+// One Debug call of the table: a message with or without a context.
+Outcome DebugCall(int32_t type, DravikObject* message, DravikObject* context)
+{
+    const char* name = type == kScriptLogError ? "LogError" : type == kScriptLogWarning ? "LogWarning" : "Log";
+    if (context == nullptr)
+        return CallOverload(EngineClass("Debug"), name, "System.Object", nullptr, {message});
+    if (type != kScriptLogLog)
+        return Call(EngineClass("Debug"), name, nullptr, {message, context});
+    // Debug.Log has no context form: the logger's own, as the engine calls it.
+    DebugLog(type, message, reinterpret_cast<ObjectScript*>(context));
+    return {};
+}
+} // namespace
+
+// The logger's lines of a message (with or without a context) are the lines
+// its handler gives for "{0}" and a new array of the message's text; a
+// script's handler is given exactly that, a new array every line.
+TEST_F(DebugLoggerTest, LinesOfMessagesAreTheHandlersLinesOfTheOnePlaceholder)
+{
+    DravikClass* int32 = dravik_class_from_name(dravik_get_corlib(), "System", "Int32");
+    DravikClass* object = dravik_class_from_name(dravik_get_corlib(), "System", "Object");
+    const int32_t number = -42;
+    const std::u16string lone(1, char16_t(0xd800));
+    DravikObject* const messages[] = {
+        Text("Reading line: 21.4;47.9;1013.2;-61;BM-0042;ok"),
+        Text("h\xc3\xa9llo \xe2\x82\xac \xf0\x9f\x98\x80 21.4\xc2\xb0" "C"),
+        Text("{0} {1} {{0}} {"),
+        Text(""),
+        reinterpret_cast<DravikObject*>(dravik_string_new_utf16(lone.data(), lone.size())),
+        nullptr,
+        dravik_value_box(int32, &number),
+        dravik_object_new(object),
+    };
+    DravikObject* const contexts[] = {nullptr, dravik_object_new(EngineClass("Object"))};
+    const int32_t types[] = {kScriptLogLog, kScriptLogWarning, kScriptLogError};
+    DravikObject* const defaultHandler = GetDebugLogger()->logHandler;
+    DravikObject* const recorder = dravik_object_new(RecordingHandlerClass());
+    for (DravikObject* message : messages)
+        for (DravikObject* context : contexts)
+            for (int32_t type : types)
+            {
+                Outcome text = Call(EngineClass("Logger"), "GetString", nullptr, {message});
+                ASSERT_EQ(text.exception, nullptr);
+                auto expected = Logged([&] {
+                    DravikArray* args = dravik_array_new(object, 1);
+                    dravik_array_set_ref(args, 0, text.result);
+                    int32_t t = type;
+                    Call(EngineClass("DebugLogHandler"), "LogFormat", defaultHandler, {&t, context, dravik_string_new("{0}"), args});
+                });
+                Outcome outcome;
+                auto lines = Logged([&] { outcome = DebugCall(type, message, context); });
+                EXPECT_EQ(outcome.exception, nullptr) << outcome.ExceptionMessage();
+                ASSERT_EQ(lines.size(), 1u);
+                ASSERT_EQ(expected.size(), 1u);
+                EXPECT_EQ(lines[0].message, expected[0].message);
+                EXPECT_EQ(lines[0].mode, expected[0].mode);
+                EXPECT_EQ(lines[0].instanceID, expected[0].instanceID);
+                EXPECT_EQ(lines[0].file, expected[0].file);
+
+                GetDebugLogger()->logHandler = recorder;
+                gHandedOver.clear();
+                DebugCall(type, message, context);
+                DebugCall(type, message, context);
+                GetDebugLogger()->logHandler = defaultHandler;
+                ASSERT_EQ(gHandedOver.size(), 2u);
+                for (const HandedOver& seen : gHandedOver)
+                {
+                    EXPECT_EQ(seen.type, type);
+                    EXPECT_EQ(seen.context, context);
+                    EXPECT_EQ(seen.format, "{0}");
+                    EXPECT_EQ(seen.length, 1u);
+                    EXPECT_NE(seen.args, nullptr);
+                    if (message == nullptr || dravik_object_get_class(message) == dravik_class_from_name(dravik_get_corlib(), "System", "String"))
+                    {
+                        EXPECT_EQ(dravik_string_to_utf8(reinterpret_cast<DravikString*>(seen.element)),
+                                  dravik_string_to_utf8(reinterpret_cast<DravikString*>(text.result)));
+                    }
+                    if (message != nullptr && dravik_object_get_class(message) == dravik_class_from_name(dravik_get_corlib(), "System", "String"))
+                    {
+                        EXPECT_EQ(seen.element, message);
+                    }
+                }
+                EXPECT_NE(gHandedOver[0].args, gHandedOver[1].args);
+                // What the script's handler was given stays as given.
+                EXPECT_EQ(*static_cast<DravikObject**>(dravik_array_addr(gHandedOver[0].args, sizeof(DravikObject*), 0)), gHandedOver[0].element);
+            }
+}
+
+namespace
+{
+bool gLogInside = false;
+
+// Logs once more from inside the outer line's handler call.
+void LogFromInside(const DebugStringToFileData& data, LogType, bool)
+{
+    if (!gLogInside || std::string(data.message) != "outer")
+        return;
+    gLogInside = false;
+    Call(EngineClass("Debug"), "Log", nullptr, {Text("inner \xc3\xa9")});
+}
+} // namespace
+
+// A line logged while the logger's handler call is still running (from a
+// log callback here) is a line of its own, and the outer line stays whole.
+TEST_F(DebugLoggerTest, LinesLoggedFromInsideALineAreTheirOwn)
+{
+    GlobalCallbacks::Get().logMessage.Register(&LogFromInside);
+    auto entries = Logged([] {
+        gLogInside = true;
+        Call(EngineClass("Debug"), "Log", nullptr, {Text("outer")});
+        Call(EngineClass("Debug"), "Log", nullptr, {Text("after")});
+    });
+    GlobalCallbacks::Get().logMessage.Unregister(&LogFromInside);
+    std::vector<std::string> messages;
+    for (const LogEntries::Entry& entry : entries)
+        messages.push_back(entry.message);
+    // The recording callback was there first, so it sees the outer line first.
+    EXPECT_EQ(messages, (std::vector<std::string>{"outer", "inner \xc3\xa9", "after"}));
 }

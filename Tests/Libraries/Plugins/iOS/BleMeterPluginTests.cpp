@@ -10,6 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <string>
+
 using namespace corebluetooth;
 
 namespace
@@ -210,4 +215,32 @@ TEST_F(BridgeFixture, StartingAScanForgetsEveryDeviceAndItsLink)
     clock.Advance(0.2);
     ASSERT_NE(BleMeterPlugin::sharedManager()->GetWrapper()->getBTDeviceByIndex("0000D431"), nullptr);
     EXPECT_EQ(BleMeterPlugin::sharedManager()->GetWrapper()->getBTDeviceByIndex("0000D431")->mState, 0);
+}
+
+// Every text of up to two bytes (and some longer) against the table printf's
+// upper-case hex writes: exactly its 256 tokens are bytes, each its own value.
+TEST(CommandTokenByte, ExactlyTheTwoDigitUpperCaseHexTokens)
+{
+    std::map<std::string, uint8_t> table;
+    for (int b = 0; b < 256; ++b)
+    {
+        char text[3];
+        std::snprintf(text, sizeof(text), "%02X", b);
+        table[text] = uint8_t(b);
+    }
+    EXPECT_EQ(CommandTokenByte(std::string_view()), std::nullopt);
+    for (int first = 0; first < 256; ++first)
+    {
+        const std::string one(1, char(first));
+        EXPECT_EQ(CommandTokenByte(one), std::nullopt) << first;
+        for (int second = 0; second < 256; ++second)
+        {
+            const std::string two = one + char(second);
+            const auto found = table.find(two);
+            const std::optional<uint8_t> expected = found != table.end() ? std::optional<uint8_t>(found->second) : std::nullopt;
+            ASSERT_EQ(CommandTokenByte(two), expected) << first << " " << second;
+        }
+    }
+    for (const char* longer : {"7E0", "007E", "FFF", " 7E", "7E "})
+        EXPECT_EQ(CommandTokenByte(longer), std::nullopt) << longer;
 }
