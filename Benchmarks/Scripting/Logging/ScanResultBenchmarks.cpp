@@ -14,6 +14,7 @@
 #include "Scripts/BleMeter/BleMeterPlugin.h"
 #include "Tests/Runtime/ScriptingBackend/ScriptingTestEnvironment.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/PlayerLogging.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,28 +25,6 @@
 namespace
 {
 constexpr char kReport[] = "0000D431-anemometer|02,01,06,1B,FF,00,00,D4,31,41,4E,2D,32,30,30,02,00,00,00,02,0D,00,00,04,B5,00,FA,01,F4,01,90";
-
-// As the player runs: a script trace on plain log lines, no log callback.
-class PlayerLogging
-{
-public:
-    PlayerLogging() : m_Previous(GetStackTraceLogType(LogType_Log)), m_Callbacks(GlobalCallbacks::Get().logMessage)
-    {
-        GlobalCallbacks::Get().logMessage.Clear();
-        SetStackTraceLogType(LogType_Log, StackTraceLogType_ScriptOnly);
-        RegisterLogPreprocessor(&ExtractStacktrace);
-    }
-    ~PlayerLogging()
-    {
-        RegisterLogPreprocessor(nullptr);
-        SetStackTraceLogType(LogType_Log, m_Previous);
-        GlobalCallbacks::Get().logMessage = m_Callbacks;
-    }
-
-private:
-    StackTraceLogType m_Previous;
-    decltype(GlobalCallbacks::logMessage) m_Callbacks;
-};
 
 FILE* NullSink()
 {

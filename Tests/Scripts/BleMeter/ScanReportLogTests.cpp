@@ -12,6 +12,7 @@
 #include "Runtime/Logging/LogPreprocessor.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/PlayerLogging.h"
 
 #include <gtest/gtest.h>
 
@@ -181,28 +182,6 @@ std::string Utf8(DravikString* text)
 {
     return text != nullptr ? dravik_string_to_utf8(text) : std::string("<null>");
 }
-
-// As the player logs: a script trace on plain lines, no log callback.
-class PlayerLogging
-{
-public:
-    PlayerLogging() : m_Previous(GetStackTraceLogType(LogType_Log)), m_Callbacks(GlobalCallbacks::Get().logMessage)
-    {
-        GlobalCallbacks::Get().logMessage.Clear();
-        SetStackTraceLogType(LogType_Log, StackTraceLogType_ScriptOnly);
-        RegisterLogPreprocessor(&ExtractStacktrace);
-    }
-    ~PlayerLogging()
-    {
-        RegisterLogPreprocessor(nullptr);
-        SetStackTraceLogType(LogType_Log, m_Previous);
-        GlobalCallbacks::Get().logMessage = m_Callbacks;
-    }
-
-private:
-    StackTraceLogType m_Previous;
-    decltype(GlobalCallbacks::logMessage) m_Callbacks;
-};
 
 // Each report's console lines, exception and the list entries it changed.
 std::string RunReports()
