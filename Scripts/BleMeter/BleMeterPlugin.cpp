@@ -233,6 +233,17 @@ BleMeterPluginStatics& S()
     return PluginStatics();
 }
 
+// Entry at of deviceCheckList. A script can leave that list shorter than the
+// ID list: the entry missing is what the list's indexer reports, not a read
+// of nothing.
+bool CheckEntry(BleMeterPluginStatics& s, int32_t at)
+{
+    const bool* entry = static_cast<const bool*>(dravik_list_element_addr(s.deviceCheckList, at));
+    if (entry == nullptr)
+        dravik_raise_exception(dravik_get_exception_argument_out_of_range("index"));
+    return *entry;
+}
+
 // Messages of the native bridge.
 void BleScanResult(BleMeterPluginScript*, DravikString* report)
 {
@@ -422,7 +433,7 @@ int32_t GetScanTimer() { return S().scanTimer; }
 bool GetDeviceCheck(DravikString* key)
 {
     const int32_t at = IndexOf(S().deviceIDList, key);
-    return at >= 0 && *static_cast<bool*>(dravik_list_element_addr(S().deviceCheckList, at));
+    return at >= 0 && CheckEntry(S(), at);
 }
 
 void Save(DravikString* text, DravikString* prefix, bool companion)
@@ -644,7 +655,7 @@ bool DeviceCheckAt(int32_t index)
     BleMeterPluginStatics& s = PluginStatics();
     if (index < 0 || index >= dravik_list_count(s.deviceIDList))
         return false;
-    return *static_cast<bool*>(dravik_list_element_addr(s.deviceCheckList, FirstSpellingAt(s.deviceIDList, index)));
+    return CheckEntry(s, FirstSpellingAt(s.deviceIDList, index));
 }
 
 void RegisterBleMeterScriptClasses()

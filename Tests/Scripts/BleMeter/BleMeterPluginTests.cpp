@@ -6,6 +6,7 @@
 #include "Platform/ManagedRuntime/DravikGC.h"
 #include "Platform/ManagedRuntime/DravikInvoke.h"
 #include "Platform/ManagedRuntime/DravikMetadata.h"
+#include "Platform/ManagedRuntime/DravikObject.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -362,6 +363,58 @@ TEST_F(PluginFixture, CheckByIndexAnswersAsTheMethodDoesForThatId)
 // by new strings of the same or another text, shared, removed, cleared, flags
 // flipped, the garbage collected so that addresses come round again), every
 // index answers as the managed method does for that ID, asked in any order.
+// A script can leave the check list shorter than the ID list: a key listed
+// past its end is reported as the list's indexer reports it, by key and by
+// index alike; keys and indices within it still answer.
+TEST_F(PluginFixture, AKeyPastTheEndOfAShortCheckListIsOutOfRangeNotARead)
+{
+    BleMeterPluginStatics& s = PluginStatics();
+    DravikMethod* check = dravik_class_get_method_from_name(klass, "GetDeviceCheck", 1);
+    ASSERT_NE(check, nullptr);
+    const std::u16string ids[] = {u"0000D431", u"00000001", u"0000D432"};
+    for (int checks = 0; checks <= 3; ++checks)
+    {
+        dravik_list_clear(s.deviceIDList);
+        dravik_list_clear(s.deviceCheckList);
+        for (const std::u16string& id : ids)
+            dravik_list_add(s.deviceIDList, Utf16(&id));
+        for (int i = 0; i < checks; ++i)
+        {
+            bool flag = true;
+            dravik_list_add(s.deviceCheckList, &flag);
+        }
+        for (int32_t i = 0; i < 3; ++i)
+        {
+            void* arguments[] = {Utf16(&ids[i])};
+            DravikObject* exception = nullptr;
+            DravikObject* result = dravik_runtime_invoke(check, nullptr, arguments, &exception);
+            bool thrown = false;
+            bool byIndex = false;
+            try
+            {
+                byIndex = DeviceCheckAt(i);
+            }
+            catch (const DravikManagedException& e)
+            {
+                thrown = e.exception != nullptr &&
+                         std::string(dravik_class_get_name(dravik_object_get_class(e.exception))) == "ArgumentOutOfRangeException";
+            }
+            if (i < checks)
+            {
+                EXPECT_EQ(exception, nullptr) << checks << " checks, key " << i;
+                EXPECT_TRUE(result != nullptr && *static_cast<bool*>(dravik_object_unbox(result))) << checks << " checks, key " << i;
+                EXPECT_TRUE(byIndex && !thrown) << checks << " checks, index " << i;
+            }
+            else
+            {
+                ASSERT_NE(exception, nullptr) << checks << " checks, key " << i;
+                EXPECT_STREQ(dravik_class_get_name(dravik_object_get_class(exception)), "ArgumentOutOfRangeException");
+                EXPECT_TRUE(thrown) << checks << " checks, index " << i;
+            }
+        }
+    }
+}
+
 TEST_F(PluginFixture, CheckByIndexFollowsTheListAsItChanges)
 {
     const std::u16string kNull = u"<null>";
