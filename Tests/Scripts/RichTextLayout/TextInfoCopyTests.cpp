@@ -400,8 +400,11 @@ struct Comparer
         }
     }
 
-    // Two record arrays of one field: each element's bytes and slots.
-    void Records(DravikArray* a, DravikArray* b, size_t size, std::span<const PointerSlot> slots, const char* name)
+    // Two record arrays of one field: each element's bytes and slots, up to
+    // fields bytes of each (0: the whole record). Padding after the last
+    // field holds whatever a struct copy carried and no script can read it.
+    void Records(DravikArray* a, DravikArray* b, size_t size, std::span<const PointerSlot> slots, const char* name,
+                 size_t fields = 0)
     {
         where = name;
         if (a == nullptr || b == nullptr)
@@ -415,7 +418,7 @@ struct Comparer
         for (uint32_t i = 0; i < dravik_array_length(a); ++i)
         {
             where = std::string(name) + "[" + std::to_string(i) + "]";
-            Bytes(dravik_array_data<uint8_t>(a) + i * size, dravik_array_data<uint8_t>(b) + i * size, size, slots);
+            Bytes(dravik_array_data<uint8_t>(a) + i * size, dravik_array_data<uint8_t>(b) + i * size, fields != 0 ? fields : size, slots);
         }
     }
 
@@ -440,7 +443,8 @@ struct Comparer
                                          {offsetof(MeshInfoScript, colors32), SlotKind::Array, sizeof(Color32Script)},
                                          {offsetof(MeshInfoScript, triangles), SlotKind::Array, sizeof(int32_t)}};
         Records(a.characterInfo, b.characterInfo, sizeof(CharacterInfoScript), characterSlots, "characterInfo");
-        Records(a.wordInfo, b.wordInfo, sizeof(WordInfoScript), wordSlots, "wordInfo");
+        Records(a.wordInfo, b.wordInfo, sizeof(WordInfoScript), wordSlots, "wordInfo",
+                offsetof(WordInfoScript, characterCount) + sizeof(int32_t));
         Records(a.linkInfo, b.linkInfo, sizeof(LinkInfoScript), linkSlots, "linkInfo");
         Records(a.lineInfo, b.lineInfo, sizeof(LineInfoScript), {}, "lineInfo");
         Records(a.pageInfo, b.pageInfo, sizeof(PageInfoScript), {}, "pageInfo");
