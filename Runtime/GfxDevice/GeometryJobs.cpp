@@ -85,29 +85,21 @@ GeometryJobTasks::GeometryJobTask& GeometryJobTasks::BeginTask(GfxDevice& device
 
     GeometryJobTask& task = m_Tasks[index];
     GeometryJobData* data = instruction.data;
-    void* vertices = nullptr;
-    if (instruction.vertexBuffer != nullptr)
-    {
-        vertices = device.BeginBufferWrite(instruction.vertexBuffer, instruction.vertexOffset, instruction.vertexSize);
-        if (vertices != nullptr)
+    // A buffer's write begun; the task remembers it only when the device gave room.
+    auto begin = [&device](GfxBuffer* buffer, uint32_t offset, uint32_t size, GfxBuffer*& taskBuffer, uint32_t& taskBytes) -> void* {
+        if (buffer == nullptr)
+            return nullptr;
+        void* room = device.BeginBufferWrite(buffer, offset, size);
+        if (room != nullptr)
         {
-            task.vertexBuffer = instruction.vertexBuffer;
-            task.vertexBytes = instruction.vertexSize;
+            taskBuffer = buffer;
+            taskBytes = size;
         }
-    }
-    data->vertexData = vertices;
+        return room;
+    };
+    data->vertexData = begin(instruction.vertexBuffer, instruction.vertexOffset, instruction.vertexSize, task.vertexBuffer, task.vertexBytes);
     data->vertexByteCount = instruction.vertexSize;
-    void* indices = nullptr;
-    if (instruction.indexBuffer != nullptr)
-    {
-        indices = device.BeginBufferWrite(instruction.indexBuffer, instruction.indexOffset, instruction.indexSize);
-        if (indices != nullptr)
-        {
-            task.indexBuffer = instruction.indexBuffer;
-            task.indexBytes = instruction.indexSize;
-        }
-    }
-    data->indexData = indices;
+    data->indexData = begin(instruction.indexBuffer, instruction.indexOffset, instruction.indexSize, task.indexBuffer, task.indexBytes);
     data->indexByteCount = instruction.indexSize;
     return task;
 }
