@@ -2,6 +2,7 @@
 
 #include "Runtime/Containers/hash_functions.h"
 #include "Runtime/Containers/hash_map.h"
+#include "Runtime/Core/String.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
@@ -24,7 +25,15 @@ struct KeyHash
     uint32_t operator()(const Key& key) const { return core::HashStringBytes(&key, sizeof(key)); }
 };
 
-typedef core::hash_map<Key, ScriptingMethodPtr, KeyHash> Map;
+// The name is kept beside the result: two names of one hash must not answer
+// for each other.
+struct Entry
+{
+    ScriptingMethodPtr method = nullptr;
+    core::string name{kMemLazyScriptCache};
+};
+
+typedef core::hash_map<Key, Entry, KeyHash> Map;
 Map* gMap = nullptr;
 
 void ClearCacheCallback()
@@ -67,10 +76,16 @@ ScriptingMethodPtr FindAndCacheMethod(ScriptingClassPtr klass, const char* name)
         StaticInitialize();
     const Key key{klass, core::HashStringBytes(name, std::strlen(name))};
     auto found = gMap->find(key);
-    if (found != gMap->end())
-        return found->second;
+    if (found != gMap->end() && found->second.name == name)
+        return found->second.method;
     ScriptingMethodPtr method = Scripting::GetMethodWithSearchOptions(klass, name, ScriptingMethodFiltering::kInstanceMethods);
-    (*gMap)[key] = method;
+    // A name sharing another's hash is searched every time; the first keeps the entry.
+    if (found == gMap->end())
+    {
+        Entry& entry = (*gMap)[key];
+        entry.method = method;
+        entry.name.assign(name);
+    }
     return method;
 }
 

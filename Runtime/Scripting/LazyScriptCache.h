@@ -1,8 +1,9 @@
 #pragma once
 // Remembers, per script class and method name, the result of an instance
 // method lookup by name (null results too), for callers that look the same
-// names up again and again. Names are compared through their 32-bit hash
-// only. Emptied whenever the script assemblies are (re)loaded. Main thread.
+// names up again and again. Entries are keyed on the name's 32-bit hash; a
+// name whose hash another name already holds is looked up without the cache.
+// Emptied whenever the script assemblies are (re)loaded. Main thread.
 
 #include "Runtime/ScriptingBackend/ScriptingTypes.h"
 

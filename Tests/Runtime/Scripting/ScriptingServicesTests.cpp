@@ -149,6 +149,31 @@ TEST(LazyScriptCache, MissingMethodsAreCachedUntilTheAssembliesReload)
     EXPECT_EQ(LazyScriptCache::GetEntryCount(), 0u);
 }
 
+// "PingJT3f6b" has the 32-bit name hash of "Ping" (checked with python3-xxhash
+// at the cache's seed): neither may answer with the other's result, in either
+// order of first lookup.
+TEST(LazyScriptCache, ANameSharingAnothersHashGetsItsOwnResult)
+{
+    const char kCollidingName[] = "PingJT3f6b";
+    for (bool pingFirst : {true, false})
+    {
+        SCOPED_TRACE(pingFirst ? "Ping first" : "colliding name first");
+        LazyScriptCache::ClearCache();
+        const ScriptingMethodPtr ping = Scripting::GetMethodWithSearchOptions(Class("Recorder"), "Ping", ScriptingMethodFiltering::kInstanceMethods);
+        ASSERT_NE(ping, nullptr);
+        for (int round = 0; round < 2; ++round)
+        {
+            if (pingFirst)
+            {
+                EXPECT_EQ(Scripting::FindMethodCached(Class("Recorder"), "Ping"), ping);
+            }
+            EXPECT_EQ(Scripting::FindMethodCached(Class("Recorder"), kCollidingName), nullptr);
+            EXPECT_EQ(Scripting::FindMethodCached(Class("Recorder"), "Ping"), ping);
+        }
+        EXPECT_EQ(LazyScriptCache::GetEntryCount(), 1u);
+    }
+}
+
 TEST_F(ScriptingServicesTest, ExecutionOrderOfObjectsInAndOutOfMemory)
 {
     GameObject& go = NewGameObject("orders");
