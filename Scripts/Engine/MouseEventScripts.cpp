@@ -178,28 +178,33 @@ void SendEvents(int32_t i, HitInfoScript hit)
     SendMouseEventsStatics& s = MouseEvents();
     static EngineMethod buttonDown{"Input", "GetMouseButtonDown", 1};
     static EngineMethod button{"Input", "GetMouseButton", 1};
-    const bool press = MouseButton(buttonDown);
-    const bool held = MouseButton(button);
     HitInfoScript& down = At(s.downHits, i);
-    if (press)
+    // With no hit and no pressed object the buttons change nothing, so they
+    // are not read: most frames nothing is under the mouse.
+    if (HitValid(hit) || HitValid(down))
     {
-        if (HitValid(hit))
+        const bool press = MouseButton(buttonDown);
+        const bool held = MouseButton(button);
+        if (press)
         {
-            down = hit;
-            Send(down, kMouseDownMessage);
+            if (HitValid(hit))
+            {
+                down = hit;
+                Send(down, kMouseDownMessage);
+            }
         }
-    }
-    else if (held)
-    {
-        if (HitValid(down))
-            Send(down, kMouseDragMessage);
-    }
-    else if (HitValid(down))
-    {
-        if (HitSame(hit, down))
-            Send(down, kMouseUpAsButtonMessage);
-        Send(down, kMouseUpMessage);
-        down = HitInfoScript{};
+        else if (held)
+        {
+            if (HitValid(down))
+                Send(down, kMouseDragMessage);
+        }
+        else if (HitValid(down))
+        {
+            if (HitSame(hit, down))
+                Send(down, kMouseUpAsButtonMessage);
+            Send(down, kMouseUpMessage);
+            down = HitInfoScript{};
+        }
     }
 
     HitInfoScript& last = At(s.lastHits, i);
@@ -414,7 +419,6 @@ void SendMouseEventsSetMouseMoved()
 void SendMouseEventsDoSendMouseEvents(int32_t skipTextureCameras)
 {
     SendMouseEventsStatics& s = MouseEvents();
-    const Vector3Script mouse = MousePosition();
     const int32_t count = CameraAllCamerasCount();
     if (s.cameraList == nullptr || int32_t(dravik_array_length(s.cameraList)) != count)
         s.cameraList = dravik_array_new(ScriptClassOf<CameraScript>(), uint32_t(count));
@@ -422,8 +426,10 @@ void SendMouseEventsDoSendMouseEvents(int32_t skipTextureCameras)
     for (int i = 0; i < kHitKinds; ++i)
         At(s.currentHits, i) = HitInfoScript{};
 
-    if (!s.mouseUsed)
+    // Only the cameras read the mouse's position.
+    if (!s.mouseUsed && dravik_array_length(s.cameraList) != 0)
     {
+        const Vector3Script mouse = MousePosition();
         for (uint32_t c = 0; c < dravik_array_length(s.cameraList); ++c)
         {
             auto* camera = reinterpret_cast<CameraScript*>(dravik_array_get_ref(s.cameraList, c));

@@ -358,3 +358,46 @@ TEST_F(MouseMessagesTest, UsedMouseLaterOpaqueCamerasAndNoCamerasSendExits)
     EXPECT_EQ((Messages{"a:OnMouseExit"}), Pass({}));
     EXPECT_EQ((Messages{}), Pass({}));
 }
+
+// What is pressed and what is under the finger, each possibly nothing or
+// gone: a press on nothing presses nothing; the pressed object keeps its drag
+// and release away from every object; a destroyed one gets neither.
+TEST_F(MouseMessagesTest, PressesOnNothingAndReleasesOverNothing)
+{
+    typedef std::vector<std::string> Messages;
+    MakeCamera(1);
+    GameObjectScript* a = MakeListener("a");
+    GameObjectScript* b = MakeListener("b");
+    enum Under { kNothing, kA, kB };
+    struct Step
+    {
+        int phase;
+        Under under;
+        bool destroyB;
+        Messages expected;
+    };
+    const Step steps[] = {
+        {kTouchBegan, kNothing, false, {}},
+        {kTouchMoved, kA, false, {"a:OnMouseEnter", "a:OnMouseOver"}},
+        {kTouchEnded, kA, false, {"a:OnMouseOver"}},
+        {kTouchBegan, kA, false, {"a:OnMouseDown", "a:OnMouseOver"}},
+        {kTouchMoved, kNothing, false, {"a:OnMouseDrag", "a:OnMouseExit"}},
+        {kTouchMoved, kNothing, false, {"a:OnMouseDrag"}},
+        {kTouchEnded, kNothing, false, {"a:OnMouseUp"}},
+        {kTouchBegan, kB, false, {"b:OnMouseDown", "b:OnMouseEnter", "b:OnMouseOver"}},
+        {kTouchMoved, kNothing, true, {}},
+        {kTouchEnded, kA, false, {"a:OnMouseEnter", "a:OnMouseOver"}},
+        {kTouchBegan, kNothing, false, {"a:OnMouseExit"}},
+        {kTouchEnded, kNothing, false, {}},
+    };
+    double time = 1.0;
+    for (size_t i = 0; i < std::size(steps); ++i)
+    {
+        const Step& step = steps[i];
+        if (step.destroyB)
+            DestroyObjectHighLevel(NativeOf<GameObject>(b));
+        const int32_t hit = step.under == kA ? IDOf(a) : step.under == kB ? IDOf(b) : 0;
+        const PlatformTouch finger = Finger(step.phase, time += 0.1);
+        EXPECT_EQ(step.expected, Pass({hit}, &finger)) << "step " << i;
+    }
+}
