@@ -558,6 +558,12 @@ bool Mesh::ValidateVertexCount(uint32_t count) const
 
 void Mesh::SetVertices(const Vector3f* data, size_t count)
 {
+    if (data == nullptr && count != 0)
+    {
+        ErrorStringObject("Mesh.vertices is null. The supplied vertex array is null but its count is not 0.",
+                          GetInstanceID());
+        return;
+    }
     const uint32_t old = GetVertexCount();
     if (count < old && !ValidateVertexCount(uint32_t(count)))
     {
@@ -797,6 +803,12 @@ void Mesh::SetVertexArraysWith(const MeshVertexArrays& arrays, size_t count, con
 
 void Mesh::SetSkin(const BoneWeights4* weights, size_t count)
 {
+    if (weights == nullptr && count != 0)
+    {
+        ErrorStringObject("Mesh.boneWeights is null. The supplied weight array is null but its count is not 0.",
+                          GetInstanceID());
+        return;
+    }
     UnshareMeshData();
     m_SharedData->m_Skin.assign(weights, weights + count);
     ClearSkinCache();
