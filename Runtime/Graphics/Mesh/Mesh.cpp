@@ -370,6 +370,7 @@ void Mesh::ReleaseSharedData()
 {
     m_SpareVertices.Deallocate();
     m_SpareIndices.clear();
+    m_SpareSameChannels = 0;
     if (m_SpareData != nullptr)
     {
         m_SpareData->Release();
@@ -411,13 +412,20 @@ void Mesh::UnshareMeshData()
     Unshare(true);
 }
 
+void Mesh::UnshareMeshDataReplacing(ShaderChannelMask replaced)
+{
+    Unshare(true, replaced, replaced);
+}
+
 namespace
 {
 constexpr size_t kMaxSpareBytes = 256 * 1024;
 }
 
-void Mesh::Unshare(bool contents)
+void Mesh::Unshare(bool contents, ShaderChannelMask changed, ShaderChannelMask replaced)
 {
+    const ShaderChannelMask same = m_SpareSameChannels;
+    m_SpareSameChannels &= ~changed;
     if (m_SharedData->GetRefCount() == 1)
         return;
     SharedMeshData* copy = nullptr;
@@ -429,8 +437,24 @@ void Mesh::Unshare(bool contents)
             m_SpareData->Release();
         copy = CreateSharedMeshData(ThreadLabel(GetMemoryLabel()));
     }
-    if (contents)
+    const VertexData& vertices = m_SharedData->m_VertexData;
+    // The spare the edits since left alone already holds every byte that is
+    // not about to be rewritten (the padding between streams too: only the
+    // setters, which write their channel alone, keep the spare's channels
+    // known); the data copied whole holds them all.
+    ShaderChannelMask nowSame = 0;
+    if (contents && copy == m_SpareData && same != 0 && (vertices.GetChannelMask() & ~replaced & ~same) == 0 &&
+        vertices.GetDataPtr() != nullptr && copy->m_VertexData.GetDataPtr() != nullptr &&
+        copy->m_VertexData.HasLayoutOf(vertices))
+    {
+        copy->CopyAllButVertexBytesFrom(*m_SharedData);
+        nowSame = same & ~changed;
+    }
+    else if (contents)
+    {
         copy->CopyFrom(*m_SharedData);
+        nowSame = kAllChannels & ~changed;
+    }
     else
     {
         // A UI-sized rebuild comes next: its vertex bytes are kept aside.
@@ -446,8 +470,10 @@ void Mesh::Unshare(bool contents)
     {
         m_SpareData = nullptr;
         m_SharedData->Release();
+        nowSame = 0;
     }
     m_SharedData = copy;
+    m_SpareSameChannels = nowSame;
 }
 
 SharedMeshData* Mesh::AcquireSharedMeshData()
@@ -572,7 +598,7 @@ void Mesh::SetVertices(const Vector3f* data, size_t count)
                           GetInstanceID());
         return;
     }
-    UnshareMeshData();
+    Unshare(true, 1u << kShaderChannelPosition);
     if (count != old)
     {
         const ShaderChannelMask channels = GetAvailableChannels() | (1u << kShaderChannelPosition);
@@ -596,7 +622,7 @@ void Mesh::SetVertices(const Vector3f* data, size_t count)
 #define VORLA_MESH_CHANNEL_SETTER(Function, Type, Channel, MakeChannel)                       \
     void Mesh::Function(const Type* data, size_t count)                                      \
     {                                                                                        \
-        UnshareMeshData();                                                                   \
+        Unshare(true, 1u << Channel);                                                        \
         if (data == nullptr || count == 0)                                                   \
         {                                                                                    \
             RemoveChannel(Channel);                                                          \
@@ -627,7 +653,7 @@ void Mesh::SetUv(int uvIndex, const float* data, int dimension, size_t count)
     if (uvIndex < 0 || uvIndex > 3 || dimension < 1 || dimension > 4)
         return;
     const int channel = kShaderChannelTexCoord0 + uvIndex;
-    UnshareMeshData();
+    Unshare(true, 1u << channel);
     if (data == nullptr || count == 0)
     {
         RemoveChannel(channel);
@@ -852,7 +878,8 @@ void Mesh::RecalculateSubmeshBoundsInternal(uint32_t subMesh)
 
 void Mesh::RecalculateBounds()
 {
-    UnshareMeshData();
+    // Only bounds change: no vertex byte.
+    Unshare(true, 0);
     MinMax box;
     StrideIterator<Vector3f> positions =
         GetChannelBegin<Vector3f>(kShaderChannelPosition, kVertexFormatFloat, 3);
@@ -930,7 +957,7 @@ bool Mesh::SubMeshListsVerticesAsQuads(uint32_t subMesh) const
 
 void Mesh::RecalculateSubmeshBounds(uint32_t subMesh)
 {
-    UnshareMeshData();
+    Unshare(true, 0);
     RecalculateSubmeshBoundsInternal(subMesh);
     NotifyBoundsChanged();
 }
