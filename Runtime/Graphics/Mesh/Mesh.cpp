@@ -422,12 +422,8 @@ namespace
 constexpr size_t kMaxSpareBytes = 256 * 1024;
 }
 
-void Mesh::Unshare(bool contents, ShaderChannelMask changed, ShaderChannelMask replaced)
+void Mesh::CopyBeforeWrite(bool contents, ShaderChannelMask changed, ShaderChannelMask replaced, ShaderChannelMask same)
 {
-    const ShaderChannelMask same = m_SpareSameChannels;
-    m_SpareSameChannels &= ~changed;
-    if (m_SharedData->GetRefCount() == 1)
-        return;
     SharedMeshData* copy = nullptr;
     if (m_SpareData != nullptr && m_SpareData->GetRefCount() == 1)
         copy = m_SpareData;

@@ -311,7 +311,16 @@ private:
     // layout and bind poses (what a clear keeps). changed names the channels
     // whose vertex bytes the caller may write next (all for any other edit);
     // replaced those it rewrites whole, whose bytes need not be copied.
-    void Unshare(bool contents, ShaderChannelMask changed = kAllChannels, ShaderChannelMask replaced = 0);
+    // Inline: every setter passes here, mostly with the data its own.
+    void Unshare(bool contents, ShaderChannelMask changed = kAllChannels, ShaderChannelMask replaced = 0)
+    {
+        const ShaderChannelMask same = m_SpareSameChannels;
+        m_SpareSameChannels = same & ~changed;
+        if (m_SharedData->GetRefCount() != 1)
+            CopyBeforeWrite(contents, changed, replaced, same);
+    }
+    // Unshare's copy; same is what the spare shared before this edit.
+    void CopyBeforeWrite(bool contents, ShaderChannelMask changed, ShaderChannelMask replaced, ShaderChannelMask same);
     // Takes back the spare vertices for arrays that write all of them.
     bool TakeSpareVertices(const MeshVertexArrays& arrays, size_t count);
     void SetVertexArraysWith(const MeshVertexArrays& arrays, size_t count, const MeshVertexRecords* records);

@@ -111,7 +111,7 @@ void SCV_MeshInfo::UploadVertices(int32_t flags)
     // At an unchanged count every setter below writes its whole channel, so
     // a copy made while the canvas still holds the last data need not carry
     // those bytes.
-    if (count != 0 && mesh->GetVertexCount() == count)
+    if (count != 0 && mesh->GetVertexCount() == count && mesh->GetSharedMeshData().GetRefCount() != 1)
     {
         ShaderChannelMask replaced = 0;
         if ((flags & kUploadPositions) != 0)
