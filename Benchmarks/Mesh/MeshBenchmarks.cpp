@@ -110,6 +110,62 @@ void BM_Mesh_RebuildUI_Arrays(benchmark::State& state)
 }
 BENCHMARK(BM_Mesh_RebuildUI_Arrays);
 
+// A card's text upload while the canvas holds the data of the last one: the
+// text's six channels at 280 vertices, each upload rewriting positions, both
+// uvs and colours, the normals and tangents kept. The first row names the
+// channels it rewrites, so the copy leaves their bytes out; the second lets
+// the setters copy the whole data.
+template<bool kNamesReplaced>
+void TextUploadHeld(benchmark::State& state)
+{
+    Prepare();
+    constexpr size_t kTextVertices = 280;
+    std::vector<Vector3f> positions(kTextVertices), normals(kTextVertices, Vector3f(0, 0, -1));
+    std::vector<Vector4f> tangents(kTextVertices, Vector4f(-1, 0, 0, 1));
+    std::vector<float> uv0(kTextVertices * 2), uv1(kTextVertices * 2);
+    std::vector<ColorRGBA32> colours(kTextVertices, ColorRGBA32(255, 255, 255, 255));
+    for (size_t i = 0; i < kTextVertices; ++i)
+    {
+        positions[i] = Vector3f(float(i % 40) * 10.0f, float(i / 40) * 10.0f, 0);
+        uv0[2 * i] = uv1[2 * i + 1] = float(i & 1);
+        uv0[2 * i + 1] = uv1[2 * i] = float(i >> 1 & 1);
+    }
+    Mesh* mesh = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), TypeOf<Mesh>(), 0, kMemBaseObject, kCreateObjectDefault));
+    mesh->SetVertices(positions.data(), kTextVertices);
+    mesh->SetNormals(normals.data(), kTextVertices);
+    mesh->SetTangents(tangents.data(), kTextVertices);
+    SharedMeshData* held = mesh->AcquireSharedMeshData();
+    constexpr ShaderChannelMask kReplaced = (1u << kShaderChannelPosition) | (1u << kShaderChannelTexCoord0) |
+                                            (1u << kShaderChannelTexCoord1) | (1u << kShaderChannelColor);
+    for (auto _ : state)
+    {
+        if (kNamesReplaced)
+            mesh->UnshareMeshDataReplacing(kReplaced);
+        mesh->SetVertices(positions.data(), kTextVertices);
+        mesh->SetUv(0, uv0.data(), 2, kTextVertices);
+        mesh->SetUv(1, uv1.data(), 2, kTextVertices);
+        mesh->SetColors(colours.data(), kTextVertices);
+        held->Release();
+        held = mesh->AcquireSharedMeshData();
+        benchmark::ClobberMemory();
+    }
+    held->Release();
+    state.SetBytesProcessed(state.iterations() * int64_t(kTextVertices * 60));
+    DestroySingleObject(mesh);
+}
+
+void BM_Mesh_TextUploadHeld(benchmark::State& state)
+{
+    TextUploadHeld<true>(state);
+}
+BENCHMARK(BM_Mesh_TextUploadHeld);
+
+void BM_Mesh_TextUploadHeld_WholeCopy(benchmark::State& state)
+{
+    TextUploadHeld<false>(state);
+}
+BENCHMARK(BM_Mesh_TextUploadHeld_WholeCopy);
+
 // The rebuild's indices alone: 32-bit indices into the 16-bit buffer, checked
 // against the vertex count.
 void BM_Mesh_SetIndicesUI(benchmark::State& state)

@@ -370,6 +370,7 @@ void Mesh::ReleaseSharedData()
 {
     m_SpareVertices.Deallocate();
     m_SpareIndices.clear();
+    m_SpareSameChannels = 0;
     if (m_SpareData != nullptr)
     {
         m_SpareData->Release();
@@ -411,15 +412,18 @@ void Mesh::UnshareMeshData()
     Unshare(true);
 }
 
+void Mesh::UnshareMeshDataReplacing(ShaderChannelMask replaced)
+{
+    Unshare(true, replaced, replaced);
+}
+
 namespace
 {
 constexpr size_t kMaxSpareBytes = 256 * 1024;
 }
 
-void Mesh::Unshare(bool contents)
+void Mesh::CopyBeforeWrite(bool contents, ShaderChannelMask changed, ShaderChannelMask replaced, ShaderChannelMask same)
 {
-    if (m_SharedData->GetRefCount() == 1)
-        return;
     SharedMeshData* copy = nullptr;
     if (m_SpareData != nullptr && m_SpareData->GetRefCount() == 1)
         copy = m_SpareData;
@@ -429,8 +433,24 @@ void Mesh::Unshare(bool contents)
             m_SpareData->Release();
         copy = CreateSharedMeshData(ThreadLabel(GetMemoryLabel()));
     }
-    if (contents)
+    const VertexData& vertices = m_SharedData->m_VertexData;
+    // The spare the edits since left alone already holds every byte that is
+    // not about to be rewritten (the padding between streams too: only the
+    // setters, which write their channel alone, keep the spare's channels
+    // known); the data copied whole holds them all.
+    ShaderChannelMask nowSame = 0;
+    if (contents && copy == m_SpareData && same != 0 && (vertices.GetChannelMask() & ~replaced & ~same) == 0 &&
+        vertices.GetDataPtr() != nullptr && copy->m_VertexData.GetDataPtr() != nullptr &&
+        copy->m_VertexData.HasLayoutOf(vertices))
+    {
+        copy->CopyAllButVertexBytesFrom(*m_SharedData);
+        nowSame = same & ~changed;
+    }
+    else if (contents)
+    {
         copy->CopyFrom(*m_SharedData);
+        nowSame = kAllChannels & ~changed;
+    }
     else
     {
         // A UI-sized rebuild comes next: its vertex bytes are kept aside.
@@ -446,8 +466,10 @@ void Mesh::Unshare(bool contents)
     {
         m_SpareData = nullptr;
         m_SharedData->Release();
+        nowSame = 0;
     }
     m_SharedData = copy;
+    m_SpareSameChannels = nowSame;
 }
 
 SharedMeshData* Mesh::AcquireSharedMeshData()
@@ -558,6 +580,12 @@ bool Mesh::ValidateVertexCount(uint32_t count) const
 
 void Mesh::SetVertices(const Vector3f* data, size_t count)
 {
+    if (data == nullptr && count != 0)
+    {
+        ErrorStringObject("Mesh.vertices is null. The supplied vertex array is null but its count is not 0.",
+                          GetInstanceID());
+        return;
+    }
     const uint32_t old = GetVertexCount();
     if (count < old && !ValidateVertexCount(uint32_t(count)))
     {
@@ -566,7 +594,7 @@ void Mesh::SetVertices(const Vector3f* data, size_t count)
                           GetInstanceID());
         return;
     }
-    UnshareMeshData();
+    Unshare(true, 1u << kShaderChannelPosition);
     if (count != old)
     {
         const ShaderChannelMask channels = GetAvailableChannels() | (1u << kShaderChannelPosition);
@@ -590,7 +618,7 @@ void Mesh::SetVertices(const Vector3f* data, size_t count)
 #define VORLA_MESH_CHANNEL_SETTER(Function, Type, Channel, MakeChannel)                       \
     void Mesh::Function(const Type* data, size_t count)                                      \
     {                                                                                        \
-        UnshareMeshData();                                                                   \
+        Unshare(true, 1u << Channel);                                                        \
         if (data == nullptr || count == 0)                                                   \
         {                                                                                    \
             RemoveChannel(Channel);                                                          \
@@ -621,7 +649,7 @@ void Mesh::SetUv(int uvIndex, const float* data, int dimension, size_t count)
     if (uvIndex < 0 || uvIndex > 3 || dimension < 1 || dimension > 4)
         return;
     const int channel = kShaderChannelTexCoord0 + uvIndex;
-    UnshareMeshData();
+    Unshare(true, 1u << channel);
     if (data == nullptr || count == 0)
     {
         RemoveChannel(channel);
@@ -797,6 +825,12 @@ void Mesh::SetVertexArraysWith(const MeshVertexArrays& arrays, size_t count, con
 
 void Mesh::SetSkin(const BoneWeights4* weights, size_t count)
 {
+    if (weights == nullptr && count != 0)
+    {
+        ErrorStringObject("Mesh.boneWeights is null. The supplied weight array is null but its count is not 0.",
+                          GetInstanceID());
+        return;
+    }
     UnshareMeshData();
     m_SharedData->m_Skin.assign(weights, weights + count);
     ClearSkinCache();
@@ -840,7 +874,8 @@ void Mesh::RecalculateSubmeshBoundsInternal(uint32_t subMesh)
 
 void Mesh::RecalculateBounds()
 {
-    UnshareMeshData();
+    // Only bounds change: no vertex byte.
+    Unshare(true, 0);
     MinMax box;
     StrideIterator<Vector3f> positions =
         GetChannelBegin<Vector3f>(kShaderChannelPosition, kVertexFormatFloat, 3);
@@ -918,7 +953,7 @@ bool Mesh::SubMeshListsVerticesAsQuads(uint32_t subMesh) const
 
 void Mesh::RecalculateSubmeshBounds(uint32_t subMesh)
 {
-    UnshareMeshData();
+    Unshare(true, 0);
     RecalculateSubmeshBoundsInternal(subMesh);
     NotifyBoundsChanged();
 }

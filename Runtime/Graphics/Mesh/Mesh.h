@@ -172,11 +172,21 @@ public:
 
     // Copy on write.
     void UnshareMeshData();
+    // Copy on write before the caller rewrites every byte of the channels
+    // given, at the present count: while others hold the data, the copy may
+    // keep those channels' bytes from the buffer it reuses instead of
+    // copying them, so they must be written before anything reads them.
+    void UnshareMeshDataReplacing(ShaderChannelMask replaced);
     // One more reference; release with SharedMeshData::Release.
     SharedMeshData* AcquireSharedMeshData();
     SharedMeshRenderingData* AcquireSharedMeshRenderingData();
     const SharedMeshData& GetSharedMeshData() const { return *m_SharedData; }
-    SharedMeshData& GetWritableSharedMeshData() { return *m_SharedData; }
+    // The caller may write anything: what the spare is known to share goes.
+    SharedMeshData& GetWritableSharedMeshData()
+    {
+        m_SpareSameChannels = 0;
+        return *m_SharedData;
+    }
     const SharedMeshRenderingData& GetRenderingData() const { return *m_RenderData; }
 
     // Queries.
@@ -298,8 +308,19 @@ private:
 
     // The copy this mesh writes to once others hold its data: the spare they
     // let go of, or a new one; without contents it takes only the vertex
-    // layout and bind poses (what a clear keeps).
-    void Unshare(bool contents);
+    // layout and bind poses (what a clear keeps). changed names the channels
+    // whose vertex bytes the caller may write next (all for any other edit);
+    // replaced those it rewrites whole, whose bytes need not be copied.
+    // Inline: every setter passes here, mostly with the data its own.
+    void Unshare(bool contents, ShaderChannelMask changed = kAllChannels, ShaderChannelMask replaced = 0)
+    {
+        const ShaderChannelMask same = m_SpareSameChannels;
+        m_SpareSameChannels = same & ~changed;
+        if (m_SharedData->GetRefCount() != 1)
+            CopyBeforeWrite(contents, changed, replaced, same);
+    }
+    // Unshare's copy; same is what the spare shared before this edit.
+    void CopyBeforeWrite(bool contents, ShaderChannelMask changed, ShaderChannelMask replaced, ShaderChannelMask same);
     // Takes back the spare vertices for arrays that write all of them.
     bool TakeSpareVertices(const MeshVertexArrays& arrays, size_t count);
     void SetVertexArraysWith(const MeshVertexArrays& arrays, size_t count, const MeshVertexRecords* records);
@@ -312,6 +333,11 @@ private:
     // The data this mesh last copied away from while others held it (a canvas
     // renderer between rebuilds): once they let go, the next copy reuses it.
     SharedMeshData* m_SpareData = nullptr;
+    // The channels whose vertex bytes the spare holds as the data does, in
+    // the same layout: the edits since the spare was let go wrote none of
+    // them. A copy into the spare skips them.
+    ShaderChannelMask m_SpareSameChannels = 0;
+    static constexpr ShaderChannelMask kAllChannels = 0xFF;
     // The vertices of the spare a clear emptied: a rebuild that writes every
     // byte of the same count and layout takes them back instead of a new
     // zeroed buffer.

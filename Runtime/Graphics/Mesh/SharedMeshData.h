@@ -79,6 +79,9 @@ public:
     // Only other's vertex layout (no vertex bytes), bind poses and index
     // format; the rest empty.
     void CopyLayoutFrom(const SharedMeshData& other);
+    // CopyFrom for a data whose vertex buffer already has other's layout
+    // and the bytes wanted: everything else, the vertex bytes left alone.
+    void CopyAllButVertexBytesFrom(const SharedMeshData& other);
 
     void AddRef() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
     // The last reference destroys and frees the data under its label.

@@ -439,6 +439,24 @@ void VertexData::CopyLayoutFrom(const VertexData& source)
     m_Label = source.m_Label;
 }
 
+void VertexData::CopyLayoutKeepingBytes(const VertexData& source)
+{
+    if (this == &source)
+        return;
+    uint8_t* own = m_Data;
+    static_cast<VertexDataInfo&>(*this) = source;
+    m_Data = own;
+    m_Label = source.m_Label;
+}
+
+bool VertexData::HasLayoutOf(const VertexData& source) const
+{
+    return m_VertexCount == source.m_VertexCount && m_DataSize == source.m_DataSize &&
+           m_VertexSize == source.m_VertexSize && m_CurrentChannels == source.m_CurrentChannels &&
+           memcmp(m_Channels, source.m_Channels, sizeof(m_Channels)) == 0 &&
+           memcmp(m_Streams, source.m_Streams, sizeof(m_Streams)) == 0;
+}
+
 VertexData::~VertexData()
 {
     FreeBuffer(m_Data);

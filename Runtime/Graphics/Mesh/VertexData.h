@@ -156,6 +156,11 @@ public:
     // The source's layout and count without a buffer, for a data resized
     // next.
     void CopyLayoutFrom(const VertexData& source);
+    // The source's layout and count over this data's own buffer, whose size
+    // they must share; the bytes stay as they are.
+    void CopyLayoutKeepingBytes(const VertexData& source);
+    // Whether the source has this data's layout, count and buffer size.
+    bool HasLayoutOf(const VertexData& source) const;
     ~VertexData();
 
     void Resize(uint32_t vertexCount, ShaderChannelMask addChannels, ShaderChannelMask removeChannels,

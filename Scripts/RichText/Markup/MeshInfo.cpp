@@ -104,12 +104,32 @@ void SCV_MeshInfo::UploadVertices(int32_t flags)
     if (mesh == nullptr)
         return;
     const size_t count = vertices.size();
+    // A mesh resized or cleared since holds other normals and tangents.
+    constexpr ShaderChannelMask kConstantChannels = (1u << kShaderChannelNormal) | (1u << kShaderChannelTangent);
+    const bool constantsHeld = m_constantStreamsMesh == mesh && m_constantStreamsCount == count && mesh->GetVertexCount() == count &&
+                               (mesh->GetAvailableChannels() & kConstantChannels) == kConstantChannels;
+    // At an unchanged count every setter below writes its whole channel, so
+    // a copy made while the canvas still holds the last data need not carry
+    // those bytes.
+    if (count != 0 && mesh->GetVertexCount() == count && mesh->GetSharedMeshData().GetRefCount() != 1)
+    {
+        ShaderChannelMask replaced = 0;
+        if ((flags & kUploadPositions) != 0)
+        {
+            replaced |= 1u << kShaderChannelPosition;
+            if (!constantsHeld && normals.size() == count && tangents.size() == count)
+                replaced |= kConstantChannels;
+        }
+        if ((flags & kUploadUV0) != 0 && uvs0.size() == count)
+            replaced |= 1u << kShaderChannelTexCoord0;
+        if ((flags & kUploadUV2) != 0 && uvs2.size() == count)
+            replaced |= 1u << kShaderChannelTexCoord1;
+        if ((flags & kUploadColors) != 0 && colors32.size() == count)
+            replaced |= 1u << kShaderChannelColor;
+        mesh->UnshareMeshDataReplacing(replaced);
+    }
     if ((flags & kUploadPositions) != 0)
     {
-        // A mesh resized or cleared since holds other normals and tangents.
-        constexpr ShaderChannelMask kConstantChannels = (1u << kShaderChannelNormal) | (1u << kShaderChannelTangent);
-        const bool constantsHeld = m_constantStreamsMesh == mesh && m_constantStreamsCount == count && mesh->GetVertexCount() == count &&
-                                   (mesh->GetAvailableChannels() & kConstantChannels) == kConstantChannels;
         mesh->SetVertices(vertices.data(), count);
         if (!constantsHeld)
         {

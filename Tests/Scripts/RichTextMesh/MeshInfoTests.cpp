@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 using namespace Scrivo;
@@ -329,5 +330,88 @@ TEST(MeshInfo, BuildingAndResizingLeaveUVsAndColoursToTheFillingPass)
         EXPECT_EQ(colours[1].r, 7) << size;
         EXPECT_EQ(info.mesh->GetVertexCount(), info.vertices.size()) << size;
     }
+    meshtests::DestroyMesh(info.mesh);
+}
+
+// The canvas holds the last uploaded data through the next upload, as in a
+// frame: each upload's mesh must hold every stream the buffers hold (the
+// normals and tangents uploaded once), whatever the flags, and the holder's
+// data must stay as it was.
+TEST(MeshInfo, UploadsWhileTheLastDataIsHeldLeaveEveryStreamAndTheHoldersData)
+{
+    SCV_MeshInfo info(nullptr, 6);
+    const size_t n = info.vertices.size();
+    auto fill = [&](float v) {
+        for (size_t i = 0; i < n; ++i)
+        {
+            info.vertices[i] = Vector3f(v, float(i), -v);
+            info.uvs0[i] = Vector2f(v, float(i) * 0.5f);
+            info.uvs2[i] = Vector2f(float(i), v * 2.0f);
+            info.colors32[i] = ColorRGBA32(static_cast<uint8_t>(v), static_cast<uint8_t>(i), 3, 4);
+        }
+    };
+    auto expectStreams = [&](const SCV_MeshInfo& expected) {
+        Mesh& mesh = *info.mesh;
+        ASSERT_EQ(mesh.GetVertexCount(), n);
+        std::vector<Vector3f> positions(n);
+        mesh.ExtractVertexArray(positions.data());
+        std::vector<float> uv0(n * 2), uv1(n * 2);
+        mesh.ExtractUvArray(0, uv0.data(), 2);
+        mesh.ExtractUvArray(1, uv1.data(), 2);
+        std::vector<ColorRGBA32> colours(n);
+        mesh.ExtractColorArray(colours.data());
+        const VertexData& vd = mesh.GetVertexData();
+        StrideIterator<Vector3f> normals = vd.MakeStrideIterator<Vector3f>(kShaderChannelNormal);
+        StrideIterator<Vector4f> tangents = vd.MakeStrideIterator<Vector4f>(kShaderChannelTangent);
+        for (size_t i = 0; i < n; ++i)
+        {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(positions[i], expected.vertices[i]);
+            EXPECT_EQ(Vector2f(uv0[2 * i], uv0[2 * i + 1]), expected.uvs0[i]);
+            EXPECT_EQ(Vector2f(uv1[2 * i], uv1[2 * i + 1]), expected.uvs2[i]);
+            EXPECT_EQ(0, std::memcmp(&colours[i], &expected.colors32[i], sizeof(ColorRGBA32)));
+            EXPECT_EQ(normals[i], SCV_MeshInfo::s_defaultNormal);
+            EXPECT_EQ(tangents[i], SCV_MeshInfo::s_defaultTangent);
+        }
+    };
+    // What the mesh should hold after each upload: the streams flagged are
+    // the buffers' of that round, the others the last ones uploaded.
+    SCV_MeshInfo expected;
+    expected.vertices = info.vertices;
+    expected.uvs0 = info.uvs0;
+    expected.uvs2 = info.uvs2;
+    expected.colors32 = info.colors32;
+    const int32_t rounds[] = { SCV_MeshInfo::kUploadAll, SCV_MeshInfo::kUploadAll, SCV_MeshInfo::kUploadAll,
+                               SCV_MeshInfo::kUploadUV2, SCV_MeshInfo::kUploadAll, SCV_MeshInfo::kUploadPositions,
+                               SCV_MeshInfo::kUploadColors | SCV_MeshInfo::kUploadUV0, SCV_MeshInfo::kUploadAll };
+    SharedMeshData* held = nullptr;
+    float v = 1.0f;
+    for (int32_t flags : rounds)
+    {
+        SCOPED_TRACE(testing::Message() << "flags " << flags << ", value " << v);
+        fill(v);
+        std::vector<uint8_t> heldBytes;
+        if (held != nullptr)
+            heldBytes.assign(held->m_VertexData.GetDataPtr(), held->m_VertexData.GetDataPtr() + held->m_VertexData.GetDataSize());
+        info.UploadVertexData(flags);
+        if ((flags & SCV_MeshInfo::kUploadPositions) != 0)
+            expected.vertices = info.vertices;
+        if ((flags & SCV_MeshInfo::kUploadUV0) != 0)
+            expected.uvs0 = info.uvs0;
+        if ((flags & SCV_MeshInfo::kUploadUV2) != 0)
+            expected.uvs2 = info.uvs2;
+        if ((flags & SCV_MeshInfo::kUploadColors) != 0)
+            expected.colors32 = info.colors32;
+        expectStreams(expected);
+        if (held != nullptr)
+        {
+            EXPECT_NE(held, &info.mesh->GetSharedMeshData());
+            EXPECT_EQ(0, std::memcmp(heldBytes.data(), held->m_VertexData.GetDataPtr(), heldBytes.size()));
+            held->Release();
+        }
+        held = info.mesh->AcquireSharedMeshData();
+        v += 1.0f;
+    }
+    held->Release();
     meshtests::DestroyMesh(info.mesh);
 }

@@ -79,6 +79,52 @@ TEST(Mesh, VerticesTooFewForTheIndicesAreRefused)
     EXPECT_EQ(4u, m->GetVertexCount());
 }
 
+// A null array with a non-zero count is refused with its message, once, as
+// an error, and the mesh (shared data, bytes, bounds, state) stays as it was.
+TEST(Mesh, NullArraysWithACountAreRefusedAndChangeNothing)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(Mesh&)> call;
+        const char* message;
+    };
+    const Case cases[] = {
+        { "vertices, same count", [](Mesh& m) { m.SetVertices(nullptr, 4); },
+          "Mesh.vertices is null. The supplied vertex array is null but its count is not 0." },
+        { "vertices, new count", [](Mesh& m) { m.SetVertices(nullptr, 9); },
+          "Mesh.vertices is null. The supplied vertex array is null but its count is not 0." },
+        { "skin", [](Mesh& m) { m.SetSkin(nullptr, 4); },
+          "Mesh.boneWeights is null. The supplied weight array is null but its count is not 0." },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        MeshHolder m;
+        const std::vector<Vector3f> quad = Quad(2.0f);
+        m->SetVertices(quad.data(), 4);
+        const uint32_t triangle[3] = { 0, 1, 2 };
+        ASSERT_TRUE(m->SetIndices(triangle, 3, 0, kPrimitiveTriangles));
+        const SharedMeshData* data = &m->GetSharedMeshData();
+        const std::vector<uint8_t> bytes(data->m_VertexData.GetDataPtr(),
+                                         data->m_VertexData.GetDataPtr() + data->m_VertexData.GetDataSize());
+        const AABB bounds = m->GetLocalAABB();
+        const uint32_t state = m->GetStateBits();
+        LogCapture log;
+        c.call(*m.mesh);
+        const std::vector<LogCapture::Line> lines = log.Lines();
+        ASSERT_EQ(1u, lines.size());
+        EXPECT_EQ(LogType_Error, lines[0].channel);
+        EXPECT_TRUE(log.Contains(c.message)) << log.Text();
+        EXPECT_EQ(data, &m->GetSharedMeshData());
+        EXPECT_EQ(4u, m->GetVertexCount());
+        EXPECT_EQ(0, std::memcmp(bytes.data(), data->m_VertexData.GetDataPtr(), bytes.size()));
+        EXPECT_EQ(0, std::memcmp(&bounds, &m->GetLocalAABB(), sizeof(AABB)));
+        EXPECT_EQ(state, m->GetStateBits());
+        EXPECT_TRUE(m->GetSkin().empty());
+    }
+}
+
 TEST(Mesh, BoundsFollowANewVertexCountOnly)
 {
     MeshHolder m;
