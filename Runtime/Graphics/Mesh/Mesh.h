@@ -337,7 +337,7 @@ private:
     // the same layout: the edits since the spare was let go wrote none of
     // them. A copy into the spare skips them.
     ShaderChannelMask m_SpareSameChannels = 0;
-    static constexpr ShaderChannelMask kAllChannels = 0xFF;
+    static constexpr ShaderChannelMask kAllChannels = (1u << kShaderChannelCount) - 1;
     // The vertices of the spare a clear emptied: a rebuild that writes every
     // byte of the same count and layout takes them back instead of a new
     // zeroed buffer.
