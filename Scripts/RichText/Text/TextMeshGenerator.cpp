@@ -1350,6 +1350,11 @@ void SetPlainTextPathEnabled(bool enabled)
     g_PlainPathEnabled = enabled;
 }
 
+bool PlainTextPathEnabled()
+{
+    return g_PlainPathEnabled;
+}
+
 void GenerateTextMeshFor(TextScript* text, TextComponentSizing& kind)
 {
     if (TextStateOf(text) == nullptr)

@@ -34,9 +34,10 @@ class TextComponentSizing;
 
 void GenerateTextMeshFor(TextScript* text, TextComponentSizing& kind);
 
-// With false every text takes the full character pass; tests compare the
-// plain texts' layouts both ways. On by default.
+// With false every text takes the full sizing and character passes; tests
+// compare the plain texts' layouts both ways. On by default.
 void SetPlainTextPathEnabled(bool enabled);
+bool PlainTextPathEnabled();
 
 // Moves records startIndex to endIndex (inclusive) down by offset: corners,
 // ascender, baseline, descender, and the vertices of the visible ones.

@@ -511,7 +511,9 @@ struct PlainTextPath : LaidOutRecords
             const auto laidOut = Entries(plain, false);
             ASSERT_GT(TextStateOf(full)->textInfo.characterCount, 0) << what;
             if (spriteAsset != nullptr && std::string(c.name) == "spritecodes")
+            {
                 EXPECT_EQ(TextStateOf(plain)->textInfo.spriteCount, 3) << what;
+            }
             ASSERT_EQ(expected.size(), laidOut.size()) << what;
             for (size_t i = 0; i < expected.size(); ++i)
                 ASSERT_EQ(expected[i].second, laidOut[i].second) << what << ", " << expected[i].first;
