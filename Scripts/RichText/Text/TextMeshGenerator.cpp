@@ -213,6 +213,8 @@ private:
     // settings can change is then known, and its tests are compiled out.
     template<bool kPlain>
     Step PlaceCode(int32_t& i);
+    // The record's material reference and that reference's font become current.
+    void TakeReference(const SCV_CharacterInfo& record);
     template<bool kPlain>
     Step WidthTest(int32_t& i, float advance, float scale);
     Step Overrun(int32_t i);
@@ -231,6 +233,11 @@ private:
     void MakeEllipsis(int32_t record);
     void SetClipping(bool on);
     float LineWidth() const;
+    // Break points matter to wrapping and to the overflow modes that cut at one.
+    bool SavesBreaks() const
+    {
+        return m_Text->m_enableWordWrapping || m_Text->m_overflowMode == kOverflowEllipsis || m_Text->m_overflowMode == kOverflowTruncate;
+    }
     Step ClearAndStop();
 
     TextScript* m_Text;
@@ -244,9 +251,11 @@ private:
     // The last record a look at the next character may read.
     int32_t m_LastRecord = 0;
     MaterialScales m_Scales;
-    // Whether the next code may take the plain path, and that path's width limit.
+    // Whether the next code may take the plain path, and that path's width
+    // limit and break-point saving, which settings alone decide.
     bool m_Plain = false;
     float m_PlainWidthLimit = 0.0f;
+    bool m_PlainSavesBreaks = false;
 
     float m_BaseScale = 1.0f;
     float m_UnitScale = 1.0f;
@@ -385,6 +394,7 @@ PassEnd CharacterPass::Run()
     {
         const bool stretches = (m_Markup.m_lineAlignment & 8) != 0 || (m_Markup.m_lineAlignment & 16) != 0;
         m_PlainWidthLimit = LineWidth() * (stretches ? 1.05f : 1.0f);
+        m_PlainSavesBreaks = SavesBreaks();
     }
 
     m_Length = static_cast<int32_t>(buffer.size());
@@ -832,7 +842,7 @@ void CharacterPass::SaveBreakPoints(int32_t i, int32_t c)
     TextScript* text = m_Text;
     SCV_TextState& s = m_State;
     SCV_MarkupState& m = m_Markup;
-    if (!text->m_enableWordWrapping && text->m_overflowMode != kOverflowEllipsis && text->m_overflowMode != kOverflowTruncate)
+    if (kPlain ? !m_PlainSavesBreaks : !SavesBreaks())
         return;
     const auto take = [&] {
         SaveWordWrappingState(text, m_State, m_LastBreakState, i, m.m_characterCount);
@@ -877,6 +887,16 @@ bool CharacterPass::ParseTag(int32_t& i)
     return accepted;
 }
 
+void CharacterPass::TakeReference(const SCV_CharacterInfo& record)
+{
+    SCV_MarkupState& m = m_Markup;
+    const dynamic_array<MaterialReference>& references = m_State.materialReferences;
+    m.m_currentMaterialIndex = record.materialReferenceIndex;
+    if (record.materialReferenceIndex >= 0 && record.materialReferenceIndex < static_cast<int32_t>(references.size()) &&
+        references[record.materialReferenceIndex].fontAsset != nullptr)
+        m.m_currentFontAsset = references[record.materialReferenceIndex].fontAsset;
+}
+
 template<bool kPlain>
 Step CharacterPass::PlaceCode(int32_t& i)
 {
@@ -900,10 +920,9 @@ Step CharacterPass::PlaceCode(int32_t& i)
     }
 
     m.m_textElementType = record.elementType;
-    m.m_currentMaterialIndex = record.materialReferenceIndex;
-    if (record.materialReferenceIndex >= 0 && record.materialReferenceIndex < static_cast<int32_t>(s.materialReferences.size()) &&
-        s.materialReferences[record.materialReferenceIndex].fontAsset != nullptr)
-        m.m_currentFontAsset = s.materialReferences[record.materialReferenceIndex].fontAsset;
+    // A plain code's glyph names its font and material below; only one without a glyph keeps these.
+    if constexpr (!kPlain)
+        TakeReference(record);
     const int32_t previousMaterialIndex = m.m_currentMaterialIndex;
 
     if (!kPlain && c == '<' && text->m_isRichText) [[unlikely]]
@@ -980,7 +999,11 @@ Step CharacterPass::PlaceCode(int32_t& i)
     {
         element = record.textElement;
         if (element == nullptr)
+        {
+            if constexpr (kPlain)
+                TakeReference(record);
             return Step::Go;
+        }
         SCV_FontAsset* current = record.fontAsset != nullptr && record.fontAsset->fontInfo() != nullptr ? record.fontAsset : m_Font;
         m.m_currentFontAsset = current;
         m.m_currentMaterial = record.material != nullptr ? record.material : m.m_currentMaterial;
