@@ -10,6 +10,7 @@
 #include "Scripts/RichText/Core/TextConstants.h"
 #include "Scripts/RichText/Core/TextUtilities.h"
 #include "Scripts/RichText/Text/Text.h"
+#include "Scripts/RichText/Text/TextMeshGenerator.h"
 #include "Scripts/UI/UIScriptClasses.h"
 
 #include <algorithm>
@@ -136,48 +137,33 @@ void WriteSprite(SCV_CharacterInfo& record, int32_t code, int32_t spriteIndex, S
     const bool known = sprite != nullptr && spriteIndex >= 0 && static_cast<size_t>(spriteIndex) < sprite->spriteInfoList.size();
     record.textElement = known ? &sprite->spriteInfoList[static_cast<size_t>(spriteIndex)] : nullptr;
 }
-} // namespace
-
-int32_t SetArraySizesFor(TextScript* text, TextComponentSizing& sizing)
+// The per-code loop from code i. The plain instantiation runs while the
+// style and face stay the text's own: it stops at the first tag (returning
+// its index) and after a sprite, for the full loop to go on from there.
+struct CodeSizing
 {
-    SCV_TextState* state = TextStateOf(text);
-    if (state == nullptr)
-        return 0;
-    SCV_TextState& s = *state;
-    TextPrepareState(text);
-    SCV_MarkupState& m = s.markup;
-    SCV_TextInfo& info = s.textInfo;
-    SCV_Settings* settings = SCV_Settings::instance();
-
-    s.m_totalCharacterCount = 0;
-    s.m_isUsingBold = false;
-    m.m_isTagParsingSuspended = false;
-    m.m_isParsingText = false;
-    m.m_currentFontStyle = text->m_fontStyle;
-    m.MarkTagStacksChanged();
-    m.m_fontStyleStack.Clear();
-    m.m_currentFontWeight = (text->m_fontStyle & kFontStyleBold) != 0 ? kBoldWeight : text->m_fontWeight;
-    m.m_fontWeightStack.SetDefault(m.m_currentFontWeight);
-    m.m_currentFontAsset = TextFontAsset(text);
-    m.m_currentMaterial = NativeMaterial(text->m_sharedMaterial);
-    m.m_currentMaterialIndex = 0;
-    m.m_materialReferenceStack.SetDefault(MaterialReference(0, m.m_currentFontAsset, nullptr, m.m_currentMaterial, s.m_padding));
-    s.materialReferenceIndexLookup.clear();
-    AddReference(m.m_currentMaterial, m.m_currentFontAsset, s);
-    m.m_textElementType = kTextElementCharacter;
-    if (TextScript* linked = text->m_linkedTextComponent; linked != nullptr && !VorlaEngineScripts::CompareBaseObjects(
-                                                                                  reinterpret_cast<ObjectScript*>(linked), nullptr))
-    {
-        TextSetText(linked, dravik_string_new(""));
-        TextForceMeshUpdate(linked, false);
-    }
-
-    dynamic_array<int32_t>& buffer = s.input.m_codePointBuffer;
-    const int32_t length = static_cast<int32_t>(buffer.size());
+    TextScript* text;
+    SCV_TextState& s;
+    SCV_Settings* settings;
     int32_t spriteCount = 0;
     WeightFaces weights;
-    auto reference = [&](int32_t index) -> MaterialReference& { return s.materialReferences[index]; };
-    for (int32_t i = 0; i < length && buffer[i] != 0; ++i)
+
+    MaterialReference& Reference(int32_t index) { return s.materialReferences[index]; }
+
+    template<bool kPlain>
+    int32_t Run(int32_t i);
+};
+
+template<bool kPlain>
+int32_t CodeSizing::Run(int32_t i)
+{
+    SCV_MarkupState& m = s.markup;
+    SCV_TextInfo& info = s.textInfo;
+    dynamic_array<int32_t>& buffer = s.input.m_codePointBuffer;
+    const int32_t length = static_cast<int32_t>(buffer.size());
+    // Before a tag, the text's face for its weight, unchanged from code to code.
+    SCV_FontAsset* const plainFace = kPlain ? weights.FaceFor(text, m) : nullptr;
+    for (; i < length && buffer[i] != 0; ++i)
     {
         int32_t c = buffer[i];
         const int32_t n = s.m_totalCharacterCount;
@@ -187,6 +173,8 @@ int32_t SetArraySizesFor(TextScript* text, TextComponentSizing& sizing)
 
         if (c == '<' && text->m_isRichText) [[unlikely]]
         {
+            if constexpr (kPlain)
+                return i;
             const int32_t indexBeforeTag = m.m_currentMaterialIndex;
             int32_t end = -1;
             if (ValidateHtmlTag(m, buffer.data(), length, i + 1, end))
@@ -196,7 +184,7 @@ int32_t SetArraySizesFor(TextScript* text, TextComponentSizing& sizing)
                     s.m_isUsingBold = true;
                 if (m.m_textElementType == kTextElementSprite)
                 {
-                    ++reference(m.m_currentMaterialIndex).referenceCount;
+                    ++Reference(m.m_currentMaterialIndex).referenceCount;
                     WriteSprite(record, kSpriteCodeBase + m.m_spriteIndex, m.m_spriteIndex, m.m_currentFontAsset, m.m_currentSpriteAsset,
                                 m.m_currentMaterialIndex);
                     m.m_textElementType = kTextElementCharacter;
@@ -212,7 +200,7 @@ int32_t SetArraySizesFor(TextScript* text, TextComponentSizing& sizing)
         Material* const previousMaterial = m.m_currentMaterial;
         const int32_t previousIndex = m.m_currentMaterialIndex;
 
-        const int32_t style = m.m_currentFontStyle;
+        const int32_t style = kPlain ? 0 : m.m_currentFontStyle;
         if ((style & kFontStyleUpperCase) != 0) [[unlikely]]
         {
             if (IsLower(c))
@@ -223,12 +211,12 @@ int32_t SetArraySizesFor(TextScript* text, TextComponentSizing& sizing)
             if (IsUpper(c))
                 c = ToLowerFast(char16_t(c));
         }
-        else if (((style | text->m_fontStyle) & kFontStyleSmallCaps) != 0 && IsLower(c))
+        else if (((kPlain ? 0 : style | text->m_fontStyle) & kFontStyleSmallCaps) != 0 && IsLower(c))
             c = ToUpperFast(char16_t(c));
 
         bool isUsingFallback = false;
         bool isUsingAlternateTypeface = false;
-        if (SCV_FontAsset* weighted = weights.FaceFor(text, m))
+        if (SCV_FontAsset* weighted = kPlain ? plainFace : weights.FaceFor(text, m))
         {
             isUsingFallback = true;
             isUsingAlternateTypeface = true;
@@ -246,7 +234,7 @@ int32_t SetArraySizesFor(TextScript* text, TextComponentSizing& sizing)
                 if (holder == nullptr)
                     return false;
                 const int32_t index = AddReference(holder->material, holder, s);
-                ++reference(index).referenceCount;
+                ++Reference(index).referenceCount;
                 WriteSprite(record, c, spriteIndex, m.m_currentFontAsset, holder, index);
                 m.m_textElementType = kTextElementCharacter;
                 m.m_currentMaterialIndex = previousIndex;
@@ -262,11 +250,20 @@ int32_t SetArraySizesFor(TextScript* text, TextComponentSizing& sizing)
                     holder = SearchForGlyph(settings->defaultFontAsset, code, glyph);
                 return holder;
             };
+            // A sprite leaves the face it may have switched to: the next code asks for its face again.
             if (asSprite(m.m_spriteAsset))
+            {
+                if constexpr (kPlain)
+                    return i + 1;
                 continue;
+            }
             found = inFallbacks(c);
             if (found == nullptr && settings != nullptr && asSprite(settings->defaultSpriteAsset))
+            {
+                if constexpr (kPlain)
+                    return i + 1;
                 continue;
+            }
             if (found == nullptr)
             {
                 const int32_t missing = settings != nullptr && settings->missingGlyphCharacter != 0 ? settings->missingGlyphCharacter : kDefaultMissingGlyph;
@@ -313,20 +310,20 @@ int32_t SetArraySizesFor(TextScript* text, TextComponentSizing& sizing)
 
         if (!IsWhiteSpace(c) && c != kZeroWidthSpace)
         {
-            if (reference(m.m_currentMaterialIndex).referenceCount < kMaxMeshInfoCharacters)
-                ++reference(m.m_currentMaterialIndex).referenceCount;
+            if (Reference(m.m_currentMaterialIndex).referenceCount < kMaxMeshInfoCharacters)
+                ++Reference(m.m_currentMaterialIndex).referenceCount;
             else
             {
                 Material* copy = CopyOfMaterial(text, m.m_currentMaterial);
                 m.m_currentMaterial = copy;
                 m.m_currentMaterialIndex = AddReference(copy, m.m_currentFontAsset, s);
-                ++reference(m.m_currentMaterialIndex).referenceCount;
+                ++Reference(m.m_currentMaterialIndex).referenceCount;
             }
         }
 
         record.material = m.m_currentMaterial;
         record.materialReferenceIndex = m.m_currentMaterialIndex;
-        MaterialReference& used = reference(m.m_currentMaterialIndex);
+        MaterialReference& used = Reference(m.m_currentMaterialIndex);
         used.isFallbackMaterial = isUsingFallback;
         if (isUsingFallback)
         {
@@ -337,6 +334,51 @@ int32_t SetArraySizesFor(TextScript* text, TextComponentSizing& sizing)
         }
         ++s.m_totalCharacterCount;
     }
+    return i;
+}
+} // namespace
+
+int32_t SetArraySizesFor(TextScript* text, TextComponentSizing& sizing)
+{
+    SCV_TextState* state = TextStateOf(text);
+    if (state == nullptr)
+        return 0;
+    SCV_TextState& s = *state;
+    TextPrepareState(text);
+    SCV_MarkupState& m = s.markup;
+    SCV_TextInfo& info = s.textInfo;
+    SCV_Settings* settings = SCV_Settings::instance();
+
+    s.m_totalCharacterCount = 0;
+    s.m_isUsingBold = false;
+    m.m_isTagParsingSuspended = false;
+    m.m_isParsingText = false;
+    m.m_currentFontStyle = text->m_fontStyle;
+    m.MarkTagStacksChanged();
+    m.m_fontStyleStack.Clear();
+    m.m_currentFontWeight = (text->m_fontStyle & kFontStyleBold) != 0 ? kBoldWeight : text->m_fontWeight;
+    m.m_fontWeightStack.SetDefault(m.m_currentFontWeight);
+    m.m_currentFontAsset = TextFontAsset(text);
+    m.m_currentMaterial = NativeMaterial(text->m_sharedMaterial);
+    m.m_currentMaterialIndex = 0;
+    m.m_materialReferenceStack.SetDefault(MaterialReference(0, m.m_currentFontAsset, nullptr, m.m_currentMaterial, s.m_padding));
+    s.materialReferenceIndexLookup.clear();
+    AddReference(m.m_currentMaterial, m.m_currentFontAsset, s);
+    m.m_textElementType = kTextElementCharacter;
+    if (TextScript* linked = text->m_linkedTextComponent; linked != nullptr && !VorlaEngineScripts::CompareBaseObjects(
+                                                                                  reinterpret_cast<ObjectScript*>(linked), nullptr))
+    {
+        TextSetText(linked, dravik_string_new(""));
+        TextForceMeshUpdate(linked, false);
+    }
+
+    CodeSizing codes{text, s, settings, 0, WeightFaces()};
+    int32_t i = 0;
+    if (PlainTextPathEnabled() && text->m_fontStyle == 0)
+        i = codes.Run<true>(i);
+    codes.Run<false>(i);
+    const int32_t spriteCount = codes.spriteCount;
+    auto reference = [&](int32_t index) -> MaterialReference& { return s.materialReferences[index]; };
 
     const int32_t total = s.m_totalCharacterCount;
     if (text->m_isCalculatingPreferredValues)

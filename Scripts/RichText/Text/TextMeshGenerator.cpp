@@ -40,6 +40,8 @@ constexpr int32_t kSoftHyphen = 0xAD;
 constexpr int32_t kEllipsis = 0x2026;
 constexpr float kLargeExtent = 2147483648.0f;
 
+bool g_PlainPathEnabled = true;
+
 enum OverflowMode : int32_t
 {
     kOverflowOverflow = 0,
@@ -51,13 +53,13 @@ enum OverflowMode : int32_t
     kOverflowLinked = 6,
 };
 
-bool IsSpaceLike(int32_t c)
+inline bool IsSpaceLike(int32_t c)
 {
     return CharIsWhiteSpace(c) || c == kZeroWidthSpace;
 }
 
 // Outside no-break regions a break may follow these.
-bool IsBreakingSpace(int32_t c)
+inline bool IsBreakingSpace(int32_t c)
 {
     return CharIsWhiteSpace(c) || c == '-' || c == kZeroWidthSpace || c == kSoftHyphen;
 }
@@ -206,20 +208,36 @@ private:
     void Reset();
     // The tag at i through the markup parser: true when accepted, i then at its end.
     bool ParseTag(int32_t& i);
+    // Plain: before any tag, left to right, no style of the text's own, no
+    // hidden leading codes, no pages. What only a tag, a sprite or those
+    // settings can change is then known, and its tests are compiled out.
+    template<bool kPlain>
     Step PlaceCode(int32_t& i);
+    // The record's material reference and that reference's font become current.
+    void TakeReference(const SCV_CharacterInfo& record);
+    template<bool kPlain>
     Step WidthTest(int32_t& i, float advance, float scale);
     Step Overrun(int32_t i);
     Step Wrap(int32_t& i, float scale);
     Step VerticalTest(int32_t& i, float elementDescender);
+    // VerticalTest's work once the element is known to reach below the area.
+    [[gnu::noinline]] Step BelowArea(int32_t& i);
     Step ShrinkByWidth();
     Step ShrinkBySize();
+    template<bool kPlain = false>
     void TallerLine(float& elementDescender, bool updateBreakState);
     // TallerLine's move, once the line is known to have grown.
     [[gnu::noinline]] void LowerLine(float& elementDescender, bool updateBreakState);
+    template<bool kPlain>
     void SaveBreakPoints(int32_t i, int32_t c);
     void MakeEllipsis(int32_t record);
     void SetClipping(bool on);
     float LineWidth() const;
+    // Break points matter to wrapping and to the overflow modes that cut at one.
+    bool SavesBreaks() const
+    {
+        return m_Text->m_enableWordWrapping || m_Text->m_overflowMode == kOverflowEllipsis || m_Text->m_overflowMode == kOverflowTruncate;
+    }
     Step ClearAndStop();
 
     TextScript* m_Text;
@@ -233,6 +251,11 @@ private:
     // The last record a look at the next character may read.
     int32_t m_LastRecord = 0;
     MaterialScales m_Scales;
+    // Whether the next code may take the plain path, and that path's width
+    // limit and break-point saving, which settings alone decide.
+    bool m_Plain = false;
+    float m_PlainWidthLimit = 0.0f;
+    bool m_PlainSavesBreaks = false;
 
     float m_BaseScale = 1.0f;
     float m_UnitScale = 1.0f;
@@ -365,6 +388,14 @@ PassEnd CharacterPass::Run()
         return PassEnd::Stopped;
     }
     Reset();
+    m_Plain = g_PlainPathEnabled && !text->m_isRightToLeft && text->m_fontStyle == 0 && text->m_firstVisibleCharacter <= 0 &&
+              text->m_overflowMode != kOverflowPaged;
+    if (m_Plain)
+    {
+        const bool stretches = (m_Markup.m_lineAlignment & 8) != 0 || (m_Markup.m_lineAlignment & 16) != 0;
+        m_PlainWidthLimit = LineWidth() * (stretches ? 1.05f : 1.0f);
+        m_PlainSavesBreaks = SavesBreaks();
+    }
 
     m_Length = static_cast<int32_t>(buffer.size());
     const int32_t records = static_cast<int32_t>(m_Info.characterInfo.size());
@@ -381,7 +412,7 @@ PassEnd CharacterPass::Run()
                 continue;
             break;
         }
-        switch (PlaceCode(i))
+        switch (m_Plain ? PlaceCode<true>(i) : PlaceCode<false>(i))
         {
         case Step::Restart: return PassEnd::Restart;
         case Step::Stopped: return PassEnd::Stopped;
@@ -518,12 +549,13 @@ Step CharacterPass::ShrinkBySize()
 }
 
 // The line grew taller than it was placed: move what is on it down.
+template<bool kPlain>
 void CharacterPass::TallerLine(float& elementDescender, bool updateBreakState)
 {
     SCV_TextState& s = m_State;
     SCV_MarkupState& m = m_Markup;
-    if (s.m_lineNumber < 1 || SCV_Math::Approximately(s.m_maxLineAscender, s.m_startOfLineAscender) || m.m_lineHeight != kLineHeightUnset ||
-        m.m_isNewPage)
+    if (s.m_lineNumber < 1 || SCV_Math::Approximately(s.m_maxLineAscender, s.m_startOfLineAscender) ||
+        (!kPlain && (m.m_lineHeight != kLineHeightUnset || m.m_isNewPage)))
         return;
     LowerLine(elementDescender, updateBreakState);
 }
@@ -544,14 +576,24 @@ void CharacterPass::LowerLine(float& elementDescender, bool updateBreakState)
     }
 }
 
+template<bool kPlain>
 Step CharacterPass::WidthTest(int32_t& i, float advance, float scale)
 {
     TextScript* text = m_Text;
     SCV_MarkupState& m = m_Markup;
-    const float textWidth = std::fabs(m.m_xAdvance) + (text->m_isRightToLeft ? 0.0f : advance) * (1.0f - m_State.m_charWidthAdjDelta) * scale;
-    const bool stretches = (m.m_lineAlignment & 8) != 0 || (m.m_lineAlignment & 16) != 0;
-    if (textWidth <= LineWidth() * (stretches ? 1.05f : 1.0f)) [[likely]]
-        return Step::Go;
+    const float textWidth =
+        std::fabs(m.m_xAdvance) + (!kPlain && text->m_isRightToLeft ? 0.0f : advance) * (1.0f - m_State.m_charWidthAdjDelta) * scale;
+    if constexpr (kPlain)
+    {
+        if (textWidth <= m_PlainWidthLimit) [[likely]]
+            return Step::Go;
+    }
+    else
+    {
+        const bool stretches = (m.m_lineAlignment & 8) != 0 || (m.m_lineAlignment & 16) != 0;
+        if (textWidth <= LineWidth() * (stretches ? 1.05f : 1.0f)) [[likely]]
+            return Step::Go;
+    }
     m_EllipsisIndex = m.m_characterCount - 1;
     // A line can break only at a point saved on it.
     const bool canWrap = text->m_enableWordWrapping && m.m_characterCount != m_State.m_firstCharacterOfLine &&
@@ -685,11 +727,18 @@ Step CharacterPass::Wrap(int32_t& i, float scale)
 // The element reaches below the bottom of the text area.
 Step CharacterPass::VerticalTest(int32_t& i, float elementDescender)
 {
-    TextScript* text = m_Text;
     SCV_TextState& s = m_State;
     SCV_MarkupState& m = m_Markup;
     if (s.m_maxAscender - (elementDescender - m.m_lineOffset) <= m_AreaHeight) [[likely]]
         return Step::Go;
+    return BelowArea(i);
+}
+
+Step CharacterPass::BelowArea(int32_t& i)
+{
+    TextScript* text = m_Text;
+    SCV_TextState& s = m_State;
+    SCV_MarkupState& m = m_Markup;
     if (text->m_enableAutoSizing)
     {
         if (s.m_lineSpacingDelta > text->m_lineSpacingMax && s.m_lineNumber >= 1)
@@ -787,24 +836,25 @@ Step CharacterPass::VerticalTest(int32_t& i, float elementDescender)
     return Step::Go;
 }
 
+template<bool kPlain>
 void CharacterPass::SaveBreakPoints(int32_t i, int32_t c)
 {
     TextScript* text = m_Text;
     SCV_TextState& s = m_State;
     SCV_MarkupState& m = m_Markup;
-    if (!text->m_enableWordWrapping && text->m_overflowMode != kOverflowEllipsis && text->m_overflowMode != kOverflowTruncate)
+    if (kPlain ? !m_PlainSavesBreaks : !SavesBreaks())
         return;
     const auto take = [&] {
         SaveWordWrappingState(text, m_State, m_LastBreakState, i, m.m_characterCount);
         s.m_isCharacterWrappingEnabled = false;
         m_IsFirstWord = false;
     };
-    if (IsBreakingSpace(c) && (!m.m_isNonBreakingSpace || m_IgnoreNonBreakingSpace) && !IsNonBreaking(c))
+    if (IsBreakingSpace(c) && (kPlain || !m.m_isNonBreakingSpace || m_IgnoreNonBreakingSpace) && !IsNonBreaking(c))
     {
         take();
         return;
     }
-    if (!m.m_isNonBreakingSpace && IsCjk(c)) [[unlikely]]
+    if ((kPlain || !m.m_isNonBreakingSpace) && IsCjk(c)) [[unlikely]]
     {
         SCV_Settings* settings = SCV_Settings::instance();
         const LineBreakingTable* rules = settings != nullptr ? &settings->linebreakingRules() : nullptr;
@@ -837,6 +887,17 @@ bool CharacterPass::ParseTag(int32_t& i)
     return accepted;
 }
 
+void CharacterPass::TakeReference(const SCV_CharacterInfo& record)
+{
+    SCV_MarkupState& m = m_Markup;
+    const dynamic_array<MaterialReference>& references = m_State.materialReferences;
+    m.m_currentMaterialIndex = record.materialReferenceIndex;
+    if (record.materialReferenceIndex >= 0 && record.materialReferenceIndex < static_cast<int32_t>(references.size()) &&
+        references[record.materialReferenceIndex].fontAsset != nullptr)
+        m.m_currentFontAsset = references[record.materialReferenceIndex].fontAsset;
+}
+
+template<bool kPlain>
 Step CharacterPass::PlaceCode(int32_t& i)
 {
     TextScript* text = m_Text;
@@ -846,20 +907,30 @@ Step CharacterPass::PlaceCode(int32_t& i)
     dynamic_array<int32_t>& buffer = *m_Buffer;
     int32_t c = buffer[i];
     SCV_CharacterInfo& record = info.characterInfo[m.m_characterCount];
+    if constexpr (kPlain)
+    {
+        // A tag may change anything from here on; a sprite is placed by the full path alone.
+        if (c == '<' && text->m_isRichText) [[unlikely]]
+        {
+            m_Plain = false;
+            return PlaceCode<false>(i);
+        }
+        if (record.elementType == kTextElementTypeSprite) [[unlikely]]
+            return PlaceCode<false>(i);
+    }
 
     m.m_textElementType = record.elementType;
-    m.m_currentMaterialIndex = record.materialReferenceIndex;
-    if (record.materialReferenceIndex >= 0 && record.materialReferenceIndex < static_cast<int32_t>(s.materialReferences.size()) &&
-        s.materialReferences[record.materialReferenceIndex].fontAsset != nullptr)
-        m.m_currentFontAsset = s.materialReferences[record.materialReferenceIndex].fontAsset;
+    // A plain code's glyph names its font and material below; only one without a glyph keeps these.
+    if constexpr (!kPlain)
+        TakeReference(record);
     const int32_t previousMaterialIndex = m.m_currentMaterialIndex;
 
-    if (c == '<' && text->m_isRichText) [[unlikely]]
+    if (!kPlain && c == '<' && text->m_isRichText) [[unlikely]]
         if (ParseTag(i) && m.m_textElementType == kTextElementCharacter)
             return Step::Go;
     const bool isUsingAlternateTypeface = record.isUsingAlternateTypeface;
 
-    if (m.m_characterCount < text->m_firstVisibleCharacter) [[unlikely]]
+    if (!kPlain && m.m_characterCount < text->m_firstVisibleCharacter) [[unlikely]]
     {
         record.isVisible = false;
         record.character = static_cast<char16_t>(kZeroWidthSpace);
@@ -872,10 +943,10 @@ Step CharacterPass::PlaceCode(int32_t& i)
         return Step::Go;
     }
 
-    const bool isSprite = m.m_textElementType == kTextElementSprite;
+    const bool isSprite = !kPlain && m.m_textElementType == kTextElementSprite;
     // Only tags change the style, and they are behind this code.
-    const int32_t style = m.m_currentFontStyle;
-    const int32_t anyStyle = style | text->m_fontStyle;
+    const int32_t style = kPlain ? 0 : m.m_currentFontStyle;
+    const int32_t anyStyle = kPlain ? 0 : style | text->m_fontStyle;
     float smallCaps = 1.0f;
     if (!isSprite)
     {
@@ -928,7 +999,11 @@ Step CharacterPass::PlaceCode(int32_t& i)
     {
         element = record.textElement;
         if (element == nullptr)
+        {
+            if constexpr (kPlain)
+                TakeReference(record);
             return Step::Go;
+        }
         SCV_FontAsset* current = record.fontAsset != nullptr && record.fontAsset->fontInfo() != nullptr ? record.fontAsset : m_Font;
         m.m_currentFontAsset = current;
         m.m_currentMaterial = record.material != nullptr ? record.material : m.m_currentMaterial;
@@ -989,7 +1064,7 @@ Step CharacterPass::PlaceCode(int32_t& i)
     const float w = 1.0f - s.m_charWidthAdjDelta;
     const bool spaceLike = IsSpaceLike(c);
 
-    if (text->m_isRightToLeft) [[unlikely]]
+    if (!kPlain && text->m_isRightToLeft) [[unlikely]]
     {
         m.m_xAdvance -= (m.m_tagCharacterSpacing + s0 * (fontSpacing + text->m_wordSpacing + text->m_characterSpacing +
                                                          element->xAdvance * boldFactor)) *
@@ -998,7 +1073,7 @@ Step CharacterPass::PlaceCode(int32_t& i)
             m.m_xAdvance -= s0 * text->m_wordSpacing;
     }
     float monoAdvance = 0.0f;
-    if (m.m_monoSpacing != 0.0f) [[unlikely]]
+    if (!kPlain && m.m_monoSpacing != 0.0f) [[unlikely]]
     {
         monoAdvance = (m.m_monoSpacing / 2.0f - s0 * (element->xOffset + element->width / 2.0f)) * w;
         m.m_xAdvance += monoAdvance;
@@ -1020,7 +1095,7 @@ Step CharacterPass::PlaceCode(int32_t& i)
         bottomLeft.x += bottomShear;
         bottomRight.x += bottomShear;
     }
-    if (m.m_isCharacterMatrixSet) [[unlikely]]
+    if (!kPlain && m.m_isCharacterMatrixSet) [[unlikely]]
     {
         const Vector3f centre((topRight.x + bottomLeft.x) / 2.0f, (topRight.y + bottomLeft.y) / 2.0f, (topRight.z + bottomLeft.z) / 2.0f);
         const Vector3f back(-centre.x, -centre.y, -centre.z);
@@ -1055,7 +1130,7 @@ Step CharacterPass::PlaceCode(int32_t& i)
         s.m_maxLineAscender = std::max(s.m_maxLineAscender, scriptAscender);
         s.m_maxLineDescender = std::min(s.m_maxLineDescender, scriptDescender);
     }
-    if (s.m_lineNumber == 0 || m.m_isNewPage)
+    if (s.m_lineNumber == 0 || (!kPlain && m.m_isNewPage))
     {
         s.m_maxAscender = std::max(s.m_maxAscender, elementAscender);
         s.m_maxCapHeight = std::max(s.m_maxCapHeight, face.capHeight * sm);
@@ -1070,7 +1145,7 @@ Step CharacterPass::PlaceCode(int32_t& i)
     {
         record.isVisible = true;
         SetIfChanged(info.lineInfo[s.m_lineNumber].marginLeft, m.m_marginLeft);
-        switch (WidthTest(i, element->xAdvance, scale))
+        switch (WidthTest<kPlain>(i, element->xAdvance, scale))
         {
         case Step::Rewound: return Step::Rewound;
         case Step::Restart: return Step::Restart;
@@ -1107,7 +1182,7 @@ Step CharacterPass::PlaceCode(int32_t& i)
         ++info.spaceCount;
     }
 
-    TallerLine(elementDescender, true);
+    TallerLine<kPlain>(elementDescender, true);
 
     SCV_LineInfo& line = info.lineInfo[s.m_lineNumber];
     record.lineNumber = s.m_lineNumber;
@@ -1130,19 +1205,19 @@ Step CharacterPass::PlaceCode(int32_t& i)
         const float next = std::ceil(m.m_xAdvance / tabSize) * tabSize;
         m.m_xAdvance = next > m.m_xAdvance ? next : m.m_xAdvance + tabSize;
     }
-    else if (m.m_monoSpacing != 0.0f) [[unlikely]]
+    else if (!kPlain && m.m_monoSpacing != 0.0f) [[unlikely]]
     {
         m.m_xAdvance += (m.m_tagCharacterSpacing + m.m_monoSpacing - monoAdvance + s0 * (text->m_characterSpacing + fontSpacing)) * w;
         if (spaceLike)
             m.m_xAdvance += s0 * text->m_wordSpacing;
     }
-    else if (text->m_isRightToLeft) [[unlikely]]
+    else if (!kPlain && text->m_isRightToLeft) [[unlikely]]
     {
         m.m_xAdvance -= s0 * kerning.xAdvance;
     }
     else
     {
-        const float fx = m.m_isCharacterMatrixSet ? m.m_characterMatrix.m[0] : 1.0f;
+        const float fx = !kPlain && m.m_isCharacterMatrixSet ? m.m_characterMatrix.m[0] : 1.0f;
         m.m_xAdvance +=
             (m.m_tagCharacterSpacing + s0 * (kerning.xAdvance + fontSpacing + text->m_characterSpacing + boldFactor * fx * element->xAdvance)) * w;
         if (spaceLike)
@@ -1219,7 +1294,7 @@ Step CharacterPass::PlaceCode(int32_t& i)
                      std::max(s.m_meshExtentsMax.x, record.topRight.x), std::max(s.m_meshExtentsMax.y, record.topRight.y));
 
     // Page records.
-    if (text->m_overflowMode == kOverflowPaged && c != 10 && c != 13) [[unlikely]]
+    if (!kPlain && text->m_overflowMode == kOverflowPaged && c != 10 && c != 13) [[unlikely]]
     {
         const int32_t page = m.m_pageNumber;
         if (page + 1 > static_cast<int32_t>(info.pageInfo.size()))
@@ -1239,7 +1314,7 @@ Step CharacterPass::PlaceCode(int32_t& i)
             pageRecord.lastCharacterIndex = m.m_characterCount;
     }
 
-    SaveBreakPoints(i, c);
+    SaveBreakPoints<kPlain>(i, c);
     ++m.m_characterCount;
     return Step::Go;
 }
@@ -1292,6 +1367,16 @@ void LayOut(TextScript* text, TextComponentSizing& kind)
     }
 }
 } // namespace
+
+void SetPlainTextPathEnabled(bool enabled)
+{
+    g_PlainPathEnabled = enabled;
+}
+
+bool PlainTextPathEnabled()
+{
+    return g_PlainPathEnabled;
+}
 
 void GenerateTextMeshFor(TextScript* text, TextComponentSizing& kind)
 {

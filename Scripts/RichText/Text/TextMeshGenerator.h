@@ -34,6 +34,11 @@ class TextComponentSizing;
 
 void GenerateTextMeshFor(TextScript* text, TextComponentSizing& kind);
 
+// With false every text takes the full sizing and character passes; tests
+// compare the plain texts' layouts both ways. On by default.
+void SetPlainTextPathEnabled(bool enabled);
+bool PlainTextPathEnabled();
+
 // Moves records startIndex to endIndex (inclusive) down by offset: corners,
 // ascender, baseline, descender, and the vertices of the visible ones.
 void AdjustLineOffset(TextScript* text, int32_t startIndex, int32_t endIndex, float offset);

@@ -16,6 +16,7 @@
 #include "Scripts/RichText/RichTextScriptClasses.h"
 #include "Scripts/RichText/Text/Scrivane.h"
 #include "Scripts/RichText/Text/ScrivaneUGUI.h"
+#include "Scripts/RichText/Text/TextMeshGenerator.h"
 #include "Scripts/UI/GraphicCalls.h"
 #include "Tests/Scripts/RichTextLayout/ComponentTestSupport.h"
 
@@ -383,5 +384,163 @@ TEST_F(LaidOutRecords, WorldAndCanvasTextsLeaveTheTablesRecordsAndBuffers)
     ASSERT_NO_FATAL_FAILURE(Capture("canvas", &canvasText->base, [] { Settle(); }, true));
     ASSERT_EQ(captured.size(), 2 * std::size(kCases));
     CompareWithTable();
+}
+} // namespace
+
+namespace
+{
+// A text and the settings it is laid out with; the plain character path
+// takes the codes before the first tag of a left-to-right text without a
+// style, hidden leading codes or pages, and the full path everything else.
+struct PathCase
+{
+    const char* name;
+    std::u16string content;
+    bool wrap = true;
+    float width = 160.0f;
+    int32_t alignment = 257;
+    void (*adjust)(TextScript*) = nullptr;
+    float height = 200.0f;
+    int32_t overflow = 0;
+};
+
+const char16_t kParagraph[] = u"Meter 3:  5.74 m/s 21.1 C 43.0 %RH  426 ppm, then AVATAR WAVE over the lazy dog, "
+                              u"and again-and-again with long words: Incomprehensibilities abound everywhere.";
+
+std::vector<PathCase> PathCases()
+{
+    std::vector<PathCase> cases;
+    // Plain texts of many lengths, each at several widths with wrapping on and off.
+    const std::u16string paragraph(kParagraph);
+    for (size_t length : {size_t(1), size_t(2), size_t(7), size_t(40), size_t(43), size_t(64), size_t(97), paragraph.size()})
+        for (float width : {30.0f, 95.0f, 160.0f, 1000.0f})
+            for (bool wrap : {true, false})
+                cases.push_back({"prefix", paragraph.substr(0, length), wrap, width});
+    const std::pair<const char*, std::u16string> plain[] = {
+        {"reading", u"Meter 1:  3.00 m/s 20.5 C 41.0 %RH  412 ppm  "},
+        {"tabs", u"a\tb\t\tc d\te"},
+        {"newlines", u"line one\nline two\n\nfour\r\nfive\n"},
+        {"edgespaces", u"   leading and trailing   "},
+        {"onlyspaces", u"     "},
+        {"nonascii", u"Temp\u00E9rature 21,5 \u00B0C \u2014 humidit\u00E9 43 % na\u00EFve caf\u00E9"},
+        {"cjk", u"\u65E5\u672C\u8A9E\u306E\u30C6\u30AD\u30B9\u30C8\u3092\u6298\u308A\u8FD4\u3059 and latin words"},
+        {"breaks", u"soft\u00ADhyphen zero\u200Bwidth no\u00A0break fig\u2007space nb\u2011hyphen joiner\u2060here"},
+        {"kerned", u"AV AVAVAV VA WAVE AVATAR"},
+        {"angles", u"a > b and c >= d"},
+        // Codes the font lacks that the canvas text's sprite asset has: sprites without a tag.
+        {"spritecodes", u"heart \u2665 and star \u2605\u2605 between words"},
+    };
+    for (const auto& [name, content] : plain)
+        for (float width : {40.0f, 95.0f, 400.0f})
+            cases.push_back({name, content, true, width});
+    for (int32_t alignment : {258, 260, 264, 272, 288, 513, 1025, 2049})
+        cases.push_back({"aligned", paragraph, true, 120.0f, alignment});
+    const auto spaced = [](TextScript* t) {
+        t->m_characterSpacing = 3.5f;
+        t->m_wordSpacing = 7.0f;
+        t->m_lineSpacing = 4.0f;
+    };
+    cases.push_back({"spacing", paragraph, true, 150.0f, 257, spaced});
+    cases.push_back({"kerning", u"AV AVAVAV VA WAVE AVATAR", true, 95.0f, 257, [](TextScript* t) { t->m_enableKerning = true; }});
+    cases.push_back({"autosize", paragraph, true, 90.0f, 257,
+                     [](TextScript* t) {
+                         t->m_enableAutoSizing = true;
+                         t->m_fontSizeMin = 6.0f;
+                         t->m_fontSizeMax = 40.0f;
+                         t->m_charWidthMaxAdj = 10.0f;
+                     },
+                     60.0f});
+    // Every overflow mode but pages on a box too low for the text, wrapped and not.
+    for (int32_t overflow : {0, 1, 2, 3, 4, 6})
+        for (bool wrap : {true, false})
+            cases.push_back({"overflow", paragraph, wrap, 90.0f, 257, nullptr, 40.0f, overflow});
+    cases.push_back({"richoff", u"a <b>not a tag</b> here", true, 95.0f, 257, [](TextScript* t) { t->m_isRichText = false; }});
+    // Texts that just miss the plain case.
+    cases.push_back({"onetag", u"plain words, then <i>slant</i> and more plain words after", true, 95.0f});
+    cases.push_back({"tagfirst", u"<b>Bold</b> then plain words that wrap", true, 95.0f});
+    cases.push_back({"nottag", u"a<b and c<d then more words", true, 95.0f});
+    cases.push_back({"mono", u"plain <mspace=12>mono words</mspace> plain", true, 95.0f});
+    cases.push_back({"nobr", u"plain <nobr>kept together words</nobr> plain", true, 95.0f});
+    cases.push_back({"righttoleft", paragraph, true, 120.0f, 257, [](TextScript* t) { t->m_isRightToLeft = true; }});
+    cases.push_back({"bold", paragraph, true, 120.0f, 257, [](TextScript* t) { t->m_fontStyle = kFontStyleBold; }});
+    cases.push_back({"smallcaps", paragraph, true, 120.0f, 257, [](TextScript* t) { t->m_fontStyle = kFontStyleSmallCaps; }});
+    cases.push_back({"hiddenstart", paragraph, true, 120.0f, 257, [](TextScript* t) { t->m_firstVisibleCharacter = 5; }});
+    cases.push_back({"paged", paragraph, true, 90.0f, 257, nullptr, 40.0f, kOverflowPage});
+    return cases;
+}
+
+struct PlainTextPath : LaidOutRecords
+{
+    void TearDown() override
+    {
+        SetPlainTextPathEnabled(true);
+        LaidOutRecords::TearDown();
+    }
+
+    // Each case on two texts that see the same sequence of texts, one
+    // through the full path alone: every record and buffer must match.
+    void CompareBothPaths(const char* kind, TextScript* full, TextScript* plain, SpriteAssetScript* spriteAsset)
+    {
+        full->m_spriteAsset = plain->m_spriteAsset = spriteAsset;
+        for (const PathCase& c : PathCases())
+        {
+            for (TextScript* t : {full, plain})
+            {
+                t->m_fontSize = 24.0f;
+                t->m_enableWordWrapping = c.wrap;
+                t->m_textAlignment = c.alignment;
+                t->m_isRichText = true;
+                t->m_isRightToLeft = false;
+                t->m_fontStyle = 0;
+                t->m_firstVisibleCharacter = 0;
+                t->m_overflowMode = c.overflow;
+                t->m_characterSpacing = t->m_wordSpacing = t->m_lineSpacing = 0.0f;
+                t->m_enableKerning = false;
+                t->m_enableAutoSizing = false;
+                if (c.adjust != nullptr)
+                    c.adjust(t);
+                UIScripts::RectTransformSetSizeDeltaTo(TextRectTransform(t), {c.width, c.height});
+                SetText(t, c.content.c_str());
+                SetPlainTextPathEnabled(t == plain);
+                TextForceMeshUpdate(t, false);
+            }
+            SetPlainTextPathEnabled(true);
+            const std::string what = std::string(kind) + " " + c.name + " (" + std::to_string(c.content.size()) + " codes, width " +
+                                     std::to_string(c.width) + (c.wrap ? ", wrapped" : "") + ")";
+            const auto expected = Entries(full, false);
+            const auto laidOut = Entries(plain, false);
+            ASSERT_GT(TextStateOf(full)->textInfo.characterCount, 0) << what;
+            if (spriteAsset != nullptr && std::string(c.name) == "spritecodes")
+            {
+                EXPECT_EQ(TextStateOf(plain)->textInfo.spriteCount, 3) << what;
+            }
+            ASSERT_EQ(expected.size(), laidOut.size()) << what;
+            for (size_t i = 0; i < expected.size(); ++i)
+                ASSERT_EQ(expected[i].second, laidOut[i].second) << what << ", " << expected[i].first;
+            EXPECT_EQ(full->m_fontSize, plain->m_fontSize) << what;
+            EXPECT_EQ(full->m_isTextTruncated, plain->m_isTextTruncated) << what;
+            EXPECT_EQ(full->m_firstOverflowCharacterIndex, plain->m_firstOverflowCharacterIndex) << what;
+        }
+    }
+};
+
+TEST_F(PlainTextPath, LaysOutEveryRecordAndBufferAsTheFullPath)
+{
+    countCalls = false;
+    ScrivaneUGUIScript* canvasFull = NewComponent(u"", &DistinctFont());
+    ScrivaneUGUIScript* canvasPlain = NewComponent(u"", &DistinctFont());
+    ScrivaneScript* worldFull = NewWorldComponent(u"", &DistinctFont());
+    ScrivaneScript* worldPlain = NewWorldComponent(u"", &DistinctFont());
+    ASSERT_NE(canvasFull, nullptr);
+    ASSERT_NE(canvasPlain, nullptr);
+    ASSERT_NE(worldFull, nullptr);
+    ASSERT_NE(worldPlain, nullptr);
+    SpriteAssetScript* spriteAsset = Sprites();
+    ASSERT_NE(spriteAsset, nullptr);
+    spriteAsset->native->spriteInfoList[0].unicode = 0x2665;
+    spriteAsset->native->spriteInfoList[1].unicode = 0x2605;
+    spriteAsset->native->UpdateLookupTables();
+    ASSERT_NO_FATAL_FAILURE(CompareBothPaths("canvas", &canvasFull->base, &canvasPlain->base, spriteAsset));
+    ASSERT_NO_FATAL_FAILURE(CompareBothPaths("world", &worldFull->base, &worldPlain->base, nullptr));
 }
 } // namespace
