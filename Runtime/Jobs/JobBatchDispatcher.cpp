@@ -65,6 +65,8 @@ void JobBatchDispatcher::KickJobs()
     bool queueAlive = JobQueueCreated() && !GetJobQueue().IsShutdown();
     if (m_FirstPending != nullptr && m_PendingJobCount > 0 && queueAlive)
         GetJobQueue().ScheduleGroups(m_FirstPending, m_LastPending);
+    else if (m_FirstPending != nullptr && JobQueueCreated())
+        JobQueue::DropGroups(m_FirstPending, m_LastPending);
     m_FirstPending = nullptr;
     m_LastPending = nullptr;
     m_PendingJobCount = 0;

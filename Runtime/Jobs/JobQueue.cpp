@@ -147,6 +147,55 @@ namespace
         g_GroupPool->Push(group->node);
     }
 
+    // Jobs no thread will run (first..last, claimed): each counts as done
+    // without its function, and a group's combine is skipped, so every group
+    // completes as it would have, its IDs read as done and it goes back to the
+    // pool once nothing else holds it. The dependents a completed group
+    // collected are dropped in turn; its waiters are woken.
+    void DropJobs(AtomicNode* first, AtomicNode* last)
+    {
+        AtomicStore(&last->_next, (AtomicNode*)nullptr, kAtomicRelaxed);
+        AtomicNode* pending = first;
+        while (pending != nullptr)
+        {
+            JobInfo* job = static_cast<JobInfo*>(pending);
+            pending = pending->_next;
+            JobGroup* group = job->group;
+            uint32_t n = group->remaining.fetch_sub(1) - 1;
+            if (group->combine != nullptr && (n & JobGroup::kCountMask) == 1)
+                n = group->remaining.fetch_sub(1) - 1;
+            if ((n & JobGroup::kCountMask) == 0)
+            {
+                AtomicNode* chain = group->jobList.Touch(group->jobList.Tag() + 1);
+                while (chain != nullptr)
+                {
+                    JobInfo* node = static_cast<JobInfo*>(chain);
+                    chain = chain->_next;
+                    if (node->Function() == reinterpret_cast<void*>(&SignalSemaphoreJob))
+                    {
+                        SignalSemaphoreJob(node->UserData());
+                        ReturnJobInfo(node);
+                        continue;
+                    }
+                    AtomicStore(&node->_next, pending, kAtomicRelaxed);
+                    pending = node;
+                }
+                if (n == 0)
+                    RecycleGroup(group);
+            }
+            ReturnJobInfo(job);
+        }
+    }
+
+    // Claims the jobs of a group nobody has started and drops them.
+    void DropPendingJobs(JobGroup* group)
+    {
+        uint64_t tag;
+        AtomicNode* first = group->jobList.LoadGrowingTag(tag);
+        if (first != nullptr && (tag & 1) == 0 && group->jobList.Clear(first, tag) != nullptr)
+            DropJobs(first, group->lastJob);
+    }
+
     // A queued group whose jobs were claimed (running or complete): its node
     // holds nothing to run. Any node's payload is a group or null, and group
     // records live as long as the pool, so a stale word is safe to read.
@@ -890,6 +939,38 @@ void JobQueue::SleepUntilWoken()
     PassWakeOn();
 }
 
+// With the workers gone nothing will run what is left: queued groups, jobs on
+// the ready stack and the dependents collected by unfinished groups. All of
+// it is dropped; groups that waiters completed while their nodes were still
+// queued only lose the queue's hold.
+void JobQueue::DropUnrunWork()
+{
+    while (AtomicNode* node = m_GroupQueue->Dequeue())
+    {
+        JobGroup* group = GroupOfNode(node);
+        group->node = node;
+        DropPendingJobs(group);
+        ReleaseQueuedMark(group);
+    }
+    while (AtomicNode* job = m_ReadyStack->Pop())
+        DropJobs(job, job);
+}
+
+void JobQueue::DropGroups(JobGroup* first, JobGroup* last)
+{
+    for (AtomicNode* node = first->node;;)
+    {
+        JobGroup* group = GroupOfNode(node);
+        AtomicNode* next = node->_next;
+        bool end = group == last;
+        DropPendingJobs(group);
+        ReleaseQueuedMark(group);
+        if (end)
+            break;
+        node = next;
+    }
+}
+
 void JobQueue::Shutdown(ShutdownMode mode)
 {
     if (m_ShutdownStarted.exchange(true))
@@ -906,18 +987,7 @@ void JobQueue::Shutdown(ShutdownMode mode)
     VORLA_FREE(kMemThread, m_Threads);
     m_Threads = nullptr;
 
-    // Groups that waiters completed while their nodes were still queued are
-    // recycled by whoever dequeues them; no worker will any more.
-    while (AtomicNode* node = m_GroupQueue->Dequeue())
-    {
-        JobGroup* group = GroupOfNode(node);
-        group->node = node;
-        uint64_t tag;
-        AtomicNode* first = group->jobList.LoadGrowingTag(tag);
-        bool finished = first == nullptr && (tag & 1) == 0;
-        if (finished)
-            ReleaseQueuedMark(group);
-    }
+    DropUnrunWork();
     RecycleGroup(m_EmptyGroup);
     m_EmptyGroup = nullptr;
     if (g_LiveQueues.fetch_sub(1) == 1)

@@ -122,6 +122,10 @@ public:
     JobGroupID ScheduleGroup(JobGroup* group, JobQueuePriority priority);
     void ScheduleGroups(JobGroup* first, JobGroup* last);
     static JobGroupID GetJobGroupID(JobGroup* group);
+    // Gives back batches created but never scheduled (first..last as the
+    // batch functions linked them) without running them; their IDs then read
+    // as complete. For work left over once the queue has shut down.
+    static void DropGroups(JobGroup* first, JobGroup* last);
 
     // Helps from the ready stack until the group completes; only the main
     // thread sleeps (on its own semaphore) when there is nothing to help with.
@@ -159,7 +163,9 @@ private:
     void ResolveDependency(JobGroup* group);
     bool SignalOnFinish(JobGroupID id, class Semaphore* semaphore);
     bool HasRealDependency(const JobGroup* group) const;
-    void ReleaseQueuedMark(JobGroup* group);
+    static void ReleaseQueuedMark(JobGroup* group);
+    // At shutdown, once the workers have left.
+    void DropUnrunWork();
     void WakeWorkers(uint32_t jobCount);
     bool HasWorkHint() const;
     // Takes up to count workers off the sleeping count; how many it took.

@@ -9,9 +9,11 @@
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
 #include "Runtime/ScriptingBackend/ScriptingBackendDravik.h"
+#include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/Word.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <string_view>
 
@@ -187,14 +189,35 @@ void ForgetExtractor()
     ForgetTraces();
 }
 
-// The look-up runs unlocked: it may log, and so come back here.
-ScriptingMethodPtr ExtractStackTraceMethod()
+// The caches are forgotten from the class tables' fill and clear lists,
+// which only the main thread may touch (they have no lock): the main thread
+// joins them the first time it logs. Until then no thread keeps anything.
+bool CachesForgettable()
 {
-    static const bool registered = (SetupModuleScriptingClasses(&ForgetExtractor, &ForgetExtractor), true);
-    (void)registered;
+    static std::atomic<bool> joined{false};
+    if (joined.load(std::memory_order_acquire))
+        return true;
+    if (!Thread::CurrentThreadIsMainThread())
+        return false;
+    SetupModuleScriptingClasses(&ForgetExtractor, &ForgetExtractor);
+    joined.store(true, std::memory_order_release);
+    return true;
+}
+
+ScriptingMethodPtr LookUpExtractStackTraceMethod()
+{
+    ScriptingClassPtr klass = scripting_class_from_fullname("VorlaEngine.dll", "VorlaEngine", "StackTraceUtility");
+    return klass != nullptr ? scripting_class_get_method_from_name(klass, "ExtractStackTrace", 0) : nullptr;
+}
+
+// The look-up runs unlocked: it may log, and so come back here.
+ScriptingMethodPtr ExtractStackTraceMethod(bool cached)
+{
     const MonoManager* manager = GetMonoManagerPtr();
     if (manager == nullptr)
         return nullptr;
+    if (!cached)
+        return LookUpExtractStackTraceMethod();
     ExtractorCache& cache = Extractor();
     uint32_t generation;
     {
@@ -203,8 +226,7 @@ ScriptingMethodPtr ExtractStackTraceMethod()
             return cache.method;
         generation = cache.generation;
     }
-    ScriptingClassPtr klass = scripting_class_from_fullname("VorlaEngine.dll", "VorlaEngine", "StackTraceUtility");
-    ScriptingMethodPtr method = klass != nullptr ? scripting_class_get_method_from_name(klass, "ExtractStackTrace", 0) : nullptr;
+    ScriptingMethodPtr method = LookUpExtractStackTraceMethod();
     if (method != nullptr)
     {
         std::lock_guard<std::mutex> lock(cache.mutex);
@@ -258,13 +280,14 @@ void ExtractStacktrace(const char*, core::string& strippedStacktrace, core::stri
 {
     if ((flags & kLogMessageFlagDontExtractStacktrace) != 0 || !scripting_thread_is_attached())
         return;
-    ScriptingMethodPtr method = ExtractStackTraceMethod();
+    const bool cached = CachesForgettable();
+    ScriptingMethodPtr method = ExtractStackTraceMethod(cached);
     if (method == nullptr)
         return;
     ScriptingMethodPtr postprocessor = CoreMethod(&CoreScriptingClasses::postprocessStacktrace);
     const bool bare = (flags & kLogFlagBareStackTrace) != 0;
     TraceKey key;
-    const bool keyed = MakeTraceKey(method, postprocessor, bare, file, *line, key);
+    const bool keyed = cached && MakeTraceKey(method, postprocessor, bare, file, *line, key);
     core::string* stripped = (flags & kLogPreprocessorStrippedUnread) != 0 ? nullptr : &strippedStacktrace;
     if (keyed && FindTrace(key, stacktrace, stripped))
         return;

@@ -151,8 +151,7 @@ class ChildController : public CountingController
         else if (frame > 2 && goneAt < 0.0)
             goneAt = GetTimeManager().GetCurTime();
         // Alive in every frame before a second has passed, gone from about a
-        // second on, whatever the frames' lengths (the player's clock is the
-        // machine's here).
+        // second on (the frame clock: a frame is 1/60 s however long it took).
         if (frame == kChildFrames)
             std::fprintf(stderr, "%s stayed %s\n", fitted,
                          lastAlive - askedAt < 1.0 && goneAt - askedAt > 0.95 ? "under a second" : "wrong");
@@ -199,6 +198,13 @@ TEST(PlayerWorldRichTextDeathTest, AChildFitsABoxColliderToItsFirstVerticesAndSt
 {
     // The fifth vertex lies outside the count given. Still there in the last
     // frame before a second of engine time has passed, gone after.
-    EXPECT_EXIT(std::exit(RunBuiltPlayerHere(*new ChildController(), ChildController::kChildFrames)), ::testing::ExitedWithCode(0),
-                "box=4,-0.5,0 size=2,1,0.1 rigidbody=1 stayed under a second\n");
+    // On the frame clock, so that a loaded machine's long frames do not move
+    // the second against the frames.
+    EXPECT_EXIT(
+        {
+            UseHeadlessClock(false);
+            SetTimeSinceStartupFunction(&ClockSeconds);
+            std::exit(RunBuiltPlayerHere(*new ChildController(), ChildController::kChildFrames));
+        },
+        ::testing::ExitedWithCode(0), "box=4,-0.5,0 size=2,1,0.1 rigidbody=1 stayed under a second\n");
 }

@@ -12,6 +12,12 @@ folders, keeps the session identifier and sends "appStart" but no
 "appInstall"; by its end the server holds one "analytics.deviceInfo.v1", and
 the app-running events count the one session's foreground seconds.
 
+Events are told apart by the run that made them (their time stamp falls
+between its start and the next run's), not by the run they arrived in: an
+upload a quit cut off is sent again from the archive by the next run, and
+the upload of the last container races the quit itself. So a third run only
+takes what run 2 left in the archive; what it makes itself is not checked.
+
 Usage: connect_player_check.py DATABUILDER PLAYER WORK_FOLDER [FRAMES]
 (CONNECT_CHECK_DUMP=1 also prints every request received.)
 Prints "ok", or what differs and exits 1.
@@ -22,6 +28,7 @@ import shutil
 import subprocess
 import sys
 import threading
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "Support"))
 import loopback_http  # noqa: E402
@@ -132,6 +139,18 @@ def posted_events():
     return events
 
 
+def maker_run(event, starts):
+    """The run during which the event was made: the last one started at or
+    before its time stamp (milliseconds), 0 for none."""
+    ts = event.get("msg", {}).get("ts")
+    made = 0
+    if isinstance(ts, int):
+        for run in sorted(starts):
+            if starts[run] <= ts:
+                made = run
+    return made
+
+
 def report(problems):
     """Prints the problems, or "ok"; the exit status."""
     if problems:
@@ -147,7 +166,9 @@ def main():
     session = Session(databuilder, work)
 
     problems = []
-    for run in (1, 2):
+    starts = {}
+    for run in (1, 2, 3):
+        starts[run] = int(time.time() * 1000)
         session.run_player(player, run, frames, problems)
     session.shutdown()
     if os.environ.get("CONNECT_CHECK_DUMP"):
@@ -181,11 +202,14 @@ def main():
             if block is None:
                 problems.append("run %d: not a lines block: %r" % (run, body))
                 continue
-            header, events = block
-            sessions.setdefault(run, set()).add(header.get("sessionid"))
-            types[run] += [event.get("type") for event in events]
-            running += [(event["msg"].get("ts"), event["msg"].get("duration")) for event in events
-                        if event.get("type") == "analytics.appRunning.v1"]
+            sessions.setdefault(run, set()).add(block[0].get("sessionid"))
+    for _, event in posted_events():
+        made = maker_run(event, starts)
+        if made not in types:
+            continue
+        types[made].append(event.get("type"))
+        if event.get("type") == "analytics.appRunning.v1":
+            running.append((event["msg"].get("ts"), event["msg"].get("duration")))
 
     first, second = types[1], types[2]
     for wanted in ("analytics.appStart.v1", "analytics.appInstall.v1"):

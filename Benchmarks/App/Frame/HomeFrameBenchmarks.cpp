@@ -3,7 +3,9 @@
 // 10th frame, as it advertises), on the recording device so no rasteriser is
 // in the figure; beside it, Dear ImGui building the draw list of the same
 // texts and rectangles at the same sizes each frame. Each meter count runs
-// in its own child process: the player boots once per process.
+// in its own child process: the player boots once per process. With
+// --benchmark_out=FILE each child writes its own file, the meter count put
+// before FILE's extension (out.json: out-1.json, out-4.json, out-16.json).
 #include "Classes/VorlaAppController.h"
 #include "Platform/CoreBluetooth/SimulatedMeters.h"
 #include "Platform/UIKit/RunLoop.h"
@@ -42,6 +44,31 @@ constexpr int kSettleFrames = 480;   // past the splash and the first scan
 int s_Argc = 0;
 char** s_Argv = nullptr;
 int s_Meters = 0;
+
+// FILE with "-<meters>" before its extension (or at its end without one).
+std::string OutFileFor(const std::string& file, int meters)
+{
+    const size_t slash = file.rfind('/');
+    const size_t dot = file.rfind('.');
+    const bool extension = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+    const size_t at = extension ? dot : file.size();
+    return file.substr(0, at) + "-" + std::to_string(meters) + file.substr(at);
+}
+
+// The children would each write the one --benchmark_out file over the others'.
+void GiveEachChildItsOutFile(int meters)
+{
+    static const std::string kFlag = "--benchmark_out=";
+    static std::string argument;
+    for (int i = 1; i < s_Argc; ++i)
+    {
+        const std::string given = s_Argv[i];
+        if (given.compare(0, kFlag.size(), kFlag) != 0 || given.size() == kFlag.size())
+            continue;
+        argument = kFlag + OutFileFor(given.substr(kFlag.size()), meters);
+        s_Argv[i] = argument.data();
+    }
+}
 
 corebluetooth::MeterReading ReadingFor(int meter, int64_t change)
 {
@@ -309,6 +336,7 @@ int RunWithMeters(int meters)
         return 1;
     }
     const std::string suffix = "/meters:" + std::to_string(meters);
+    GiveEachChildItsOutFile(meters);
     benchmark::Initialize(&s_Argc, s_Argv);
     benchmark::RegisterBenchmark(("BM_HomeFrame" + suffix).c_str(), BM_HomeFrame)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark(("BM_ImGui_HomeFrame" + suffix).c_str(), BM_ImGui_HomeFrame)->Unit(benchmark::kMicrosecond);

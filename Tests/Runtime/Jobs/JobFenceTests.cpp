@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "Runtime/Allocator/BaseAllocator.h"
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Jobs/BackgroundJobQueue.h"
 #include "Runtime/Jobs/JobBatchDispatcher.h"
 #include "Runtime/Jobs/JobFence.h"
+#include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Utilities/SystemInfo.h"
 #include "Tests/Support/LogCapture.h"
@@ -440,4 +443,36 @@ TEST(JobSystem, CreateShutdownDestroyInOrder)
     EXPECT_EQ(0u, JobSystem::GetJobQueueThreadCount());
     EXPECT_FALSE(JobSystem::ExecuteOneJobQueueJob());
     EXPECT_EQ(nullptr, GetBatchScheduler());
+}
+
+// Batches kicked once the queue has shut down are dropped unrun: their groups
+// and job nodes go back to the pools (freed with them) and the fences read done.
+TEST(JobBatchDispatcher, BatchesKickedAfterShutdownGoBackToThePools)
+{
+    BaseAllocator* allocator = GetMemoryManager().GetAllocator(kMemThread);
+    JobQueue::DestroyPools();
+    const int before = allocator->GetNumberOfAllocations();
+    CreateJobQueue("Test Jobs", "Test Worker", 2);
+    std::atomic<int> count{0};
+    Counts counts;
+    {
+        JobBatchDispatcher dispatcher;
+        JobFence first;
+        JobFence forEach;
+        JobFence last;
+        dispatcher.ScheduleJobDependsInternal(first, IncrementJob, &count, JobFence());
+        dispatcher.ScheduleJobForEachInternal(forEach, CountJob, &counts, 3, CountCombine, first);
+        dispatcher.ScheduleJobDependsInternal(last, IncrementJob, &count, forEach);
+        GetJobQueue().Shutdown(JobQueue::kShutdownImmediate);
+        dispatcher.KickJobs();
+        EXPECT_EQ(0, dispatcher.GetPendingJobCount());
+        EXPECT_TRUE(IsFenceDone(first));
+        EXPECT_TRUE(IsFenceDone(forEach));
+        EXPECT_TRUE(IsFenceDone(last));
+    }
+    DestroyJobQueue();
+    EXPECT_EQ(0, count.load());
+    EXPECT_EQ(0, counts.jobs.load());
+    EXPECT_EQ(0, counts.combines.load());
+    EXPECT_EQ(before, allocator->GetNumberOfAllocations());
 }

@@ -513,6 +513,114 @@ TEST(JobQueue, ShutdownNowLeavesQueuedWorkUnrun)
 
 namespace
 {
+    // A for-each of two whose first job to start holds its worker at the gate.
+    struct HeldPair
+    {
+        Gate gate;
+        std::atomic<bool> taken{false};
+        std::atomic<int> ran{0};
+        std::atomic<int> combines{0};
+    };
+
+    void HoldFirstJob(void* data, unsigned)
+    {
+        HeldPair* pair = static_cast<HeldPair*>(data);
+        if (!pair->taken.exchange(true))
+            GateJob(&pair->gate);
+        pair->ran.fetch_add(1);
+    }
+
+    void CountPairCombine(void* data)
+    {
+        static_cast<HeldPair*>(data)->combines.fetch_add(1);
+    }
+
+    void CountForEachJob(void* data, unsigned)
+    {
+        static_cast<std::atomic<int>*>(data)->fetch_add(1);
+    }
+
+    void CountCombineJob(void* data)
+    {
+        static_cast<std::atomic<int>*>(data)->fetch_add(100);
+    }
+}
+
+// Work left behind by an immediate shutdown goes back to the pools unrun:
+// once the queue is gone its groups and job nodes are freed, and every ID
+// reads as complete. The only worker is held on the first job of a pair
+// (the second waits on the ready stack) while the case adds its work.
+TEST(JobQueue, ShutdownNowGivesUnrunWorkBackToThePools)
+{
+    struct Case
+    {
+        const char* name;
+        void (*add)(JobQueue& queue, JobGroupID held, std::atomic<int>& count, std::vector<JobGroupID>& ids);
+    };
+    const Case cases[] = {
+        {"queued groups", [](JobQueue& q, JobGroupID, std::atomic<int>& count, std::vector<JobGroupID>& ids) {
+             for (int i = 0; i < 10; i++)
+                 ids.push_back(q.ScheduleJob(IncrementJob, &count, kNoDependency, JobQueue::kNormalJobPriority));
+         }},
+        {"ready for-each with combine", [](JobQueue& q, JobGroupID, std::atomic<int>& count, std::vector<JobGroupID>& ids) {
+             ids.push_back(q.ScheduleJobsForEach(CountForEachJob, &count, 4, CountCombineJob, kNoDependency,
+                                                 JobQueue::kHighJobPriority));
+         }},
+        {"queued chain", [](JobQueue& q, JobGroupID, std::atomic<int>& count, std::vector<JobGroupID>& ids) {
+             JobGroupID a = q.ScheduleJob(IncrementJob, &count, kNoDependency, JobQueue::kNormalJobPriority);
+             JobGroupID b = q.ScheduleJobsForEach(CountForEachJob, &count, 3, nullptr, a, JobQueue::kNormalJobPriority);
+             ids.insert(ids.end(), {a, b});
+         }},
+        {"dependent claiming its queued dependency", [](JobQueue& q, JobGroupID, std::atomic<int>& count, std::vector<JobGroupID>& ids) {
+             JobGroupID a = q.ScheduleJobsForEach(CountForEachJob, &count, 2, nullptr, kNoDependency, JobQueue::kNormalJobPriority);
+             JobGroupID b = q.ScheduleJob(IncrementJob, &count, a, JobQueue::kHighJobPriority);
+             JobGroupID c = q.ScheduleJob(IncrementJob, &count, b, JobQueue::kHighJobPriority);
+             ids.insert(ids.end(), {a, b, c});
+         }},
+        {"dependents of the running pair", [](JobQueue& q, JobGroupID held, std::atomic<int>& count, std::vector<JobGroupID>& ids) {
+             JobGroupID a = q.ScheduleJobsForEach(CountForEachJob, &count, 3, CountCombineJob, held, JobQueue::kHighJobPriority);
+             JobGroupID b = q.ScheduleJob(IncrementJob, &count, a, JobQueue::kHighJobPriority);
+             JobGroupID c = q.ScheduleJob(IncrementJob, &count, held, JobQueue::kNormalJobPriority);
+             ids.insert(ids.end(), {a, b, c});
+         }},
+    };
+    BaseAllocator* allocator = GetMemoryManager().GetAllocator(kMemThread);
+    JobQueue::CreatePools();
+    std::vector<JobGroupID> ids;
+    ids.reserve(16);
+    for (const Case& c : cases)
+    {
+        const int before = allocator->GetNumberOfAllocations();
+        // Keeps the pools' nodes alive past the shutdown, so the IDs can be read.
+        std::unique_ptr<JobQueue> other(MakeQueue(1));
+        std::unique_ptr<JobQueue> queue(MakeQueue(1));
+        HeldPair pair;
+        JobGroupID held = queue->ScheduleJobsForEach(HoldFirstJob, &pair, 2, CountPairCombine, kNoDependency,
+                                                     JobQueue::kHighJobPriority);
+        WaitUntilEntered(pair.gate);
+        std::atomic<int> count{0};
+        ids.assign(1, held);
+        c.add(*queue, held, count, ids);
+        std::thread opener([&] {
+            ASSERT_TRUE(WaitFor([&] { return queue->IsShutdown(); }));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            pair.gate.open = true;
+        });
+        queue->Shutdown(JobQueue::kShutdownImmediate);
+        opener.join();
+        EXPECT_EQ(1, pair.ran.load()) << c.name;
+        EXPECT_EQ(0, pair.combines.load()) << c.name;
+        EXPECT_EQ(0, count.load()) << c.name;
+        for (size_t i = 0; i < ids.size(); i++)
+            EXPECT_TRUE(JobQueue::HasJobGroupCompleted(ids[i])) << c.name << " group " << i;
+        queue.reset();
+        other.reset();
+        EXPECT_EQ(before, allocator->GetNumberOfAllocations()) << c.name;
+    }
+}
+
+namespace
+{
     struct ChainData
     {
         std::atomic<int> stage{0};

@@ -1,4 +1,5 @@
 #include "Runtime/Logging/LogPreprocessor.h"
+#include "Platform/ManagedRuntime/DravikRuntime.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/ScriptingClassLookup.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
@@ -9,8 +10,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 using namespace ScriptingTests;
 
@@ -269,6 +273,33 @@ TEST(ScriptingStackTrace, UnattachedThreadsGetNoTrace)
     std::thread([&] { ExtractStacktrace("m", stripped, trace, 0, file, &line, kLogMessageFlagError, 0); }).join();
     EXPECT_TRUE(trace.empty());
     EXPECT_TRUE(stripped.empty());
+}
+
+// The extractor's caches are forgotten through the class tables' fill and
+// clear lists, which have no lock: a first log on another attached thread
+// (a finalizer's, say) must not join them, only the main thread's does. In a
+// fresh process, so that nothing has logged before.
+TEST(ScriptingStackTraceDeathTest, OnlyTheMainThreadJoinsTheClassFillLists)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            RegisterLogPreprocessor(&ExtractStacktrace);
+            const int before = GetModuleScriptingClassesFillCount();
+            std::string workerTrace;
+            std::thread([&] {
+                dravik_thread_attach(dravik_get_root_domain());
+                workerTrace = LogOne(kLogMessageFlagError | 0x4000).stacktrace;
+                dravik_thread_detach(dravik_thread_current());
+            }).join();
+            const int afterWorker = GetModuleScriptingClassesFillCount();
+            const std::string mainTrace = LogOne(kLogMessageFlagError | 0x4000).stacktrace;
+            const int afterMain = GetModuleScriptingClassesFillCount();
+            std::fprintf(stderr, "worker joined %d, main joined %d, same trace %d\n", afterWorker - before, afterMain - afterWorker,
+                         int(!workerTrace.empty() && workerTrace == mainTrace));
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "worker joined 0, main joined 1, same trace 1\n");
 }
 
 TEST(ScriptingStackTrace, ThrowingExtractionPrintsTheFailureLine)

@@ -13,12 +13,23 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 using namespace texttests;
 using TextRenderingPrivate::FontImpl;
 using TextRenderingPrivate::NativeTextGenerator;
 using TextRenderingPrivate::ScriptingTextGenerator;
+
+// The generator reads its text in place until it is done: it takes a text
+// that lives on (a caller's named one), never a temporary that would be gone
+// before Setup reads it.
+template<class Text>
+constexpr bool kGeneratorTakes =
+    std::is_constructible_v<NativeTextGenerator, Text, FontImpl*, ColorRGBA32, int, float, Vector2f, bool, int, float, int, int,
+                            bool, float, float, bool, bool, dynamic_array<UI::UIVertex>*>;
+static_assert(kGeneratorTakes<const UTF16String&> && kGeneratorTakes<UTF16String&>);
+static_assert(!kGeneratorTakes<UTF16String&&> && !kGeneratorTakes<UTF16String>);
 
 namespace
 {
