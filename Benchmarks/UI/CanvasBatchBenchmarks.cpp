@@ -22,6 +22,7 @@
 #include "Benchmarks/Support/ImGuiAnchor.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -234,6 +235,97 @@ BENCHMARK(BM_CanvasSwap_2000Quads)
     ->Unit(benchmark::kMicrosecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
+
+// One record's vertices as the geometry job writes them, from a text's
+// full vertices (every channel, 76 bytes apart) into a plain canvas's 24,
+// under a translation: 56 glyphs of 4 corners. The floor beside it moves the
+// same 24 bytes of each vertex with no transform, the least any writer does.
+constexpr int kGlyphVertices = 224;
+
+SharedMeshData* NewGlyphRunMeshData()
+{
+    std::vector<Vector3f> points, normals;
+    std::vector<Vector4f> tangents;
+    std::vector<ColorRGBA32> colors;
+    std::vector<float> uv;
+    for (int v = 0; v < kGlyphVertices; ++v)
+    {
+        const float x = float(v / 4) * 9.0f + float((v & 2) >> 1) * 8.0f;
+        points.push_back(Vector3f(x, float(v & 1) * 12.0f - 0.5f, 0));
+        normals.push_back(Vector3f(0, 0, -1));
+        tangents.push_back(Vector4f(1, 0, 0, -1));
+        colors.push_back(ColorRGBA32(20, 20, 24, 255));
+        uv.insert(uv.end(), {float(v % 16) / 16.0f, float(v / 16) / 16.0f});
+    }
+    Mesh* run = NewPlayerTestObject<Mesh>();
+    run->Reset();
+    run->SetVertices(points.data(), kGlyphVertices);
+    run->SetNormals(normals.data(), kGlyphVertices);
+    run->SetTangents(tangents.data(), kGlyphVertices);
+    run->SetColors(colors.data(), kGlyphVertices);
+    for (int i = 0; i < 4; ++i)
+        run->SetUv(i, uv.data(), 2, kGlyphVertices);
+    return run->AcquireSharedMeshData();
+}
+
+struct GlyphRunFixture
+{
+    SharedMeshData* mesh = nullptr;
+    UI::TransformGeometryInstruction record = {};
+    std::vector<uint8_t> out = std::vector<uint8_t>(size_t(24) * kGlyphVertices);
+
+    GlyphRunFixture()
+    {
+        g_RegisterMorePlayerTestClasses = &RegisterBenchmarkClasses;
+        EnsurePlayerObjectClasses();
+        mesh = NewGlyphRunMeshData();
+        record.meshData = mesh;
+        record.vertexCount = kGlyphVertices;
+        record.transform = Matrix4x4f::identity;
+        record.transform.SetTranslate(Vector3f(-85, -183, 0));
+        record.colorMultiplier = ColorRGBAf(1, 1, 1, 1);
+        record.valid = true;
+    }
+    ~GlyphRunFixture() { mesh->Release(); }
+};
+
+void BM_WriteVertices_GlyphRun(benchmark::State& state)
+{
+    GlyphRunFixture fixture;
+    for (auto _ : state)
+    {
+        UI::WriteRecordVertices(fixture.record, 0, false, fixture.out.data());
+        benchmark::DoNotOptimize(fixture.out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(fixture.out.size()));
+}
+BENCHMARK(BM_WriteVertices_GlyphRun);
+
+void BM_VertexCopy_GlyphRunFloor(benchmark::State& state)
+{
+    GlyphRunFixture fixture;
+    const VertexDataInfo& vertices = fixture.mesh->m_VertexData;
+    const uint8_t* in = vertices.GetDataPtr();
+    const size_t stride = vertices.GetStream(0).stride;
+    const size_t colorAt = vertices.GetChannel(kShaderChannelColor).offset;
+    const size_t uvAt = vertices.GetChannel(kShaderChannelTexCoord0).offset;
+    for (auto _ : state)
+    {
+        uint8_t* o = fixture.out.data();
+        for (int v = 0; v < kGlyphVertices; ++v, o += 24)
+        {
+            const uint8_t* vertex = in + size_t(v) * stride;
+            std::memcpy(o, vertex, 12);
+            std::memcpy(o + 12, vertex + colorAt, 4);
+            std::memcpy(o + 16, vertex + uvAt, 8);
+        }
+        benchmark::DoNotOptimize(fixture.out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(fixture.out.size()));
+}
+BENCHMARK(BM_VertexCopy_GlyphRunFloor);
 
 void BM_ImGui_2000Rects(benchmark::State& state)
 {

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <emmintrin.h>
 
 namespace UI
 {
@@ -366,12 +367,30 @@ struct OutputLayout
     }
 };
 
-// Inlined into each vertex loop: a call per vertex costs as much as the product.
-[[gnu::always_inline]] inline Vector3f Rotate(const Matrix4x4f& m, const Vector3f& v)
+// The upper 3x3 of a matrix by columns, one vector per vertex: lane k of
+// (c0 x + c1 y) + c2 z is row k's products summed in row order, so each
+// lane rounds as the scalar sum did, for the bytes of one vertex in a few
+// instructions instead of nine products and six sums.
+struct Rotation
 {
-    return Vector3f(m.Get(0, 0) * v.x + m.Get(0, 1) * v.y + m.Get(0, 2) * v.z,
-                    m.Get(1, 0) * v.x + m.Get(1, 1) * v.y + m.Get(1, 2) * v.z,
-                    m.Get(2, 0) * v.x + m.Get(2, 1) * v.y + m.Get(2, 2) * v.z);
+    __m128 c0, c1, c2;
+
+    explicit Rotation(const Matrix4x4f& m)
+        : c0(_mm_loadu_ps(m.GetPtr())), c1(_mm_loadu_ps(m.GetPtr() + 4)), c2(_mm_loadu_ps(m.GetPtr() + 8))
+    {
+    }
+    // Lane 3 is not a result.
+    [[gnu::always_inline]] __m128 Apply(const float* v) const
+    {
+        const __m128 xy = _mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(v[0])), _mm_mul_ps(c1, _mm_set1_ps(v[1])));
+        return _mm_add_ps(xy, _mm_mul_ps(c2, _mm_set1_ps(v[2])));
+    }
+};
+
+[[gnu::always_inline]] inline void Store3(uint8_t* out, __m128 v)
+{
+    _mm_storel_pi(reinterpret_cast<__m64*>(out), v);
+    _mm_store_ss(reinterpret_cast<float*>(out + 8), _mm_movehl_ps(v, v));
 }
 
 // Whether the record's vertex and index ranges lie inside its mesh data.
@@ -416,6 +435,29 @@ void PrefetchMeshBytes(const TransformGeometryInstruction& record)
         __builtin_prefetch(mesh.m_IndexBuffer.data() + record.firstIndexByte);
 }
 
+// The layout every mesh of a plain canvas meets: 24-byte vertices of
+// position, colour bytes and the first UVs, bytes kept, in one pass. Each
+// vertex's position is stored 16 bytes wide, its colour then overwriting
+// the 4 past it.
+void WriteBaseVertices(const Rotation& rotation, __m128 translation, const StrideIterator<Vector3f>& position,
+                       const StrideIterator<uint8_t>& color, const StrideIterator<Vector2f>& uv, uint32_t count,
+                       uint8_t* out)
+{
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(position.pointer);
+    const uint8_t* c = color.pointer;
+    const uint8_t* t = reinterpret_cast<const uint8_t*>(uv.pointer);
+    for (uint32_t v = 0; v < count; ++v, out += 24)
+    {
+        _mm_storeu_ps(reinterpret_cast<float*>(out),
+                      _mm_add_ps(rotation.Apply(reinterpret_cast<const float*>(p)), translation));
+        std::memcpy(out + 12, c, 4);
+        std::memcpy(out + 16, t, 8);
+        p += position.stride;
+        c += color.stride;
+        t += uv.stride;
+    }
+}
+
 // One pass per channel, so that each loop carries no tests of the layout.
 // Stores through the byte pointer may alias anything reachable: the loops
 // read only locals and the mesh's bytes.
@@ -423,49 +465,70 @@ void WriteVertices(const TransformGeometryInstruction& record, const OutputLayou
                    uint8_t* out)
 {
     const VertexDataInfo& vertices = record.meshData->m_VertexData;
-    const Matrix4x4f m = record.transform;
+    const Matrix4x4f& m = record.transform;
+    const Rotation rotation(m);
     const uint32_t first = record.firstVertex;
     const uint32_t count = record.vertexCount;
 
     const StrideIterator<Vector3f> position = vertices.MakeStrideIterator<Vector3f>(kShaderChannelVertex, first);
-    const Vector3f translation(m.Get(0, 3), m.Get(1, 3), m.Get(2, 3));
+    const __m128 translation = _mm_loadu_ps(m.GetPtr() + 12);
+    const int colorFormat = vertices.HasChannel(kShaderChannelColor) ? vertices.GetChannel(kShaderChannelColor).format : -1;
+    const StrideIterator<uint8_t> color = vertices.MakeStrideIterator<uint8_t>(kShaderChannelColor, first);
+    const ColorRGBAf tint = record.colorMultiplier;
+    const float tintChannels[4] = {tint.r, tint.g, tint.b, tint.a};
+    const bool unitTint[4] = {tint.r == 1.0f, tint.g == 1.0f, tint.b == 1.0f, tint.a == 1.0f};
+    // Bytes under a unit tint come out as they went in.
+    const bool bytesKept =
+        colorFormat == kVertexFormatColor && !linear && unitTint[0] && unitTint[1] && unitTint[2] && unitTint[3];
+
+    // 24 bytes a vertex are exactly the position, the colour and the first UVs.
+    if (bytesKept && stride == 24 && !position.IsNull())
+    {
+        const StrideIterator<Vector2f> uv = vertices.MakeStrideIterator<Vector2f>(kShaderChannelTexCoord0, first);
+        if (!uv.IsNull())
+        {
+            WriteBaseVertices(rotation, translation, position, color, uv, count, out);
+            return;
+        }
+    }
+
+    // The 4 bytes past the position are the next channel's, written below.
     uint8_t* o = out;
+    const float origin[3] = {0, 0, 0};
     for (uint32_t v = 0; v < count; ++v, o += stride)
     {
-        const Vector3f p = position.IsNull() ? Vector3f(0, 0, 0) : position[v];
-        const Vector3f world = Rotate(m, p) + translation;
-        std::memcpy(o, &world, 12);
+        const float* p = position.IsNull() ? origin : reinterpret_cast<const float*>(&position[v]);
+        _mm_storeu_ps(reinterpret_cast<float*>(o), _mm_add_ps(rotation.Apply(p), translation));
     }
 
     if (layout.normal >= 0)
     {
         const StrideIterator<Vector3f> normal = vertices.MakeStrideIterator<Vector3f>(kShaderChannelNormal, first);
         o = out + layout.normal;
-        for (uint32_t v = 0; v < count; ++v, o += stride)
+        if (normal.IsNull())
         {
-            const Vector3f n = normal.IsNull() ? Vector3f(0, 0, -1) : Rotate(m, normal[v]);
-            std::memcpy(o, &n, 12);
+            const Vector3f n(0, 0, -1);
+            for (uint32_t v = 0; v < count; ++v, o += stride)
+                std::memcpy(o, &n, 12);
+        }
+        else
+        {
+            for (uint32_t v = 0; v < count; ++v, o += stride)
+                Store3(o, rotation.Apply(reinterpret_cast<const float*>(&normal[v])));
         }
     }
 
-    const int colorFormat = vertices.HasChannel(kShaderChannelColor) ? vertices.GetChannel(kShaderChannelColor).format : -1;
-    const StrideIterator<uint8_t> color = vertices.MakeStrideIterator<uint8_t>(kShaderChannelColor, first);
-    const ColorRGBAf tint = record.colorMultiplier;
-    const float tintChannels[4] = {tint.r, tint.g, tint.b, tint.a};
-    const bool unitTint[4] = {tint.r == 1.0f, tint.g == 1.0f, tint.b == 1.0f, tint.a == 1.0f};
     o = out + layout.color;
-    if (colorFormat == kVertexFormatColor && !linear)
+    if (bytesKept)
     {
-        // Bytes under a unit tint come out as they went in.
-        const bool allUnit = unitTint[0] && unitTint[1] && unitTint[2] && unitTint[3];
+        for (uint32_t v = 0; v < count; ++v, o += stride)
+            std::memcpy(o, &color[v], 4);
+    }
+    else if (colorFormat == kVertexFormatColor && !linear)
+    {
         for (uint32_t v = 0; v < count; ++v, o += stride)
         {
             const uint8_t* bytes = &color[v];
-            if (allUnit)
-            {
-                std::memcpy(o, bytes, 4);
-                continue;
-            }
             uint8_t written[4];
             for (int k = 0; k < 4; ++k)
                 written[k] = unitTint[k] ? bytes[k] : ToByte(bytes[k] / 255.0f * tintChannels[k]);
@@ -518,18 +581,26 @@ void WriteVertices(const TransformGeometryInstruction& record, const OutputLayou
         o = out + layout.tangent;
         for (uint32_t v = 0; v < count; ++v, o += stride)
         {
-            Vector4f t(1, 0, 0, -1);
-            if (!tangent.IsNull())
+            if (tangent.IsNull())
             {
-                const Vector4f source = tangent[v];
-                const Vector3f xyz = Rotate(m, Vector3f(source.x, source.y, source.z));
-                t = Vector4f(xyz.x, xyz.y, xyz.z, source.w);
+                const Vector4f t(1, 0, 0, -1);
+                std::memcpy(o, &t, 16);
+                continue;
             }
-            std::memcpy(o, &t, 16);
+            const float* source = reinterpret_cast<const float*>(&tangent[v]);
+            Store3(o, rotation.Apply(source));
+            std::memcpy(o + 12, source + 3, 4);
         }
     }
 }
 } // namespace
+
+void WriteRecordVertices(const TransformGeometryInstruction& record, int shaderChannelFlags, bool linearColorSpace,
+                         uint8_t* out)
+{
+    WriteVertices(record, OutputLayout(shaderChannelFlags), CalculateVertexStride(shaderChannelFlags), linearColorSpace,
+                  out);
+}
 
 void UIGeometryJob(UIGeometryJobData* data)
 {
