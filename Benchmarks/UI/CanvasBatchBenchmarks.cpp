@@ -237,9 +237,11 @@ BENCHMARK(BM_CanvasSwap_2000Quads)
     ->UseRealTime();
 
 // One record's vertices as the geometry job writes them, from a text's
-// full vertices (every channel, 76 bytes apart) into a plain canvas's 24,
-// under a translation: 56 glyphs of 4 corners. The floor beside it moves the
-// same 24 bytes of each vertex with no transform, the least any writer does.
+// full vertices (every channel, 76 bytes apart) under a translation: 56
+// glyphs of 4 corners, into a plain canvas's 24-byte vertices (argument 0)
+// or a rich text canvas's 60 with normals, second UVs and tangents (25).
+// The floor beside it moves the same bytes of each vertex with no
+// transform, the least any writer does.
 constexpr int kGlyphVertices = 224;
 
 SharedMeshData* NewGlyphRunMeshData()
@@ -272,9 +274,9 @@ struct GlyphRunFixture
 {
     SharedMeshData* mesh = nullptr;
     UI::TransformGeometryInstruction record = {};
-    std::vector<uint8_t> out = std::vector<uint8_t>(size_t(24) * kGlyphVertices);
+    std::vector<uint8_t> out;
 
-    GlyphRunFixture()
+    explicit GlyphRunFixture(int flags) : out(size_t(UI::CalculateVertexStride(flags)) * kGlyphVertices)
     {
         g_RegisterMorePlayerTestClasses = &RegisterBenchmarkClasses;
         EnsurePlayerObjectClasses();
@@ -291,41 +293,65 @@ struct GlyphRunFixture
 
 void BM_WriteVertices_GlyphRun(benchmark::State& state)
 {
-    GlyphRunFixture fixture;
+    const int flags = int(state.range(0));
+    GlyphRunFixture fixture(flags);
     for (auto _ : state)
     {
-        UI::WriteRecordVertices(fixture.record, 0, false, fixture.out.data());
+        UI::WriteRecordVertices(fixture.record, flags, false, fixture.out.data());
         benchmark::DoNotOptimize(fixture.out.data());
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(fixture.out.size()));
 }
-BENCHMARK(BM_WriteVertices_GlyphRun);
+BENCHMARK(BM_WriteVertices_GlyphRun)->Arg(0)->Arg(25);
+
+// The channels of each layout, copied one after another per vertex.
+template<bool Rich>
+void CopyGlyphRun(const VertexDataInfo& vertices, uint8_t* o)
+{
+    const uint8_t* in = vertices.GetDataPtr();
+    const size_t stride = vertices.GetStream(0).stride;
+    const size_t normalAt = vertices.GetChannel(kShaderChannelNormal).offset;
+    const size_t colorAt = vertices.GetChannel(kShaderChannelColor).offset;
+    const size_t uv0At = vertices.GetChannel(kShaderChannelTexCoord0).offset;
+    const size_t uv1At = vertices.GetChannel(kShaderChannelTexCoord1).offset;
+    const size_t tangentAt = vertices.GetChannel(kShaderChannelTangent).offset;
+    for (int v = 0; v < kGlyphVertices; ++v, o += Rich ? 60 : 24)
+    {
+        const uint8_t* vertex = in + size_t(v) * stride;
+        std::memcpy(o, vertex, 12);
+        if constexpr (Rich)
+        {
+            std::memcpy(o + 12, vertex + normalAt, 12);
+            std::memcpy(o + 24, vertex + colorAt, 4);
+            std::memcpy(o + 28, vertex + uv0At, 8);
+            std::memcpy(o + 36, vertex + uv1At, 8);
+            std::memcpy(o + 44, vertex + tangentAt, 16);
+        }
+        else
+        {
+            std::memcpy(o + 12, vertex + colorAt, 4);
+            std::memcpy(o + 16, vertex + uv0At, 8);
+        }
+    }
+}
 
 void BM_VertexCopy_GlyphRunFloor(benchmark::State& state)
 {
-    GlyphRunFixture fixture;
-    const VertexDataInfo& vertices = fixture.mesh->m_VertexData;
-    const uint8_t* in = vertices.GetDataPtr();
-    const size_t stride = vertices.GetStream(0).stride;
-    const size_t colorAt = vertices.GetChannel(kShaderChannelColor).offset;
-    const size_t uvAt = vertices.GetChannel(kShaderChannelTexCoord0).offset;
+    const int flags = int(state.range(0));
+    GlyphRunFixture fixture(flags);
     for (auto _ : state)
     {
-        uint8_t* o = fixture.out.data();
-        for (int v = 0; v < kGlyphVertices; ++v, o += 24)
-        {
-            const uint8_t* vertex = in + size_t(v) * stride;
-            std::memcpy(o, vertex, 12);
-            std::memcpy(o + 12, vertex + colorAt, 4);
-            std::memcpy(o + 16, vertex + uvAt, 8);
-        }
+        if (flags == 25)
+            CopyGlyphRun<true>(fixture.mesh->m_VertexData, fixture.out.data());
+        else
+            CopyGlyphRun<false>(fixture.mesh->m_VertexData, fixture.out.data());
         benchmark::DoNotOptimize(fixture.out.data());
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(fixture.out.size()));
 }
-BENCHMARK(BM_VertexCopy_GlyphRunFloor);
+BENCHMARK(BM_VertexCopy_GlyphRunFloor)->Arg(0)->Arg(25);
 
 void BM_ImGui_2000Rects(benchmark::State& state)
 {

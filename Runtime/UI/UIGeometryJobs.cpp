@@ -15,9 +15,11 @@
 #include "Runtime/Utilities/Prefetch.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <emmintrin.h>
+#include <utility>
 
 namespace UI
 {
@@ -342,8 +344,11 @@ namespace
 struct OutputLayout
 {
     int normal = -1, color = -1, uv[4] = {-1, -1, -1, -1}, tangent = -1;
+    int stride = 0;
+    // The five channel flags alone.
+    int flags = 0;
 
-    explicit OutputLayout(int flags)
+    constexpr explicit OutputLayout(int channelFlags) : flags(channelFlags & 31)
     {
         int at = 12;
         if (flags & kNormal)
@@ -363,28 +368,33 @@ struct OutputLayout
                 at += 8;
             }
         if (flags & kTangent)
+        {
             tangent = at;
+            at += 16;
+        }
+        stride = at;
     }
 };
 
-// The upper 3x3 of a matrix by columns, one vector per vertex: lane k of
-// (c0 x + c1 y) + c2 z is row k's products summed in row order, so each
-// lane rounds as the scalar sum did, for the bytes of one vertex in a few
-// instructions instead of nine products and six sums.
+// A matrix by columns, one vector per vertex: lane k of (c0 x + c1 y) + c2 z
+// is row k's products summed in row order, so each lane rounds as the scalar
+// sum did, for the bytes of one vertex in a few instructions instead of nine
+// products and six sums. Lane 3 of a result is not one.
 struct Rotation
 {
-    __m128 c0, c1, c2;
+    __m128 c0, c1, c2, translation;
 
     explicit Rotation(const Matrix4x4f& m)
-        : c0(_mm_loadu_ps(m.GetPtr())), c1(_mm_loadu_ps(m.GetPtr() + 4)), c2(_mm_loadu_ps(m.GetPtr() + 8))
+        : c0(_mm_loadu_ps(m.GetPtr())), c1(_mm_loadu_ps(m.GetPtr() + 4)), c2(_mm_loadu_ps(m.GetPtr() + 8)),
+          translation(_mm_loadu_ps(m.GetPtr() + 12))
     {
     }
-    // Lane 3 is not a result.
     [[gnu::always_inline]] __m128 Apply(const float* v) const
     {
         const __m128 xy = _mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(v[0])), _mm_mul_ps(c1, _mm_set1_ps(v[1])));
         return _mm_add_ps(xy, _mm_mul_ps(c2, _mm_set1_ps(v[2])));
     }
+    [[gnu::always_inline]] __m128 ApplyPoint(const float* p) const { return _mm_add_ps(Apply(p), translation); }
 };
 
 [[gnu::always_inline]] inline void Store3(uint8_t* out, __m128 v)
@@ -435,32 +445,126 @@ void PrefetchMeshBytes(const TransformGeometryInstruction& record)
         __builtin_prefetch(mesh.m_IndexBuffer.data() + record.firstIndexByte);
 }
 
-// The layout every mesh of a plain canvas meets: 24-byte vertices of
-// position, colour bytes and the first UVs, bytes kept, in one pass. Each
-// vertex's position is stored 16 bytes wide, its colour then overwriting
-// the 4 past it.
-void WriteBaseVertices(const Rotation& rotation, __m128 translation, const StrideIterator<Vector3f>& position,
-                       const StrideIterator<uint8_t>& color, const StrideIterator<Vector2f>& uv, uint32_t count,
-                       uint8_t* out)
+// Where a record's channels start in its mesh and how far apart their
+// vertices lie; null where the mesh has none.
+struct ChannelSource
 {
-    const uint8_t* p = reinterpret_cast<const uint8_t*>(position.pointer);
-    const uint8_t* c = color.pointer;
-    const uint8_t* t = reinterpret_cast<const uint8_t*>(uv.pointer);
-    for (uint32_t v = 0; v < count; ++v, out += 24)
+    const uint8_t* at;
+    size_t stride;
+
+    template<class T>
+    explicit ChannelSource(const StrideIterator<T>& it) : at(reinterpret_cast<const uint8_t*>(it.pointer)), stride(it.stride)
     {
-        _mm_storeu_ps(reinterpret_cast<float*>(out),
-                      _mm_add_ps(rotation.Apply(reinterpret_cast<const float*>(p)), translation));
-        std::memcpy(out + 12, c, 4);
-        std::memcpy(out + 16, t, 8);
-        p += position.stride;
-        c += color.stride;
-        t += uv.stride;
+    }
+};
+
+struct RecordSources
+{
+    ChannelSource position, normal, color, uv[4], tangent;
+};
+
+// A direction of the previous vertex and what it became: meshes repeat
+// their normals and tangents (a text's are all the same), and the same bits
+// give the same result, so each new one alone is rotated.
+struct RotatedDirection
+{
+    uint64_t xy = 0;
+    uint32_t z = 0;
+    __m128 rotated = _mm_setzero_ps();
+
+    [[gnu::always_inline]] void Rotate(const Rotation& r, const uint8_t* v)
+    {
+        std::memcpy(&xy, v, 8);
+        std::memcpy(&z, v + 8, 4);
+        rotated = r.Apply(reinterpret_cast<const float*>(v));
+    }
+    [[gnu::always_inline]] __m128 Of(const Rotation& r, const uint8_t* v)
+    {
+        uint64_t nextXY;
+        uint32_t nextZ;
+        std::memcpy(&nextXY, v, 8);
+        std::memcpy(&nextZ, v + 8, 4);
+        if (nextXY != xy || nextZ != z)
+            Rotate(r, v);
+        return rotated;
+    }
+};
+
+// The whole vertex in one pass when the mesh has every channel the layout
+// takes and its colour bytes pass unchanged, the layout fixed for the
+// compiler. A vector written 16 bytes wide covers the next channel's first
+// 4 bytes, which that channel's own store, later in the vertex, then puts
+// right. The sources are copied into locals: stores through the byte
+// pointer could otherwise reach them.
+template<int Flags>
+void WriteVerticesInOnePass(const Rotation& rotation, const RecordSources& in, uint32_t count, uint8_t* out)
+{
+    constexpr OutputLayout layout(Flags);
+    if (count == 0)
+        return;
+    const Rotation r = rotation;
+    const uint8_t *position = in.position.at, *normal = in.normal.at, *color = in.color.at, *uv0 = in.uv[0].at,
+                  *uv1 = in.uv[1].at, *uv2 = in.uv[2].at, *uv3 = in.uv[3].at, *tangent = in.tangent.at;
+    const size_t positionStride = in.position.stride, normalStride = in.normal.stride, colorStride = in.color.stride,
+                 uv0Stride = in.uv[0].stride, uv1Stride = in.uv[1].stride, uv2Stride = in.uv[2].stride,
+                 uv3Stride = in.uv[3].stride, tangentStride = in.tangent.stride;
+    RotatedDirection lastNormal, lastTangent;
+    if constexpr (layout.normal >= 0)
+        lastNormal.Rotate(r, normal);
+    if constexpr (layout.tangent >= 0)
+        lastTangent.Rotate(r, tangent);
+    for (uint32_t v = 0; v < count; ++v, out += layout.stride)
+    {
+        _mm_storeu_ps(reinterpret_cast<float*>(out), r.ApplyPoint(reinterpret_cast<const float*>(position)));
+        position += positionStride;
+        if constexpr (layout.normal >= 0)
+        {
+            _mm_storeu_ps(reinterpret_cast<float*>(out + layout.normal), lastNormal.Of(r, normal));
+            normal += normalStride;
+        }
+        std::memcpy(out + layout.color, color, 4);
+        color += colorStride;
+        std::memcpy(out + layout.uv[0], uv0, 8);
+        uv0 += uv0Stride;
+        if constexpr (layout.uv[1] >= 0)
+        {
+            std::memcpy(out + layout.uv[1], uv1, 8);
+            uv1 += uv1Stride;
+        }
+        if constexpr (layout.uv[2] >= 0)
+        {
+            std::memcpy(out + layout.uv[2], uv2, 8);
+            uv2 += uv2Stride;
+        }
+        if constexpr (layout.uv[3] >= 0)
+        {
+            std::memcpy(out + layout.uv[3], uv3, 8);
+            uv3 += uv3Stride;
+        }
+        if constexpr (layout.tangent >= 0)
+        {
+            // The last channel: 16 bytes exactly, w as it was.
+            _mm_storeu_ps(reinterpret_cast<float*>(out + layout.tangent), lastTangent.Of(r, tangent));
+            std::memcpy(out + layout.tangent + 12, tangent + 12, 4);
+            tangent += tangentStride;
+        }
     }
 }
 
-// One pass per channel, so that each loop carries no tests of the layout.
-// Stores through the byte pointer may alias anything reachable: the loops
-// read only locals and the mesh's bytes.
+using OnePassWriter = void (*)(const Rotation&, const RecordSources&, uint32_t, uint8_t*);
+
+template<size_t... Flags>
+constexpr std::array<OnePassWriter, sizeof...(Flags)> MakeOnePassWriters(std::index_sequence<Flags...>)
+{
+    return {&WriteVerticesInOnePass<int(Flags)>...};
+}
+
+// One writer per combination of the five channel flags.
+constexpr std::array<OnePassWriter, 32> kOnePassWriters = MakeOnePassWriters(std::make_index_sequence<32>());
+
+// Otherwise one pass per channel, so that each loop carries no tests of the
+// layout. Stores through the byte pointer may alias anything reachable: the
+// loops read only locals and the mesh's bytes.
 void WriteVertices(const TransformGeometryInstruction& record, const OutputLayout& layout, uint32_t stride, bool linear,
                    uint8_t* out)
 {
@@ -471,7 +575,6 @@ void WriteVertices(const TransformGeometryInstruction& record, const OutputLayou
     const uint32_t count = record.vertexCount;
 
     const StrideIterator<Vector3f> position = vertices.MakeStrideIterator<Vector3f>(kShaderChannelVertex, first);
-    const __m128 translation = _mm_loadu_ps(m.GetPtr() + 12);
     const int colorFormat = vertices.HasChannel(kShaderChannelColor) ? vertices.GetChannel(kShaderChannelColor).format : -1;
     const StrideIterator<uint8_t> color = vertices.MakeStrideIterator<uint8_t>(kShaderChannelColor, first);
     const ColorRGBAf tint = record.colorMultiplier;
@@ -481,13 +584,23 @@ void WriteVertices(const TransformGeometryInstruction& record, const OutputLayou
     const bool bytesKept =
         colorFormat == kVertexFormatColor && !linear && unitTint[0] && unitTint[1] && unitTint[2] && unitTint[3];
 
-    // 24 bytes a vertex are exactly the position, the colour and the first UVs.
-    if (bytesKept && stride == 24 && !position.IsNull())
+    if (bytesKept && !position.IsNull())
     {
-        const StrideIterator<Vector2f> uv = vertices.MakeStrideIterator<Vector2f>(kShaderChannelTexCoord0, first);
-        if (!uv.IsNull())
+        const RecordSources in{
+            ChannelSource(position),
+            ChannelSource(vertices.MakeStrideIterator<Vector3f>(kShaderChannelNormal, first)),
+            ChannelSource(color),
+            {ChannelSource(vertices.MakeStrideIterator<Vector2f>(kShaderChannelTexCoord0, first)),
+             ChannelSource(vertices.MakeStrideIterator<Vector2f>(kShaderChannelTexCoord1, first)),
+             ChannelSource(vertices.MakeStrideIterator<Vector2f>(kShaderChannelTexCoord2, first)),
+             ChannelSource(vertices.MakeStrideIterator<Vector2f>(kShaderChannelTexCoord3, first))},
+            ChannelSource(vertices.MakeStrideIterator<Vector4f>(kShaderChannelTangent, first))};
+        const bool complete = (layout.normal < 0 || in.normal.at != nullptr) && in.uv[0].at != nullptr &&
+                              (layout.uv[1] < 0 || in.uv[1].at != nullptr) && (layout.uv[2] < 0 || in.uv[2].at != nullptr) &&
+                              (layout.uv[3] < 0 || in.uv[3].at != nullptr) && (layout.tangent < 0 || in.tangent.at != nullptr);
+        if (complete)
         {
-            WriteBaseVertices(rotation, translation, position, color, uv, count, out);
+            kOnePassWriters[size_t(layout.flags)](rotation, in, count, out);
             return;
         }
     }
@@ -498,7 +611,7 @@ void WriteVertices(const TransformGeometryInstruction& record, const OutputLayou
     for (uint32_t v = 0; v < count; ++v, o += stride)
     {
         const float* p = position.IsNull() ? origin : reinterpret_cast<const float*>(&position[v]);
-        _mm_storeu_ps(reinterpret_cast<float*>(o), _mm_add_ps(rotation.Apply(p), translation));
+        _mm_storeu_ps(reinterpret_cast<float*>(o), rotation.ApplyPoint(p));
     }
 
     if (layout.normal >= 0)
