@@ -441,15 +441,16 @@ std::vector<uint8_t> ReferenceVertices(const UI::TransformGeometryInstruction& r
 
 // Every channel flag combination over meshes of each channel set the canvas
 // meets (the text generator's full vertices, plain quads, no colours, float
-// colours with normals, positions alone), ranges of odd lengths and
+// colours with normals, positions alone, full vertices whose normals and
+// tangents repeat), ranges of odd lengths and
 // offsets, transforms with and without rotation (signed zeros and
 // awkward values included), unit and other tints, both colour spaces:
 // byte for byte what the plain writer gives.
 TEST_F(UIGeometryJobsTest, RecordVerticesAreThePlainWritersBytesForEveryLayoutAndMesh)
 {
     constexpr int kVertices = 9;
-    std::vector<Vector3f> points, normals;
-    std::vector<Vector4f> tangents;
+    std::vector<Vector3f> points, normals, repeatedNormals;
+    std::vector<Vector4f> tangents, repeatedTangents;
     std::vector<ColorRGBA32> bytes;
     std::vector<ColorRGBAf> floats;
     std::vector<float> uv[4];
@@ -459,6 +460,11 @@ TEST_F(UIGeometryJobsTest, RecordVerticesAreThePlainWritersBytesForEveryLayoutAn
         points.push_back(Vector3f(f / 3.0f - 1.1f, v == 2 ? -0.0f : 7.3f - f * 1.7f, v % 3 == 0 ? 0.0f : 0.01f * f));
         normals.push_back(Vector3f(0.6f - 0.1f * f, 0.8f, v == 4 ? -0.0f : -0.2f));
         tangents.push_back(Vector4f(1.0f / (f + 1), -0.3f * f, 0.25f, v % 2 == 0 ? 1.0f : -1.0f));
+        // Runs of one direction, the next differing in one component only
+        // (a zero's sign among them), and tangents differing in w alone.
+        const float z[kVertices] = {-1, -1, -1, -0.0f, -0.0f, 0.0f, 0.0f, -1, -0.5f};
+        repeatedNormals.push_back(Vector3f(v == 7 ? 0.25f : 0.0f, 0.0f, z[v]));
+        repeatedTangents.push_back(Vector4f(1, 0, v >= 6 ? 0.5f : 0.0f, v % 3 == 0 ? 1.0f : -1.0f));
         bytes.push_back(ColorRGBA32(uint8_t(255 - 17 * v), uint8_t(3 + 29 * v), uint8_t(128), uint8_t(v == 5 ? 0 : 200 + v)));
         floats.push_back(ColorRGBAf(0.1f * f, 1.2f - 0.2f * f, -0.1f, 0.77f));
         for (int i = 0; i < 4; ++i)
@@ -473,9 +479,11 @@ TEST_F(UIGeometryJobsTest, RecordVerticesAreThePlainWritersBytesForEveryLayoutAn
         kFloats = 16,
         kUv0 = 32,
         kMoreUvs = 64,
+        kRepeated = 128,
     };
     const int meshChannels[] = {kPosition | kNormals | kTangents | kBytes | kUv0 | kMoreUvs, kPosition | kBytes | kUv0,
-                                kPosition | kUv0, kPosition | kNormals | kFloats | kUv0, kPosition};
+                                kPosition | kUv0, kPosition | kNormals | kFloats | kUv0, kPosition,
+                                kPosition | kNormals | kTangents | kBytes | kUv0 | kMoreUvs | kRepeated};
     std::vector<SharedMeshData*> meshes;
     for (int channels : meshChannels)
     {
@@ -484,9 +492,9 @@ TEST_F(UIGeometryJobsTest, RecordVerticesAreThePlainWritersBytesForEveryLayoutAn
         mesh->Reset();
         mesh->SetVertices(points.data(), kVertices);
         if (channels & kNormals)
-            mesh->SetNormals(normals.data(), kVertices);
+            mesh->SetNormals((channels & kRepeated ? repeatedNormals : normals).data(), kVertices);
         if (channels & kTangents)
-            mesh->SetTangents(tangents.data(), kVertices);
+            mesh->SetTangents((channels & kRepeated ? repeatedTangents : tangents).data(), kVertices);
         if (channels & kBytes)
             mesh->SetColors(bytes.data(), kVertices);
         if (channels & kFloats)
