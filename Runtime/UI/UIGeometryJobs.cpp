@@ -509,13 +509,27 @@ void WriteVerticesInOnePass(const Rotation& rotation, const RecordSources& in, u
                  uv0Stride = in.uv[0].stride, uv1Stride = in.uv[1].stride, uv2Stride = in.uv[2].stride,
                  uv3Stride = in.uv[3].stride, tangentStride = in.tangent.stride;
     RotatedDirection lastNormal, lastTangent;
+    // A flat mesh's z is the same at every vertex, and so is its product
+    // (the same bits, a zero's sign included); the sums keep their order.
+    uint32_t lastZ;
+    std::memcpy(&lastZ, position + 8, 4);
+    __m128 zProduct = _mm_mul_ps(r.c2, _mm_set1_ps(reinterpret_cast<const float*>(position)[2]));
     if constexpr (layout.normal >= 0)
         lastNormal.Rotate(r, normal);
     if constexpr (layout.tangent >= 0)
         lastTangent.Rotate(r, tangent);
     for (uint32_t v = 0; v < count; ++v, out += layout.stride)
     {
-        _mm_storeu_ps(reinterpret_cast<float*>(out), r.ApplyPoint(reinterpret_cast<const float*>(position)));
+        const float* p = reinterpret_cast<const float*>(position);
+        uint32_t z;
+        std::memcpy(&z, position + 8, 4);
+        if (z != lastZ)
+        {
+            lastZ = z;
+            zProduct = _mm_mul_ps(r.c2, _mm_set1_ps(p[2]));
+        }
+        const __m128 xy = _mm_add_ps(_mm_mul_ps(r.c0, _mm_set1_ps(p[0])), _mm_mul_ps(r.c1, _mm_set1_ps(p[1])));
+        _mm_storeu_ps(reinterpret_cast<float*>(out), _mm_add_ps(_mm_add_ps(xy, zProduct), r.translation));
         position += positionStride;
         if constexpr (layout.normal >= 0)
         {

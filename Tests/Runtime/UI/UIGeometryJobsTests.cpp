@@ -441,15 +441,15 @@ std::vector<uint8_t> ReferenceVertices(const UI::TransformGeometryInstruction& r
 
 // Every channel flag combination over meshes of each channel set the canvas
 // meets (the text generator's full vertices, plain quads, no colours, float
-// colours with normals, positions alone, full vertices whose normals and
-// tangents repeat), ranges of odd lengths and
+// colours with normals, positions alone, full vertices whose positions lie
+// flat and whose normals and tangents repeat), ranges of odd lengths and
 // offsets, transforms with and without rotation (signed zeros and
 // awkward values included), unit and other tints, both colour spaces:
 // byte for byte what the plain writer gives.
 TEST_F(UIGeometryJobsTest, RecordVerticesAreThePlainWritersBytesForEveryLayoutAndMesh)
 {
     constexpr int kVertices = 9;
-    std::vector<Vector3f> points, normals, repeatedNormals;
+    std::vector<Vector3f> points, repeatedPoints, normals, repeatedNormals;
     std::vector<Vector4f> tangents, repeatedTangents;
     std::vector<ColorRGBA32> bytes;
     std::vector<ColorRGBAf> floats;
@@ -464,6 +464,10 @@ TEST_F(UIGeometryJobsTest, RecordVerticesAreThePlainWritersBytesForEveryLayoutAn
         // (a zero's sign among them), and tangents differing in w alone.
         const float z[kVertices] = {-1, -1, -1, -0.0f, -0.0f, 0.0f, 0.0f, -1, -0.5f};
         repeatedNormals.push_back(Vector3f(v == 7 ? 0.25f : 0.0f, 0.0f, z[v]));
+        // A flat run of positions whose z turns from 0 to -0 where x and y
+        // are -0 too: under a translation of -0 the sign shows.
+        const float flat[kVertices] = {0.0f, 0.0f, 0.0f, -0.0f, -0.0f, 0.5f, 0.5f, 0.5f, 0.0f};
+        repeatedPoints.push_back(v == 3 || v == 4 ? Vector3f(-0.0f, -0.0f, flat[v]) : Vector3f(f * 1.5f, 2.0f - f, flat[v]));
         repeatedTangents.push_back(Vector4f(1, 0, v >= 6 ? 0.5f : 0.0f, v % 3 == 0 ? 1.0f : -1.0f));
         bytes.push_back(ColorRGBA32(uint8_t(255 - 17 * v), uint8_t(3 + 29 * v), uint8_t(128), uint8_t(v == 5 ? 0 : 200 + v)));
         floats.push_back(ColorRGBAf(0.1f * f, 1.2f - 0.2f * f, -0.1f, 0.77f));
@@ -490,7 +494,7 @@ TEST_F(UIGeometryJobsTest, RecordVerticesAreThePlainWritersBytesForEveryLayoutAn
         Mesh* mesh = NewPlayerTestObject<Mesh>();
         m_Meshes.push_back(mesh);
         mesh->Reset();
-        mesh->SetVertices(points.data(), kVertices);
+        mesh->SetVertices((channels & kRepeated ? repeatedPoints : points).data(), kVertices);
         if (channels & kNormals)
             mesh->SetNormals((channels & kRepeated ? repeatedNormals : normals).data(), kVertices);
         if (channels & kTangents)
@@ -516,7 +520,7 @@ TEST_F(UIGeometryJobsTest, RecordVerticesAreThePlainWritersBytesForEveryLayoutAn
     awkward.Get(2, 0) = -1e-3f;
     awkward.Get(2, 1) = 2.5f;
     awkward.Get(2, 2) = -0.7f;
-    const Matrix4x4f transforms[] = {TRS(Vector3f(60, -119, 0), 0, 1), TRS(Vector3f(-0.0f, 0, 0), 0, 1),
+    const Matrix4x4f transforms[] = {TRS(Vector3f(60, -119, 0), 0, 1), TRS(Vector3f(-0.0f, -0.0f, -0.0f), 0, 1),
                                      TRS(Vector3f(10.5f, 20.25f, 1), 90, 2), TRS(Vector3f(-150, 370, 0), 33, 0.37f),
                                      awkward};
     const ColorRGBAf tints[] = {ColorRGBAf(1, 1, 1, 1), ColorRGBAf(1, 1, 1, 0.45f), ColorRGBAf(0.5f, 1, 0.25f, 0.8f)};
