@@ -22,6 +22,7 @@
 #include "Benchmarks/Support/ImGuiAnchor.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -234,6 +235,123 @@ BENCHMARK(BM_CanvasSwap_2000Quads)
     ->Unit(benchmark::kMicrosecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
+
+// One record's vertices as the geometry job writes them, from a text's
+// full vertices (every channel, 76 bytes apart) under a translation: 56
+// glyphs of 4 corners, into a plain canvas's 24-byte vertices (argument 0)
+// or a rich text canvas's 60 with normals, second UVs and tangents (25).
+// The floor beside it moves the same bytes of each vertex with no
+// transform, the least any writer does.
+constexpr int kGlyphVertices = 224;
+
+SharedMeshData* NewGlyphRunMeshData()
+{
+    std::vector<Vector3f> points, normals;
+    std::vector<Vector4f> tangents;
+    std::vector<ColorRGBA32> colors;
+    std::vector<float> uv;
+    for (int v = 0; v < kGlyphVertices; ++v)
+    {
+        const float x = float(v / 4) * 9.0f + float((v & 2) >> 1) * 8.0f;
+        points.push_back(Vector3f(x, float(v & 1) * 12.0f - 0.5f, 0));
+        normals.push_back(Vector3f(0, 0, -1));
+        tangents.push_back(Vector4f(1, 0, 0, -1));
+        colors.push_back(ColorRGBA32(20, 20, 24, 255));
+        uv.insert(uv.end(), {float(v % 16) / 16.0f, float(v / 16) / 16.0f});
+    }
+    Mesh* run = NewPlayerTestObject<Mesh>();
+    run->Reset();
+    run->SetVertices(points.data(), kGlyphVertices);
+    run->SetNormals(normals.data(), kGlyphVertices);
+    run->SetTangents(tangents.data(), kGlyphVertices);
+    run->SetColors(colors.data(), kGlyphVertices);
+    for (int i = 0; i < 4; ++i)
+        run->SetUv(i, uv.data(), 2, kGlyphVertices);
+    return run->AcquireSharedMeshData();
+}
+
+struct GlyphRunFixture
+{
+    SharedMeshData* mesh = nullptr;
+    UI::TransformGeometryInstruction record = {};
+    std::vector<uint8_t> out;
+
+    explicit GlyphRunFixture(int flags) : out(size_t(UI::CalculateVertexStride(flags)) * kGlyphVertices)
+    {
+        g_RegisterMorePlayerTestClasses = &RegisterBenchmarkClasses;
+        EnsurePlayerObjectClasses();
+        mesh = NewGlyphRunMeshData();
+        record.meshData = mesh;
+        record.vertexCount = kGlyphVertices;
+        record.transform = Matrix4x4f::identity;
+        record.transform.SetTranslate(Vector3f(-85, -183, 0));
+        record.colorMultiplier = ColorRGBAf(1, 1, 1, 1);
+        record.valid = true;
+    }
+    ~GlyphRunFixture() { mesh->Release(); }
+};
+
+void BM_WriteVertices_GlyphRun(benchmark::State& state)
+{
+    const int flags = int(state.range(0));
+    GlyphRunFixture fixture(flags);
+    for (auto _ : state)
+    {
+        UI::WriteRecordVertices(fixture.record, flags, false, fixture.out.data());
+        benchmark::DoNotOptimize(fixture.out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(fixture.out.size()));
+}
+BENCHMARK(BM_WriteVertices_GlyphRun)->Arg(0)->Arg(25);
+
+// The channels of each layout, copied one after another per vertex.
+template<bool Rich>
+void CopyGlyphRun(const VertexDataInfo& vertices, uint8_t* o)
+{
+    const uint8_t* in = vertices.GetDataPtr();
+    const size_t stride = vertices.GetStream(0).stride;
+    const size_t normalAt = vertices.GetChannel(kShaderChannelNormal).offset;
+    const size_t colorAt = vertices.GetChannel(kShaderChannelColor).offset;
+    const size_t uv0At = vertices.GetChannel(kShaderChannelTexCoord0).offset;
+    const size_t uv1At = vertices.GetChannel(kShaderChannelTexCoord1).offset;
+    const size_t tangentAt = vertices.GetChannel(kShaderChannelTangent).offset;
+    for (int v = 0; v < kGlyphVertices; ++v, o += Rich ? 60 : 24)
+    {
+        const uint8_t* vertex = in + size_t(v) * stride;
+        std::memcpy(o, vertex, 12);
+        if constexpr (Rich)
+        {
+            std::memcpy(o + 12, vertex + normalAt, 12);
+            std::memcpy(o + 24, vertex + colorAt, 4);
+            std::memcpy(o + 28, vertex + uv0At, 8);
+            std::memcpy(o + 36, vertex + uv1At, 8);
+            std::memcpy(o + 44, vertex + tangentAt, 16);
+        }
+        else
+        {
+            std::memcpy(o + 12, vertex + colorAt, 4);
+            std::memcpy(o + 16, vertex + uv0At, 8);
+        }
+    }
+}
+
+void BM_VertexCopy_GlyphRunFloor(benchmark::State& state)
+{
+    const int flags = int(state.range(0));
+    GlyphRunFixture fixture(flags);
+    for (auto _ : state)
+    {
+        if (flags == 25)
+            CopyGlyphRun<true>(fixture.mesh->m_VertexData, fixture.out.data());
+        else
+            CopyGlyphRun<false>(fixture.mesh->m_VertexData, fixture.out.data());
+        benchmark::DoNotOptimize(fixture.out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(fixture.out.size()));
+}
+BENCHMARK(BM_VertexCopy_GlyphRunFloor)->Arg(0)->Arg(25);
 
 void BM_ImGui_2000Rects(benchmark::State& state)
 {

@@ -58,17 +58,22 @@ bool BatchInputs::MatchesExceptMeshes(const BatchBuild& build, dynamic_array<Mes
     if (!SameBuild(build))
         return false;
     LoadedMaterials found;
+    // The bytes between one mesh pointer and the next are one run in both
+    // arrays: each instruction's tail and the next one's head are compared
+    // in one call.
+    const uint8_t* a = reinterpret_cast<const uint8_t*>(build.instructions);
+    const uint8_t* b = reinterpret_cast<const uint8_t*>(m_Instructions.data());
+    const size_t meshOffset =
+        build.instructionCount != 0 ? size_t(reinterpret_cast<const uint8_t*>(&build.instructions[0].meshData) - a) : 0;
+    size_t from = 0;
     for (unsigned i = 0; i < build.instructionCount; ++i)
     {
         const UIInstruction& now = build.instructions[i];
         const UIInstruction& then = m_Instructions[i];
-        const uint8_t* a = reinterpret_cast<const uint8_t*>(&now);
-        const uint8_t* b = reinterpret_cast<const uint8_t*>(&then);
-        const size_t meshAt = size_t(reinterpret_cast<const uint8_t*>(&now.meshData) - a);
-        const size_t afterMesh = meshAt + sizeof(now.meshData);
-        if (std::memcmp(a, b, meshAt) != 0 || std::memcmp(a + afterMesh, b + afterMesh, sizeof(UIInstruction) - afterMesh) != 0 ||
-            LoadedMaterialsOf(now, found) != m_LoadedMaterials[i])
+        const size_t meshAt = size_t(i) * sizeof(UIInstruction) + meshOffset;
+        if (std::memcmp(a + from, b + from, meshAt - from) != 0 || LoadedMaterialsOf(now, found) != m_LoadedMaterials[i])
             return false;
+        from = meshAt + sizeof(SharedMeshData*);
         if (now.meshData == then.meshData)
             continue;
         // A mesh gone or come changes what is drawn.
@@ -76,6 +81,9 @@ bool BatchInputs::MatchesExceptMeshes(const BatchBuild& build, dynamic_array<Mes
             return false;
         swaps.push_back(MeshSwap{then.meshData, now.meshData});
     }
+    const size_t end = size_t(build.instructionCount) * sizeof(UIInstruction);
+    if (build.instructionCount != 0 && std::memcmp(a + from, b + from, end - from) != 0)
+        return false;
     std::sort(swaps.begin(), swaps.end(), [](const MeshSwap& x, const MeshSwap& y) {
         return x.from != y.from ? x.from < y.from : x.to < y.to;
     });

@@ -15,8 +15,11 @@
 #include "Runtime/Utilities/Prefetch.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <emmintrin.h>
+#include <utility>
 
 namespace UI
 {
@@ -341,8 +344,11 @@ namespace
 struct OutputLayout
 {
     int normal = -1, color = -1, uv[4] = {-1, -1, -1, -1}, tangent = -1;
+    int stride = 0;
+    // The five channel flags alone.
+    int flags = 0;
 
-    explicit OutputLayout(int flags)
+    constexpr explicit OutputLayout(int channelFlags) : flags(channelFlags & 31)
     {
         int at = 12;
         if (flags & kNormal)
@@ -362,16 +368,39 @@ struct OutputLayout
                 at += 8;
             }
         if (flags & kTangent)
+        {
             tangent = at;
+            at += 16;
+        }
+        stride = at;
     }
 };
 
-// Inlined into each vertex loop: a call per vertex costs as much as the product.
-[[gnu::always_inline]] inline Vector3f Rotate(const Matrix4x4f& m, const Vector3f& v)
+// A matrix by columns, one vector per vertex: lane k of (c0 x + c1 y) + c2 z
+// is row k's products summed in row order, so each lane rounds as the scalar
+// sum did, for the bytes of one vertex in a few instructions instead of nine
+// products and six sums. Lane 3 of a result is not one.
+struct Rotation
 {
-    return Vector3f(m.Get(0, 0) * v.x + m.Get(0, 1) * v.y + m.Get(0, 2) * v.z,
-                    m.Get(1, 0) * v.x + m.Get(1, 1) * v.y + m.Get(1, 2) * v.z,
-                    m.Get(2, 0) * v.x + m.Get(2, 1) * v.y + m.Get(2, 2) * v.z);
+    __m128 c0, c1, c2, translation;
+
+    explicit Rotation(const Matrix4x4f& m)
+        : c0(_mm_loadu_ps(m.GetPtr())), c1(_mm_loadu_ps(m.GetPtr() + 4)), c2(_mm_loadu_ps(m.GetPtr() + 8)),
+          translation(_mm_loadu_ps(m.GetPtr() + 12))
+    {
+    }
+    [[gnu::always_inline]] __m128 Apply(const float* v) const
+    {
+        const __m128 xy = _mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(v[0])), _mm_mul_ps(c1, _mm_set1_ps(v[1])));
+        return _mm_add_ps(xy, _mm_mul_ps(c2, _mm_set1_ps(v[2])));
+    }
+    [[gnu::always_inline]] __m128 ApplyPoint(const float* p) const { return _mm_add_ps(Apply(p), translation); }
+};
+
+[[gnu::always_inline]] inline void Store3(uint8_t* out, __m128 v)
+{
+    _mm_storel_pi(reinterpret_cast<__m64*>(out), v);
+    _mm_store_ss(reinterpret_cast<float*>(out + 8), _mm_movehl_ps(v, v));
 }
 
 // Whether the record's vertex and index ranges lie inside its mesh data.
@@ -416,56 +445,217 @@ void PrefetchMeshBytes(const TransformGeometryInstruction& record)
         __builtin_prefetch(mesh.m_IndexBuffer.data() + record.firstIndexByte);
 }
 
-// One pass per channel, so that each loop carries no tests of the layout.
-// Stores through the byte pointer may alias anything reachable: the loops
-// read only locals and the mesh's bytes.
+// Where a record's channels start in its mesh and how far apart their
+// vertices lie; null where the mesh has none.
+struct ChannelSource
+{
+    const uint8_t* at;
+    size_t stride;
+
+    template<class T>
+    explicit ChannelSource(const StrideIterator<T>& it) : at(reinterpret_cast<const uint8_t*>(it.pointer)), stride(it.stride)
+    {
+    }
+};
+
+struct RecordSources
+{
+    ChannelSource position, normal, color, uv[4], tangent;
+};
+
+// A direction of the previous vertex and what it became: meshes repeat
+// their normals and tangents (a text's are all the same), and the same bits
+// give the same result, so each new one alone is rotated.
+struct RotatedDirection
+{
+    uint64_t xy = 0;
+    uint32_t z = 0;
+    __m128 rotated = _mm_setzero_ps();
+
+    [[gnu::always_inline]] void Rotate(const Rotation& r, const uint8_t* v)
+    {
+        std::memcpy(&xy, v, 8);
+        std::memcpy(&z, v + 8, 4);
+        rotated = r.Apply(reinterpret_cast<const float*>(v));
+    }
+    [[gnu::always_inline]] __m128 Of(const Rotation& r, const uint8_t* v)
+    {
+        uint64_t nextXY;
+        uint32_t nextZ;
+        std::memcpy(&nextXY, v, 8);
+        std::memcpy(&nextZ, v + 8, 4);
+        if (nextXY != xy || nextZ != z)
+            Rotate(r, v);
+        return rotated;
+    }
+};
+
+// The whole vertex in one pass when the mesh has every channel the layout
+// takes and its colour bytes pass unchanged, the layout fixed for the
+// compiler. A vector written 16 bytes wide covers the next channel's first
+// 4 bytes, which that channel's own store, later in the vertex, then puts
+// right. The sources are copied into locals: stores through the byte
+// pointer could otherwise reach them.
+template<int Flags>
+void WriteVerticesInOnePass(const Rotation& rotation, const RecordSources& in, uint32_t count, uint8_t* out)
+{
+    constexpr OutputLayout layout(Flags);
+    if (count == 0)
+        return;
+    const Rotation r = rotation;
+    const uint8_t *position = in.position.at, *normal = in.normal.at, *color = in.color.at, *uv0 = in.uv[0].at,
+                  *uv1 = in.uv[1].at, *uv2 = in.uv[2].at, *uv3 = in.uv[3].at, *tangent = in.tangent.at;
+    const size_t positionStride = in.position.stride, normalStride = in.normal.stride, colorStride = in.color.stride,
+                 uv0Stride = in.uv[0].stride, uv1Stride = in.uv[1].stride, uv2Stride = in.uv[2].stride,
+                 uv3Stride = in.uv[3].stride, tangentStride = in.tangent.stride;
+    RotatedDirection lastNormal, lastTangent;
+    // A flat mesh's z is the same at every vertex, and so is its product
+    // (the same bits, a zero's sign included); the sums keep their order.
+    uint32_t lastZ;
+    std::memcpy(&lastZ, position + 8, 4);
+    __m128 zProduct = _mm_mul_ps(r.c2, _mm_set1_ps(reinterpret_cast<const float*>(position)[2]));
+    if constexpr (layout.normal >= 0)
+        lastNormal.Rotate(r, normal);
+    if constexpr (layout.tangent >= 0)
+        lastTangent.Rotate(r, tangent);
+    for (uint32_t v = 0; v < count; ++v, out += layout.stride)
+    {
+        const float* p = reinterpret_cast<const float*>(position);
+        uint32_t z;
+        std::memcpy(&z, position + 8, 4);
+        if (z != lastZ)
+        {
+            lastZ = z;
+            zProduct = _mm_mul_ps(r.c2, _mm_set1_ps(p[2]));
+        }
+        const __m128 xy = _mm_add_ps(_mm_mul_ps(r.c0, _mm_set1_ps(p[0])), _mm_mul_ps(r.c1, _mm_set1_ps(p[1])));
+        _mm_storeu_ps(reinterpret_cast<float*>(out), _mm_add_ps(_mm_add_ps(xy, zProduct), r.translation));
+        position += positionStride;
+        if constexpr (layout.normal >= 0)
+        {
+            _mm_storeu_ps(reinterpret_cast<float*>(out + layout.normal), lastNormal.Of(r, normal));
+            normal += normalStride;
+        }
+        std::memcpy(out + layout.color, color, 4);
+        color += colorStride;
+        std::memcpy(out + layout.uv[0], uv0, 8);
+        uv0 += uv0Stride;
+        if constexpr (layout.uv[1] >= 0)
+        {
+            std::memcpy(out + layout.uv[1], uv1, 8);
+            uv1 += uv1Stride;
+        }
+        if constexpr (layout.uv[2] >= 0)
+        {
+            std::memcpy(out + layout.uv[2], uv2, 8);
+            uv2 += uv2Stride;
+        }
+        if constexpr (layout.uv[3] >= 0)
+        {
+            std::memcpy(out + layout.uv[3], uv3, 8);
+            uv3 += uv3Stride;
+        }
+        if constexpr (layout.tangent >= 0)
+        {
+            // The last channel: 16 bytes exactly, w as it was.
+            _mm_storeu_ps(reinterpret_cast<float*>(out + layout.tangent), lastTangent.Of(r, tangent));
+            std::memcpy(out + layout.tangent + 12, tangent + 12, 4);
+            tangent += tangentStride;
+        }
+    }
+}
+
+using OnePassWriter = void (*)(const Rotation&, const RecordSources&, uint32_t, uint8_t*);
+
+template<size_t... Flags>
+constexpr std::array<OnePassWriter, sizeof...(Flags)> MakeOnePassWriters(std::index_sequence<Flags...>)
+{
+    return {&WriteVerticesInOnePass<int(Flags)>...};
+}
+
+// One writer per combination of the five channel flags.
+constexpr std::array<OnePassWriter, 32> kOnePassWriters = MakeOnePassWriters(std::make_index_sequence<32>());
+
+// Otherwise one pass per channel, so that each loop carries no tests of the
+// layout. Stores through the byte pointer may alias anything reachable: the
+// loops read only locals and the mesh's bytes.
 void WriteVertices(const TransformGeometryInstruction& record, const OutputLayout& layout, uint32_t stride, bool linear,
                    uint8_t* out)
 {
     const VertexDataInfo& vertices = record.meshData->m_VertexData;
-    const Matrix4x4f m = record.transform;
+    const Matrix4x4f& m = record.transform;
+    const Rotation rotation(m);
     const uint32_t first = record.firstVertex;
     const uint32_t count = record.vertexCount;
 
     const StrideIterator<Vector3f> position = vertices.MakeStrideIterator<Vector3f>(kShaderChannelVertex, first);
-    const Vector3f translation(m.Get(0, 3), m.Get(1, 3), m.Get(2, 3));
+    const int colorFormat = vertices.HasChannel(kShaderChannelColor) ? vertices.GetChannel(kShaderChannelColor).format : -1;
+    const StrideIterator<uint8_t> color = vertices.MakeStrideIterator<uint8_t>(kShaderChannelColor, first);
+    const ColorRGBAf tint = record.colorMultiplier;
+    const float tintChannels[4] = {tint.r, tint.g, tint.b, tint.a};
+    const bool unitTint[4] = {tint.r == 1.0f, tint.g == 1.0f, tint.b == 1.0f, tint.a == 1.0f};
+    // Bytes under a unit tint come out as they went in.
+    const bool bytesKept =
+        colorFormat == kVertexFormatColor && !linear && unitTint[0] && unitTint[1] && unitTint[2] && unitTint[3];
+
+    if (bytesKept && !position.IsNull())
+    {
+        const RecordSources in{
+            ChannelSource(position),
+            ChannelSource(vertices.MakeStrideIterator<Vector3f>(kShaderChannelNormal, first)),
+            ChannelSource(color),
+            {ChannelSource(vertices.MakeStrideIterator<Vector2f>(kShaderChannelTexCoord0, first)),
+             ChannelSource(vertices.MakeStrideIterator<Vector2f>(kShaderChannelTexCoord1, first)),
+             ChannelSource(vertices.MakeStrideIterator<Vector2f>(kShaderChannelTexCoord2, first)),
+             ChannelSource(vertices.MakeStrideIterator<Vector2f>(kShaderChannelTexCoord3, first))},
+            ChannelSource(vertices.MakeStrideIterator<Vector4f>(kShaderChannelTangent, first))};
+        const bool complete = (layout.normal < 0 || in.normal.at != nullptr) && in.uv[0].at != nullptr &&
+                              (layout.uv[1] < 0 || in.uv[1].at != nullptr) && (layout.uv[2] < 0 || in.uv[2].at != nullptr) &&
+                              (layout.uv[3] < 0 || in.uv[3].at != nullptr) && (layout.tangent < 0 || in.tangent.at != nullptr);
+        if (complete)
+        {
+            kOnePassWriters[size_t(layout.flags)](rotation, in, count, out);
+            return;
+        }
+    }
+
+    // The 4 bytes past the position are the next channel's, written below.
     uint8_t* o = out;
+    const float origin[3] = {0, 0, 0};
     for (uint32_t v = 0; v < count; ++v, o += stride)
     {
-        const Vector3f p = position.IsNull() ? Vector3f(0, 0, 0) : position[v];
-        const Vector3f world = Rotate(m, p) + translation;
-        std::memcpy(o, &world, 12);
+        const float* p = position.IsNull() ? origin : reinterpret_cast<const float*>(&position[v]);
+        _mm_storeu_ps(reinterpret_cast<float*>(o), rotation.ApplyPoint(p));
     }
 
     if (layout.normal >= 0)
     {
         const StrideIterator<Vector3f> normal = vertices.MakeStrideIterator<Vector3f>(kShaderChannelNormal, first);
         o = out + layout.normal;
-        for (uint32_t v = 0; v < count; ++v, o += stride)
+        if (normal.IsNull())
         {
-            const Vector3f n = normal.IsNull() ? Vector3f(0, 0, -1) : Rotate(m, normal[v]);
-            std::memcpy(o, &n, 12);
+            const Vector3f n(0, 0, -1);
+            for (uint32_t v = 0; v < count; ++v, o += stride)
+                std::memcpy(o, &n, 12);
+        }
+        else
+        {
+            for (uint32_t v = 0; v < count; ++v, o += stride)
+                Store3(o, rotation.Apply(reinterpret_cast<const float*>(&normal[v])));
         }
     }
 
-    const int colorFormat = vertices.HasChannel(kShaderChannelColor) ? vertices.GetChannel(kShaderChannelColor).format : -1;
-    const StrideIterator<uint8_t> color = vertices.MakeStrideIterator<uint8_t>(kShaderChannelColor, first);
-    const ColorRGBAf tint = record.colorMultiplier;
-    const float tintChannels[4] = {tint.r, tint.g, tint.b, tint.a};
-    const bool unitTint[4] = {tint.r == 1.0f, tint.g == 1.0f, tint.b == 1.0f, tint.a == 1.0f};
     o = out + layout.color;
-    if (colorFormat == kVertexFormatColor && !linear)
+    if (bytesKept)
     {
-        // Bytes under a unit tint come out as they went in.
-        const bool allUnit = unitTint[0] && unitTint[1] && unitTint[2] && unitTint[3];
+        for (uint32_t v = 0; v < count; ++v, o += stride)
+            std::memcpy(o, &color[v], 4);
+    }
+    else if (colorFormat == kVertexFormatColor && !linear)
+    {
         for (uint32_t v = 0; v < count; ++v, o += stride)
         {
             const uint8_t* bytes = &color[v];
-            if (allUnit)
-            {
-                std::memcpy(o, bytes, 4);
-                continue;
-            }
             uint8_t written[4];
             for (int k = 0; k < 4; ++k)
                 written[k] = unitTint[k] ? bytes[k] : ToByte(bytes[k] / 255.0f * tintChannels[k]);
@@ -518,18 +708,26 @@ void WriteVertices(const TransformGeometryInstruction& record, const OutputLayou
         o = out + layout.tangent;
         for (uint32_t v = 0; v < count; ++v, o += stride)
         {
-            Vector4f t(1, 0, 0, -1);
-            if (!tangent.IsNull())
+            if (tangent.IsNull())
             {
-                const Vector4f source = tangent[v];
-                const Vector3f xyz = Rotate(m, Vector3f(source.x, source.y, source.z));
-                t = Vector4f(xyz.x, xyz.y, xyz.z, source.w);
+                const Vector4f t(1, 0, 0, -1);
+                std::memcpy(o, &t, 16);
+                continue;
             }
-            std::memcpy(o, &t, 16);
+            const float* source = reinterpret_cast<const float*>(&tangent[v]);
+            Store3(o, rotation.Apply(source));
+            std::memcpy(o + 12, source + 3, 4);
         }
     }
 }
 } // namespace
+
+void WriteRecordVertices(const TransformGeometryInstruction& record, int shaderChannelFlags, bool linearColorSpace,
+                         uint8_t* out)
+{
+    WriteVertices(record, OutputLayout(shaderChannelFlags), CalculateVertexStride(shaderChannelFlags), linearColorSpace,
+                  out);
+}
 
 void UIGeometryJob(UIGeometryJobData* data)
 {

@@ -59,6 +59,11 @@ void PrepareOutput(Batches& batches, unsigned vertexCount, unsigned indexCount, 
 ShaderChannelMask CalculateShaderChannelMask(int shaderChannelFlags);
 // Bytes of one vertex: 24 plus the optional channels.
 uint32_t CalculateVertexStride(int shaderChannelFlags);
+// The record's vertices as the geometry job writes them: transformed,
+// tinted, in the layout of the channel flags, one stride apart from out on.
+// The record's mesh must hold its vertex range.
+void WriteRecordVertices(const TransformGeometryInstruction& record, int shaderChannelFlags, bool linearColorSpace,
+                         uint8_t* out);
 
 // Fills r from sub-mesh slot n of the instruction; r.valid says whether it is drawn.
 // The materials found loaded so far in one block of instructions, so each is

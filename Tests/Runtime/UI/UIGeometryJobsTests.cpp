@@ -20,6 +20,8 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace canvastests;
 
@@ -323,6 +325,234 @@ TEST_F(UIGeometryJobsTest, WrittenVerticesAndIndicesMatchNumpy)
         EXPECT_EQ(indices[i], want) << i;
     }
     ASSERT_FALSE(expected.fail());
+}
+
+namespace
+{
+// The vertices of one record written the plain way: channel by channel,
+// each transformed vector summed row by row in scalar floats, colours
+// through floats unless their bytes pass unchanged.
+uint8_t ReferenceByte(float value)
+{
+    const float clamped = value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value);
+    return uint8_t(clamped * 255.0f + 0.5f);
+}
+
+void ReferenceRotate(const Matrix4x4f& m, const float* v, float* out)
+{
+    for (int row = 0; row < 3; ++row)
+        out[row] = m.Get(row, 0) * v[0] + m.Get(row, 1) * v[1] + m.Get(row, 2) * v[2];
+}
+
+std::vector<uint8_t> ReferenceVertices(const UI::TransformGeometryInstruction& record, int flags, bool linear)
+{
+    int at = 12, normalAt = -1, uvAt[4] = {-1, -1, -1, -1}, tangentAt = -1;
+    if (flags & 8)
+        normalAt = std::exchange(at, at + 12);
+    const int colorAt = std::exchange(at, at + 4);
+    uvAt[0] = std::exchange(at, at + 8);
+    for (int i = 1; i < 4; ++i)
+        if (flags & (1 << (i - 1)))
+            uvAt[i] = std::exchange(at, at + 8);
+    if (flags & 16)
+        tangentAt = std::exchange(at, at + 16);
+    const uint32_t stride = uint32_t(at);
+    const VertexDataInfo& data = record.meshData->m_VertexData;
+    const auto source = [&](int channel, uint32_t v) -> const uint8_t* {
+        if (!data.HasChannel(channel))
+            return nullptr;
+        const ChannelInfo& info = data.GetChannel(channel);
+        const StreamInfo& stream = data.GetStream(info.stream);
+        return data.GetDataPtr() + stream.offset + info.offset + size_t(record.firstVertex + v) * stream.stride;
+    };
+    const Matrix4x4f& m = record.transform;
+    const ColorRGBAf tint = record.colorMultiplier;
+    const float tints[4] = {tint.r, tint.g, tint.b, tint.a};
+    std::vector<uint8_t> out(size_t(stride) * record.vertexCount, 0xEE);
+    for (uint32_t v = 0; v < record.vertexCount; ++v)
+    {
+        uint8_t* o = out.data() + size_t(v) * stride;
+        float p[3] = {0, 0, 0}, world[3];
+        if (const uint8_t* bytes = source(kShaderChannelVertex, v))
+            std::memcpy(p, bytes, 12);
+        ReferenceRotate(m, p, world);
+        for (int k = 0; k < 3; ++k)
+            world[k] = world[k] + m.Get(k, 3);
+        std::memcpy(o, world, 12);
+        if (normalAt >= 0)
+        {
+            float n[3] = {0, 0, -1};
+            if (const uint8_t* bytes = source(kShaderChannelNormal, v))
+            {
+                float read[3];
+                std::memcpy(read, bytes, 12);
+                ReferenceRotate(m, read, n);
+            }
+            std::memcpy(o + normalAt, n, 12);
+        }
+        const uint8_t* colorBytes = source(kShaderChannelColor, v);
+        const int format = colorBytes != nullptr ? data.GetChannel(kShaderChannelColor).format : -1;
+        for (int k = 0; k < 4; ++k)
+        {
+            if (format == kVertexFormatColor && !linear && tints[k] == 1.0f)
+            {
+                o[colorAt + k] = colorBytes[k];
+                continue;
+            }
+            float value = 1.0f;
+            if (format == kVertexFormatColor)
+                value = colorBytes[k] / 255.0f;
+            else if (format == kVertexFormatFloat)
+            {
+                float f;
+                std::memcpy(&f, colorBytes + 4 * k, 4);
+                value = ReferenceByte(f) / 255.0f;
+            }
+            if (linear && k < 3)
+                value = UI::CanvasGammaToLinear(value);
+            o[colorAt + k] = format == kVertexFormatColor && !linear ? ReferenceByte(colorBytes[k] / 255.0f * tints[k])
+                                                                     : ReferenceByte(value * tints[k]);
+        }
+        for (int i = 0; i < 4; ++i)
+        {
+            if (uvAt[i] < 0)
+                continue;
+            float t[2] = {0, 0};
+            if (const uint8_t* bytes = source(kShaderChannelTexCoord0 + i, v))
+                std::memcpy(t, bytes, 8);
+            std::memcpy(o + uvAt[i], t, 8);
+        }
+        if (tangentAt >= 0)
+        {
+            float t[4] = {1, 0, 0, -1};
+            if (const uint8_t* bytes = source(kShaderChannelTangent, v))
+            {
+                float read[4];
+                std::memcpy(read, bytes, 16);
+                ReferenceRotate(m, read, t);
+                t[3] = read[3];
+            }
+            std::memcpy(o + tangentAt, t, 16);
+        }
+    }
+    return out;
+}
+} // namespace
+
+// Every channel flag combination over meshes of each channel set the canvas
+// meets (the text generator's full vertices, plain quads, no colours, float
+// colours with normals, positions alone, full vertices whose positions lie
+// flat and whose normals and tangents repeat), ranges of odd lengths and
+// offsets, transforms with and without rotation (signed zeros and
+// awkward values included), unit and other tints, both colour spaces:
+// byte for byte what the plain writer gives.
+TEST_F(UIGeometryJobsTest, RecordVerticesAreThePlainWritersBytesForEveryLayoutAndMesh)
+{
+    constexpr int kVertices = 9;
+    std::vector<Vector3f> points, repeatedPoints, normals, repeatedNormals;
+    std::vector<Vector4f> tangents, repeatedTangents;
+    std::vector<ColorRGBA32> bytes;
+    std::vector<ColorRGBAf> floats;
+    std::vector<float> uv[4];
+    for (int v = 0; v < kVertices; ++v)
+    {
+        const float f = float(v);
+        points.push_back(Vector3f(f / 3.0f - 1.1f, v == 2 ? -0.0f : 7.3f - f * 1.7f, v % 3 == 0 ? 0.0f : 0.01f * f));
+        normals.push_back(Vector3f(0.6f - 0.1f * f, 0.8f, v == 4 ? -0.0f : -0.2f));
+        tangents.push_back(Vector4f(1.0f / (f + 1), -0.3f * f, 0.25f, v % 2 == 0 ? 1.0f : -1.0f));
+        // Runs of one direction, the next differing in one component only
+        // (a zero's sign among them), and tangents differing in w alone.
+        const float z[kVertices] = {-1, -1, -1, -0.0f, -0.0f, 0.0f, 0.0f, -1, -0.5f};
+        repeatedNormals.push_back(Vector3f(v == 7 ? 0.25f : 0.0f, 0.0f, z[v]));
+        // A flat run of positions whose z turns from 0 to -0 where x and y
+        // are -0 too: under a translation of -0 the sign shows.
+        const float flat[kVertices] = {0.0f, 0.0f, 0.0f, -0.0f, -0.0f, 0.5f, 0.5f, 0.5f, 0.0f};
+        repeatedPoints.push_back(v == 3 || v == 4 ? Vector3f(-0.0f, -0.0f, flat[v]) : Vector3f(f * 1.5f, 2.0f - f, flat[v]));
+        repeatedTangents.push_back(Vector4f(1, 0, v >= 6 ? 0.5f : 0.0f, v % 3 == 0 ? 1.0f : -1.0f));
+        bytes.push_back(ColorRGBA32(uint8_t(255 - 17 * v), uint8_t(3 + 29 * v), uint8_t(128), uint8_t(v == 5 ? 0 : 200 + v)));
+        floats.push_back(ColorRGBAf(0.1f * f, 1.2f - 0.2f * f, -0.1f, 0.77f));
+        for (int i = 0; i < 4; ++i)
+            uv[i].insert(uv[i].end(), {0.125f * f + float(i), 1.0f / (f + 2 + float(i))});
+    }
+    enum
+    {
+        kPosition = 1,
+        kNormals = 2,
+        kTangents = 4,
+        kBytes = 8,
+        kFloats = 16,
+        kUv0 = 32,
+        kMoreUvs = 64,
+        kRepeated = 128,
+    };
+    const int meshChannels[] = {kPosition | kNormals | kTangents | kBytes | kUv0 | kMoreUvs, kPosition | kBytes | kUv0,
+                                kPosition | kUv0, kPosition | kNormals | kFloats | kUv0, kPosition,
+                                kPosition | kNormals | kTangents | kBytes | kUv0 | kMoreUvs | kRepeated};
+    std::vector<SharedMeshData*> meshes;
+    for (int channels : meshChannels)
+    {
+        Mesh* mesh = NewPlayerTestObject<Mesh>();
+        m_Meshes.push_back(mesh);
+        mesh->Reset();
+        mesh->SetVertices((channels & kRepeated ? repeatedPoints : points).data(), kVertices);
+        if (channels & kNormals)
+            mesh->SetNormals((channels & kRepeated ? repeatedNormals : normals).data(), kVertices);
+        if (channels & kTangents)
+            mesh->SetTangents((channels & kRepeated ? repeatedTangents : tangents).data(), kVertices);
+        if (channels & kBytes)
+            mesh->SetColors(bytes.data(), kVertices);
+        if (channels & kFloats)
+            mesh->SetColors(floats.data(), kVertices);
+        for (int i = 0; i < 4; ++i)
+            if ((i == 0 && (channels & kUv0)) || (i > 0 && (channels & kMoreUvs)))
+                mesh->SetUv(i, uv[i].data(), 2, kVertices);
+        SharedMeshData* data = mesh->AcquireSharedMeshData();
+        m_Shared.push_back(data);
+        meshes.push_back(data);
+    }
+    ASSERT_EQ(meshes[0]->m_VertexData.GetStream(0).stride, 76u);
+    ASSERT_EQ(meshes[1]->m_VertexData.GetChannel(kShaderChannelColor).format, kVertexFormatColor);
+    ASSERT_EQ(meshes[3]->m_VertexData.GetChannel(kShaderChannelColor).format, kVertexFormatFloat);
+
+    Matrix4x4f awkward = TRS(Vector3f(-0.0f, 1e6f, -3.5f), 17, 1.3f);
+    awkward.Get(0, 2) = -0.0f;
+    awkward.Get(1, 2) = 0.375f;
+    awkward.Get(2, 0) = -1e-3f;
+    awkward.Get(2, 1) = 2.5f;
+    awkward.Get(2, 2) = -0.7f;
+    const Matrix4x4f transforms[] = {TRS(Vector3f(60, -119, 0), 0, 1), TRS(Vector3f(-0.0f, -0.0f, -0.0f), 0, 1),
+                                     TRS(Vector3f(10.5f, 20.25f, 1), 90, 2), TRS(Vector3f(-150, 370, 0), 33, 0.37f),
+                                     awkward};
+    const ColorRGBAf tints[] = {ColorRGBAf(1, 1, 1, 1), ColorRGBAf(1, 1, 1, 0.45f), ColorRGBAf(0.5f, 1, 0.25f, 0.8f)};
+    struct Range
+    {
+        uint32_t first, count;
+    };
+    const Range ranges[] = {{0, 1}, {0, kVertices}, {2, 5}, {3, 6}};
+    for (size_t mesh = 0; mesh < meshes.size(); ++mesh)
+        for (const Range& range : ranges)
+            for (size_t t = 0; t < std::size(transforms); ++t)
+                for (size_t tint = 0; tint < std::size(tints); ++tint)
+                    for (int linear = 0; linear < 2; ++linear)
+                        for (int flags = 0; flags < 32; ++flags)
+                        {
+                            UI::TransformGeometryInstruction record = {};
+                            record.meshData = meshes[mesh];
+                            record.firstVertex = range.first;
+                            record.vertexCount = range.count;
+                            record.transform = transforms[t];
+                            record.colorMultiplier = tints[tint];
+                            record.valid = true;
+                            const std::vector<uint8_t> expected = ReferenceVertices(record, flags, linear != 0);
+                            std::vector<uint8_t> written(expected.size(), 0xEE);
+                            UI::WriteRecordVertices(record, flags, linear != 0, written.data());
+                            const auto differs = std::mismatch(written.begin(), written.end(), expected.begin());
+                            ASSERT_TRUE(differs.first == written.end())
+                                << "mesh " << mesh << " first " << range.first << " count " << range.count
+                                << " transform " << t << " tint " << tint << " linear " << linear << " flags " << flags
+                                << ": byte " << (differs.first - written.begin()) << " is " << int(*differs.first)
+                                << ", not " << int(*differs.second);
+                        }
 }
 
 TEST_F(UIGeometryJobsTest, ATransparentCanvasSchedulesNothingButKeepsItsBuffers)
