@@ -1,5 +1,6 @@
 // What the mixer puts out, checked against numpy: tones and the pan law,
 // resampling, starts at a tick, group volumes and pitch, effect callbacks.
+#include "Platform/Audio/AudioKitInternal.h"
 #include "Tests/Platform/Audio/AudioKitTestSupport.h"
 
 #include <algorithm>
@@ -903,5 +904,47 @@ TEST(AudioKitMix, UnitBlocksOfZerosMixAsAnyOther)
         }
         EXPECT_EQ(plan.size(), patch.calls);
         EXPECT_EQ(0u, patch.dirtyStarts) << "volume " << volume;
+    }
+}
+
+// Buffers of +0 and buffers with one other bit pattern at each place a wide
+// step, its lanes and the tail after the last step can put it: only all +0
+// reads as zeros, as a plain loop over the bits says.
+TEST(AudioKitMix, ZeroCheckSeesEveryOtherBitPattern)
+{
+    const uint32_t patterns[] = {0x80000000u, 0x00000001u, 0x7fc00000u, 0x3f800000u, 0xffffffffu, 0x00400000u};
+    const size_t lengths[] = {0, 1, 7, 8, 31, 32, 33, 63, 64, 65, 500, 2048, 2051};
+    for (const size_t length : lengths)
+    {
+        std::vector<float> data(length + 1, 0.0f);
+        // Offset by one sample: the kit's buffers need not be aligned to a step.
+        float* begin = data.data() + 1;
+        EXPECT_TRUE(FMOD::kit::AllPositiveZeros(begin, length)) << length;
+        std::vector<size_t> places = {0, length / 2, length - 1};
+        for (size_t step = 0; step + 32 <= length; step += 32)
+            for (size_t lane : {0, 7, 8, 15, 16, 24, 31})
+                places.push_back(step + lane);
+        for (const size_t place : places)
+        {
+            if (place >= length)
+                continue;
+            for (const uint32_t bits : patterns)
+            {
+                std::memcpy(begin + place, &bits, sizeof(bits));
+                uint32_t any = 0;
+                for (size_t i = 0; i < length; ++i)
+                {
+                    uint32_t b;
+                    std::memcpy(&b, begin + i, sizeof(b));
+                    any |= b;
+                }
+                EXPECT_EQ(any == 0, FMOD::kit::AllPositiveZeros(begin, length))
+                    << "length " << length << ", place " << place << ", bits " << std::hex << bits;
+                begin[place] = 0.0f;
+            }
+        }
+        // Anything just past the end is not read as part of the buffer.
+        data.push_back(1.0f);
+        EXPECT_TRUE(FMOD::kit::AllPositiveZeros(data.data() + 1, length)) << length;
     }
 }
