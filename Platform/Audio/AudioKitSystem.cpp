@@ -1028,11 +1028,11 @@ bool RenderCustom(SystemState& s, DSPState* node, unsigned int frames, uint64_t 
         // The unit sees zeros wherever it does not write.
         if (!node->outZero)
             std::fill(node->out.begin(), node->out.end(), 0.0f);
-        // The unit may work in place in its input.
-        node->inZero = false;
         node->desc.read(&node->dspState, node->in.data(), node->out.data(), frames, oc, oc);
-        // Known zeros spare the next block's clearing and its outputs' sums.
+        // Known zeros spare the next block's clearing and its outputs' sums;
+        // the unit may have worked in place, so its input is checked as well.
         node->outZero = AllPositiveZeros(node->out.data(), count);
+        node->inZero = AllPositiveZeros(node->in.data(), node->in.size());
         return false;
     }
     node->outZero = false;
