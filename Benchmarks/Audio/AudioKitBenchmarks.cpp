@@ -226,6 +226,26 @@ struct QuietGraph
             benchmark::ClobberMemory();
         }
     }
+
+    // As a frame sees it: the rest of the frame's work has pushed the graph
+    // and its buffers out of the near caches (an untimed walk over 4 MB).
+    void MixBlocksCold(benchmark::State& state)
+    {
+        std::vector<float> out(kIdleBlock * 2);
+        std::vector<uint64_t> other(size_t(4) << 17, 1);
+        uint64_t sum = 0;
+        for (auto _ : state)
+        {
+            state.PauseTiming();
+            for (uint64_t& v : other)
+                sum += ++v;
+            benchmark::DoNotOptimize(sum);
+            state.ResumeTiming();
+            system->mixInto(out.data(), kIdleBlock);
+            benchmark::DoNotOptimize(out.data());
+            benchmark::ClobberMemory();
+        }
+    }
 };
 
 void BM_KitMixBlock_Idle(benchmark::State& state)
@@ -234,6 +254,13 @@ void BM_KitMixBlock_Idle(benchmark::State& state)
     graph.MixBlocks(state);
 }
 BENCHMARK(BM_KitMixBlock_Idle);
+
+void BM_KitMixBlock_IdleCold(benchmark::State& state)
+{
+    QuietGraph graph;
+    graph.MixBlocksCold(state);
+}
+BENCHMARK(BM_KitMixBlock_IdleCold)->Iterations(20000);
 
 void BM_KitMixBlock_OneVoice(benchmark::State& state)
 {
