@@ -1,6 +1,6 @@
 // The kit's mixer beside OpenAL Soft's own loopback rendering of the same
 // work: 32 looping mono voices at assorted pitches, one second at 48 kHz;
-// and the kit's idle updates beside copying the same blocks.
+// and the kit's idle updates and single blocks beside copying the same blocks.
 #include "Platform/Audio/AudioKit.h"
 
 #include <AL/al.h>
@@ -167,5 +167,107 @@ void BM_CopyBlocks_Idle(benchmark::State& state)
     }
 }
 BENCHMARK(BM_CopyBlocks_Idle);
+
+// One block of the same quiet graph, mixed into a buffer as a device's thread
+// asks for it; and the same with one looping mono sound playing in the first
+// empty group, which the unit then passes on.
+struct QuietGraph
+{
+    FMOD::System* system = nullptr;
+    FMOD::ChannelGroup* groups[4] = {};
+    std::vector<float> voice;
+
+    QuietGraph()
+    {
+        FMOD_System_Create(&system);
+        system->setOutput(FMOD_OUTPUTTYPE_NOSOUND);
+        system->setDSPBufferSize(kIdleBlock, 4);
+        system->init(32, FMOD_INIT_NORMAL, nullptr);
+        FMOD::ChannelGroup* master = nullptr;
+        system->getMasterChannelGroup(&master);
+        FMOD_DSP_DESCRIPTION desc = {};
+        desc.read = &CopyOn;
+        FMOD::DSP* unit = nullptr;
+        system->createDSP(&desc, &unit);
+        master->addDSP(unit, nullptr);
+        for (int i = 0; i < 4; ++i)
+        {
+            system->createChannelGroup("g", &groups[i]);
+            (i % 2 == 0 ? master : groups[i - 1])->addGroup(groups[i]);
+        }
+    }
+    ~QuietGraph() { system->release(); }
+
+    void PlayVoice()
+    {
+        voice = VoiceBuffer(0);
+        FMOD_CREATESOUNDEXINFO info = {};
+        info.cbsize = sizeof(info);
+        info.length = static_cast<unsigned int>(voice.size() * sizeof(float));
+        info.numchannels = 1;
+        info.defaultfrequency = kRate;
+        info.format = FMOD_SOUND_FORMAT_PCMFLOAT;
+        FMOD::Sound* sound = nullptr;
+        system->createSound(reinterpret_cast<const char*>(voice.data()),
+            FMOD_OPENMEMORY | FMOD_OPENRAW | FMOD_LOOP_NORMAL | FMOD_2D, &info, &sound);
+        FMOD::Channel* channel = nullptr;
+        system->playSound(FMOD_CHANNEL_FREE, sound, true, &channel);
+        channel->setChannelGroup(groups[1]);
+        channel->setPaused(false);
+    }
+
+    void MixBlocks(benchmark::State& state)
+    {
+        std::vector<float> out(kIdleBlock * 2);
+        for (auto _ : state)
+        {
+            system->mixInto(out.data(), kIdleBlock);
+            benchmark::DoNotOptimize(out.data());
+            benchmark::ClobberMemory();
+        }
+    }
+
+    // As a frame sees it: the rest of the frame's work has pushed the graph
+    // and its buffers out of the near caches (an untimed walk over 4 MB).
+    void MixBlocksCold(benchmark::State& state)
+    {
+        std::vector<float> out(kIdleBlock * 2);
+        std::vector<uint64_t> other(size_t(4) << 17, 1);
+        uint64_t sum = 0;
+        for (auto _ : state)
+        {
+            state.PauseTiming();
+            for (uint64_t& v : other)
+                sum += ++v;
+            benchmark::DoNotOptimize(sum);
+            state.ResumeTiming();
+            system->mixInto(out.data(), kIdleBlock);
+            benchmark::DoNotOptimize(out.data());
+            benchmark::ClobberMemory();
+        }
+    }
+};
+
+void BM_KitMixBlock_Idle(benchmark::State& state)
+{
+    QuietGraph graph;
+    graph.MixBlocks(state);
+}
+BENCHMARK(BM_KitMixBlock_Idle);
+
+void BM_KitMixBlock_IdleCold(benchmark::State& state)
+{
+    QuietGraph graph;
+    graph.MixBlocksCold(state);
+}
+BENCHMARK(BM_KitMixBlock_IdleCold)->Iterations(20000);
+
+void BM_KitMixBlock_OneVoice(benchmark::State& state)
+{
+    QuietGraph graph;
+    graph.PlayVoice();
+    graph.MixBlocks(state);
+}
+BENCHMARK(BM_KitMixBlock_OneVoice);
 }
 BENCHMARK_MAIN();

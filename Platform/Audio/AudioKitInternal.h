@@ -310,6 +310,8 @@ void ComputeGains(SystemState& s, ChannelState& c, int soundChannels);
 // Renders `frames` (at most one block) of the final mix into `out` (null: the
 // mix is made and the clock moves on, but nobody reads the block).
 void RenderBlock(SystemState& s, float* out, unsigned int frames);
+// Every sample's bits are zero (only +0: no -0, NaN or denormal).
+bool AllPositiveZeros(const float* data, size_t count);
 int ChannelsOfSpeakerMode(FMOD_SPEAKERMODE mode);
 
 // OpenAL Soft output: a device fed by a streaming source from a thread.

@@ -7,6 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace FMOD
 {
 namespace kit
@@ -759,11 +763,41 @@ void Accumulate(float* dst, const float* src, size_t count, float mix)
         dst[i] += src[i] * mix;
 }
 
+#if defined(__x86_64__)
+// 128 bytes a step, one test per step; the caller checks that the machine has AVX2.
+__attribute__((target("avx2"))) bool AllBitsZeroWide(const float* data, size_t count)
+{
+    size_t i = 0;
+    for (; i + 32 <= count; i += 32)
+    {
+        const __m256 a = _mm256_loadu_ps(data + i), b = _mm256_loadu_ps(data + i + 8);
+        const __m256 c = _mm256_loadu_ps(data + i + 16), d = _mm256_loadu_ps(data + i + 24);
+        const __m256i any = _mm256_castps_si256(_mm256_or_ps(_mm256_or_ps(a, b), _mm256_or_ps(c, d)));
+        if (!_mm256_testz_si256(any, any))
+            return false;
+    }
+    uint32_t rest = 0;
+    for (; i < count; ++i)
+    {
+        uint32_t bits;
+        std::memcpy(&bits, data + i, sizeof(bits));
+        rest |= bits;
+    }
+    return rest == 0;
+}
+#endif
+
 // Every sample's bits are zero: the buffer holds only +0, which mixing in at a
-// finite gain leaves every sum as it was. The first sample is +0 and each
-// equals the next (the library's compare is far quicker than a loop here).
+// finite gain leaves every sum as it was. Read once in wide steps where the
+// machine has them; else the first sample is +0 and each equals the next (the
+// library's compare is far quicker than a plain loop).
 bool AllPositiveZeros(const float* data, size_t count)
 {
+#if defined(__x86_64__)
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide)
+        return AllBitsZeroWide(data, count);
+#endif
     if (count == 0)
         return true;
     uint32_t first;
@@ -994,11 +1028,11 @@ bool RenderCustom(SystemState& s, DSPState* node, unsigned int frames, uint64_t 
         // The unit sees zeros wherever it does not write.
         if (!node->outZero)
             std::fill(node->out.begin(), node->out.end(), 0.0f);
-        // The unit may work in place in its input.
-        node->inZero = false;
         node->desc.read(&node->dspState, node->in.data(), node->out.data(), frames, oc, oc);
-        // Known zeros spare the next block's clearing and its outputs' sums.
+        // Known zeros spare the next block's clearing and its outputs' sums;
+        // the unit may have worked in place, so its input is checked as well.
         node->outZero = AllPositiveZeros(node->out.data(), count);
+        node->inZero = AllPositiveZeros(node->in.data(), node->in.size());
         return false;
     }
     node->outZero = false;

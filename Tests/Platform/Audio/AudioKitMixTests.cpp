@@ -1,5 +1,6 @@
 // What the mixer puts out, checked against numpy: tones and the pan law,
 // resampling, starts at a tick, group volumes and pitch, effect callbacks.
+#include "Platform/Audio/AudioKitInternal.h"
 #include "Tests/Platform/Audio/AudioKitTestSupport.h"
 
 #include <algorithm>
@@ -903,5 +904,155 @@ TEST(AudioKitMix, UnitBlocksOfZerosMixAsAnyOther)
         }
         EXPECT_EQ(plan.size(), patch.calls);
         EXPECT_EQ(0u, patch.dirtyStarts) << "volume " << volume;
+    }
+}
+
+// Buffers of +0 and buffers with one other bit pattern at each place a wide
+// step, its lanes and the tail after the last step can put it: only all +0
+// reads as zeros, as a plain loop over the bits says.
+TEST(AudioKitMix, ZeroCheckSeesEveryOtherBitPattern)
+{
+    const uint32_t patterns[] = {0x80000000u, 0x00000001u, 0x7fc00000u, 0x3f800000u, 0xffffffffu, 0x00400000u};
+    const size_t lengths[] = {0, 1, 7, 8, 31, 32, 33, 63, 64, 65, 500, 2048, 2051};
+    for (const size_t length : lengths)
+    {
+        std::vector<float> data(length + 1, 0.0f);
+        // Offset by one sample: the kit's buffers need not be aligned to a step.
+        float* begin = data.data() + 1;
+        EXPECT_TRUE(FMOD::kit::AllPositiveZeros(begin, length)) << length;
+        std::vector<size_t> places = {0, length / 2, length - 1};
+        for (size_t step = 0; step + 32 <= length; step += 32)
+            for (size_t lane : {0, 7, 8, 15, 16, 24, 31})
+                places.push_back(step + lane);
+        for (const size_t place : places)
+        {
+            if (place >= length)
+                continue;
+            for (const uint32_t bits : patterns)
+            {
+                std::memcpy(begin + place, &bits, sizeof(bits));
+                uint32_t any = 0;
+                for (size_t i = 0; i < length; ++i)
+                {
+                    uint32_t b;
+                    std::memcpy(&b, begin + i, sizeof(b));
+                    any |= b;
+                }
+                EXPECT_EQ(any == 0, FMOD::kit::AllPositiveZeros(begin, length))
+                    << "length " << length << ", place " << place << ", bits " << std::hex << bits;
+                begin[place] = 0.0f;
+            }
+        }
+        // Anything just past the end is not read as part of the buffer.
+        data.push_back(1.0f);
+        EXPECT_TRUE(FMOD::kit::AllPositiveZeros(data.data() + 1, length)) << length;
+    }
+}
+
+namespace
+{
+// Passes its input on, then writes `bits` over its own input at samples
+// [from, to) when the block's plan says so; keeps each block's input as the
+// call found it.
+struct InPlace
+{
+    struct Write
+    {
+        size_t from = 0, to = 0;
+        uint32_t bits = 0;
+    };
+    std::vector<Write> plan; // one per block
+    std::vector<std::vector<float>> starts;
+};
+
+FMOD_RESULT InPlaceRead(FMOD_DSP_STATE* state, float* in, float* out, unsigned int length, int inchannels, int)
+{
+    void* data = nullptr;
+    state->instance->getUserData(&data);
+    InPlace& unit = *static_cast<InPlace*>(data);
+    const size_t count = static_cast<size_t>(length) * inchannels;
+    const InPlace::Write w = unit.starts.size() < unit.plan.size() ? unit.plan[unit.starts.size()] : InPlace::Write{};
+    unit.starts.emplace_back(in, in + count);
+    std::copy(in, in + count, out);
+    for (size_t i = w.from; i < w.to && i < count; ++i)
+        std::memcpy(in + i, &w.bits, sizeof(w.bits));
+    return FMOD_OK;
+}
+
+bool SameBits(const std::vector<float>& a, const std::vector<float>& b)
+{
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+}
+}
+
+// A unit that writes over parts of its own input in place (a -0, a denormal,
+// a NaN, +0, in the first sample, the middle, the tail after the last wide
+// step) between silent blocks and around a sound that joins and ends
+// mid-block: each block it starts from the same input, and the mix is the
+// same, bit for bit, as with a unit that leaves its input alone; the silent
+// blocks' inputs are all +0.
+TEST(AudioKitMix, UnitWritingItsInputStartsEachBlockFromTheMix)
+{
+    // 250 frames of two channels: 500 samples, a tail of 20 after 15 steps of 32.
+    constexpr unsigned int kBlock = 250;
+    constexpr uint64_t kStart = 6 * kBlock + 90, kLength = kBlock + 40;
+    using W = InPlace::Write;
+    const std::vector<W> plan = {{},
+                                 {0, 1, 0x80000000u},
+                                 {},
+                                 {499, 500, 0x00000001u},
+                                 {},
+                                 {250, 251, 0x7fc00000u},
+                                 {},
+                                 {480, 500, 0x80000000u},
+                                 {0, 500, 0x00000000u},
+                                 {},
+                                 {0, 500, 0x3f800000u},
+                                 {},
+                                 {}};
+    struct Run
+    {
+        InPlace unit;
+        std::vector<std::vector<float>> mixes;
+    };
+    auto play = [&](const std::vector<W>& writes, Run& run) {
+        Kit kit;
+        FMOD::ChannelGroup* group = nullptr;
+        ASSERT_EQ(FMOD_OK, kit.system->createChannelGroup("g", &group));
+        run.unit.plan = writes;
+        FMOD_DSP_DESCRIPTION desc = {};
+        std::snprintf(desc.name, sizeof(desc.name), "%s", "in place");
+        desc.read = &InPlaceRead;
+        desc.userdata = &run.unit;
+        FMOD::DSP* dsp = nullptr;
+        ASSERT_EQ(FMOD_OK, kit.system->createDSP(&desc, &dsp));
+        ASSERT_EQ(FMOD_OK, group->addDSP(dsp, nullptr));
+        for (size_t block = 0; block < plan.size(); ++block)
+        {
+            if (block == 5)
+            {
+                FMOD::Channel* c = kit.Play(kit.Pcm(std::vector<float>(kLength, 1.0f), 1, 48000), true);
+                ASSERT_EQ(FMOD_OK, c->setDelay(FMOD_DELAYTYPE_DSPCLOCK_START, 0, static_cast<unsigned int>(kStart)));
+                c->setChannelGroup(group);
+                c->setPaused(false);
+            }
+            run.mixes.push_back(kit.Mix(kBlock));
+        }
+    };
+    Run untouched, written;
+    play({}, untouched);
+    play(plan, written);
+    ASSERT_EQ(plan.size(), untouched.unit.starts.size());
+    ASSERT_EQ(plan.size(), written.unit.starts.size());
+    const std::vector<float> zeros(static_cast<size_t>(kBlock) * 2, 0.0f);
+    for (size_t block = 0; block < plan.size(); ++block)
+    {
+        EXPECT_TRUE(SameBits(untouched.unit.starts[block], written.unit.starts[block])) << "block " << block;
+        EXPECT_TRUE(SameBits(untouched.mixes[block], written.mixes[block])) << "block " << block;
+        const bool audible = (block + 1) * kBlock > kStart && block * kBlock < kStart + kLength;
+        if (!audible)
+            EXPECT_TRUE(SameBits(zeros, written.unit.starts[block])) << "block " << block;
+        else
+            EXPECT_FALSE(SameBits(zeros, written.unit.starts[block])) << "block " << block;
     }
 }
