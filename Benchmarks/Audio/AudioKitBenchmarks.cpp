@@ -124,53 +124,8 @@ double FrameClock(void* user)
     return static_cast<double>(++*static_cast<int64_t*>(user)) / 60.0;
 }
 
-void BM_KitUpdate_IdleUnit(benchmark::State& state)
-{
-    FMOD::System* system = nullptr;
-    FMOD_System_Create(&system);
-    system->setOutput(FMOD_OUTPUTTYPE_NOSOUND);
-    system->setDSPBufferSize(kIdleBlock, 4);
-    system->init(32, FMOD_INIT_NORMAL, nullptr);
-    int64_t frame = 0;
-    system->setVirtualClock(&FrameClock, &frame);
-    FMOD::ChannelGroup* master = nullptr;
-    system->getMasterChannelGroup(&master);
-    FMOD_DSP_DESCRIPTION desc = {};
-    desc.read = &CopyOn;
-    FMOD::DSP* unit = nullptr;
-    system->createDSP(&desc, &unit);
-    master->addDSP(unit, nullptr);
-    FMOD::ChannelGroup* groups[4] = {};
-    for (int i = 0; i < 4; ++i)
-    {
-        system->createChannelGroup("g", &groups[i]);
-        (i % 2 == 0 ? master : groups[i - 1])->addGroup(groups[i]);
-    }
-    for (auto _ : state)
-        system->update();
-    system->release();
-}
-BENCHMARK(BM_KitUpdate_IdleUnit);
-
-void BM_CopyBlocks_Idle(benchmark::State& state)
-{
-    std::vector<float> from(kIdleBlock * 2), to(kIdleBlock * 2);
-    int64_t frame = 0;
-    uint64_t done = 0;
-    for (auto _ : state)
-    {
-        const uint64_t due = static_cast<uint64_t>(static_cast<double>(++frame) / 60.0 * kRate);
-        for (; done < due; done += kIdleBlock)
-            std::memcpy(to.data(), from.data(), sizeof(float) * from.size());
-        benchmark::DoNotOptimize(to.data());
-        benchmark::ClobberMemory();
-    }
-}
-BENCHMARK(BM_CopyBlocks_Idle);
-
-// One block of the same quiet graph, mixed into a buffer as a device's thread
-// asks for it; and the same with one looping mono sound playing in the first
-// empty group, which the unit then passes on.
+// The graph: PlayVoice adds one looping mono sound in the first empty group,
+// which the unit then passes on.
 struct QuietGraph
 {
     FMOD::System* system = nullptr;
@@ -248,6 +203,34 @@ struct QuietGraph
     }
 };
 
+void BM_KitUpdate_IdleUnit(benchmark::State& state)
+{
+    QuietGraph graph;
+    int64_t frame = 0;
+    graph.system->setVirtualClock(&FrameClock, &frame);
+    for (auto _ : state)
+        graph.system->update();
+}
+BENCHMARK(BM_KitUpdate_IdleUnit);
+
+void BM_CopyBlocks_Idle(benchmark::State& state)
+{
+    std::vector<float> from(kIdleBlock * 2), to(kIdleBlock * 2);
+    int64_t frame = 0;
+    uint64_t done = 0;
+    for (auto _ : state)
+    {
+        const uint64_t due = static_cast<uint64_t>(static_cast<double>(++frame) / 60.0 * kRate);
+        for (; done < due; done += kIdleBlock)
+            std::memcpy(to.data(), from.data(), sizeof(float) * from.size());
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_CopyBlocks_Idle);
+
+// One block of the quiet graph, mixed into a buffer as a device's thread asks
+// for it, idle and with the voice.
 void BM_KitMixBlock_Idle(benchmark::State& state)
 {
     QuietGraph graph;

@@ -18,13 +18,7 @@ void SharedMeshData::CopyFrom(const SharedMeshData& other)
     if (this == &other)
         return;
     m_VertexData.CopyFrom(other.m_VertexData);
-    m_IndexBuffer = other.m_IndexBuffer;
-    m_SubMeshes = other.m_SubMeshes;
-    m_Bindposes = other.m_Bindposes;
-    m_Skin = other.m_Skin;
-    m_Skin2 = other.m_Skin2;
-    m_Skin1 = other.m_Skin1;
-    m_IndexFormat = other.m_IndexFormat;
+    CopyAllButVertexDataFrom(other);
 }
 
 void SharedMeshData::CopyAllButVertexBytesFrom(const SharedMeshData& other)
@@ -32,6 +26,11 @@ void SharedMeshData::CopyAllButVertexBytesFrom(const SharedMeshData& other)
     if (this == &other)
         return;
     m_VertexData.CopyLayoutKeepingBytes(other.m_VertexData);
+    CopyAllButVertexDataFrom(other);
+}
+
+void SharedMeshData::CopyAllButVertexDataFrom(const SharedMeshData& other)
+{
     m_IndexBuffer = other.m_IndexBuffer;
     m_SubMeshes = other.m_SubMeshes;
     m_Bindposes = other.m_Bindposes;

@@ -82,6 +82,8 @@ public:
     // CopyFrom for a data whose vertex buffer already has other's layout
     // and the bytes wanted: everything else, the vertex bytes left alone.
     void CopyAllButVertexBytesFrom(const SharedMeshData& other);
+    // What both copies take besides the vertex data.
+    void CopyAllButVertexDataFrom(const SharedMeshData& other);
 
     void AddRef() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
     // The last reference destroys and frees the data under its label.

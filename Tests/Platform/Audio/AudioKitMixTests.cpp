@@ -849,6 +849,29 @@ FMOD_RESULT PatchRead(FMOD_DSP_STATE* state, float* in, float* out, unsigned int
 }
 }
 
+namespace
+{
+void AddUnit(Kit& kit, FMOD::ChannelGroup* group, const char* name, decltype(FMOD_DSP_DESCRIPTION::read) read, void* user)
+{
+    FMOD_DSP_DESCRIPTION desc = {};
+    std::snprintf(desc.name, sizeof(desc.name), "%s", name);
+    desc.read = read;
+    desc.userdata = user;
+    FMOD::DSP* unit = nullptr;
+    ASSERT_EQ(FMOD_OK, kit.system->createDSP(&desc, &unit));
+    ASSERT_EQ(FMOD_OK, group->addDSP(unit, nullptr));
+}
+
+// A mono sound of ones, length samples long, heard in group from tick start.
+void PlayOnesFrom(Kit& kit, FMOD::ChannelGroup* group, uint64_t start, uint64_t length)
+{
+    FMOD::Channel* c = kit.Play(kit.Pcm(std::vector<float>(length, 1.0f), 1, 48000), true);
+    ASSERT_EQ(FMOD_OK, c->setDelay(FMOD_DELAYTYPE_DSPCLOCK_START, 0, static_cast<unsigned int>(start)));
+    c->setChannelGroup(group);
+    c->setPaused(false);
+}
+} // namespace
+
 // A unit whose blocks are zeros, then a few samples, then zeros again, with a
 // channel joining mid-block and ending: each sample is the group's volume
 // times the unit's output, bit for bit, at volumes 1, 0.5 and infinite (zeros
@@ -867,21 +890,12 @@ TEST(AudioKitMix, UnitBlocksOfZerosMixAsAnyOther)
         ASSERT_EQ(FMOD_OK, group->setVolume(volume));
         Patch patch;
         patch.plan = plan;
-        FMOD_DSP_DESCRIPTION desc = {};
-        std::snprintf(desc.name, sizeof(desc.name), "%s", "patch");
-        desc.read = &PatchRead;
-        desc.userdata = &patch;
-        FMOD::DSP* unit = nullptr;
-        ASSERT_EQ(FMOD_OK, kit.system->createDSP(&desc, &unit));
-        ASSERT_EQ(FMOD_OK, group->addDSP(unit, nullptr));
+        ASSERT_NO_FATAL_FAILURE(AddUnit(kit, group, "patch", &PatchRead, &patch));
         for (size_t block = 0; block < plan.size(); ++block)
         {
             if (block == 5)
             {
-                FMOD::Channel* c = kit.Play(kit.Pcm(std::vector<float>(kLength, 1.0f), 1, 48000), true);
-                ASSERT_EQ(FMOD_OK, c->setDelay(FMOD_DELAYTYPE_DSPCLOCK_START, 0, static_cast<unsigned int>(kStart)));
-                c->setChannelGroup(group);
-                c->setPaused(false);
+                ASSERT_NO_FATAL_FAILURE(PlayOnesFrom(kit, group, kStart, kLength));
             }
             const std::vector<float> out = kit.Mix(kBlock);
             size_t wrong = 0;
@@ -1020,21 +1034,12 @@ TEST(AudioKitMix, UnitWritingItsInputStartsEachBlockFromTheMix)
         FMOD::ChannelGroup* group = nullptr;
         ASSERT_EQ(FMOD_OK, kit.system->createChannelGroup("g", &group));
         run.unit.plan = writes;
-        FMOD_DSP_DESCRIPTION desc = {};
-        std::snprintf(desc.name, sizeof(desc.name), "%s", "in place");
-        desc.read = &InPlaceRead;
-        desc.userdata = &run.unit;
-        FMOD::DSP* dsp = nullptr;
-        ASSERT_EQ(FMOD_OK, kit.system->createDSP(&desc, &dsp));
-        ASSERT_EQ(FMOD_OK, group->addDSP(dsp, nullptr));
+        ASSERT_NO_FATAL_FAILURE(AddUnit(kit, group, "in place", &InPlaceRead, &run.unit));
         for (size_t block = 0; block < plan.size(); ++block)
         {
             if (block == 5)
             {
-                FMOD::Channel* c = kit.Play(kit.Pcm(std::vector<float>(kLength, 1.0f), 1, 48000), true);
-                ASSERT_EQ(FMOD_OK, c->setDelay(FMOD_DELAYTYPE_DSPCLOCK_START, 0, static_cast<unsigned int>(kStart)));
-                c->setChannelGroup(group);
-                c->setPaused(false);
+                ASSERT_NO_FATAL_FAILURE(PlayOnesFrom(kit, group, kStart, kLength));
             }
             run.mixes.push_back(kit.Mix(kBlock));
         }
