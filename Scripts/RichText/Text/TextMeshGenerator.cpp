@@ -233,6 +233,13 @@ private:
     void MakeEllipsis(int32_t record);
     void SetClipping(bool on);
     float LineWidth() const;
+    // What a line may hold before it breaks: justified and flush lines may
+    // overrun by 5 %.
+    float WidthLimit() const
+    {
+        const bool stretches = (m_Markup.m_lineAlignment & 8) != 0 || (m_Markup.m_lineAlignment & 16) != 0;
+        return LineWidth() * (stretches ? 1.05f : 1.0f);
+    }
     // Break points matter to wrapping and to the overflow modes that cut at one.
     bool SavesBreaks() const
     {
@@ -392,8 +399,7 @@ PassEnd CharacterPass::Run()
               text->m_overflowMode != kOverflowPaged;
     if (m_Plain)
     {
-        const bool stretches = (m_Markup.m_lineAlignment & 8) != 0 || (m_Markup.m_lineAlignment & 16) != 0;
-        m_PlainWidthLimit = LineWidth() * (stretches ? 1.05f : 1.0f);
+        m_PlainWidthLimit = WidthLimit();
         m_PlainSavesBreaks = SavesBreaks();
     }
 
@@ -583,17 +589,8 @@ Step CharacterPass::WidthTest(int32_t& i, float advance, float scale)
     SCV_MarkupState& m = m_Markup;
     const float textWidth =
         std::fabs(m.m_xAdvance) + (!kPlain && text->m_isRightToLeft ? 0.0f : advance) * (1.0f - m_State.m_charWidthAdjDelta) * scale;
-    if constexpr (kPlain)
-    {
-        if (textWidth <= m_PlainWidthLimit) [[likely]]
-            return Step::Go;
-    }
-    else
-    {
-        const bool stretches = (m.m_lineAlignment & 8) != 0 || (m.m_lineAlignment & 16) != 0;
-        if (textWidth <= LineWidth() * (stretches ? 1.05f : 1.0f)) [[likely]]
-            return Step::Go;
-    }
+    if (textWidth <= (kPlain ? m_PlainWidthLimit : WidthLimit())) [[likely]]
+        return Step::Go;
     m_EllipsisIndex = m.m_characterCount - 1;
     // A line can break only at a point saved on it.
     const bool canWrap = text->m_enableWordWrapping && m.m_characterCount != m_State.m_firstCharacterOfLine &&
