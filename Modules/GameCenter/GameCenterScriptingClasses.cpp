@@ -72,11 +72,9 @@ void CleanupGameCenterScriptingClasses()
 
 const GameCenterScriptingClasses* GetGameCenterScriptingClassesPtr()
 {
-    if (s_GameCenterScriptingClasses != nullptr)
-        return s_GameCenterScriptingClasses;
-    InitializeGameCenterScriptingClasses();
-    SetupModuleScriptingClasses(&InitializeGameCenterScriptingClasses, &CleanupGameCenterScriptingClasses);
-    return s_GameCenterScriptingClasses;
+    // Game Kit's handlers may run on a thread of their own.
+    return ModuleScriptingRecord(s_GameCenterScriptingClasses, &InitializeGameCenterScriptingClasses, &CleanupGameCenterScriptingClasses,
+                                 kAssembly, kEntries);
 }
 
 const GameCenterScriptingClasses& GetGameCenterScriptingClasses()

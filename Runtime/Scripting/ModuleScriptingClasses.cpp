@@ -4,6 +4,15 @@
 
 namespace
 {
+const char* const kCoreAssembly = "VorlaEngine.CoreModule.dll";
+const char* const kPhysicsAssembly = "VorlaEngine.PhysicsModule.dll";
+const char* const kAnimationAssembly = "VorlaEngine.AnimationModule.dll";
+const char* const kTextRenderingAssembly = "VorlaEngine.TextRenderingModule.dll";
+const char* const kUIAssembly = "VorlaEngine.UIModule.dll";
+const char* const kIMGUIAssembly = "VorlaEngine.IMGUIModule.dll";
+const char* const kVorlaConnectAssembly = "VorlaEngine.VorlaConnectModule.dll";
+const char* const kAudioAssembly = "VorlaEngine.AudioModule.dll";
+
 const ScriptingEntryDefinition kCoreScriptingClassesEntries[] = {
     {"VorlaEngine", "_AndroidJNIHelper", nullptr, true},
     {"VorlaEngine", "AndroidJNIHelper", nullptr, true},
@@ -283,7 +292,7 @@ void InitializeCoreScriptingClasses()
     // A refill is filled before it is published; the previous record is
     // freed only once nobody can pick it up any more.
     CoreScriptingClasses* fresh = static_cast<CoreScriptingClasses*>(AllocateScriptingRecord(sizeof(CoreScriptingClasses)));
-    FillScriptingRecord("VorlaEngine.CoreModule.dll", kCoreScriptingClassesEntries, reinterpret_cast<void**>(fresh));
+    FillScriptingRecord(kCoreAssembly, kCoreScriptingClassesEntries, reinterpret_cast<void**>(fresh));
     CoreScriptingClasses* previous = gCoreScriptingClasses;
     gCoreScriptingClasses = fresh;
     FreeScriptingRecord(previous);
@@ -297,12 +306,8 @@ void CleanupCoreScriptingClasses()
 
 const CoreScriptingClasses* GetCoreScriptingClassesPtr()
 {
-    if (gCoreScriptingClasses == nullptr)
-    {
-        InitializeCoreScriptingClasses();
-        SetupModuleScriptingClasses(&InitializeCoreScriptingClasses, &CleanupCoreScriptingClasses);
-    }
-    return gCoreScriptingClasses;
+    return ModuleScriptingRecord(gCoreScriptingClasses, &InitializeCoreScriptingClasses, &CleanupCoreScriptingClasses, kCoreAssembly,
+                                 kCoreScriptingClassesEntries);
 }
 
 const CoreScriptingClasses& GetCoreScriptingClasses() { return *GetCoreScriptingClassesPtr(); }
@@ -313,7 +318,7 @@ void InitializePhysicsScriptingClasses()
     // A refill is filled before it is published; the previous record is
     // freed only once nobody can pick it up any more.
     PhysicsScriptingClasses* fresh = static_cast<PhysicsScriptingClasses*>(AllocateScriptingRecord(sizeof(PhysicsScriptingClasses)));
-    FillScriptingRecord("VorlaEngine.PhysicsModule.dll", kPhysicsScriptingClassesEntries, reinterpret_cast<void**>(fresh));
+    FillScriptingRecord(kPhysicsAssembly, kPhysicsScriptingClassesEntries, reinterpret_cast<void**>(fresh));
     PhysicsScriptingClasses* previous = gPhysicsScriptingClasses;
     gPhysicsScriptingClasses = fresh;
     FreeScriptingRecord(previous);
@@ -327,12 +332,8 @@ void CleanupPhysicsScriptingClasses()
 
 const PhysicsScriptingClasses* GetPhysicsScriptingClassesPtr()
 {
-    if (gPhysicsScriptingClasses == nullptr)
-    {
-        InitializePhysicsScriptingClasses();
-        SetupModuleScriptingClasses(&InitializePhysicsScriptingClasses, &CleanupPhysicsScriptingClasses);
-    }
-    return gPhysicsScriptingClasses;
+    return ModuleScriptingRecord(gPhysicsScriptingClasses, &InitializePhysicsScriptingClasses, &CleanupPhysicsScriptingClasses, kPhysicsAssembly,
+                                 kPhysicsScriptingClassesEntries);
 }
 
 const PhysicsScriptingClasses& GetPhysicsScriptingClasses() { return *GetPhysicsScriptingClassesPtr(); }
@@ -343,7 +344,7 @@ void InitializeAnimationScriptingClasses()
     // A refill is filled before it is published; the previous record is
     // freed only once nobody can pick it up any more.
     AnimationScriptingClasses* fresh = static_cast<AnimationScriptingClasses*>(AllocateScriptingRecord(sizeof(AnimationScriptingClasses)));
-    FillScriptingRecord("VorlaEngine.AnimationModule.dll", kAnimationScriptingClassesEntries, reinterpret_cast<void**>(fresh));
+    FillScriptingRecord(kAnimationAssembly, kAnimationScriptingClassesEntries, reinterpret_cast<void**>(fresh));
     AnimationScriptingClasses* previous = gAnimationScriptingClasses;
     gAnimationScriptingClasses = fresh;
     FreeScriptingRecord(previous);
@@ -357,12 +358,8 @@ void CleanupAnimationScriptingClasses()
 
 const AnimationScriptingClasses* GetAnimationScriptingClassesPtr()
 {
-    if (gAnimationScriptingClasses == nullptr)
-    {
-        InitializeAnimationScriptingClasses();
-        SetupModuleScriptingClasses(&InitializeAnimationScriptingClasses, &CleanupAnimationScriptingClasses);
-    }
-    return gAnimationScriptingClasses;
+    return ModuleScriptingRecord(gAnimationScriptingClasses, &InitializeAnimationScriptingClasses, &CleanupAnimationScriptingClasses, kAnimationAssembly,
+                                 kAnimationScriptingClassesEntries);
 }
 
 const AnimationScriptingClasses& GetAnimationScriptingClasses() { return *GetAnimationScriptingClassesPtr(); }
@@ -373,7 +370,7 @@ void InitializeTextRenderingScriptingClasses()
     // A refill is filled before it is published; the previous record is
     // freed only once nobody can pick it up any more.
     TextRenderingScriptingClasses* fresh = static_cast<TextRenderingScriptingClasses*>(AllocateScriptingRecord(sizeof(TextRenderingScriptingClasses)));
-    FillScriptingRecord("VorlaEngine.TextRenderingModule.dll", kTextRenderingScriptingClassesEntries, reinterpret_cast<void**>(fresh));
+    FillScriptingRecord(kTextRenderingAssembly, kTextRenderingScriptingClassesEntries, reinterpret_cast<void**>(fresh));
     TextRenderingScriptingClasses* previous = gTextRenderingScriptingClasses;
     gTextRenderingScriptingClasses = fresh;
     FreeScriptingRecord(previous);
@@ -387,12 +384,8 @@ void CleanupTextRenderingScriptingClasses()
 
 const TextRenderingScriptingClasses* GetTextRenderingScriptingClassesPtr()
 {
-    if (gTextRenderingScriptingClasses == nullptr)
-    {
-        InitializeTextRenderingScriptingClasses();
-        SetupModuleScriptingClasses(&InitializeTextRenderingScriptingClasses, &CleanupTextRenderingScriptingClasses);
-    }
-    return gTextRenderingScriptingClasses;
+    return ModuleScriptingRecord(gTextRenderingScriptingClasses, &InitializeTextRenderingScriptingClasses, &CleanupTextRenderingScriptingClasses, kTextRenderingAssembly,
+                                 kTextRenderingScriptingClassesEntries);
 }
 
 const TextRenderingScriptingClasses& GetTextRenderingScriptingClasses() { return *GetTextRenderingScriptingClassesPtr(); }
@@ -403,7 +396,7 @@ void InitializeUIScriptingClasses()
     // A refill is filled before it is published; the previous record is
     // freed only once nobody can pick it up any more.
     UIScriptingClasses* fresh = static_cast<UIScriptingClasses*>(AllocateScriptingRecord(sizeof(UIScriptingClasses)));
-    FillScriptingRecord("VorlaEngine.UIModule.dll", kUIScriptingClassesEntries, reinterpret_cast<void**>(fresh));
+    FillScriptingRecord(kUIAssembly, kUIScriptingClassesEntries, reinterpret_cast<void**>(fresh));
     UIScriptingClasses* previous = gUIScriptingClasses;
     gUIScriptingClasses = fresh;
     FreeScriptingRecord(previous);
@@ -417,12 +410,8 @@ void CleanupUIScriptingClasses()
 
 const UIScriptingClasses* GetUIScriptingClassesPtr()
 {
-    if (gUIScriptingClasses == nullptr)
-    {
-        InitializeUIScriptingClasses();
-        SetupModuleScriptingClasses(&InitializeUIScriptingClasses, &CleanupUIScriptingClasses);
-    }
-    return gUIScriptingClasses;
+    return ModuleScriptingRecord(gUIScriptingClasses, &InitializeUIScriptingClasses, &CleanupUIScriptingClasses, kUIAssembly,
+                                 kUIScriptingClassesEntries);
 }
 
 const UIScriptingClasses& GetUIScriptingClasses() { return *GetUIScriptingClassesPtr(); }
@@ -433,7 +422,7 @@ void InitializeIMGUIScriptingClasses()
     // A refill is filled before it is published; the previous record is
     // freed only once nobody can pick it up any more.
     IMGUIScriptingClasses* fresh = static_cast<IMGUIScriptingClasses*>(AllocateScriptingRecord(sizeof(IMGUIScriptingClasses)));
-    FillScriptingRecord("VorlaEngine.IMGUIModule.dll", kIMGUIScriptingClassesEntries, reinterpret_cast<void**>(fresh));
+    FillScriptingRecord(kIMGUIAssembly, kIMGUIScriptingClassesEntries, reinterpret_cast<void**>(fresh));
     IMGUIScriptingClasses* previous = gIMGUIScriptingClasses;
     gIMGUIScriptingClasses = fresh;
     FreeScriptingRecord(previous);
@@ -447,12 +436,8 @@ void CleanupIMGUIScriptingClasses()
 
 const IMGUIScriptingClasses* GetIMGUIScriptingClassesPtr()
 {
-    if (gIMGUIScriptingClasses == nullptr)
-    {
-        InitializeIMGUIScriptingClasses();
-        SetupModuleScriptingClasses(&InitializeIMGUIScriptingClasses, &CleanupIMGUIScriptingClasses);
-    }
-    return gIMGUIScriptingClasses;
+    return ModuleScriptingRecord(gIMGUIScriptingClasses, &InitializeIMGUIScriptingClasses, &CleanupIMGUIScriptingClasses, kIMGUIAssembly,
+                                 kIMGUIScriptingClassesEntries);
 }
 
 const IMGUIScriptingClasses& GetIMGUIScriptingClasses() { return *GetIMGUIScriptingClassesPtr(); }
@@ -463,7 +448,7 @@ void InitializeVorlaConnectScriptingClasses()
     // A refill is filled before it is published; the previous record is
     // freed only once nobody can pick it up any more.
     VorlaConnectScriptingClasses* fresh = static_cast<VorlaConnectScriptingClasses*>(AllocateScriptingRecord(sizeof(VorlaConnectScriptingClasses)));
-    FillScriptingRecord("VorlaEngine.VorlaConnectModule.dll", kVorlaConnectScriptingClassesEntries, reinterpret_cast<void**>(fresh));
+    FillScriptingRecord(kVorlaConnectAssembly, kVorlaConnectScriptingClassesEntries, reinterpret_cast<void**>(fresh));
     VorlaConnectScriptingClasses* previous = gVorlaConnectScriptingClasses;
     gVorlaConnectScriptingClasses = fresh;
     FreeScriptingRecord(previous);
@@ -477,12 +462,8 @@ void CleanupVorlaConnectScriptingClasses()
 
 const VorlaConnectScriptingClasses* GetVorlaConnectScriptingClassesPtr()
 {
-    if (gVorlaConnectScriptingClasses == nullptr)
-    {
-        InitializeVorlaConnectScriptingClasses();
-        SetupModuleScriptingClasses(&InitializeVorlaConnectScriptingClasses, &CleanupVorlaConnectScriptingClasses);
-    }
-    return gVorlaConnectScriptingClasses;
+    return ModuleScriptingRecord(gVorlaConnectScriptingClasses, &InitializeVorlaConnectScriptingClasses, &CleanupVorlaConnectScriptingClasses, kVorlaConnectAssembly,
+                                 kVorlaConnectScriptingClassesEntries);
 }
 
 const VorlaConnectScriptingClasses& GetVorlaConnectScriptingClasses() { return *GetVorlaConnectScriptingClassesPtr(); }
@@ -493,7 +474,7 @@ void InitializeAudioScriptingClasses()
     // A refill is filled before it is published; the previous record is
     // freed only once nobody can pick it up any more.
     AudioScriptingClasses* fresh = static_cast<AudioScriptingClasses*>(AllocateScriptingRecord(sizeof(AudioScriptingClasses)));
-    FillScriptingRecord("VorlaEngine.AudioModule.dll", kAudioScriptingClassesEntries, reinterpret_cast<void**>(fresh));
+    FillScriptingRecord(kAudioAssembly, kAudioScriptingClassesEntries, reinterpret_cast<void**>(fresh));
     AudioScriptingClasses* previous = gAudioScriptingClasses;
     gAudioScriptingClasses = fresh;
     FreeScriptingRecord(previous);
@@ -507,12 +488,8 @@ void CleanupAudioScriptingClasses()
 
 const AudioScriptingClasses* GetAudioScriptingClassesPtr()
 {
-    if (gAudioScriptingClasses == nullptr)
-    {
-        InitializeAudioScriptingClasses();
-        SetupModuleScriptingClasses(&InitializeAudioScriptingClasses, &CleanupAudioScriptingClasses);
-    }
-    return gAudioScriptingClasses;
+    return ModuleScriptingRecord(gAudioScriptingClasses, &InitializeAudioScriptingClasses, &CleanupAudioScriptingClasses, kAudioAssembly,
+                                 kAudioScriptingClassesEntries);
 }
 
 const AudioScriptingClasses& GetAudioScriptingClasses() { return *GetAudioScriptingClassesPtr(); }

@@ -1,11 +1,14 @@
 #include "Runtime/Scripting/ScriptingClassLookup.h"
 
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Containers/dynamic_array.h"
 #include "Runtime/Core/Callbacks/CallbackArray.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
+#include "Runtime/Threads/Thread.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -171,10 +174,57 @@ CallbackArray gModuleFill;
 CallbackArray gModuleClear;
 } // namespace
 
-void SetupModuleScriptingClasses(ModuleScriptingClassesFunction fill, ModuleScriptingClassesFunction clear)
+bool OwnsModuleScriptingClassesLists() { return Thread::CurrentThreadIsMainThread(); }
+
+bool SetupModuleScriptingClasses(ModuleScriptingClassesFunction fill, ModuleScriptingClassesFunction clear)
 {
+    if (!OwnsModuleScriptingClassesLists())
+        return false;
     gModuleFill.RegisterOnce(fill);
     gModuleClear.RegisterOnce(clear);
+    return true;
+}
+
+namespace
+{
+// One record per module (by its entry list) for the thread that asked.
+struct ThreadScriptingRecords
+{
+    struct Kept
+    {
+        const ScriptingEntryDefinition* entries;
+        void* record;
+    };
+    dynamic_array<Kept> kept{kMemScriptManager};
+
+    ~ThreadScriptingRecords()
+    {
+        for (Kept& k : kept)
+            FreeScriptingRecord(k.record);
+    }
+};
+thread_local ThreadScriptingRecords tThreadRecords;
+} // namespace
+
+const void* FillThreadScriptingRecord(size_t size, const char* assembly, std::span<const ScriptingEntryDefinition> entries)
+{
+    size = std::max(size, entries.size() * sizeof(void*));
+    dynamic_array<ThreadScriptingRecords::Kept>& kept = tThreadRecords.kept;
+    ThreadScriptingRecords::Kept* mine = nullptr;
+    for (ThreadScriptingRecords::Kept& k : kept)
+        if (k.entries == entries.data())
+            mine = &k;
+    if (mine == nullptr)
+    {
+        kept.push_back({entries.data(), AllocateScriptingRecord(size)});
+        mine = &kept.back();
+    }
+    else
+        std::memset(mine->record, 0, size);
+    // A lookup may log, and the log ask for another record here, moving the list.
+    void* record = mine->record;
+    FillScriptingRecord(assembly, entries, static_cast<void**>(record));
+    return record;
 }
 
 void RunModuleScriptingClassesFill() { gModuleFill.Invoke(); }

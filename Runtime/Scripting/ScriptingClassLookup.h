@@ -47,9 +47,36 @@ void FillScriptingRecord(const char* assembly, std::span<const ScriptingEntryDef
 // Whether a fill would find every required entry; logs nothing.
 bool ScriptingRecordResolves(const char* assembly, std::span<const ScriptingEntryDefinition> entries);
 
-// Adds the module's functions to the fill and clear lists, each once.
+// Adds the module's functions to the fill and clear lists, each once. The
+// lists have no lock and belong to the main thread: on any other thread
+// nothing is added and the result is false.
 typedef void (*ModuleScriptingClassesFunction)();
-void SetupModuleScriptingClasses(ModuleScriptingClassesFunction fill, ModuleScriptingClassesFunction clear);
+bool SetupModuleScriptingClasses(ModuleScriptingClassesFunction fill, ModuleScriptingClassesFunction clear);
 void RunModuleScriptingClassesFill();
 void RunModuleScriptingClassesClear();
 int GetModuleScriptingClassesFillCount();
+// Whether this thread may join the fill and clear lists.
+bool OwnsModuleScriptingClassesLists();
+
+// A module's record for a thread that may not join the lists while the
+// module has none published: that thread's own, filled afresh on each call
+// (nothing is kept that a domain reload could not clear) and freed when the
+// thread ends.
+const void* FillThreadScriptingRecord(size_t size, const char* assembly, std::span<const ScriptingEntryDefinition> entries);
+
+// A module's record on first use: the main thread fills and publishes it
+// through fill and joins the module to the lists; another thread finding
+// none published gets FillThreadScriptingRecord's.
+template<class Record>
+const Record* ModuleScriptingRecord(Record* const& published, ModuleScriptingClassesFunction fill, ModuleScriptingClassesFunction clear,
+                                    const char* assembly, std::span<const ScriptingEntryDefinition> entries)
+{
+    if (published == nullptr)
+    {
+        if (!OwnsModuleScriptingClassesLists())
+            return static_cast<const Record*>(FillThreadScriptingRecord(sizeof(Record), assembly, entries));
+        fill();
+        SetupModuleScriptingClasses(fill, clear);
+    }
+    return published;
+}

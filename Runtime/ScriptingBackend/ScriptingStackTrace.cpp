@@ -9,7 +9,6 @@
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
 #include "Runtime/ScriptingBackend/ScriptingBackendDravik.h"
-#include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/Word.h"
 
 #include <algorithm>
@@ -197,9 +196,8 @@ bool CachesForgettable()
     static std::atomic<bool> joined{false};
     if (joined.load(std::memory_order_acquire))
         return true;
-    if (!Thread::CurrentThreadIsMainThread())
+    if (!SetupModuleScriptingClasses(&ForgetExtractor, &ForgetExtractor))
         return false;
-    SetupModuleScriptingClasses(&ForgetExtractor, &ForgetExtractor);
     joined.store(true, std::memory_order_release);
     return true;
 }

@@ -51,10 +51,7 @@ void CleanupVorlaWebRequestScriptingClasses()
 
 const VorlaWebRequestScriptingClasses& GetVorlaWebRequestScriptingClasses()
 {
-    if (s_Classes == nullptr)
-    {
-        InitializeVorlaWebRequestScriptingClasses();
-        SetupModuleScriptingClasses(&InitializeVorlaWebRequestScriptingClasses, &CleanupVorlaWebRequestScriptingClasses);
-    }
-    return *s_Classes;
+    // A redirect is followed on a background job when the request has a domain.
+    return *ModuleScriptingRecord(s_Classes, &InitializeVorlaWebRequestScriptingClasses, &CleanupVorlaWebRequestScriptingClasses,
+                                  kAssembly, kEntries);
 }

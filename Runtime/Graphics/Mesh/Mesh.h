@@ -260,6 +260,8 @@ public:
                     bool calculateBounds = true, int baseVertex = 0);
     bool SetIndicesComplex(const void* indices, uint32_t count, uint32_t subMesh, GfxPrimitiveType topology,
                            uint32_t flags, int baseVertex);
+    // The raw edit of one sub-mesh's run (no range check); a null array with
+    // a count unless reserving, or a missing sub-mesh, is logged and refused.
     void SetIndexData(uint32_t subMesh, uint32_t count, const void* indices, GfxPrimitiveType topology,
                       uint32_t flags);
     void SetSubMeshCount(uint32_t count, bool recalculateBounds);

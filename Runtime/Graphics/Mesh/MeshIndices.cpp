@@ -337,6 +337,17 @@ bool Mesh::NarrowIntoSpareIndices(const uint32_t* indices, uint32_t count, uint3
 void Mesh::SetIndexData(uint32_t subMesh, uint32_t count, const void* indices, GfxPrimitiveType topology,
                         uint32_t flags)
 {
+    // Public, so checked here too; refused before the copy on write.
+    if (indices == nullptr && count != 0 && (flags & kSetIndicesReserveOnly) == 0)
+    {
+        ErrorStringObject("failed setting triangles. triangles is NULL", GetInstanceID());
+        return;
+    }
+    if (subMesh >= GetSubMeshCount())
+    {
+        ErrorStringObject("Failed setting triangles. Submesh index is out of bounds.", GetInstanceID());
+        return;
+    }
     UnshareMeshData();
     SharedMeshData& data = *m_SharedData;
     SubMesh& sub = data.m_SubMeshes[subMesh];

@@ -237,6 +237,7 @@ int32_t CodeSizing::Run(int32_t i)
                 ++Reference(index).referenceCount;
                 WriteSprite(record, c, spriteIndex, m.m_currentFontAsset, holder, index);
                 m.m_textElementType = kTextElementCharacter;
+                m.m_currentFontAsset = previousFont;
                 m.m_currentMaterialIndex = previousIndex;
                 ++spriteCount;
                 ++s.m_totalCharacterCount;
@@ -250,7 +251,8 @@ int32_t CodeSizing::Run(int32_t i)
                     holder = SearchForGlyph(settings->defaultFontAsset, code, glyph);
                 return holder;
             };
-            // A sprite leaves the face it may have switched to: the next code asks for its face again.
+            // A sprite gives back the weighted face it may have switched to, as a glyph does: the
+            // next code's face is looked up from the text's font, not from that face.
             if (asSprite(m.m_spriteAsset))
             {
                 if constexpr (kPlain)

@@ -11,15 +11,19 @@
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/ModuleScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingClassLookup.h"
+#include "Platform/ManagedRuntime/DravikRuntime.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
 #include "Tests/Runtime/ScriptingBackend/ScriptingTestEnvironment.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <thread>
 #include <vector>
 
 using namespace ScriptingTests;
@@ -303,4 +307,48 @@ TEST(CommonScriptingClasses, ModulesRegisterOnceAndClearWithTheTable)
     EXPECT_EQ(PeekCoreScriptingClasses(), nullptr);
     EXPECT_EQ(table.string, nullptr);
     RestoreStandardMonoManager();
+}
+
+// The fill and clear lists have no lock and belong to the main thread. A
+// module's record first asked for on another attached thread (a web
+// request's redirect job, a Game Kit handler) is looked up for that thread
+// alone, the same on each call: only the main thread publishes it and joins
+// the lists. In a fresh process, so that nothing has asked for the text
+// rendering record before; the core one (whose assembly the tests load) is
+// cleared as a domain's clear list would.
+TEST(CommonScriptingClassesDeathTest, OnlyTheMainThreadPublishesAModuleRecordAndJoinsTheLists)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            LogCapture quiet;
+            constexpr size_t kSlots = sizeof(CoreScriptingClasses) / sizeof(void*);
+            auto slots = [](const CoreScriptingClasses* record) {
+                const void* const* p = reinterpret_cast<const void* const*>(record);
+                return std::vector<const void*>(p, p + kSlots);
+            };
+            const std::vector<const void*> published = slots(GetCoreScriptingClassesPtr());
+            CleanupCoreScriptingClasses();
+            const int before = GetModuleScriptingClassesFillCount();
+            std::vector<const void*> first;
+            std::vector<const void*> second;
+            std::thread([&] {
+                dravik_thread_attach(dravik_get_root_domain());
+                GetTextRenderingScriptingClassesPtr();
+                first = slots(GetCoreScriptingClassesPtr());
+                second = slots(GetCoreScriptingClassesPtr());
+                dravik_thread_detach(dravik_thread_current());
+            }).join();
+            const int afterWorker = GetModuleScriptingClassesFillCount();
+            const bool publishedByWorker = PeekTextRenderingScriptingClasses() != nullptr || PeekCoreScriptingClasses() != nullptr;
+            GetTextRenderingScriptingClassesPtr();
+            const int afterMain = GetModuleScriptingClassesFillCount();
+            const std::vector<const void*> main = slots(GetCoreScriptingClassesPtr());
+            const bool found = std::count(main.begin(), main.end(), nullptr) < std::ptrdiff_t(kSlots);
+            std::fprintf(stderr, "worker joined %d, published %d, main joined %d, found %d, same %d\n", afterWorker - before,
+                         int(publishedByWorker), afterMain - afterWorker, int(found),
+                         int(first == published && second == published && main == published));
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "worker joined 0, published 0, main joined 1, found 1, same 1\n");
 }

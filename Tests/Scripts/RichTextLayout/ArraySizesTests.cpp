@@ -11,10 +11,13 @@
 #include "Scripts/RichText/RichTextScriptClasses.h"
 #include "Scripts/RichText/Layout/TextSizeQueries.h"
 #include "Scripts/RichText/Text/SubMeshUI.h"
+#include "Scripts/RichText/Text/TextMeshGenerator.h"
 #include "Tests/Scripts/RichTextLayout/ComponentTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 using namespace Scrivo;
 using namespace VorlaEngineScripts;
@@ -35,7 +38,9 @@ struct ArraySizes : ComponentTest
     static Material* OwnMaterial(ScrivaneUGUIScript* t) { return dynamic_pptr_cast<Material>(t->base.m_sharedMaterial->m_CachedPtr); }
 
     // A font holding only the given code, drawn with its own material.
-    SCV_FontAsset* OneGlyphFont(int32_t code)
+    SCV_FontAsset* OneGlyphFont(int32_t code) { return FontWith("Fallback face", {code}); }
+    // A font holding the given codes, drawn with a material of the name.
+    SCV_FontAsset* FontWith(const char* material, std::initializer_list<int32_t> codes)
     {
         auto* font = new SCV_FontAsset();
         FaceInfo face;
@@ -46,16 +51,46 @@ struct ArraySizes : ComponentTest
         face.descender = -2;
         font->AddFaceInfo(face);
         font->AddKerningInfo(KerningTable());
-        SCV_Glyph g;
-        g.id = code;
-        g.width = 8;
-        g.height = 10;
-        g.xAdvance = 10;
-        g.scale = 1;
-        font->AddGlyphInfo(&g, 1);
+        std::vector<SCV_Glyph> glyphs;
+        for (int32_t code : codes)
+        {
+            SCV_Glyph& g = glyphs.emplace_back();
+            g.id = code;
+            g.width = 8;
+            g.height = 10;
+            g.xAdvance = 10;
+            g.scale = 1;
+        }
+        font->AddGlyphInfo(glyphs.data(), int32_t(glyphs.size()));
         font->ReadFontDefinition();
-        font->material = NewPlainMaterial("Fallback face");
+        font->material = NewPlainMaterial(material);
         return font;
+    }
+    // A sprite sheet with one sprite per code, kept for the run: the
+    // process-wide asset registry remembers it.
+    SCV_SpriteAsset* NewSheet(const char* name, std::initializer_list<int32_t> codes)
+    {
+        auto* sheet = new SCV_SpriteAsset();
+        sheet->material = NewPlainMaterial(name);
+        for (int32_t code : codes)
+        {
+            SCV_Sprite& sprite = sheet->spriteInfoList.emplace_back();
+            sprite.width = sprite.height = sprite.xAdvance = 10;
+            sprite.scale = 1;
+            sprite.unicode = code;
+        }
+        sheet->UpdateLookupTables();
+        return sheet;
+    }
+    // The component's own sprite asset, through a script object as scenes give it.
+    static void GiveSheet(ScrivaneUGUIScript* t, SCV_SpriteAsset* sheet)
+    {
+        DravikClass* klass = dravik_class_from_name(dravik_image_loaded(kRichTextAssembly), "Scrivo", "SCV_SpriteAsset");
+        auto* script = reinterpret_cast<SpriteAssetScript*>(CreateScriptableObjectInstance(dravik_class_get_type_object(klass)));
+        ASSERT_NE(script, nullptr);
+        dravik_gchandle_new(reinterpret_cast<DravikObject*>(script), false);
+        script->native = sheet;
+        t->base.m_spriteAsset = script;
     }
 };
 
@@ -152,30 +187,13 @@ TEST_F(ArraySizes, GlyphFromAGlobalFallbackGetsAFallbackReferenceFromTheTextsMat
 // drawn with its sheet's material.
 TEST_F(ArraySizes, ACodeFoundInASpriteAssetBecomesASpriteOfTheComponentsOrElseTheDefaultAsset)
 {
-    auto newSheet = [&](const char* name, std::initializer_list<int32_t> codes) {
-        // Kept for the run: the process-wide asset registry remembers it.
-        auto* sheet = new SCV_SpriteAsset();
-        sheet->material = NewPlainMaterial(name);
-        for (int32_t code : codes)
-        {
-            SCV_Sprite& sprite = sheet->spriteInfoList.emplace_back();
-            sprite.width = sprite.height = sprite.xAdvance = 10;
-            sprite.scale = 1;
-            sprite.unicode = code;
-        }
-        sheet->UpdateLookupTables();
-        return sheet;
-    };
-    SCV_SpriteAsset* own = newSheet("Own sheet", {0x2605, 0x263A});
-    SCV_SpriteAsset* fallback = newSheet("Default sheet", {0x263A, 0x2601});
+    SCV_SpriteAsset* own = NewSheet("Own sheet", {0x2605, 0x263A});
+    SCV_SpriteAsset* fallback = NewSheet("Default sheet", {0x263A, 0x2601});
     settings.defaultSpriteAsset = fallback;
     ScrivaneUGUIScript* t = NewComponent(u"");
-    DravikClass* klass = dravik_class_from_name(dravik_image_loaded(kRichTextAssembly), "Scrivo", "SCV_SpriteAsset");
-    auto* script = reinterpret_cast<SpriteAssetScript*>(CreateScriptableObjectInstance(dravik_class_get_type_object(klass)));
-    ASSERT_NE(script, nullptr);
-    dravik_gchandle_new(reinterpret_cast<DravikObject*>(script), false);
-    script->native = own;
-    t->base.m_spriteAsset = script;
+    GiveSheet(t, own);
+    if (HasFatalFailure())
+        return;
 
     LogCapture log;
     // Glyphs in the slots first: a sprite record must not keep them.
@@ -202,6 +220,90 @@ TEST_F(ArraySizes, ACodeFoundInASpriteAssetBecomesASpriteOfTheComponentsOrElseTh
     EXPECT_EQ(s.textInfo.characterInfo[4].elementType, 0) << "b stays a character";
     EXPECT_EQ(log.Text().find(kMissingCharacterWarning[0]), std::string::npos) << log.Text();
     settings.defaultSpriteAsset = nullptr;
+}
+
+// A code the face of the current weight lacks and a sprite sheet holds
+// becomes a sprite, and the codes after it are sized as they would be after
+// a glyph there: in the text's font, or the face of their own weight. Each
+// text against the same text with 'x' (a glyph of every face) in the
+// sprite's place, on the plain path and without it.
+TEST_F(ArraySizes, ASpriteInAWeightedFaceLeavesTheNextCodesTheirOwnFace)
+{
+    // The faces stay for the run, as the component's font must.
+    SCV_FontAsset* font = FontWith("Text face", {'a', 'b', 'x'});
+    SCV_FontAsset* bold = FontWith("Bold face", {'a', 'b', 'x'});
+    SCV_FontAsset* regular = FontWith("Regular face", {'a', 'b', 'x'});
+    font->fontWeights[7].regularTypeface = bold;
+    SCV_SpriteAsset* sheet = NewSheet("Sheet", {0x263A});
+    ScrivaneUGUIScript* t = NewComponent(u"", font);
+    GiveSheet(t, sheet);
+    if (HasFatalFailure())
+        return;
+    struct Case
+    {
+        const char16_t* content;
+        int32_t sprite;   // its record
+        bool regularFace; // the text's weight has a face of its own
+    };
+    const Case cases[] = {
+        {u"<b>a\u263A</b>b", 1, false},
+        {u"<b>a\u263Ab</b>a", 1, false},
+        {u"<b>\u263A\u263Ab</b>b", 0, false},
+        {u"a\u263Ab<b>a</b>", 1, true},
+        {u"\u263A<b>b</b>a", 0, true},
+    };
+    struct Sized
+    {
+        const SCV_FontAsset* font;
+        const void* element;
+        bool alternate;
+        const Material* material;
+        char16_t character;
+        int32_t type;
+    };
+    auto sized = [&](const std::u16string& content) {
+        std::vector<Sized> out;
+        const int32_t n = Size(t, content);
+        const SCV_TextState& s = State(t);
+        for (int32_t i = 0; i < n; ++i)
+        {
+            const SCV_CharacterInfo& r = s.textInfo.characterInfo[i];
+            out.push_back({r.fontAsset, r.textElement, r.isUsingAlternateTypeface,
+                           s.materialReferences[r.materialReferenceIndex].material, r.character, r.elementType});
+        }
+        return out;
+    };
+    const bool plain = PlainTextPathEnabled();
+    LogCapture log;
+    for (const Case& c : cases)
+    {
+        font->fontWeights[4].regularTypeface = c.regularFace ? regular : nullptr;
+        std::u16string glyphs = c.content;
+        std::replace(glyphs.begin(), glyphs.end(), u'\u263A', u'x');
+        for (bool plainPath : {true, false})
+        {
+            SCOPED_TRACE(testing::Message() << "case " << (&c - cases) << (plainPath ? ", plain path" : ", full path only"));
+            SetPlainTextPathEnabled(plainPath);
+            const std::vector<Sized> reference = sized(glyphs);
+            const std::vector<Sized> withSprite = sized(c.content);
+            ASSERT_EQ(reference.size(), withSprite.size());
+            EXPECT_EQ(withSprite[size_t(c.sprite)].type, kTextElementTypeSprite);
+            for (size_t i = 0; i < reference.size(); ++i)
+            {
+                if (withSprite[i].type == kTextElementTypeSprite)
+                    continue;
+                EXPECT_EQ(withSprite[i].font, reference[i].font) << "record " << i;
+                EXPECT_EQ(withSprite[i].element, reference[i].element) << "record " << i;
+                EXPECT_EQ(withSprite[i].alternate, reference[i].alternate) << "record " << i;
+                EXPECT_EQ(withSprite[i].material, reference[i].material) << "record " << i;
+                EXPECT_EQ(withSprite[i].character, reference[i].character) << "record " << i;
+            }
+        }
+    }
+    SetPlainTextPathEnabled(plain);
+    font->fontWeights[4].regularTypeface = nullptr;
+    font->fontWeights[7].regularTypeface = nullptr;
+    EXPECT_EQ(log.Text().find(kMissingCharacterWarning[0]), std::string::npos) << log.Text();
 }
 
 TEST_F(ArraySizes, PreferredSizeQueryFlagsParsingAndLeavesTheMeshesAlone)

@@ -125,6 +125,85 @@ TEST(Mesh, NullArraysWithACountAreRefusedAndChangeNothing)
     }
 }
 
+// The raw index edit refuses what it cannot carry out, logging once as an
+// error: a null array with a count (no reserve) or a sub-mesh past the end.
+// Nothing changes, not even a copy of the data another holder shares.
+TEST(Mesh, SetIndexDataRefusesANullArrayOrAMissingSubMeshAndChangesNothing)
+{
+    static const uint32_t kWide[3] = { 3, 2, 1 };
+    struct Case
+    {
+        const char* name;
+        uint32_t subMesh;
+        uint32_t count;
+        const void* indices;
+        GfxPrimitiveType topology;
+        uint32_t flags;
+        const char* message;
+    };
+    const Case cases[] = {
+        { "null, grows the first", 0, 6, nullptr, kPrimitiveTriangles, 0,
+          "failed setting triangles. triangles is NULL" },
+        { "null 16-bit, shrinks the first", 0, 1, nullptr, kPrimitivePoints, kSetIndices16Bit,
+          "failed setting triangles. triangles is NULL" },
+        { "null, bounds wanted, the last", 1, 3, nullptr, kPrimitiveTriangles, kSetIndicesCalculateBounds,
+          "failed setting triangles. triangles is NULL" },
+        { "sub-mesh past the end", 2, 3, kWide, kPrimitiveTriangles, 0,
+          "Failed setting triangles. Submesh index is out of bounds." },
+        { "sub-mesh far past the end, reserve", 1000, 3, nullptr, kPrimitiveTriangles, kSetIndicesReserveOnly,
+          "Failed setting triangles. Submesh index is out of bounds." },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        MeshHolder m;
+        const std::vector<Vector3f> quad = Quad();
+        m->SetVertices(quad.data(), 4);
+        m->SetSubMeshCount(2, false);
+        const uint32_t first[3] = { 0, 1, 2 }, second[3] = { 0, 2, 3 };
+        ASSERT_TRUE(m->SetIndices(first, 3, 0, kPrimitiveTriangles));
+        ASSERT_TRUE(m->SetIndices(second, 3, 1, kPrimitiveTriangles));
+        SharedMeshData* held = m->AcquireSharedMeshData();
+        const std::vector<uint8_t> bytes(held->m_IndexBuffer.begin(), held->m_IndexBuffer.end());
+        std::vector<SubMesh> subMeshes(held->m_SubMeshes.begin(), held->m_SubMeshes.end());
+        const uint32_t state = m->GetStateBits();
+        LogCapture log;
+        m->SetIndexData(c.subMesh, c.count, c.indices, c.topology, c.flags);
+        const std::vector<LogCapture::Line> lines = log.Lines();
+        ASSERT_EQ(1u, lines.size()) << log.Text();
+        EXPECT_EQ(LogType_Error, lines[0].channel);
+        EXPECT_TRUE(log.Contains(c.message)) << log.Text();
+        EXPECT_EQ(held, &m->GetSharedMeshData());
+        EXPECT_EQ(bytes, std::vector<uint8_t>(held->m_IndexBuffer.begin(), held->m_IndexBuffer.end()));
+        ASSERT_EQ(subMeshes.size(), held->m_SubMeshes.size());
+        for (size_t s = 0; s < subMeshes.size(); ++s)
+            EXPECT_EQ(0, std::memcmp(&subMeshes[s], &held->m_SubMeshes[s], sizeof(SubMesh))) << s;
+        EXPECT_EQ(state, m->GetStateBits());
+        held->Release();
+    }
+}
+
+// Reserving takes no array: the run grows by zeros and the next run moves.
+TEST(Mesh, SetIndexDataReservesWithoutAnArray)
+{
+    MeshHolder m;
+    const std::vector<Vector3f> quad = Quad();
+    m->SetVertices(quad.data(), 4);
+    m->SetSubMeshCount(2, false);
+    const uint32_t first[3] = { 0, 1, 2 }, second[3] = { 0, 2, 3 };
+    ASSERT_TRUE(m->SetIndices(first, 3, 0, kPrimitiveTriangles));
+    ASSERT_TRUE(m->SetIndices(second, 3, 1, kPrimitiveTriangles));
+    LogCapture log;
+    m->SetIndexData(0, 6, nullptr, kPrimitiveTriangles, kSetIndicesReserveOnly);
+    EXPECT_TRUE(log.Lines().empty()) << log.Text();
+    dynamic_array<uint32_t> out;
+    m->GetIndices(out, 0, false);
+    EXPECT_EQ((std::vector<uint32_t>{ 0, 1, 2, 0, 0, 0 }), Values(out));
+    m->GetIndices(out, 1, false);
+    EXPECT_EQ((std::vector<uint32_t>{ 0, 2, 3 }), Values(out));
+    EXPECT_EQ(12u, m->GetSubMesh(1).firstByte);
+}
+
 TEST(Mesh, BoundsFollowANewVertexCountOnly)
 {
     MeshHolder m;
