@@ -12,6 +12,7 @@
 #include <Eigen/Dense>
 
 #include <cstring>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -450,5 +451,78 @@ TEST_F(GfxDeviceTest, RecordKeepsTextAndDeferredCallsInOrderAcrossReadsAndTheLim
     const size_t first = calls - record.size();
     for (size_t i = 0; i < record.size(); ++i)
         ASSERT_EQ(expected[first + i], record[i].c_str()) << i;
+}
+
+// The record against a plain model of its rule: the calls in order, the
+// oldest half dropped whenever a call finds the limit reached. Reads,
+// clears and calls written as text at once must not change what survives,
+// however many times the pending calls wrap.
+TEST_F(GfxDeviceTest, RecordMatchesTheDropHalfRuleAcrossWrapsReadsAndClears)
+{
+    const size_t limit = GfxDeviceRecording::kRecordLimit;
+    struct Case
+    {
+        const char* name;
+        size_t calls;
+        size_t textEvery; // 0: no call written as text at once
+        std::vector<size_t> readsAfter;
+        size_t clearAfter; // 0: never cleared
+    };
+    const Case cases[] = {
+        {"unread deferred calls", 3 * limit + 5, 0, {}, 0},
+        {"unread with texts", 3 * limit + 5, 2, {}, 0},
+        {"every call a text", 2 * limit + 3, 1, {limit / 3, limit, 5 * limit / 3}, 0},
+        {"read below half the limit", 2 * limit + 9, 7, {limit / 4, limit + limit / 4}, 0},
+        {"read just under the limit", 2 * limit + 1, 5, {limit - 2, limit - 1}, 0},
+        {"read after the first wrap", 4 * limit, 11, {2 * limit + limit / 2, 3 * limit + 1}, 0},
+        {"cleared after a wrap", 3 * limit + 17, 3, {limit / 2, 2 * limit + 3}, 2 * limit + limit / 3},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        device.ClearRecord();
+        std::deque<std::string> model;
+        size_t nextRead = 0;
+        char text[64];
+        auto compare = [&](size_t afterCall) {
+            const dynamic_array<core::string>& record = device.GetRecord();
+            ASSERT_EQ(model.size(), record.size()) << "after call " << afterCall;
+            for (size_t i = 0; i < record.size(); ++i)
+                ASSERT_EQ(model[i], record[i].c_str()) << "entry " << i << " after call " << afterCall;
+        };
+        for (size_t i = 0; i < c.calls; ++i)
+        {
+            if (model.size() >= limit)
+                model.erase(model.begin(), model.begin() + limit / 2);
+            if (c.textEvery != 0 && i % c.textEvery == 0)
+            {
+                char name[24];
+                std::snprintf(name, sizeof(name), "p%zu", i);
+                device.SetComputeProgramName(ComputeProgramHandle(), name);
+                std::snprintf(text, sizeof(text), "SetComputeProgramName(null,p%zu)", i);
+            }
+            else
+            {
+                device.SetViewport(RectT<int>(int(i), -int(i % 97), 2, 3));
+                std::snprintf(text, sizeof(text), "SetViewport(%d,%d,2,3)", int(i), -int(i % 97));
+            }
+            model.push_back(text);
+            if (nextRead < c.readsAfter.size() && c.readsAfter[nextRead] == i)
+            {
+                ++nextRead;
+                compare(i);
+                if (HasFatalFailure())
+                    return;
+            }
+            if (c.clearAfter != 0 && c.clearAfter == i)
+            {
+                device.ClearRecord();
+                model.clear();
+            }
+        }
+        compare(c.calls);
+        if (HasFatalFailure())
+            return;
+    }
 }
 } // namespace
