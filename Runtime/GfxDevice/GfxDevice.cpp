@@ -30,6 +30,25 @@ Matrix4x4f Multiply(const Matrix4x4f& a, const Matrix4x4f& b)
     return out;
 }
 
+// The overlay pass sets the identity view once per batch. Its inverse is
+// taken once from the general inverse, signed zeros and all, so the short
+// way writes the same bits. Only the exact identity bits take it: an entry
+// of -0 gives other zero signs and goes the general way.
+void InvertViewMatrix(const Matrix4x4f& view, Matrix4x4f& inverse)
+{
+    if (std::memcmp(view.m_Data, Matrix4x4f::identity.m_Data, sizeof(view.m_Data)) == 0)
+    {
+        static const Matrix4x4f identityInverse = [] {
+            Matrix4x4f m;
+            InvertMatrix4x4_General3D(Matrix4x4f::identity.m_Data, m.m_Data);
+            return m;
+        }();
+        inverse = identityInverse;
+        return;
+    }
+    InvertMatrix4x4_General3D(view.m_Data, inverse.m_Data);
+}
+
 size_t NextPowerOfTwo(size_t n)
 {
     size_t p = 1;
@@ -244,7 +263,7 @@ void GfxDevice::SetViewMatrix(const Matrix4x4f& matrix)
     m_WorldViewMatrixStale = true;
     m_BuiltinParamValues.isDirty = true;
     m_BuiltinParamValues.matrices[kShaderMatView] = matrix;
-    InvertMatrix4x4_General3D(matrix.m_Data, m_BuiltinParamValues.matrices[kShaderMatInvView].m_Data);
+    InvertViewMatrix(matrix, m_BuiltinParamValues.matrices[kShaderMatInvView]);
     m_WorldMatrix.SetIdentity();
     m_BuiltinParamValues.matrices[kShaderMatViewProj] = Multiply(m_BuiltinParamValues.matrices[kShaderMatProj], matrix);
     m_MatrixChangedBits |= 1;

@@ -2,6 +2,7 @@
 
 #include "Runtime/GfxDevice/GfxDeviceRecording.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Math/MatrixVectorUnit.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 
 #include <Eigen/Dense>
 
+#include <cmath>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -523,6 +525,57 @@ TEST_F(GfxDeviceTest, RecordMatchesTheDropHalfRuleAcrossWrapsReadsAndClears)
         compare(c.calls);
         if (HasFatalFailure())
             return;
+    }
+}
+
+// The identity view takes a short way to its inverse; every view must still
+// leave the bits the general inverse and product give, an identity with a
+// negative zero included, whose inverse differs from the identity's in its
+// zero signs.
+TEST_F(GfxDeviceTest, ViewMatrixBuiltInsHaveTheGeneralPathsBitsForIdentityAndNearIdentity)
+{
+    auto identityWith = [](int index, float value) {
+        Matrix4x4f m = Matrix4x4f::identity;
+        m.m_Data[index] = value;
+        return m;
+    };
+    struct Case
+    {
+        const char* name;
+        Matrix4x4f view;
+    };
+    const Case cases[] = {
+        {"identity", Matrix4x4f::identity},
+        {"negative zero off the diagonal", identityWith(1, -0.0f)},
+        {"negative zero in the translation", identityWith(12, -0.0f)},
+        {"negative zero in the last row", identityWith(3, -0.0f)},
+        {"one ulp over one", identityWith(0, std::nextafter(1.0f, 2.0f))},
+        {"a translation", identityWith(13, 2.5f)},
+        {"a mirror", identityWith(10, -1.0f)},
+        {"a general view", Sample(-1.0f)},
+        {"identity again", Matrix4x4f::identity},
+    };
+    const Matrix4x4f projections[] = {Sample(0.5f), identityWith(5, -0.0f)};
+    for (const Matrix4x4f& projection : projections)
+    {
+        device.SetProjectionMatrix(projection);
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            device.SetWorldMatrix(Sample(3.0f));
+            device.ClearMatrixChangedBits();
+            device.SetViewMatrix(c.view);
+            const BuiltinShaderParamValues& values = device.GetBuiltinParamValues();
+            Matrix4x4f inverse;
+            InvertMatrix4x4_General3D(c.view.m_Data, inverse.m_Data);
+            Matrix4x4f viewProjection;
+            MultiplyMatrices4x4_NEON(values.matrices[kShaderMatProj].m_Data, c.view.m_Data, viewProjection.m_Data);
+            EXPECT_EQ(0, memcmp(c.view.m_Data, values.matrices[kShaderMatView].m_Data, 64));
+            EXPECT_EQ(0, memcmp(inverse.m_Data, values.matrices[kShaderMatInvView].m_Data, 64));
+            EXPECT_EQ(0, memcmp(viewProjection.m_Data, values.matrices[kShaderMatViewProj].m_Data, 64));
+            EXPECT_EQ(0, memcmp(Matrix4x4f::identity.m_Data, device.GetWorldMatrix().m_Data, 64));
+            EXPECT_EQ(1u, device.GetMatrixChangedBits());
+        }
     }
 }
 } // namespace
