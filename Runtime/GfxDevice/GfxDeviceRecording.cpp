@@ -170,6 +170,18 @@ const ParsedFormat& Parse(const char* format)
 }
 } // namespace
 
+inline GfxDeviceRecording::PendingEntry& GfxDeviceRecording::NewPendingEntry()
+{
+    ++m_PendingCount;
+    // Until the storage is full the pending calls end at its end.
+    if (m_Pending.size() < kRecordLimit)
+        return m_Pending.emplace_back_uninitialized();
+    size_t slot = m_PendingFirst + m_PendingCount - 1;
+    if (slot >= kRecordLimit)
+        slot -= kRecordLimit;
+    return m_Pending[slot];
+}
+
 // Formatting every call as text cost more than the work around it; the
 // arguments are kept and turned into text when the record is read. Calls
 // with a text argument, whose text may not outlive the call, are formatted
@@ -211,18 +223,6 @@ void GfxDeviceRecording::Record(const char* format, ...)
         }
     }
     va_end(args);
-}
-
-GfxDeviceRecording::PendingEntry& GfxDeviceRecording::NewPendingEntry()
-{
-    ++m_PendingCount;
-    // Until the storage is full the pending calls end at its end.
-    if (m_Pending.size() < kRecordLimit)
-        return m_Pending.emplace_back_uninitialized();
-    size_t slot = m_PendingFirst + m_PendingCount - 1;
-    if (slot >= kRecordLimit)
-        slot -= kRecordLimit;
-    return m_Pending[slot];
 }
 
 void GfxDeviceRecording::ClearPending() const
