@@ -578,4 +578,62 @@ TEST_F(GfxDeviceTest, ViewMatrixBuiltInsHaveTheGeneralPathsBitsForIdentityAndNea
         }
     }
 }
+// The identity view keeps the view-projection it made while the projection
+// and the built-in itself are as it left them. Each step disturbs one of
+// them, from outside the setters included, and the built-in must hold the
+// product of the current projection and view bit for bit after every view.
+TEST_F(GfxDeviceTest, IdentityViewRemakesItsViewProjectionWhenAnInputOrTheBuiltInChanged)
+{
+    using Disturb = void (*)(GfxDeviceRecording&);
+    struct Step
+    {
+        const char* name;
+        Disturb before;
+        Matrix4x4f view;
+    };
+    Matrix4x4f translation = Matrix4x4f::identity;
+    translation.m_Data[12] = 3.0f;
+    translation.m_Data[14] = -5.0f;
+    Matrix4x4f negativeZero = Matrix4x4f::identity;
+    negativeZero.m_Data[4] = -0.0f;
+    const Step steps[] = {
+        {"first identity", [](GfxDeviceRecording&) {}, Matrix4x4f::identity},
+        {"identity again", [](GfxDeviceRecording&) {}, Matrix4x4f::identity},
+        {"built-in overwritten",
+         [](GfxDeviceRecording& d) { d.GetBuiltinParamValues().GetWritableMatrixParam(kShaderMatViewProj) = Sample(9.0f); },
+         Matrix4x4f::identity},
+        {"projection set", [](GfxDeviceRecording& d) { d.SetProjectionMatrix(Sample(2.0f)); }, Matrix4x4f::identity},
+        {"projection written in place",
+         [](GfxDeviceRecording& d) { d.GetBuiltinParamValues().GetWritableMatrixParam(kShaderMatProj).m_Data[0] += 1.0f; },
+         Matrix4x4f::identity},
+        {"projection inverted", [](GfxDeviceRecording& d) { d.SetInvertProjectionMatrix(true); }, Matrix4x4f::identity},
+        {"another view", [](GfxDeviceRecording&) {}, translation},
+        {"identity after another view", [](GfxDeviceRecording&) {}, Matrix4x4f::identity},
+        {"first projection again", [](GfxDeviceRecording& d) { d.SetInvertProjectionMatrix(false); d.SetProjectionMatrix(Sample(0.5f)); },
+         Matrix4x4f::identity},
+        {"identity with a negative zero", [](GfxDeviceRecording&) {}, negativeZero},
+        {"identity after the negative zero", [](GfxDeviceRecording&) {}, Matrix4x4f::identity},
+        {"context copied in",
+         [](GfxDeviceRecording& d) {
+             GfxDeviceRecording other(kGfxRendererOpenGLES3x);
+             other.SetProjectionMatrix(Sample(4.0f));
+             other.SetViewMatrix(Sample(1.0f));
+             d.CopyContextDataFrom(&other);
+         },
+         Matrix4x4f::identity},
+        {"identity after the copy", [](GfxDeviceRecording&) {}, Matrix4x4f::identity},
+    };
+    device.SetProjectionMatrix(Sample(0.5f));
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.name);
+        step.before(device);
+        device.SetViewMatrix(step.view);
+        const BuiltinShaderParamValues& values = device.GetBuiltinParamValues();
+        Matrix4x4f expected;
+        MultiplyMatrices4x4_NEON(values.matrices[kShaderMatProj].m_Data, step.view.m_Data, expected.m_Data);
+        EXPECT_EQ(0, memcmp(expected.m_Data, values.matrices[kShaderMatViewProj].m_Data, 64));
+        EXPECT_EQ(0, memcmp(step.view.m_Data, values.matrices[kShaderMatView].m_Data, 64));
+    }
+}
 } // namespace
