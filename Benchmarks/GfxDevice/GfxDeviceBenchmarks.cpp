@@ -79,5 +79,66 @@ void BM_ThreadedDrawCalls(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kDrawCalls);
 }
 BENCHMARK(BM_ThreadedDrawCalls)->Unit(benchmark::kMicrosecond);
+
+// The matrices the overlay pass sets before each batch: its projection, then
+// the identity view and world.
+void BM_OverlayMatrices(benchmark::State& state)
+{
+    GfxDeviceRecording device(kGfxRendererMetal, 64, 32);
+    Matrix4x4f projection;
+    projection.SetOrtho(0, 1125, 0, 2436, -1000, 1000);
+    const int kBatches = 64;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kBatches; ++i)
+        {
+            device.SetProjectionMatrix(projection);
+            device.SetViewMatrix(Matrix4x4f::identity);
+            device.SetWorldMatrix(Matrix4x4f::identity);
+        }
+        benchmark::DoNotOptimize(device.GetBuiltinParamValues().matrices[kShaderMatViewProj].m_Data[0]);
+        benchmark::DoNotOptimize(device.GetBuiltinParamValues().matrices[kShaderMatInvView].m_Data[0]);
+    }
+    state.SetItemsProcessed(state.iterations() * kBatches);
+}
+BENCHMARK(BM_OverlayMatrices)->Unit(benchmark::kMicrosecond);
+
+// A view that changes at every call, as cameras set theirs: nothing derived
+// from the previous view can be kept.
+void BM_ViewMatrix_Changing(benchmark::State& state)
+{
+    GfxDeviceRecording device(kGfxRendererMetal, 64, 32);
+    Matrix4x4f projection;
+    projection.SetOrtho(0, 1125, 0, 2436, -1000, 1000);
+    device.SetProjectionMatrix(projection);
+    Matrix4x4f views[2] = {Matrix4x4f::identity, Matrix4x4f::identity};
+    views[1].m_Data[12] = 3.0f;
+    views[1].m_Data[14] = -5.0f;
+    const int kCalls = 64;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kCalls; ++i)
+            device.SetViewMatrix(views[i & 1]);
+        benchmark::DoNotOptimize(device.GetBuiltinParamValues().matrices[kShaderMatViewProj].m_Data[0]);
+    }
+    state.SetItemsProcessed(state.iterations() * kCalls);
+}
+BENCHMARK(BM_ViewMatrix_Changing)->Unit(benchmark::kMicrosecond);
+
+// Calls written down as text and never read, as in the player: past the
+// record's limit the older half is dropped again and again.
+void BM_RecordingDevice_UnreadCalls(benchmark::State& state)
+{
+    GfxDeviceRecording device(kGfxRendererMetal, 64, 32);
+    const int kCalls = 10000;
+    int n = 0;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kCalls; ++i, ++n)
+            device.SetViewport(RectT<int>(n & 1023, 0, 64, 32));
+    }
+    state.SetItemsProcessed(state.iterations() * kCalls);
+}
+BENCHMARK(BM_RecordingDevice_UnreadCalls)->Unit(benchmark::kMicrosecond);
 } // namespace
 BENCHMARK_MAIN();

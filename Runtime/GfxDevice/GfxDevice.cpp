@@ -30,6 +30,25 @@ Matrix4x4f Multiply(const Matrix4x4f& a, const Matrix4x4f& b)
     return out;
 }
 
+bool SameBits(const Matrix4x4f& a, const Matrix4x4f& b)
+{
+    return std::memcmp(a.m_Data, b.m_Data, sizeof(a.m_Data)) == 0;
+}
+
+// The overlay pass sets the identity view once per batch. Its inverse is
+// taken once from the general inverse, signed zeros and all, so the short
+// way writes the same bits. Only the exact identity bits take it: an entry
+// of -0 gives other zero signs and goes the general way.
+const Matrix4x4f& IdentityViewInverse()
+{
+    static const Matrix4x4f inverse = [] {
+        Matrix4x4f m;
+        InvertMatrix4x4_General3D(Matrix4x4f::identity.m_Data, m.m_Data);
+        return m;
+    }();
+    return inverse;
+}
+
 size_t NextPowerOfTwo(size_t n)
 {
     size_t p = 1;
@@ -131,6 +150,7 @@ void GfxDevice::OnCreate()
     m_DefaultVertexBuffers[0] = m_DefaultVertexBuffers[1] = nullptr;
     m_StencilRefWhenSkipped = 0;
     m_MatrixChangedBits = 0;
+    m_IdentityViewProjectionKnown = false;
     m_Renderer = kGfxRendererNull;
     m_MaxBufferedFrames = 1;
     m_Immediate = VORLA_NEW(DrawImmediate, m_MemoryLabel)(*this);
@@ -244,9 +264,28 @@ void GfxDevice::SetViewMatrix(const Matrix4x4f& matrix)
     m_WorldViewMatrixStale = true;
     m_BuiltinParamValues.isDirty = true;
     m_BuiltinParamValues.matrices[kShaderMatView] = matrix;
-    InvertMatrix4x4_General3D(matrix.m_Data, m_BuiltinParamValues.matrices[kShaderMatInvView].m_Data);
+    const bool identity = SameBits(matrix, Matrix4x4f::identity);
+    Matrix4x4f& inverse = m_BuiltinParamValues.matrices[kShaderMatInvView];
+    if (identity)
+        inverse = IdentityViewInverse();
+    else
+        InvertMatrix4x4_General3D(matrix.m_Data, inverse.m_Data);
     m_WorldMatrix.SetIdentity();
-    m_BuiltinParamValues.matrices[kShaderMatViewProj] = Multiply(m_BuiltinParamValues.matrices[kShaderMatProj], matrix);
+    // Before each of its batches the overlay pass sets the same projection
+    // and the identity view. The built-ins may be written from outside, so
+    // the product is kept only while its slot still holds it.
+    const Matrix4x4f& projection = m_BuiltinParamValues.matrices[kShaderMatProj];
+    Matrix4x4f& viewProjection = m_BuiltinParamValues.matrices[kShaderMatViewProj];
+    if (!identity)
+        viewProjection = Multiply(projection, matrix);
+    else if (!m_IdentityViewProjectionKnown || !SameBits(projection, m_IdentityViewProjectionInput) ||
+             !SameBits(viewProjection, m_IdentityViewProjectionProduct))
+    {
+        viewProjection = Multiply(projection, matrix);
+        m_IdentityViewProjectionInput = projection;
+        m_IdentityViewProjectionProduct = viewProjection;
+        m_IdentityViewProjectionKnown = true;
+    }
     m_MatrixChangedBits |= 1;
     if (m_SinglePassStereoSupport.GetCopyMonoTransformsToStereo())
     {

@@ -594,6 +594,12 @@ protected:
     SinglePassStereoSupportExt m_SinglePassStereoSupport;
     MemLabelId m_MemoryLabel;
     BuiltinShaderParamValues m_BuiltinParamValues;
+    // The projection SetViewMatrix last multiplied by the identity view, and
+    // the product: the same projection again, over a built-in still holding
+    // that product, needs no new product.
+    Matrix4x4f m_IdentityViewProjectionInput;
+    Matrix4x4f m_IdentityViewProjectionProduct;
+    bool m_IdentityViewProjectionKnown;
     Matrix4x4f m_WorldMatrix;
     Matrix4x4f m_ProjectionMatrix;
     mutable Matrix4x4f m_WorldViewMatrix;

@@ -25,7 +25,9 @@ const uint32_t kDynamicIndexBytes = 65536;
 } // namespace
 
 GfxDeviceRecording::GfxDeviceRecording(GfxDeviceRenderer renderer, int backBufferWidth, int backBufferHeight)
-    : GfxThreadableDevice(kMemGfxDevice), m_Pending(kMemGfxDevice), m_PendingTexts(kMemGfxDevice), m_Record(kMemGfxDevice),
+    : GfxThreadableDevice(kMemGfxDevice), m_Pending(kMemGfxDevice), m_PendingFirst(0), m_PendingCount(0),
+      m_PendingSerial(0), m_PendingTexts(kMemGfxDevice), m_PendingTextSerials(kMemGfxDevice), m_PendingTextsFirst(0),
+      m_Record(kMemGfxDevice),
       m_PresentMode(kPresentAfterDraw), m_Valid(true),
       m_CanRecover(true), m_SyncAtEndOfFrame(true), m_SRGBWrite(false), m_Wireframe(false), m_ScissorEnabled(false),
       m_SurfaceCreationFails(false), m_WritesText(true), m_PresentCount(0), m_ActiveShaderStages(0),
@@ -168,6 +170,18 @@ const ParsedFormat& Parse(const char* format)
 }
 } // namespace
 
+inline GfxDeviceRecording::PendingEntry& GfxDeviceRecording::NewPendingEntry()
+{
+    ++m_PendingCount;
+    // Until the storage is full the pending calls end at its end.
+    if (m_Pending.size() < kRecordLimit)
+        return m_Pending.emplace_back_uninitialized();
+    size_t slot = m_PendingFirst + m_PendingCount - 1;
+    if (slot >= kRecordLimit)
+        slot -= kRecordLimit;
+    return m_Pending[slot];
+}
+
 // Formatting every call as text cost more than the work around it; the
 // arguments are kept and turned into text when the record is read. Calls
 // with a text argument, whose text may not outlive the call, are formatted
@@ -177,20 +191,21 @@ void GfxDeviceRecording::Record(const char* format, ...)
     if (!m_WritesText)
         return;
     const ParsedFormat& parsed = Parse(format);
-    if (m_Pending.size() + m_Record.size() >= kRecordLimit)
+    if (m_PendingCount + m_Record.size() >= kRecordLimit)
         DropOlderHalf();
     va_list args;
     va_start(args, format);
     if (!parsed.deferred)
     {
-        PendingEntry& entry = m_Pending.emplace_back_uninitialized();
+        PendingEntry& entry = NewPendingEntry();
         entry.format = nullptr;
         m_PendingTexts.push_back(VFormat(format, args));
+        m_PendingTextSerials.push_back(m_PendingSerial + m_PendingCount - 1);
         va_end(args);
         return;
     }
     static_assert(sizeof(PendingEntry::arguments) / sizeof(PendingEntry::Argument) == kArgumentLimit);
-    PendingEntry& entry = m_Pending.emplace_back_uninitialized();
+    PendingEntry& entry = NewPendingEntry();
     entry.format = format;
     for (int i = 0; i < parsed.count; ++i)
     {
@@ -210,6 +225,17 @@ void GfxDeviceRecording::Record(const char* format, ...)
     va_end(args);
 }
 
+void GfxDeviceRecording::ClearPending() const
+{
+    m_Pending.clear_dealloc_none();
+    m_PendingFirst = 0;
+    m_PendingCount = 0;
+    m_PendingSerial = 0;
+    m_PendingTexts.clear_dealloc_none();
+    m_PendingTextSerials.clear_dealloc_none();
+    m_PendingTextsFirst = 0;
+}
+
 // Dropped entries still pending are never formatted.
 void GfxDeviceRecording::DropOlderHalf()
 {
@@ -219,18 +245,32 @@ void GfxDeviceRecording::DropOlderHalf()
     drop -= formatted;
     if (drop == 0)
         return;
-    size_t texts = 0;
-    for (size_t i = 0; i < drop; ++i)
-        texts += m_Pending[i].format == nullptr ? 1 : 0;
-    m_Pending.erase(m_Pending.begin(), m_Pending.begin() + drop);
-    m_PendingTexts.erase(m_PendingTexts.begin(), m_PendingTexts.begin() + texts);
+    m_PendingFirst += drop;
+    m_PendingCount -= drop;
+    m_PendingSerial += drop;
+    if (m_Pending.size() == kRecordLimit && m_PendingFirst >= kRecordLimit)
+        m_PendingFirst -= kRecordLimit;
+    while (m_PendingTextsFirst < m_PendingTexts.size() && m_PendingTextSerials[m_PendingTextsFirst] < m_PendingSerial)
+        ++m_PendingTextsFirst;
+    // The dropped texts go once they outnumber the kept ones, so each text
+    // is moved about once however long the calls run unread.
+    if (m_PendingTextsFirst * 2 >= m_PendingTexts.size())
+    {
+        m_PendingTexts.erase(m_PendingTexts.begin(), m_PendingTexts.begin() + m_PendingTextsFirst);
+        m_PendingTextSerials.erase(m_PendingTextSerials.begin(), m_PendingTextSerials.begin() + m_PendingTextsFirst);
+        m_PendingTextsFirst = 0;
+    }
 }
 
 void GfxDeviceRecording::FormatPending() const
 {
-    size_t nextText = 0;
-    for (const PendingEntry& entry : m_Pending)
+    size_t nextText = m_PendingTextsFirst;
+    size_t slot = m_PendingFirst;
+    for (size_t n = 0; n < m_PendingCount; ++n)
     {
+        const PendingEntry& entry = m_Pending[slot];
+        if (++slot == m_Pending.size())
+            slot = 0;
         if (entry.format == nullptr)
         {
             m_Record.push_back(std::move(m_PendingTexts[nextText++]));
@@ -285,13 +325,12 @@ void GfxDeviceRecording::FormatPending() const
         }
         m_Record.push_back(text);
     }
-    m_Pending.clear_dealloc_none();
-    m_PendingTexts.clear_dealloc_none();
+    ClearPending();
 }
 
 const dynamic_array<core::string>& GfxDeviceRecording::GetRecord() const
 {
-    if (!m_Pending.empty())
+    if (m_PendingCount != 0)
         FormatPending();
     return m_Record;
 }

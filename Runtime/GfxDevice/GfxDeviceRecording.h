@@ -128,8 +128,7 @@ public:
     void ClearRecord()
     {
         // A record cleared every frame keeps its storage.
-        m_Pending.clear_dealloc_none();
-        m_PendingTexts.clear_dealloc_none();
+        ClearPending();
         m_Record.clear();
         m_DrawnRanges.clear_dealloc_none();
     }
@@ -174,11 +173,23 @@ private:
         const char* format;
         Argument arguments[12];
     };
+    PendingEntry& NewPendingEntry();
     void FormatPending() const;
+    void ClearPending() const;
     void DropOlderHalf();
 
+    // The pending calls grow at the end until they fill kRecordLimit slots,
+    // then wrap around as a ring: dropping the older half moves no entry.
     mutable dynamic_array<PendingEntry> m_Pending;
+    mutable size_t m_PendingFirst;
+    mutable size_t m_PendingCount;
+    // Counts calls since the pending ones were last emptied: the oldest
+    // pending call's number. A text carries its call's number, so the texts
+    // of dropped calls are known without walking the calls.
+    mutable uint64_t m_PendingSerial;
     mutable dynamic_array<core::string> m_PendingTexts;
+    mutable dynamic_array<uint64_t> m_PendingTextSerials;
+    mutable size_t m_PendingTextsFirst;
     mutable dynamic_array<core::string> m_Record;
     PresentMode m_PresentMode;
     bool m_Valid;

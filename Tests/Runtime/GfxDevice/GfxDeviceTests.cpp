@@ -2,6 +2,7 @@
 
 #include "Runtime/GfxDevice/GfxDeviceRecording.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Math/MatrixVectorUnit.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,9 @@
 
 #include <Eigen/Dense>
 
+#include <cmath>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -450,5 +453,187 @@ TEST_F(GfxDeviceTest, RecordKeepsTextAndDeferredCallsInOrderAcrossReadsAndTheLim
     const size_t first = calls - record.size();
     for (size_t i = 0; i < record.size(); ++i)
         ASSERT_EQ(expected[first + i], record[i].c_str()) << i;
+}
+
+// The record against a plain model of its rule: the calls in order, the
+// oldest half dropped whenever a call finds the limit reached. Reads,
+// clears and calls written as text at once must not change what survives,
+// however many times the pending calls wrap.
+TEST_F(GfxDeviceTest, RecordMatchesTheDropHalfRuleAcrossWrapsReadsAndClears)
+{
+    const size_t limit = GfxDeviceRecording::kRecordLimit;
+    struct Case
+    {
+        const char* name;
+        size_t calls;
+        size_t textEvery; // 0: no call written as text at once
+        std::vector<size_t> readsAfter;
+        size_t clearAfter; // 0: never cleared
+    };
+    const Case cases[] = {
+        {"unread deferred calls", 3 * limit + 5, 0, {}, 0},
+        {"unread with texts", 3 * limit + 5, 2, {}, 0},
+        {"every call a text", 2 * limit + 3, 1, {limit / 3, limit, 5 * limit / 3}, 0},
+        {"read below half the limit", 2 * limit + 9, 7, {limit / 4, limit + limit / 4}, 0},
+        {"read just under the limit", 2 * limit + 1, 5, {limit - 2, limit - 1}, 0},
+        {"read after the first wrap", 4 * limit, 11, {2 * limit + limit / 2, 3 * limit + 1}, 0},
+        {"cleared after a wrap", 3 * limit + 17, 3, {limit / 2, 2 * limit + 3}, 2 * limit + limit / 3},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        device.ClearRecord();
+        std::deque<std::string> model;
+        size_t nextRead = 0;
+        char text[64];
+        auto compare = [&](size_t afterCall) {
+            const dynamic_array<core::string>& record = device.GetRecord();
+            ASSERT_EQ(model.size(), record.size()) << "after call " << afterCall;
+            for (size_t i = 0; i < record.size(); ++i)
+                ASSERT_EQ(model[i], record[i].c_str()) << "entry " << i << " after call " << afterCall;
+        };
+        for (size_t i = 0; i < c.calls; ++i)
+        {
+            if (model.size() >= limit)
+                model.erase(model.begin(), model.begin() + limit / 2);
+            if (c.textEvery != 0 && i % c.textEvery == 0)
+            {
+                char name[24];
+                std::snprintf(name, sizeof(name), "p%zu", i);
+                device.SetComputeProgramName(ComputeProgramHandle(), name);
+                std::snprintf(text, sizeof(text), "SetComputeProgramName(null,p%zu)", i);
+            }
+            else
+            {
+                device.SetViewport(RectT<int>(int(i), -int(i % 97), 2, 3));
+                std::snprintf(text, sizeof(text), "SetViewport(%d,%d,2,3)", int(i), -int(i % 97));
+            }
+            model.push_back(text);
+            if (nextRead < c.readsAfter.size() && c.readsAfter[nextRead] == i)
+            {
+                ++nextRead;
+                compare(i);
+                if (HasFatalFailure())
+                    return;
+            }
+            if (c.clearAfter != 0 && c.clearAfter == i)
+            {
+                device.ClearRecord();
+                model.clear();
+            }
+        }
+        compare(c.calls);
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+// The identity view takes a short way to its inverse; every view must still
+// leave the bits the general inverse and product give, an identity with a
+// negative zero included, whose inverse differs from the identity's in its
+// zero signs.
+TEST_F(GfxDeviceTest, ViewMatrixBuiltInsHaveTheGeneralPathsBitsForIdentityAndNearIdentity)
+{
+    auto identityWith = [](int index, float value) {
+        Matrix4x4f m = Matrix4x4f::identity;
+        m.m_Data[index] = value;
+        return m;
+    };
+    struct Case
+    {
+        const char* name;
+        Matrix4x4f view;
+    };
+    const Case cases[] = {
+        {"identity", Matrix4x4f::identity},
+        {"negative zero off the diagonal", identityWith(1, -0.0f)},
+        {"negative zero in the translation", identityWith(12, -0.0f)},
+        {"negative zero in the last row", identityWith(3, -0.0f)},
+        {"one ulp over one", identityWith(0, std::nextafter(1.0f, 2.0f))},
+        {"a translation", identityWith(13, 2.5f)},
+        {"a mirror", identityWith(10, -1.0f)},
+        {"a general view", Sample(-1.0f)},
+        {"identity again", Matrix4x4f::identity},
+    };
+    const Matrix4x4f projections[] = {Sample(0.5f), identityWith(5, -0.0f)};
+    for (const Matrix4x4f& projection : projections)
+    {
+        device.SetProjectionMatrix(projection);
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            device.SetWorldMatrix(Sample(3.0f));
+            device.ClearMatrixChangedBits();
+            device.SetViewMatrix(c.view);
+            const BuiltinShaderParamValues& values = device.GetBuiltinParamValues();
+            Matrix4x4f inverse;
+            InvertMatrix4x4_General3D(c.view.m_Data, inverse.m_Data);
+            Matrix4x4f viewProjection;
+            MultiplyMatrices4x4_NEON(values.matrices[kShaderMatProj].m_Data, c.view.m_Data, viewProjection.m_Data);
+            EXPECT_EQ(0, memcmp(c.view.m_Data, values.matrices[kShaderMatView].m_Data, 64));
+            EXPECT_EQ(0, memcmp(inverse.m_Data, values.matrices[kShaderMatInvView].m_Data, 64));
+            EXPECT_EQ(0, memcmp(viewProjection.m_Data, values.matrices[kShaderMatViewProj].m_Data, 64));
+            EXPECT_EQ(0, memcmp(Matrix4x4f::identity.m_Data, device.GetWorldMatrix().m_Data, 64));
+            EXPECT_EQ(1u, device.GetMatrixChangedBits());
+        }
+    }
+}
+// The identity view keeps the view-projection it made while the projection
+// and the built-in itself are as it left them. Each step disturbs one of
+// them, from outside the setters included, and the built-in must hold the
+// product of the current projection and view bit for bit after every view.
+TEST_F(GfxDeviceTest, IdentityViewRemakesItsViewProjectionWhenAnInputOrTheBuiltInChanged)
+{
+    using Disturb = void (*)(GfxDeviceRecording&);
+    struct Step
+    {
+        const char* name;
+        Disturb before;
+        Matrix4x4f view;
+    };
+    Matrix4x4f translation = Matrix4x4f::identity;
+    translation.m_Data[12] = 3.0f;
+    translation.m_Data[14] = -5.0f;
+    Matrix4x4f negativeZero = Matrix4x4f::identity;
+    negativeZero.m_Data[4] = -0.0f;
+    const Step steps[] = {
+        {"first identity", [](GfxDeviceRecording&) {}, Matrix4x4f::identity},
+        {"identity again", [](GfxDeviceRecording&) {}, Matrix4x4f::identity},
+        {"built-in overwritten",
+         [](GfxDeviceRecording& d) { d.GetBuiltinParamValues().GetWritableMatrixParam(kShaderMatViewProj) = Sample(9.0f); },
+         Matrix4x4f::identity},
+        {"projection set", [](GfxDeviceRecording& d) { d.SetProjectionMatrix(Sample(2.0f)); }, Matrix4x4f::identity},
+        {"projection written in place",
+         [](GfxDeviceRecording& d) { d.GetBuiltinParamValues().GetWritableMatrixParam(kShaderMatProj).m_Data[0] += 1.0f; },
+         Matrix4x4f::identity},
+        {"projection inverted", [](GfxDeviceRecording& d) { d.SetInvertProjectionMatrix(true); }, Matrix4x4f::identity},
+        {"another view", [](GfxDeviceRecording&) {}, translation},
+        {"identity after another view", [](GfxDeviceRecording&) {}, Matrix4x4f::identity},
+        {"first projection again", [](GfxDeviceRecording& d) { d.SetInvertProjectionMatrix(false); d.SetProjectionMatrix(Sample(0.5f)); },
+         Matrix4x4f::identity},
+        {"identity with a negative zero", [](GfxDeviceRecording&) {}, negativeZero},
+        {"identity after the negative zero", [](GfxDeviceRecording&) {}, Matrix4x4f::identity},
+        {"context copied in",
+         [](GfxDeviceRecording& d) {
+             GfxDeviceRecording other(kGfxRendererOpenGLES3x);
+             other.SetProjectionMatrix(Sample(4.0f));
+             other.SetViewMatrix(Sample(1.0f));
+             d.CopyContextDataFrom(&other);
+         },
+         Matrix4x4f::identity},
+        {"identity after the copy", [](GfxDeviceRecording&) {}, Matrix4x4f::identity},
+    };
+    device.SetProjectionMatrix(Sample(0.5f));
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.name);
+        step.before(device);
+        device.SetViewMatrix(step.view);
+        const BuiltinShaderParamValues& values = device.GetBuiltinParamValues();
+        Matrix4x4f expected;
+        MultiplyMatrices4x4_NEON(values.matrices[kShaderMatProj].m_Data, step.view.m_Data, expected.m_Data);
+        EXPECT_EQ(0, memcmp(expected.m_Data, values.matrices[kShaderMatViewProj].m_Data, 64));
+        EXPECT_EQ(0, memcmp(step.view.m_Data, values.matrices[kShaderMatView].m_Data, 64));
+    }
 }
 } // namespace
