@@ -696,6 +696,10 @@ void AsyncUploadManager::ManageTextureUploadRingBufferMemory(int bufferSizeMB)
     // One compare-and-swap: an instruction queued by the loading thread after
     // the reads were counted keeps its count and gets a ring next time.
     uint32_t expected = m_ScheduledReads;
+    // Idle with no ring: the swap would only store the zero it found, so a
+    // load tells it apart from an instruction queued since.
+    if (expected == 0 && m_Ring == nullptr && m_QueuedInstructions.load(std::memory_order_acquire) == 0)
+        return;
     if (m_QueuedInstructions.compare_exchange_strong(expected, 0))
     {
         VORLA_DELETE(m_Ring, kMemGfxDevice);
