@@ -11,6 +11,7 @@
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
 #include "Runtime/Threads/Mutex.h"
 
+#include <atomic>
 #include <deque>
 
 namespace GameCenter
@@ -30,6 +31,10 @@ namespace
 {
 std::deque<GcCallback, stl_allocator<GcCallback, kMemScriptManagerId>> s_callbackQueue;
 Mutex s_callbackQueueMutex;
+// The queue's length, stored under the mutex and read without it each frame:
+// a zero means nothing was queued before the read (release/acquire); a record
+// queued concurrently from another thread runs next frame.
+std::atomic<size_t> s_callbackCount{0};
 
 GKClassRef Query(GKClassRef& reference)
 {
@@ -76,6 +81,7 @@ void Enqueue(GcCallback& record)
     }
     Mutex::AutoLock lock(s_callbackQueueMutex);
     s_callbackQueue.push_back(record);
+    s_callbackCount.store(s_callbackQueue.size(), std::memory_order_release);
 }
 
 GcCallback NewRecord(const char* name, ScriptingGCHandle handle)
@@ -212,6 +218,8 @@ void TriggerCallbackOnMainThread(const char* name, ScriptingGCHandle handle, int
 
 void ExecuteGameCenterCallbacks()
 {
+    if (s_callbackCount.load(std::memory_order_acquire) == 0)
+        return;
     // The script call runs under the lock; the mutex is recursive, so a
     // callback that queues another record on this thread goes on.
     Mutex::AutoLock lock(s_callbackQueueMutex);
@@ -226,6 +234,7 @@ void ExecuteGameCenterCallbacks()
     for (ScriptingGCHandle& kept : s_callbackQueue.front().keptArguments)
         kept.ReleaseAndClear();
     s_callbackQueue.pop_front();
+    s_callbackCount.store(s_callbackQueue.size(), std::memory_order_release);
 }
 
 size_t GetQueuedCallbackCount()

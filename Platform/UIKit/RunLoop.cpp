@@ -18,6 +18,7 @@ void RunLoop::PerformNextTurn(Work work)
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
         m_NextTurn.push_back(std::move(work));
+        m_FirstDue.store(-kNever, std::memory_order_release);
     }
     m_WorkPosted.notify_one();
 }
@@ -27,6 +28,7 @@ void RunLoop::PostMainQueue(Work work)
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
         m_MainQueue.push_back(std::move(work));
+        m_FirstDue.store(-kNever, std::memory_order_release);
     }
     m_WorkPosted.notify_one();
 }
@@ -37,6 +39,8 @@ void RunLoop::PostMainQueueAfter(double delaySeconds, Work work)
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
         m_Timers.push_back(Timer{due, m_TimerOrder++, std::move(work)});
+        if (due < m_FirstDue.load(std::memory_order_relaxed))
+            m_FirstDue.store(due, std::memory_order_release);
     }
     m_WorkPosted.notify_one();
 }
@@ -153,6 +157,11 @@ bool RunLoop::RunPostedOnce()
     // A nanosecond of slack: due times add up seconds that the frame clock
     // reaches as a quotient.
     const double now = Now() + 1e-9;
+    // Most turns find nothing due: they skip both locks. A post that this
+    // load misses was not ordered before the turn, so it waits for the next
+    // one, as work posted during the turn does.
+    if (now < m_FirstDue.load(std::memory_order_acquire))
+        return false;
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
         nextTurn.swap(m_SpareNextTurn);
@@ -162,14 +171,20 @@ bool RunLoop::RunPostedOnce()
         mainQueue.swap(m_MainQueue);
         // Due timers move out in posting order, the later ones close up.
         size_t kept = 0;
+        double firstDue = kNever;
         for (size_t i = 0; i < m_Timers.size(); ++i)
         {
             if (m_Timers[i].due <= now)
+            {
                 due.push_back(std::move(m_Timers[i]));
-            else if (kept++ != i)
+                continue;
+            }
+            firstDue = std::min(firstDue, m_Timers[i].due);
+            if (kept++ != i)
                 m_Timers[kept - 1] = std::move(m_Timers[i]);
         }
         m_Timers.erase(m_Timers.begin() + static_cast<std::ptrdiff_t>(kept), m_Timers.end());
+        m_FirstDue.store(firstDue, std::memory_order_release);
     }
     std::sort(due.begin(), due.end(),
               [](const Timer& a, const Timer& b) { return a.due != b.due ? a.due < b.due : a.order < b.order; });
@@ -207,6 +222,7 @@ void RunLoop::Reset()
         m_NextTurn.clear();
         m_MainQueue.clear();
         m_Timers.clear();
+        m_FirstDue.store(kNever, std::memory_order_release);
     }
     const std::vector<DisplayLink*> links = m_Links;
     for (DisplayLink* link : links)

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -97,6 +98,11 @@ private:
     std::vector<Work> m_SpareMainQueue;
     std::vector<Timer> m_SpareDue;
     uint64_t m_TimerOrder = 0;
+    // When RunPostedOnce next has something to run: the earliest timer's due
+    // time, minus infinity while next-turn or main-queue work waits, infinity
+    // when nothing does. Written under the mutex, read without it.
+    static constexpr double kNever = std::numeric_limits<double>::infinity();
+    std::atomic<double> m_FirstDue{kNever};
     Clock m_Clock;
     // The thread that last set m_Clock; it alone may read it without the lock.
     std::atomic<std::thread::id> m_ClockThread{};

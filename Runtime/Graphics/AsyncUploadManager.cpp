@@ -461,10 +461,16 @@ int GetActiveColorGamut()
 void AsyncUploadManager::AsyncResourceUpload(GfxDevice& device, int timeSliceMs, int bufferSizeMB, TextureID textureID)
 {
     ++m_UpdateCount;
-    const uint64_t start = MonotonicNanoseconds();
+    // The slice bounds the hand-over of finished reads and the uploads; in a
+    // step with neither the clock is not read. A read that finishes just
+    // after this check starts the slice at the first upload.
+    const bool busy = !m_ReadyQueue->IsEmpty() || HasFinishedRead();
+    uint64_t start = busy ? MonotonicNanoseconds() : 0;
     const uint64_t budget = timeSliceMs > 0 ? uint64_t(timeSliceMs) * 1000000ull : 0;
 
     HandleAsyncReadCommands();
+    if (!busy && !m_ReadyQueue->IsEmpty())
+        start = MonotonicNanoseconds();
 
     // An empty queue ends the step before the clock is read again.
     while (!m_ReadyQueue->IsEmpty() && MonotonicNanoseconds() - start < budget)
@@ -549,6 +555,12 @@ void AsyncUploadManager::ResetSlot(AsyncReadCommand& slot)
     slot.buffer = nullptr;
     slot.size = 0;
     slot.userData = nullptr;
+}
+
+bool AsyncUploadManager::HasFinishedRead() const
+{
+    const AsyncReadCommand::Status status = m_ReadSlots[m_ReadSlotIndex].status.load();
+    return status != AsyncReadCommand::kReadQueued && status != AsyncReadCommand::kReadNotRequested;
 }
 
 void AsyncUploadManager::HandleAsyncReadCommands()
@@ -684,6 +696,10 @@ void AsyncUploadManager::ManageTextureUploadRingBufferMemory(int bufferSizeMB)
     // One compare-and-swap: an instruction queued by the loading thread after
     // the reads were counted keeps its count and gets a ring next time.
     uint32_t expected = m_ScheduledReads;
+    // Idle with no ring: the swap would only store the zero it found, so a
+    // load tells it apart from an instruction queued since.
+    if (expected == 0 && m_Ring == nullptr && m_QueuedInstructions.load(std::memory_order_acquire) == 0)
+        return;
     if (m_QueuedInstructions.compare_exchange_strong(expected, 0))
     {
         VORLA_DELETE(m_Ring, kMemGfxDevice);

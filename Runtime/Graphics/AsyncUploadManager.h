@@ -183,6 +183,8 @@ public:
     void SetBeforeIdleResetCallback(void (*callback)(void* userData), void* userData);
 
 private:
+    // Whether the slot at the read index holds a read for HandleAsyncReadCommands.
+    bool HasFinishedRead() const;
     void HandleAsyncReadCommands();
     void ScheduleAsyncReads();
     bool ScheduleAsyncRead(AtomicNode* node, AsyncReadCommand* slot);

@@ -29,6 +29,11 @@ std::atomic<int> gLiveCoroutines{0};
 // Records whose wrappers the finalizer thread collected, for the main thread.
 std::mutex gFinalizedMutex;
 std::vector<void*> gFinalized;
+// Whether gFinalized holds records, set and cleared under gFinalizedMutex and
+// read without it every frame: false means nothing was queued before the read
+// (release under the lock, acquire there); a record queued concurrently by
+// the collector's thread waits for the next frame.
+std::atomic<bool> gAnyFinalized{false};
 
 // The native pointer a yield object keeps after its header.
 template<class T>
@@ -332,14 +337,18 @@ void Coroutine::QueueWrapperFinalized(void* coroutine)
 {
     std::lock_guard<std::mutex> lock(gFinalizedMutex);
     gFinalized.push_back(coroutine);
+    gAnyFinalized.store(true, std::memory_order_release);
 }
 
 void Coroutine::ReleaseFinalizedWrappers()
 {
+    if (!gAnyFinalized.load(std::memory_order_acquire))
+        return;
     std::vector<void*> records;
     {
         std::lock_guard<std::mutex> lock(gFinalizedMutex);
         records.swap(gFinalized);
+        gAnyFinalized.store(false, std::memory_order_release);
     }
     for (void* record : records)
         CleanupCoroutineGC(record);

@@ -852,11 +852,12 @@ ScriptingObjectPtr MonoBehaviour::InvokeMethodOrCoroutineChecked(ScriptingMethod
     if (count == 0)
         return invocation.Invoke(exception);
 
-    const core::string className = GetScriptClassName();
+    // The class name is only for the messages: looking it up takes the
+    // object-creation lock, which a message sent every frame should not.
     if (argument == nullptr)
     {
         ErrorStringObject(Format("Failed to call function %s of class %s\nCalling function %s with no parameters but the function requires %d.",
-                                 methodName, className.c_str(), methodName, count)
+                                 methodName, GetScriptClassName().c_str(), methodName, count)
                               .c_str(),
                           GetInstanceID());
         return nullptr;
@@ -864,7 +865,7 @@ ScriptingObjectPtr MonoBehaviour::InvokeMethodOrCoroutineChecked(ScriptingMethod
     if (count > 1)
     {
         ErrorStringObject(Format("Failed to call function %s of class %s\nCalling function %s with 1 parameter but the function requires %d.",
-                                 methodName, className.c_str(), methodName, count)
+                                 methodName, GetScriptClassName().c_str(), methodName, count)
                               .c_str(),
                           GetInstanceID());
         return nullptr;

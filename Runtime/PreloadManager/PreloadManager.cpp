@@ -81,6 +81,7 @@ void PreloadManager::AddToQueue(PreloadManagerOperation* operation)
     Mutex::AutoLock lock(m_QueueMutex);
     operation->Retain();
     m_Waiting.push_back(operation);
+    PublishQueueSizes();
     m_QueueSemaphore.Signal();
 }
 
@@ -90,8 +91,16 @@ bool PreloadManager::IsLoadingOrQueued()
     return !m_Waiting.empty() || !m_Integrating.empty();
 }
 
+void PreloadManager::PublishQueueSizes()
+{
+    m_WaitingCount.store(uint32_t(m_Waiting.size()), std::memory_order_release);
+    m_IntegratingCount.store(uint32_t(m_Integrating.size()), std::memory_order_release);
+}
+
 PreloadManagerOperation* PreloadManager::PeekIntegrateQueue()
 {
+    if (m_IntegratingCount.load(std::memory_order_acquire) == 0)
+        return nullptr;
     Mutex::AutoLock lock(m_QueueMutex);
     return m_Integrating.empty() ? nullptr : m_Integrating[0];
 }
@@ -100,6 +109,7 @@ void PreloadManager::UpdatePreloading()
 {
     bool mustComplete = false;
     bool queued = false;
+    if (m_WaitingCount.load(std::memory_order_acquire) != 0 || m_IntegratingCount.load(std::memory_order_acquire) != 0)
     {
         Mutex::AutoLock lock(m_QueueMutex);
         for (PreloadManagerOperation* op : m_Waiting)
@@ -161,6 +171,7 @@ bool PreloadManager::UpdatePreloadingSingleStep(int flags, int budgetMillisecond
     {
         Mutex::AutoLock lock(m_QueueMutex);
         m_Integrating.erase(m_Integrating.begin());
+        PublishQueueSizes();
     }
     op->IntegrateMainThread();
     if (!op->GetAllowParallelExecution())
@@ -181,7 +192,7 @@ bool PreloadManager::UpdatePreloadingSingleStep(int flags, int budgetMillisecond
 
 void PreloadManager::LaunchLoadingThreadIfNeeded(bool stopping)
 {
-    if (m_Thread.IsRunning() || stopping)
+    if (m_Thread.IsRunning() || stopping || m_WaitingCount.load(std::memory_order_acquire) == 0)
         return;
     {
         Mutex::AutoLock lock(m_QueueMutex);
@@ -241,6 +252,7 @@ PreloadManagerOperation* PreloadManager::PrepareProcessingPreloadOperation()
     PreloadManagerOperation* op = m_Waiting[chosen];
     m_Waiting.erase(m_Waiting.begin() + chosen);
     m_Integrating.push_back(op);
+    PublishQueueSizes();
     return op;
 }
 
@@ -306,6 +318,7 @@ void PreloadManager::Stop()
         op->Release();
     }
     m_Waiting.clear();
+    PublishQueueSizes();
     m_ScriptingDomain = nullptr;
 }
 

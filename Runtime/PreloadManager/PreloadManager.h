@@ -71,6 +71,8 @@ public:
 
 private:
     void LaunchLoadingThreadIfNeeded(bool stopping);
+    // Under m_QueueMutex, after every change to the queues.
+    void PublishQueueSizes();
     PreloadManagerOperation* PrepareProcessingPreloadOperation();
     void ProcessSingleOperation();
     void Run();
@@ -85,6 +87,11 @@ private:
     Mutex m_PauseMutex;
     dynamic_array<PreloadManagerOperation*> m_Waiting;
     dynamic_array<PreloadManagerOperation*> m_Integrating;
+    // The queues' sizes, read without the lock by the main thread's steps: a
+    // zero means nothing was queued before the read (release under the lock,
+    // acquire here); an operation queued concurrently waits for the next step.
+    std::atomic<uint32_t> m_WaitingCount{0};
+    std::atomic<uint32_t> m_IntegratingCount{0};
     void* m_ScriptingDomain;
 };
 

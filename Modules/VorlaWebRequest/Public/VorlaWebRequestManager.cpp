@@ -94,10 +94,13 @@ void VorlaWebRequestManager::AddScriptHandlerEntry(const ScriptHandler& entry)
 {
     Mutex::AutoLock lock(m_ScriptHandlersLock);
     m_ScriptHandlers.push_back(entry);
+    m_ScriptHandlerCount.store(m_ScriptHandlers.size(), std::memory_order_release);
 }
 
 void VorlaWebRequestManager::InvokeScriptHandlers()
 {
+    if (m_ScriptHandlerCount.load(std::memory_order_acquire) == 0)
+        return;
     Mutex::AutoLock lock(m_ScriptHandlersLock);
     size_t i = 0;
     while (i < m_ScriptHandlers.size())
@@ -108,6 +111,7 @@ void VorlaWebRequestManager::InvokeScriptHandlers()
         else
             ++i;
     }
+    m_ScriptHandlerCount.store(m_ScriptHandlers.size(), std::memory_order_release);
 }
 
 VorlaWebRequestManager& GetVorlaWebRequestManager()

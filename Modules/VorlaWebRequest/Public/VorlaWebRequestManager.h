@@ -6,6 +6,9 @@
 #include "Runtime/Containers/dynamic_array.h"
 #include "Runtime/Threads/Mutex.h"
 
+#include <atomic>
+#include <cstddef>
+
 class VorlaWebRequest;
 
 class VorlaWebRequestManager
@@ -50,6 +53,10 @@ private:
 
     dynamic_array<ScriptHandler> m_ScriptHandlers;
     Mutex m_ScriptHandlersLock;
+    // The handlers' count, stored under the lock and read without it each
+    // frame: a zero means none was added before the read (release/acquire);
+    // one added concurrently from another thread runs next frame.
+    std::atomic<size_t> m_ScriptHandlerCount{0};
     bool m_Initialized = false;
     dynamic_array<VorlaWebRequest*> m_Requests;
     Mutex m_RequestsLock;

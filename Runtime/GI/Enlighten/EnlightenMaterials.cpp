@@ -75,6 +75,9 @@ void CollectAlbedoRenderers(const EnlightenSceneMapping& mapping, const Geo::Geo
 
 bool EnlightenRuntimeManager::UpdateMaterialsScheduled(int budgetMs, const EnlightenSceneMapping& mapping)
 {
+    // Nothing scheduled is the steady frame: the budget has nothing to bound.
+    if (m_ScheduledMaterialSystems.empty())
+        return true;
     const uint64_t start = m_MaterialClock();
     while (!m_ScheduledMaterialSystems.empty())
     {

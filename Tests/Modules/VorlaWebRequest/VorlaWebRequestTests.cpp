@@ -21,6 +21,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 using namespace webrequesttest;
 
@@ -507,6 +508,23 @@ TEST_F(VorlaWebRequestTest, ScriptHandlersLeaveOnceFinishedAndTheMovedOneRunsInT
     calls.clear();
     manager.InvokeScriptHandlers();
     EXPECT_TRUE(calls.empty());
+}
+
+// Frames with no handler skip the lock: one added from another thread after
+// them, or after the last one left, still runs on the next frame.
+TEST_F(VorlaWebRequestTest, AHandlerAddedFromAnotherThreadAfterIdleFramesRuns)
+{
+    std::vector<char> calls;
+    CountedScriptHandler a{&calls, 'a', 1}, b{&calls, 'b', 1};
+    VorlaWebRequestManager manager;
+    manager.InvokeScriptHandlers();
+    for (CountedScriptHandler* handler : {&a, &b})
+    {
+        std::thread([&manager, handler] { manager.AddScriptHandler(handler); }).join();
+        manager.InvokeScriptHandlers();
+        manager.InvokeScriptHandlers();
+    }
+    EXPECT_EQ((std::vector<char>{'a', 'b'}), calls);
 }
 
 TEST_F(VorlaWebRequestTest, TheModuleInstallsItsFactoryAndItsFrameStep)

@@ -71,6 +71,46 @@ TEST_F(RunLoopTest, PostsFromAnotherThreadArriveOnTheMainTurn)
     EXPECT_EQ(ran, 1);
 }
 
+// Idle turns skip the queues' lock: what another thread posts after one of
+// them, earlier timers among it, still runs on the turn it is due.
+TEST_F(RunLoopTest, IdleTurnsMissNothingAnotherThreadPostsAfterThem)
+{
+    double now = 0.0;
+    loop.SetClock([&now]() { return now; });
+    std::string order;
+    loop.PostMainQueueAfter(2.0, [&]() { order += "late "; });
+    loop.SetFreeRunning(true);
+    EXPECT_FALSE(loop.RunOnce());
+
+    std::thread([&]() { loop.PostMainQueueAfter(1.0, [&]() { order += "early "; }); }).join();
+    EXPECT_FALSE(loop.RunOnce()) << "not due yet";
+    now = 1.0;
+    EXPECT_TRUE(loop.RunOnce());
+    EXPECT_EQ(order, "early ");
+    EXPECT_FALSE(loop.RunOnce());
+
+    std::thread([&]() { loop.PostMainQueue([&]() { order += "queued "; }); }).join();
+    EXPECT_TRUE(loop.RunOnce());
+    std::thread([&]() { loop.PerformNextTurn([&]() { order += "next "; }); }).join();
+    EXPECT_TRUE(loop.RunOnce());
+    EXPECT_EQ(order, "early queued next ");
+    EXPECT_EQ(loop.GetTimerCount(), 1u);
+
+    now = 2.0;
+    EXPECT_TRUE(loop.RunOnce());
+    EXPECT_EQ(order, "early queued next late ");
+    EXPECT_FALSE(loop.RunOnce());
+
+    // A reset leaves nothing due; work posted afterwards runs again.
+    loop.PostMainQueueAfter(0.0, [&]() { order += "dropped "; });
+    loop.Reset();
+    EXPECT_FALSE(loop.RunOnce());
+    loop.PostMainQueueAfter(0.0, [&]() { order += "after-reset"; });
+    EXPECT_TRUE(loop.RunOnce());
+    EXPECT_EQ(order, "early queued next late after-reset");
+    loop.SetClock(nullptr);
+}
+
 TEST_F(RunLoopTest, FreeRunningLinkFiresOnEveryTurnAndSkipsWhilePaused)
 {
     loop.SetFreeRunning(true);

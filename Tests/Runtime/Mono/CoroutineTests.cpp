@@ -272,6 +272,29 @@ TEST_F(CoroutineTest, WrapperFinalizedOnAnotherThreadReleasesTheRecordOnTheMainT
     EXPECT_EQ(Coroutine::GetLiveCount(), live);
 }
 
+// A release that found nothing queued skips the lock next time too: wrappers
+// finalized on another thread after it are still taken, round after round.
+TEST_F(CoroutineTest, WrappersFinalizedAfterAnEmptyReleaseAreStillTaken)
+{
+    const int live = Coroutine::GetLiveCount();
+    Coroutine::ReleaseFinalizedWrappers();
+    for (int round = 1; round <= 2; ++round)
+    {
+        ScriptingObjectPtr wrapper = m_Behaviour->StartCoroutineManaged2(NewSteps(1, nullptr, round));
+        RunFrame();
+        RunFrame();
+        EXPECT_EQ(Coroutine::GetLiveCount(), live + 1) << "ended, but its wrapper holds it: round " << round;
+        Coroutine::ReleaseFinalizedWrappers();
+        EXPECT_EQ(Coroutine::GetLiveCount(), live + 1) << "nothing finalized yet: round " << round;
+        std::thread([wrapper] {
+            const void* slot = nullptr;
+            InvokeInternalCall<void>(slot, "VorlaEngine.Coroutine::ReleaseCoroutine", wrapper);
+        }).join();
+        Coroutine::ReleaseFinalizedWrappers();
+        EXPECT_EQ(Coroutine::GetLiveCount(), live) << "round " << round;
+    }
+}
+
 TEST_F(CoroutineTest, YieldedOperationResumesOnCompletionAndTakesOneWaiter)
 {
     ScriptOperation operation;

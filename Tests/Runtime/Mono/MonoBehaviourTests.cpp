@@ -307,7 +307,7 @@ TEST_F(ScriptComponentTest, MessageArgumentsConvertOrGoThroughInvokeMember)
     EXPECT_TRUE(Scripting::SendScriptingMessage(go, "TakeFloat", nullptr));
     EXPECT_TRUE(log.Contains("Failed to call function TakeFloat of class Recorder\nCalling function TakeFloat with no parameters but the function requires 1."));
     EXPECT_TRUE(Scripting::SendScriptingMessage(go, "TakeTwo", BoxInt(1)));
-    EXPECT_TRUE(log.Contains("Calling function TakeTwo with 1 parameter but the function requires 2."));
+    EXPECT_TRUE(log.Contains("Failed to call function TakeTwo of class Recorder\nCalling function TakeTwo with 1 parameter but the function requires 2."));
     EXPECT_EQ(JoinedEvents(), "TakeFloat:3.000000,TakeString:text");
 }
 

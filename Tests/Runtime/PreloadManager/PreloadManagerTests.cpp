@@ -174,6 +174,38 @@ TEST_F(PreloadManagerTest, MustCompleteNextFrameBlocksTheNextUpdate)
     op->Release();
 }
 
+// Idle frames read the queues' sizes without the lock: an operation queued
+// from another thread after them is still loaded, and one that must complete
+// still blocks the next frame.
+TEST_F(PreloadManagerTest, OperationsQueuedFromAnotherThreadAfterIdleFramesAreLoaded)
+{
+    struct Case
+    {
+        const char* name;
+        bool mustComplete;
+    };
+    const Case cases[] = {{"later", false}, {"now", true}, {"again", false}};
+    PreloadManager manager;
+    for (const Case& c : cases)
+    {
+        for (int i = 0; i < 3; ++i)
+            manager.UpdatePreloading();
+        ASSERT_FALSE(manager.IsLoadingOrQueued()) << c.name;
+        TestOperation* op = MakeOperation(c.name);
+        op->mustComplete = c.mustComplete;
+        std::thread([&manager, op] { manager.AddToQueue(op); }).join();
+        if (c.mustComplete)
+            manager.UpdatePreloading();
+        else
+            RunFramesUntil(manager, [op] { return op->IsDone(); });
+        EXPECT_TRUE(op->IsDone()) << c.name;
+        const std::vector<std::string> events = Events();
+        EXPECT_EQ(std::string(c.name) + ".Integrate", events.empty() ? std::string() : events.back());
+        EXPECT_FALSE(manager.IsLoadingOrQueued()) << c.name;
+        op->Release();
+    }
+}
+
 TEST_F(PreloadManagerTest, StopFinishesStartedWorkAndCleansUpUnstarted)
 {
     PreloadManager manager;

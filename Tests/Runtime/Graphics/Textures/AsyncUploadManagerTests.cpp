@@ -175,6 +175,38 @@ TEST_F(AsyncUploadManagerTest, UploadsTheFileRegionsNamesThemAndFreesTheRingWhen
     EXPECT_EQ(0u, m_Manager.GetCompletedUploads());
 }
 
+// Idle steps do not read the clock; the steps after them still hand over a
+// finished read and upload it at once, whether it was queued from another
+// thread, finished before the step, or was handed over by an earlier step
+// whose slice was spent.
+TEST_F(AsyncUploadManagerTest, AfterIdleStepsAFinishedReadIsUploadedInTheNextStep)
+{
+    const std::vector<uint8_t> first = Pattern(64, 3), second = Pattern(64, 4);
+    const std::string path = WriteFile({first, second});
+    for (int i = 0; i < 3; ++i)
+        m_Manager.AsyncResourceUpload(m_Device, 1000, 4, TextureID());
+    EXPECT_EQ(nullptr, m_Manager.GetRing());
+
+    AsyncFence a;
+    std::thread([&] { a = m_Manager.UploadStreamingTexture(Make(21, 4, 4, path, 0)); }).join();
+    m_Manager.AsyncResourceUpload(m_Device, 1000, 4, TextureID());
+    EXPECT_EQ(1u, m_Manager.GetScheduledReads());
+    m_Manager.WaitForActiveAsyncRead();
+    m_Manager.AsyncResourceUpload(m_Device, 1000, 4, TextureID());
+    EXPECT_TRUE(AsyncUploadManager::HasCompleted(a));
+    EXPECT_EQ(first, m_Device.uploads[21]);
+
+    const AsyncFence b = m_Manager.UploadStreamingTexture(Make(22, 4, 4, path, 64));
+    m_Manager.AsyncResourceUpload(m_Device, 1000, 4, TextureID());
+    m_Manager.WaitForActiveAsyncRead();
+    // No slice: the read is handed over and waits in the ready queue.
+    m_Manager.AsyncResourceUpload(m_Device, 0, 4, TextureID());
+    EXPECT_FALSE(AsyncUploadManager::HasCompleted(b));
+    m_Manager.AsyncResourceUpload(m_Device, 1000, 4, TextureID());
+    EXPECT_TRUE(AsyncUploadManager::HasCompleted(b));
+    EXPECT_EQ(second, m_Device.uploads[22]);
+}
+
 // An sRGB volume streamed through the ring goes up in the linear format, as
 // one uploaded from memory does; an sRGB array keeps its sRGB format.
 TEST_F(AsyncUploadManagerTest, StreamedVolumesUploadLinearAndArraysInTheirColourSpace)
