@@ -53,6 +53,7 @@ void JobBatchDispatcher::HandleJobKickInternal(JobQueue&, JobFence& fence, JobGr
     JobGroupID id = JobQueue::GetJobGroupID(group);
     fence.group = id.group;
     fence.version = id.version;
+    fence.generation = id.generation;
     m_PendingJobCount += jobsAdded;
     if (m_KickThreshold != kManualKick && m_PendingJobCount >= m_KickThreshold)
         KickJobs();

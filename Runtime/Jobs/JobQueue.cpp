@@ -218,8 +218,11 @@ void JobQueue::CreatePools()
         g_JobPool = CreateAtomicStack();
 }
 
-static void FreePooledNodes()
+std::atomic<uint32_t> JobQueue::s_PoolGeneration{0};
+
+void JobQueue::FreePooledNodes()
 {
+    s_PoolGeneration.fetch_add(1, std::memory_order_relaxed);
     // The calling thread's nodes are freed with the pool's.
     if (g_JobPool != nullptr && t_JobNodes.state > 0)
         FlushJobNodes(t_JobNodes);
@@ -300,6 +303,9 @@ JobQueue::~JobQueue()
 
 JobGroup* JobQueue::CreateGroup(unsigned jobCount, JobGroupID dependency)
 {
+    // A dependency whose record went with the pools completed or was dropped.
+    if (dependency.group != nullptr && IsStale(dependency))
+        dependency = JobGroupID{nullptr, 0};
     AtomicNode* node = g_GroupPool->Pop();
     JobGroup* group;
     if (node != nullptr)
@@ -345,7 +351,7 @@ JobGroup* JobQueue::CreateGroup(unsigned jobCount, JobGroupID dependency)
 
 JobGroupID JobQueue::GetJobGroupID(JobGroup* group)
 {
-    return JobGroupID{group, Low32(group->jobList.Tag() + 2)};
+    return JobGroupID{group, Low32(group->jobList.Tag() + 2), s_PoolGeneration.load(std::memory_order_relaxed)};
 }
 
 JobGroupID JobQueue::ScheduleJob(JobFunc function, void* userData, JobGroupID dependency, JobQueuePriority priority)
@@ -484,7 +490,7 @@ JobGroupID JobQueue::ScheduleGroup(JobGroup* group, JobQueuePriority priority)
         return JobGroupID{nullptr, 0};
     }
 
-    JobGroupID id{group, Low32(tag + 2)};
+    JobGroupID id{group, Low32(tag + 2), s_PoolGeneration.load(std::memory_order_relaxed)};
     uint32_t jobs = JobCountOf(group);
     group->priority = priority;
 
@@ -783,7 +789,7 @@ bool JobQueue::SignalOnFinish(JobGroupID id, Semaphore* semaphore)
 void JobQueue::WaitForJobGroup(JobGroupID id)
 {
     JobGroup* group = id.group;
-    if (group == nullptr)
+    if (group == nullptr || IsStale(id))
         return;
     uint64_t tag;
     AtomicNode* head = group->jobList.LoadGrowingTag(tag);
@@ -848,7 +854,7 @@ void JobQueue::WaitForJobGroup(JobGroupID id)
 
 bool JobQueue::HasJobGroupCompleted(JobGroupID id)
 {
-    if (id.group == nullptr)
+    if (id.group == nullptr || IsStale(id))
         return true;
     uint32_t state = Low32(id.group->jobList.Tag());
     return state != id.version - 2 && state != id.version - 1;

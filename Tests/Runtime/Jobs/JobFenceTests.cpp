@@ -476,3 +476,31 @@ TEST(JobBatchDispatcher, BatchesKickedAfterShutdownGoBackToThePools)
     EXPECT_EQ(0, counts.combines.load());
     EXPECT_EQ(before, allocator->GetNumberOfAllocations());
 }
+
+// Fences kept past DestroyJobQueue point at group records freed with the
+// pools: they read done and complete at once without reading them.
+TEST(JobFence, FencesKeptPastDestroyJobQueueReadDone)
+{
+    std::atomic<int> count{0};
+    CreateJobQueue("Test Jobs", "Test Worker", 2);
+    JobFence done;
+    ScheduleJobInternal(done, IncrementJob, &count);
+    SyncFenceNoClear(done);
+    JobFence forEach;
+    Counts counts;
+    ScheduleJobForEachDependsInternal(forEach, CountJob, &counts, 4, done, CountCombine);
+    SyncFenceNoClear(forEach);
+    DestroyJobQueue();
+
+    EXPECT_TRUE(IsFenceDone(done));
+    EXPECT_TRUE(IsFenceDone(forEach));
+    SyncFenceNoClear(done);
+    CompleteFenceInternal(forEach);
+    CompleteFenceInternal(done);
+    EXPECT_TRUE(forEach.IsEmpty());
+    EXPECT_TRUE(done.IsEmpty());
+    EXPECT_EQ(1, count.load());
+    EXPECT_EQ(4, counts.jobs.load());
+    EXPECT_EQ(1, counts.combines.load());
+}
+
