@@ -62,11 +62,12 @@ void JobBatchDispatcher::HandleJobKickInternal(JobQueue&, JobFence& fence, JobGr
 void JobBatchDispatcher::KickJobs()
 {
     // Once the queue has shut down nothing can run what is still pending
-    // (the global dispatcher is destroyed after the worker threads): drop it.
+    // (the global dispatcher is destroyed after the worker threads): drop it,
+    // also when the queue and its pools are gone already.
     bool queueAlive = JobQueueCreated() && !GetJobQueue().IsShutdown();
     if (m_FirstPending != nullptr && m_PendingJobCount > 0 && queueAlive)
         GetJobQueue().ScheduleGroups(m_FirstPending, m_LastPending);
-    else if (m_FirstPending != nullptr && JobQueueCreated())
+    else if (m_FirstPending != nullptr)
         JobQueue::DropGroups(m_FirstPending, m_LastPending);
     m_FirstPending = nullptr;
     m_LastPending = nullptr;

@@ -962,15 +962,44 @@ void JobQueue::DropUnrunWork()
         DropJobs(job, job);
 }
 
+// Once the pools are gone no thread is left that could hold a batch's
+// record or its job nodes, so they are freed instead of given back.
+static void FreeUnpooledGroup(JobGroup* group)
+{
+    uint64_t tag;
+    AtomicNode* job = group->jobList.LoadGrowingTag(tag);
+    if (job != nullptr && (tag & 1) == 0)
+    {
+        AtomicStore(&group->lastJob->_next, (AtomicNode*)nullptr, kAtomicRelaxed);
+        while (job != nullptr)
+        {
+            AtomicNode* next = job->_next;
+            VORLA_FREE(kMemThread, job);
+            job = next;
+        }
+    }
+    AtomicNode* node = group->node;
+    VORLA_FREE(kMemThread, group);
+    VORLA_FREE(kMemThread, node);
+}
+
 void JobQueue::DropGroups(JobGroup* first, JobGroup* last)
 {
+    const bool pooled = g_GroupPool != nullptr;
     for (AtomicNode* node = first->node;;)
     {
         JobGroup* group = GroupOfNode(node);
         AtomicNode* next = node->_next;
         bool end = group == last;
-        DropPendingJobs(group);
-        ReleaseQueuedMark(group);
+        if (pooled)
+        {
+            DropPendingJobs(group);
+            ReleaseQueuedMark(group);
+        }
+        else
+        {
+            FreeUnpooledGroup(group);
+        }
         if (end)
             break;
         node = next;

@@ -127,7 +127,8 @@ public:
     static JobGroupID GetJobGroupID(JobGroup* group);
     // Gives back batches created but never scheduled (first..last as the
     // batch functions linked them) without running them; their IDs then read
-    // as complete. For work left over once the queue has shut down.
+    // as complete. For work left over once the queue has shut down; once the
+    // pools are gone too (the queue destroyed), the batches are freed.
     static void DropGroups(JobGroup* first, JobGroup* last);
 
     // Helps from the ready stack until the group completes; only the main

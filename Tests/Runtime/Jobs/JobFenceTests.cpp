@@ -504,3 +504,53 @@ TEST(JobFence, FencesKeptPastDestroyJobQueueReadDone)
     EXPECT_EQ(1, counts.combines.load());
 }
 
+// A dispatcher that outlives the queue still gives its unkicked batches
+// back, though the pools went with the queue: its groups and job nodes are
+// freed and nothing runs. One case has a batch a waiter already ran.
+TEST(JobBatchDispatcher, BatchesLeftPastDestroyJobQueueAreFreed)
+{
+    struct Case
+    {
+        const char* name;
+        bool runFirstHere;
+        bool kickBeforeDestructor;
+    };
+    const Case cases[] = {
+        {"destructor only", false, false},
+        {"kicked, then destroyed", false, true},
+        {"first batch run by a waiter", true, false},
+    };
+    BaseAllocator* allocator = GetMemoryManager().GetAllocator(kMemThread);
+    for (const Case& c : cases)
+    {
+        JobQueue::DestroyPools();
+        const int before = allocator->GetNumberOfAllocations();
+        CreateJobQueue("Test Jobs", "Test Worker", 2);
+        std::atomic<int> count{0};
+        Counts counts;
+        {
+            JobBatchDispatcher dispatcher;
+            JobFence first;
+            JobFence forEach;
+            JobFence last;
+            dispatcher.ScheduleJobDependsInternal(first, IncrementJob, &count, JobFence());
+            dispatcher.ScheduleJobForEachInternal(forEach, CountJob, &counts, 3, CountCombine, first);
+            dispatcher.ScheduleJobDependsInternal(last, IncrementJob, &count, forEach);
+            if (c.runFirstHere)
+                SyncFenceNoClear(first);
+            DestroyJobQueue();
+            EXPECT_TRUE(IsFenceDone(first)) << c.name;
+            EXPECT_TRUE(IsFenceDone(forEach)) << c.name;
+            EXPECT_TRUE(IsFenceDone(last)) << c.name;
+            if (c.kickBeforeDestructor)
+            {
+                dispatcher.KickJobs();
+                EXPECT_EQ(0, dispatcher.GetPendingJobCount()) << c.name;
+            }
+        }
+        EXPECT_EQ(c.runFirstHere ? 1 : 0, count.load()) << c.name;
+        EXPECT_EQ(0, counts.jobs.load()) << c.name;
+        EXPECT_EQ(0, counts.combines.load()) << c.name;
+        EXPECT_EQ(before, allocator->GetNumberOfAllocations()) << c.name;
+    }
+}
