@@ -59,6 +59,7 @@ JobFence BackgroundJobQueue::ScheduleJobInternal(JobFunc function, void* userDat
     JobFence fence;
     fence.group = id.group;
     fence.version = id.version;
+    fence.generation = id.generation;
     return fence;
 }
 

@@ -53,6 +53,7 @@ void JobBatchDispatcher::HandleJobKickInternal(JobQueue&, JobFence& fence, JobGr
     JobGroupID id = JobQueue::GetJobGroupID(group);
     fence.group = id.group;
     fence.version = id.version;
+    fence.generation = id.generation;
     m_PendingJobCount += jobsAdded;
     if (m_KickThreshold != kManualKick && m_PendingJobCount >= m_KickThreshold)
         KickJobs();
@@ -61,11 +62,12 @@ void JobBatchDispatcher::HandleJobKickInternal(JobQueue&, JobFence& fence, JobGr
 void JobBatchDispatcher::KickJobs()
 {
     // Once the queue has shut down nothing can run what is still pending
-    // (the global dispatcher is destroyed after the worker threads): drop it.
+    // (the global dispatcher is destroyed after the worker threads): drop it,
+    // also when the queue and its pools are gone already.
     bool queueAlive = JobQueueCreated() && !GetJobQueue().IsShutdown();
     if (m_FirstPending != nullptr && m_PendingJobCount > 0 && queueAlive)
         GetJobQueue().ScheduleGroups(m_FirstPending, m_LastPending);
-    else if (m_FirstPending != nullptr && JobQueueCreated())
+    else if (m_FirstPending != nullptr)
         JobQueue::DropGroups(m_FirstPending, m_LastPending);
     m_FirstPending = nullptr;
     m_LastPending = nullptr;

@@ -15,6 +15,15 @@ namespace
     {
         fence.group = id.group;
         fence.version = id.version;
+        fence.generation = id.generation;
+    }
+
+    // A group whose record went with the pools counts as complete; no queue
+    // may be left to ask then.
+    void WaitForGroup(JobGroupID id)
+    {
+        if (!JobQueue::IsStale(id))
+            GetJobQueue().WaitForJobGroup(id);
     }
 
     void CompleteIfSet(JobFence& fence)
@@ -53,7 +62,7 @@ namespace
     void WaitForMembers(const JobSetData* set)
     {
         for (int i = 0; i < set->memberCount; i++)
-            GetJobQueue().WaitForJobGroup(set->members[i].ID());
+            WaitForGroup(set->members[i].ID());
     }
 
     void WaitForJobSetJob(void* userData)
@@ -83,6 +92,7 @@ void ClearFenceWithoutSync(JobFence& fence)
 {
     fence.group = nullptr;
     fence.version = 0;
+    fence.generation = 0;
 }
 
 // An open set is never a group to wait on: completing it ends it first.
@@ -93,7 +103,7 @@ void CompleteFenceInternal(JobFence& fence)
     if (JobSetOf(fence))
         EndJobSet(fence);
     if (!fence.IsEmpty())
-        GetJobQueue().WaitForJobGroup(fence.ID());
+        WaitForGroup(fence.ID());
     ClearFenceWithoutSync(fence);
 }
 
@@ -102,7 +112,7 @@ void SyncFenceNoClear(const JobFence& fence)
     if (const JobSetData* set = JobSetOf(fence))
         WaitForMembers(set);
     else if (!fence.IsEmpty())
-        GetJobQueue().WaitForJobGroup(fence.ID());
+        WaitForGroup(fence.ID());
 }
 
 bool IsFenceDone(const JobFence& fence)
@@ -169,6 +179,7 @@ void BeginJobSet(JobFence& fence, int capacity)
     set->ended = 0;
     fence.group = reinterpret_cast<JobGroup*>(reinterpret_cast<uintptr_t>(set) | kJobSetMark);
     fence.version = 0;
+    fence.generation = 0;
 }
 
 // Work that finds no open set, or a full one, is an error but is never dropped:

@@ -15,9 +15,10 @@ struct JobFence
 {
     JobGroup* group = nullptr;
     uint32_t version = 0;
+    uint32_t generation = 0;
 
     bool IsEmpty() const { return group == nullptr; }
-    JobGroupID ID() const { return JobGroupID{group, version}; }
+    JobGroupID ID() const { return JobGroupID{group, version, generation}; }
 };
 
 enum JobPriority

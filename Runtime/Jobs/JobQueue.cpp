@@ -218,8 +218,11 @@ void JobQueue::CreatePools()
         g_JobPool = CreateAtomicStack();
 }
 
-static void FreePooledNodes()
+std::atomic<uint32_t> JobQueue::s_PoolGeneration{0};
+
+void JobQueue::FreePooledNodes()
 {
+    s_PoolGeneration.fetch_add(1, std::memory_order_relaxed);
     // The calling thread's nodes are freed with the pool's.
     if (g_JobPool != nullptr && t_JobNodes.state > 0)
         FlushJobNodes(t_JobNodes);
@@ -300,6 +303,9 @@ JobQueue::~JobQueue()
 
 JobGroup* JobQueue::CreateGroup(unsigned jobCount, JobGroupID dependency)
 {
+    // A dependency whose record went with the pools completed or was dropped.
+    if (dependency.group != nullptr && IsStale(dependency))
+        dependency = JobGroupID{nullptr, 0};
     AtomicNode* node = g_GroupPool->Pop();
     JobGroup* group;
     if (node != nullptr)
@@ -345,7 +351,7 @@ JobGroup* JobQueue::CreateGroup(unsigned jobCount, JobGroupID dependency)
 
 JobGroupID JobQueue::GetJobGroupID(JobGroup* group)
 {
-    return JobGroupID{group, Low32(group->jobList.Tag() + 2)};
+    return JobGroupID{group, Low32(group->jobList.Tag() + 2), s_PoolGeneration.load(std::memory_order_relaxed)};
 }
 
 JobGroupID JobQueue::ScheduleJob(JobFunc function, void* userData, JobGroupID dependency, JobQueuePriority priority)
@@ -484,7 +490,7 @@ JobGroupID JobQueue::ScheduleGroup(JobGroup* group, JobQueuePriority priority)
         return JobGroupID{nullptr, 0};
     }
 
-    JobGroupID id{group, Low32(tag + 2)};
+    JobGroupID id{group, Low32(tag + 2), s_PoolGeneration.load(std::memory_order_relaxed)};
     uint32_t jobs = JobCountOf(group);
     group->priority = priority;
 
@@ -783,7 +789,7 @@ bool JobQueue::SignalOnFinish(JobGroupID id, Semaphore* semaphore)
 void JobQueue::WaitForJobGroup(JobGroupID id)
 {
     JobGroup* group = id.group;
-    if (group == nullptr)
+    if (group == nullptr || IsStale(id))
         return;
     uint64_t tag;
     AtomicNode* head = group->jobList.LoadGrowingTag(tag);
@@ -848,7 +854,7 @@ void JobQueue::WaitForJobGroup(JobGroupID id)
 
 bool JobQueue::HasJobGroupCompleted(JobGroupID id)
 {
-    if (id.group == nullptr)
+    if (id.group == nullptr || IsStale(id))
         return true;
     uint32_t state = Low32(id.group->jobList.Tag());
     return state != id.version - 2 && state != id.version - 1;
@@ -956,15 +962,44 @@ void JobQueue::DropUnrunWork()
         DropJobs(job, job);
 }
 
+// Once the pools are gone no thread is left that could hold a batch's
+// record or its job nodes, so they are freed instead of given back.
+static void FreeUnpooledGroup(JobGroup* group)
+{
+    uint64_t tag;
+    AtomicNode* job = group->jobList.LoadGrowingTag(tag);
+    if (job != nullptr && (tag & 1) == 0)
+    {
+        AtomicStore(&group->lastJob->_next, (AtomicNode*)nullptr, kAtomicRelaxed);
+        while (job != nullptr)
+        {
+            AtomicNode* next = job->_next;
+            VORLA_FREE(kMemThread, job);
+            job = next;
+        }
+    }
+    AtomicNode* node = group->node;
+    VORLA_FREE(kMemThread, group);
+    VORLA_FREE(kMemThread, node);
+}
+
 void JobQueue::DropGroups(JobGroup* first, JobGroup* last)
 {
+    const bool pooled = g_GroupPool != nullptr;
     for (AtomicNode* node = first->node;;)
     {
         JobGroup* group = GroupOfNode(node);
         AtomicNode* next = node->_next;
         bool end = group == last;
-        DropPendingJobs(group);
-        ReleaseQueuedMark(group);
+        if (pooled)
+        {
+            DropPendingJobs(group);
+            ReleaseQueuedMark(group);
+        }
+        else
+        {
+            FreeUnpooledGroup(group);
+        }
         if (end)
             break;
         node = next;

@@ -20,12 +20,15 @@ struct JobGroup;
 typedef void (*JobFunc)(void* userData);
 typedef void (*JobForEachFunc)(void* userData, unsigned index);
 
-// A scheduled group and the version it had then. Once the group is recycled
-// the ID reads as complete. A null group means none.
+// A scheduled group, the version it had then and the pools' generation it
+// was handed out in. Once the group is recycled the ID reads as complete; so
+// it does, without its record being read, once the pools have freed their
+// records since (the last queue shut down). A null group means none.
 struct JobGroupID
 {
     JobGroup* group;
     uint32_t version;
+    uint32_t generation = 0;
 };
 
 // One job: the node's payload holds the function, the user data and the job
@@ -124,13 +127,18 @@ public:
     static JobGroupID GetJobGroupID(JobGroup* group);
     // Gives back batches created but never scheduled (first..last as the
     // batch functions linked them) without running them; their IDs then read
-    // as complete. For work left over once the queue has shut down.
+    // as complete. For work left over once the queue has shut down; once the
+    // pools are gone too (the queue destroyed), the batches are freed.
     static void DropGroups(JobGroup* first, JobGroup* last);
 
     // Helps from the ready stack until the group completes; only the main
     // thread sleeps (on its own semaphore) when there is nothing to help with.
     void WaitForJobGroup(JobGroupID id);
     static bool HasJobGroupCompleted(JobGroupID id);
+    // True when the pools freed the ID's record after it was handed out: it
+    // then counts as complete, and nothing may read its record. Inline: a
+    // waiter asks it between scheduling a group and claiming it back.
+    static bool IsStale(JobGroupID id) { return id.generation != s_PoolGeneration.load(std::memory_order_relaxed); }
     // Runs one job from the ready stack, else from the group queue.
     bool ExecuteOneJob();
 
@@ -147,6 +155,11 @@ public:
     static void DestroyPools();
 
 private:
+    // Moves on each time the pools free their records, so that IDs handed
+    // out before can tell their record is gone.
+    static std::atomic<uint32_t> s_PoolGeneration;
+    static void FreePooledNodes();
+
     static void* WorkLoop(void* queue);
     void ProcessJobs();
     bool ExecuteJobFromHighPriorityStack();

@@ -476,3 +476,81 @@ TEST(JobBatchDispatcher, BatchesKickedAfterShutdownGoBackToThePools)
     EXPECT_EQ(0, counts.combines.load());
     EXPECT_EQ(before, allocator->GetNumberOfAllocations());
 }
+
+// Fences kept past DestroyJobQueue point at group records freed with the
+// pools: they read done and complete at once without reading them.
+TEST(JobFence, FencesKeptPastDestroyJobQueueReadDone)
+{
+    std::atomic<int> count{0};
+    CreateJobQueue("Test Jobs", "Test Worker", 2);
+    JobFence done;
+    ScheduleJobInternal(done, IncrementJob, &count);
+    SyncFenceNoClear(done);
+    JobFence forEach;
+    Counts counts;
+    ScheduleJobForEachDependsInternal(forEach, CountJob, &counts, 4, done, CountCombine);
+    SyncFenceNoClear(forEach);
+    DestroyJobQueue();
+
+    EXPECT_TRUE(IsFenceDone(done));
+    EXPECT_TRUE(IsFenceDone(forEach));
+    SyncFenceNoClear(done);
+    CompleteFenceInternal(forEach);
+    CompleteFenceInternal(done);
+    EXPECT_TRUE(forEach.IsEmpty());
+    EXPECT_TRUE(done.IsEmpty());
+    EXPECT_EQ(1, count.load());
+    EXPECT_EQ(4, counts.jobs.load());
+    EXPECT_EQ(1, counts.combines.load());
+}
+
+// A dispatcher that outlives the queue still gives its unkicked batches
+// back, though the pools went with the queue: its groups and job nodes are
+// freed and nothing runs. One case has a batch a waiter already ran.
+TEST(JobBatchDispatcher, BatchesLeftPastDestroyJobQueueAreFreed)
+{
+    struct Case
+    {
+        const char* name;
+        bool runFirstHere;
+        bool kickBeforeDestructor;
+    };
+    const Case cases[] = {
+        {"destructor only", false, false},
+        {"kicked, then destroyed", false, true},
+        {"first batch run by a waiter", true, false},
+    };
+    BaseAllocator* allocator = GetMemoryManager().GetAllocator(kMemThread);
+    for (const Case& c : cases)
+    {
+        JobQueue::DestroyPools();
+        const int before = allocator->GetNumberOfAllocations();
+        CreateJobQueue("Test Jobs", "Test Worker", 2);
+        std::atomic<int> count{0};
+        Counts counts;
+        {
+            JobBatchDispatcher dispatcher;
+            JobFence first;
+            JobFence forEach;
+            JobFence last;
+            dispatcher.ScheduleJobDependsInternal(first, IncrementJob, &count, JobFence());
+            dispatcher.ScheduleJobForEachInternal(forEach, CountJob, &counts, 3, CountCombine, first);
+            dispatcher.ScheduleJobDependsInternal(last, IncrementJob, &count, forEach);
+            if (c.runFirstHere)
+                SyncFenceNoClear(first);
+            DestroyJobQueue();
+            EXPECT_TRUE(IsFenceDone(first)) << c.name;
+            EXPECT_TRUE(IsFenceDone(forEach)) << c.name;
+            EXPECT_TRUE(IsFenceDone(last)) << c.name;
+            if (c.kickBeforeDestructor)
+            {
+                dispatcher.KickJobs();
+                EXPECT_EQ(0, dispatcher.GetPendingJobCount()) << c.name;
+            }
+        }
+        EXPECT_EQ(c.runFirstHere ? 1 : 0, count.load()) << c.name;
+        EXPECT_EQ(0, counts.jobs.load()) << c.name;
+        EXPECT_EQ(0, counts.combines.load()) << c.name;
+        EXPECT_EQ(before, allocator->GetNumberOfAllocations()) << c.name;
+    }
+}

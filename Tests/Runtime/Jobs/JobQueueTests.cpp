@@ -619,6 +619,49 @@ TEST(JobQueue, ShutdownNowGivesUnrunWorkBackToThePools)
     }
 }
 
+// The last queue's shutdown frees its pools' group records. IDs handed out
+// before, of work done or dropped unrun, still read as complete, waits on
+// them return and a later queue's group may depend on one, all without
+// reading a freed record (AddressSanitizer reports any such read).
+TEST(JobQueue, IDsFromBeforeTheLastShutdownReadAsCompleteWithoutTheirRecords)
+{
+    std::atomic<int> count{0};
+    std::vector<JobGroupID> ids;
+    {
+        std::unique_ptr<JobQueue> queue(MakeQueue(1));
+        JobGroupID done = queue->ScheduleJob(IncrementJob, &count, kNoDependency, JobQueue::kNormalJobPriority);
+        queue->WaitForJobGroup(done);
+        Gate gate;
+        JobGroupID held = queue->ScheduleJob(GateJob, &gate, kNoDependency, JobQueue::kNormalJobPriority);
+        WaitUntilEntered(gate);
+        JobGroupID queued = queue->ScheduleJob(IncrementJob, &count, kNoDependency, JobQueue::kNormalJobPriority);
+        JobGroupID dependent = queue->ScheduleJobsForEach(CountForEachJob, &count, 3, nullptr, queued, JobQueue::kHighJobPriority);
+        ids = {done, held, queued, dependent};
+        std::thread opener([&] {
+            ASSERT_TRUE(WaitFor([&] { return queue->IsShutdown(); }));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            gate.open = true;
+        });
+        queue->Shutdown(JobQueue::kShutdownImmediate);
+        opener.join();
+        for (size_t i = 0; i < ids.size(); i++)
+        {
+            EXPECT_TRUE(JobQueue::HasJobGroupCompleted(ids[i])) << "group " << i;
+            queue->WaitForJobGroup(ids[i]);
+        }
+    }
+    EXPECT_EQ(1, count.load());
+
+    std::unique_ptr<JobQueue> queue(MakeQueue(1));
+    for (size_t i = 0; i < ids.size(); i++)
+        EXPECT_TRUE(JobQueue::HasJobGroupCompleted(ids[i])) << "group " << i << " beside a new queue";
+    JobGroupID after = queue->ScheduleJob(IncrementJob, &count, ids[3], JobQueue::kNormalJobPriority);
+    JobGroupID high = queue->ScheduleJob(IncrementJob, &count, ids[2], JobQueue::kHighJobPriority);
+    queue->WaitForJobGroup(after);
+    queue->WaitForJobGroup(high);
+    EXPECT_EQ(3, count.load());
+}
+
 namespace
 {
     struct ChainData
