@@ -53,6 +53,22 @@ namespace
         c->jobsAtCombine = c->jobs.load();
         c->combines.fetch_add(1);
     }
+
+    // Three batches on a dispatcher, each after the one before: one job, a
+    // for-each of three with its combine, one job.
+    struct ThreeBatches
+    {
+        JobFence first;
+        JobFence forEach;
+        JobFence last;
+
+        ThreeBatches(JobBatchDispatcher& dispatcher, std::atomic<int>& count, Counts& counts)
+        {
+            dispatcher.ScheduleJobDependsInternal(first, IncrementJob, &count, JobFence());
+            dispatcher.ScheduleJobForEachInternal(forEach, CountJob, &counts, 3, CountCombine, first);
+            dispatcher.ScheduleJobDependsInternal(last, IncrementJob, &count, forEach);
+        }
+    };
 }
 
 TEST_F(JobFenceTest, ForEachWithCombineCompletesThroughTheFence)
@@ -457,18 +473,13 @@ TEST(JobBatchDispatcher, BatchesKickedAfterShutdownGoBackToThePools)
     Counts counts;
     {
         JobBatchDispatcher dispatcher;
-        JobFence first;
-        JobFence forEach;
-        JobFence last;
-        dispatcher.ScheduleJobDependsInternal(first, IncrementJob, &count, JobFence());
-        dispatcher.ScheduleJobForEachInternal(forEach, CountJob, &counts, 3, CountCombine, first);
-        dispatcher.ScheduleJobDependsInternal(last, IncrementJob, &count, forEach);
+        const ThreeBatches batches(dispatcher, count, counts);
         GetJobQueue().Shutdown(JobQueue::kShutdownImmediate);
         dispatcher.KickJobs();
         EXPECT_EQ(0, dispatcher.GetPendingJobCount());
-        EXPECT_TRUE(IsFenceDone(first));
-        EXPECT_TRUE(IsFenceDone(forEach));
-        EXPECT_TRUE(IsFenceDone(last));
+        EXPECT_TRUE(IsFenceDone(batches.first));
+        EXPECT_TRUE(IsFenceDone(batches.forEach));
+        EXPECT_TRUE(IsFenceDone(batches.last));
     }
     DestroyJobQueue();
     EXPECT_EQ(0, count.load());
@@ -530,18 +541,13 @@ TEST(JobBatchDispatcher, BatchesLeftPastDestroyJobQueueAreFreed)
         Counts counts;
         {
             JobBatchDispatcher dispatcher;
-            JobFence first;
-            JobFence forEach;
-            JobFence last;
-            dispatcher.ScheduleJobDependsInternal(first, IncrementJob, &count, JobFence());
-            dispatcher.ScheduleJobForEachInternal(forEach, CountJob, &counts, 3, CountCombine, first);
-            dispatcher.ScheduleJobDependsInternal(last, IncrementJob, &count, forEach);
+            const ThreeBatches batches(dispatcher, count, counts);
             if (c.runFirstHere)
-                SyncFenceNoClear(first);
+                SyncFenceNoClear(batches.first);
             DestroyJobQueue();
-            EXPECT_TRUE(IsFenceDone(first)) << c.name;
-            EXPECT_TRUE(IsFenceDone(forEach)) << c.name;
-            EXPECT_TRUE(IsFenceDone(last)) << c.name;
+            EXPECT_TRUE(IsFenceDone(batches.first)) << c.name;
+            EXPECT_TRUE(IsFenceDone(batches.forEach)) << c.name;
+            EXPECT_TRUE(IsFenceDone(batches.last)) << c.name;
             if (c.kickBeforeDestructor)
             {
                 dispatcher.KickJobs();

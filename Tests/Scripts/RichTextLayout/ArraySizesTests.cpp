@@ -82,16 +82,6 @@ struct ArraySizes : ComponentTest
         sheet->UpdateLookupTables();
         return sheet;
     }
-    // The component's own sprite asset, through a script object as scenes give it.
-    static void GiveSheet(ScrivaneUGUIScript* t, SCV_SpriteAsset* sheet)
-    {
-        DravikClass* klass = dravik_class_from_name(dravik_image_loaded(kRichTextAssembly), "Scrivo", "SCV_SpriteAsset");
-        auto* script = reinterpret_cast<SpriteAssetScript*>(CreateScriptableObjectInstance(dravik_class_get_type_object(klass)));
-        ASSERT_NE(script, nullptr);
-        dravik_gchandle_new(reinterpret_cast<DravikObject*>(script), false);
-        script->native = sheet;
-        t->base.m_spriteAsset = script;
-    }
 };
 
 TEST_F(ArraySizes, EmptyTextGivesNoRecordsAndTheComponentsOwnMaterial)
@@ -191,7 +181,7 @@ TEST_F(ArraySizes, ACodeFoundInASpriteAssetBecomesASpriteOfTheComponentsOrElseTh
     SCV_SpriteAsset* fallback = NewSheet("Default sheet", {0x263A, 0x2601});
     settings.defaultSpriteAsset = fallback;
     ScrivaneUGUIScript* t = NewComponent(u"");
-    GiveSheet(t, own);
+    GiveSpriteSheet(t, own);
     if (HasFatalFailure())
         return;
 
@@ -236,7 +226,7 @@ TEST_F(ArraySizes, ASpriteInAWeightedFaceLeavesTheNextCodesTheirOwnFace)
     font->fontWeights[7].regularTypeface = bold;
     SCV_SpriteAsset* sheet = NewSheet("Sheet", {0x263A});
     ScrivaneUGUIScript* t = NewComponent(u"", font);
-    GiveSheet(t, sheet);
+    GiveSpriteSheet(t, sheet);
     if (HasFatalFailure())
         return;
     struct Case

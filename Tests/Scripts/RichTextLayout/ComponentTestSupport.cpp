@@ -1,5 +1,6 @@
 #include "Tests/Scripts/RichTextLayout/ComponentTestSupport.h"
 
+#include "Platform/ManagedRuntime/DravikGC.h"
 #include "Platform/ManagedRuntime/DravikInvoke.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Graphics/Texture.h"
@@ -7,8 +8,11 @@
 #include "Runtime/UI/UIShaderNames.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Scripts/Engine/EngineScriptClasses.h"
+#include "Scripts/Engine/ObjectScripts.h"
 #include "Scripts/Engine/RenderingScripts.h"
 #include "Scripts/Engine/TextureScripts.h"
+#include "Scripts/RichText/Core/AssetScripts.h"
+#include "Scripts/RichText/Core/SpriteAsset.h"
 #include "Scripts/RichText/RichTextScriptClasses.h"
 #include "Scripts/UI/Core/CanvasUpdateRegistry.h"
 #include "Tests/Scripts/UI/UITestSupport.h"
@@ -87,6 +91,16 @@ Material* ComponentTest::NewPlainMaterial(const char* name)
     material->SetName(name);
     ownedMaterials.push_back(material->GetInstanceID());
     return material;
+}
+
+void ComponentTest::GiveSpriteSheet(ScrivaneUGUIScript* text, SCV_SpriteAsset* sheet)
+{
+    DravikClass* klass = dravik_class_from_name(dravik_image_loaded(kRichTextAssembly), "Scrivo", "SCV_SpriteAsset");
+    auto* script = reinterpret_cast<SpriteAssetScript*>(CreateScriptableObjectInstance(dravik_class_get_type_object(klass)));
+    ASSERT_NE(script, nullptr);
+    dravik_gchandle_new(reinterpret_cast<DravikObject*>(script), false);
+    script->native = sheet;
+    text->base.m_spriteAsset = script;
 }
 
 ObjectScript* ComponentTest::NewAtlas()

@@ -40,6 +40,9 @@ struct ComponentTest : LayoutTest
     // What a camera does before it culls.
     static void PreCull();
     Material* NewPlainMaterial(const char* name);
+    // The component's own sprite asset, through a script object as scenes
+    // give it; the script is kept for the run, as the sheet is.
+    static void GiveSpriteSheet(Scrivo::ScrivaneUGUIScript* text, Scrivo::SCV_SpriteAsset* sheet);
     VorlaEngineScripts::ObjectScript* NewAtlas();
     // One frame of the UI framework's rebuild scheduler.
     static void Settle();

@@ -251,12 +251,7 @@ TEST_F(TextLayout, AnInlineSpriteIsScaledToTheAscenderAndDrawnWithItsSheetsMater
     drawn.yOffset = 16;
     drawn.xAdvance = 20;
     drawn.scale = 1;
-    DravikClass* klass = dravik_class_from_name(dravik_image_loaded(kRichTextAssembly), "Scrivo", "SCV_SpriteAsset");
-    auto* script = reinterpret_cast<SpriteAssetScript*>(CreateScriptableObjectInstance(dravik_class_get_type_object(klass)));
-    ASSERT_NE(script, nullptr);
-    dravik_gchandle_new(reinterpret_cast<DravikObject*>(script), false);
-    script->native = sheet;
-    t->base.m_spriteAsset = script;
+    GiveSpriteSheet(t, sheet);
     Show(t, u"a<sprite=0>b");
     const SCV_TextInfo& info = Info(t);
     ASSERT_EQ(info.characterCount, 3);

@@ -30,6 +30,17 @@ std::vector<Vector3f> Quad(float z = 0.0f)
     return { Vector3f(0, 0, z), Vector3f(1, 0, z), Vector3f(1, 1, z), Vector3f(0, 1, z) };
 }
 
+// The quad with one triangle in each of two sub-meshes.
+void MakeTwoTriangleQuad(Mesh& m)
+{
+    const std::vector<Vector3f> quad = Quad();
+    m.SetVertices(quad.data(), 4);
+    m.SetSubMeshCount(2, false);
+    const uint32_t first[3] = { 0, 1, 2 }, second[3] = { 0, 2, 3 };
+    ASSERT_TRUE(m.SetIndices(first, 3, 0, kPrimitiveTriangles));
+    ASSERT_TRUE(m.SetIndices(second, 3, 1, kPrimitiveTriangles));
+}
+
 std::vector<uint32_t> Values(const dynamic_array<uint32_t>& a)
 {
     return std::vector<uint32_t>(a.begin(), a.end());
@@ -157,12 +168,7 @@ TEST(Mesh, SetIndexDataRefusesANullArrayOrAMissingSubMeshAndChangesNothing)
     {
         SCOPED_TRACE(c.name);
         MeshHolder m;
-        const std::vector<Vector3f> quad = Quad();
-        m->SetVertices(quad.data(), 4);
-        m->SetSubMeshCount(2, false);
-        const uint32_t first[3] = { 0, 1, 2 }, second[3] = { 0, 2, 3 };
-        ASSERT_TRUE(m->SetIndices(first, 3, 0, kPrimitiveTriangles));
-        ASSERT_TRUE(m->SetIndices(second, 3, 1, kPrimitiveTriangles));
+        ASSERT_NO_FATAL_FAILURE(MakeTwoTriangleQuad(*m.mesh));
         SharedMeshData* held = m->AcquireSharedMeshData();
         const std::vector<uint8_t> bytes(held->m_IndexBuffer.begin(), held->m_IndexBuffer.end());
         std::vector<SubMesh> subMeshes(held->m_SubMeshes.begin(), held->m_SubMeshes.end());
@@ -187,12 +193,7 @@ TEST(Mesh, SetIndexDataRefusesANullArrayOrAMissingSubMeshAndChangesNothing)
 TEST(Mesh, SetIndexDataReservesWithoutAnArray)
 {
     MeshHolder m;
-    const std::vector<Vector3f> quad = Quad();
-    m->SetVertices(quad.data(), 4);
-    m->SetSubMeshCount(2, false);
-    const uint32_t first[3] = { 0, 1, 2 }, second[3] = { 0, 2, 3 };
-    ASSERT_TRUE(m->SetIndices(first, 3, 0, kPrimitiveTriangles));
-    ASSERT_TRUE(m->SetIndices(second, 3, 1, kPrimitiveTriangles));
+    ASSERT_NO_FATAL_FAILURE(MakeTwoTriangleQuad(*m.mesh));
     LogCapture log;
     m->SetIndexData(0, 6, nullptr, kPrimitiveTriangles, kSetIndicesReserveOnly);
     EXPECT_TRUE(log.Lines().empty()) << log.Text();
