@@ -405,6 +405,21 @@ bool CloudServiceHandler::RestoreDataFileAsync(const core::string& fileName)
     return true;
 }
 
+void CloudServiceHandler::SetICloudServiceHandlerListener(ICloudServiceHandlerListener* listener)
+{
+    Mutex::AutoLock lock(m_ListenerMutex);
+    m_Listener = listener;
+}
+
+// The restore listener schedules work for the main thread and returns; it
+// never waits for the main thread, which may be waiting here to let it go.
+void CloudServiceHandler::NotifyRestoreDone(const core::string& fileName, const core::string& data, bool success)
+{
+    Mutex::AutoLock lock(m_ListenerMutex);
+    if (m_Listener != nullptr)
+        m_Listener->OnRestoreFileAsyncDone(fileName, data, success);
+}
+
 bool CloudServiceHandler::PlayerLoopHandler()
 {
     if (!m_Initialized || m_ServiceType == kEditor)
@@ -443,8 +458,7 @@ void FileRestore::RestoreJob(void* userData)
     {
         core::string data(kMemCloudService);
         const bool restored = handler.RestoreDataFile(restore->GetFileName(), data);
-        if (ICloudServiceHandlerListener* listener = handler.GetListener())
-            listener->OnRestoreFileAsyncDone(restore->GetFileName(), restored ? data : core::string(), restored);
+        handler.NotifyRestoreDone(restore->GetFileName(), restored ? data : core::string(), restored);
     }
     restore->Release();
 }

@@ -14,6 +14,7 @@
 #include "Runtime/CloudWebServices/WebRequestRestHeaderMap.h"
 #include "Runtime/Containers/dynamic_array.h"
 #include "Runtime/Core/String.h"
+#include "Runtime/Threads/Mutex.h"
 
 #include <atomic>
 #include <cstddef>
@@ -88,7 +89,11 @@ public:
     void Release();
     int32_t GetReferenceCount() const { return m_ReferenceCount.load(std::memory_order_acquire); }
 
-    void SetICloudServiceHandlerListener(ICloudServiceHandlerListener* listener) { m_Listener = listener; }
+    // Main thread. Waits for a restore callback the job thread is making, so
+    // that a listener let go is never called again.
+    void SetICloudServiceHandlerListener(ICloudServiceHandlerListener* listener);
+    // The job thread's restore result, to the listener when there is one.
+    void NotifyRestoreDone(const core::string& fileName, const core::string& data, bool success);
 
     bool StartEventHandler(const core::string& sessionHeader, uint32_t maxEventsPerContainer,
                            int32_t archiveTimeoutSeconds);
@@ -159,5 +164,7 @@ private:
     std::atomic<bool> m_Initialized;
     std::atomic<int32_t> m_ReferenceCount;
     ICloudServiceHandlerListener* m_Listener;
+    // Held while the listener is set and while the job thread calls it.
+    Mutex m_ListenerMutex;
     dynamic_array<FileDownloader*> m_PendingDownloads;
 };

@@ -465,6 +465,33 @@ TEST_F(CloudServiceHandlerTest, AsyncRestoreQueuedBeforeCloseCallsNoListener)
     EXPECT_EQ(m_Listener.RestoredCount(), 1u);
 }
 
+// A listener let go while the job thread is calling it is a client about to
+// be freed: letting it go waits until that call has returned. The pause in
+// the call only widens the window a setter that did not wait would use.
+TEST_F(CloudServiceHandlerTest, LettingTheListenerGoWaitsForARestoreCallInFlight)
+{
+    ASSERT_TRUE(m_Handler->Initialize(core::string("p1"), 0));
+    WriteAll(ServiceFolder() + "/values", "v");
+    std::atomic<bool> entered{false};
+    std::atomic<bool> lettingGo{false};
+    std::atomic<bool> returned{false};
+    m_Listener.onRestore = [&] {
+        entered = true;
+        WaitFor([&] { return lettingGo.load(); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        returned = true;
+    };
+    ASSERT_TRUE(m_Handler->RestoreDataFileAsync(core::string("values")));
+    ASSERT_TRUE(WaitFor([&] { return entered.load(); }));
+    lettingGo = true;
+    m_Handler->SetICloudServiceHandlerListener(nullptr);
+    EXPECT_TRUE(returned.load());
+    // Later restores call nobody.
+    ASSERT_TRUE(m_Handler->RestoreDataFileAsync(core::string("values")));
+    ASSERT_TRUE(m_Handler->CloseService());
+    EXPECT_EQ(m_Listener.RestoredCount(), 1u);
+}
+
 TEST_F(CloudServiceHandlerTest, ReleaseToZeroClosesAndDestroysTheHandler)
 {
     const int before = ThreadsNamed("Worker Thread");
